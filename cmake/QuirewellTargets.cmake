@@ -1,0 +1,86 @@
+# One function per kind of target, so that area boundaries are real:
+# an area links only the areas it names.
+
+include(CMakeParseArguments)
+
+function(_qw_reject_unknown prefix)
+  if(${prefix}_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "unknown arguments: ${${prefix}_UNPARSED_ARGUMENTS}")
+  endif()
+endfunction()
+
+# qw_add_library(<area> [DEPENDS <area>...] [LIBS <target>...] [EXCLUDE <file>...])
+# Builds every source under src/<area>/ into the static library Qw::<area>.
+function(qw_add_library area)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
+  _qw_reject_unknown(ARG)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
+  set(target qw_${area})
+  add_library(${target} STATIC ${sources})
+  add_library(Qw::${area} ALIAS ${target})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  set(deps)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    list(APPEND deps Qw::${dep})
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${deps} ${ARG_LIBS})
+endfunction()
+
+# qw_add_test(<area> [DEPENDS <area>...] [LIBS <target>...])
+# Builds every source under tests/<area>/ into one GoogleTest program; each test is one ctest entry.
+function(qw_add_test area)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  _qw_reject_unknown(ARG)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(target tests_${area})
+  add_executable(${target} ${sources})
+  set(deps)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    list(APPEND deps Qw::${dep})
+  endforeach()
+  target_link_libraries(${target} PRIVATE Qw::test_support ${deps} ${ARG_LIBS})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QW_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               LABELS ${area})
+endfunction()
+
+# qw_add_benchmark(<name> SOURCES <file>... [DEPENDS <area>...])
+# Benchmarks are built with the rest and run by `make bench`, never by ctest.
+function(qw_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LIBS" ${ARGN})
+  _qw_reject_unknown(ARG)
+  set(deps)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    list(APPEND deps Qw::${dep})
+  endforeach()
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${deps} ${ARG_LIBS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY QW_BENCHMARKS bench_${name})
+endfunction()
+
+# qw_add_fuzzer(<name> SOURCES <file>... [DEPENDS <area>...])
+# libFuzzer targets for readers of outside input; built only in the fuzz preset (clang).
+function(qw_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LIBS" ${ARGN})
+  _qw_reject_unknown(ARG)
+  if(NOT QW_BUILD_FUZZERS)
+    return()
+  endif()
+  set(deps)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    list(APPEND deps Qw::${dep})
+  endforeach()
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(fuzz_${name} PRIVATE ${deps} ${ARG_LIBS})
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers fuzz_${name})
+endfunction()
