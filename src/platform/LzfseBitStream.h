@@ -37,7 +37,7 @@ public:
     // reader failed, which callers check once per group of symbols.
     uint32_t pull(int n)
     {
-        if (m_count < n) {
+        if (m_count < n) [[unlikely]] {
             refill();
             if (m_count < n) {
                 m_failed = true;
@@ -51,7 +51,7 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    void refill()
+    [[gnu::noinline]] void refill()
     {
         int room = (63 - m_count) >> 3;
         if (room <= 0)
@@ -80,9 +80,10 @@ class BitWriter {
 public:
     explicit BitWriter(std::vector<uint8_t>& out) : m_out(out) {}
 
+    // n is at most 32.
     void push(uint32_t bits, int n)
     {
-        if (m_count + n > 64)
+        if (m_count + n > 63)
             flush();
         m_accum |= uint64_t(bits) << m_count;
         m_count += n;

@@ -42,7 +42,8 @@ private:
     std::array<FseValueDecoderEntry, LStates> m_lTable;
     std::array<FseValueDecoderEntry, MStates> m_mTable;
     std::array<FseValueDecoderEntry, DStates> m_dTable;
-    std::vector<uint8_t> m_literals = std::vector<uint8_t>(MaxLiteralsPerBlock);
+    // Padded, so literals can be copied in whole 16-byte chunks.
+    std::vector<uint8_t> m_literals = std::vector<uint8_t>(MaxLiteralsPerBlock + 16);
 };
 
 std::optional<Kind> LzfseBlockDecoder::decode(const uint8_t* block, size_t available, DecodeOutput& out,
@@ -116,7 +117,7 @@ bool LzfseBlockDecoder::decodeMatches(const BlockHeader& h, const uint8_t* paylo
             distance = d;
         if (l > h.literalCount - literalPos || uint64_t(l) + m > remaining)
             return false;
-        out.append(m_literals.data() + literalPos, l);
+        out.appendPadded(m_literals.data() + literalPos, l);
         literalPos += l;
         if (!out.copyMatch(distance, m))
             return false;

@@ -45,14 +45,14 @@ void buildEncoderTable(std::span<const uint16_t> freq, int stateCount, std::span
 // occurred), keeping every symbol that occurs at least 1.
 void normalizeFrequencies(std::span<const uint32_t> counts, int stateCount, std::span<uint16_t> freq);
 
-inline uint8_t fseDecode(uint16_t& state, const FseDecoderEntry* table, BackwardBitReader& in)
+[[gnu::always_inline]] inline uint8_t fseDecode(uint16_t& state, const FseDecoderEntry* table, BackwardBitReader& in)
 {
     const FseDecoderEntry e = table[state];
     state = uint16_t(e.delta + int(in.pull(e.bits)));
     return e.symbol;
 }
 
-inline int32_t fseDecodeValue(uint16_t& state, const FseValueDecoderEntry* table, BackwardBitReader& in)
+[[gnu::always_inline]] inline int32_t fseDecodeValue(uint16_t& state, const FseValueDecoderEntry* table, BackwardBitReader& in)
 {
     const FseValueDecoderEntry e = table[state];
     const uint32_t bits = in.pull(e.totalBits);

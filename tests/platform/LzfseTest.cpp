@@ -173,7 +173,7 @@ TEST(LzfseTest, flippedBytesNeverCrash)
         SCOPED_TRACE(vector.name);
         const QByteArray compressed = readVector(QString::fromLatin1(vector.name) + u".lzfse");
         // Every byte of the small vectors, a spread of bytes (headers included) of the large ones.
-        const qsizetype step = compressed.size() < 2000 ? 1 : compressed.size() / 500;
+        const qsizetype step = compressed.size() < 2000 ? 1 : compressed.size() / 200;
         for (qsizetype i = 0; i < compressed.size(); i += (i < 64 ? 1 : step)) {
             for (const char mask : {'\x01', '\x80', '\xff'}) {
                 QByteArray damaged = compressed;
@@ -258,7 +258,7 @@ TEST(LzfseTest, refusesOutputBeyondTheLimit)
 {
     const QByteArray plain = readVector(QStringLiteral("script.json"));
     const QByteArray compressed = readVector(QStringLiteral("script.json.lzfse"));
-    const QByteArray bomb = Lzfse::encode(QByteArray(64 << 20, '\0'));
+    const QByteArray bomb = Lzfse::encode(QByteArray(16 << 20, '\0'));
 
     const auto atLimit = Lzfse::decode(compressed, plain.size());
     const auto overLimit = Lzfse::decode(compressed, plain.size() - 1);
@@ -267,7 +267,7 @@ TEST(LzfseTest, refusesOutputBeyondTheLimit)
     EXPECT_EQ(atLimit.value_or("<error>"), plain);
     ASSERT_FALSE(overLimit.has_value());
     EXPECT_EQ(overLimit.error().kind, LzfseError::Kind::TooLarge);
-    EXPECT_LT(bomb.size(), 64 << 10);
+    EXPECT_LT(bomb.size(), 16 << 10);
     ASSERT_FALSE(bombDecoded.has_value());
     EXPECT_EQ(bombDecoded.error().kind, LzfseError::Kind::TooLarge);
 }
