@@ -1,7 +1,5 @@
 #include "platform/IcuRegex.h"
 
-#include "platform/PlatformLog.h"
-
 #include <unicode/uregex.h>
 
 #include <cstdint>

@@ -87,7 +87,7 @@ public:
     // Every match, left to right, none overlapping.
     std::expected<QList<IcuRegexMatch>, IcuRegexError> allMatches(const QString& text) const;
     // Every match replaced by the template, in which "$1" stands for group 1, "${name}" for a named
-    // group and "\" quotes the next character.
+    // group and "\" quotes the next character. A bad template shows only once a match uses it.
     std::expected<QString, IcuRegexError> replaceAll(const QString& text, const QString& replacement) const;
 
 private:
