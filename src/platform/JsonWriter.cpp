@@ -43,8 +43,8 @@ struct JsonWriter::Level {
     bool awaitingValue = false;
     qsizetype count = 0;
     qsizetype contentStart = 0;
-    QList<QString> keys;
-    QList<qsizetype> starts; // sorted objects: where each member's text begins
+    std::vector<QString> keys;
+    std::vector<qsizetype> starts; // sorted objects: where each member's text begins
 };
 
 JsonWriter::JsonWriter(JsonFormat format, int maxDepth) : m_format(format), m_maxDepth(maxDepth) {}
@@ -86,21 +86,21 @@ JsonWriter& JsonWriter::key(const QString& name)
 {
     if (m_error)
         return *this;
-    if (m_levels.empty() || !m_levels.back().isObject) {
+    if (m_depth == 0 || !m_levels[m_depth - 1].isObject) {
         misuse("a key outside an object");
         return *this;
     }
-    Level& top = m_levels.back();
+    Level& top = m_levels[m_depth - 1];
     if (top.awaitingValue) {
         misuse("a key without a value");
         return *this;
     }
     // Sorted objects are written back to back and laid out when they close.
     if (m_format.sortKeys)
-        top.starts.append(m_out.size());
+        top.starts.push_back(m_out.size());
     else
         separate(top);
-    top.keys.append(name);
+    top.keys.push_back(name);
     ++top.count;
     writeString(name);
     m_out.append(m_format.layout == JsonFormat::Layout::Pretty ? " : " : ":");
@@ -111,7 +111,7 @@ JsonWriter& JsonWriter::key(const QString& name)
 JsonWriter& JsonWriter::value(const JSONValue& value)
 {
     if (beforeValue())
-        writeTree(value, qsizetype(m_levels.size()));
+        writeTree(value, m_depth);
     return *this;
 }
 
@@ -165,7 +165,7 @@ std::expected<QByteArray, JsonError> JsonWriter::finish()
 {
     if (m_error)
         return std::unexpected(*m_error);
-    if (!m_hasRoot || !m_levels.empty()) {
+    if (!m_hasRoot || m_depth != 0) {
         misuse("finish before the outermost value is complete");
         return std::unexpected(*m_error);
     }
@@ -180,13 +180,13 @@ bool JsonWriter::beforeValue()
 {
     if (m_error)
         return false;
-    if (m_levels.empty()) {
+    if (m_depth == 0) {
         if (m_hasRoot)
             return misuse("a second value after the outermost one");
         m_hasRoot = true;
         return true;
     }
-    Level& top = m_levels.back();
+    Level& top = m_levels[m_depth - 1];
     if (top.isObject) {
         if (!top.awaitingValue)
             return misuse("a value in an object without its key");
@@ -202,13 +202,19 @@ bool JsonWriter::beginContainer(bool isObject)
 {
     if (!beforeValue())
         return false;
-    if (qsizetype(m_levels.size()) >= m_maxDepth)
+    if (m_depth >= m_maxDepth)
         return fail(JsonError::writing(Code::NestingTooDeep));
     m_out.append(isObject ? '{' : '[');
-    Level level;
+    // Levels are kept for reuse, so that writing many small objects allocates little.
+    if (m_depth == qsizetype(m_levels.size()))
+        m_levels.emplace_back();
+    Level& level = m_levels[m_depth++];
     level.isObject = isObject;
+    level.awaitingValue = false;
+    level.count = 0;
     level.contentStart = m_out.size();
-    m_levels.push_back(std::move(level));
+    level.keys.clear();
+    level.starts.clear();
     return true;
 }
 
@@ -216,29 +222,37 @@ bool JsonWriter::endContainer(bool isObject)
 {
     if (m_error)
         return false;
-    if (m_levels.empty() || m_levels.back().isObject != isObject)
+    if (m_depth == 0 || m_levels[m_depth - 1].isObject != isObject)
         return misuse(isObject ? "an object end without its beginning" : "an array end without its beginning");
-    Level& top = m_levels.back();
+    Level& top = m_levels[m_depth - 1];
     if (top.awaitingValue)
         return misuse("a key without a value");
     if (isObject && !orderMembers(top))
         return false;
     if (top.count > 0 && m_format.layout == JsonFormat::Layout::Pretty) {
         m_out.append('\n');
-        indent(qsizetype(m_levels.size()) - 1);
+        indent(m_depth - 1);
     }
     m_out.append(isObject ? '}' : ']');
-    m_levels.pop_back();
+    --m_depth;
     return true;
 }
 
 // Refuses a repeated key and, for sorted objects, lays the members out in key order.
 bool JsonWriter::orderMembers(Level& level)
 {
-    const qsizetype count = level.keys.size();
-    if (count < 2 && !m_format.sortKeys)
+    const qsizetype count = qsizetype(level.keys.size());
+    if (!m_format.sortKeys && count <= 16) {
+        for (qsizetype i = 1; i < count; ++i) {
+            for (qsizetype j = 0; j < i; ++j) {
+                if (level.keys[i] == level.keys[j])
+                    return fail(JsonError::writing(Code::DuplicateKey, level.keys[i]));
+            }
+        }
         return true;
-    QList<qsizetype> order(count);
+    }
+    std::vector<qsizetype>& order = m_order;
+    order.resize(count);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
               [&level](qsizetype a, qsizetype b) { return scalarLess(level.keys[a], level.keys[b]); });
@@ -249,7 +263,9 @@ bool JsonWriter::orderMembers(Level& level)
     if (!m_format.sortKeys || count == 0)
         return true;
 
-    const QByteArray written = m_out.sliced(level.contentStart);
+    QByteArray& written = m_scratch;
+    written.resize(m_out.size() - level.contentStart);
+    std::copy(m_out.cbegin() + level.contentStart, m_out.cend(), written.begin());
     m_out.truncate(level.contentStart);
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype member = order[i];
@@ -269,7 +285,7 @@ void JsonWriter::separate(Level& level)
         m_out.append(',');
     if (m_format.layout == JsonFormat::Layout::Pretty) {
         m_out.append('\n');
-        indent(qsizetype(m_levels.size()));
+        indent(m_depth);
     }
 }
 
@@ -316,23 +332,27 @@ void JsonWriter::writeTree(const JSONValue& value, qsizetype depth)
             fail(JsonError::writing(Code::NestingTooDeep));
             return;
         }
-        QList<JSONObject::const_iterator> members;
-        members.reserve(object->size());
+        auto writeMember = [&](bool first, const QString& key, const JSONValue& member) {
+            separator(first);
+            writeString(key);
+            m_out.append(pretty ? " : " : ":");
+            writeTree(member, depth + 1);
+        };
+        m_out.append('{');
         bool reorder = false;
-        for (auto it = object->cbegin(); it != object->cend(); ++it) {
-            members.append(it);
-            reorder = reorder || hasUnitsFromSurrogatesUp(it.key());
-        }
-        if (reorder) {
+        for (auto it = object->cbegin(); it != object->cend() && !reorder; ++it)
+            reorder = hasUnitsFromSurrogatesUp(it.key());
+        if (!reorder) {
+            for (auto it = object->cbegin(); it != object->cend() && !m_error; ++it)
+                writeMember(it == object->cbegin(), it.key(), it.value());
+        } else {
+            QList<JSONObject::const_iterator> members;
+            for (auto it = object->cbegin(); it != object->cend(); ++it)
+                members.append(it);
             std::sort(members.begin(), members.end(),
                       [](const auto& a, const auto& b) { return scalarLess(a.key(), b.key()); });
-        }
-        m_out.append('{');
-        for (qsizetype i = 0; i < members.size() && !m_error; ++i) {
-            separator(i == 0);
-            writeString(members[i].key());
-            m_out.append(pretty ? " : " : ":");
-            writeTree(members[i].value(), depth + 1);
+            for (qsizetype i = 0; i < members.size() && !m_error; ++i)
+                writeMember(i == 0, members[i].key(), members[i].value());
         }
         close(object->isEmpty(), '}');
     } else if (const auto* text = value.as<QString>()) {

@@ -131,6 +131,9 @@ private:
     int m_maxDepth;
     QByteArray m_out;
     std::vector<Level> m_levels;
+    qsizetype m_depth = 0;
+    std::vector<qsizetype> m_order;
+    QByteArray m_scratch;
     bool m_hasRoot = false;
     std::optional<JsonError> m_error;
 };
