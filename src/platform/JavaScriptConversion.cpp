@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -189,7 +190,7 @@ std::expected<JSONValue, JavaScriptError> JavaScriptConversion::toJSON(JSValueRe
     if (JSValueIsArray(m_context, value)) {
         const double length = JSValueToNumber(m_context, property(object, "length"), nullptr);
         JSONArray array;
-        array.reserve(qsizetype(length));
+        array.reserve(qsizetype(std::min(length, 65536.0))); // a sparse array may claim a huge length
         for (unsigned i = 0; i < unsigned(length); ++i) {
             JSValueRef member = JSObjectGetPropertyAtIndex(m_context, object, i, &exception);
             if (exception)

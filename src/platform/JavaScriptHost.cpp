@@ -87,8 +87,11 @@ std::expected<const OpaqueJSValue*, JavaScriptError> JavaScriptHost::callFunctio
 {
     if (auto usable = checkUse(target); !usable)
         return std::unexpected(usable.error());
-    const QString what = target ? (path.isEmpty() ? QStringLiteral("The value") : QStringLiteral("value.") + path)
-                                : path;
+    QString what = path;
+    if (target)
+        what = path.isEmpty() ? QStringLiteral("The value") : QStringLiteral("value.") + path;
+    else if (path.isEmpty())
+        what = QStringLiteral("The global object");
 
     // Walk the path; `this` is the object holding the last step.
     JSObjectRef thisObject = nullptr;

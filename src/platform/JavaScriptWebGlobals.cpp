@@ -220,7 +220,7 @@ JSValueRef utf8Decode(JSContextRef context, JSObjectRef, JSObjectRef, size_t cou
     else
         u_strFromUTF8WithSub(text.data(), int32_t(text.size()), &written, bytes.data(), int32_t(bytes.size()),
                              0xFFFD, nullptr, &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
+    if (U_FAILURE(status))
         return fatal ? JSValueMakeNull(context) : throwError(context, u_errorName(status), exception);
     return makeString(context, text.data(), size_t(written));
 }
