@@ -1,6 +1,6 @@
 #include "platform/JavaScriptConversion.h"
 
-#include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,14 +18,6 @@ JSValueRef evaluate(JSGlobalContextRef context, const char* source)
     JSValueRef value = JSEvaluateScript(context, script, nullptr, nullptr, 1, nullptr);
     JSStringRelease(script);
     return value;
-}
-
-JavaScriptError conversionError(const QStringList& path, const QString& what)
-{
-    QString where = QStringLiteral("value");
-    for (const QString& segment : path)
-        where += segment;
-    return {JavaScriptError::Kind::Conversion, QStringLiteral("The %1 %2.").arg(where, what)};
 }
 
 QString memberSegment(const QString& key)
@@ -57,9 +49,23 @@ QString JavaScriptString::toQString(JSStringRef string)
                    qsizetype(JSStringGetLength(string)));
 }
 
-// The path from the top of the value to where the walk is, for error messages.
+// Where the walk is, from the top of the value: array indexes and member names (valid while their
+// object is being walked). Spelled out only for an error.
 struct JavaScriptConversion::Walk {
-    QStringList path;
+    struct Step {
+        unsigned index = 0;
+        JSStringRef name = nullptr;
+    };
+    QVarLengthArray<Step, 32> path;
+
+    JavaScriptError error(const QString& what) const
+    {
+        QString where = QStringLiteral("value");
+        for (const Step& step : path)
+            where += step.name ? memberSegment(JavaScriptString::toQString(step.name))
+                               : QStringLiteral("[%1]").arg(step.index);
+        return {JavaScriptError::Kind::Conversion, QStringLiteral("The %1 %2.").arg(where, what)};
+    }
 };
 
 JavaScriptConversion::JavaScriptConversion(JSGlobalContextRef context)
@@ -175,17 +181,17 @@ std::expected<JSONValue, JavaScriptError> JavaScriptConversion::toJSON(JSValueRe
     case kJSTypeObject:
         break;
     default:
-        return std::unexpected(conversionError(walk.path, QStringLiteral("is a symbol or a big integer, not JSON data")));
+        return std::unexpected(walk.error(QStringLiteral("is a symbol or a big integer, not JSON data")));
     }
 
     if (walk.path.size() >= maximumDepth)
-        return std::unexpected(conversionError(walk.path, QStringLiteral("is nested too deeply (or refers to itself)")));
+        return std::unexpected(walk.error(QStringLiteral("is nested too deeply (or refers to itself)")));
     JSValueRef exception = nullptr;
     JSObjectRef object = JSValueToObject(m_context, value, nullptr);
     if (JSObjectIsFunction(m_context, object))
-        return std::unexpected(conversionError(walk.path, QStringLiteral("is a function, not JSON data")));
+        return std::unexpected(walk.error(QStringLiteral("is a function, not JSON data")));
     if (JSValueGetTypedArrayType(m_context, value, nullptr) != kJSTypedArrayTypeNone)
-        return std::unexpected(conversionError(walk.path, QStringLiteral("is binary data; read it as bytes")));
+        return std::unexpected(walk.error(QStringLiteral("is binary data; read it as bytes")));
 
     if (JSValueIsArray(m_context, value)) {
         const double length = JSValueToNumber(m_context, property(object, "length"), nullptr);
@@ -195,7 +201,7 @@ std::expected<JSONValue, JavaScriptError> JavaScriptConversion::toJSON(JSValueRe
             JSValueRef member = JSObjectGetPropertyAtIndex(m_context, object, i, &exception);
             if (exception)
                 return std::unexpected(errorFromException(exception));
-            walk.path.append(QStringLiteral("[%1]").arg(i));
+            walk.path.append({i, nullptr});
             auto converted = toJSON(member, walk);
             walk.path.removeLast();
             if (!converted)
@@ -207,8 +213,8 @@ std::expected<JSONValue, JavaScriptError> JavaScriptConversion::toJSON(JSValueRe
 
     JSValueRef prototype = JSObjectGetPrototype(m_context, object);
     if (!JSValueIsNull(m_context, prototype) && !JSValueIsStrictEqual(m_context, prototype, m_objectPrototype))
-        return std::unexpected(conversionError(
-            walk.path, QStringLiteral("is an object that is not plain data (a date, a map, a class instance, ...)")));
+        return std::unexpected(walk.error(
+            QStringLiteral("is an object that is not plain data (a date, a map, a class instance, ...)")));
 
     JSONObject result;
     std::optional<JavaScriptError> failure;
@@ -220,12 +226,11 @@ std::expected<JSONValue, JavaScriptError> JavaScriptConversion::toJSON(JSValueRe
         if (exception) {
             failure = errorFromException(exception);
         } else if (!JSValueIsUndefined(m_context, member)) {
-            const QString key = JavaScriptString::toQString(name);
-            walk.path.append(memberSegment(key));
+            walk.path.append({0, name});
             auto converted = toJSON(member, walk);
             walk.path.removeLast();
             if (converted)
-                result.insert(key, std::move(*converted));
+                result.insert(JavaScriptString::toQString(name), std::move(*converted));
             else
                 failure = std::move(converted.error());
         }
