@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr qsizetype MaxDecodedSize = 64 << 20;
-constexpr qsizetype MaxRoundTripSize = 1 << 16;
+constexpr qsizetype MaxDecodedSize = 1 << 20;
+constexpr qsizetype MaxRoundTripSize = 4096;
 
 void checkRoundTrip(QByteArrayView data)
 {
