@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -190,6 +191,19 @@ TEST(LzfseTest, flippedBytesNeverCrash)
     }
 }
 
+TEST(LzfseTest, decodesStreamsOfMixedBlocks)
+{
+    // An LZVN match reaching back into the stored block before it; bytes after the end marker are
+    // not part of the stream.
+    const QByteArray stream =
+        "bvx-" + le32(4) + "abcd" + "bvxn" + le32(4) + le32(10) + QByteArray("\x08\x04", 2) + LzvnEnd + "bvx$" + "junk";
+
+    const auto decoded = Lzfse::decode(stream);
+
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(*decoded, "abcdabcd");
+}
+
 TEST(LzfseTest, decodesHandBuiltLzvnOpcodes)
 {
     const struct {
@@ -297,31 +311,29 @@ TEST(LzfseTest, decodesBlocksWithPlainFrequencyTables)
     size_t headerSize = 0;
     ASSERT_EQ(readBlockHeader(bytes, size_t(v2.size()), h, headerSize), HeaderStatus::Ok);
     QByteArray v1(qsizetype(V1HeaderSize), '\0');
-    auto put32 = [&](int offset, quint32 v) { std::memcpy(v1.data() + offset, le32(v).constData(), 4); };
-    auto put16 = [&](int offset, quint16 v) {
-        v1[offset] = char(v);
-        v1[offset + 1] = char(v >> 8);
-    };
     std::memcpy(v1.data(), "bvx1", 4);
-    put32(4, h.rawBytes);
-    put32(8, h.literalPayloadBytes + h.lmdPayloadBytes);
-    put32(12, h.literalCount);
-    put32(16, h.matchCount);
-    put32(20, h.literalPayloadBytes);
-    put32(24, h.lmdPayloadBytes);
-    put32(28, quint32(h.literalBits));
-    for (int i = 0; i < 4; ++i)
-        put16(32 + 2 * i, h.literalStates[i]);
-    put32(40, quint32(h.lmdBits));
-    put16(44, h.lState);
-    put16(46, h.mState);
-    put16(48, h.dState);
-    int offset = 50;
-    for (const auto* table : {h.lFreq.data(), h.mFreq.data(), h.dFreq.data(), h.literalFreq.data()}) {
-        const int count = table == h.lFreq.data() || table == h.mFreq.data() ? 20 : table == h.dFreq.data() ? 64 : 256;
-        for (int i = 0; i < count; ++i, offset += 2)
-            put16(offset, table[i]);
-    }
+    int offset = 4;
+    auto put32 = [&](quint32 v) {
+        std::memcpy(v1.data() + offset, le32(v).constData(), 4);
+        offset += 4;
+    };
+    auto put16 = [&](quint16 v) {
+        v1[offset++] = char(v);
+        v1[offset++] = char(v >> 8);
+    };
+    for (quint32 field : {h.rawBytes, h.literalPayloadBytes + h.lmdPayloadBytes, h.literalCount, h.matchCount,
+                          h.literalPayloadBytes, h.lmdPayloadBytes, quint32(h.literalBits)})
+        put32(field);
+    for (quint16 state : h.literalStates)
+        put16(state);
+    put32(quint32(h.lmdBits));
+    for (quint16 state : {h.lState, h.mState, h.dState})
+        put16(state);
+    for (std::span<const uint16_t> table : {std::span<const uint16_t>(h.lFreq), std::span<const uint16_t>(h.mFreq),
+                                            std::span<const uint16_t>(h.dFreq), std::span<const uint16_t>(h.literalFreq)})
+        for (quint16 frequency : table)
+            put16(frequency);
+    ASSERT_EQ(offset, 770); // then two bytes of padding
     const QByteArray rewritten = v1 + v2.mid(qsizetype(headerSize));
 
     const auto decoded = Lzfse::decode(rewritten);
