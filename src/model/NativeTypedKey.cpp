@@ -1,0 +1,64 @@
+#include "model/NativeTypedKey.h"
+
+#include <QSet>
+
+#include <cmath>
+
+#if __has_include("platform/JavaScriptNumber.h")
+#include "platform/JavaScriptNumber.h"
+#else
+#include <charconv>
+// Stand-in until the platform's JavaScript number text arrives: exact for integers within 2^53 and for
+// plain fractions, which is all that ids hold in practice.
+static QString javaScriptNumberText(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    if (std::trunc(value) == value && std::fabs(value) <= 9007199254740991.0)
+        return QString::number(qint64(value));
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, ec == std::errc() ? end - buffer : 0);
+}
+#endif
+
+namespace NativeTypedKey {
+
+QString javaScriptString(double value)
+{
+    return javaScriptNumberText(value);
+}
+
+QList<std::optional<QString>> repairingUnusable(const QList<std::optional<JSONValue>>& ids)
+{
+    QSet<QString> taken;
+    QList<bool> usable(ids.size(), false);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (!ids[i])
+            continue;
+        if (const QString* text = ids[i]->as<QString>()) {
+            taken.insert(QStringLiteral("string:") + *text);
+            usable[i] = true;
+        } else if (const double* number = ids[i]->as<double>(); number && std::isfinite(*number)) {
+            taken.insert(QStringLiteral("number:") + javaScriptString(*number));
+            usable[i] = true;
+        }
+    }
+    QList<std::optional<QString>> result(ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (usable[i])
+            continue;
+        for (qint64 n = i;; ++n) {
+            const QString id = QStringLiteral("repaired-") + QString::number(n);
+            const QString key = QStringLiteral("string:") + id;
+            if (!taken.contains(key)) {
+                taken.insert(key);
+                result[i] = id;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace NativeTypedKey

@@ -1,0 +1,158 @@
+#include "model/ScreenplayElement.h"
+
+#include "model/FiniteJSON.h"
+#include "model/JSONUnknownFields.h"
+#include "model/JsonFieldReader.h"
+#include "model/ModelLogging.h"
+#include "model/TextComparison.h"
+
+#include <cmath>
+
+namespace {
+
+const JSONUnknownFields::KnownKeys& knownKeys()
+{
+    static const JSONUnknownFields::KnownKeys keys{u"dualDialogue", u"elementWidth", u"firstLineIndent",
+                                                   u"id", u"indentLeft", u"omitted", u"pageBreakBefore",
+                                                   u"revised", u"sceneNumber", u"type", u"text"};
+    return keys;
+}
+
+bool storeFinite(std::optional<double>& field, std::optional<double> value, const char* name)
+{
+    if (value && !std::isfinite(*value)) {
+        qCWarning(lcModel) << "refused a non-finite" << name << "for an element";
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+bool sameOptionalText(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+
+} // namespace
+
+ScreenplayElement::ScreenplayElement(qint64 id, QString type, QString text)
+    : m_id(id), m_type(std::move(type)), m_text(std::move(text))
+{
+}
+
+bool ScreenplayElement::setElementWidth(std::optional<double> value)
+{
+    return storeFinite(m_elementWidth, value, "elementWidth");
+}
+
+bool ScreenplayElement::setFirstLineIndent(std::optional<double> value)
+{
+    return storeFinite(m_firstLineIndent, value, "firstLineIndent");
+}
+
+bool ScreenplayElement::setIndentLeft(std::optional<double> value)
+{
+    return storeFinite(m_indentLeft, value, "indentLeft");
+}
+
+std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const JSONValue& value,
+                                                                         const QString& path)
+{
+    auto opened = JsonFieldReader::open(value, path);
+    if (!opened)
+        return std::unexpected(opened.error());
+    const JsonFieldReader& in = *opened;
+
+    ScreenplayElement e;
+    QW_READ_OR_RETURN(e.m_dualDialogue, in.optionalString(QStringLiteral("dualDialogue")));
+    QW_READ_OR_RETURN(e.m_elementWidth, in.optionalNumber(QStringLiteral("elementWidth")));
+    QW_READ_OR_RETURN(e.m_firstLineIndent, in.optionalNumber(QStringLiteral("firstLineIndent")));
+    QW_READ_OR_RETURN(e.m_id, in.requiredInteger(QStringLiteral("id")));
+    QW_READ_OR_RETURN(e.m_indentLeft, in.optionalNumber(QStringLiteral("indentLeft")));
+    QW_READ_OR_RETURN(e.m_omitted, in.optionalBool(QStringLiteral("omitted")));
+    QW_READ_OR_RETURN(e.m_pageBreakBefore, in.optionalBool(QStringLiteral("pageBreakBefore")));
+    QW_READ_OR_RETURN(e.m_revised, in.optionalBool(QStringLiteral("revised")));
+    QW_READ_OR_RETURN(e.m_sceneNumber, in.optionalString(QStringLiteral("sceneNumber")));
+    QW_READ_OR_RETURN(e.m_type, in.requiredString(QStringLiteral("type")));
+    QW_READ_OR_RETURN(e.m_text, in.requiredString(QStringLiteral("text")));
+    e.m_unknownFields = JSONUnknownFields::decode(in.object(), knownKeys());
+    return e;
+}
+
+std::optional<ScreenplayElement> ScreenplayElement::readLenient(const JSONObject& object)
+{
+    if (object.isEmpty())
+        return std::nullopt;
+    const auto idIt = object.constFind(QStringLiteral("id"));
+    if (idIt == object.cend())
+        return std::nullopt;
+    const double* id = idIt->as<double>();
+    constexpr double maxSafeInteger = 9007199254740991.0;
+    if (!id || !std::isfinite(*id) || std::trunc(*id) != *id || std::fabs(*id) > maxSafeInteger)
+        return std::nullopt;
+
+    ScreenplayElement e;
+    e.m_id = qint64(*id);
+    JSONObject odd;
+    auto text = [&](const char16_t* key, auto assign) {
+        const QString name = QString::fromUtf16(key);
+        auto it = object.constFind(name);
+        if (it == object.cend())
+            return;
+        if (const QString* s = it->as<QString>())
+            assign(*s);
+        else
+            odd.insert(name, *it);
+    };
+    auto number = [&](const char16_t* key, std::optional<double>& field) {
+        const QString name = QString::fromUtf16(key);
+        auto it = object.constFind(name);
+        if (it == object.cend())
+            return;
+        if (const double* d = it->as<double>()) {
+            if (std::isfinite(*d))
+                field = *d;
+            // A non-finite number is dropped: it could never be written back.
+        } else {
+            odd.insert(name, *it);
+        }
+    };
+    auto flag = [&](const char16_t* key, std::optional<bool>& field) {
+        const QString name = QString::fromUtf16(key);
+        auto it = object.constFind(name);
+        if (it == object.cend())
+            return;
+        if (const bool* b = it->as<bool>())
+            field = *b;
+        else
+            odd.insert(name, *it);
+    };
+
+    e.m_type = QStringLiteral("action");
+    text(u"text", [&](const QString& s) { e.m_text = s; });
+    text(u"type", [&](const QString& s) { e.m_type = s; });
+    text(u"dualDialogue", [&](const QString& s) { e.m_dualDialogue = s; });
+    text(u"sceneNumber", [&](const QString& s) { e.m_sceneNumber = s; });
+    number(u"elementWidth", e.m_elementWidth);
+    number(u"firstLineIndent", e.m_firstLineIndent);
+    number(u"indentLeft", e.m_indentLeft);
+    flag(u"omitted", e.m_omitted);
+    flag(u"pageBreakBefore", e.m_pageBreakBefore);
+    flag(u"revised", e.m_revised);
+
+    JSONObject unknown = JSONUnknownFields::decode(object, knownKeys());
+    for (auto it = odd.cbegin(); it != odd.cend(); ++it)
+        unknown.insert(it.key(), it.value());
+    e.m_unknownFields = withoutUnwritable(unknown);
+    return e;
+}
+
+bool operator==(const ScreenplayElement& a, const ScreenplayElement& b)
+{
+    return a.m_id == b.m_id && a.m_elementWidth == b.m_elementWidth && a.m_firstLineIndent == b.m_firstLineIndent
+        && a.m_indentLeft == b.m_indentLeft && a.m_omitted == b.m_omitted
+        && a.m_pageBreakBefore == b.m_pageBreakBefore && a.m_revised == b.m_revised
+        && sameText(a.m_type, b.m_type) && sameText(a.m_text, b.m_text)
+        && sameOptionalText(a.m_dualDialogue, b.m_dualDialogue)
+        && sameOptionalText(a.m_sceneNumber, b.m_sceneNumber) && a.m_unknownFields == b.m_unknownFields;
+}
