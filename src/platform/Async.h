@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/SerialExecutor.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
+#include <type_traits>
+
+// Bridges from coroutines on the main thread to work that must not run there. Both helpers run
+// `job` elsewhere and resume the awaiting coroutine on its own thread, through that thread's event
+// loop (so the caller's thread must run one, as the main thread does). State read before the
+// co_await may have changed by the time it resumes: check it again.
+//
+//     const QByteArray bytes = co_await runOn(m_diskQueue, [path] { return readWholeFile(path); });
+
+// Runs `job` on `executor`, after the jobs already queued there.
+template <typename F, typename R = std::invoke_result_t<F&>>
+QCoro::Task<R> runOn(SerialExecutor& executor, F job)
+{
+    co_return co_await executor.submit(std::move(job));
+}
+
+// Runs `job` on a thread of the global pool, for heavy work that needs no ordering.
+template <typename F, typename R = std::invoke_result_t<F&>>
+QCoro::Task<R> runInBackground(F job)
+{
+    // The pool takes copyable functions; the promise is move-only, so it is shared.
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, job = std::make_shared<F>(std::move(job))] {
+        if constexpr (std::is_void_v<R>)
+            (*job)();
+        else
+            promise->addResult((*job)());
+        promise->finish();
+    });
+    co_return co_await future;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+class QVariant;
+
+// The user's defaults: small typed values under keys spelled exactly as their callers spell them
+// ("quirewell.autosave.intervalMinutes", "QuirewellSidePanelWidth"), kept in an INI file.
+//
+// Every read says whether a value of that kind is there. The INI file keeps Booleans and numbers as
+// text ("false", "5", "0.5"), so the reads parse text; a value of another kind (a "yes" read as a
+// Boolean, a "2.5" read as an integer) reads as absent rather than as a default the caller did not
+// choose. Booleans and numbers are written as that same text, so a value reads the same before and
+// after a restart.
+//
+// Safe from any thread. valueChanged is emitted, on the writing thread, after every write and every
+// removal of a present key, whether or not the value differs; it covers writes through this object
+// only.
+class Defaults : public QObject {
+    Q_OBJECT
+
+public:
+    // The application's defaults, in the user's configuration folder; made on first use, from any
+    // thread, and kept until the process ends.
+    static Defaults& standard();
+
+    // Defaults kept in the INI file at `iniPath` (tests point this at a temporary file).
+    explicit Defaults(const QString& iniPath, QObject* parent = nullptr);
+    ~Defaults() override;
+
+    QString fileName() const;
+
+    bool contains(const QString& key) const;
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<qint64> intValue(const QString& key) const;
+    std::optional<double> doubleValue(const QString& key) const;
+    // Any single text: a stored Boolean or number reads as its text, since the file cannot tell.
+    std::optional<QString> stringValue(const QString& key) const;
+    // A list of one element reads back the same (the file keeps it as plain text).
+    std::optional<QStringList> stringListValue(const QString& key) const;
+    // Raw bytes, such as a JSON record written by its own codec.
+    std::optional<QByteArray> dataValue(const QString& key) const;
+
+    void setBool(const QString& key, bool value);
+    void setInt(const QString& key, qint64 value);
+    void setDouble(const QString& key, double value);
+    void setString(const QString& key, const QString& value);
+    void setStringList(const QString& key, const QStringList& value);
+    void setData(const QString& key, const QByteArray& value);
+    void remove(const QString& key);
+
+    // Writes pending changes to the file now (they are otherwise written soon after, and at exit).
+    void sync();
+
+Q_SIGNALS:
+    void valueChanged(const QString& key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Defaults(std::unique_ptr<QSettings> settings, QObject* parent);
+    std::optional<QVariant> stored(const QString& key) const;
+    void write(const QString& key, const QVariant& value);
+
+    mutable QMutex m_mutex;
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/NativeSharedClock.h"
+
+#include <memory>
+
+class QObject;
+class QThread;
+
+// The real clock: wall time from the system, actions fired by timers on a thread of the clock's own
+// (never the main thread). Actions still pending when the clock is destroyed never run.
+class NativeSystemClock final : public NativeSharedClock {
+public:
+    NativeSystemClock();
+    ~NativeSystemClock() override;
+
+    NativeSystemClock(const NativeSystemClock&) = delete;
+    NativeSystemClock& operator=(const NativeSystemClock&) = delete;
+
+    std::shared_ptr<NativeScheduled> after(double seconds, Action action) override;
+    QDateTime now() const override;
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    QObject* m_timerHost = nullptr; // lives on m_thread; deleted there when it finishes
+};

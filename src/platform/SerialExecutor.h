@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QMutex>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <QWaitCondition>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+class QThread;
+
+// Runs jobs one at a time, in the order they were posted, on a worker thread of its own; no job ever
+// runs on the main thread. Results come back to the caller's thread through the event loop, either
+// as a QFuture (co_await-able with QCoro, see runOn in platform/Async.h) or as a callback on a
+// context object.
+//
+// The worker has no event loop: a job is a plain function that runs to its end. Objects that need an
+// event loop belong on the main thread, with the job doing only the blocking part.
+//
+// Destruction drains: every job posted before or during destruction runs before the destructor
+// returns. Destroying the executor from one of its own jobs is a programming error.
+class SerialExecutor {
+public:
+    using Job = std::move_only_function<void()>;
+
+    explicit SerialExecutor(const QString& name = QStringLiteral("serial executor"));
+    ~SerialExecutor();
+
+    SerialExecutor(const SerialExecutor&) = delete;
+    SerialExecutor& operator=(const SerialExecutor&) = delete;
+
+    // Queues `job`; safe from any thread, including from a running job (it then runs after the
+    // jobs already queued).
+    void post(Job job);
+
+    // Queues `job` and answers with a future of its result, finished once the job has run.
+    template <typename F, typename R = std::invoke_result_t<F&>>
+    QFuture<R> submit(F job);
+
+    // Queues `job`; then calls `done` with its result on the thread of `context`, through the event
+    // loop. Nothing is called when `context` is destroyed first.
+    template <typename F, typename Done>
+    void post(F job, QObject* context, Done done);
+
+    // Blocks until every job posted before this call has run. Meant for quitting; called from one of
+    // this executor's own jobs it cannot wait (the calling job is still running), so it logs and
+    // returns at once.
+    void flush();
+
+    // Whether the calling thread is this executor's worker.
+    bool isCurrent() const;
+
+    QString name() const { return m_name; }
+
+private:
+    void run();
+
+    const QString m_name;
+    mutable QMutex m_mutex;
+    QWaitCondition m_jobAvailable;
+    QWaitCondition m_jobDone;
+    std::deque<Job> m_jobs;
+    quint64 m_posted = 0;
+    quint64 m_done = 0;
+    bool m_stopping = false;
+    std::unique_ptr<QThread> m_thread;
+};
+
+template <typename F, typename R>
+QFuture<R> SerialExecutor::submit(F job)
+{
+    QPromise<R> promise;
+    QFuture<R> future = promise.future();
+    promise.start();
+    post([promise = std::move(promise), job = std::move(job)]() mutable {
+        if constexpr (std::is_void_v<R>)
+            job();
+        else
+            promise.addResult(job());
+        promise.finish();
+    });
+    return future;
+}
+
+template <typename F, typename Done>
+void SerialExecutor::post(F job, QObject* context, Done done)
+{
+    using R = std::invoke_result_t<F&>;
+    // The watcher lives on the context's thread, so its finished signal arrives there; it goes
+    // away with the context, which cuts the callback off.
+    auto* watcher = new QFutureWatcher<R>();
+    if (watcher->thread() != context->thread())
+        watcher->moveToThread(context->thread());
+    QObject::connect(context, &QObject::destroyed, watcher, &QObject::deleteLater);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done)]() mutable {
+                         watcher->deleteLater();
+                         if constexpr (std::is_void_v<R>)
+                             done();
+                         else
+                             done(watcher->result());
+                     });
+    watcher->setFuture(submit(std::move(job)));
+}

@@ -1,0 +1,240 @@
+#include "platform/Defaults.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+class DefaultsTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString path() const { return folder.filePath(QStringLiteral("defaults.ini")); }
+
+    void writeFile(const QByteArray& text) const
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QByteArray fileText() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+namespace {
+
+// One value of each kind, written by one Defaults and read by the same one and by a fresh one on the
+// same file: the two reads must agree with what was written.
+struct RoundTrip {
+    const char* name;
+    std::function<void(Defaults&)> write;
+    std::function<void(const Defaults&, const char* reader)> check;
+};
+
+const QString key = QStringLiteral("quirewell.test.value");
+
+RoundTrip boolCase(bool value)
+{
+    return {value ? "true" : "false", [value](Defaults& d) { d.setBool(key, value); },
+            [value](const Defaults& d, const char* reader) {
+                EXPECT_EQ(d.boolValue(key), value) << reader;
+                EXPECT_EQ(d.intValue(key), std::nullopt) << reader;
+                EXPECT_EQ(d.doubleValue(key), std::nullopt) << reader;
+            }};
+}
+
+RoundTrip intCase(const char* name, qint64 value)
+{
+    return {name, [value](Defaults& d) { d.setInt(key, value); },
+            [value](const Defaults& d, const char* reader) {
+                EXPECT_EQ(d.intValue(key), value) << reader;
+                EXPECT_EQ(d.doubleValue(key), double(value)) << reader;
+                EXPECT_EQ(d.boolValue(key), std::nullopt) << reader;
+            }};
+}
+
+RoundTrip doubleCase(const char* name, double value)
+{
+    return {name, [value](Defaults& d) { d.setDouble(key, value); },
+            [value](const Defaults& d, const char* reader) {
+                const auto read = d.doubleValue(key);
+                ASSERT_TRUE(read) << reader;
+                if (std::isnan(value))
+                    EXPECT_TRUE(std::isnan(*read)) << reader;
+                else
+                    EXPECT_EQ(*read, value) << reader;
+                EXPECT_EQ(d.boolValue(key), std::nullopt) << reader;
+            }};
+}
+
+RoundTrip stringCase(const char* name, const QString& value)
+{
+    return {name, [value](Defaults& d) { d.setString(key, value); },
+            [value](const Defaults& d, const char* reader) {
+                EXPECT_EQ(d.stringValue(key), value) << reader;
+                EXPECT_EQ(d.dataValue(key), std::nullopt) << reader;
+            }};
+}
+
+RoundTrip listCase(const char* name, const QStringList& value)
+{
+    return {name, [value](Defaults& d) { d.setStringList(key, value); },
+            [value](const Defaults& d, const char* reader) { EXPECT_EQ(d.stringListValue(key), value) << reader; }};
+}
+
+RoundTrip dataCase(const char* name, const QByteArray& value)
+{
+    return {name, [value](Defaults& d) { d.setData(key, value); },
+            [value](const Defaults& d, const char* reader) {
+                EXPECT_EQ(d.dataValue(key), value) << reader;
+                EXPECT_EQ(d.boolValue(key), std::nullopt) << reader;
+            }};
+}
+
+} // namespace
+
+TEST_F(DefaultsTest, EveryKindRoundTripsThroughTheFile)
+{
+    const QList<RoundTrip> cases = {
+        boolCase(true),
+        boolCase(false),
+        intCase("zero", 0),
+        intCase("negative", -5),
+        intCase("beyond 32 bits", 9'007'199'254'740'993),
+        doubleCase("whole", 340),
+        doubleCase("tenth", 0.1),
+        doubleCase("negative", -2.5),
+        doubleCase("huge", 1e300),
+        doubleCase("infinite", std::numeric_limits<double>::infinity()),
+        doubleCase("not a number", std::numeric_limits<double>::quiet_NaN()),
+        stringCase("empty", QString()),
+        stringCase("comma", QStringLiteral("hello, world")),
+        stringCase("at sign", QStringLiteral("@ByteArray(not really)")),
+        stringCase("looks like a Boolean", QStringLiteral("false")),
+        stringCase("unicode and lines", QStringLiteral("Scène “one”\nline two; ok=1")),
+        listCase("two", {QStringLiteral("a"), QStringLiteral("b")}),
+        listCase("one", {QStringLiteral("only")}),
+        listCase("empty", {}),
+        listCase("commas inside", {QStringLiteral("a,b"), QStringLiteral(""), QStringLiteral("c")}),
+        dataCase("binary", QByteArray("\0\x01\xff bytes", 9)),
+        dataCase("JSON record", QByteArray(R"({"enabled":true,"pairs":[["teh","the"]]})")),
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const RoundTrip& c = cases.at(i);
+        SCOPED_TRACE(c.name);
+        const QString written = folder.filePath(QStringLiteral("written-%1.ini").arg(i));
+        // QSettings keeps what it last wrote for a path; a copy makes the reader parse the file.
+        const QString copy = folder.filePath(QStringLiteral("copy-%1.ini").arg(i));
+
+        {
+            Defaults writer(written);
+            c.write(writer);
+            c.check(writer, "writer");
+        }
+        ASSERT_TRUE(QFile::copy(written, copy));
+        const Defaults reader(copy);
+
+        c.check(reader, "reader");
+    }
+}
+
+TEST_F(DefaultsTest, TextInTheFileReadsAsTheKindAsked)
+{
+    writeFile("[General]\n"
+              "flag=false\n"
+              "on=true\n"
+              "count=5\n"
+              "ratio=0.5\n"
+              "word=yes\n"
+              "list=a, b\n"
+              "grouped=\"1,000\"\n"
+              "spaced= 7 \n");
+    const Defaults defaults(path());
+    const auto k = [](const char* name) { return QString::fromLatin1(name); };
+
+    EXPECT_EQ(defaults.boolValue(k("flag")), false);
+    EXPECT_EQ(defaults.boolValue(k("on")), true);
+    EXPECT_EQ(defaults.intValue(k("count")), 5);
+    EXPECT_EQ(defaults.doubleValue(k("count")), 5.0);
+    EXPECT_EQ(defaults.doubleValue(k("ratio")), 0.5);
+    EXPECT_EQ(defaults.stringValue(k("flag")), QStringLiteral("false"));
+    EXPECT_EQ(defaults.stringListValue(k("list")), (QStringList{k("a"), k("b")}));
+    EXPECT_EQ(defaults.stringValue(k("grouped")), k("1,000"));
+    EXPECT_EQ(defaults.intValue(k("spaced")), 7);
+
+    // The wrong kind reads as absent, never as a default nobody chose.
+    EXPECT_EQ(defaults.boolValue(k("word")), std::nullopt);
+    EXPECT_EQ(defaults.boolValue(k("count")), std::nullopt);
+    EXPECT_EQ(defaults.intValue(k("flag")), std::nullopt);
+    EXPECT_EQ(defaults.intValue(k("ratio")), std::nullopt);
+    EXPECT_EQ(defaults.intValue(k("word")), std::nullopt);
+    EXPECT_EQ(defaults.intValue(k("grouped")), std::nullopt);
+    EXPECT_EQ(defaults.stringValue(k("list")), std::nullopt);
+    EXPECT_EQ(defaults.dataValue(k("count")), std::nullopt);
+    EXPECT_TRUE(defaults.contains(k("word")));
+    EXPECT_FALSE(defaults.contains(k("missing")));
+    EXPECT_EQ(defaults.boolValue(k("missing")), std::nullopt);
+    EXPECT_EQ(defaults.stringListValue(k("missing")), std::nullopt);
+}
+
+TEST_F(DefaultsTest, KeysAreWrittenAsCallersSpellThem)
+{
+    {
+        Defaults defaults(path());
+        defaults.setInt(QStringLiteral("quirewell.autosave.intervalMinutes"), 5);
+        defaults.setDouble(QStringLiteral("QuirewellSidePanelWidth"), 340);
+        defaults.setBool(QStringLiteral("listen.6F9619FF-8B86-D011-B42D-00C04FC964FF"), false);
+    }
+
+    const QByteArray text = fileText();
+
+    EXPECT_TRUE(text.contains("\nquirewell.autosave.intervalMinutes=5\n")) << text.constData();
+    EXPECT_TRUE(text.contains("\nQuirewellSidePanelWidth=340\n")) << text.constData();
+    EXPECT_TRUE(text.contains("\nlisten.6F9619FF-8B86-D011-B42D-00C04FC964FF=false\n")) << text.constData();
+}
+
+TEST_F(DefaultsTest, WritesReachTheFileAtTheNextTurnOfTheEventLoop)
+{
+    Defaults writer(path());
+    writer.setBool(QStringLiteral("analytics.shareAnonymousUsage"), true);
+
+    EXPECT_FALSE(fileText().contains("analytics.shareAnonymousUsage"));
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_TRUE(fileText().contains("\nanalytics.shareAnonymousUsage=true\n")) << fileText().constData();
+}
+
+TEST_F(DefaultsTest, ChangeSignalNamesTheKeyOnEveryWriteAndRemoval)
+{
+    Defaults defaults(path());
+    QSignalSpy changed(&defaults, &Defaults::valueChanged);
+    const QString width = QStringLiteral("QuirewellSidePanelWidth");
+
+    defaults.setDouble(width, 300);
+    defaults.setDouble(width, 300);
+    defaults.remove(width);
+    defaults.remove(width); // absent: nothing changes
+
+    ASSERT_EQ(changed.size(), 3);
+    for (const QList<QVariant>& emission : changed)
+        EXPECT_EQ(emission.at(0).toString(), width);
+    EXPECT_FALSE(defaults.contains(width));
+    EXPECT_EQ(defaults.doubleValue(width), std::nullopt);
+}
+
+TEST(DefaultsStandard, LivesInTheUsersConfigurationFolder)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+
+    EXPECT_EQ(Defaults::standard().fileName(), config + QStringLiteral("/Quirewell/Quirewell.ini"));
+    EXPECT_EQ(&Defaults::standard(), &Defaults::standard());
+}
