@@ -28,6 +28,8 @@ using ScriptStatsCounter = std::function<QuirewellStats(const QList<ScreenplayEl
 // One script: the whole content of a script file, typed where the program works with it and held as JSON
 // trees where it only stores what other areas interpret (title page, beat cards, settings, revisions).
 // Top-level keys this program does not know are kept and written back.
+class JsonWriter;
+
 struct QuirewellDocumentModel {
     QString app;
     JSONArray beats; // beat-board cards; positions are in points after a read
@@ -63,6 +65,10 @@ struct QuirewellDocumentModel {
     // Fails only for a number that is infinite or not a number.
     std::expected<QByteArray, ScriptFileError> encoded(const ScriptStatsCounter& countStats,
                                                        const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
+
+    // Writes the model object as stored (no stamping), with whatever layout the writer has; used by
+    // `encoded()` and by other writers of models such as content hashes.
+    void write(JsonWriter& writer) const;
 
     // --- Title page and scene colours ---
 

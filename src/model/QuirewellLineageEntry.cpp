@@ -1,6 +1,7 @@
 #include "model/QuirewellLineageEntry.h"
 
 #include "model/JsonFieldReader.h"
+#include "platform/JsonWriter.h"
 
 #include <QSet>
 
@@ -34,4 +35,12 @@ QuirewellLineageEntry::merged(const QList<std::optional<QList<QuirewellLineageEn
     if (result.isEmpty())
         return std::nullopt;
     return result;
+}
+
+void QuirewellLineageEntry::write(JsonWriter& w) const
+{
+    w.beginObject();
+    w.member(QStringLiteral("tag"), tag);
+    w.member(QStringLiteral("revision"), revision);
+    w.endObject();
 }

@@ -12,11 +12,15 @@
 
 // One entry of a script's identity lineage, used by cloud scripts; the model stores it and never
 // interprets it. Keys other than its own are not kept.
+class JsonWriter;
+
 struct QuirewellLineageEntry {
     QString tag;
     qint64 revision = 0;
 
     static std::expected<QuirewellLineageEntry, ScriptFileError> read(const JSONValue& value, const QString& path);
+
+    void write(JsonWriter& writer) const;
 
     // The present lists joined in order, keeping the first entry of each tag; nothing when empty.
     static std::optional<QList<QuirewellLineageEntry>>

@@ -4,6 +4,7 @@
 #include "model/JSONUnknownFields.h"
 #include "model/JsonFieldReader.h"
 #include "model/TextComparison.h"
+#include "platform/JsonWriter.h"
 
 namespace {
 
@@ -60,4 +61,15 @@ bool operator==(const QuirewellMetadata& a, const QuirewellMetadata& b)
 {
     return sameText(a.title, b.title) && sameOptionalText(a.author, b.author)
         && sameOptionalText(a.company, b.company) && a.unknownFields == b.unknownFields;
+}
+
+void QuirewellMetadata::write(JsonWriter& w) const
+{
+    w.beginObject();
+    w.member(QStringLiteral("author"), author);
+    w.member(QStringLiteral("company"), company);
+    w.member(QStringLiteral("title"), title);
+    JSONUnknownFields::encode(unknownFields, knownKeys(),
+                              [&](const QString& key, const JSONValue& value) { w.member(key, value); });
+    w.endObject();
 }

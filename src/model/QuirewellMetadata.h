@@ -9,6 +9,8 @@
 #include <optional>
 
 // The "meta" object of a script: its title, author and company, and the keys this program does not know.
+class JsonWriter;
+
 struct QuirewellMetadata {
     std::optional<QString> author;
     std::optional<QString> company;
@@ -22,6 +24,8 @@ struct QuirewellMetadata {
     // "company" that is not a text gives the default and stays among the unrecognised keys; a number that
     // is infinite or not a number is dropped.
     static QuirewellMetadata readLenient(const JSONObject& object);
+
+    void write(JsonWriter& writer) const;
 
     friend bool operator==(const QuirewellMetadata& a, const QuirewellMetadata& b);
 };

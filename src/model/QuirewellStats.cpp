@@ -1,6 +1,7 @@
 #include "model/QuirewellStats.h"
 
 #include "model/JsonFieldReader.h"
+#include "platform/JsonWriter.h"
 
 std::expected<QuirewellStats, ScriptFileError> QuirewellStats::read(const JSONValue& value, const QString& path)
 {
@@ -11,4 +12,12 @@ std::expected<QuirewellStats, ScriptFileError> QuirewellStats::read(const JSONVa
     QW_READ_OR_RETURN(stats.pages, opened->requiredInteger(QStringLiteral("pages")));
     QW_READ_OR_RETURN(stats.words, opened->requiredInteger(QStringLiteral("words")));
     return stats;
+}
+
+void QuirewellStats::write(JsonWriter& w) const
+{
+    w.beginObject();
+    w.member(QStringLiteral("pages"), pages);
+    w.member(QStringLiteral("words"), words);
+    w.endObject();
 }

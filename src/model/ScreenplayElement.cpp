@@ -5,6 +5,7 @@
 #include "model/JsonFieldReader.h"
 #include "model/ModelLogging.h"
 #include "model/TextComparison.h"
+#include "platform/JsonWriter.h"
 
 #include <cmath>
 
@@ -155,4 +156,23 @@ bool operator==(const ScreenplayElement& a, const ScreenplayElement& b)
         && sameText(a.m_type, b.m_type) && sameText(a.m_text, b.m_text)
         && sameOptionalText(a.m_dualDialogue, b.m_dualDialogue)
         && sameOptionalText(a.m_sceneNumber, b.m_sceneNumber) && a.m_unknownFields == b.m_unknownFields;
+}
+
+void ScreenplayElement::write(JsonWriter& w) const
+{
+    w.beginObject();
+    w.member(QStringLiteral("dualDialogue"), m_dualDialogue);
+    w.member(QStringLiteral("elementWidth"), m_elementWidth);
+    w.member(QStringLiteral("firstLineIndent"), m_firstLineIndent);
+    w.member(QStringLiteral("id"), m_id);
+    w.member(QStringLiteral("indentLeft"), m_indentLeft);
+    w.member(QStringLiteral("omitted"), m_omitted);
+    w.member(QStringLiteral("pageBreakBefore"), m_pageBreakBefore);
+    w.member(QStringLiteral("revised"), m_revised);
+    w.member(QStringLiteral("sceneNumber"), m_sceneNumber);
+    w.member(QStringLiteral("type"), m_type);
+    w.member(QStringLiteral("text"), m_text);
+    JSONUnknownFields::encode(m_unknownFields, knownKeys(),
+                              [&](const QString& key, const JSONValue& value) { w.member(key, value); });
+    w.endObject();
 }

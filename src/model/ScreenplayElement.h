@@ -12,6 +12,8 @@
 // stored unchanged), its text, the optional per-element overrides and flags, and the keys of its JSON
 // object that this program does not know. An optional field distinguishes absence from a value: an
 // absent `omitted` is not `omitted` false, and the two are written differently.
+class JsonWriter;
+
 class ScreenplayElement {
 public:
     ScreenplayElement() = default;
@@ -57,6 +59,9 @@ public:
     // without a whole-number "id" within 2^53 - 1. A number that is infinite or not a number is dropped
     // wherever it stands, so that the element can always be written.
     static std::optional<ScreenplayElement> readLenient(const JSONObject& object);
+
+    // Writes the element object: known keys in the file's order, then the unrecognised ones.
+    void write(JsonWriter& writer) const;
 
     // Equality over every field, unrecognised keys included; texts compare by canonical equivalence.
     friend bool operator==(const ScreenplayElement& a, const ScreenplayElement& b);

@@ -5,6 +5,7 @@
 #include "model/JsonFieldReader.h"
 #include "model/NativeTypedKey.h"
 #include "model/TextComparison.h"
+#include "platform/JsonWriter.h"
 
 #include <QUuid>
 
@@ -271,4 +272,23 @@ bool operator==(const ScreenplayScriptNote& a, const ScreenplayScriptNote& b)
         && sameText(a.m_body, b.m_body) && sameText(a.m_color, b.m_color) && sameText(a.m_type, b.m_type)
         && sameText(a.m_createdAt, b.m_createdAt) && sameText(a.m_updatedAt, b.m_updatedAt)
         && sameText(a.m_writerName, b.m_writerName) && a.m_unknownFields == b.m_unknownFields;
+}
+
+void ScreenplayScriptNote::write(JsonWriter& w) const
+{
+    w.beginObject();
+    for (const auto& [key, value] : members()) {
+        // The integer fields are written from the fields themselves, exact beyond 2^53.
+        if (!value.is<double>())
+            w.member(key, value);
+        else if (key == u"elementId")
+            w.member(key, m_elementId);
+        else if (key == u"offset")
+            w.member(key, m_offset);
+        else if (key == u"length")
+            w.member(key, m_length);
+        else
+            w.member(key, value);
+    }
+    w.endObject();
 }

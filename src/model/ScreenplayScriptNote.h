@@ -11,6 +11,8 @@
 #include <expected>
 #include <optional>
 
+class JsonWriter;
+
 // One of the colours offered for script notes.
 struct ScreenplayScriptNoteColorChoice {
     QString name;
@@ -76,6 +78,8 @@ public:
 
     // The members to write, in order, reproducing the stored form of fields that were not changed.
     QList<std::pair<QString, JSONValue>> members() const;
+
+    void write(JsonWriter& writer) const;
 
     // The note's identity as a typed key: "number:<id>" for a numeric stored id, else "string:<id>".
     QString typedKey() const;

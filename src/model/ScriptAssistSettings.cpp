@@ -1,6 +1,7 @@
 #include "model/ScriptAssistSettings.h"
 
 #include "model/JsonFieldReader.h"
+#include "platform/JsonWriter.h"
 
 #include <array>
 
@@ -148,4 +149,29 @@ std::expected<ScriptAssistSettings, ScriptFileError> ScriptAssistSettings::read(
     QW_READ_OR_RETURN(s.timeSeparator, in.requiredString(QStringLiteral("timeSeparator")));
     QW_READ_OR_RETURN(s.transitionMatching, requiredBool(in, QStringLiteral("transitionMatching")));
     return s;
+}
+
+void ScriptAssistSettings::write(JsonWriter& w) const
+{
+    w.beginObject();
+    w.member(QStringLiteral("autoGuessNextCharacterName"), autoGuessNextCharacterName);
+    w.member(QStringLiteral("characterMatching"), characterMatching);
+    w.member(QStringLiteral("listOrder"), rawValue(listOrder));
+    w.key(QStringLiteral("lists")).beginObject();
+    for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
+        w.key(it.key()).beginArray();
+        for (const QString& item : it.value())
+            w.value(item);
+        w.endArray();
+    }
+    w.endObject();
+    w.member(QStringLiteral("matchingMode"), rawValue(matchingMode));
+    w.member(QStringLiteral("sceneHeadingMatching"), sceneHeadingMatching);
+    w.member(QStringLiteral("sceneIntroSeparator"), sceneIntroSeparator);
+    w.member(QStringLiteral("showWindow"), showWindow);
+    w.member(QStringLiteral("sortCharactersByDialogueCount"), sortCharactersByDialogueCount);
+    w.member(QStringLiteral("tabKeyTransitionsToCharacterExtension"), tabKeyTransitionsToCharacterExtension);
+    w.member(QStringLiteral("timeSeparator"), timeSeparator);
+    w.member(QStringLiteral("transitionMatching"), transitionMatching);
+    w.endObject();
 }

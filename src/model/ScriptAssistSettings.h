@@ -22,6 +22,8 @@ std::optional<ScriptAssistListKind> scriptAssistListKind(const QString& raw);
 std::optional<ScriptAssistMatchingMode> scriptAssistMatchingMode(const QString& raw);
 std::optional<ScriptAssistListOrder> scriptAssistListOrder(const QString& raw);
 
+class JsonWriter;
+
 // The Script Assist settings of one script: six word lists and eleven options, as the script file stores
 // them under "scriptAssist". The model holds and compares them; Script Assist interprets them.
 struct ScriptAssistSettings {
@@ -44,6 +46,9 @@ struct ScriptAssistSettings {
     // Strict: all twelve keys present with their kinds, enumerations holding one of their raw values and
     // "lists" an object of arrays of texts. Other keys are ignored.
     static std::expected<ScriptAssistSettings, ScriptFileError> read(const JSONValue& value, const QString& path);
+
+    // All twelve keys, always, in declaration order.
+    void write(JsonWriter& writer) const;
 
     friend bool operator==(const ScriptAssistSettings&, const ScriptAssistSettings&) = default;
 };

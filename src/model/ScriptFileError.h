@@ -11,6 +11,7 @@ struct ScriptFileError {
         WrongType,        // a known key holds a value of the wrong kind or range
         CorruptFile,      // another program's file, or a format version this program does not read
         UnwritableNumber, // a number that is infinite or not a number cannot be written
+        WriteFailed,      // the JSON writer refused the model for another reason
     };
 
     Kind kind = Kind::InvalidJSON;
@@ -20,6 +21,9 @@ struct ScriptFileError {
     static ScriptFileError missingKey(const QString& path);
     static ScriptFileError wrongType(const QString& path, const QString& expected);
     static ScriptFileError corruptFile();
+
+    // The error with `prefix` put before its path, for a record read inside a larger one.
+    ScriptFileError inside(const QString& prefix) const;
 
     QString message() const;
     // The kind, the path and the detail in one line.
