@@ -3,7 +3,7 @@
 #include "layout/ScreenplayFormatting.h"
 #include "model/ScreenplayElement.h"
 
-#include <QTextBoundaryFinder>
+#include "platform/TextBoundaries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,13 +24,26 @@ int characterCount(QStringView word)
             break;
         }
     }
-    if (ascii)
-        return int(word.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word.data(), word.size());
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return ascii ? int(word.size()) : int(TextBoundaries::graphemeCount(word));
+}
+
+// The code point at `i`, stepping `i` past it.
+char32_t nextCodePoint(QStringView text, qsizetype& i)
+{
+    const char16_t unit = text[i++].unicode();
+    if (QChar::isHighSurrogate(unit) && i < text.size() && text[i].isLowSurrogate())
+        return QChar::surrogateToUcs4(unit, text[i++].unicode());
+    return unit;
+}
+
+// White space as the platform classes it, with a quick answer for ASCII.
+bool isSpaceAt(QStringView text, qsizetype i, qsizetype& next)
+{
+    next = i;
+    const char32_t c = nextCodePoint(text, next);
+    if (c < 0x80)
+        return c == u' ' || (c >= 0x09 && c <= 0x0d);
+    return TextBoundaries::isWhitespaceOrNewline(c);
 }
 
 int lineCount(QStringView line, int cpl)
@@ -39,12 +52,13 @@ int lineCount(QStringView line, int cpl)
     qint64 length = 0;
     bool anyWord = false;
     qsizetype i = 0;
+    qsizetype next = 0;
     while (i < line.size()) {
-        while (i < line.size() && line[i].isSpace())
-            ++i;
+        while (i < line.size() && isSpaceAt(line, i, next))
+            i = next;
         const qsizetype start = i;
-        while (i < line.size() && !line[i].isSpace())
-            ++i;
+        while (i < line.size() && !isSpaceAt(line, i, next))
+            i = next;
         if (i == start)
             break;
         anyWord = true;
@@ -85,15 +99,7 @@ int wrappedLines(QStringView text, int charactersPerLine)
 
 int wordCount(QStringView text)
 {
-    int count = 0;
-    bool inWord = false;
-    for (QChar c : text) {
-        const bool space = c.isSpace();
-        if (!space && !inWord)
-            ++count;
-        inWord = !space;
-    }
-    return count;
+    return int(TextBoundaries::wordCount(text));
 }
 
 int pageCount(const QList<ScreenplayElement>& elements, const QList<int>& lines)

@@ -1,61 +1,45 @@
 #include "model/NativeTitlePage.h"
 
 #include "model/ModelLogging.h"
-
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
-#include <memory>
+#include "platform/IcuRegex.h"
+#include "platform/TextBoundaries.h"
 
 namespace NativeTitlePage {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 const QString contactHint = QStringLiteral("Address\nPhone Number");
 
 // Patterns are fixed texts; failing to compile one is a programming error.
-std::unique_ptr<icu::RegexPattern> compile(const char16_t* pattern)
+IcuRegex compile(const QString& pattern)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(icu::UnicodeString(pattern), UREGEX_CASE_INSENSITIVE, parseError, status));
-    if (U_FAILURE(status) || !compiled)
-        qFatal("title-page pattern does not compile: %s", u_errorName(status));
-    return compiled;
+    auto compiled = IcuRegex::compile(pattern, IcuRegex::Option::CaseInsensitive);
+    if (!compiled)
+        qFatal("title-page pattern does not compile: %s", qPrintable(compiled.error().message));
+    return *compiled;
 }
 
-#define QW_MONTHS                                                                                              \
-    u"(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|"   \
-    u"oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)"
+const QString months = QStringLiteral(
+    "(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|"
+    "oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)");
 
-const icu::RegexPattern& datePattern()
+const IcuRegex& datePattern()
 {
-    static const std::unique_ptr<icu::RegexPattern> pattern = compile(
-        u"\\b" QW_MONTHS u"\\.?\\s+(?:\\d{1,2}(?:st|nd|rd|th)?,?\\s+)?\\d{4}\\b"
-        u"|\\b\\d{1,2}(?:st|nd|rd|th)?\\s+" QW_MONTHS u"\\.?,?\\s+\\d{4}\\b"
-        u"|\\b\\d{1,2}[/.-]\\d{1,2}[/.-](?:\\d{4}|\\d{2})\\b"
-        u"|\\b\\d{4}-\\d{2}-\\d{2}\\b");
-    return *pattern;
+    static const IcuRegex pattern = compile(
+        u"\\b"_s + months + u"\\.?\\s+(?:\\d{1,2}(?:st|nd|rd|th)?,?\\s+)?\\d{4}\\b"_s
+        + u"|\\b\\d{1,2}(?:st|nd|rd|th)?\\s+"_s + months + u"\\.?,?\\s+\\d{4}\\b"_s
+        + u"|\\b\\d{1,2}[/.-]\\d{1,2}[/.-](?:\\d{4}|\\d{2})\\b"_s
+        + u"|\\b\\d{4}-\\d{2}-\\d{2}\\b"_s);
+    return pattern;
 }
 
-#undef QW_MONTHS
-
-const icu::RegexPattern& labelPattern()
+const IcuRegex& labelPattern()
 {
-    static const std::unique_ptr<icu::RegexPattern> pattern = compile(
-        u"^(?:draft\\s*date|date|revised|revision(?:\\s*date)?)\\s*[:\\-\\x{2013}\\x{2014}]\\s*");
-    return *pattern;
-}
-
-icu::UnicodeString toIcu(const QString& text)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-}
-
-QString fromIcu(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    static const IcuRegex pattern =
+        compile(u"^(?:draft\\s*date|date|revised|revision(?:\\s*date)?)\\s*[:\\-\\x{2013}\\x{2014}]\\s*"_s);
+    return pattern;
 }
 
 QString collapsedWhiteSpace(const QString& text)
@@ -63,8 +47,13 @@ QString collapsedWhiteSpace(const QString& text)
     QString result;
     result.reserve(text.size());
     bool pendingSpace = false;
-    for (QChar c : text) {
-        if (c.isSpace()) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype start = i;
+        char32_t c = text[i++].unicode();
+        if (QChar::isHighSurrogate(c) && i < text.size() && text[i].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
+        if (TextBoundaries::isWhitespaceOrNewline(c)) {
             pendingSpace = !result.isEmpty();
             continue;
         }
@@ -72,7 +61,7 @@ QString collapsedWhiteSpace(const QString& text)
             result += u' ';
             pendingSpace = false;
         }
-        result += c;
+        result += QStringView(text).mid(start, i - start);
     }
     return result;
 }
@@ -147,21 +136,18 @@ std::optional<QString> draftDate(const QString& line)
     if (collapsed.isEmpty() || collapsed.size() >= 61)
         return std::nullopt;
 
-    const icu::UnicodeString text = toIcu(collapsed);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> date(datePattern().matcher(text, status));
-    if (U_FAILURE(status) || !date->find(status) || U_FAILURE(status))
-        return std::nullopt;
-
-    std::unique_ptr<icu::RegexMatcher> label(labelPattern().matcher(text, status));
-    if (U_FAILURE(status))
-        return std::nullopt;
-    const icu::UnicodeString unlabelled = label->replaceFirst(icu::UnicodeString(), status);
-    if (U_FAILURE(status)) {
-        qCWarning(lcModel) << "draft-date label removal failed:" << u_errorName(status);
+    auto found = datePattern().hasMatch(collapsed);
+    if (!found || !*found) {
+        if (!found)
+            qCWarning(lcModel) << "draft-date search failed:" << found.error().message;
         return std::nullopt;
     }
-    const QString result = trimmedSpacesAndTabs(fromIcu(unlabelled));
+    auto unlabelled = labelPattern().replaceAll(collapsed, QString());
+    if (!unlabelled) {
+        qCWarning(lcModel) << "draft-date label removal failed:" << unlabelled.error().message;
+        return std::nullopt;
+    }
+    const QString result = trimmedSpacesAndTabs(*unlabelled);
     if (result.isEmpty())
         return std::nullopt;
     return result;

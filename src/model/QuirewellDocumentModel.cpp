@@ -1,12 +1,13 @@
 #include "model/QuirewellDocumentModel.h"
 
 #include "model/TextComparison.h"
+#include "platform/Iso8601.h"
 
 #include <QUuid>
 
 QString scriptTimestamp(const QDateTime& time)
 {
-    return time.toUTC().toString(Qt::ISODate);
+    return Iso8601::toText(time);
 }
 
 QuirewellDocumentModel QuirewellDocumentModel::blank(const QString& title, const QDateTime& now)

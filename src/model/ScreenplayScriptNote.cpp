@@ -5,6 +5,7 @@
 #include "model/JsonFieldReader.h"
 #include "model/NativeTypedKey.h"
 #include "model/TextComparison.h"
+#include "platform/Iso8601.h"
 #include "platform/JsonWriter.h"
 
 #include <QUuid>
@@ -34,7 +35,7 @@ QString newID()
 
 QString isoText(const QDateTime& time)
 {
-    return time.toUTC().toString(Qt::ISODate);
+    return Iso8601::toText(time);
 }
 
 bool isSafeInteger(const JSONValue& value)
