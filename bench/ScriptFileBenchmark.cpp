@@ -18,12 +18,14 @@ const QString actions[] = {
 };
 const QString lines[] = {
     u"Not yet."_s,
-    u"You said that last week, and the week before that."_s,
+    u"You said that last week."_s,
     u"Then it's still true."_s,
-    u"I counted the boats again. Eleven went out this morning and only nine came back."_s,
+    u"Eleven went out. Nine came back."_s,
+    u"Count them again."_s,
 };
+const QString asides[] = {u"(quietly)"_s, u"(beat)"_s, u"(not looking up)"_s};
 
-// A scene: heading, action, then an exchange of cues, parentheticals and dialogue.
+// A scene: heading, action, then an exchange of cues, each with two asides and their lines.
 QList<ScreenplayElement> sampleElements(int count)
 {
     QList<ScreenplayElement> elements;
@@ -36,9 +38,10 @@ QList<ScreenplayElement> sampleElements(int count)
         elements.append(ScreenplayElement(id++, u"action"_s, actions[scene % 3]));
         for (int turn = 0; turn < 8 && elements.size() < count; ++turn) {
             elements.append(ScreenplayElement(id++, u"character"_s, turn % 2 ? u"MARA"_s : u"TOMAS"_s));
-            if (turn % 3 == 0)
-                elements.append(ScreenplayElement(id++, u"parenthetical"_s, u"(quietly)"_s));
-            elements.append(ScreenplayElement(id++, u"dialogue"_s, lines[(scene + turn) % 4]));
+            for (int part = 0; part < 2; ++part) {
+                elements.append(ScreenplayElement(id++, u"parenthetical"_s, asides[(scene + turn + part) % 3]));
+                elements.append(ScreenplayElement(id++, u"dialogue"_s, lines[(scene + turn + part) % 5]));
+            }
         }
         elements.append(ScreenplayElement(id++, u"transition"_s, u"CUT TO:"_s));
     }

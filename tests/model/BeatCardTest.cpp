@@ -42,6 +42,9 @@ TEST(NativeBeatIdentifier, Repairs)
         {"negative ids do not lower the start", {card(-5), card(-5)}, {-5, 1}},
         {"boolean id", {card(true)}, {1}},
         {"infinite id", {card(inf), card(2)}, {3, 2}},
+        // No whole number above 2^53 - 1 is certain to be exact: new ids start again from 1.
+        {"ids at the top of the exact range", {card(9007199254740991.0), card(1), JSONObject{}, JSONObject{}},
+         {9007199254740991.0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +124,9 @@ TEST(NativeBoardUnit, ConversionToPoints)
     EXPECT_EQ(JSONValue(NativeBoardUnits::inPoints(cards, NativeBoardUnit::Rem)),
               JSONValue(JSONArray{object({{u"x"_s, 208}, {u"y"_s, 320}, {u"w"_s, 2}}), object({{u"x"_s, u"10"_s}}), 4}));
     EXPECT_EQ(JSONValue(NativeBoardUnits::inPoints(cards, NativeBoardUnit::Px)), JSONValue(cards));
+    // A position whose conversion would overflow is kept, so the cards can still be written.
+    EXPECT_EQ(JSONValue(NativeBoardUnits::inPoints({object({{u"x"_s, 1e308}, {u"y"_s, 2}})}, NativeBoardUnit::Rem)),
+              JSONValue(JSONArray{object({{u"x"_s, 1e308}, {u"y"_s, 32}})}));
 }
 
 TEST(NativeTypedKey, RepairingUnusableIds)
