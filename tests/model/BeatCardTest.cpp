@@ -85,6 +85,7 @@ TEST(NativeBeatIdentifier, Keys)
     EXPECT_EQ(NativeBeatIdentifier::key(card(-0.0)), u"number:0"_s);
     EXPECT_EQ(NativeBeatIdentifier::key(card(2.5)), u"number:2.5"_s);
     EXPECT_EQ(NativeBeatIdentifier::key(card(-3)), u"number:-3"_s);
+    EXPECT_EQ(NativeBeatIdentifier::key(card(1e21)), u"number:1e+21"_s);
     for (const JSONValue& unusable : {JSONValue(u""_s), JSONValue(nullptr), JSONValue(true)})
         EXPECT_EQ(NativeBeatIdentifier::key(card(unusable)), std::nullopt);
     EXPECT_EQ(NativeBeatIdentifier::key(object({{u"title"_s, u"x"_s}})), std::nullopt);
@@ -150,4 +151,7 @@ TEST(NativeTypedKey, JavaScriptNumberText)
     EXPECT_EQ(NativeTypedKey::javaScriptString(1.5), u"1.5"_s);
     EXPECT_EQ(NativeTypedKey::javaScriptString(-0.0), u"0"_s);
     EXPECT_EQ(NativeTypedKey::javaScriptString(-42), u"-42"_s);
+    EXPECT_EQ(NativeTypedKey::javaScriptString(1e21), u"1e+21"_s);
+    EXPECT_EQ(NativeTypedKey::javaScriptString(9007199254740992.0), u"9007199254740992"_s);
+    EXPECT_EQ(NativeTypedKey::javaScriptString(0.1 + 0.2), u"0.30000000000000004"_s);
 }
