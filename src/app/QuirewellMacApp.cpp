@@ -1,13 +1,21 @@
 #include "app/QuirewellMacApp.h"
 
 #include "app/NativeLaunchSession.h"
+#include "app/QuirewellResources.h"
+#include "library/AutosavePreferences.h"
 #include "library/LibraryWindow.h"
+#include "library/LocalDocumentLibrary.h"
+#include "library/QuirewellBrandAssets.h"
 #include "settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QMenuBar>
 
-QuirewellMacApp::QuirewellMacApp() = default;
+QuirewellMacApp::QuirewellMacApp()
+{
+    QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
+}
+
 QuirewellMacApp::~QuirewellMacApp() = default;
 
 NativeLaunchSession& QuirewellMacApp::launchSession()
@@ -15,10 +23,17 @@ NativeLaunchSession& QuirewellMacApp::launchSession()
     return NativeLaunchSession::shared();
 }
 
+LocalDocumentLibrary& QuirewellMacApp::localLibrary()
+{
+    if (!m_localLibrary)
+        m_localLibrary = std::make_unique<LocalDocumentLibrary>(LocalDocumentLibrary::Services{});
+    return *m_localLibrary;
+}
+
 LibraryWindow& QuirewellMacApp::libraryWindow()
 {
     if (!m_libraryWindow) {
-        m_libraryWindow = std::make_unique<LibraryWindow>();
+        m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), AutosavePreferences::shared());
         installMenus(*m_libraryWindow);
     }
     return *m_libraryWindow;

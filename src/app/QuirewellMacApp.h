@@ -5,6 +5,7 @@
 #include <memory>
 
 class LibraryWindow;
+class LocalDocumentLibrary;
 class NativeLaunchSession;
 class SettingsWindow;
 
@@ -19,6 +20,8 @@ public:
     ~QuirewellMacApp() override;
 
     NativeLaunchSession& launchSession();
+    // The scripts on this computer, made on first use.
+    LocalDocumentLibrary& localLibrary();
 
     // The single library window, made on first use.
     LibraryWindow& libraryWindow();
@@ -33,6 +36,7 @@ public:
 private:
     void installMenus(LibraryWindow& window);
 
+    std::unique_ptr<LocalDocumentLibrary> m_localLibrary;
     std::unique_ptr<LibraryWindow> m_libraryWindow;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
 };
