@@ -70,7 +70,8 @@ AutosaveOnboardingView::AutosaveOnboardingView(AutosavePreferences& preferences,
         this);
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignHCenter);
-    explanation->setMaximumWidth(430);
+    // Sized by hand: a centred item in a layout does not ask its label for the wrapped height.
+    explanation->setFixedSize(430, explanation->heightForWidth(430));
     LibraryStyle::setTextColor(*explanation, LibraryStyle::secondary(*this));
     heading->addWidget(explanation, 0, Qt::AlignHCenter);
     column->addLayout(heading);
@@ -99,10 +100,12 @@ AutosaveOnboardingView::AutosaveOnboardingView(AutosavePreferences& preferences,
     buttons->addStretch();
     m_useSettings = new QPushButton(QStringLiteral("Use These Settings"), this);
     m_useSettings->setDefault(true);
+    LibraryStyle::makeProminent(*m_useSettings);
     buttons->addWidget(m_useSettings);
     column->addLayout(buttons);
     connect(m_notNow, &QPushButton::clicked, this, &AutosaveOnboardingView::notNow);
     connect(m_useSettings, &QPushButton::clicked, this, &AutosaveOnboardingView::useTheseSettings);
+    adjustSize();
 }
 
 bool AutosaveOnboardingView::enablesAutosave() const

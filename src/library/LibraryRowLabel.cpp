@@ -16,7 +16,7 @@ LibraryRowLabel::LibraryRowLabel(const Content& content, std::shared_ptr<NativeS
 {
     const QColor secondary = LibraryStyle::secondary(*this);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
+    row->setContentsMargins(8, 6, 12, 6);
     row->setSpacing(12);
 
     auto* symbol = new QLabel(this);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QPushButton;
 class QWidget;
 
 // The text styles and colours of the library's views, sized against the application font so that
@@ -29,5 +30,8 @@ QColor accent(const QWidget& widget);
 
 // Sets the widget's text colour.
 void setTextColor(QWidget& widget, const QColor& color);
+
+// A button filled with the accent colour: the one action a view suggests.
+void makeProminent(QPushButton& button);
 
 } // namespace LibraryStyle

@@ -43,7 +43,8 @@ void LocalDocumentLibrary::refresh()
 QCoro::Task<void> LocalDocumentLibrary::runRefresh(quint64 generation, QStringList recentPaths)
 {
     QPointer<LocalDocumentLibrary> self(this);
-    ScanResult result = co_await m_runScan([documentsFolder = m_documentsFolder, recentPaths] {
+    // Built as named values before awaiting: GCC 12 mishandles temporaries inside a co_await operand.
+    ScanJob job = [documentsFolder = m_documentsFolder, recentPaths] {
         ScanResult scanned;
         if (auto folder = ensureLibraryDirectory(documentsFolder))
             scanned.folder = *folder;
@@ -51,7 +52,9 @@ QCoro::Task<void> LocalDocumentLibrary::runRefresh(quint64 generation, QStringLi
             qCInfo(lcLibrary) << "no screenplay folder:" << folder.error().path << folder.error().reason;
         scanned.items = scan(scanned.folder, recentPaths);
         return scanned;
-    });
+    };
+    QCoro::Task<ScanResult> scanning = m_runScan(std::move(job));
+    ScanResult result = co_await std::move(scanning);
     // A newer refresh started meanwhile publishes its own result; this one is not wanted any more.
     if (!self || generation != m_refreshGeneration)
         co_return;
@@ -72,8 +75,7 @@ QCoro::Task<void> LocalDocumentLibrary::runCreate(QString title)
         QuirewellDocumentModel model;
     };
     QPointer<LocalDocumentLibrary> self(this);
-    auto created = co_await runInBackground(
-        [documentsFolder = m_documentsFolder, title]() -> std::expected<Created, LocalLibraryError> {
+    auto create = [documentsFolder = m_documentsFolder, title]() -> std::expected<Created, LocalLibraryError> {
             auto folder = ensureLibraryDirectory(documentsFolder);
             if (!folder)
                 return std::unexpected(folder.error());
@@ -87,7 +89,9 @@ QCoro::Task<void> LocalDocumentLibrary::runCreate(QString title)
             if (!path)
                 return std::unexpected(path.error());
             return Created{*path, std::move(model)};
-        });
+        };
+    auto creating = runInBackground(std::move(create));
+    auto created = co_await std::move(creating);
     if (!self)
         co_return;
     if (!created) {
@@ -114,7 +118,8 @@ QCoro::Task<void> LocalDocumentLibrary::runOpen(QString path)
         co_return;
     }
     QPointer<LocalDocumentLibrary> self(this);
-    const std::expected<void, LocalLibraryError> opened = co_await m_opening->open(path);
+    auto opening = m_opening->open(path);
+    const std::expected<void, LocalLibraryError> opened = co_await std::move(opening);
     if (!self)
         co_return;
     if (!opened) {

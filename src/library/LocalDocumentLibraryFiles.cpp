@@ -132,11 +132,10 @@ QString LocalDocumentLibrary::fileNameBase(const QString& title)
     static const QRegularExpression unsafe(QStringLiteral("[/:\\x{0}-\\x{1F}]"));
     QString base = QString(title).replace(unsafe, QStringLiteral("-")).trimmed();
     // A name starting with a dot would be a hidden file, which the library never lists.
-    qsizetype dots = 0;
-    while (dots < base.size() && base.at(dots) == u'.')
-        ++dots;
-    if (dots > 0)
-        base = base.sliced(dots).trimmed();
+    qsizetype start = 0;
+    while (start < base.size() && (base.at(start) == u'.' || base.at(start).isSpace()))
+        ++start;
+    base = base.sliced(start);
     return base.isEmpty() ? untitled : base;
 }
 

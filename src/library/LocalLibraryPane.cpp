@@ -50,15 +50,18 @@ LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_pt
 
     m_content = new QStackedWidget(this);
     m_content->addWidget(makeEmptyState());
-    m_list = new QListWidget(m_content);
+    // The list sits inset from the pane's edges.
+    auto* inset = new QWidget(m_content);
+    auto* insetLayout = new QVBoxLayout(inset);
+    insetLayout->setContentsMargins(16, 10, 16, 10);
+    m_list = new QListWidget(inset);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setSpacing(0);
-    m_list->setContentsMargins(16, 6, 16, 6);
-    m_content->addWidget(m_list);
+    insetLayout->addWidget(m_list);
+    m_content->addWidget(inset);
     column->addWidget(m_content, 1);
 
     column->addWidget(divider(this));
@@ -158,8 +161,11 @@ QWidget* LocalLibraryPane::makeHeader()
     m_open->setAutoDefault(false);
     connect(m_open, &QPushButton::clicked, &m_library, &LocalDocumentLibrary::chooseAndOpenDocument);
     row->addWidget(m_open, 0, Qt::AlignVCenter);
-    m_new = new QPushButton(SystemSymbol::icon(QStringLiteral("plus")), QStringLiteral("New Screenplay"), header);
+    m_new = new QPushButton(QStringLiteral("New Screenplay"), header);
+    m_new->setIcon(QIcon(SystemSymbol::pixmap(QStringLiteral("plus"), QSize(16, 16),
+                                              palette().color(QPalette::HighlightedText), devicePixelRatioF())));
     m_new->setDefault(true);
+    LibraryStyle::makeProminent(*m_new);
     connect(m_new, &QPushButton::clicked, this, &LocalLibraryPane::createScreenplay);
     row->addWidget(m_new, 0, Qt::AlignVCenter);
     return header;

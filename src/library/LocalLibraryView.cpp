@@ -115,6 +115,7 @@ void LocalLibraryView::setShowsAutosaveSetup(bool shows)
         m_autosaveSheet->open();
     } else if (!shows && m_autosaveSheet) {
         m_autosaveSheet->close();
+        m_autosaveSheet = nullptr;
     }
 }
 
