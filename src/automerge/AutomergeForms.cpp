@@ -286,16 +286,16 @@ QByteArray objectIdentity(const AutomergeObjectId& id)
 
 std::optional<QByteArray> cursorBytes(QStringView text)
 {
-    constexpr char version = 1;
+    // Version 1, then the kind: 1 start, 2 end, 3 an operation.
     if (text == u"s")
-        return QByteArray({version, 1});
+        return QByteArray("\x01\x01", 2);
     if (text == u"e")
-        return QByteArray({version, 2});
+        return QByteArray("\x01\x02", 2);
     const bool before = text.startsWith(u'-');
     const std::optional<OperationName> name = operationName(before ? text.mid(1) : text);
     if (!name)
         return std::nullopt;
-    return QByteArray({version, 3}) + uleb128(quint64(name->actor.size())) + name->actor + uleb128(name->counter)
+    return QByteArray("\x01\x03", 2) + uleb128(quint64(name->actor.size())) + name->actor + uleb128(name->counter)
            + QByteArray(1, before ? char(1) : char(2));
 }
 
