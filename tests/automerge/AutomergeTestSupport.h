@@ -22,7 +22,7 @@ template <typename T>
 }
 
 template <typename T>
-::testing::AssertionResult failedWith(const std::expected<T, AutomergeError>& result, AutomergeError::Kind kind)
+[[maybe_unused]] ::testing::AssertionResult failedWith(const std::expected<T, AutomergeError>& result, AutomergeError::Kind kind)
 {
     if (result)
         return ::testing::AssertionFailure() << "succeeded";
@@ -32,7 +32,7 @@ template <typename T>
     return ::testing::AssertionSuccess();
 }
 
-AutomergeActorId actorId(const QString& hex)
+[[maybe_unused]] AutomergeActorId actorId(const QString& hex)
 {
     return *AutomergeActorId::fromHex(hex);
 }
