@@ -1,5 +1,6 @@
 #include "AutomergeTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -365,6 +366,46 @@ TEST_F(AutomergeDocumentTest, ChangesWaitForTheirDependencies)
     ASSERT_TRUE(succeeded(late));
     EXPECT_EQ(late->size(), 2);
     EXPECT_TRUE(*reader.heads() == *writer.heads());
+}
+
+TEST_F(AutomergeDocumentTest, AChangeWrittenByHandLoadsAndMergesUnderItsHash)
+{
+    // An empty change of the all-zero actor: sequence 1, start op 1, time 0, no message, no operations.
+    QByteArray contents;
+    contents.append(char(0));                 // no dependencies
+    contents.append(char(16));                // actor id length
+    contents.append(QByteArray(16, '\0'));    // actor id
+    contents.append("\x01\x01\x00\x00\x00\x00", 6); // sequence, start op, time, message, other actors, columns
+    const QByteArray hashed = QByteArray(1, char(1)) + QByteArray(1, char(contents.size())) + contents;
+    const QByteArray hash = QCryptographicHash::hash(hashed, QCryptographicHash::Sha256);
+    const QByteArray chunk = QByteArray("\x85\x6f\x4a\x83", 4) + hash.left(4) + hashed;
+    ASSERT_EQ(chunk.size(), 34);
+    AutomergeDocument document = newDocument();
+
+    auto genesis = AutomergeDocument::load(host, chunk);
+    ASSERT_TRUE(succeeded(genesis));
+    ASSERT_TRUE(succeeded(document.merge(*genesis)));
+
+    EXPECT_TRUE(*document.heads() == AutomergeHeads{*AutomergeChangeHash::fromBytes(hash)});
+    EXPECT_EQ(*document.encodeChangesSince({}), chunk);
+    EXPECT_FALSE(document.actor() == genesis->actor());
+}
+
+TEST_F(AutomergeDocumentTest, LoadingASnapshotIntoAnEmptyDocumentReportsItsWholeContent)
+{
+    AutomergeDocument writer = newDocument();
+    auto list = writer.putObject(root, QStringLiteral("elements"), AutomergeObjectType::List);
+    ASSERT_TRUE(succeeded(writer.insert(*list, 0, QStringLiteral("one"))));
+    ASSERT_TRUE(succeeded(writer.put(root, QStringLiteral("title"), QStringLiteral("T"))));
+    ASSERT_TRUE(succeeded(writer.commit()));
+    AutomergeDocument reader = newDocument(actorId(QStringLiteral("abcd")));
+
+    auto patches = reader.applyEncodedChangesWithPatches(*writer.save());
+
+    ASSERT_TRUE(succeeded(patches));
+    EXPECT_EQ(patches->size(), 3); // put "elements", insert "one", put "title"
+    EXPECT_TRUE(*reader.heads() == *writer.heads());
+    EXPECT_EQ(reader.actor(), actorId(QStringLiteral("abcd")));
 }
 
 TEST_F(AutomergeDocumentTest, BadBytesAreTheLibrarysError)
