@@ -22,6 +22,17 @@ bool wellFormed(const AutomergeProp& prop)
     return !key || AutomergeForms::isWellFormed(*key);
 }
 
+AutomergeError negative()
+{
+    return invalid(QStringLiteral("An index or count below zero names no place in a document."));
+}
+
+bool isNegative(const AutomergeProp& prop)
+{
+    const qint64* index = std::get_if<qint64>(&prop);
+    return index && *index < 0;
+}
+
 JSONValue headsOrNull(const std::optional<AutomergeHeads>& at)
 {
     return at ? AutomergeForms::heads(*at) : JSONValue();
@@ -177,6 +188,8 @@ AutomergeDocument::Result<R> AutomergeDocument::glue(const QString& name, JavaSc
 AutomergeDocument::Result<std::optional<AutomergeValue>>
 AutomergeDocument::get(const AutomergeObjectId& object, const AutomergeProp& prop, const std::optional<AutomergeHeads>& at) const
 {
+    if (isNegative(prop))
+        return std::unexpected(negative());
     auto encoded = glue(QStringLiteral("value"), {object.text(), AutomergeForms::prop(prop), headsOrNull(at)});
     if (!encoded)
         return std::unexpected(encoded.error());
@@ -284,6 +297,8 @@ AutomergeDocument::Result<AutomergeCursor> AutomergeDocument::cursor(const Autom
                                                                      const std::optional<AutomergeHeads>& at,
                                                                      AutomergeCursorMove move) const
 {
+    if (position < 0)
+        return std::unexpected(negative());
     const QString moveText = move == AutomergeCursorMove::Before ? QStringLiteral("before") : QStringLiteral("after");
     auto text = glue(QStringLiteral("cursor"), {sequence.text(), number(position), headsOrNull(at), moveText});
     if (!text)
@@ -307,6 +322,8 @@ AutomergeDocument::Result<qint64> AutomergeDocument::cursorPosition(const Autome
 AutomergeDocument::Result<void> AutomergeDocument::put(const AutomergeObjectId& object, const AutomergeProp& prop,
                                                        const AutomergeScalar& value)
 {
+    if (isNegative(prop))
+        return std::unexpected(negative());
     const QString* string = std::get_if<QString>(&value);
     if (!wellFormed(prop) || (string && !AutomergeForms::isWellFormed(*string)))
         return std::unexpected(illFormed());
@@ -322,6 +339,8 @@ AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::putObject(const 
 {
     if (type == AutomergeObjectType::Table)
         return std::unexpected(invalid(QStringLiteral("Tables cannot be made in an Automerge document.")));
+    if (isNegative(prop))
+        return std::unexpected(negative());
     if (!wellFormed(prop))
         return std::unexpected(illFormed());
     auto id = method(QStringLiteral("putObject"), {object.text(), AutomergeForms::prop(prop), AutomergeForms::initialValue(type)});
@@ -333,6 +352,8 @@ AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::putObject(const 
 AutomergeDocument::Result<void> AutomergeDocument::insert(const AutomergeObjectId& list, qint64 index,
                                                           const AutomergeScalar& value)
 {
+    if (index < 0)
+        return std::unexpected(negative());
     const QString* string = std::get_if<QString>(&value);
     if (string && !AutomergeForms::isWellFormed(*string))
         return std::unexpected(illFormed());
@@ -348,6 +369,8 @@ AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::insertObject(con
 {
     if (type == AutomergeObjectType::Table)
         return std::unexpected(invalid(QStringLiteral("Tables cannot be made in an Automerge document.")));
+    if (index < 0)
+        return std::unexpected(negative());
     auto id = method(QStringLiteral("insertObject"), {list.text(), number(index), AutomergeForms::initialValue(type)});
     if (!id)
         return std::unexpected(id.error());
@@ -356,6 +379,8 @@ AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::insertObject(con
 
 AutomergeDocument::Result<void> AutomergeDocument::remove(const AutomergeObjectId& object, const AutomergeProp& prop)
 {
+    if (isNegative(prop))
+        return std::unexpected(negative());
     auto done = method(QStringLiteral("delete"), {object.text(), AutomergeForms::prop(prop)});
     if (!done)
         return std::unexpected(done.error());
@@ -365,6 +390,8 @@ AutomergeDocument::Result<void> AutomergeDocument::remove(const AutomergeObjectI
 AutomergeDocument::Result<void> AutomergeDocument::splice(const AutomergeObjectId& text, qint64 index, qint64 removeCount,
                                                           const QString& insert)
 {
+    if (index < 0 || removeCount < 0)
+        return std::unexpected(negative());
     if (!AutomergeForms::isWellFormed(insert))
         return std::unexpected(illFormed());
     auto done = method(QStringLiteral("splice"), {text.text(), number(index), number(removeCount), insert});

@@ -408,7 +408,7 @@ TEST_F(AutomergeDocumentTest, LoadingASnapshotIntoAnEmptyDocumentReportsItsWhole
     EXPECT_EQ(reader.actor(), actorId(QStringLiteral("abcd")));
 }
 
-TEST_F(AutomergeDocumentTest, BadBytesAreTheLibrarysError)
+TEST_F(AutomergeDocumentTest, RefusalsAreTypedErrors)
 {
     AutomergeDocument document = newDocument();
     const QByteArray garbage("\x85\x6f\x4a\x83not a chunk", 15);
@@ -419,6 +419,11 @@ TEST_F(AutomergeDocumentTest, BadBytesAreTheLibrarysError)
                            AutomergeError::Kind::Library));
     EXPECT_TRUE(failedWith(document.putObject(root, QStringLiteral("t"), AutomergeObjectType::Table),
                            AutomergeError::Kind::InvalidArgument));
+    auto text = document.putObject(root, QStringLiteral("text"), AutomergeObjectType::Text);
+    ASSERT_TRUE(succeeded(text));
+    EXPECT_TRUE(failedWith(document.splice(*text, -1, 0, QStringLiteral("x")), AutomergeError::Kind::InvalidArgument));
+    EXPECT_TRUE(failedWith(document.splice(*text, 0, -1, QString()), AutomergeError::Kind::InvalidArgument));
+    EXPECT_TRUE(failedWith(document.splice(*text, 5, 0, QStringLiteral("x")), AutomergeError::Kind::Library));
 }
 
 TEST_F(AutomergeDocumentTest, AMovedDocumentRefusesWork)
