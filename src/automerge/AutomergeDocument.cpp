@@ -77,7 +77,6 @@ AutomergeDocument::AutomergeDocument(AutomergeDocument&& other) noexcept
     , m_handle(std::move(other.m_handle))
     , m_actor(std::move(other.m_actor))
 {
-    other.m_handle = JavaScriptValue();
 }
 
 AutomergeDocument& AutomergeDocument::operator=(AutomergeDocument&& other) noexcept
@@ -87,7 +86,6 @@ AutomergeDocument& AutomergeDocument::operator=(AutomergeDocument&& other) noexc
         m_host = std::move(other.m_host);
         m_handle = std::move(other.m_handle);
         m_actor = std::move(other.m_actor);
-        other.m_handle = JavaScriptValue();
     }
     return *this;
 }
@@ -107,45 +105,6 @@ void AutomergeDocument::release()
     else if (!m_host->isTerminated())
         (void)m_host->javaScript().call(m_handle, QStringLiteral("free"));
     m_handle = JavaScriptValue();
-}
-
-AutomergeDocument::Result<AutomergeDocument>
-AutomergeDocument::adopt(const std::shared_ptr<AutomergeHost>& host, std::expected<JavaScriptValue, JavaScriptError> handle)
-{
-    if (!handle) {
-        AutomergeError error = AutomergeError::fromJavaScript(handle.error());
-        host->noteError(error);
-        return std::unexpected(error);
-    }
-    auto actorText = host->javaScript().call(*handle, QStringLiteral("getActorId"));
-    if (!actorText) {
-        AutomergeDocument orphan(host, std::move(*handle), {});
-        return std::unexpected(AutomergeError::fromJavaScript(actorText.error()));
-    }
-    auto actor = AutomergeForms::actor(*actorText);
-    if (!actor) {
-        AutomergeDocument orphan(host, std::move(*handle), {});
-        return std::unexpected(actor.error());
-    }
-    return AutomergeDocument(host, std::move(*handle), std::move(*actor));
-}
-
-AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::create(const std::shared_ptr<AutomergeHost>& host,
-                                                                       const std::optional<AutomergeActorId>& actor)
-{
-    if (!host)
-        return std::unexpected(invalid(QStringLiteral("No Automerge host was given.")));
-    return adopt(host, host->javaScript().call<JavaScriptValue>(QStringLiteral("QwAutomerge.create"), {actorOrNull(actor)}));
-}
-
-AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::load(const std::shared_ptr<AutomergeHost>& host,
-                                                                     const QByteArray& bytes,
-                                                                     const std::optional<AutomergeActorId>& actor)
-{
-    if (!host)
-        return std::unexpected(invalid(QStringLiteral("No Automerge host was given.")));
-    return adopt(host, host->javaScript().call<JavaScriptValue>(QStringLiteral("QwAutomerge.load"),
-                                                                {bytes, actorOrNull(actor)}));
 }
 
 AutomergeDocument::Result<void> AutomergeDocument::usable() const
@@ -183,6 +142,44 @@ AutomergeDocument::Result<R> AutomergeDocument::glue(const QString& name, JavaSc
     if (!result)
         return std::unexpected(failed(result.error()));
     return std::move(*result);
+}
+
+AutomergeDocument::Result<AutomergeDocument>
+AutomergeDocument::adopt(const std::shared_ptr<AutomergeHost>& host, std::expected<JavaScriptValue, JavaScriptError> handle)
+{
+    if (!handle) {
+        AutomergeError error = AutomergeError::fromJavaScript(handle.error());
+        host->noteError(error);
+        return std::unexpected(error);
+    }
+    // Owned from here on, so that a failure below still frees the library's document.
+    AutomergeDocument document(host, std::move(*handle), {});
+    auto actorText = document.method(QStringLiteral("getActorId"));
+    if (!actorText)
+        return std::unexpected(actorText.error());
+    auto actor = AutomergeForms::actor(*actorText);
+    if (!actor)
+        return std::unexpected(actor.error());
+    document.m_actor = std::move(*actor);
+    return document;
+}
+
+AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::create(const std::shared_ptr<AutomergeHost>& host,
+                                                                       const std::optional<AutomergeActorId>& actor)
+{
+    if (!host)
+        return std::unexpected(invalid(QStringLiteral("No Automerge host was given.")));
+    return adopt(host, host->javaScript().call<JavaScriptValue>(QStringLiteral("QwAutomerge.create"), {actorOrNull(actor)}));
+}
+
+AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::load(const std::shared_ptr<AutomergeHost>& host,
+                                                                     const QByteArray& bytes,
+                                                                     const std::optional<AutomergeActorId>& actor)
+{
+    if (!host)
+        return std::unexpected(invalid(QStringLiteral("No Automerge host was given.")));
+    return adopt(host, host->javaScript().call<JavaScriptValue>(QStringLiteral("QwAutomerge.load"),
+                                                                {bytes, actorOrNull(actor)}));
 }
 
 AutomergeDocument::Result<std::optional<AutomergeValue>>
