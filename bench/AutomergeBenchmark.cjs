@@ -89,6 +89,13 @@ script = buildScript();
 let saved = null;
 results.save = time(() => { saved = script.doc.save(); });
 results.load = time(() => { api.load(saved).free(); });
+results.loadWithPatches = time(() => {
+  const doc = api.create();
+  const before = doc.getHeads();
+  doc.loadIncremental(saved);
+  doc.diff(before, doc.getHeads());
+  doc.free();
+});
 results.savedBytes = saved.length;
 
 process.stdout.write(JSON.stringify(results) + '\n');

@@ -1,6 +1,6 @@
 // The Automerge layer against the same package under Node, on one run: loading the library, building a
 // 120-page script document (3,000 lines), 1,000 single-character splices each committed, saving and
-// loading. The Node side (AutomergeBenchmark.cjs) runs first and shows as node/... rows beside the
+// loading (plainly, and into an empty document with patches). The Node side (AutomergeBenchmark.cjs) runs first and shows as node/... rows beside the
 // layer's own.
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeHost.h"
@@ -153,11 +153,32 @@ void load(benchmark::State& state)
     }
 }
 
+// Loading into an empty document with the patches of the whole content, their objects resolved.
+void loadWithPatches(benchmark::State& state)
+{
+    std::optional<Script> script = buildScript();
+    auto saved = script ? script->document.save() : std::unexpected(AutomergeError());
+    if (!saved) {
+        state.SkipWithError("saving the script failed");
+        return;
+    }
+    for (auto _ : state) {
+        auto document = AutomergeDocument::create(threadHost());
+        auto patches = document ? document->applyEncodedChangesWithPatches(*saved) : std::unexpected(document.error());
+        if (!patches) {
+            state.SkipWithError(qPrintable(patches.error().message));
+            return;
+        }
+        state.counters["patches"] = double(patches->size());
+    }
+}
+
 BENCHMARK(loadLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(buildScriptDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(spliceAndCommit)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(save)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(load)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(loadWithPatches)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Runs the Node side once and shows its medians as rows of their own.
 void registerNodeRows()
@@ -179,7 +200,7 @@ void registerNodeRows()
         return;
     }
     const JSONObject object = *results->as<JSONObject>();
-    for (const QString& name : {u"loadLibrary"_s, u"buildScript"_s, u"splices"_s, u"save"_s, u"load"_s}) {
+    for (const QString& name : {u"loadLibrary"_s, u"buildScript"_s, u"splices"_s, u"save"_s, u"load"_s, u"loadWithPatches"_s}) {
         const double milliseconds = object.value(name).is<double>() ? *object.value(name).as<double>() : 0;
         benchmark::RegisterBenchmark(("node/" + name.toStdString()).c_str(),
                                      [milliseconds](benchmark::State& state) {

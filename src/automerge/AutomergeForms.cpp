@@ -155,88 +155,119 @@ std::expected<AutomergeScalar, AutomergeError> scalar(const JSONValue& encoded)
         *read);
 }
 
+// One patch as the glue writes it: [action, object, prop, path, payload] (see AutomergeGlue.js).
 std::expected<AutomergePatch, AutomergeError> patch(const JSONValue& encoded)
 {
-    const JSONObject* object = encoded.as<JSONObject>();
-    if (!object)
-        return std::unexpected(unexpected(QStringLiteral("a patch that is not an object")));
     const auto badPatch = [](const QString& what) {
         return std::unexpected(unexpected(QStringLiteral("a patch with %1").arg(what)));
     };
+    const JSONArray* fields = encoded.as<JSONArray>();
+    if (!fields || fields->size() != 5)
+        return badPatch(QStringLiteral("an unknown form"));
     AutomergePatch result;
-    const QString* actionName = member(*object, QStringLiteral("action")).as<QString>();
+    const QString* actionName = fields->at(0).as<QString>();
     const std::optional<AutomergePatch::Action> kind = actionName ? action(*actionName) : std::nullopt;
     if (!kind)
         return badPatch(QStringLiteral("an unknown action"));
     result.action = *kind;
-
-    const JSONArray* path = member(*object, QStringLiteral("path")).as<JSONArray>();
-    if (!path)
-        return badPatch(QStringLiteral("no path"));
-    for (const JSONValue& step : *path) {
-        const JSONArray* pair = step.as<JSONArray>();
-        const std::optional<AutomergeObjectId> stepObject = pair && pair->size() == 2 ? patchObject(pair->at(0)) : std::nullopt;
-        const std::optional<AutomergeProp> stepProp = pair && pair->size() == 2 ? propFrom(pair->at(1)) : std::nullopt;
-        if (!stepObject || !stepProp)
-            return badPatch(QStringLiteral("a malformed path"));
-        result.path.append({*stepObject, *stepProp});
-    }
-    const std::optional<AutomergeObjectId> target = patchObject(member(*object, QStringLiteral("obj")));
+    const std::optional<AutomergeObjectId> target = patchObject(fields->at(1));
     if (!target)
         return badPatch(QStringLiteral("no object"));
     result.object = *target;
-
-    if (result.action != AutomergePatch::Action::Mark && result.action != AutomergePatch::Action::Unmark) {
-        const std::optional<AutomergeProp> prop = propFrom(member(*object, QStringLiteral("prop")));
+    const bool marks = result.action == AutomergePatch::Action::Mark || result.action == AutomergePatch::Action::Unmark;
+    if (!marks) {
+        const std::optional<AutomergeProp> prop = propFrom(fields->at(2));
         if (!prop)
             return badPatch(QStringLiteral("no key or index"));
         result.prop = *prop;
     }
-    if (const JSONArray* values = member(*object, QStringLiteral("values")).as<JSONArray>()) {
-        for (const JSONValue& encodedValue : *values) {
-            // A value that a later step of the same operation replaced again reads as null.
-            if (encodedValue.isNull()) {
-                result.values.append(nullptr);
-                continue;
-            }
-            auto read = value(encodedValue);
-            if (!read)
-                return std::unexpected(read.error());
-            result.values.append(*read);
+    const JSONArray* path = fields->at(3).as<JSONArray>();
+    if (!path || path->size() % 2 != 0)
+        return badPatch(QStringLiteral("a malformed path"));
+    result.path.reserve(path->size() / 2);
+    for (qsizetype i = 0; i < path->size(); i += 2) {
+        const std::optional<AutomergeObjectId> stepObject = patchObject(path->at(i));
+        const std::optional<AutomergeProp> stepProp = propFrom(path->at(i + 1));
+        if (!stepObject || !stepProp)
+            return badPatch(QStringLiteral("a malformed path"));
+        result.path.append({*stepObject, *stepProp});
+    }
+
+    const JSONValue& payload = fields->at(4);
+    // A value read back as null belongs to a key or item that a later step replaced again.
+    const auto appendValue = [&](const JSONValue& encodedValue) -> std::expected<void, AutomergeError> {
+        if (encodedValue.isNull()) {
+            result.values.append(nullptr);
+            return {};
         }
+        auto read = value(encodedValue);
+        if (!read)
+            return std::unexpected(read.error());
+        result.values.append(std::move(*read));
+        return {};
+    };
+    switch (result.action) {
+    case AutomergePatch::Action::Put: {
+        const JSONArray* pair = payload.as<JSONArray>();
+        if (!pair || pair->size() != 2 || !pair->at(1).is<bool>())
+            return badPatch(QStringLiteral("a malformed value"));
+        if (auto appended = appendValue(pair->at(0)); !appended)
+            return std::unexpected(appended.error());
+        result.conflict = *pair->at(1).as<bool>();
+        break;
     }
-    if (const QString* text = member(*object, QStringLiteral("text")).as<QString>())
-        result.text = *text;
-    if (const JSONValue length = member(*object, QStringLiteral("length")); !length.isNull()) {
-        const std::optional<qint64> count = integer<qint64>(length);
-        if (!count || *count < 0)
+    case AutomergePatch::Action::Insert: {
+        const JSONArray* values = payload.as<JSONArray>();
+        if (!values)
+            return badPatch(QStringLiteral("malformed values"));
+        result.values.reserve(values->size());
+        for (const JSONValue& encodedValue : *values) {
+            if (auto appended = appendValue(encodedValue); !appended)
+                return std::unexpected(appended.error());
+        }
+        break;
+    }
+    case AutomergePatch::Action::Increment:
+        if (auto appended = appendValue(payload); !appended)
+            return std::unexpected(appended.error());
+        break;
+    case AutomergePatch::Action::SpliceText:
+        if (!payload.is<QString>())
+            return badPatch(QStringLiteral("no text"));
+        result.text = *payload.as<QString>();
+        break;
+    case AutomergePatch::Action::Delete: {
+        const std::optional<qint64> length = integer<qint64>(payload);
+        if (!length || *length < 0)
             return badPatch(QStringLiteral("a bad length"));
-        result.length = *count;
+        result.length = *length;
+        break;
     }
-    if (const bool* conflict = member(*object, QStringLiteral("conflict")).as<bool>())
-        result.conflict = *conflict;
-    if (const JSONArray* marks = member(*object, QStringLiteral("marks")).as<JSONArray>()) {
-        for (const JSONValue& encodedMark : *marks) {
-            const JSONObject* mark = encodedMark.as<JSONObject>();
-            if (!mark)
-                return badPatch(QStringLiteral("a malformed mark"));
-            AutomergeMark read;
-            const QString* name = member(*mark, QStringLiteral("name")).as<QString>();
-            const std::optional<qint64> start = integer<qint64>(member(*mark, QStringLiteral("start")));
-            const std::optional<qint64> end = integer<qint64>(member(*mark, QStringLiteral("end")));
+    case AutomergePatch::Action::Conflict:
+        break;
+    case AutomergePatch::Action::Mark:
+    case AutomergePatch::Action::Unmark: {
+        const JSONArray* list = payload.as<JSONArray>();
+        if (!list)
+            return badPatch(QStringLiteral("malformed marks"));
+        for (const JSONValue& encodedMark : *list) {
+            const JSONArray* mark = encodedMark.as<JSONArray>();
+            const QString* name = mark && mark->size() == 4 ? mark->at(0).as<QString>() : nullptr;
+            const std::optional<qint64> start = name ? integer<qint64>(mark->at(2)) : std::nullopt;
+            const std::optional<qint64> end = name ? integer<qint64>(mark->at(3)) : std::nullopt;
             if (!name || !start || !end)
                 return badPatch(QStringLiteral("a malformed mark"));
-            read.name = *name;
-            read.start = *start;
-            read.end = *end;
-            if (const JSONValue markValue = member(*mark, QStringLiteral("value")); !markValue.isNull()) {
-                auto markScalar = scalar(markValue);
+            AutomergeMark read{*name, nullptr, *start, *end};
+            if (!mark->at(1).isNull()) {
+                auto markScalar = scalar(mark->at(1));
                 if (!markScalar)
                     return std::unexpected(markScalar.error());
                 read.value = *markScalar;
             }
             result.marks.append(read);
         }
+        break;
+    }
     }
     return result;
 }

@@ -180,66 +180,102 @@ var QwAutomerge = (function () {
   // The package's patches name the objects they touch by a path of keys and indices, read in the
   // document after the change. Each step is resolved here to the object it leads through, so a
   // patch also carries object ids; a step that no longer leads to an object gives an empty id.
+  //
+  // Each patch leaves as an array, which crosses into C++ faster than an object:
+  //   [action, object, prop, path, payload]
+  // with path the flat list object0, prop0, object1, prop1, ... from the root, and payload by action:
+  // put [value, conflict], insert [values], splice text, del length, inc value, mark/unmark marks.
   function resolvePatches(doc, patches) {
-    var resolved = Object.create(null);
-    function objectAt(path, length) {
-      var key = JSON.stringify(path.slice(0, length));
-      if (key in resolved)
-        return resolved[key];
-      var result = '_root';
-      if (length > 0) {
-        var parent = objectAt(path, length - 1);
-        var full = parent === '' ? null : doc.getWithType(parent, path[length - 1]);
-        result = full && objectTypes[full[0]] ? full[1] : '';
+    // Everything is read in the document after the change, so what a key or index holds is one
+    // answer for the whole batch, whichever patch asks first.
+    var children = new Map();
+    function childKey(parent, prop) {
+      return parent + '\u0000' + (typeof prop) + prop;
+    }
+    function child(parent, prop) {
+      if (parent === '')
+        return '';
+      var key = childKey(parent, prop);
+      var known = children.get(key);
+      if (known !== undefined)
+        return known;
+      var full = doc.getWithType(parent, prop);
+      var id = full && objectTypes[full[0]] ? full[1] : '';
+      children.set(key, id);
+      return id;
+    }
+    // A patch's value says its type when it is a non-empty string, a boolean, null, a date or bytes;
+    // numbers (int, f64 or counter), big integers (int or uint), "" (a text or an empty string) and
+    // objects are looked up.
+    function valueAt(obj, prop, shown) {
+      switch (typeof shown) {
+      case 'string':
+        if (shown !== '')
+          return ['str', shown];
+        break;
+      case 'boolean':
+        return ['boolean', shown];
+      case 'object':
+        if (shown === null)
+          return ['null', null];
+        if (shown instanceof Date)
+          return ['timestamp', shown.getTime()];
+        if (shown instanceof Uint8Array)
+          return ['bytes', hex(shown)];
+        break;
       }
-      resolved[key] = result;
-      return result;
+      if (obj === '')
+        return null;
+      var full = doc.getWithType(obj, prop);
+      if (full && objectTypes[full[0]])
+        children.set(childKey(obj, prop), full[1]);
+      return encode(full);
     }
-    function steps(path, length) {
-      var result = new Array(length);
-      for (var i = 0; i < length; i++)
-        result[i] = [objectAt(path, i), path[i]];
-      return result;
-    }
-    function valueAt(obj, prop) {
-      return obj === '' ? null : encode(doc.getWithType(obj, prop));
-    }
-    return patches.map(function (patch) {
+    var result = new Array(patches.length);
+    for (var n = 0; n < patches.length; n++) {
+      var patch = patches[n];
       var path = patch.path;
       var marks = patch.action === 'mark' || patch.action === 'unmark';
       var depth = marks ? path.length : path.length - 1;
-      var obj = objectAt(path, depth);
-      var out = { action: patch.action, path: steps(path, depth), obj: obj };
-      if (!marks)
-        out.prop = path[path.length - 1];
+      var steps = new Array(depth * 2);
+      var obj = '_root';
+      for (var i = 0; i < depth; i++) {
+        steps[2 * i] = obj;
+        steps[2 * i + 1] = path[i];
+        obj = child(obj, path[i]);
+      }
+      var prop = marks ? null : path[path.length - 1];
+      var payload = null;
       switch (patch.action) {
       case 'put':
-        out.values = [valueAt(obj, out.prop)];
-        out.conflict = patch.conflict === true;
+        payload = [valueAt(obj, prop, patch.value), patch.conflict === true];
         break;
       case 'insert':
-        out.values = patch.values.map(function (_, k) { return valueAt(obj, out.prop + k); });
+        payload = new Array(patch.values.length);
+        for (var k = 0; k < payload.length; k++)
+          payload[k] = valueAt(obj, prop + k, patch.values[k]);
         break;
       case 'splice':
-        out.text = patch.value;
+        payload = patch.value;
         break;
       case 'del':
-        out.length = patch.length === undefined ? 1 : patch.length;
+        payload = patch.length === undefined ? 1 : patch.length;
         break;
       case 'inc':
-        out.values = [['int', number(patch.value)]];
+        payload = ['int', number(patch.value)];
         break;
       case 'mark':
-        out.marks = patch.marks.map(function (mark) {
-          return { name: mark.name, value: encode([scalarType(mark.value), mark.value]), start: mark.start, end: mark.end };
+        payload = patch.marks.map(function (mark) {
+          return [mark.name, encode([scalarType(mark.value), mark.value]), mark.start, mark.end];
         });
         break;
       case 'unmark':
-        out.marks = [{ name: patch.name, value: null, start: patch.start, end: patch.end }];
+        payload = [[patch.name, null, patch.start, patch.end]];
         break;
       }
-      return out;
-    });
+      result[n] = [patch.action, obj, prop, steps, payload];
+    }
+    return result;
   }
 
   function scalarType(value) {

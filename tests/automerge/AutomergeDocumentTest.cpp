@@ -277,6 +277,26 @@ TEST_F(AutomergeDocumentTest, MergingConcurrentWorkGivesBothSidesAndThePatches)
     EXPECT_TRUE(again->isEmpty());
 }
 
+TEST_F(AutomergeDocumentTest, ConcurrentPutsOfOneKeyReportAConflict)
+{
+    AutomergeDocument left = newDocument(actorId(QStringLiteral("01")));
+    ASSERT_TRUE(succeeded(left.commit()));
+    auto right = left.fork(actorId(QStringLiteral("02")));
+    ASSERT_TRUE(succeeded(right));
+    ASSERT_TRUE(succeeded(left.put(root, QStringLiteral("title"), QStringLiteral("Left"))));
+    ASSERT_TRUE(succeeded(right->put(root, QStringLiteral("title"), QStringLiteral("Right"))));
+
+    auto patches = left.mergeWithPatches(*right);
+
+    ASSERT_TRUE(succeeded(patches));
+    ASSERT_EQ(patches->size(), 1);
+    EXPECT_EQ(patches->front().action, AutomergePatch::Action::Put);
+    EXPECT_TRUE(patches->front().conflict);
+    // The higher actor wins, in both copies.
+    EXPECT_EQ(patches->front().values, QList<AutomergeValue>{QStringLiteral("Right")});
+    EXPECT_EQ(**left.get(root, QStringLiteral("title")), AutomergeValue(QStringLiteral("Right")));
+}
+
 TEST_F(AutomergeDocumentTest, PatchesNameTheObjectsOfNestedEditsInOneBatch)
 {
     AutomergeDocument writer = newDocument(actorId(QStringLiteral("0101")));

@@ -126,19 +126,15 @@ TEST(AutomergeFormsTest, WellFormedTextHasNoLoneSurrogates)
 
 TEST(AutomergeFormsTest, PatchesFromThePackageAreReadAndMalformedOnesRefused)
 {
-    const JSONValue good = JSONArray{JSONObject{
-        {QStringLiteral("action"), QStringLiteral("insert")},
-        {QStringLiteral("path"), JSONArray{JSONArray{QStringLiteral("_root"), QStringLiteral("elements")}}},
-        {QStringLiteral("obj"), QStringLiteral("1@aa")},
-        {QStringLiteral("prop"), 3.0},
-        {QStringLiteral("values"), JSONArray{JSONArray{QStringLiteral("map"), QStringLiteral("2@aa")}, JSONValue()}},
-    }};
-    const JSONValue badObject = JSONArray{JSONObject{
-        {QStringLiteral("action"), QStringLiteral("put")},
-        {QStringLiteral("path"), JSONArray()},
-        {QStringLiteral("obj"), QStringLiteral("nonsense")},
-        {QStringLiteral("prop"), QStringLiteral("k")},
-    }};
+    // [action, object, prop, flat path, payload], as the glue writes patches.
+    const JSONValue good = JSONArray{JSONArray{
+        QStringLiteral("insert"), QStringLiteral("1@aa"), 3.0, JSONArray{QStringLiteral("_root"), QStringLiteral("elements")},
+        JSONArray{JSONArray{QStringLiteral("map"), QStringLiteral("2@aa")}, JSONValue()}}};
+    const JSONValue badObject = JSONArray{JSONArray{
+        QStringLiteral("put"), QStringLiteral("nonsense"), QStringLiteral("k"), JSONArray(),
+        JSONArray{JSONArray{QStringLiteral("int"), 1.0}, false}}};
+    const JSONValue oddPath = JSONArray{JSONArray{
+        QStringLiteral("del"), QStringLiteral("_root"), QStringLiteral("k"), JSONArray{QStringLiteral("_root")}, 1.0}};
 
     auto read = AutomergeForms::patches(good);
 
@@ -152,9 +148,11 @@ TEST(AutomergeFormsTest, PatchesFromThePackageAreReadAndMalformedOnesRefused)
     EXPECT_EQ(patch.values, (QList<AutomergeValue>{AutomergeObject{AutomergeObjectType::Map,
                                                                    *AutomergeObjectId::fromText(QStringLiteral("2@aa"))},
                                                    nullptr}));
-    auto refused = AutomergeForms::patches(badObject);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, AutomergeError::Kind::UnexpectedAnswer);
+    for (const JSONValue& bad : {badObject, oddPath}) {
+        auto refused = AutomergeForms::patches(bad);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind, AutomergeError::Kind::UnexpectedAnswer);
+    }
 }
 
 TEST(AutomergeFormsTest, IntegersBeyondTheSafeRangeTravelAsText)
