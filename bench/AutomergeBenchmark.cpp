@@ -1,0 +1,228 @@
+// The Automerge layer against the same package under Node, on one run: loading the library, building a
+// 120-page script document (3,000 lines), 1,000 single-character splices each committed, saving and
+// loading (plainly, and into an empty document with patches). The Node side (AutomergeBenchmark.cjs) runs first and shows as node/... rows beside the
+// layer's own.
+#include "automerge/AutomergeDocument.h"
+#include "automerge/AutomergeHost.h"
+#include "automerge/AutomergePackage.h"
+#include "platform/JsonReader.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int pageCount = 120;
+constexpr int elementsPerPage = 25;
+constexpr int elementCount = pageCount * elementsPerPage;
+constexpr int spliceCount = 1000;
+
+const QString kinds[] = {u"sceneHeading"_s, u"action"_s, u"character"_s, u"dialogue"_s, u"parenthetical"_s, u"transition"_s};
+const QString bodies[] = {
+    u"INT. KITCHEN - NIGHT"_s,
+    u"Rain runs down the window while Mara waits by the café door — listening, not moving, counting."_s,
+    u"MARA"_s,
+    u"If you are going to knock, knock. Otherwise go home, it is late and I have work to finish."_s,
+};
+
+QString elementText(int i)
+{
+    return u"Line %1: "_s.arg(i) + bodies[i % std::size(bodies)];
+}
+
+std::shared_ptr<AutomergeHost> threadHost()
+{
+    static std::shared_ptr<AutomergeHost> host = [] {
+        auto made = AutomergeHost::forThisThread();
+        if (!made)
+            qFatal("No Automerge host: %s", qPrintable(made.error().message));
+        return *made;
+    }();
+    return host;
+}
+
+struct Script {
+    AutomergeDocument document;
+    QList<AutomergeObjectId> texts;
+};
+
+std::optional<Script> buildScript()
+{
+    auto document = AutomergeDocument::create(threadHost(), AutomergeActorId::fromHex(u"a1"_s.repeated(16)));
+    if (!document)
+        return std::nullopt;
+    auto elements = document->putObject(AutomergeObjectId::root(), u"elements"_s, AutomergeObjectType::List);
+    if (!elements)
+        return std::nullopt;
+    QList<AutomergeObjectId> texts;
+    texts.reserve(elementCount);
+    for (int i = 0; i < elementCount; ++i) {
+        auto line = document->insertObject(*elements, i, AutomergeObjectType::Map);
+        if (!line || !document->put(*line, u"id"_s, qint64(1000000001 + i))
+            || !document->put(*line, u"type"_s, kinds[i % std::size(kinds)]))
+            return std::nullopt;
+        auto text = document->putObject(*line, u"text"_s, AutomergeObjectType::Text);
+        if (!text || !document->splice(*text, 0, 0, elementText(i)))
+            return std::nullopt;
+        texts.append(*text);
+    }
+    if (!document->commit(u"Build"_s, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)))
+        return std::nullopt;
+    return Script{std::move(*document), std::move(texts)};
+}
+
+void loadLibrary(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto package = AutomergePackage::embedded();
+        auto host = package ? AutomergeHost::create(*package) : std::unexpected(package.error());
+        if (!host) {
+            state.SkipWithError(qPrintable(host.error().message));
+            return;
+        }
+        benchmark::DoNotOptimize(host);
+    }
+}
+
+void buildScriptDocument(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::optional<Script> script = buildScript();
+        if (!script) {
+            state.SkipWithError("building the script failed");
+            return;
+        }
+        benchmark::DoNotOptimize(script);
+    }
+}
+
+void spliceAndCommit(benchmark::State& state)
+{
+    std::optional<Script> script = buildScript();
+    if (!script) {
+        state.SkipWithError("building the script failed");
+        return;
+    }
+    for (auto _ : state) {
+        for (int k = 0; k < spliceCount; ++k) {
+            if (!script->document.splice(script->texts[(k * 7) % elementCount], 5, 0, u"x"_s)
+                || !script->document.commit()) {
+                state.SkipWithError("a splice failed");
+                return;
+            }
+        }
+    }
+}
+
+void save(benchmark::State& state)
+{
+    std::optional<Script> script = buildScript();
+    if (!script) {
+        state.SkipWithError("building the script failed");
+        return;
+    }
+    for (auto _ : state) {
+        auto saved = script->document.save();
+        benchmark::DoNotOptimize(saved);
+    }
+}
+
+void load(benchmark::State& state)
+{
+    std::optional<Script> script = buildScript();
+    auto saved = script ? script->document.save() : std::unexpected(AutomergeError());
+    if (!saved) {
+        state.SkipWithError("saving the script failed");
+        return;
+    }
+    state.counters[u"savedBytes"_s.toStdString()] = double(saved->size());
+    for (auto _ : state) {
+        auto loaded = AutomergeDocument::load(threadHost(), *saved);
+        if (!loaded) {
+            state.SkipWithError(qPrintable(loaded.error().message));
+            return;
+        }
+    }
+}
+
+// Loading into an empty document with the patches of the whole content, their objects resolved.
+void loadWithPatches(benchmark::State& state)
+{
+    std::optional<Script> script = buildScript();
+    auto saved = script ? script->document.save() : std::unexpected(AutomergeError());
+    if (!saved) {
+        state.SkipWithError("saving the script failed");
+        return;
+    }
+    for (auto _ : state) {
+        auto document = AutomergeDocument::create(threadHost());
+        auto patches = document ? document->applyEncodedChangesWithPatches(*saved) : std::unexpected(document.error());
+        if (!patches) {
+            state.SkipWithError(qPrintable(patches.error().message));
+            return;
+        }
+        state.counters["patches"] = double(patches->size());
+    }
+}
+
+BENCHMARK(loadLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(buildScriptDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(spliceAndCommit)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(save)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(load)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(loadWithPatches)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Runs the Node side once and shows its medians as rows of their own.
+void registerNodeRows()
+{
+    const QString node = QStandardPaths::findExecutable(u"node"_s);
+    if (node.isEmpty()) {
+        std::fprintf(stderr, "node not found: no Node rows\n");
+        return;
+    }
+    QProcess process;
+    process.start(node, {QStringLiteral(QW_AUTOMERGE_BENCH_SCRIPT), QStringLiteral(QW_AUTOMERGE_PACKAGE_DIR), u"5"_s});
+    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+        std::fprintf(stderr, "the Node benchmark failed: %s\n", process.readAllStandardError().constData());
+        return;
+    }
+    auto results = JsonReader::read(process.readAllStandardOutput());
+    if (!results || !results->is<JSONObject>()) {
+        std::fprintf(stderr, "the Node benchmark gave no results\n");
+        return;
+    }
+    const JSONObject object = *results->as<JSONObject>();
+    for (const QString& name : {u"loadLibrary"_s, u"buildScript"_s, u"splices"_s, u"save"_s, u"load"_s, u"loadWithPatches"_s}) {
+        const double milliseconds = object.value(name).is<double>() ? *object.value(name).as<double>() : 0;
+        benchmark::RegisterBenchmark(("node/" + name.toStdString()).c_str(),
+                                     [milliseconds](benchmark::State& state) {
+                                         for (auto _ : state)
+                                             state.SetIterationTime(milliseconds / 1000);
+                                     })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerNodeRows();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "automerge/AutomergeActorId.h"
+#include "automerge/AutomergeChange.h"
+#include "automerge/AutomergeCursor.h"
+#include "automerge/AutomergeError.h"
+#include "automerge/AutomergeHeads.h"
+#include "automerge/AutomergePatch.h"
+#include "automerge/AutomergeValue.h"
+#include "platform/JSONValue.h"
+#include "platform/JavaScriptHost.h"
+#include "platform/JavaScriptValue.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+#include <memory>
+#include <optional>
+
+class AutomergeHost;
+
+// One Automerge document: maps, lists and text objects under a root map, and the history of changes
+// that made them. A document belongs to its host's thread (AutomergeHost); every operation from another
+// thread fails with a WrongThread error.
+//
+// Text is indexed in UTF-16 code units (QString indices), always. Edits gather into one open change;
+// commit() closes it with a message and a time. Operations that read history (heads, save, the encoded
+// changes, fork, merge, applying changes) first close an open change without message or time, as the
+// library does. A splice index inside a surrogate pair is moved past the pair by the library: callers
+// keep splices on whole characters. Text and keys with lone surrogates are refused (InvalidArgument),
+// as the library would replace them.
+//
+// Reads take optional heads: without them they read the document as it is now, with them as it stood
+// at those heads. Forms that differ from the library's other bindings are listed in AutomergeForms.h.
+//
+//     auto host = AutomergeHost::forThisThread();
+//     auto doc = AutomergeDocument::create(*host);
+//     auto text = doc->putObject(AutomergeObjectId::root(), QStringLiteral("title"), AutomergeObjectType::Text);
+//     doc->splice(*text, 0, 0, QStringLiteral("Act One"));
+//     doc->commit(QStringLiteral("Title"), QDateTime::currentDateTimeUtc());
+//     QByteArray saved = *doc->save();
+class AutomergeDocument {
+public:
+    template <typename T>
+    using Result = std::expected<T, AutomergeError>;
+
+    // An empty document with `actor`, or a random actor the library picks.
+    static Result<AutomergeDocument> create(const std::shared_ptr<AutomergeHost>& host,
+                                            const std::optional<AutomergeActorId>& actor = std::nullopt);
+    // A document from saved bytes (a saved document, change chunks, or both).
+    static Result<AutomergeDocument> load(const std::shared_ptr<AutomergeHost>& host, const QByteArray& bytes,
+                                          const std::optional<AutomergeActorId>& actor = std::nullopt);
+
+    AutomergeDocument(AutomergeDocument&& other) noexcept;
+    AutomergeDocument& operator=(AutomergeDocument&& other) noexcept;
+    AutomergeDocument(const AutomergeDocument&) = delete;
+    AutomergeDocument& operator=(const AutomergeDocument&) = delete;
+    ~AutomergeDocument();
+
+    const std::shared_ptr<AutomergeHost>& host() const { return m_host; }
+    // Who this copy's changes are made by; fixed for the document's life.
+    AutomergeActorId actor() const { return m_actor; }
+
+    // Reading. `get` gives nothing for a missing key or index.
+    Result<std::optional<AutomergeValue>> get(const AutomergeObjectId& object, const AutomergeProp& prop,
+                                              const std::optional<AutomergeHeads>& at = std::nullopt) const;
+    Result<QStringList> keys(const AutomergeObjectId& map, const std::optional<AutomergeHeads>& at = std::nullopt) const;
+    Result<QMap<QString, AutomergeValue>> entries(const AutomergeObjectId& map,
+                                                  const std::optional<AutomergeHeads>& at = std::nullopt) const;
+    Result<QList<AutomergeValue>> values(const AutomergeObjectId& list,
+                                         const std::optional<AutomergeHeads>& at = std::nullopt) const;
+    // Items of a list or map, or UTF-16 code units of a text.
+    Result<qint64> length(const AutomergeObjectId& object, const std::optional<AutomergeHeads>& at = std::nullopt) const;
+    Result<QString> text(const AutomergeObjectId& text, const std::optional<AutomergeHeads>& at = std::nullopt) const;
+    // The object as JSON: maps as objects, lists as arrays, texts as strings, counters as numbers.
+    // Fails with UnexpectedAnswer on timestamps and bytes, which have no JSON form.
+    Result<JSONValue> toJson(const AutomergeObjectId& object = AutomergeObjectId::root(),
+                             const std::optional<AutomergeHeads>& at = std::nullopt) const;
+
+    // Cursors. `position` is an index in UTF-16 code units; the length gives the end cursor.
+    Result<AutomergeCursor> cursor(const AutomergeObjectId& sequence, qint64 position,
+                                   const std::optional<AutomergeHeads>& at = std::nullopt,
+                                   AutomergeCursorMove move = AutomergeCursorMove::After) const;
+    Result<qint64> cursorPosition(const AutomergeObjectId& sequence, const AutomergeCursor& cursor,
+                                  const std::optional<AutomergeHeads>& at = std::nullopt) const;
+
+    // Writing, into the open change.
+    Result<void> put(const AutomergeObjectId& object, const AutomergeProp& prop, const AutomergeScalar& value);
+    // A new empty map, list or text at `prop`.
+    Result<AutomergeObjectId> putObject(const AutomergeObjectId& object, const AutomergeProp& prop,
+                                        AutomergeObjectType type);
+    Result<void> insert(const AutomergeObjectId& list, qint64 index, const AutomergeScalar& value);
+    Result<AutomergeObjectId> insertObject(const AutomergeObjectId& list, qint64 index, AutomergeObjectType type);
+    // Removes a key of a map or an item of a list.
+    Result<void> remove(const AutomergeObjectId& object, const AutomergeProp& prop);
+    // Replaces `removeCount` UTF-16 code units of a text from `index` with `insert`.
+    Result<void> splice(const AutomergeObjectId& text, qint64 index, qint64 removeCount, const QString& insert);
+    // Closes the open change; nothing when it holds no operation. The time is kept in whole seconds;
+    // without one the change records the epoch.
+    Result<std::optional<AutomergeChangeHash>> commit(const std::optional<QString>& message = std::nullopt,
+                                                      const std::optional<QDateTime>& time = std::nullopt);
+
+    // History.
+    Result<AutomergeHeads> heads();
+    // Every change hash, in the library's order (each after its dependencies).
+    Result<QList<AutomergeChangeHash>> history();
+    // The change with that hash, or nothing when the document does not hold it.
+    Result<std::optional<AutomergeChange>> change(const AutomergeChangeHash& hash);
+    // The changes that `heads` do not cover, encoded as change chunks end to end.
+    Result<QByteArray> encodeChangesSince(const AutomergeHeads& heads);
+    Result<QByteArray> save();
+
+    // Takes in a saved document or change chunks. Changes whose dependencies are missing wait inside
+    // the document until they arrive.
+    Result<void> applyEncodedChanges(const QByteArray& bytes);
+    // The same, with the patches that turn the document as it was into the document as it is.
+    Result<QList<AutomergePatch>> applyEncodedChangesWithPatches(const QByteArray& bytes);
+    Result<void> merge(AutomergeDocument& other);
+    Result<QList<AutomergePatch>> mergeWithPatches(AutomergeDocument& other);
+
+    // A copy at the current heads, or exactly at `heads` (whose changes must all be held); with
+    // `actor`, or a random one.
+    Result<AutomergeDocument> fork(const std::optional<AutomergeActorId>& actor = std::nullopt);
+    Result<AutomergeDocument> forkAt(const AutomergeHeads& heads,
+                                     const std::optional<AutomergeActorId>& actor = std::nullopt);
+
+private:
+    AutomergeDocument(std::shared_ptr<AutomergeHost> host, JavaScriptValue handle, AutomergeActorId actor);
+
+    static Result<AutomergeDocument> adopt(const std::shared_ptr<AutomergeHost>& host,
+                                           std::expected<JavaScriptValue, JavaScriptError> handle);
+    Result<void> usable() const;
+    Result<void> sameHost(const AutomergeDocument& other) const;
+    AutomergeError failed(const JavaScriptError& error) const;
+    // Calls a method of the library's document object.
+    template <JavaScriptResult R = JSONValue>
+    Result<R> method(const QString& name, const JavaScriptArguments& arguments = {}) const;
+    // Calls a function of the glue with this document first.
+    template <JavaScriptResult R = JSONValue>
+    Result<R> glue(const QString& name, JavaScriptArguments arguments = {}) const;
+    void release();
+
+    std::shared_ptr<AutomergeHost> m_host;
+    JavaScriptValue m_handle;
+    AutomergeActorId m_actor;
+};

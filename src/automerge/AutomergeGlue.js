@@ -1,0 +1,326 @@
+// The host side of the Automerge layer: installs the package's wasm-bindgen module and gives the C++
+// layer the few operations whose answers need reshaping before they can leave the engine as JSON.
+//
+// Values travel as [datatype, payload] pairs: "str", "int", "uint", "f64", "boolean", "null",
+// "counter", "timestamp" (milliseconds since 1970), "bytes" (lowercase hexadecimal) and the objects
+// "map", "list", "text", "table" (payload: the object id). 64-bit integers the engine holds as big
+// integers travel as decimal text so that no digit is lost.
+var QwAutomerge = (function () {
+  'use strict';
+
+  var api = null;
+  var objectTypes = { map: true, list: true, text: true, table: true };
+
+  // Runs the package's CommonJS module; its one import is the WebAssembly file, read through fs.
+  function install(factory, wasmBytes) {
+    var module = { exports: {} };
+    function require(name) {
+      if (name === 'fs')
+        return { readFileSync: function () { return wasmBytes; } };
+      throw new Error('The Automerge package asked for the module "' + name + '", which this host does not have.');
+    }
+    factory.call(module.exports, module, module.exports, require, '/automerge', '/automerge/automerge_wasm.cjs');
+    var exported = module.exports;
+    if (typeof exported.create !== 'function' || typeof exported.load !== 'function')
+      throw new Error('The Automerge package does not offer create and load.');
+    api = exported;
+    return true;
+  }
+
+  function options(actor) {
+    return actor === null ? {} : { actor: actor };
+  }
+
+  function create(actor) {
+    return api.create(options(actor));
+  }
+
+  function load(bytes, actor) {
+    return api.load(bytes, options(actor));
+  }
+
+  function hex(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; i++)
+      text += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16);
+    return text;
+  }
+
+  function fromHex(text) {
+    var bytes = new Uint8Array(text.length / 2);
+    for (var i = 0; i < bytes.length; i++)
+      bytes[i] = parseInt(text.substr(i * 2, 2), 16);
+    return bytes;
+  }
+
+  function number(value) {
+    return typeof value === 'bigint' ? value.toString() : value;
+  }
+
+  function encode(full) {
+    if (full === null || full === undefined)
+      return null;
+    var type = full[0];
+    var payload = full[1];
+    if (objectTypes[type])
+      return [type, payload];
+    switch (type) {
+    case 'timestamp':
+      return [type, payload.getTime()];
+    case 'bytes':
+      return [type, hex(payload)];
+    case 'int':
+    case 'uint':
+    case 'counter':
+      return [type, number(payload)];
+    default:
+      return [type, payload];
+    }
+  }
+
+  function decode(type, payload) {
+    switch (type) {
+    case 'timestamp':
+      return new Date(Number(payload));
+    case 'bytes':
+      return fromHex(payload);
+    case 'int':
+    case 'uint':
+    case 'counter':
+      return typeof payload === 'string' ? BigInt(payload) : payload;
+    default:
+      return payload;
+    }
+  }
+
+  function atHeads(heads) {
+    return heads === null ? undefined : heads;
+  }
+
+  function value(doc, obj, prop, heads) {
+    return encode(doc.getWithType(obj, prop, atHeads(heads)));
+  }
+
+  function values(doc, obj, heads) {
+    var at = atHeads(heads);
+    var length = doc.length(obj, at);
+    var result = new Array(length);
+    for (var i = 0; i < length; i++)
+      result[i] = encode(doc.getWithType(obj, i, at));
+    return result;
+  }
+
+  function entries(doc, obj, heads) {
+    var at = atHeads(heads);
+    var result = {};
+    var keys = doc.keys(obj, at);
+    for (var i = 0; i < keys.length; i++)
+      result[keys[i]] = encode(doc.getWithType(obj, keys[i], at));
+    return result;
+  }
+
+  // Maps, lists and text as JSON; counters as their number. Timestamps and bytes have no JSON form.
+  function toJson(doc, obj, heads) {
+    var at = atHeads(heads);
+    function plain(full, where) {
+      var type = full[0];
+      var payload = full[1];
+      switch (type) {
+      case 'map':
+      case 'table':
+        var object = {};
+        var keys = doc.keys(payload, at);
+        for (var i = 0; i < keys.length; i++)
+          object[keys[i]] = plain(doc.getWithType(payload, keys[i], at), where + '/' + keys[i]);
+        return object;
+      case 'list':
+        var length = doc.length(payload, at);
+        var array = new Array(length);
+        for (var j = 0; j < length; j++)
+          array[j] = plain(doc.getWithType(payload, j, at), where + '/' + j);
+        return array;
+      case 'text':
+        return doc.text(payload, at);
+      case 'timestamp':
+      case 'bytes':
+        throw { noJson: 'The ' + type + ' value at ' + (where || '/') + ' has no JSON form.' };
+      case 'int':
+      case 'uint':
+      case 'counter':
+        return Number(payload);
+      default:
+        return payload;
+      }
+    }
+    try {
+      return { json: plain([obj === '_root' ? 'map' : doc.objInfo(obj, at).type, obj], '') };
+    } catch (e) {
+      if (e !== null && typeof e === 'object' && typeof e.noJson === 'string')
+        return { noJson: e.noJson };
+      throw e;
+    }
+  }
+
+  function put(doc, obj, prop, type, payload) {
+    doc.put(obj, prop, decode(type, payload), type);
+  }
+
+  function insert(doc, obj, index, type, payload) {
+    doc.insert(obj, index, decode(type, payload), type);
+  }
+
+  function cursor(doc, obj, position, heads, move) {
+    return doc.getCursor(obj, position, atHeads(heads), move);
+  }
+
+  function history(doc) {
+    return doc.getChangesMeta([]).map(function (change) { return change.hash; });
+  }
+
+  // The package's patches name the objects they touch by a path of keys and indices, read in the
+  // document after the change. Each step is resolved here to the object it leads through, so a
+  // patch also carries object ids; a step that no longer leads to an object gives an empty id.
+  //
+  // Each patch leaves as an array, which crosses into C++ faster than an object:
+  //   [action, object, prop, path, payload]
+  // with path the flat list object0, prop0, object1, prop1, ... from the root, and payload by action:
+  // put [value, conflict], insert [values], splice text, del length, inc value, mark/unmark marks.
+  function resolvePatches(doc, patches) {
+    // Everything is read in the document after the change, so what a key or index holds is one
+    // answer for the whole batch, whichever patch asks first.
+    var children = new Map();
+    function childKey(parent, prop) {
+      return parent + '\u0000' + (typeof prop) + prop;
+    }
+    function child(parent, prop) {
+      if (parent === '')
+        return '';
+      var key = childKey(parent, prop);
+      var known = children.get(key);
+      if (known !== undefined)
+        return known;
+      var full = doc.getWithType(parent, prop);
+      var id = full && objectTypes[full[0]] ? full[1] : '';
+      children.set(key, id);
+      return id;
+    }
+    // A patch's value says its type when it is a non-empty string, a boolean, null, a date or bytes;
+    // numbers (int, f64 or counter), big integers (int or uint), "" (a text or an empty string) and
+    // objects are looked up.
+    function valueAt(obj, prop, shown) {
+      switch (typeof shown) {
+      case 'string':
+        if (shown !== '')
+          return ['str', shown];
+        break;
+      case 'boolean':
+        return ['boolean', shown];
+      case 'object':
+        if (shown === null)
+          return ['null', null];
+        if (shown instanceof Date)
+          return ['timestamp', shown.getTime()];
+        if (shown instanceof Uint8Array)
+          return ['bytes', hex(shown)];
+        break;
+      }
+      if (obj === '')
+        return null;
+      var full = doc.getWithType(obj, prop);
+      if (full && objectTypes[full[0]])
+        children.set(childKey(obj, prop), full[1]);
+      return encode(full);
+    }
+    var result = new Array(patches.length);
+    for (var n = 0; n < patches.length; n++) {
+      var patch = patches[n];
+      var path = patch.path;
+      var marks = patch.action === 'mark' || patch.action === 'unmark';
+      var depth = marks ? path.length : path.length - 1;
+      var steps = new Array(depth * 2);
+      var obj = '_root';
+      for (var i = 0; i < depth; i++) {
+        steps[2 * i] = obj;
+        steps[2 * i + 1] = path[i];
+        obj = child(obj, path[i]);
+      }
+      var prop = marks ? null : path[path.length - 1];
+      var payload = null;
+      switch (patch.action) {
+      case 'put':
+        payload = [valueAt(obj, prop, patch.value), patch.conflict === true];
+        break;
+      case 'insert':
+        payload = new Array(patch.values.length);
+        for (var k = 0; k < payload.length; k++)
+          payload[k] = valueAt(obj, prop + k, patch.values[k]);
+        break;
+      case 'splice':
+        payload = patch.value;
+        break;
+      case 'del':
+        payload = patch.length === undefined ? 1 : patch.length;
+        break;
+      case 'inc':
+        payload = ['int', number(patch.value)];
+        break;
+      case 'mark':
+        payload = patch.marks.map(function (mark) {
+          return [mark.name, encode([scalarType(mark.value), mark.value]), mark.start, mark.end];
+        });
+        break;
+      case 'unmark':
+        payload = [[patch.name, null, patch.start, patch.end]];
+        break;
+      }
+      result[n] = [patch.action, obj, prop, steps, payload];
+    }
+    return result;
+  }
+
+  function scalarType(value) {
+    if (value === null)
+      return 'null';
+    if (typeof value === 'boolean')
+      return 'boolean';
+    if (typeof value === 'string')
+      return 'str';
+    if (typeof value === 'bigint')
+      return 'int';
+    if (typeof value === 'number')
+      return Number.isInteger(value) ? 'int' : 'f64';
+    if (value instanceof Date)
+      return 'timestamp';
+    if (value instanceof Uint8Array)
+      return 'bytes';
+    return 'null';
+  }
+
+  function applyWithPatches(doc, bytes) {
+    var before = doc.getHeads();
+    doc.loadIncremental(bytes);
+    return resolvePatches(doc, doc.diff(before, doc.getHeads()));
+  }
+
+  function mergeWithPatches(doc, other) {
+    var before = doc.getHeads();
+    doc.merge(other);
+    return resolvePatches(doc, doc.diff(before, doc.getHeads()));
+  }
+
+  return {
+    install: install,
+    create: create,
+    load: load,
+    value: value,
+    values: values,
+    entries: entries,
+    toJson: toJson,
+    put: put,
+    insert: insert,
+    cursor: cursor,
+    history: history,
+    applyWithPatches: applyWithPatches,
+    mergeWithPatches: mergeWithPatches,
+  };
+})();

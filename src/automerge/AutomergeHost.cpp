@@ -1,0 +1,87 @@
+#include "automerge/AutomergeHost.h"
+
+#include "automerge/AutomergeLog.h"
+#include "automerge/AutomergePackage.h"
+#include "platform/JavaScriptHost.h"
+
+#include <QFile>
+
+namespace {
+
+std::expected<QString, AutomergeError> glueSource()
+{
+    QFile file(QStringLiteral(":/automerge/AutomergeGlue.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(
+            AutomergeError{AutomergeError::Kind::Package, QStringLiteral("The Automerge glue is missing from this build.")});
+    return QString::fromUtf8(file.readAll());
+}
+
+AutomergeError loadError(const JavaScriptError& error)
+{
+    AutomergeError result = AutomergeError::fromJavaScript(error);
+    if (result.kind != AutomergeError::Kind::WrongThread)
+        result = {AutomergeError::Kind::Package,
+                  QStringLiteral("The Automerge package could not be loaded: %1").arg(error.text())};
+    qCCritical(lcAutomerge).noquote() << result.message;
+    return result;
+}
+
+} // namespace
+
+std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::forThisThread()
+{
+    thread_local std::shared_ptr<AutomergeHost> host;
+    if (host && !host->isTerminated())
+        return host;
+    auto package = AutomergePackage::embedded();
+    if (!package)
+        return std::unexpected(package.error());
+    auto made = create(*package);
+    if (!made)
+        return std::unexpected(made.error());
+    host = *made;
+    return host;
+}
+
+std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::create(const AutomergePackage& package)
+{
+    auto javaScript = JavaScriptHost::create(QStringLiteral("automerge"));
+    if (!javaScript)
+        return std::unexpected(loadError(javaScript.error()));
+    auto glue = glueSource();
+    if (!glue)
+        return std::unexpected(glue.error());
+    if (auto evaluated = (*javaScript)->evaluate(*glue, QStringLiteral("AutomergeGlue.js")); !evaluated)
+        return std::unexpected(loadError(evaluated.error()));
+    // The package's module as the function a CommonJS loader would wrap it in.
+    const QString wrapped = QStringLiteral("(function (module, exports, require, __dirname, __filename) {\n")
+                            + package.glueSource + QStringLiteral("\n})");
+    auto factory = (*javaScript)->evaluate<JavaScriptValue>(wrapped, QStringLiteral("automerge_wasm.cjs"));
+    if (!factory)
+        return std::unexpected(loadError(factory.error()));
+    if (auto installed = (*javaScript)->call(QStringLiteral("QwAutomerge.install"), {*factory, package.wasm});
+        !installed)
+        return std::unexpected(loadError(installed.error()));
+    return std::shared_ptr<AutomergeHost>(new AutomergeHost(std::move(*javaScript)));
+}
+
+AutomergeHost::AutomergeHost(std::unique_ptr<JavaScriptHost> javaScript)
+    : m_javaScript(std::move(javaScript))
+{
+}
+
+AutomergeHost::~AutomergeHost() = default;
+
+bool AutomergeHost::isOwnerThread() const
+{
+    return m_javaScript->isOwnerThread();
+}
+
+void AutomergeHost::noteError(const AutomergeError& error)
+{
+    if (error.kind == AutomergeError::Kind::Terminated && !m_terminated) {
+        m_terminated = true;
+        qCCritical(lcAutomerge).noquote() << "The Automerge library stopped:" << error.message;
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "automerge/AutomergeError.h"
+
+#include <QString>
+
+#include <expected>
+#include <memory>
+
+class JavaScriptHost;
+struct AutomergePackage;
+
+// The Automerge library loaded into a JavaScript host (see platform/JavaScriptHost.h), for the one
+// thread that made it. Documents keep their host alive and are used on its thread only: any use from
+// another thread is refused with a WrongThread error.
+//
+// Loading compiles the package's WebAssembly module synchronously, which the engine allows on any
+// thread, event loop or not.
+class AutomergeHost {
+public:
+    // The host of the calling thread, made on first use and kept until the thread ends. A host whose
+    // library trapped (a Terminated error) is replaced by a fresh one here.
+    static std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> forThisThread();
+
+    // A new host of the calling thread with `package` loaded, apart from the thread's own; for
+    // measuring the load and for tests.
+    static std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> create(const AutomergePackage& package);
+
+    AutomergeHost(const AutomergeHost&) = delete;
+    AutomergeHost& operator=(const AutomergeHost&) = delete;
+    ~AutomergeHost();
+
+    bool isOwnerThread() const;
+    // Whether the library trapped; every later call of its documents fails.
+    bool isTerminated() const { return m_terminated; }
+
+    // For AutomergeDocument: the JavaScript host the library runs in, and the note that it trapped.
+    JavaScriptHost& javaScript() { return *m_javaScript; }
+    void noteError(const AutomergeError& error);
+
+private:
+    explicit AutomergeHost(std::unique_ptr<JavaScriptHost> javaScript);
+
+    std::unique_ptr<JavaScriptHost> m_javaScript;
+    bool m_terminated = false;
+};

@@ -1,0 +1,3 @@
+#include "automerge/AutomergeLog.h"
+
+Q_LOGGING_CATEGORY(lcAutomerge, "qw.automerge")

@@ -1,0 +1,30 @@
+#include "automerge/AutomergePackage.h"
+
+#include "automerge/AutomergeError.h"
+
+#include <QFile>
+
+namespace {
+
+std::expected<QByteArray, AutomergeError> readResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(AutomergeError{AutomergeError::Kind::Package,
+                                              QStringLiteral("The Automerge package file %1 is missing from "
+                                                             "this build.").arg(path)});
+    return file.readAll();
+}
+
+} // namespace
+
+std::expected<AutomergePackage, AutomergeError> AutomergePackage::embedded()
+{
+    auto glue = readResource(QStringLiteral(":/automerge/mjs/wasm_bindgen_output/nodejs/automerge_wasm.cjs"));
+    if (!glue)
+        return std::unexpected(glue.error());
+    auto wasm = readResource(QStringLiteral(":/automerge/automerge.wasm"));
+    if (!wasm)
+        return std::unexpected(wasm.error());
+    return AutomergePackage{QString::fromUtf8(*glue), std::move(*wasm)};
+}
