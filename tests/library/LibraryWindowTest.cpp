@@ -15,6 +15,7 @@
 #include "support/TestPaths.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -167,13 +168,16 @@ TEST_F(LibraryWindowTest, theLibraryRescansWhenAskedWhileOnScreen)
     LibraryNotifications::shared().post(LibraryNotifications::localLibraryNeedsRefresh);
     EXPECT_EQ(published.count(), 1);
     EXPECT_EQ(pane().list()->count(), 1);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(published.count(), 2) << "the application became active again";
 
     window->hide();
     LibraryNotifications::shared().post(LibraryNotifications::localLibraryNeedsRefresh);
-    EXPECT_EQ(published.count(), 1) << "a closed window does not listen";
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(published.count(), 2) << "a closed window does not listen";
 
     window->show();
-    EXPECT_EQ(published.count(), 2) << "coming back on screen rescans";
+    EXPECT_EQ(published.count(), 3) << "coming back on screen rescans";
 }
 
 TEST_F(LibraryWindowTest, theFirstRunQuestionIsAskedUntilAnswered)
