@@ -81,7 +81,30 @@ int charactersPerLine(const QString& type)
     return std::max(1, int(std::floor(ScreenplayFormatting::metrics(type).width * 10)));
 }
 
-int wrappedLines(QStringView text, int charactersPerLine)
+namespace {
+
+// Greedy filling of one line's words: the running length of the current output line and the count.
+struct LineFill {
+    int cpl;
+    int count = 1;
+    qint64 length = 0;
+    bool anyWord = false;
+
+    void place(qint64 n)
+    {
+        anyWord = true;
+        const qint64 candidate = length > 0 ? length + 1 + n : n;
+        if (length > 0 && candidate > cpl) {
+            ++count;
+            length = n;
+        } else {
+            length = candidate;
+        }
+    }
+    int lines() const { return anyWord ? count : 1; }
+};
+
+int wrappedLinesOfAnyText(QStringView text, int charactersPerLine)
 {
     int total = 0;
     qsizetype start = 0;
@@ -97,13 +120,62 @@ int wrappedLines(QStringView text, int charactersPerLine)
     return std::max(total, 1);
 }
 
+} // namespace
+
+int wrappedLines(QStringView text, int charactersPerLine)
+{
+    // ASCII text, by far the most common, is wrapped in one pass over its units.
+    int total = 0;
+    LineFill fill{charactersPerLine};
+    qint64 word = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x80)
+            return wrappedLinesOfAnyText(text, charactersPerLine);
+        if (u > u' ') {
+            ++word;
+            continue;
+        }
+        const bool space = u == u' ' || (u >= 0x09 && u <= 0x0d);
+        if (!space) {
+            ++word;
+            continue;
+        }
+        if (word) {
+            fill.place(word);
+            word = 0;
+        }
+        if (u == u'\n' || u == u'\r') {
+            total += fill.lines();
+            fill = LineFill{charactersPerLine};
+            if (u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        }
+    }
+    if (word)
+        fill.place(word);
+    total += fill.lines();
+    return std::max(total, 1);
+}
+
 int wordCount(QStringView text)
 {
-    return int(TextBoundaries::wordCount(text));
+    int count = 0;
+    bool inWord = false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return int(TextBoundaries::wordCount(text));
+        const bool space = u == u' ' || (u >= 0x09 && u <= 0x0d);
+        count += !space && !inWord;
+        inWord = !space;
+    }
+    return count;
 }
 
 int pageCount(const QList<ScreenplayElement>& elements, const QList<int>& lines)
 {
+    static const QString sceneType = QStringLiteral("scene");
     auto linesAt = [&](qsizetype i) { return i < lines.size() ? lines[i] : 0; };
     int pages = 1;
     qint64 used = 0;
@@ -115,9 +187,10 @@ int pageCount(const QList<ScreenplayElement>& elements, const QList<int>& lines)
             ++pages;
             used = 0;
         }
-        const qint64 block = ScreenplayFormatting::metrics(element.type()).spaceBefore + linesAt(i);
-        const qint64 keep =
-            element.type() == u"scene" && i + 1 < elements.size() ? std::min(linesAt(i + 1), 2) : 0;
+        const ScreenplayFormatting::ElementMetrics metrics = ScreenplayFormatting::metrics(element.type());
+        const bool isScene = element.type() == sceneType;
+        const qint64 keep = isScene && i + 1 < elements.size() ? std::min(linesAt(i + 1), 2) : 0;
+        const qint64 block = metrics.spaceBefore + linesAt(i);
         qint64 before = 0;
         if (used < 1) {
             before = used;

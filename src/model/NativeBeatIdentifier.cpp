@@ -2,6 +2,7 @@
 
 #include "model/NativeTypedKey.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace NativeBeatIdentifier {
@@ -57,10 +58,12 @@ bool needsRepair(const JSONArray& cards)
 
 double firstFree(double after, const QSet<QString>& taken)
 {
-    double n = std::floor(after) + 1;
-    while (taken.contains(integerText(n)))
-        n += 1;
-    return n;
+    // Whole numbers above 2^53 - 1 are not all doubles: counting on there would repeat one id forever.
+    // Past that point the search starts again from 1, where a free number always exists.
+    qint64 n = qint64(std::clamp(std::floor(after), -maxSafeInteger, maxSafeInteger)) + 1;
+    while (n > qint64(maxSafeInteger) || taken.contains(QString::number(n)))
+        n = n > qint64(maxSafeInteger) ? 1 : n + 1;
+    return double(n);
 }
 
 namespace {

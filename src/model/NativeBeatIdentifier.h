@@ -19,7 +19,8 @@ QString printed(double value);
 // True when some card has an unusable id or shares its id with an earlier card.
 bool needsRepair(const JSONArray& cards);
 
-// The first whole number above `after` whose decimal text is not in `taken`.
+// The first whole number above `after` whose decimal text is not in `taken`. Ids stay within 2^53 - 1,
+// where every whole number is exact; beyond it the search goes on from 1.
 double firstFree(double after, const QSet<QString>& taken);
 
 // The first new id a repair would give out.

@@ -76,7 +76,8 @@ JSONArray inPoints(const JSONArray& cards, NativeBoardUnit unit)
             auto it = card->find(key);
             if (it == card->end())
                 continue;
-            if (double* number = it->as<double>(); number && std::isfinite(*number))
+            // A position so large that it would overflow stays as it is: an infinity could never be saved.
+            if (double* number = it->as<double>(); number && std::isfinite(*number) && std::isfinite(*number * 16))
                 *number *= 16;
         }
     }

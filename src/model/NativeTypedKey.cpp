@@ -1,26 +1,10 @@
 #include "model/NativeTypedKey.h"
 
+#include "platform/JavaScriptNumber.h"
+
 #include <QSet>
 
 #include <cmath>
-
-#if __has_include("platform/JavaScriptNumber.h")
-#include "platform/JavaScriptNumber.h"
-#else
-#include <charconv>
-// Stand-in until the platform's JavaScript number text arrives: exact for integers within 2^53 and for
-// plain fractions, which is all that ids hold in practice.
-static QString javaScriptNumberText(double value)
-{
-    if (value == 0)
-        return QStringLiteral("0");
-    if (std::trunc(value) == value && std::fabs(value) <= 9007199254740991.0)
-        return QString::number(qint64(value));
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, ec == std::errc() ? end - buffer : 0);
-}
-#endif
 
 namespace NativeTypedKey {
 

@@ -29,6 +29,38 @@ bool storeFinite(std::optional<double>& field, std::optional<double> value, cons
     return true;
 }
 
+enum class ElementKey {
+    Unknown, DualDialogue, ElementWidth, FirstLineIndent, Id, IndentLeft, Omitted, PageBreakBefore, Revised,
+    SceneNumber, Type, Text
+};
+
+template <size_t N> bool is(const QString& key, const char16_t (&name)[N])
+{
+    return QStringView(key) == QStringView(name, N - 1);
+}
+
+// Which known key a member name is, told apart by length first.
+ElementKey elementKey(const QString& key)
+{
+    switch (key.size()) {
+    case 2: return is(key, u"id") ? ElementKey::Id : ElementKey::Unknown;
+    case 4: return is(key, u"type") ? ElementKey::Type : is(key, u"text") ? ElementKey::Text : ElementKey::Unknown;
+    case 7:
+        return is(key, u"omitted") ? ElementKey::Omitted : is(key, u"revised") ? ElementKey::Revised : ElementKey::Unknown;
+    case 10: return is(key, u"indentLeft") ? ElementKey::IndentLeft : ElementKey::Unknown;
+    case 11: return is(key, u"sceneNumber") ? ElementKey::SceneNumber : ElementKey::Unknown;
+    case 12:
+        return is(key, u"dualDialogue")   ? ElementKey::DualDialogue
+            : is(key, u"elementWidth") ? ElementKey::ElementWidth
+                                       : ElementKey::Unknown;
+    case 15:
+        return is(key, u"firstLineIndent")   ? ElementKey::FirstLineIndent
+            : is(key, u"pageBreakBefore") ? ElementKey::PageBreakBefore
+                                          : ElementKey::Unknown;
+    default: return ElementKey::Unknown;
+    }
+}
+
 bool sameOptionalText(const std::optional<QString>& a, const std::optional<QString>& b)
 {
     return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
@@ -59,24 +91,81 @@ bool ScreenplayElement::setIndentLeft(std::optional<double> value)
 std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const JSONValue& value,
                                                                          const QString& path)
 {
-    auto opened = JsonFieldReader::open(value, path);
-    if (!opened)
-        return std::unexpected(opened.error());
-    const JsonFieldReader& in = *opened;
+    const JSONObject* object = value.as<JSONObject>();
+    if (!object)
+        return std::unexpected(ScriptFileError::wrongType(path, QStringLiteral("an object")));
+    const JsonFieldReader in(*object, path);
 
+    // One pass over the members: large scripts hold thousands of elements, and looking each known key
+    // up in the map would cost more than reading the file.
     ScreenplayElement e;
-    QW_READ_OR_RETURN(e.m_dualDialogue, in.optionalString(QStringLiteral("dualDialogue")));
-    QW_READ_OR_RETURN(e.m_elementWidth, in.optionalNumber(QStringLiteral("elementWidth")));
-    QW_READ_OR_RETURN(e.m_firstLineIndent, in.optionalNumber(QStringLiteral("firstLineIndent")));
-    QW_READ_OR_RETURN(e.m_id, in.requiredInteger(QStringLiteral("id")));
-    QW_READ_OR_RETURN(e.m_indentLeft, in.optionalNumber(QStringLiteral("indentLeft")));
-    QW_READ_OR_RETURN(e.m_omitted, in.optionalBool(QStringLiteral("omitted")));
-    QW_READ_OR_RETURN(e.m_pageBreakBefore, in.optionalBool(QStringLiteral("pageBreakBefore")));
-    QW_READ_OR_RETURN(e.m_revised, in.optionalBool(QStringLiteral("revised")));
-    QW_READ_OR_RETURN(e.m_sceneNumber, in.optionalString(QStringLiteral("sceneNumber")));
-    QW_READ_OR_RETURN(e.m_type, in.requiredString(QStringLiteral("type")));
-    QW_READ_OR_RETURN(e.m_text, in.requiredString(QStringLiteral("text")));
-    e.m_unknownFields = JSONUnknownFields::decode(in.object(), knownKeys());
+    bool hasID = false, hasType = false, hasText = false;
+    auto wrongType = [&](const QString& key, const char* expected) {
+        return std::unexpected(ScriptFileError::wrongType(in.pathOf(key), QString::fromLatin1(expected)));
+    };
+    for (auto it = object->cbegin(); it != object->cend(); ++it) {
+        const QString& key = it.key();
+        const JSONValue& v = it.value();
+        const ElementKey known = elementKey(key);
+        if (known == ElementKey::Unknown) {
+            e.m_unknownFields.insert(e.m_unknownFields.cend(), key, v);
+            continue;
+        }
+        if (v.isNull())
+            continue; // a null optional key is absent; a null required key is reported below
+        switch (known) {
+        case ElementKey::Id:
+            if (const double* d = v.as<double>(); d && wholeInteger(*d)) {
+                e.m_id = *wholeInteger(*d);
+                hasID = true;
+                break;
+            }
+            return wrongType(key, "a 64-bit integer");
+        case ElementKey::Type:
+        case ElementKey::Text:
+            if (const QString* s = v.as<QString>()) {
+                (known == ElementKey::Type ? e.m_type : e.m_text) = *s;
+                (known == ElementKey::Type ? hasType : hasText) = true;
+                break;
+            }
+            return wrongType(key, "a string");
+        case ElementKey::DualDialogue:
+        case ElementKey::SceneNumber:
+            if (const QString* s = v.as<QString>()) {
+                (known == ElementKey::DualDialogue ? e.m_dualDialogue : e.m_sceneNumber) = *s;
+                break;
+            }
+            return wrongType(key, "a string");
+        case ElementKey::ElementWidth:
+        case ElementKey::FirstLineIndent:
+        case ElementKey::IndentLeft:
+            if (const double* d = v.as<double>(); d && std::isfinite(*d)) {
+                (known == ElementKey::ElementWidth      ? e.m_elementWidth
+                     : known == ElementKey::IndentLeft ? e.m_indentLeft
+                                                        : e.m_firstLineIndent) = *d;
+                break;
+            }
+            return wrongType(key, "a number");
+        case ElementKey::Omitted:
+        case ElementKey::PageBreakBefore:
+        case ElementKey::Revised:
+            if (const bool* b = v.as<bool>()) {
+                (known == ElementKey::Omitted      ? e.m_omitted
+                     : known == ElementKey::Revised ? e.m_revised
+                                                    : e.m_pageBreakBefore) = *b;
+                break;
+            }
+            return wrongType(key, "a boolean");
+        case ElementKey::Unknown:
+            break;
+        }
+    }
+    if (!hasID)
+        return std::unexpected(ScriptFileError::missingKey(in.pathOf(QStringLiteral("id"))));
+    if (!hasType)
+        return std::unexpected(ScriptFileError::missingKey(in.pathOf(QStringLiteral("type"))));
+    if (!hasText)
+        return std::unexpected(ScriptFileError::missingKey(in.pathOf(QStringLiteral("text"))));
     return e;
 }
 

@@ -60,9 +60,19 @@ TEST(ScreenplayPagination, WrappedLines)
         {QString(80, u'w'), 60, 1}, {u"a\n"_s, 60, 2},      {u"a\tb\u00a0c"_s, 1, 3},
         // One user-perceived character per emoji and per accented letter.
         {u"\U0001F600\U0001F600 e\u0301e\u0301"_s, 5, 1},
+        // Texts beyond ASCII follow the same rules.
+        {u"abcd\u00e9 fghij"_s, 5, 2},    {u"\u00e9\r\nb"_s, 60, 2},   {u"\u00e9\n\u3000\n"_s, 60, 3},
+        {u"a\u00a0b\u2003c"_s, 1, 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScreenplayPagination::wrappedLines(c.text, c.cpl), c.expected) << c.text.toStdString();
+}
+
+TEST(ScreenplayPagination, WordCount)
+{
+    EXPECT_EQ(ScreenplayPagination::wordCount(u""_s), 0);
+    EXPECT_EQ(ScreenplayPagination::wordCount(u"  don't -- stop\r\n"_s), 3);
+    EXPECT_EQ(ScreenplayPagination::wordCount(u"caf\u00e9\u00a0au\u3000lait"_s), 3);
 }
 
 TEST(ScreenplayPagination, PageCounts)

@@ -42,6 +42,9 @@ TEST(NativeBeatIdentifier, Repairs)
         {"negative ids do not lower the start", {card(-5), card(-5)}, {-5, 1}},
         {"boolean id", {card(true)}, {1}},
         {"infinite id", {card(inf), card(2)}, {3, 2}},
+        // No whole number above 2^53 - 1 is certain to be exact: new ids start again from 1.
+        {"ids at the top of the exact range", {card(9007199254740991.0), card(1), JSONObject{}, JSONObject{}},
+         {9007199254740991.0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +85,7 @@ TEST(NativeBeatIdentifier, Keys)
     EXPECT_EQ(NativeBeatIdentifier::key(card(-0.0)), u"number:0"_s);
     EXPECT_EQ(NativeBeatIdentifier::key(card(2.5)), u"number:2.5"_s);
     EXPECT_EQ(NativeBeatIdentifier::key(card(-3)), u"number:-3"_s);
+    EXPECT_EQ(NativeBeatIdentifier::key(card(1e21)), u"number:1e+21"_s);
     for (const JSONValue& unusable : {JSONValue(u""_s), JSONValue(nullptr), JSONValue(true)})
         EXPECT_EQ(NativeBeatIdentifier::key(card(unusable)), std::nullopt);
     EXPECT_EQ(NativeBeatIdentifier::key(object({{u"title"_s, u"x"_s}})), std::nullopt);
@@ -121,6 +125,9 @@ TEST(NativeBoardUnit, ConversionToPoints)
     EXPECT_EQ(JSONValue(NativeBoardUnits::inPoints(cards, NativeBoardUnit::Rem)),
               JSONValue(JSONArray{object({{u"x"_s, 208}, {u"y"_s, 320}, {u"w"_s, 2}}), object({{u"x"_s, u"10"_s}}), 4}));
     EXPECT_EQ(JSONValue(NativeBoardUnits::inPoints(cards, NativeBoardUnit::Px)), JSONValue(cards));
+    // A position whose conversion would overflow is kept, so the cards can still be written.
+    EXPECT_EQ(JSONValue(NativeBoardUnits::inPoints({object({{u"x"_s, 1e308}, {u"y"_s, 2}})}, NativeBoardUnit::Rem)),
+              JSONValue(JSONArray{object({{u"x"_s, 1e308}, {u"y"_s, 32}})}));
 }
 
 TEST(NativeTypedKey, RepairingUnusableIds)
@@ -144,4 +151,7 @@ TEST(NativeTypedKey, JavaScriptNumberText)
     EXPECT_EQ(NativeTypedKey::javaScriptString(1.5), u"1.5"_s);
     EXPECT_EQ(NativeTypedKey::javaScriptString(-0.0), u"0"_s);
     EXPECT_EQ(NativeTypedKey::javaScriptString(-42), u"-42"_s);
+    EXPECT_EQ(NativeTypedKey::javaScriptString(1e21), u"1e+21"_s);
+    EXPECT_EQ(NativeTypedKey::javaScriptString(9007199254740992.0), u"9007199254740992"_s);
+    EXPECT_EQ(NativeTypedKey::javaScriptString(0.1 + 0.2), u"0.30000000000000004"_s);
 }

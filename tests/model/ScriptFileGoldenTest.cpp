@@ -110,3 +110,27 @@ TEST(ScriptFileGolden, ReferencesAreFixedPoints)
         EXPECT_TRUE(second->model == first->model);
     }
 }
+
+// The fuzz target's property on its seeds: whatever reads, writes, reads back equal and writes the same.
+TEST(ScriptFileGolden, FuzzSeedsRoundTrip)
+{
+    const QString seeds = QwTest::sourceDir() + u"/tests/fuzz/corpus/script_reader"_s;
+    for (const QString& name : QDir(seeds).entryList(QDir::Files, QDir::Name)) {
+        SCOPED_TRACE(name.toStdString());
+
+        auto first = QuirewellDocumentModel::decodeReportingRepairs(readFile(seeds + u"/"_s + name));
+        if (!first)
+            continue;
+        const QByteArray bytes = encode(first->model);
+        auto second = QuirewellDocumentModel::decodeReportingRepairs(bytes);
+
+        ASSERT_TRUE(second.has_value()) << second.error().describe().toStdString();
+        EXPECT_FALSE(second->repairedBeatIDs);
+        QuirewellDocumentModel stamped = first->model;
+        stamped.app = u"quirewell"_s;
+        stamped.updatedAt = scriptTimestamp(writtenAt);
+        stamped.stats = ScreenplayMeasure::oneOffStats(stamped.elements);
+        EXPECT_TRUE(second->model == stamped);
+        EXPECT_EQ(encode(second->model), bytes);
+    }
+}
