@@ -177,6 +177,7 @@ public:
     void recountStatsSoon();
     // How many measurements were written into the model (each edit counts one).
     int measureChanges() const { return m_measureChanges; }
+    bool isRecountingStats() const { return m_recountingStats; }
 
     // --- Close ---
 

@@ -16,6 +16,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,8 @@ struct FakeCloudBinding : DocumentCloudBinding {
     void sealChanges(std::function<void()> then) override
     {
         calls.append(u"seal"_s);
+        if (onSeal)
+            onSeal();
         if (then)
             then();
     }
@@ -156,6 +159,7 @@ struct FakeCloudBinding : DocumentCloudBinding {
 
     std::optional<QString> label;
     QStringList calls;
+    std::function<void()> onSeal;
 };
 
 struct FakeSharedWindow : DocumentSharedWindow {
