@@ -164,6 +164,25 @@ QuirewellDocumentModel DocumentTest::script(const QStringList& texts)
     return model;
 }
 
+QuirewellDocumentModel DocumentTest::longScript(int count)
+{
+    static const QString lines[] = {u"You said that last week."_s, u"Then it's still true."_s,
+                                    u"Eleven went out. Nine came back. Count them again, slowly this time."_s};
+    QuirewellDocumentModel model = script({});
+    qint64 id = 1;
+    for (int scene = 1; model.elements.size() < count; ++scene) {
+        model.elements.append(ScreenplayElement(id++, u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT %1"_s.arg(scene)));
+        model.elements.append(ScreenplayElement(
+            id++, u"action"_s, u"Rain on the window. Mara crosses the kitchen and stops at the door."_s));
+        for (int turn = 0; turn < 10; ++turn) {
+            model.elements.append(ScreenplayElement(id++, u"character"_s, turn % 2 ? u"MARA"_s : u"TOMAS"_s));
+            model.elements.append(ScreenplayElement(id++, u"dialogue"_s, lines[(scene + turn) % 3]));
+        }
+    }
+    model.elements.resize(count);
+    return model;
+}
+
 std::expected<QuirewellDocumentModel, ScriptFileError> DocumentTest::readBack(const QString& filePath)
 {
     QFile file(filePath);

@@ -237,6 +237,8 @@ protected:
     // A new untitled document holding `model`, not edited.
     ScreenplayDocument* untitled(const QuirewellDocumentModel& model);
     static QuirewellDocumentModel script(const QStringList& texts);
+    // A feature-length script: scenes of action and dialogue, `count` elements in all.
+    static QuirewellDocumentModel longScript(int count);
     static QList<ScreenplayElement> elements(const QStringList& texts);
     static std::expected<QuirewellDocumentModel, ScriptFileError> readBack(const QString& filePath);
 
