@@ -55,8 +55,9 @@ public:
     // replaces the recovery and version stores when given.
     ScreenplayDocument* makeDocument(std::optional<ScreenplayDocumentStores> stores = std::nullopt);
 
-    // Runs the close check of `document` and closes it when the check allows; true when it closed.
-    QCoro::Task<bool> closeDocument(ScreenplayDocument* document);
+    // Runs the close check of `document` and closes it when the check allows; true when it closed. The
+    // controller then lets the document go. Windows call it when the writer closes them.
+    static QCoro::Task<bool> closeDocument(ScreenplayDocument* document);
     // Closes every open document in turn, stopping at the first that stays open; true when all closed.
     QCoro::Task<bool> closeAllDocuments();
 
