@@ -78,6 +78,7 @@ TEST_F(DocumentReadingTest, NativeScriptOpensUneditedWithItsFileTimeAndAnOpenedV
     EXPECT_EQ(versions[0].filePath, filePath);
     EXPECT_EQ(versions[0].model, document->model());
     EXPECT_EQ(m_windows->importedNames, QList<std::optional<QString>>{std::nullopt});
+    EXPECT_EQ(m_watchdog->operations, QStringList{u"document_open"_s});
     ASSERT_EQ(m_analytics->events.size(), 1);
     EXPECT_EQ(m_analytics->events[0].first, u"editor_opened"_s);
     EXPECT_EQ(m_analytics->events[0].second,

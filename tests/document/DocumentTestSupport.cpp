@@ -111,6 +111,7 @@ ScreenplayDocumentServices DocumentTest::services()
     services.writingStats = m_writingStats;
     services.supportLog = m_supportLog;
     services.analytics = m_analytics;
+    services.watchdog = m_watchdog;
     services.importers = m_importers;
     services.recentFiles = m_recentFiles;
     services.windows = m_windows;

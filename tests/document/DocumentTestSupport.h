@@ -104,6 +104,15 @@ struct SupportLogEntries : SupportLogRecording {
     QStringList names;
 };
 
+struct OperationLog : MainOperationWatch {
+    void during(QLatin1StringView operation, const std::function<void()>& work) override
+    {
+        operations.append(QString(operation));
+        work();
+    }
+    QStringList operations;
+};
+
 struct AnalyticsLog : AnalyticsCapture {
     void capture(const QString& event, const QMap<QString, QString>& properties) override
     {
@@ -253,6 +262,7 @@ protected:
     std::shared_ptr<WritingStatsLog> m_writingStats = std::make_shared<WritingStatsLog>();
     std::shared_ptr<SupportLogEntries> m_supportLog = std::make_shared<SupportLogEntries>();
     std::shared_ptr<AnalyticsLog> m_analytics = std::make_shared<AnalyticsLog>();
+    std::shared_ptr<OperationLog> m_watchdog = std::make_shared<OperationLog>();
     std::shared_ptr<RecentFilesLog> m_recentFiles = std::make_shared<RecentFilesLog>();
     std::shared_ptr<WindowLog> m_windows = std::make_shared<WindowLog>();
     std::shared_ptr<ScriptedPrompts> m_prompts = std::make_shared<ScriptedPrompts>();
