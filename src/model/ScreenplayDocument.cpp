@@ -237,23 +237,13 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
         m_model = std::move(result.decoded->value().model);
         m_repairedBeatIDsOnOpen = result.decoded->value().repairedBeatIDs;
         m_filePath = path;
-        m_fileType = typeName;
+        if (!typeName.isEmpty())
+            m_fileType = typeName;
         m_lastSuccessfulSaveAt = result.contents.modified;
     });
     recordVersion(m_model, ScreenplayVersionKind::Opened, nameWithoutExtension(path), path, std::nullopt);
     Q_EMIT changed();
     co_return {};
-}
-
-std::expected<void, ScreenplayDocumentError> ScreenplayDocument::readData(const QByteArray& data)
-{
-    auto decoded = QuirewellDocumentModel::decodeReportingRepairs(data);
-    if (!decoded)
-        return std::unexpected(ScreenplayDocumentError::notAScript(decoded.error()));
-    m_model = std::move(decoded->model);
-    m_repairedBeatIDsOnOpen = decoded->repairedBeatIDs;
-    Q_EMIT changed();
-    return {};
 }
 
 QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::readImport(QString path,
@@ -302,6 +292,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
 
 void ScreenplayDocument::makeWindowControllers()
 {
+    m_windowControllersMade = true;
     std::optional<QString> importedName;
     if (!m_importedSourcePath.isEmpty())
         importedName = nameWithoutExtension(m_importedSourcePath);

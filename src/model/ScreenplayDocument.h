@@ -123,12 +123,11 @@ public:
     // and every other file is read as a native script. The file is read and decoded off the main thread.
     // A failed read leaves the document as it was.
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> read(QString path, QString typeName);
-    // Decodes the native format. A decoding error leaves the model as it was.
-    std::expected<void, ScreenplayDocumentError> readData(const QByteArray& data);
 
     // Builds the document's window. An imported script becomes an edited, untitled native script here;
     // one whose beat ids were repaired on open becomes edited so the repair is saved.
     void makeWindowControllers();
+    bool windowControllersMade() const { return m_windowControllersMade; }
     QList<QObject*> windows() const;
     // Gives the document a window that reads it; the document closes it when the document closes, and
     // the title-page and navigator windows also when a shared script is emptied or blocked.
@@ -275,6 +274,7 @@ private:
     QString m_displayName;
     QUndoStack* m_undoStack = nullptr;
     bool m_closed = false;
+    bool m_windowControllersMade = false;
 
     // Change tracking: every change gives the script a new state number; undo and redo return to the
     // states they came from, and a save marks the state it wrote.

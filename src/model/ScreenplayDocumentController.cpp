@@ -102,7 +102,8 @@ ScreenplayDocumentController::openDocument(QString path, bool display)
     // The document joins the open documents only once it has read its file.
     QPointer<ScreenplayDocument> document = new ScreenplayDocument(m_services, this);
     QPointer<ScreenplayDocumentController> self(this);
-    auto read = co_await document->read(path, typeNameForPath(path));
+    auto reading = document->read(path, typeNameForPath(path));
+    auto read = co_await reading;
     if (!self || !document)
         co_return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("closed while opening")));
     if (!read) {
@@ -139,7 +140,7 @@ ScreenplayDocument* ScreenplayDocumentController::openUntitled(const QuirewellDo
 
 void ScreenplayDocumentController::showWindows(ScreenplayDocument* document)
 {
-    if (document->windows().isEmpty())
+    if (!document->windowControllersMade())
         document->makeWindowControllers();
     for (QObject* window : document->windows()) {
         if (window->metaObject()->indexOfMethod("show()") >= 0)
