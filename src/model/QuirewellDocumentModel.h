@@ -61,7 +61,8 @@ struct QuirewellDocumentModel {
     static std::expected<Decoded, ScriptFileError> decodeReportingRepairs(const QByteArray& bytes);
 
     // The file content of the model: stamped "app", the current time as "updatedAt" and stats counted by
-    // `countStats`, in the pretty layout with one trailing line feed. The model itself is not changed.
+    // `countStats` (an empty counter keeps the stored stats), in the pretty layout with one trailing line
+    // feed. The model itself is not changed.
     // Fails only for a number that is infinite or not a number.
     std::expected<QByteArray, ScriptFileError> encoded(const ScriptStatsCounter& countStats,
                                                        const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
