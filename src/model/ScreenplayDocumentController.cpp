@@ -187,6 +187,12 @@ void ScreenplayDocumentController::autosaveAll()
         document->autosave(); // failures are logged by the document
 }
 
+void ScreenplayDocumentController::sealAllCloudChanges()
+{
+    for (ScreenplayDocument* document : documents())
+        document->sealCloudChanges();
+}
+
 void ScreenplayDocumentController::endAllSessions()
 {
     for (ScreenplayDocument* document : documents())

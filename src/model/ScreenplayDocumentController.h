@@ -64,6 +64,8 @@ public:
     // The periodic autosave of every open document.
     void autosaveAll();
 
+    // For quitting: seals every open cloud script's pending changes now.
+    void sealAllCloudChanges();
     // For quitting: ends the session of every open document without closing it.
     void endAllSessions();
     // Blocks until every script save queued so far is written. For quitting only.

@@ -197,13 +197,18 @@ TEST_F(DocumentClosingTest, BlockedSharedWindowLosesItsReadingWindowsAndAfterSig
     EXPECT_EQ(document->displayName(), u"A shared script"_s);
 }
 
-TEST_F(DocumentClosingTest, EndingSessionsAtQuitKeepsUnsavedWorkAsAVersion)
+TEST_F(DocumentClosingTest, QuittingSealsCloudScriptsAndKeepsUnsavedWorkAsAVersion)
 {
     ScreenplayDocument* edited = open(writeScript(u"Edited.qwg"_s, script({u"x"_s})));
-    open(writeScript(u"Calm.qwg"_s, script({u"x"_s})));
+    ScreenplayDocument* cloudScript = open(writeScript(u"Calm.qwg"_s, script({u"x"_s})));
+    auto cloud = std::make_shared<FakeCloudBinding>();
+    cloudScript->setStorage(NativeScriptStorage::Cloud);
+    cloudScript->setCloudSync(cloud);
     edited->replaceElements(elements({u"Typed before quitting."_s}));
     m_recovery->calls.clear();
 
+    controller().sealAllCloudChanges();
+    EXPECT_EQ(cloud->calls, QStringList{u"seal"_s});
     controller().endAllSessions();
 
     const auto unsaved = closedVersions();
