@@ -10,10 +10,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWindow>
-#include <QFuture>
 
 #include <memory>
 
@@ -93,6 +93,8 @@ void QuirewellAppDelegate::finishLaunching()
     }
     if (m_windowVisibilityObserver)
         disconnect(*m_windowVisibilityObserver);
+    if (!qGuiApp)
+        return;
     m_windowVisibilityObserver = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
         QMetaObject::invokeMethod(this, &QuirewellAppDelegate::windowBecameKey, Qt::QueuedConnection);
     });

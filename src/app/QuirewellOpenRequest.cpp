@@ -2,14 +2,15 @@
 
 #include "app/QuirewellAppDelegate.h"
 
-#include <QDataStream>
 #include <QDir>
-#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
 
-constexpr quint32 magic = 0x51574f31; // "QWO1"
+constexpr QLatin1StringView urlsKey("open");
 
 bool isLinkArgument(const QString& argument)
 {
@@ -49,28 +50,28 @@ QuirewellOpenRequest QuirewellOpenRequest::fromArguments(const QStringList& argu
 
 QByteArray QuirewellOpenRequest::encoded() const
 {
-    QStringList texts;
+    QJsonArray texts;
     for (const QUrl& url : urls)
         texts.append(url.toString(QUrl::FullyEncoded));
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << magic << texts;
-    return data;
+    return QJsonDocument(QJsonObject{{urlsKey, texts}}).toJson(QJsonDocument::Compact);
 }
 
 std::optional<QuirewellOpenRequest> QuirewellOpenRequest::decoded(const QByteArray& data)
 {
-    QDataStream in(data);
-    in.setVersion(QDataStream::Qt_6_4);
-    quint32 readMagic = 0;
-    QStringList texts;
-    in >> readMagic >> texts;
-    if (in.status() != QDataStream::Ok || readMagic != magic || !in.atEnd())
+    // JSON rather than a binary stream: a stream trusts the lengths it reads, and the other side
+    // must not be able to make this one allocate what it likes.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonValue texts = document.object().value(urlsKey);
+    if (!texts.isArray())
         return std::nullopt;
     QuirewellOpenRequest request;
-    for (const QString& text : texts) {
-        const QUrl url(text, QUrl::StrictMode);
+    for (const QJsonValue& text : texts.toArray()) {
+        if (!text.isString())
+            return std::nullopt;
+        const QUrl url(text.toString(), QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty())
             request.urls.append(url);
     }

@@ -17,7 +17,7 @@ struct QuirewellOpenRequest {
     // that begin with "-" are options and skipped, except after "--".
     static QuirewellOpenRequest fromArguments(const QStringList& arguments, const QString& workingDirectory);
 
-    // The form a second launch sends to the running one.
+    // The form a second launch sends to the running one: compact JSON, {"open": [link texts]}.
     QByteArray encoded() const;
     // Nothing when `data` is not a whole request of that form.
     static std::optional<QuirewellOpenRequest> decoded(const QByteArray& data);

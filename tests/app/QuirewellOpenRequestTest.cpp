@@ -37,4 +37,6 @@ TEST(QuirewellOpenRequest, travelsWholeAndRefusesAnythingElse)
     EXPECT_FALSE(QuirewellOpenRequest::decoded(QByteArray("not a request")));
     EXPECT_FALSE(QuirewellOpenRequest::decoded(request.encoded() + "x"));
     EXPECT_FALSE(QuirewellOpenRequest::decoded(request.encoded().chopped(3)));
+    EXPECT_FALSE(QuirewellOpenRequest::decoded(R"({"open":[1,2]})"));
+    EXPECT_FALSE(QuirewellOpenRequest::decoded(R"(["https://example.org/"])"));
 }
