@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/QuirewellStats.h"
+#include "model/ScreenplayElement.h"
+
+#include <QList>
+
+// Measures the pages and words of an element list and keeps the per-element counts of the last list it
+// measured, so that a count after an edit measures only the elements whose text or type changed. A plain
+// value: each holder owns its copy, and a background count works on a copy it hands back.
+class ScreenplayMeasure {
+public:
+    // The stats of `elements`; the measure then describes that list.
+    QuirewellStats stats(const QList<ScreenplayElement>& elements);
+
+    // The stats of a list counted from scratch, for one-off counts such as writing a script file.
+    static QuirewellStats oneOffStats(const QList<ScreenplayElement>& elements);
+
+    const QList<ScreenplayElement>& elements() const { return m_elements; }
+    const QList<int>& words() const { return m_words; }
+    const QList<int>& lines() const { return m_lines; }
+    // How many elements the last count measured afresh.
+    int lastMeasured() const { return m_lastMeasured; }
+
+private:
+    QList<ScreenplayElement> m_elements;
+    QList<int> m_words;
+    QList<int> m_lines;
+    int m_lastMeasured = 0;
+};

@@ -1,0 +1,46 @@
+#include "model/QuirewellLineageEntry.h"
+
+#include "model/JsonFieldReader.h"
+#include "platform/JsonWriter.h"
+
+#include <QSet>
+
+std::expected<QuirewellLineageEntry, ScriptFileError> QuirewellLineageEntry::read(const JSONValue& value,
+                                                                                 const QString& path)
+{
+    auto opened = JsonFieldReader::open(value, path);
+    if (!opened)
+        return std::unexpected(opened.error());
+    QuirewellLineageEntry entry;
+    QW_READ_OR_RETURN(entry.tag, opened->requiredString(QStringLiteral("tag")));
+    QW_READ_OR_RETURN(entry.revision, opened->requiredInteger(QStringLiteral("revision")));
+    return entry;
+}
+
+std::optional<QList<QuirewellLineageEntry>>
+QuirewellLineageEntry::merged(const QList<std::optional<QList<QuirewellLineageEntry>>>& lineages)
+{
+    QList<QuirewellLineageEntry> result;
+    QSet<QString> tags;
+    for (const auto& lineage : lineages) {
+        if (!lineage)
+            continue;
+        for (const QuirewellLineageEntry& entry : *lineage) {
+            if (!tags.contains(entry.tag)) {
+                tags.insert(entry.tag);
+                result.append(entry);
+            }
+        }
+    }
+    if (result.isEmpty())
+        return std::nullopt;
+    return result;
+}
+
+void QuirewellLineageEntry::write(JsonWriter& w) const
+{
+    w.beginObject();
+    w.member(QStringLiteral("tag"), tag);
+    w.member(QStringLiteral("revision"), revision);
+    w.endObject();
+}

@@ -1,0 +1,267 @@
+#include "model/ScreenplayElement.h"
+
+#include "model/FiniteJSON.h"
+#include "model/JSONUnknownFields.h"
+#include "model/JsonFieldReader.h"
+#include "model/ModelLogging.h"
+#include "model/TextComparison.h"
+#include "platform/JsonWriter.h"
+
+#include <cmath>
+
+namespace {
+
+const JSONUnknownFields::KnownKeys& knownKeys()
+{
+    static const JSONUnknownFields::KnownKeys keys{u"dualDialogue", u"elementWidth", u"firstLineIndent",
+                                                   u"id", u"indentLeft", u"omitted", u"pageBreakBefore",
+                                                   u"revised", u"sceneNumber", u"type", u"text"};
+    return keys;
+}
+
+bool storeFinite(std::optional<double>& field, std::optional<double> value, const char* name)
+{
+    if (value && !std::isfinite(*value)) {
+        qCWarning(lcModel) << "refused a non-finite" << name << "for an element";
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+enum class ElementKey {
+    Unknown, DualDialogue, ElementWidth, FirstLineIndent, Id, IndentLeft, Omitted, PageBreakBefore, Revised,
+    SceneNumber, Type, Text
+};
+
+template <size_t N> bool is(const QString& key, const char16_t (&name)[N])
+{
+    return QStringView(key) == QStringView(name, N - 1);
+}
+
+// Which known key a member name is, told apart by length first.
+ElementKey elementKey(const QString& key)
+{
+    switch (key.size()) {
+    case 2: return is(key, u"id") ? ElementKey::Id : ElementKey::Unknown;
+    case 4: return is(key, u"type") ? ElementKey::Type : is(key, u"text") ? ElementKey::Text : ElementKey::Unknown;
+    case 7:
+        return is(key, u"omitted") ? ElementKey::Omitted : is(key, u"revised") ? ElementKey::Revised : ElementKey::Unknown;
+    case 10: return is(key, u"indentLeft") ? ElementKey::IndentLeft : ElementKey::Unknown;
+    case 11: return is(key, u"sceneNumber") ? ElementKey::SceneNumber : ElementKey::Unknown;
+    case 12:
+        return is(key, u"dualDialogue")   ? ElementKey::DualDialogue
+            : is(key, u"elementWidth") ? ElementKey::ElementWidth
+                                       : ElementKey::Unknown;
+    case 15:
+        return is(key, u"firstLineIndent")   ? ElementKey::FirstLineIndent
+            : is(key, u"pageBreakBefore") ? ElementKey::PageBreakBefore
+                                          : ElementKey::Unknown;
+    default: return ElementKey::Unknown;
+    }
+}
+
+bool sameOptionalText(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+
+} // namespace
+
+ScreenplayElement::ScreenplayElement(qint64 id, QString type, QString text)
+    : m_id(id), m_type(std::move(type)), m_text(std::move(text))
+{
+}
+
+bool ScreenplayElement::setElementWidth(std::optional<double> value)
+{
+    return storeFinite(m_elementWidth, value, "elementWidth");
+}
+
+bool ScreenplayElement::setFirstLineIndent(std::optional<double> value)
+{
+    return storeFinite(m_firstLineIndent, value, "firstLineIndent");
+}
+
+bool ScreenplayElement::setIndentLeft(std::optional<double> value)
+{
+    return storeFinite(m_indentLeft, value, "indentLeft");
+}
+
+std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const JSONValue& value,
+                                                                         const QString& path)
+{
+    const JSONObject* object = value.as<JSONObject>();
+    if (!object)
+        return std::unexpected(ScriptFileError::wrongType(path, QStringLiteral("an object")));
+    const JsonFieldReader in(*object, path);
+
+    // One pass over the members: large scripts hold thousands of elements, and looking each known key
+    // up in the map would cost more than reading the file.
+    ScreenplayElement e;
+    bool hasID = false, hasType = false, hasText = false;
+    auto wrongType = [&](const QString& key, const char* expected) {
+        return std::unexpected(ScriptFileError::wrongType(in.pathOf(key), QString::fromLatin1(expected)));
+    };
+    for (auto it = object->cbegin(); it != object->cend(); ++it) {
+        const QString& key = it.key();
+        const JSONValue& v = it.value();
+        const ElementKey known = elementKey(key);
+        if (known == ElementKey::Unknown) {
+            e.m_unknownFields.insert(e.m_unknownFields.cend(), key, v);
+            continue;
+        }
+        if (v.isNull())
+            continue; // a null optional key is absent; a null required key is reported below
+        switch (known) {
+        case ElementKey::Id:
+            if (const double* d = v.as<double>(); d && wholeInteger(*d)) {
+                e.m_id = *wholeInteger(*d);
+                hasID = true;
+                break;
+            }
+            return wrongType(key, "a 64-bit integer");
+        case ElementKey::Type:
+        case ElementKey::Text:
+            if (const QString* s = v.as<QString>()) {
+                (known == ElementKey::Type ? e.m_type : e.m_text) = *s;
+                (known == ElementKey::Type ? hasType : hasText) = true;
+                break;
+            }
+            return wrongType(key, "a string");
+        case ElementKey::DualDialogue:
+        case ElementKey::SceneNumber:
+            if (const QString* s = v.as<QString>()) {
+                (known == ElementKey::DualDialogue ? e.m_dualDialogue : e.m_sceneNumber) = *s;
+                break;
+            }
+            return wrongType(key, "a string");
+        case ElementKey::ElementWidth:
+        case ElementKey::FirstLineIndent:
+        case ElementKey::IndentLeft:
+            if (const double* d = v.as<double>(); d && std::isfinite(*d)) {
+                (known == ElementKey::ElementWidth      ? e.m_elementWidth
+                     : known == ElementKey::IndentLeft ? e.m_indentLeft
+                                                        : e.m_firstLineIndent) = *d;
+                break;
+            }
+            return wrongType(key, "a number");
+        case ElementKey::Omitted:
+        case ElementKey::PageBreakBefore:
+        case ElementKey::Revised:
+            if (const bool* b = v.as<bool>()) {
+                (known == ElementKey::Omitted      ? e.m_omitted
+                     : known == ElementKey::Revised ? e.m_revised
+                                                    : e.m_pageBreakBefore) = *b;
+                break;
+            }
+            return wrongType(key, "a boolean");
+        case ElementKey::Unknown:
+            break;
+        }
+    }
+    if (!hasID)
+        return std::unexpected(ScriptFileError::missingKey(in.pathOf(QStringLiteral("id"))));
+    if (!hasType)
+        return std::unexpected(ScriptFileError::missingKey(in.pathOf(QStringLiteral("type"))));
+    if (!hasText)
+        return std::unexpected(ScriptFileError::missingKey(in.pathOf(QStringLiteral("text"))));
+    return e;
+}
+
+std::optional<ScreenplayElement> ScreenplayElement::readLenient(const JSONObject& object)
+{
+    if (object.isEmpty())
+        return std::nullopt;
+    const auto idIt = object.constFind(QStringLiteral("id"));
+    if (idIt == object.cend())
+        return std::nullopt;
+    const double* id = idIt->as<double>();
+    constexpr double maxSafeInteger = 9007199254740991.0;
+    if (!id || !std::isfinite(*id) || std::trunc(*id) != *id || std::fabs(*id) > maxSafeInteger)
+        return std::nullopt;
+
+    ScreenplayElement e;
+    e.m_id = qint64(*id);
+    JSONObject odd;
+    auto text = [&](const char16_t* key, auto assign) {
+        const QString name = QString::fromUtf16(key);
+        auto it = object.constFind(name);
+        if (it == object.cend())
+            return;
+        if (const QString* s = it->as<QString>())
+            assign(*s);
+        else
+            odd.insert(name, *it);
+    };
+    auto number = [&](const char16_t* key, std::optional<double>& field) {
+        const QString name = QString::fromUtf16(key);
+        auto it = object.constFind(name);
+        if (it == object.cend())
+            return;
+        if (const double* d = it->as<double>()) {
+            if (std::isfinite(*d))
+                field = *d;
+            // A non-finite number is dropped: it could never be written back.
+        } else {
+            odd.insert(name, *it);
+        }
+    };
+    auto flag = [&](const char16_t* key, std::optional<bool>& field) {
+        const QString name = QString::fromUtf16(key);
+        auto it = object.constFind(name);
+        if (it == object.cend())
+            return;
+        if (const bool* b = it->as<bool>())
+            field = *b;
+        else
+            odd.insert(name, *it);
+    };
+
+    e.m_type = QStringLiteral("action");
+    text(u"text", [&](const QString& s) { e.m_text = s; });
+    text(u"type", [&](const QString& s) { e.m_type = s; });
+    text(u"dualDialogue", [&](const QString& s) { e.m_dualDialogue = s; });
+    text(u"sceneNumber", [&](const QString& s) { e.m_sceneNumber = s; });
+    number(u"elementWidth", e.m_elementWidth);
+    number(u"firstLineIndent", e.m_firstLineIndent);
+    number(u"indentLeft", e.m_indentLeft);
+    flag(u"omitted", e.m_omitted);
+    flag(u"pageBreakBefore", e.m_pageBreakBefore);
+    flag(u"revised", e.m_revised);
+
+    JSONObject unknown = JSONUnknownFields::decode(object, knownKeys());
+    for (auto it = odd.cbegin(); it != odd.cend(); ++it)
+        unknown.insert(it.key(), it.value());
+    e.m_unknownFields = withoutUnwritable(unknown);
+    return e;
+}
+
+bool operator==(const ScreenplayElement& a, const ScreenplayElement& b)
+{
+    return a.m_id == b.m_id && a.m_elementWidth == b.m_elementWidth && a.m_firstLineIndent == b.m_firstLineIndent
+        && a.m_indentLeft == b.m_indentLeft && a.m_omitted == b.m_omitted
+        && a.m_pageBreakBefore == b.m_pageBreakBefore && a.m_revised == b.m_revised
+        && sameText(a.m_type, b.m_type) && sameText(a.m_text, b.m_text)
+        && sameOptionalText(a.m_dualDialogue, b.m_dualDialogue)
+        && sameOptionalText(a.m_sceneNumber, b.m_sceneNumber) && a.m_unknownFields == b.m_unknownFields;
+}
+
+void ScreenplayElement::write(JsonWriter& w) const
+{
+    w.beginObject();
+    w.member(QStringLiteral("dualDialogue"), m_dualDialogue);
+    w.member(QStringLiteral("elementWidth"), m_elementWidth);
+    w.member(QStringLiteral("firstLineIndent"), m_firstLineIndent);
+    w.member(QStringLiteral("id"), m_id);
+    w.member(QStringLiteral("indentLeft"), m_indentLeft);
+    w.member(QStringLiteral("omitted"), m_omitted);
+    w.member(QStringLiteral("pageBreakBefore"), m_pageBreakBefore);
+    w.member(QStringLiteral("revised"), m_revised);
+    w.member(QStringLiteral("sceneNumber"), m_sceneNumber);
+    w.member(QStringLiteral("type"), m_type);
+    w.member(QStringLiteral("text"), m_text);
+    JSONUnknownFields::encode(m_unknownFields, knownKeys(),
+                              [&](const QString& key, const JSONValue& value) { w.member(key, value); });
+    w.endObject();
+}

@@ -1,0 +1,177 @@
+#include "model/ScriptAssistSettings.h"
+
+#include "model/JsonFieldReader.h"
+#include "platform/JsonWriter.h"
+
+#include <array>
+
+namespace {
+
+template <typename Enum, size_t N> struct RawValues {
+    std::array<std::pair<Enum, const char16_t*>, N> entries;
+
+    QString raw(Enum value) const
+    {
+        for (const auto& [e, text] : entries) {
+            if (e == value)
+                return QString::fromUtf16(text);
+        }
+        return {};
+    }
+    std::optional<Enum> from(const QString& raw) const
+    {
+        for (const auto& [e, text] : entries) {
+            if (raw == QStringView(text))
+                return e;
+        }
+        return std::nullopt;
+    }
+};
+
+constexpr RawValues<ScriptAssistListKind, 6> listKinds{{{
+    {ScriptAssistListKind::Characters, u"characters"},
+    {ScriptAssistListKind::Extensions, u"extensions"},
+    {ScriptAssistListKind::SceneIntros, u"sceneIntros"},
+    {ScriptAssistListKind::Locations, u"locations"},
+    {ScriptAssistListKind::Times, u"times"},
+    {ScriptAssistListKind::Transitions, u"transitions"},
+}}};
+constexpr RawValues<ScriptAssistMatchingMode, 2> matchingModes{{{
+    {ScriptAssistMatchingMode::Prefix, u"prefix"},
+    {ScriptAssistMatchingMode::Contains, u"contains"},
+}}};
+constexpr RawValues<ScriptAssistListOrder, 3> listOrders{{{
+    {ScriptAssistListOrder::Custom, u"custom"},
+    {ScriptAssistListOrder::Alphabetical, u"alphabetical"},
+    {ScriptAssistListOrder::DocumentFrequency, u"document-frequency"},
+}}};
+
+std::expected<bool, ScriptFileError> requiredBool(const JsonFieldReader& in, const QString& key)
+{
+    auto value = in.optionalBool(key);
+    if (!value)
+        return std::unexpected(value.error());
+    if (!*value)
+        return std::unexpected(ScriptFileError::missingKey(in.pathOf(key)));
+    return **value;
+}
+
+template <typename Enum, size_t N>
+std::expected<Enum, ScriptFileError> requiredEnum(const JsonFieldReader& in, const QString& key,
+                                                  const RawValues<Enum, N>& values)
+{
+    auto raw = in.requiredString(key);
+    if (!raw)
+        return std::unexpected(raw.error());
+    if (auto value = values.from(*raw))
+        return *value;
+    return std::unexpected(ScriptFileError::wrongType(in.pathOf(key), QStringLiteral("a known raw value")));
+}
+
+} // namespace
+
+QString rawValue(ScriptAssistListKind kind) { return listKinds.raw(kind); }
+QString rawValue(ScriptAssistMatchingMode mode) { return matchingModes.raw(mode); }
+QString rawValue(ScriptAssistListOrder order) { return listOrders.raw(order); }
+std::optional<ScriptAssistListKind> scriptAssistListKind(const QString& raw) { return listKinds.from(raw); }
+std::optional<ScriptAssistMatchingMode> scriptAssistMatchingMode(const QString& raw)
+{
+    return matchingModes.from(raw);
+}
+std::optional<ScriptAssistListOrder> scriptAssistListOrder(const QString& raw) { return listOrders.from(raw); }
+
+const ScriptAssistSettings& ScriptAssistSettings::defaults()
+{
+    static const ScriptAssistSettings settings = [] {
+        ScriptAssistSettings s;
+        s.lists = {
+            {QStringLiteral("characters"), {QStringLiteral("ILKA"), QStringLiteral("BRENNO"), QStringLiteral("VESK")}},
+            {QStringLiteral("extensions"),
+             {QStringLiteral("(V.O.)"), QStringLiteral("(O.S.)"), QStringLiteral("(O.C.)"), QStringLiteral("(SUBTITLE)")}},
+            {QStringLiteral("sceneIntros"), {QStringLiteral("INT"), QStringLiteral("EXT"), QStringLiteral("I/E")}},
+            {QStringLiteral("locations"),
+             {QStringLiteral("OLD HOUSE"), QStringLiteral("KITCHEN"), QStringLiteral("LIVING ROOM"),
+              QStringLiteral("BEDROOM"), QStringLiteral("HALLWAY")}},
+            {QStringLiteral("times"),
+             {QStringLiteral("DAY"), QStringLiteral("NIGHT"), QStringLiteral("AFTERNOON"), QStringLiteral("MORNING"),
+              QStringLiteral("EVENING"), QStringLiteral("LATER"), QStringLiteral("MOMENTS LATER"),
+              QStringLiteral("CONTINUOUS"), QStringLiteral("THE NEXT DAY"), QStringLiteral("MAGIC HOUR"),
+              QStringLiteral("DAWN"), QStringLiteral("DUSK"), QStringLiteral("SAME"), QStringLiteral("SAME TIME")}},
+            {QStringLiteral("transitions"),
+             {QStringLiteral("CUT TO:"), QStringLiteral("FADE IN:"), QStringLiteral("FADE OUT."),
+              QStringLiteral("FADE TO:"), QStringLiteral("DISSOLVE TO:"), QStringLiteral("BACK TO:"),
+              QStringLiteral("TIME CUT:"), QStringLiteral("MATCH CUT TO:"), QStringLiteral("JUMP CUT TO:"),
+              QStringLiteral("FADE TO BLACK."), QStringLiteral("SMASH CUT TO:"), QStringLiteral("CUT TO BLACK.")}},
+        };
+        return s;
+    }();
+    return settings;
+}
+
+std::expected<ScriptAssistSettings, ScriptFileError> ScriptAssistSettings::read(const JSONValue& value,
+                                                                               const QString& path)
+{
+    auto opened = JsonFieldReader::open(value, path);
+    if (!opened)
+        return std::unexpected(opened.error());
+    const JsonFieldReader& in = *opened;
+    ScriptAssistSettings s;
+    QW_READ_OR_RETURN(s.autoGuessNextCharacterName, requiredBool(in, QStringLiteral("autoGuessNextCharacterName")));
+    QW_READ_OR_RETURN(s.characterMatching, requiredBool(in, QStringLiteral("characterMatching")));
+    QW_READ_OR_RETURN(s.listOrder, requiredEnum(in, QStringLiteral("listOrder"), listOrders));
+
+    const JSONObject* lists = nullptr;
+    QW_READ_OR_RETURN(lists, in.requiredObject(QStringLiteral("lists")));
+    for (auto it = lists->cbegin(); it != lists->cend(); ++it) {
+        const QString listPath = in.pathOf(QStringLiteral("lists")) + u'.' + it.key();
+        const JSONArray* items = it->as<JSONArray>();
+        if (!items)
+            return std::unexpected(ScriptFileError::wrongType(listPath, QStringLiteral("an array of strings")));
+        QStringList texts;
+        texts.reserve(items->size());
+        for (const JSONValue& item : *items) {
+            const QString* text = item.as<QString>();
+            if (!text)
+                return std::unexpected(ScriptFileError::wrongType(listPath, QStringLiteral("an array of strings")));
+            texts.append(*text);
+        }
+        s.lists.insert(it.key(), texts);
+    }
+
+    QW_READ_OR_RETURN(s.matchingMode, requiredEnum(in, QStringLiteral("matchingMode"), matchingModes));
+    QW_READ_OR_RETURN(s.sceneHeadingMatching, requiredBool(in, QStringLiteral("sceneHeadingMatching")));
+    QW_READ_OR_RETURN(s.sceneIntroSeparator, in.requiredString(QStringLiteral("sceneIntroSeparator")));
+    QW_READ_OR_RETURN(s.showWindow, requiredBool(in, QStringLiteral("showWindow")));
+    QW_READ_OR_RETURN(s.sortCharactersByDialogueCount,
+                      requiredBool(in, QStringLiteral("sortCharactersByDialogueCount")));
+    QW_READ_OR_RETURN(s.tabKeyTransitionsToCharacterExtension,
+                      requiredBool(in, QStringLiteral("tabKeyTransitionsToCharacterExtension")));
+    QW_READ_OR_RETURN(s.timeSeparator, in.requiredString(QStringLiteral("timeSeparator")));
+    QW_READ_OR_RETURN(s.transitionMatching, requiredBool(in, QStringLiteral("transitionMatching")));
+    return s;
+}
+
+void ScriptAssistSettings::write(JsonWriter& w) const
+{
+    w.beginObject();
+    w.member(QStringLiteral("autoGuessNextCharacterName"), autoGuessNextCharacterName);
+    w.member(QStringLiteral("characterMatching"), characterMatching);
+    w.member(QStringLiteral("listOrder"), rawValue(listOrder));
+    w.key(QStringLiteral("lists")).beginObject();
+    for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
+        w.key(it.key()).beginArray();
+        for (const QString& item : it.value())
+            w.value(item);
+        w.endArray();
+    }
+    w.endObject();
+    w.member(QStringLiteral("matchingMode"), rawValue(matchingMode));
+    w.member(QStringLiteral("sceneHeadingMatching"), sceneHeadingMatching);
+    w.member(QStringLiteral("sceneIntroSeparator"), sceneIntroSeparator);
+    w.member(QStringLiteral("showWindow"), showWindow);
+    w.member(QStringLiteral("sortCharactersByDialogueCount"), sortCharactersByDialogueCount);
+    w.member(QStringLiteral("tabKeyTransitionsToCharacterExtension"), tabKeyTransitionsToCharacterExtension);
+    w.member(QStringLiteral("timeSeparator"), timeSeparator);
+    w.member(QStringLiteral("transitionMatching"), transitionMatching);
+    w.endObject();
+}
