@@ -1,7 +1,7 @@
 #include "app/NativeSupportCode.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "platform/JsonReader.h"
+
 #include <QLatin1StringView>
 
 namespace NativeSupportCode {
@@ -42,13 +42,14 @@ std::optional<QString> from(const std::optional<HeaderList>& headers, const std:
     }
     if (!body)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(*body);
-    if (!document.isObject())
+    const auto document = JsonReader::read(*body);
+    const JSONObject* object = document ? document->as<JSONObject>() : nullptr;
+    if (!object)
         return std::nullopt;
-    const QJsonValue code = document.object().value(QLatin1StringView("supportCode"));
-    if (!code.isString())
+    const auto code = object->constFind(QStringLiteral("supportCode"));
+    if (code == object->cend() || !code->is<QString>())
         return std::nullopt;
-    return validated(code.toString());
+    return validated(*code->as<QString>());
 }
 
 } // namespace NativeSupportCode

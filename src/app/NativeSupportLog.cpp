@@ -4,10 +4,8 @@
 #include "app/NativeAnyError.h"
 #include "app/NativeSupportCode.h"
 #include "platform/Defaults.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "platform/JsonReader.h"
+#include "platform/JsonWriter.h"
 
 #include <cmath>
 #include <cxxabi.h>
@@ -55,56 +53,57 @@ QString withoutScope(const QString& typeName)
 
 std::optional<QByteArray> encode(const QList<NativeSupportLog::Entry>& entries)
 {
-    QJsonArray array;
+    JsonWriter writer(JsonFormat{JsonFormat::Layout::Compact, false, false});
+    writer.beginArray();
     for (const NativeSupportLog::Entry& entry : entries) {
-        if (!entry.at.isValid())
-            return std::nullopt;
-        QJsonObject object;
-        if (entry.supportCode)
-            object.insert(QLatin1StringView("supportCode"), *entry.supportCode);
-        object.insert(QLatin1StringView("errorName"), entry.errorName);
-        if (entry.status)
-            object.insert(QLatin1StringView("status"), *entry.status);
-        object.insert(QLatin1StringView("at"), double(entry.at.toMSecsSinceEpoch() - referenceMSecs) / 1000.0);
-        array.append(object);
+        writer.beginObject();
+        writer.member(QStringLiteral("supportCode"), entry.supportCode);
+        writer.member(QStringLiteral("errorName"), entry.errorName);
+        writer.member(QStringLiteral("status"), entry.status);
+        writer.member(QStringLiteral("at"), double(entry.at.toMSecsSinceEpoch() - referenceMSecs) / 1000.0);
+        writer.endObject();
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    writer.endArray();
+    auto bytes = writer.finish();
+    return bytes ? std::optional(std::move(*bytes)) : std::nullopt;
 }
 
 // The whole list, or nothing when any part of it does not read.
 std::optional<QList<NativeSupportLog::Entry>> decode(const QByteArray& data)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isArray())
+    const auto document = JsonReader::read(data);
+    const JSONArray* array = document ? document->as<JSONArray>() : nullptr;
+    if (!array)
         return std::nullopt;
     QList<NativeSupportLog::Entry> entries;
-    for (const QJsonValue& value : document.array()) {
-        if (!value.isObject())
+    for (const JSONValue& value : *array) {
+        const JSONObject* object = value.as<JSONObject>();
+        if (!object)
             return std::nullopt;
-        const QJsonObject object = value.toObject();
-        const QJsonValue name = object.value(QLatin1StringView("errorName"));
-        const QJsonValue at = object.value(QLatin1StringView("at"));
-        const QJsonValue code = object.value(QLatin1StringView("supportCode"));
-        const QJsonValue status = object.value(QLatin1StringView("status"));
-        if (!name.isString() || !at.isDouble() || !std::isfinite(at.toDouble()))
+        const auto field = [object](const char* key) -> const JSONValue* {
+            const auto it = object->constFind(QString::fromLatin1(key));
+            return it == object->cend() ? nullptr : &*it;
+        };
+        const JSONValue* name = field("errorName");
+        const JSONValue* at = field("at");
+        if (!name || !name->is<QString>() || !at || !at->is<double>())
             return std::nullopt;
-        std::optional<QString> readCode;
-        if (code.isString())
-            readCode = code.toString();
-        else if (!code.isUndefined() && !code.isNull())
-            return std::nullopt;
-        std::optional<int> readStatus;
-        if (status.isDouble()) {
-            const double number = status.toDouble();
-            if (number != std::trunc(number) || std::abs(number) > 1e9)
+        std::optional<QString> code;
+        if (const JSONValue* given = field("supportCode"); given && !given->isNull()) {
+            if (!given->is<QString>())
                 return std::nullopt;
-            readStatus = int(number);
-        } else if (!status.isUndefined() && !status.isNull()) {
-            return std::nullopt;
+            code = *given->as<QString>();
         }
-        const QDateTime when = QDateTime::fromMSecsSinceEpoch(referenceMSecs + std::llround(at.toDouble() * 1000.0),
-                                                              Qt::UTC);
-        entries.append(normalised(readCode, name.toString(), readStatus, when));
+        std::optional<int> status;
+        if (const JSONValue* given = field("status"); given && !given->isNull()) {
+            const double* number = given->as<double>();
+            if (!number || *number != std::trunc(*number) || std::abs(*number) > 1e9)
+                return std::nullopt;
+            status = int(*number);
+        }
+        const QDateTime when =
+            QDateTime::fromMSecsSinceEpoch(referenceMSecs + std::llround(*at->as<double>() * 1000.0), Qt::UTC);
+        entries.append(normalised(code, *name->as<QString>(), status, when));
     }
     return entries;
 }

@@ -2,15 +2,15 @@
 
 #include "app/QuirewellAppDelegate.h"
 
+#include "platform/JsonReader.h"
+#include "platform/JsonWriter.h"
+
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
 
-constexpr QLatin1StringView urlsKey("open");
+const QString urlsKey = QStringLiteral("open");
 
 bool isLinkArgument(const QString& argument)
 {
@@ -50,28 +50,28 @@ QuirewellOpenRequest QuirewellOpenRequest::fromArguments(const QStringList& argu
 
 QByteArray QuirewellOpenRequest::encoded() const
 {
-    QJsonArray texts;
+    JSONArray texts;
     for (const QUrl& url : urls)
         texts.append(url.toString(QUrl::FullyEncoded));
-    return QJsonDocument(QJsonObject{{urlsKey, texts}}).toJson(QJsonDocument::Compact);
+    // Valid URLs in their encoded form are plain ASCII text: writing cannot fail.
+    return JsonWriter::write(JSONObject{{urlsKey, texts}}, JsonFormat{JsonFormat::Layout::Compact, false, false})
+        .value_or(QByteArray());
 }
 
 std::optional<QuirewellOpenRequest> QuirewellOpenRequest::decoded(const QByteArray& data)
 {
     // JSON rather than a binary stream: a stream trusts the lengths it reads, and the other side
     // must not be able to make this one allocate what it likes.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonValue texts = document.object().value(urlsKey);
-    if (!texts.isArray())
+    const auto document = JsonReader::read(data);
+    const JSONObject* object = document ? document->as<JSONObject>() : nullptr;
+    const auto texts = object ? object->constFind(urlsKey) : JSONObject::const_iterator();
+    if (!object || texts == object->cend() || !texts->is<JSONArray>())
         return std::nullopt;
     QuirewellOpenRequest request;
-    for (const QJsonValue& text : texts.toArray()) {
-        if (!text.isString())
+    for (const JSONValue& text : *texts->as<JSONArray>()) {
+        if (!text.is<QString>())
             return std::nullopt;
-        const QUrl url(text.toString(), QUrl::StrictMode);
+        const QUrl url(*text.as<QString>(), QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty())
             request.urls.append(url);
     }
