@@ -8,9 +8,11 @@ namespace ScreenplayParagraph {
 std::optional<qint64> elementId(const QTextBlock& block)
 {
     const QVariant value = block.blockFormat().property(ElementIdProperty);
-    if (value.typeId() != QMetaType::LongLong)
+    if (value.typeId() != QMetaType::QString)
         return std::nullopt;
-    return value.toLongLong();
+    bool ok = false;
+    const qint64 id = value.toString().toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
 QString elementType(const QTextBlock& block)
@@ -31,7 +33,9 @@ bool pageBreakBefore(const QTextBlockFormat& format)
 
 void setElementId(QTextBlockFormat& format, qint64 id)
 {
-    format.setProperty(ElementIdProperty, QVariant::fromValue<qint64>(id));
+    // As decimal text: the document finds equal formats by hashing their properties, and it hashes
+    // 64-bit integers only by their type, which would make every element's format collide.
+    format.setProperty(ElementIdProperty, QString::number(id));
 }
 
 void setElementType(QTextBlockFormat& format, const QString& type)
