@@ -133,6 +133,9 @@ QByteArray relabeledNames(const QByteArray& table, const QString& style)
         write16(result, at + 10, quint16(storage.size()));
         storage += record.text;
     }
+    // Offsets into the strings are 16-bit.
+    if (storage.size() > 0xffff)
+        return {};
     return result + storage;
 }
 
@@ -228,6 +231,8 @@ QByteArray relabeled(const QByteArray& font, bool bold, bool italic)
     // The new name table goes at the end, so that no other table moves.
     result.append(QByteArray((4 - result.size() % 4) % 4, '\0'));
     const QByteArray names = relabeledNames(font.mid(name->offset, name->length), style);
+    if (names.isEmpty())
+        return {};
     const quint32 namesAt = quint32(result.size());
     result.append(names);
     result.append(QByteArray((4 - result.size() % 4) % 4, '\0'));

@@ -30,6 +30,8 @@ std::expected<QByteArray, ScreenplayExportError> pdfData(const ScreenplayDocumen
     {
         QPdfWriter writer(&buffer);
         writer.setPageLayout(ScreenplayPrintView::pageLayout());
+        // Pages are drawn in points and scaled to the device; 16 device units to the point keep the
+        // layout's positions in the file to a small fraction of a point.
         writer.setResolution(72 * 16);
         writer.setCreator(QCoreApplication::applicationName());
         rendered = view.render(writer);
