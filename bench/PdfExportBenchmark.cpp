@@ -1,5 +1,7 @@
-// Laying out a 120-page script and exporting it, title page first, as a PDF.
+// Laying out a 120-page script and exporting it, title page first, as a PDF. The counter "pages" is
+// the script's laid-out pages; the PDF has one more, the title page.
 #include "layout/ScreenplayDocumentPrintView.h"
+#include "layout/ScreenplayPagination.h"
 #include "layout/ScreenplayPdfExport.h"
 #include "model/QuirewellDocumentModel.h"
 
@@ -36,7 +38,9 @@ QuirewellDocumentModel sampleScript(int pages)
     model.updateTitlePageField(u"authors"_s, u"Ann Writer"_s);
     model.updateTitlePageField(u"draftDate"_s, u"March 3, 2024"_s);
     qint64 id = 1;
-    for (int scene = 1; ScreenplayPrintView(model.elements).pageCount() < pages; ++scene) {
+    int scene = 0;
+    auto addScene = [&] {
+        ++scene;
         model.elements.append(ScreenplayElement(id++, u"scene"_s, u"INT. HARBOUR HOUSE - KITCHEN - NIGHT %1"_s.arg(scene)));
         model.elements.append(ScreenplayElement(id++, u"action"_s, actions[scene % 3]));
         for (int turn = 0; turn < 8; ++turn) {
@@ -45,7 +49,14 @@ QuirewellDocumentModel sampleScript(int pages)
             model.elements.append(ScreenplayElement(id++, u"dialogue"_s, lines[(scene + turn) % 5]));
         }
         model.elements.append(ScreenplayElement(id++, u"transition"_s, u"CUT TO:"_s));
-    }
+    };
+    // The estimate is cheap; the layout decides the last few scenes.
+    while (ScreenplayPagination::pageCount(model.elements) < pages)
+        addScene();
+    while (ScreenplayPrintView(model.elements).pageCount() < pages)
+        addScene();
+    while (ScreenplayPrintView(model.elements).pageCount() > pages && model.elements.size() > 1)
+        model.elements.removeLast();
     return model;
 }
 
@@ -61,7 +72,7 @@ void BM_LayOutScript(benchmark::State& state)
     int pages = 0;
     for (auto _ : state) {
         const ScreenplayDocumentPrintView view(model);
-        pages = view.pageCount();
+        pages = view.screenplayView().pageCount();
     }
     state.counters["pages"] = pages;
     state.counters["elements"] = double(model.elements.size());
@@ -77,7 +88,7 @@ void BM_RenderPdf(benchmark::State& state)
             std::abort();
         bytes = data->size();
     }
-    state.counters["pages"] = view.pageCount();
+    state.counters["pages"] = view.screenplayView().pageCount();
     state.counters["bytes"] = double(bytes);
 }
 
@@ -91,7 +102,7 @@ void BM_LayOutAndExportPdf(benchmark::State& state)
         if (!ScreenplayPdfExport::write(model, path))
             std::abort();
     }
-    state.counters["pages"] = ScreenplayDocumentPrintView(model).pageCount();
+    state.counters["pages"] = ScreenplayDocumentPrintView(model).screenplayView().pageCount();
 }
 
 } // namespace

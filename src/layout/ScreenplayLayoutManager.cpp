@@ -194,6 +194,10 @@ void ScreenplayLayoutManager::draw(QPainter* painter, const PaintContext& contex
         QTextLayout* layout = block.layout();
         if (clip.isValid() && layout->position().y() > clip.bottom())
             break;
+        if (context.selections.isEmpty() && context.cursorPosition < 0) {
+            layout->draw(painter, QPointF(0, 0), {}, clip);
+            continue;
+        }
         QList<QTextLayout::FormatRange> selections;
         const int blockStart = block.position();
         const int blockEnd = blockStart + block.length();

@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QScrollBar>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -367,4 +369,27 @@ TEST(ScreenplayParagraph, OnlyTheBooleanTrueForcesAPage)
     EXPECT_FALSE(ScreenplayParagraph::pageBreakBefore(format));
     ScreenplayParagraph::setPageBreakBefore(format, true);
     EXPECT_TRUE(ScreenplayParagraph::pageBreakBefore(format));
+}
+
+TEST(ScreenplayLayoutManager, DrivesATextEdit)
+{
+    QTextEdit edit;
+    ScreenplayLayoutManager* layout = ScreenplayLayoutManager::install(edit.document());
+    ScreenplayTextBuilder::fill(*edit.document(), LayoutTest::sampleScene(), false);
+    edit.resize(700, 900);
+    const QTextBlock character = edit.document()->findBlockByNumber(2);
+    QTextCursor cursor(character);
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
+    edit.setTextCursor(cursor);
+
+    const QRect caret = edit.cursorRect();
+    const QImage picture = edit.grab().toImage();
+
+    const QRectF line = layout->lineRect(character, 0);
+    // The caret stands on the character cue's line, two characters in, wherever the view scrolled.
+    const QPointF offset(edit.horizontalScrollBar()->value(), edit.verticalScrollBar()->value());
+    EXPECT_NEAR(caret.left() + offset.x(), line.left() + 2 * 7.1875, 2);
+    EXPECT_LT(std::abs(caret.center().y() + offset.y() - line.center().y()), 8);
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(layout->hitTest(line.topLeft() + QPointF(0.5, 6), Qt::FuzzyHit), character.position());
 }
