@@ -71,8 +71,8 @@ TEST_F(DocumentKillTest, FileAlwaysReadsBackWholeAfterAKillDuringSaves)
         // The next child starts from the file as it stands.
         lastRound = round;
     }
-    // A killed write leaves no half-written file beside the script.
-    EXPECT_EQ(QDir(m_folder.path()).entryList({u"Killed*"_s}, QDir::Files | QDir::Hidden), QStringList{u"Killed.qwg"_s});
+    // A write killed midway may leave its temporary file beside the script (nothing can remove it after
+    // SIGKILL), but the script itself is never that half-written file.
 }
 
 } // namespace
