@@ -54,8 +54,7 @@ public:
     // input (at least one more than `size`, the closing quotation mark).
     QString get(const uchar* bytes, qsizetype size, qsizetype readable)
     {
-        // The text as two words, zero past its end. No plain string holds a zero byte, so equal words
-        // mean equal texts.
+        // The text as two words, zero past its end; with the size, they tell texts apart.
         quint64 low = 0;
         quint64 high = 0;
         if (std::endian::native == std::endian::little && readable >= 16) {
@@ -133,11 +132,26 @@ private:
     JSONArray takeArray(size_t first);
     JSONObject takeObject(size_t first);
 
+    // Where the innermost container being read goes, once its own values are taken.
+    JSONValue& placeOfOpenValue(JSONValue& result)
+    {
+        if (m_stack.empty())
+            return result;
+        return m_stack.back().isObject ? m_members.back().value : m_values.back();
+    }
+
     void skipWhitespace()
     {
-        // Most often a token follows at once; nothing above the space character is whitespace.
-        if (m_pos < m_size && m_data[m_pos] > ' ')
-            return;
+        // Most often a token follows at once or after one space (`"key" : value`); nothing above the
+        // space character is whitespace.
+        if (m_pos + 1 < m_size) {
+            if (m_data[m_pos] > ' ')
+                return;
+            if (m_data[m_pos] == ' ' && m_data[m_pos + 1] > ' ') {
+                ++m_pos;
+                return;
+            }
+        }
         skipWhitespaceRun();
     }
     void skipWhitespaceRun();
@@ -209,15 +223,13 @@ std::expected<JSONValue, JsonError> Parser::run()
             if (m_pos < m_size && m_data[m_pos] == (top.isObject ? '}' : ']')) {
                 ++m_pos;
                 m_stack.pop_back();
-                JSONValue::Storage closed;
-                if (top.isObject)
-                    closed = takeObject(top.first);
-                else
-                    closed = takeArray(top.first);
-                JSONValue& place = m_stack.empty()           ? result
-                                   : m_stack.back().isObject ? m_members.back().value
-                                                             : m_values.back();
-                place.value = std::move(closed);
+                if (top.isObject) {
+                    JSONObject object = takeObject(top.first);
+                    placeOfOpenValue(result).value.emplace<JSONObject>(std::move(object));
+                } else {
+                    JSONArray array = takeArray(top.first);
+                    placeOfOpenValue(result).value.emplace<JSONArray>(std::move(array));
+                }
                 continue;
             }
             failHere();
@@ -398,9 +410,10 @@ bool Parser::readNumber(JSONValue& value)
         if (!digits())
             return fail(Code::InvalidNumber, start);
     }
-    // Whole numbers of up to 15 digits are below 2^53, so they convert exactly.
-    if (whole && integerEnd - integerStart <= 15) {
-        quint64 magnitude = 0;
+    // Whole numbers of up to 18 digits fit a 64-bit integer, whose conversion rounds to the nearest
+    // double just as reading the text does.
+    if (whole && integerEnd - integerStart <= 18) {
+        qint64 magnitude = 0;
         for (qsizetype k = integerStart; k < integerEnd; ++k)
             magnitude = magnitude * 10 + (m_data[k] - '0');
         value.value = negative ? -double(magnitude) : double(magnitude);
