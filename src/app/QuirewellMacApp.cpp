@@ -6,10 +6,17 @@
 #include "app/QuirewellResources.h"
 #include "app/QuirewellTerminationGate.h"
 #include "app/QuirewellWindowActions.h"
+#include "layout/ScreenplayMeasure.h"
 #include "library/AutosavePreferences.h"
 #include "library/LibraryWindow.h"
+#include "library/LocalDocumentControllerOpening.h"
 #include "library/LocalDocumentLibrary.h"
+#include "library/LocalRecentScreenplayRecording.h"
 #include "library/QuirewellBrandAssets.h"
+#include "model/ScreenplayDocumentController.h"
+#include "platform/Defaults.h"
+#include "window/ScreenplayDocumentAlerts.h"
+#include "window/ScreenplayDocumentWindowMaker.h"
 #include "settings/SettingsWindow.h"
 
 #include <QApplication>
@@ -45,10 +52,30 @@ NativeLaunchSession& QuirewellMacApp::launchSession()
     return NativeLaunchSession::shared();
 }
 
+ScreenplayDocumentController& QuirewellMacApp::documentController()
+{
+    if (!m_documentController) {
+        // The services built so far; the others arrive with their areas.
+        ScreenplayDocumentServices services;
+        services.measure = ScriptMeasure(ScreenplayMeasure());
+        services.defaults = &Defaults::standard();
+        services.autosavesInPlace = [] { return AutosavePreferences::shared().savesInPlace(); };
+        services.recentFiles = std::make_shared<LocalRecentScreenplayRecording>();
+        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+        services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
+        m_documentController = std::make_unique<ScreenplayDocumentController>(std::move(services));
+    }
+    return *m_documentController;
+}
+
 LocalDocumentLibrary& QuirewellMacApp::localLibrary()
 {
-    if (!m_localLibrary)
-        m_localLibrary = std::make_unique<LocalDocumentLibrary>(LocalDocumentLibrary::Services{});
+    if (!m_localLibrary) {
+        m_localOpening = std::make_unique<LocalDocumentControllerOpening>(documentController());
+        LocalDocumentLibrary::Services services;
+        services.opening = m_localOpening.get();
+        m_localLibrary = std::make_unique<LocalDocumentLibrary>(std::move(services));
+    }
     return *m_localLibrary;
 }
 

@@ -8,10 +8,12 @@
 #include <memory>
 
 class LibraryWindow;
+class LocalDocumentControllerOpening;
 class LocalDocumentLibrary;
 class NativeLaunchSession;
 class QuirewellAppDelegate;
 class QuirewellTerminationGate;
+class ScreenplayDocumentController;
 class SettingsWindow;
 struct QuirewellOpenRequest;
 
@@ -29,7 +31,9 @@ public:
 
     NativeLaunchSession& launchSession();
     QuirewellAppDelegate& appDelegate() { return *m_delegate; }
-    // The scripts on this computer, made on first use.
+    // The open scripts, made on first use.
+    ScreenplayDocumentController& documentController();
+    // The scripts on this computer, made on first use; they open through the document controller.
     LocalDocumentLibrary& localLibrary();
 
     // The single library window, made on first use.
@@ -56,6 +60,8 @@ private:
     QuirewellDesktop m_desktop;
     std::unique_ptr<QuirewellAppDelegate> m_delegate;
     std::unique_ptr<QuirewellTerminationGate> m_terminationGate;
+    std::unique_ptr<ScreenplayDocumentController> m_documentController;
+    std::unique_ptr<LocalDocumentControllerOpening> m_localOpening;
     std::unique_ptr<LocalDocumentLibrary> m_localLibrary;
     std::unique_ptr<LibraryWindow> m_libraryWindow;
     std::unique_ptr<SettingsWindow> m_settingsWindow;

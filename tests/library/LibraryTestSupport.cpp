@@ -91,6 +91,11 @@ void drainEvents()
     }
 }
 
+bool arrived(QSignalSpy& spy)
+{
+    return !spy.isEmpty() || spy.wait();
+}
+
 LibraryHome::LibraryHome()
     : m_defaults(std::make_unique<Defaults>(m_root.filePath(QStringLiteral("defaults.ini"))))
 {

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPromise>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -83,6 +84,10 @@ LocalDocumentLibrary::ScanRunner immediateScans();
 
 // Lets queued deliveries (finished futures, posted calls) run.
 void drainEvents();
+
+// Whether the spied signal has come, waiting for it when it has not yet: work that finishes on another
+// thread before its caller awaits it reports at once.
+bool arrived(QSignalSpy& spy);
 
 // A writer's home for one test: a Documents folder, a folder elsewhere, and defaults of its own.
 class LibraryHome {

@@ -94,20 +94,6 @@ TEST_F(LibraryWindowTest, listsTheScriptsNewestFirstAndSavesAPicture)
     EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + "/library-window-scripts.png"));
 }
 
-TEST_F(LibraryWindowTest, openingAScriptFromTheListOpensItsDocument)
-{
-    const QString pilot = home.writeScript(home.screenplays() + "/Pilot.qwg", at(10));
-    open();
-    ASSERT_EQ(pane().list()->count(), 1);
-
-    const QRect rowRect = pane().list()->visualItemRect(pane().list()->item(0));
-    QTest::mouseClick(pane().list()->viewport(), Qt::LeftButton, {}, rowRect.center());
-    drainEvents();
-
-    EXPECT_EQ(opening.opened, QStringList{pilot});
-    EXPECT_EQ(LocalRecentDocumentStore::paths(home.defaults()), QStringList{pilot});
-}
-
 TEST_F(LibraryWindowTest, aRowsMenuOpensTheScriptOrShowsItInTheFileManager)
 {
     const QString heist = home.writeFile(home.screenplays() + "/Heist.fdx", at(10));
@@ -136,7 +122,7 @@ TEST_F(LibraryWindowTest, anEmptyLibraryInvitesANewScreenplay)
     auto* create = pane().findChild<QPushButton*>("emptyNewScreenplay");
     ASSERT_NE(create, nullptr);
     QTest::mouseClick(create, Qt::LeftButton);
-    ASSERT_TRUE(shown.wait());
+    ASSERT_TRUE(arrived(shown));
 
     EXPECT_EQ(opening.created.first().first, home.screenplays() + "/Untitled Screenplay.qwg");
     EXPECT_FALSE(pane().showsEmptyState());

@@ -88,7 +88,7 @@ TEST_F(LocalDocumentLibraryTest, creatingAScriptWritesItUnderASafeNameAndOpensIt
     QSignalSpy shown(&opening, &RecordingOpening::didShowCreated);
 
     library.createDocument("Act 1/2: Pilot");
-    ASSERT_TRUE(shown.wait());
+    ASSERT_TRUE(arrived(shown));
 
     const QString path = home.screenplays() + "/Act 1-2- Pilot.qwg";
     ASSERT_EQ(opening.created.size(), 1);
@@ -114,7 +114,7 @@ TEST_F(LocalDocumentLibraryTest, aScriptThatCannotBeCreatedIsReportedAndNothingE
     QSignalSpy reported(&desktop, &RecordingDesktop::didShowError);
 
     library.createDocument("Pilot");
-    ASSERT_TRUE(reported.wait());
+    ASSERT_TRUE(arrived(reported));
 
     ASSERT_EQ(desktop.errors.size(), 1);
     EXPECT_EQ(desktop.errors[0].kind, LocalLibraryError::Kind::folder);
