@@ -305,10 +305,13 @@ std::optional<QString> Writer::notesParagraph() const
         const qsizetype index = elementIndex.value(note.elementId(), -1);
         if (const auto found = m_readBackIndex.constFind(index); found != m_readBackIndex.cend()) {
             const ScreenplayElement& target = readBack[*found];
-            const qint64 length = target.text().size();
             written.setElementId(target.id());
-            written.setOffset(qBound<qint64>(0, note.offset(), length));
-            written.setLength(qBound<qint64>(0, note.length(), length - written.offset()));
+            // A text that reads back changed (white space, case) keeps the note inside it.
+            if (target.text() != m_model.elements[index].text()) {
+                const qint64 length = target.text().size();
+                written.setOffset(qBound<qint64>(0, note.offset(), length));
+                written.setLength(qBound<qint64>(0, note.length(), length - written.offset()));
+            }
         } else if (!readBack.isEmpty()) {
             const ScriptTextRange range = ScreenplayScriptNoteAnchoring::globalRange(note, m_model.elements);
             written = ScreenplayScriptNoteAnchoring::note(note, range, readBack);
