@@ -203,6 +203,15 @@ void scriptNoteLines(const QuirewellDocumentModel& model, const QTimeZone& timeZ
     lines.append(QStringLiteral("  </ScriptNotes>"));
 }
 
+// A reader gives the first character of a run the left side and every later one the right, so a left
+// element after a right one, or a second left character, begins a run of its own.
+bool startsAnotherRun(const ScreenplayElement& previous, const ScreenplayElement& element, bool runHasCharacter)
+{
+    if (element.dualDialogue() != u"left")
+        return false;
+    return previous.dualDialogue() == u"right" || (element.type() == u"character" && runHasCharacter);
+}
+
 } // namespace
 
 QByteArray data(const QuirewellDocumentModel& model, const QTimeZone& timeZone)
@@ -217,8 +226,13 @@ QByteArray data(const QuirewellDocumentModel& model, const QTimeZone& timeZone)
             continue;
         }
         lines.append(QStringLiteral("    <DualDialogue>"));
-        for (; i < elements.size() && elements[i].dualDialogue(); ++i)
+        bool runHasCharacter = false;
+        for (qsizetype first = i; i < elements.size() && elements[i].dualDialogue(); ++i) {
+            if (i > first && startsAnotherRun(elements[i - 1], elements[i], runHasCharacter))
+                break;
+            runHasCharacter = runHasCharacter || elements[i].type() == u"character";
             paragraphLines(elements[i], QStringLiteral("      "), lines);
+        }
         lines.append(QStringLiteral("    </DualDialogue>"));
     }
     lines.append(QStringLiteral("  </Content>"));

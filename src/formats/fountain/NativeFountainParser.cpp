@@ -13,10 +13,13 @@
 #include "platform/JsonReader.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 
 #include <unicode/ucnv.h>
 #include <unicode/localpointer.h>
+
+#include <vector>
 
 using namespace FountainText;
 
@@ -30,7 +33,8 @@ std::optional<QString> decodeUtf(const QByteArray& bytes, QStringConverter::Enco
 {
     QStringDecoder decoder(encoding);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    // The UTF-16 decoder lets unpaired surrogates through.
+    if (decoder.hasError() || !text.isValidUtf16())
         return std::nullopt;
     return text;
 }
@@ -206,7 +210,36 @@ QMap<QString, QString> titlePageFields(const QStringList& lines, Source source)
 
 QString stripInlineMarkup(const QString& text)
 {
-    QString stripped = unescape(text, false);
+    // Escaped markers are literal text: each escape stands as a private-use character the text does not
+    // hold while the emphasis pairs are removed, and becomes its character again afterwards.
+    constexpr char16_t firstSpare = 0xE000;
+    constexpr char16_t lastSpare = 0xF8FF;
+    std::vector<bool> held(lastSpare - firstSpare + 1);
+    for (const QChar c : text) {
+        if (c.unicode() >= firstSpare && c.unicode() <= lastSpare)
+            held[c.unicode() - firstSpare] = true;
+    }
+    QHash<char16_t, QChar> escapes;
+    char16_t spare = firstSpare;
+    QString stripped;
+    stripped.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\' && i + 1 < text.size()
+            && (text[i + 1] == u'\\' || text[i + 1] == u'*' || text[i + 1] == u'_' || text[i + 1] == u'`')) {
+            const QChar literal = text[++i];
+            while (spare <= lastSpare && held[spare - firstSpare])
+                ++spare;
+            if (spare > lastSpare) {
+                stripped.append(literal);
+                continue;
+            }
+            escapes.insert(spare, literal);
+            stripped.append(QChar(spare++));
+        } else {
+            stripped.append(c);
+        }
+    }
     if (stripped.contains(u'*')) {
         static const IcuRegex stars = *IcuRegex::compile(QStringLiteral("\\*{1,3}([^*]+)\\*{1,3}"));
         if (auto replaced = stars.replaceAll(stripped, QStringLiteral("$1")))
@@ -216,6 +249,12 @@ QString stripInlineMarkup(const QString& text)
         static const IcuRegex underlines = *IcuRegex::compile(QStringLiteral("_([^_]+)_"));
         if (auto replaced = underlines.replaceAll(stripped, QStringLiteral("$1")))
             stripped = std::move(*replaced);
+    }
+    if (!escapes.isEmpty()) {
+        for (QChar& c : stripped) {
+            if (const auto it = escapes.constFind(c.unicode()); it != escapes.cend())
+                c = *it;
+        }
     }
     return trimWhite(stripped).toString();
 }

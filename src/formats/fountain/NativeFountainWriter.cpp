@@ -66,6 +66,22 @@ QString escaped(QStringView text, bool atLineStart, bool dots = true)
     return out;
 }
 
+// Title-page values lose their emphasis markers on reading; literal ones are escaped.
+QString escapedTitleText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool escapesNext = c == u'\\' && i + 1 < text.size()
+            && (text[i + 1] == u'\\' || text[i + 1] == u'*' || text[i + 1] == u'_' || text[i + 1] == u'`');
+        if (c == u'*' || c == u'_' || escapesNext)
+            out.append(u'\\');
+        out.append(c);
+    }
+    return out;
+}
+
 bool startsWithMarker(const QString& text)
 {
     static const QStringView markers[] = {u".", u"@", u"#", u"~", u"=", u">", u"/*", u"!"};
@@ -81,6 +97,29 @@ bool breaksParagraph(const QString& line)
 {
     const QStringView trimmed = trimSpaces(line);
     return trimmed.isEmpty() || FountainElementRules::standsAlone(trimmed);
+}
+
+// Dialogue that reads like a parenthetical ("(a b)") on two lines, neither of which does; the reader joins
+// them with the space they were cut at.
+QString splitParentheticalLook(const QString& line)
+{
+    for (qsizetype i = 1; i + 1 < line.size(); ++i) {
+        if (line[i] == u' ' && line[i - 1] != u')' && line[i + 1] != u'(')
+            return line.left(i) + u'\n' + line.mid(i + 1);
+    }
+    return line;
+}
+
+// A left-hand character straight after a left-hand dialogue block stands in a chain of dual blocks
+// ("A", "B ^", "C ^" read as A and B left, C right): it was written with a caret, which made the block
+// before it left, before the next caret made it left too.
+bool continuesDualChain(const QList<ScreenplayElement>& elements, qsizetype index)
+{
+    if (index == 0 || elements[index].dualDialogue() != u"left")
+        return false;
+    const ScreenplayElement& before = elements[index - 1];
+    return before.dualDialogue() == u"left"
+        && (before.type() == characterType || before.type() == parentheticalType || before.type() == dialogueType);
 }
 
 // What an element should read back as.
@@ -154,7 +193,7 @@ qsizetype Writer::characterParagraph(qsizetype index)
     const QList<ScreenplayElement>& elements = m_model.elements;
     const ScreenplayElement& character = elements[index];
     QString cue = QStringLiteral("@") + escaped(upper(flattened(unifiedLineBreaks(character.text()))), false);
-    if (character.dualDialogue() == rightSide)
+    if (character.dualDialogue() == rightSide || continuesDualChain(elements, index))
         cue += QStringLiteral(" ^");
     QStringList lines{cue};
     qsizetype next = index + 1;
@@ -163,9 +202,16 @@ qsizetype Writer::characterParagraph(qsizetype index)
         if ((candidate.type() != parentheticalType && candidate.type() != dialogueType)
             || candidate.dualDialogue() != character.dualDialogue() || candidate.pageBreakBefore().value_or(false))
             break;
-        const QString line = escaped(flattened(unifiedLineBreaks(candidate.text())), true);
-        if (breaksParagraph(line))
-            break;
+        QString line = escaped(flattened(unifiedLineBreaks(candidate.text())), true);
+        // A line such as "= x" would stand as a block of its own; the reader drops one leading "." from
+        // the dialogue after a cue or parenthetical, so that form keeps it in the paragraph.
+        if (breaksParagraph(line)) {
+            if (trimSpaces(line).isEmpty() || elements[next - 1].type() == dialogueType)
+                break;
+            line.prepend(u'.');
+        }
+        if (candidate.type() == dialogueType && FountainElementRules::isParenthetical(line))
+            line = splitParentheticalLook(line);
         lines.append(line);
     }
     append(lines.join(u'\n'), index, next - index);
@@ -271,7 +317,7 @@ std::optional<QString> Writer::titlePageParagraph() const
         QStringList valueLines;
         for (const QString& line : value.split(u'\n')) {
             if (!trimSpaces(line).isEmpty())
-                valueLines.append(escaped(line, false, false));
+                valueLines.append(escapedTitleText(line));
         }
         if (valueLines.size() == 1) {
             lines.append(label + QStringLiteral(": ") + valueLines.first());
@@ -368,7 +414,18 @@ QString text(const QuirewellDocumentModel& model)
 
 QByteArray data(const QuirewellDocumentModel& model)
 {
-    return text(model).toUtf8();
+    QString written = text(model);
+    // UTF-8 cannot hold an unpaired surrogate; it becomes the replacement character, as the reader
+    // would show it.
+    if (!written.isValidUtf16()) {
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            if (written[i].isHighSurrogate() && i + 1 < written.size() && written[i + 1].isLowSurrogate())
+                ++i;
+            else if (written[i].isSurrogate())
+                written[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return written.toUtf8();
 }
 
 } // namespace NativeFountainWriter
