@@ -184,6 +184,22 @@ INSTANTIATE_TEST_SUITE_P(
                    u"DateTime=\"20240305T143000\" Id=\"gone\" Name=\"Title gone\" Range=\"6,6\""_s, {}}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
+// Adjacent dual-dialogue blocks stay apart, so the reader gives every element its side again.
+TEST(FDXWriter, AdjacentDualBlocks)
+{
+    const QList<ScreenplayElement> elements{
+        element(1, u"character"_s, u"A"_s, u"left"_s), element(2, u"character"_s, u"B"_s, u"right"_s),
+        element(3, u"character"_s, u"C"_s, u"left"_s), element(4, u"dialogue"_s, u"c"_s, u"left"_s),
+        element(5, u"character"_s, u"D"_s, u"left"_s), element(6, u"character"_s, u"E"_s, u"right"_s)};
+
+    const QByteArray bytes = NativeFDXWriter::data(script(elements), plusOne);
+
+    EXPECT_EQ(QString::fromUtf8(bytes).count(u"<DualDialogue>"_s), 3);
+    const auto read = NativeFDXParser::parse(bytes, {}, now);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(describe(read->elements), describe(elements));
+}
+
 TEST(FDXWriter, NotesAtOnePlaceKeepModelOrder)
 {
     QuirewellDocumentModel model = script({element(1, u"action"_s, u"abc"_s)});

@@ -139,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodingCase{"Utf8WithByteOrderMark", "\xEF\xBB\xBFHello.", u"Hello."_s},
                     EncodingCase{"Windows1252", "\x93Quoted\x94 \x96 caf\xE9", u"“Quoted” – café"_s},
                     EncodingCase{"Latin1", "caf\xE9 \x81", u"café \u0081"_s},
-                    EncodingCase{"Utf16WithByteOrderMark", QByteArray("\xFF\xFEH\0i\0.\0", 8), u"Hi."_s}),
+                    EncodingCase{"Utf16WithByteOrderMark", QByteArray("\xFF\xFEH\0i\0.\0", 8), u"Hi."_s},
+                    // An unpaired surrogate is no UTF-16 text; the bytes read as Windows-1252.
+                    EncodingCase{"Utf16WithLoneSurrogate", QByteArray("\xFE\xFF\xD8" "A\xD8" "B", 6), u"þÿØAØB"_s}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
 QString notesBlock(const QByteArray& json)
@@ -192,6 +194,20 @@ TEST(FountainReader, OpeningWithoutClosingIsANoteElement)
     const QuirewellDocumentModel model = read(u"A.\n\n/* QUIREWELL-SCRIPTNOTES:abc"_s);
 
     EXPECT_EQ(describe(model.elements), (QStringList{u"action:A."_s, u"note:QUIREWELL-SCRIPTNOTES:abc"_s}));
+}
+
+TEST(FountainReader, NoteWithoutCreationTimeWasMadeNow)
+{
+    const QuirewellDocumentModel model = read(u"A.\n\n"_s + notesBlock(R"([{"id":"n1","elementId":1}])"));
+
+    ASSERT_EQ(model.notes.size(), 1);
+    EXPECT_EQ(model.notes[0].createdAt(), u"2025-03-04T10:00:00Z"_s);
+}
+
+TEST(FountainReader, EscapedMarkersInTheTitlePageAreText)
+{
+    EXPECT_EQ(NativeFountainParser::stripInlineMarkup(u"\\_my\\_script\\_ *bold* _under_ \\\\"_s),
+              u"_my_script_ bold under \\"_s);
 }
 
 TEST(FountainReader, PlainTextFileReadsAsFountain)

@@ -206,6 +206,43 @@ TEST(FountainWriter, StandaloneParentheticalAndDialogueReadBack)
     EXPECT_EQ(describe(readBack(text)), describe(elements));
 }
 
+struct RoundTripCase {
+    const char* name;
+    QString text;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FountainRoundTripTest : public testing::TestWithParam<RoundTripCase> {};
+
+// Read, write, read: the same elements and title page.
+TEST_P(FountainRoundTripTest, ReadsBackTheSameScript)
+{
+    const QuirewellDocumentModel first = NativeFountainParser::parse(GetParam().text, {}, now);
+
+    const QString written = NativeFountainWriter::text(first);
+    const QuirewellDocumentModel second = NativeFountainParser::parse(written, {}, now);
+
+    EXPECT_EQ(describe(second.elements), describe(first.elements)) << written.toStdString();
+    EXPECT_EQ(second.titlePage, first.titlePage) << written.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FountainRoundTripTest,
+    testing::Values(RoundTripCase{"DualChain", u"A\nHi.\n\nB ^\nYo.\n\nC ^\nHey."_s},
+                    RoundTripCase{"DialogueLikeAParenthetical", u"BOB\n(one\ntwo)"_s},
+                    RoundTripCase{"DialogueLikeASynopsis", u"BOB\n.= x"_s},
+                    RoundTripCase{"StandaloneParentheticalAfterAction", u"He turns.\n\n(aside)\n\nWell."_s},
+                    RoundTripCase{"DialogueAcrossBlankLines", u"BOB\nHello.\n\n(beat)\n\nBye."_s},
+                    RoundTripCase{"LowerCaseMarkers", u"!@home\n\n!#tag\n\n!int. kitchen\n\n> cut to black"_s},
+                    RoundTripCase{"BreakInsideDialogue", u"BOB\nHello.\n\n===\n\n(beat)"_s},
+                    RoundTripCase{"Escapes", u"A \\\\* b \\_ c\n\n.\\.HEADING"_s},
+                    RoundTripCase{"TitleMarkup", u"Title: my\\_big\\_*title*\nAuthor: A \\*star\\*\n\nHi."_s}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
 TEST(FountainWriter, FountainRoundTrip)
 {
     const auto first = NativeFountainParser::parse(FormatsTest::fixture(u"roundtrip.fountain"_s),

@@ -88,7 +88,7 @@ struct NotesBlock {
     qsizetype end = 0;
 };
 
-std::optional<QList<ScreenplayScriptNote>> decodeNotes(QStringView payload)
+std::optional<QList<ScreenplayScriptNote>> decodeNotes(QStringView payload, const QDateTime& now)
 {
     const auto bytes = Base64::decode(trimWhite(payload));
     if (!bytes)
@@ -102,7 +102,7 @@ std::optional<QList<ScreenplayScriptNote>> decodeNotes(QStringView payload)
     QList<ScreenplayScriptNote> notes;
     notes.reserve(array->size());
     for (qsizetype i = 0; i < array->size(); ++i) {
-        auto note = ScreenplayScriptNote::read(array->at(i), QStringLiteral("notes[%1]").arg(i));
+        auto note = ScreenplayScriptNote::read(array->at(i), QStringLiteral("notes[%1]").arg(i), now);
         if (!note)
             return std::nullopt;
         notes.append(std::move(*note));
@@ -112,7 +112,7 @@ std::optional<QList<ScreenplayScriptNote>> decodeNotes(QStringView payload)
 
 // The first script-notes block whose payload reads as notes. A damaged block is left in the text, so
 // that no body text after it is mistaken for its payload and removed.
-std::optional<NotesBlock> findNotesBlock(const QString& text)
+std::optional<NotesBlock> findNotesBlock(const QString& text, const QDateTime& now)
 {
     for (qsizetype open = text.indexOf(scriptNotesPrefix); open >= 0;
          open = text.indexOf(scriptNotesPrefix, open + 1)) {
@@ -120,7 +120,7 @@ std::optional<NotesBlock> findNotesBlock(const QString& text)
         const qsizetype close = text.indexOf(u" */", payloadStart);
         if (close < 0)
             return std::nullopt;
-        if (auto notes = decodeNotes(QStringView(text).sliced(payloadStart, close - payloadStart)))
+        if (auto notes = decodeNotes(QStringView(text).sliced(payloadStart, close - payloadStart), now))
             return NotesBlock{std::move(*notes), open, close + 3};
         qCInfo(lcFormats) << "a damaged script-notes block was left in the text";
     }
@@ -160,7 +160,7 @@ std::expected<QuirewellDocumentModel, FormatError> parse(const QByteArray& bytes
 QuirewellDocumentModel parse(const QString& original, const QString& sourcePath, const QDateTime& now)
 {
     QString text = normalizedLineEnds(original);
-    const std::optional<NotesBlock> notesBlock = findNotesBlock(text);
+    const std::optional<NotesBlock> notesBlock = findNotesBlock(text, now);
     if (notesBlock)
         text.remove(notesBlock->start, notesBlock->end - notesBlock->start);
 
@@ -196,9 +196,9 @@ QuirewellDocumentModel parse(const QString& original, const QString& sourcePath,
     return model;
 }
 
-std::optional<QList<ScreenplayScriptNote>> scriptNotes(const QString& text)
+std::optional<QList<ScreenplayScriptNote>> scriptNotes(const QString& text, const QDateTime& now)
 {
-    if (auto block = findNotesBlock(text))
+    if (auto block = findNotesBlock(text, now))
         return std::move(block->notes);
     return std::nullopt;
 }

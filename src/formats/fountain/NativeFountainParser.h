@@ -41,8 +41,10 @@ std::expected<QuirewellDocumentModel, FormatError> parse(const QByteArray& bytes
 QuirewellDocumentModel parse(const QString& text, const QString& sourcePath,
                              const QDateTime& now = QDateTime::currentDateTimeUtc());
 
-// The notes of the first well-formed script-notes block of a text, or nothing.
-std::optional<QList<ScreenplayScriptNote>> scriptNotes(const QString& text);
+// The notes of the first well-formed script-notes block of a text, or nothing. A note without a creation
+// time was made at `now`.
+std::optional<QList<ScreenplayScriptNote>> scriptNotes(const QString& text,
+                                                       const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // The title-page fields of the text's leading paragraph by field key ("title", "authors", "draftDate",
 // ...); empty when the text does not begin with a title page.
