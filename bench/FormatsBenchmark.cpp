@@ -74,6 +74,7 @@ QuirewellDocumentModel sampleScript()
             model.notes.append(note);
         }
     }
+    model.stats = ScreenplayMeasure::oneOffStats(elements);
     return model;
 }
 
