@@ -133,10 +133,25 @@ QString ScreenplayCalendar::format(const QDateTime& moment, const QString& skele
     return formatWith(format.get(), moment);
 }
 
-QString ScreenplayCalendar::shortTime(const QDateTime& moment) const
+QString ScreenplayCalendar::format(const QDateTime& moment, Style date, Style time) const
 {
+    auto icuStyle = [](Style style) {
+        switch (style) {
+        case Style::None:
+            return UDAT_NONE;
+        case Style::Short:
+            return UDAT_SHORT;
+        case Style::Medium:
+            return UDAT_MEDIUM;
+        case Style::Long:
+            return UDAT_LONG;
+        case Style::Full:
+            break;
+        }
+        return UDAT_FULL;
+    };
     UErrorCode status = U_ZERO_ERROR;
-    FormatHandle format(udat_open(UDAT_SHORT, UDAT_NONE, m_icuLocale.constData(), utf16(m_zoneID),
+    FormatHandle format(udat_open(icuStyle(time), icuStyle(date), m_icuLocale.constData(), utf16(m_zoneID),
                                   int32_t(m_zoneID.size()), nullptr, 0, &status));
     if (U_FAILURE(status))
         return {};

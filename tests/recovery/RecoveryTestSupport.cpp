@@ -1,6 +1,7 @@
 #include "RecoveryTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <sys/stat.h>
@@ -48,6 +49,62 @@ int permissions(const QString& path)
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace RecoveryTest
+
+namespace RecoveryTest {
+
+FakeDocument::FakeDocument(QuirewellDocumentModel model, QString filePath)
+    : m_model(std::move(model))
+    , m_filePath(std::move(filePath))
+{
+}
+
+QString FakeDocument::versionTitle() const
+{
+    return m_filePath.isEmpty() ? m_model.meta.title : QFileInfo(m_filePath).completeBaseName();
+}
+
+bool FakeDocument::restoreContent(const QuirewellDocumentModel& model, const QString& actionName)
+{
+    if (!editable)
+        return false;
+    QuirewellDocumentModel restored = model;
+    restored.id = m_model.id;
+    restored.createdAt = m_model.createdAt;
+    if (restored == m_model)
+        return true;
+    m_undo.append({m_model, actionName});
+    m_model = restored;
+    edited = true;
+    restores.append(actionName);
+    return true;
+}
+
+QString FakeDocument::undo()
+{
+    if (m_undo.isEmpty())
+        return {};
+    auto [previous, name] = m_undo.takeLast();
+    m_model = previous;
+    return name;
+}
+
+void FakeOpening::openFile(const QString& path, Opened done)
+{
+    opened.append(path);
+    done(files.value(path));
+}
+
+std::shared_ptr<RecoveryDocument> FakeOpening::openUntitled(const QuirewellDocumentModel& model,
+                                                            const QString& displayName)
+{
+    auto document = std::make_shared<FakeDocument>(model);
+    document->name = displayName;
+    document->edited = true;
+    untitled.append(document);
+    return document;
 }
 
 } // namespace RecoveryTest

@@ -34,3 +34,54 @@ int permissions(const QString& path);
 QStringList entries(const QString& folder);
 
 } // namespace RecoveryTest
+
+#include "recovery/RecoveryDocument.h"
+
+#include <QHash>
+
+namespace RecoveryTest {
+
+// An open document with undo of whole-content restores.
+class FakeDocument final : public RecoveryDocument {
+public:
+    explicit FakeDocument(QuirewellDocumentModel model, QString filePath = {});
+
+    QuirewellDocumentModel model() const override { return m_model; }
+    bool isEdited() const override { return edited; }
+    bool canEdit() const override { return editable; }
+    QString versionTitle() const override;
+    QString displayName() const override { return name.isEmpty() ? versionTitle() : name; }
+    QString filePath() const override { return m_filePath; }
+    bool restoreContent(const QuirewellDocumentModel& model, const QString& actionName) override;
+    void showWindows() override { ++windowsShown; }
+    void closeEarlierVersionsWindow() override { ++earlierVersionsClosed; }
+
+    // Undoes the last restore: the content before it and the undo step's name.
+    QString undo();
+
+    bool edited = false;
+    bool editable = true;
+    QString name;
+    int windowsShown = 0;
+    int earlierVersionsClosed = 0;
+    QStringList restores; // action names
+
+private:
+    QuirewellDocumentModel m_model;
+    QString m_filePath;
+    QList<std::pair<QuirewellDocumentModel, QString>> m_undo;
+};
+
+// A document controller: files it knows open to their documents, others fail.
+class FakeOpening final : public RecoveryDocumentOpening {
+public:
+    void openFile(const QString& path, Opened done) override;
+    std::shared_ptr<RecoveryDocument> openUntitled(const QuirewellDocumentModel& model,
+                                                   const QString& displayName) override;
+
+    QHash<QString, std::shared_ptr<FakeDocument>> files;
+    QStringList opened; // paths asked for
+    QList<std::shared_ptr<FakeDocument>> untitled;
+};
+
+} // namespace RecoveryTest
