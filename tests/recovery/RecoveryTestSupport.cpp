@@ -108,3 +108,17 @@ std::shared_ptr<RecoveryDocument> FakeOpening::openUntitled(const QuirewellDocum
 }
 
 } // namespace RecoveryTest
+
+#include "support/TestPaths.h"
+
+#include <QWidget>
+
+namespace RecoveryTest {
+
+void savePicture(QWidget& widget, const QString& name)
+{
+    const QString path = QwTest::artifactDir() + u'/' + name;
+    EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+}
+
+} // namespace RecoveryTest

@@ -85,3 +85,32 @@ public:
 };
 
 } // namespace RecoveryTest
+
+#include <QObject>
+
+namespace RecoveryTest {
+
+// The access controller's launch restore, as the coordinator watches it.
+class FakeAccess : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasCompletedInitialRestore READ hasCompletedInitialRestore NOTIFY hasCompletedInitialRestoreChanged)
+
+public:
+    bool hasCompletedInitialRestore() const { return m_done; }
+    void finishRestore()
+    {
+        m_done = true;
+        Q_EMIT hasCompletedInitialRestoreChanged(true);
+    }
+
+Q_SIGNALS:
+    void hasCompletedInitialRestoreChanged(bool done);
+
+private:
+    bool m_done = false;
+};
+
+// Saves a picture of `widget` under the build's test-artifacts folder.
+void savePicture(QWidget& widget, const QString& name);
+
+} // namespace RecoveryTest
