@@ -221,6 +221,8 @@ void EarlierVersionsView::rebuildList()
         heading->setFlags(Qt::NoItemFlags); // a section heading: never chosen, skipped by the arrow keys
         heading->setFont(RecoveryStyle::font(TextStyle::Caption, QFont::DemiBold));
         heading->setForeground(RecoveryStyle::color(palette(), Tone::Secondary));
+        heading->setSizeHint(QSize(0, QFontMetrics(heading->font()).height() + 14));
+        heading->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
         for (const ScreenplayVersion& version : day.versions) {
             auto* item = new QListWidgetItem(m_list);
             item->setData(versionIdRole, version.id);

@@ -18,8 +18,12 @@ constexpr int linesPerPage = 54;
 
 QFont screenplayFont()
 {
-    QFont font(QStringLiteral("Courier Prime"));
+    // The distribution labels every face of "Courier Prime" regular, so the system may hand out the italic
+    // one; the "Code" family of the same design has its faces labelled and the same 10 characters an inch.
+    QFont font;
+    font.setFamilies({QStringLiteral("Courier Prime Code"), QStringLiteral("Courier Prime")});
     font.setStyleHint(QFont::TypeWriter);
+    font.setItalic(false);
     font.setPixelSize(12); // the drawing's unit is the point
     return font;
 }

@@ -61,7 +61,7 @@ QWidget* heading(const QString& title, const QString& message, QWidget* parent)
     RecoveryStyle::style(messageLabel, TextStyle::Body, Tone::Secondary);
     messageLabel->setAlignment(Qt::AlignHCenter);
     messageLabel->setWordWrap(true);
-    messageLabel->setMaximumWidth(messageWidth);
+    messageLabel->setFixedWidth(messageWidth); // a fixed width lets the wrapped text take its full height
     layout->addWidget(titleLabel, 0, Qt::AlignHCenter);
     layout->addWidget(messageLabel, 0, Qt::AlignHCenter);
     return box;
@@ -85,7 +85,6 @@ RecoveryPromptView::RecoveryPromptView(QList<RecoveredScreenplay> items, Restore
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(20);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     QColor accent = palette().color(QPalette::Highlight);
     layout->addWidget(symbol(QStringLiteral("clock.arrow.circlepath"), 44, accent, this), 0, Qt::AlignHCenter);
     layout->addWidget(m_items.isEmpty() ? buildEmptyState() : buildOffer());
