@@ -1,14 +1,39 @@
 #include "app/QuirewellMacApp.h"
 
 #include "app/NativeLaunchSession.h"
+#include "app/QuirewellAppDelegate.h"
+#include "app/QuirewellOpenRequest.h"
+#include "app/QuirewellTerminationGate.h"
+#include "app/QuirewellWindowActions.h"
 #include "library/LibraryWindow.h"
 #include "settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QMenuBar>
 
-QuirewellMacApp::QuirewellMacApp() = default;
-QuirewellMacApp::~QuirewellMacApp() = default;
+#include <algorithm>
+
+QuirewellMacApp::QuirewellMacApp()
+    : QuirewellMacApp(QuirewellServices::live())
+{
+}
+
+QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services)
+    : m_delegate(std::make_unique<QuirewellAppDelegate>(services, m_desktop))
+{
+    m_terminationGate = std::make_unique<QuirewellTerminationGate>([this] {
+        return m_delegate->applicationShouldTerminate() == QuirewellAppDelegate::TerminateReply::now
+                   ? QuirewellTerminationGate::Answer::now
+                   : QuirewellTerminationGate::Answer::later;
+    });
+    m_desktop.setTerminationGate(m_terminationGate.get());
+    QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); });
+}
+
+QuirewellMacApp::~QuirewellMacApp()
+{
+    QuirewellWindowActions::setLibraryWindowMaker({});
+}
 
 NativeLaunchSession& QuirewellMacApp::launchSession()
 {
@@ -36,6 +61,30 @@ void QuirewellMacApp::start()
     libraryWindow().show();
 }
 
+void QuirewellMacApp::launch(const QuirewellOpenRequest& request)
+{
+    m_terminationGate->install();
+    connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(), &QuirewellAppDelegate::applicationWillTerminate);
+    libraryWindow();
+    m_delegate->applicationDidFinishLaunching();
+    m_delegate->openURLs(request.urls);
+    if (!launchSession().suppressesAutomaticLibrary())
+        start();
+}
+
+void QuirewellMacApp::handle(const QuirewellOpenRequest& request)
+{
+    if (!request.urls.isEmpty()) {
+        m_delegate->openURLs(request.urls);
+        return;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool anyVisible = std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip;
+    });
+    m_delegate->applicationShouldHandleReopen(anyVisible);
+}
+
 void QuirewellMacApp::showSettings()
 {
     SettingsWindow& window = settingsWindow();
@@ -52,6 +101,7 @@ void QuirewellMacApp::installMenus(LibraryWindow& window)
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings->setMenuRole(QAction::PreferencesRole);
     appMenu->addSeparator();
+    // Quitting goes through the termination gate, which asks the delegate first.
     QAction* quit = appMenu->addAction(QStringLiteral("Quit Quirewell"), qApp, &QApplication::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);

@@ -1,6 +1,12 @@
 #include "app/QuirewellMacApp.h"
+#include "app/QuirewellOpenRequest.h"
+#include "app/QuirewellSingleInstance.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -10,8 +16,24 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quirewell"));
     QApplication::setDesktopFileName(QStringLiteral("quirewell"));
 
+    const QuirewellOpenRequest request =
+        QuirewellOpenRequest::fromArguments(QApplication::arguments().mid(1), QDir::currentPath());
+
+    // One application per user: a later launch hands its files and links to the running one.
+    QuirewellSingleInstance instance(QuirewellSingleInstance::defaultSocketPath());
+    switch (QCoro::waitFor(instance.claim(request))) {
+    case QuirewellSingleInstance::Role::handedOver:
+        return 0;
+    case QuirewellSingleInstance::Role::failed:
+        std::fputs("Quirewell is already running but did not answer.\n", stderr);
+        return 1;
+    case QuirewellSingleInstance::Role::primary:
+        break;
+    }
+
     QuirewellMacApp app;
-    app.start();
+    QObject::connect(&instance, &QuirewellSingleInstance::requestReceived, &app, &QuirewellMacApp::handle);
+    app.launch(request);
     QApplication::exec();
     return 0;
 }

@@ -1,5 +1,18 @@
 #include "layout/ScreenplayFormatting.h"
 
+#include "layout/ScreenplayFontFaces.h"
+#include "model/ScreenplayElement.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+
+#include <cmath>
+
 namespace ScreenplayFormatting {
 
 ElementMetrics metrics(const QString& type)
@@ -41,6 +54,169 @@ ElementMetrics metrics(const QString& type)
         return {1, 0, 0.5, 5.5, Qt::AlignLeft};
     // "shot", "cast-list", "summary", "outline-1", "note" and every type not listed: as "action".
     return {1, 0, 0, 6.0, Qt::AlignLeft};
+}
+
+namespace {
+
+ParagraphStyle styleFrom(const ElementMetrics& m, double indent, double width, double first, const QString& type,
+                         bool compact)
+{
+    ParagraphStyle style;
+    style.alignment = m.alignment;
+    style.headIndent = indent * pointsPerInch;
+    style.firstLineHeadIndent = (indent + first) * pointsPerInch;
+    style.tailIndent = std::min(style.headIndent + width * pointsPerInch, columnWidth);
+    if (compact)
+        style.spacingBefore = type == u"scene" ? lineHeight : 0;
+    else
+        style.spacingBefore = m.spaceBefore * lineHeight;
+    return style;
+}
+
+// An element's own geometry value: the metric when absent or not finite; a value above 8.5 inches was
+// stored in the units of a 6.5-inch scale and is brought back to inches.
+double override(std::optional<double> value, double metric)
+{
+    if (!value || !std::isfinite(*value))
+        return metric;
+    return *value > 8.5 ? *value * (2.0 / 13.0) : *value;
+}
+
+bool inList(const QString& type, std::initializer_list<QStringView> list)
+{
+    for (QStringView entry : list) {
+        if (type == entry)
+            return true;
+    }
+    return false;
+}
+
+QFont makeFont()
+{
+    const bool repaired = ScreenplayFontFaces::ensureRegistered();
+    const QStringList families = QFontDatabase::families();
+    QFont font;
+    if (repaired || families.contains(QString::fromLatin1(ScreenplayFontFaces::family), Qt::CaseInsensitive))
+        font = QFont(QString::fromLatin1(ScreenplayFontFaces::family));
+    else if (families.contains(QStringLiteral("Courier"), Qt::CaseInsensitive))
+        font = QFont(QStringLiteral("Courier"));
+    else
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(int(lineHeight));
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
+}
+
+} // namespace
+
+QTextBlockFormat ParagraphStyle::blockFormat() const
+{
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    format.setLeftMargin(headIndent);
+    format.setTextIndent(firstLineHeadIndent - headIndent);
+    format.setRightMargin(columnWidth - tailIndent);
+    format.setTopMargin(spacingBefore);
+    format.setLineHeight(lineHeight, QTextBlockFormat::FixedHeight);
+    return format;
+}
+
+ParagraphStyle paragraphStyle(const QString& type, bool compact)
+{
+    const ElementMetrics m = metrics(type);
+    return styleFrom(m, m.indentLeft, m.width, m.firstLineIndent, type, compact);
+}
+
+ParagraphStyle paragraphStyle(const ScreenplayElement& element, bool compact)
+{
+    const ElementMetrics m = metrics(element.type());
+    const double indent = override(element.indentLeft(), m.indentLeft);
+    const double width = override(element.elementWidth(), m.width);
+    const double first = override(element.firstLineIndent(), m.firstLineIndent);
+    const bool valid = indent >= 0 && width >= 0.75 && indent + width <= 6.0 && first >= -0.5 &&
+        first <= std::max(width - 0.75, 0.0);
+    if (!valid)
+        return styleFrom(m, m.indentLeft, m.width, m.firstLineIndent, element.type(), compact);
+    return styleFrom(m, indent, width, first, element.type(), compact);
+}
+
+QHash<qint64, ParagraphStyle> paragraphStyles(const QList<ScreenplayElement>& elements, bool)
+{
+    QHash<qint64, ParagraphStyle> styles;
+    styles.reserve(elements.size());
+    for (const ScreenplayElement& element : elements)
+        styles.insert(element.id(), paragraphStyle(element, false));
+    return styles;
+}
+
+const QFont& font()
+{
+    static const QFont font = makeFont();
+    return font;
+}
+
+QTextCharFormat textFormat(const QString& type, bool omitted, bool printable)
+{
+    const bool bold = inList(type, {u"transition", u"shot", u"cast-list", u"new-act", u"end-of-act", u"sequence",
+                                    u"outline-1", u"outline-2", u"outline-3"});
+    const bool italic = inList(type, {u"lyrics", u"summary", u"note"});
+    const bool underlined = inList(type, {u"new-act", u"end-of-act", u"sequence"});
+    const bool secondary = inList(type, {u"summary", u"note"});
+
+    QFont typeFont = font();
+    typeFont.setBold(bold);
+    typeFont.setItalic(italic);
+    const QColor grey = QColor::fromRgbF(0.35f, 0.35f, 0.35f);
+    const QPalette palette = QGuiApplication::palette();
+    const QColor primaryColor = printable ? QColor(Qt::black) : palette.color(QPalette::Text);
+    const QColor secondaryColor = printable ? grey : palette.color(QPalette::PlaceholderText);
+
+    QTextCharFormat format;
+    format.setFont(typeFont, QTextCharFormat::FontPropertiesAll);
+    format.setForeground(secondary || omitted ? secondaryColor : primaryColor);
+    if (underlined)
+        format.setFontUnderline(true);
+    if (omitted)
+        format.setFontStrikeOut(true);
+    return format;
+}
+
+QColor lightPageBackgroundColor()
+{
+    return QColor(Qt::white);
+}
+
+QColor darkPageBackgroundColor()
+{
+    return QColor::fromRgbF(0.095f, 0.095f, 0.095f);
+}
+
+QColor lightCanvasBackgroundColor()
+{
+    return QColor::fromRgbF(0.92f, 0.92f, 0.92f);
+}
+
+QColor darkCanvasBackgroundColor()
+{
+    return QColor::fromRgbF(0.065f, 0.065f, 0.065f);
+}
+
+bool isDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
+}
+
+QColor pageBackgroundColor(const QPalette& palette)
+{
+    return isDark(palette) ? darkPageBackgroundColor() : lightPageBackgroundColor();
+}
+
+QColor canvasBackgroundColor(const QPalette& palette)
+{
+    return isDark(palette) ? darkCanvasBackgroundColor() : lightCanvasBackgroundColor();
 }
 
 } // namespace ScreenplayFormatting

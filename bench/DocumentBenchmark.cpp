@@ -1,0 +1,131 @@
+// An open document with a 120-page script (3,350 elements): opening it from its file, one
+// keystroke through the edit path, and a save from a snapshot.
+//
+// Until the editor exists, "opened" means a built document with its model read and its pages and words
+// measured, not a painted first page.
+#include "layout/ScreenplayMeasure.h"
+#include "model/ScreenplayDocumentController.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QuirewellDocumentModel longScript()
+{
+    static const QString lines[] = {u"You said that last week."_s, u"Then it's still true."_s,
+                                    u"Eleven went out. Nine came back. Count them again, slowly this time."_s};
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"The Harbour"_s);
+    model.elements.clear();
+    qint64 id = 1;
+    for (int scene = 1; model.elements.size() < 3350; ++scene) {
+        model.elements.append(ScreenplayElement(id++, u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT %1"_s.arg(scene)));
+        model.elements.append(ScreenplayElement(
+            id++, u"action"_s, u"Rain on the window. Mara crosses the kitchen and stops at the door."_s));
+        for (int turn = 0; turn < 6; ++turn) {
+            model.elements.append(ScreenplayElement(id++, u"character"_s, turn % 2 ? u"MARA"_s : u"TOMAS"_s));
+            model.elements.append(ScreenplayElement(id++, u"dialogue"_s, lines[(scene + turn) % 3]));
+        }
+    }
+    model.elements.resize(3350);
+    return model;
+}
+
+ScreenplayDocumentServices services()
+{
+    ScreenplayDocumentServices services;
+    services.measure = ScriptMeasure(ScreenplayMeasure());
+    return services;
+}
+
+struct ScriptOnDisk {
+    ScriptOnDisk()
+    {
+        path = folder.filePath(u"Harbour.qwg"_s);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(longScript().encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
+            std::abort();
+    }
+    QTemporaryDir folder;
+    QString path;
+};
+
+ScreenplayDocument* openMeasured(ScreenplayDocumentController& controller, const QString& path)
+{
+    auto opened = QCoro::waitFor(controller.openDocument(path, false));
+    if (!opened)
+        std::abort();
+    ScreenplayDocument* document = opened->document;
+    document->recountStatsSoon();
+    while (document->isRecountingStats())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return document;
+}
+
+void BM_OpenDocument(benchmark::State& state)
+{
+    ScriptOnDisk script;
+    ScreenplayDocumentController controller(services());
+    qint64 pages = 0;
+    for (auto _ : state) {
+        ScreenplayDocument* document = openMeasured(controller, script.path);
+        pages = document->model().stats.pages;
+        state.PauseTiming();
+        document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = double(pages);
+}
+
+// One typed character in the middle of the script, with its undo step, stamp and measurement.
+void BM_Keystroke(benchmark::State& state)
+{
+    ScriptOnDisk script;
+    ScreenplayDocumentController controller(services());
+    ScreenplayDocument* document = openMeasured(controller, script.path);
+    QList<ScreenplayElement> elements = document->model().elements;
+    ScreenplayElement& typedInto = elements[2500];
+    for (auto _ : state) {
+        typedInto.setText(typedInto.text() + u'x');
+        document->replaceElements(elements);
+    }
+}
+
+// The main thread's part of a save is only the snapshot; this times the whole save to the disk.
+void BM_SaveDocument(benchmark::State& state)
+{
+    ScriptOnDisk script;
+    ScreenplayDocumentController controller(services());
+    ScreenplayDocument* document = openMeasured(controller, script.path);
+    for (auto _ : state) {
+        auto saved = QCoro::waitFor(
+            document->save(script.path, document->fileType(), ScreenplayDocument::SaveOperation::Save));
+        if (!saved)
+            std::abort();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

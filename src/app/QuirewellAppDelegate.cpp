@@ -1,0 +1,294 @@
+#include "app/QuirewellAppDelegate.h"
+
+#include "app/AppLog.h"
+#include "app/NativeCloudAPIClient.h"
+#include "app/NativeCrashReporting.h"
+#include "app/NativeLaunchSession.h"
+#include "app/NativeMainThreadWatchdog.h"
+#include "app/NativeSharedLink.h"
+#include "app/QuirewellApplicationHost.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+constexpr double flushTimeLimitSeconds = 3.0;
+
+// A link through the application's own scheme stands for the service's https link.
+QUrl serviceLink(QUrl url)
+{
+    if (url.scheme().compare(QLatin1StringView(QuirewellAppDelegate::urlScheme), Qt::CaseInsensitive) == 0)
+        url.setScheme(QStringLiteral("https"));
+    return url;
+}
+
+} // namespace
+
+QuirewellAppDelegate::QuirewellAppDelegate(const QuirewellServices& services, QuirewellApplicationHost& host,
+                                           QObject* parent)
+    : QObject(parent), m_services(services), m_host(host)
+{
+}
+
+QuirewellAppDelegate::~QuirewellAppDelegate()
+{
+    if (m_windowVisibilityObserver)
+        disconnect(*m_windowVisibilityObserver);
+}
+
+// ---- Launch
+
+void QuirewellAppDelegate::applicationDidFinishLaunching()
+{
+    if (m_services.crashReporting)
+        m_services.crashReporting->start();
+    if (m_services.watchdog)
+        m_services.watchdog->during(NativeMainOperation::launch, [this] { finishLaunching(); });
+    else
+        finishLaunching();
+}
+
+void QuirewellAppDelegate::finishLaunching()
+{
+    const QuirewellServices& s = m_services;
+    if (s.account)
+        s.account->prefetchKeychain(s.account->credentialService(), {QStringLiteral("session")});
+    if (s.writingStats)
+        s.writingStats->warmUp();
+    if (s.networkStatus)
+        s.networkStatus->startMonitor();
+    if (s.analytics) {
+        s.analytics->configure(s.analytics->consent());
+        s.analytics->capture(QStringLiteral("app_opened"),
+                             {{QStringLiteral("access_mode"), NativeAnalyticsValue::member(QStringLiteral("editing"))}});
+    }
+    // An application here is always an ordinary one with windows and a menu bar: there is no
+    // activation policy to set.
+    if (s.recovery)
+        s.recovery->startCoordinator();
+    if (s.pairingNotices)
+        s.pairingNotices->startPresenter();
+    if (s.listen) {
+        AccountService* account = s.account;
+        const auto token = [account]() -> std::optional<QString> {
+            return account ? account->loadSessionToken() : std::nullopt;
+        };
+        s.listen->followAccount(NativeCloudAPIClient::makeDefault(), token, [] { return QDateTime::currentDateTimeUtc(); });
+        s.listen->observeAccount();
+    }
+    if (s.cloudSync)
+        s.cloudSync->start();
+    if (s.account) {
+        SharedSessionService* shared = s.sharedSession;
+        s.account->setBeforeSignOut([shared](const QString& userId) {
+            return shared ? shared->beginSignOut(userId) : QtFuture::makeReadyFuture();
+        });
+    }
+    if (m_windowVisibilityObserver)
+        disconnect(*m_windowVisibilityObserver);
+    if (!qGuiApp)
+        return;
+    m_windowVisibilityObserver = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        QMetaObject::invokeMethod(this, &QuirewellAppDelegate::windowBecameKey, Qt::QueuedConnection);
+    });
+}
+
+void QuirewellAppDelegate::windowBecameKey()
+{
+    if (m_services.launchSession && m_services.launchSession->suppressesAutomaticLibrary())
+        m_host.hideLibraryWindow();
+}
+
+// ---- Quit
+
+QuirewellAppDelegate::TerminateReply QuirewellAppDelegate::applicationShouldTerminate()
+{
+    if (m_services.documents)
+        m_services.documents->sealCloudChanges();
+    CloudSyncService* cloud = m_services.cloudSync;
+    if (!cloud)
+        return TerminateReply::now;
+    cloud->refreshQueueDepth();
+    // The values in memory now decide, so that an idle quit is immediate.
+    if (cloud->queueDepth() < 1 && !cloud->hasSharedWindows())
+        return TerminateReply::now;
+    finishDeferredTermination();
+    return TerminateReply::later;
+}
+
+QCoro::Task<void> QuirewellAppDelegate::finishDeferredTermination()
+{
+    // The delegate lives until the process ends; the checks only keep a torn-down one (in tests)
+    // from being touched.
+    const QPointer self(this);
+    CloudSyncService* cloud = m_services.cloudSync;
+
+    const bool ask = co_await cloud->sharedWindowsAskBeforeQuitting();
+    if (!self)
+        co_return;
+    if (ask) {
+        const bool close = co_await m_host.askCloseLosingSharedChanges();
+        if (!self)
+            co_return;
+        if (!close) {
+            m_host.replyToApplicationShouldTerminate(false);
+            co_return;
+        }
+    }
+    co_await cloud->flushBeforeQuitting(flushTimeLimitSeconds);
+    if (self)
+        m_host.replyToApplicationShouldTerminate(true);
+}
+
+void QuirewellAppDelegate::applicationWillTerminate()
+{
+    if (m_windowVisibilityObserver) {
+        disconnect(*m_windowVisibilityObserver);
+        m_windowVisibilityObserver.reset();
+    }
+    // Sessions end first, so that what they queue (a closing version, recovery clean-up, stats) is
+    // on disk before the stores are drained.
+    if (m_services.documents)
+        m_services.documents->endSessions();
+    if (m_services.recovery)
+        m_services.recovery->flushRecoveryStore();
+    if (m_services.writingStats)
+        m_services.writingStats->flush();
+    if (m_services.recovery)
+        m_services.recovery->flushVersionStore();
+}
+
+// ---- Opening files and links
+
+void QuirewellAppDelegate::openURLs(const QList<QUrl>& urls)
+{
+    QStringList files;
+    QList<QUrl> links;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+        else
+            links.append(url);
+    }
+    if (!files.isEmpty())
+        openFiles(files);
+    if (!links.isEmpty())
+        openLinks(links);
+}
+
+void QuirewellAppDelegate::openFiles(const QStringList& paths, std::function<void(bool)> replied)
+{
+    if (paths.isEmpty()) {
+        if (replied)
+            replied(true);
+        return;
+    }
+    if (NativeLaunchSession* launch = m_services.launchSession) {
+        launch->setSuppressesAutomaticLibrary(true);
+        if (launch->suppressesAutomaticLibrary())
+            m_host.hideLibraryWindow();
+    }
+
+    struct Request {
+        qsizetype remaining;
+        bool failed = false;
+        std::function<void(bool)> replied;
+    };
+    const auto request = std::make_shared<Request>(Request{paths.size(), false, std::move(replied)});
+    const QPointer self(this);
+    const auto finishedOne = [request] {
+        if (--request->remaining == 0 && request->replied)
+            request->replied(!request->failed);
+    };
+
+    for (const QString& path : paths) {
+        const QString standardised = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (!m_services.documents) {
+            qCWarning(lcApp) << "no document controller to open a script with";
+            request->failed = true;
+            finishedOne();
+            continue;
+        }
+        m_services.documents->open(standardised, [self, request, standardised, finishedOne](
+                                                     std::optional<DocumentOpenFailure> failure) {
+            if (self) {
+                if (!failure) {
+                    if (self->m_services.localLibrary)
+                        self->m_services.localLibrary->recordRecent(standardised);
+                } else {
+                    request->failed = true;
+                    self->m_host.presentError(*failure);
+                }
+            }
+            finishedOne();
+        });
+    }
+}
+
+QCoro::Task<void> QuirewellAppDelegate::openLinks(QList<QUrl> links)
+{
+    const QPointer self(this);
+    const QUrl apiBase = NativeCloudAPIClient::makeDefault().baseURL;
+    for (const QUrl& link : links) {
+        if (!self)
+            co_return;
+        co_await openLink(serviceLink(link), apiBase);
+    }
+}
+
+QCoro::Task<void> QuirewellAppDelegate::openLink(QUrl link, QUrl apiBase)
+{
+    const QPointer self(this);
+    SharedLibraryService* library = m_services.sharedLibrary;
+    CloudSyncService* cloud = m_services.cloudSync;
+
+    const std::optional<QString> id = NativeSharedLink::documentId(link, apiBase);
+    if (id && library && cloud && library->hasLibrary()) {
+        std::optional<NativeSharedLibraryRow> row = library->row(*id);
+        if (!row) {
+            co_await library->refreshNow();
+            if (!self)
+                co_return;
+            if (library->hasLibrary())
+                row = library->row(*id);
+        }
+        if (row && row->id == *id && !row->deletedAt) {
+            const bool opened = co_await cloud->openShared(*row);
+            if (opened || !self)
+                co_return;
+        }
+    }
+    handToSystem(link);
+}
+
+void QuirewellAppDelegate::handToSystem(const QUrl& url)
+{
+    // Only web links leave the application: handing on its own scheme would come straight back, and
+    // file or other links from outside must not reach whatever the system would open them with.
+    if (!isBrowserLink(url)) {
+        qCWarning(lcApp) << "not opening a link with the scheme" << url.scheme();
+        return;
+    }
+    m_host.openInBrowser(url);
+}
+
+bool QuirewellAppDelegate::isBrowserLink(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https"))
+           && !url.host().isEmpty();
+}
+
+bool QuirewellAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!hasVisibleWindows)
+        m_host.showLibrary();
+    return true;
+}

@@ -1,0 +1,14 @@
+#include "app/QuirewellServices.h"
+
+#include "app/NativeCrashReporting.h"
+#include "app/NativeLaunchSession.h"
+#include "app/NativeMainThreadWatchdog.h"
+
+QuirewellServices QuirewellServices::live()
+{
+    QuirewellServices services;
+    services.launchSession = &NativeLaunchSession::shared();
+    services.watchdog = &NativeMainThreadWatchdog::shared();
+    services.crashReporting = &NativeCrashReporting::shared();
+    return services;
+}

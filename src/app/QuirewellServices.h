@@ -1,0 +1,184 @@
+#pragma once
+
+#include "app/NativeAnalyticsValue.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class NativeCrashReporting;
+class NativeLaunchSession;
+class NativeMainThreadWatchdog;
+class NativeSupportLog;
+struct NativeCloudAPIClient;
+
+// What the application delegate needs of the rest of the application: one small interface for each
+// neighbouring subsystem, holding only the calls that launch, quit and opening make. Each subsystem
+// implements its interface when it lands; until then its member of QuirewellServices is null and
+// the delegate passes over that subsystem's steps.
+
+// One entry of the shared-with-you list.
+struct NativeSharedLibraryRow {
+    QString id;
+    std::optional<QString> deletedAt; // present while the script is in the trash
+
+    friend bool operator==(const NativeSharedLibraryRow&, const NativeSharedLibraryRow&) = default;
+};
+
+// Why a script could not be opened, as the writer is told.
+struct DocumentOpenFailure {
+    QString description;
+    QString recoverySuggestion;
+};
+
+// The account controller, the session token and the keyring cache.
+class AccountService {
+public:
+    virtual ~AccountService() = default;
+    // The keyring service name of the session token.
+    virtual QString credentialService() const = 0;
+    // Reads these keyring items into the cache off the main thread; nobody waits for it.
+    virtual void prefetchKeychain(const QString& service, const QStringList& accounts) = 0;
+    // The stored session token; nothing when none is stored or reading it fails.
+    virtual std::optional<QString> loadSessionToken() = 0;
+    // Replaces the function that signing out calls with the user's id; sign-out finishes after the
+    // work it returns.
+    virtual void setBeforeSignOut(std::function<QFuture<void>(const QString& userId)> hook) = 0;
+};
+
+// Shared scripts' part of signing out.
+class SharedSessionService {
+public:
+    virtual ~SharedSessionService() = default;
+    // Prepares every open shared script of the user for sign-out; while one such run is under way
+    // the same run is returned.
+    virtual QFuture<void> beginSignOut(const QString& userId) = 0;
+};
+
+class WritingStatsService {
+public:
+    virtual ~WritingStatsService() = default;
+    // Makes the store, which loads its histories, off the main thread; returns at once.
+    virtual void warmUp() = 0;
+    // Returns once every write queued before the call is on disk.
+    virtual void flush() = 0;
+};
+
+class NetworkStatusService {
+public:
+    virtual ~NetworkStatusService() = default;
+    // Starts watching whether the computer is online.
+    virtual void startMonitor() = 0;
+};
+
+// Usage events, sent only with the writer's consent.
+class AnalyticsService {
+public:
+    virtual ~AnalyticsService() = default;
+    virtual bool consent() const = 0;
+    virtual void configure(bool consent) = 0;
+    virtual void capture(const QString& event, const NativeAnalyticsProperties& properties) = 0;
+};
+
+// Recovery copies, versions and the offer of interrupted work.
+class RecoveryService {
+public:
+    virtual ~RecoveryService() = default;
+    // Offers the interrupted work of earlier launches once the account restore has finished.
+    virtual void startCoordinator() = 0;
+    // Each returns once every write queued on that store before the call has finished.
+    virtual void flushRecoveryStore() = 0;
+    virtual void flushVersionStore() = 0;
+};
+
+class PairingNoticeService {
+public:
+    virtual ~PairingNoticeService() = default;
+    virtual void startPresenter() = 0;
+};
+
+// The Listen and Analysis opt-in, which follows the signed-in account.
+class ListenService {
+public:
+    virtual ~ListenService() = default;
+    virtual void followAccount(const NativeCloudAPIClient& client, std::function<std::optional<QString>()> token,
+                               std::function<QDateTime()> now) = 0;
+    // Refreshes the account's value whenever the signed-in state changes.
+    virtual void observeAccount() = 0;
+};
+
+// The application-wide cloud sync coordinator.
+class CloudSyncService {
+public:
+    virtual ~CloudSyncService() = default;
+    virtual void start() = 0;
+    // Brings queueDepth() up to date, possibly later.
+    virtual void refreshQueueDepth() = 0;
+    // Cloud saves still queued for upload.
+    virtual int queueDepth() const = 0;
+    virtual bool hasSharedWindows() const = 0;
+    // True when at least one open shared window holds changes this computer cannot keep.
+    virtual QCoro::Task<bool> sharedWindowsAskBeforeQuitting() = 0;
+    // Sends what shared and cloud scripts hold, giving queued cloud saves at most `timeout` seconds.
+    virtual QCoro::Task<void> flushBeforeQuitting(double timeout) = 0;
+    // Opens a shared script in its window; false when it could not be opened.
+    virtual QCoro::Task<bool> openShared(NativeSharedLibraryRow row) = 0;
+};
+
+// The shared-with-you list of the current cloud library.
+class SharedLibraryService {
+public:
+    virtual ~SharedLibraryService() = default;
+    // Whether there is a cloud library (and with it a shared-with-you list) now.
+    virtual bool hasLibrary() const = 0;
+    virtual std::optional<NativeSharedLibraryRow> row(const QString& documentId) const = 0;
+    virtual QCoro::Task<void> refreshNow() = 0;
+};
+
+// The writer's recent files.
+class LocalLibraryService {
+public:
+    virtual ~LocalLibraryService() = default;
+    virtual void recordRecent(const QString& path) = 0;
+};
+
+// The document controller: the open scripts, in the order it keeps them.
+class DocumentService {
+public:
+    using Opened = std::function<void(std::optional<DocumentOpenFailure> failure)>;
+
+    virtual ~DocumentService() = default;
+    // Opens the script at `path` (an open one is brought forward), notes it among the controller's
+    // recent documents, shows its window and makes it key, then calls `done` on the main thread.
+    virtual void open(const QString& path, Opened done) = 0;
+    // Seals every open cloud script's pending changes now.
+    virtual void sealCloudChanges() = 0;
+    // Ends the session of every open script (closing version, recovery clean-up).
+    virtual void endSessions() = 0;
+};
+
+struct QuirewellServices {
+    NativeLaunchSession* launchSession = nullptr;
+    NativeMainThreadWatchdog* watchdog = nullptr;
+    NativeCrashReporting* crashReporting = nullptr;
+    AccountService* account = nullptr;
+    SharedSessionService* sharedSession = nullptr;
+    WritingStatsService* writingStats = nullptr;
+    NetworkStatusService* networkStatus = nullptr;
+    AnalyticsService* analytics = nullptr;
+    RecoveryService* recovery = nullptr;
+    PairingNoticeService* pairingNotices = nullptr;
+    ListenService* listen = nullptr;
+    CloudSyncService* cloudSync = nullptr;
+    SharedLibraryService* sharedLibrary = nullptr;
+    LocalLibraryService* localLibrary = nullptr;
+    DocumentService* documents = nullptr;
+
+    // The application's services: the shared instances of what is built, null for the rest.
+    static QuirewellServices live();
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// Reaches the library window without holding it. Main thread only.
+namespace QuirewellWindowActions {
+
+// The library window: the first top-level widget whose object name is "library", or none.
+QWidget* libraryWindow();
+
+// Clears the launch session's hold on the library window, then shows it, brings it to the front and
+// activates it. When there is none, the maker set below makes it again, so the library can always
+// be reopened.
+void showLibrary();
+
+// How showLibrary() makes the library window when none exists; empty to forget it.
+void setLibraryWindowMaker(std::function<QWidget*()> maker);
+
+} // namespace QuirewellWindowActions

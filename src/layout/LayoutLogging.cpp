@@ -1,0 +1,3 @@
+#include "layout/LayoutLogging.h"
+
+Q_LOGGING_CATEGORY(lcLayout, "qw.layout")

@@ -1,0 +1,70 @@
+#include "layout/ScreenplayDocumentPrintView.h"
+
+#include "layout/LayoutLogging.h"
+#include "layout/ScreenplayPageFlowMode.h"
+#include "model/QuirewellDocumentModel.h"
+
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+using namespace ScreenplayPageGeometry;
+
+ScreenplayDocumentPrintView::ScreenplayDocumentPrintView(const QuirewellDocumentModel& model)
+    : m_titlePage(model)
+    , m_screenplay(model.elements)
+{
+}
+
+QSizeF ScreenplayDocumentPrintView::size() const
+{
+    return QSizeF(pageWidth, pageCount() * pageStride - pageGap);
+}
+
+void ScreenplayDocumentPrintView::draw(QPainter& painter, const QRectF& dirty) const
+{
+    const QRectF titleRect = rectForPage(1);
+    if (dirty.intersects(titleRect))
+        m_titlePage.draw(painter, dirty.intersected(titleRect));
+    const QRectF scriptRect(QPointF(0, pageStride), m_screenplay.size());
+    if (dirty.intersects(scriptRect)) {
+        painter.save();
+        painter.translate(0, pageStride);
+        m_screenplay.draw(painter, dirty.intersected(scriptRect).translated(0, -pageStride));
+        painter.restore();
+    }
+}
+
+void ScreenplayDocumentPrintView::drawPage(QPainter& painter, int index) const
+{
+    if (index <= 0) {
+        m_titlePage.draw(painter, QRectF(0, 0, pageWidth, pageHeight));
+        return;
+    }
+    const QRectF page = ScreenplayPrintView::rectForPage(index);
+    painter.save();
+    painter.translate(-page.topLeft());
+    m_screenplay.draw(painter, page);
+    painter.restore();
+}
+
+bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device) const
+{
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        qCWarning(lcLayout) << "cannot paint on the print device";
+        return false;
+    }
+    const double scale = std::min(device.width() / pageWidth, device.height() / pageHeight);
+    for (int index = 0; index < pageCount(); ++index) {
+        if (index > 0 && !device.newPage()) {
+            qCWarning(lcLayout) << "the print device refused page" << index + 1;
+            painter.end();
+            return false;
+        }
+        painter.save();
+        painter.scale(scale, scale);
+        drawPage(painter, index);
+        painter.restore();
+    }
+    return painter.end();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "layout/ScreenplayPrintView.h"
+#include "layout/TitlePagePrintView.h"
+
+class QPagedPaintDevice;
+struct QuirewellDocumentModel;
+
+// The whole printed script: the title page as page 0, then the script's pages, stacked 816 points
+// apart in one tall view (page N is the 612 x 792 rectangle at y = N x 816). Printing and PDF export
+// both render this view page by page; it is built from a snapshot of the model and laid out once.
+class ScreenplayDocumentPrintView {
+public:
+    explicit ScreenplayDocumentPrintView(const QuirewellDocumentModel& model);
+
+    const TitlePagePrintView& titlePageView() const { return m_titlePage; }
+    const ScreenplayPrintView& screenplayView() const { return m_screenplay; }
+    // The script's pages plus the title page: at least 2.
+    int pageCount() const { return m_screenplay.pageCount() + 1; }
+    QSizeF size() const;
+    // The rectangle of page n (from 1, the title page being page 1) in the tall view.
+    static QRectF rectForPage(int page) { return ScreenplayPrintView::rectForPage(page); }
+
+    // Draws the part of the tall view inside `dirty`; the gaps between pages are left unpainted.
+    void draw(QPainter& painter, const QRectF& dirty) const;
+    // Draws page `index` (0 is the title page) with its top-left corner at the painter's origin.
+    void drawPage(QPainter& painter, int index) const;
+    // Renders every page in order onto a paged device (a PDF writer or a printer), one page each; a
+    // 612 x 792 page is scaled to fit the device's page from its top-left corner. False when the device
+    // cannot be painted on or refuses a new page.
+    bool render(QPagedPaintDevice& device) const;
+
+private:
+    TitlePagePrintView m_titlePage;
+    ScreenplayPrintView m_screenplay;
+};

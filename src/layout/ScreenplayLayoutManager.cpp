@@ -1,0 +1,264 @@
+#include "layout/ScreenplayLayoutManager.h"
+
+#include "layout/ScreenplayParagraph.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+
+bool fixedHeight(const QTextBlockFormat& format)
+{
+    return format.lineHeightType() == QTextBlockFormat::FixedHeight && format.lineHeight() > 0;
+}
+
+} // namespace
+
+ScreenplayLayoutManager::ScreenplayLayoutManager(QTextDocument* document)
+    : QAbstractTextDocumentLayout(document)
+    , m_container(432)
+{
+}
+
+ScreenplayLayoutManager* ScreenplayLayoutManager::install(QTextDocument* document)
+{
+    auto* manager = new ScreenplayLayoutManager(document);
+    manager->m_installing = true;
+    document->setDocumentLayout(manager);
+    manager->m_installing = false;
+    return manager;
+}
+
+void ScreenplayLayoutManager::setPageFlowMode(ScreenplayPageFlowMode mode)
+{
+    if (mode == m_container.pageFlowMode())
+        return;
+    m_container.setPageFlowMode(mode);
+    placeFrom(0);
+}
+
+void ScreenplayLayoutManager::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    QTextDocument* doc = document();
+    if (!m_installing) {
+        // The text's length after the edit, without the paragraph separator the document always ends with.
+        const qint64 length = doc->characterCount() - 1;
+        if (from < 0) {
+            m_untouched.prefix = 0;
+            m_untouched.suffix = 0;
+        } else {
+            m_untouched.prefix = std::min<qint64>(m_untouched.prefix, from);
+            m_untouched.suffix =
+                std::max<qint64>(0, std::min<qint64>(m_untouched.suffix, length - (qint64(from) + charsAdded)));
+        }
+        m_untouched.growth += qint64(charsAdded) - charsRemoved;
+    }
+
+    m_descent = QFontMetricsF(doc->defaultFont()).descent();
+    const QTextBlock first = doc->findBlock(std::max(from, 0));
+    QTextBlock last = doc->findBlock(std::max(from, 0) + charsAdded);
+    if (!last.isValid())
+        last = doc->lastBlock();
+    const int firstNumber = first.isValid() ? first.blockNumber() : 0;
+    for (QTextBlock block = doc->findBlockByNumber(firstNumber); block.isValid(); block = block.next()) {
+        breakLines(block);
+        if (block == last)
+            break;
+    }
+    placeFrom(firstNumber);
+}
+
+void ScreenplayLayoutManager::breakLines(const QTextBlock& block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    QTextLayout* layout = block.layout();
+    QTextOption option(format.alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    option.setTextDirection(block.textDirection());
+    layout->setTextOption(option);
+
+    const double right = m_container.width() - format.rightMargin();
+    layout->beginLayout();
+    for (int i = 0;; ++i) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        const double x = format.leftMargin() + (i == 0 ? format.textIndent() : 0);
+        line.setLineWidth(std::max(right - x, 1.0));
+        line.setPosition(QPointF(x, 0));
+    }
+    layout->endLayout();
+}
+
+double ScreenplayLayoutManager::lineHeight(const QTextBlock& block, const QTextLine& line) const
+{
+    const QTextBlockFormat format = block.blockFormat();
+    return fixedHeight(format) ? format.lineHeight() : line.height();
+}
+
+void ScreenplayLayoutManager::placeFrom(int blockNumber)
+{
+    QTextDocument* doc = document();
+    m_blockBottoms.resize(doc->blockCount());
+    blockNumber = std::clamp(blockNumber, 0, int(m_blockBottoms.size()));
+    double y = blockNumber > 0 ? m_blockBottoms[blockNumber - 1] : 0;
+    for (QTextBlock block = doc->findBlockByNumber(blockNumber); block.isValid(); block = block.next()) {
+        QTextLayout* layout = block.layout();
+        if (layout->lineCount() == 0)
+            breakLines(block);
+        const QTextBlockFormat format = block.blockFormat();
+        const bool fixed = fixedHeight(format);
+        const bool forced = ScreenplayParagraph::pageBreakBefore(format);
+        double blockTop = y;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QTextLine line = layout->lineAt(i);
+            const double height = fixed ? format.lineHeight() : line.height();
+            const QRectF proposed(0, y, m_container.width(), height + (i == 0 ? format.topMargin() : 0));
+            const QRectF fragment = m_container.lineFragmentRect(proposed, forced && i == 0);
+            if (i == 0)
+                blockTop = fragment.top();
+            const double top = fragment.bottom() - height;
+            // A fixed-height line keeps the font's descent below its baseline; its ascent may reach
+            // above the line's top, as it does on paper.
+            const double lineY = fixed ? top + height - m_descent - line.ascent() : top;
+            line.setPosition(QPointF(line.position().x(), lineY - blockTop));
+            y = fragment.bottom();
+        }
+        layout->setPosition(QPointF(0, blockTop));
+        m_blockBottoms[block.blockNumber()] = y;
+    }
+    Q_EMIT documentSizeChanged(documentSize());
+    Q_EMIT pageCountChanged(pageCount());
+    Q_EMIT update();
+}
+
+double ScreenplayLayoutManager::textTop(const QTextBlock& block, const QTextLine& line) const
+{
+    const QTextBlockFormat format = block.blockFormat();
+    const double top = block.layout()->position().y() + line.position().y();
+    if (!fixedHeight(format))
+        return top;
+    return top + line.ascent() + m_descent - format.lineHeight();
+}
+
+double ScreenplayLayoutManager::usedHeight() const
+{
+    return m_blockBottoms.isEmpty() ? 0 : m_blockBottoms.last();
+}
+
+int ScreenplayLayoutManager::pagesFromBottom(double bottom, double stride)
+{
+    if (stride <= 0)
+        return 1;
+    return int(std::floor(std::max(bottom - 0.001, 0.0) / stride)) + 1;
+}
+
+int ScreenplayLayoutManager::pagesFromLayout() const
+{
+    return pagesFromBottom(usedHeight(), ScreenplayPageGeometry::stride(pageFlowMode()));
+}
+
+QRectF ScreenplayLayoutManager::lineRect(const QTextBlock& block, int lineNumber) const
+{
+    if (!block.isValid() || block.blockNumber() >= m_blockBottoms.size())
+        return {};
+    const QTextLayout* layout = block.layout();
+    if (lineNumber < 0 || lineNumber >= layout->lineCount())
+        return {};
+    const QTextLine line = layout->lineAt(lineNumber);
+    const QRectF natural = line.naturalTextRect();
+    return QRectF(natural.left(), textTop(block, line), natural.width(), lineHeight(block, line));
+}
+
+int ScreenplayLayoutManager::firstBlockBelow(double y) const
+{
+    // The first block whose last line ends below y.
+    auto it = std::upper_bound(m_blockBottoms.cbegin(), m_blockBottoms.cend(), y);
+    return int(it - m_blockBottoms.cbegin());
+}
+
+void ScreenplayLayoutManager::draw(QPainter* painter, const PaintContext& context)
+{
+    QTextDocument* doc = document();
+    const QRectF clip = context.clip;
+    const int firstNumber = clip.isValid() ? firstBlockBelow(clip.top()) : 0;
+    painter->save();
+    painter->setPen(context.palette.color(QPalette::Text));
+    for (QTextBlock block = doc->findBlockByNumber(firstNumber); block.isValid(); block = block.next()) {
+        QTextLayout* layout = block.layout();
+        if (clip.isValid() && layout->position().y() > clip.bottom())
+            break;
+        if (context.selections.isEmpty() && context.cursorPosition < 0) {
+            layout->draw(painter, QPointF(0, 0), {}, clip);
+            continue;
+        }
+        QList<QTextLayout::FormatRange> selections;
+        const int blockStart = block.position();
+        const int blockEnd = blockStart + block.length();
+        for (const Selection& selection : context.selections) {
+            const int start = std::max(selection.cursor.selectionStart(), blockStart);
+            const int end = std::min(selection.cursor.selectionEnd(), blockEnd);
+            if (start < end)
+                selections.append({start - blockStart, end - start, selection.format});
+        }
+        layout->draw(painter, QPointF(0, 0), selections, clip);
+        if (context.cursorPosition >= blockStart && context.cursorPosition < blockEnd)
+            layout->drawCursor(painter, QPointF(0, 0), context.cursorPosition - blockStart);
+    }
+    painter->restore();
+}
+
+int ScreenplayLayoutManager::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const
+{
+    QTextDocument* doc = document();
+    if (m_blockBottoms.isEmpty())
+        return -1;
+    const int number = std::min(firstBlockBelow(point.y()), int(m_blockBottoms.size()) - 1);
+    const QTextBlock block = doc->findBlockByNumber(number);
+    const QTextLayout* layout = block.layout();
+    if (!block.isValid() || layout->lineCount() == 0)
+        return -1;
+    int lineNumber = 0;
+    for (int i = 1; i < layout->lineCount(); ++i) {
+        if (textTop(block, layout->lineAt(i)) <= point.y())
+            lineNumber = i;
+    }
+    const QTextLine line = layout->lineAt(lineNumber);
+    if (accuracy == Qt::ExactHit) {
+        const QRectF box = lineRect(block, lineNumber);
+        if (!box.contains(point))
+            return -1;
+    }
+    return block.position() + line.xToCursor(point.x());
+}
+
+int ScreenplayLayoutManager::pageCount() const
+{
+    return pageFlowMode() == ScreenplayPageFlowMode::Speed ? 1 : pagesFromLayout();
+}
+
+QSizeF ScreenplayLayoutManager::documentSize() const
+{
+    return QSizeF(m_container.width(), usedHeight());
+}
+
+QRectF ScreenplayLayoutManager::frameBoundingRect(QTextFrame* frame) const
+{
+    if (frame != document()->rootFrame())
+        return {};
+    return QRectF(QPointF(0, 0), documentSize());
+}
+
+QRectF ScreenplayLayoutManager::blockBoundingRect(const QTextBlock& block) const
+{
+    if (!block.isValid() || block.blockNumber() >= m_blockBottoms.size())
+        return {};
+    const double top = block.layout()->position().y();
+    return QRectF(0, top, m_container.width(), m_blockBottoms[block.blockNumber()] - top);
+}

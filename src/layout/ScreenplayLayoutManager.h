@@ -1,0 +1,89 @@
+#pragma once
+
+#include "layout/ScreenplayTextContainer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QList>
+
+#include <limits>
+
+class QTextBlock;
+class QTextDocument;
+class QTextLine;
+
+// Lays out a document of screenplay paragraphs as pages: every paragraph is broken into lines at its
+// block format's margins (the column is its text container), and every line is then placed by the
+// container on the page bands of the flow mode, with the paragraph's space before on its first line.
+// Line breaks depend only on a paragraph's own text and format, so an edit breaks the edited
+// paragraphs again and only re-places the lines after them.
+//
+// The editor's text view, the page view and printing all use this one layout; printing reads it in
+// page mode. It also records which stretch of the text the edits since the owner's last reset left
+// untouched, so that the editor can rebuild only the elements that changed.
+class ScreenplayLayoutManager : public QAbstractTextDocumentLayout {
+    Q_OBJECT
+
+public:
+    // How many characters at the start and the end of the text no edit has touched since the last
+    // reset, and the sum of the edits' length changes.
+    struct Untouched {
+        qint64 prefix = 0;
+        qint64 suffix = 0;
+        qint64 growth = 0;
+
+        // The value the owner sets after taking in the text: nothing edited since.
+        static constexpr Untouched reset()
+        {
+            return {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max(), 0};
+        }
+        friend bool operator==(const Untouched&, const Untouched&) = default;
+    };
+
+    // Makes a layout manager in page mode the layout of `document` (which owns it) and lays the text out.
+    static ScreenplayLayoutManager* install(QTextDocument* document);
+
+    ScreenplayPageFlowMode pageFlowMode() const { return m_container.pageFlowMode(); }
+    // Sets the flow mode of the manager and its container and places every line again.
+    void setPageFlowMode(ScreenplayPageFlowMode mode);
+    const ScreenplayTextContainer& textContainer() const { return m_container; }
+
+    Untouched untouched() const { return m_untouched; }
+    void setUntouched(Untouched untouched) { m_untouched = untouched; }
+
+    // The bottom of the last line, in container coordinates.
+    double usedHeight() const;
+    // The pages the laid-out text fills in page or normal mode, at least 1: a text whose last line ends
+    // within 0.001 points past a page boundary does not add a page.
+    int pagesFromLayout() const;
+    static int pagesFromBottom(double bottom, double stride);
+    // The box of one line's text in container coordinates: its aligned text's left edge and width, and
+    // the 12-point band the line occupies (below any space before). Empty for a line that does not exist.
+    QRectF lineRect(const QTextBlock& block, int lineNumber) const;
+
+    void draw(QPainter* painter, const PaintContext& context) override;
+    int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override;
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame* frame) const override;
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+protected:
+    // Every notification counts as an edit, including the whole-text ones the document sends when its
+    // page size changes: the untouched stretch can only shrink, which is never wrong.
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    explicit ScreenplayLayoutManager(QTextDocument* document);
+
+    void breakLines(const QTextBlock& block);
+    void placeFrom(int blockNumber);
+    double lineHeight(const QTextBlock& block, const QTextLine& line) const;
+    double textTop(const QTextBlock& block, const QTextLine& line) const;
+    int firstBlockBelow(double y) const;
+
+    ScreenplayTextContainer m_container;
+    Untouched m_untouched;
+    QList<double> m_blockBottoms; // by block number: the bottom of the block's last line
+    double m_descent = 0;         // of the document's font: where fixed-height lines put their baseline
+    bool m_installing = false;
+};

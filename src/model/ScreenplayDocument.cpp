@@ -1,0 +1,374 @@
+// The document's state, its creation, its windows and how it reads a file of each type.
+#include "model/ScreenplayDocument.h"
+
+#include "model/ModelLogging.h"
+#include "model/ScreenplayDocumentPendingSaves.h"
+#include "platform/Async.h"
+#include "platform/MainThread.h"
+#include "platform/NativeSharedClock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUndoStack>
+
+namespace {
+
+struct FileContents {
+    QByteArray data;
+    std::optional<QDateTime> modified;
+    QString error; // empty when read
+};
+
+FileContents readWholeFile(const QString& path)
+{
+    expectOffMainThread("reading a script file");
+    FileContents contents;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        contents.error = file.errorString();
+        return contents;
+    }
+    contents.data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        contents.error = file.errorString();
+        return contents;
+    }
+    const QDateTime modified = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+    if (modified.isValid())
+        contents.modified = modified.toUTC();
+    return contents;
+}
+
+// The file's name without its last extension, as titles of versions and imported scripts use it.
+QString nameWithoutExtension(const QString& path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+} // namespace
+
+bool ScreenplayDocument::canConcurrentlyReadDocuments(const QString& typeName)
+{
+    return typeName == u"PDF Screenplay" || typeName == u"Word Screenplay";
+}
+
+ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_pendingSaves(std::make_shared<PendingSaves>())
+    , m_measure(m_services.measure)
+    , m_fileType(nativeTypeName())
+    , m_undoStack(new QUndoStack(this))
+{
+    if (!m_measure.isValid())
+        qCWarning(lcModel) << "document made without a page and word measure; stats will read zero";
+    m_model = QuirewellDocumentModel::blank(QStringLiteral("Untitled Screenplay"), now());
+}
+
+ScreenplayDocument::~ScreenplayDocument()
+{
+    // Windows belong to the document; a document that goes without close() still takes them along.
+    for (const QPointer<QObject>& window : std::as_const(m_windows))
+        delete window.data();
+    delete m_titlePageWindow.data();
+    delete m_navigatorWindow.data();
+    delete m_earlierVersionsWindow.data();
+}
+
+QDateTime ScreenplayDocument::now() const
+{
+    return m_services.clock ? m_services.clock->now() : QDateTime::currentDateTimeUtc();
+}
+
+void ScreenplayDocument::during(QLatin1StringView operation, const std::function<void()>& work)
+{
+    if (m_services.watchdog)
+        m_services.watchdog->during(operation, work);
+    else
+        work();
+}
+
+void ScreenplayDocument::recordFailure(const QString& errorName)
+{
+    qCWarning(lcModel) << "document failure:" << errorName;
+    if (m_services.supportLog)
+        m_services.supportLog->record(errorName, now());
+}
+
+ScreenplayRecoveryRecording* ScreenplayDocument::recovery()
+{
+    if (!m_recovery && m_services.stores.recovery) {
+        QPointer<ScreenplayDocument> self(this);
+        m_recovery = m_services.stores.recovery->makeRecorder(
+            QUuid::createUuid(), 2.0, 5.0, [self]() -> std::optional<ScreenplayRecoverySnapshot> {
+                if (!self || !self->isEdited())
+                    return std::nullopt;
+                return ScreenplayRecoverySnapshot{self->m_model, self->versionTitle(), self->m_filePath};
+            });
+    }
+    return m_recovery.get();
+}
+
+void ScreenplayDocument::recordVersion(const QuirewellDocumentModel& model, ScreenplayVersionKind kind,
+                                       const QString& title, const QString& filePath,
+                                       std::optional<double> unlessWithin)
+{
+    const auto& versions = m_services.stores.versions;
+    if (!versions)
+        return;
+    // The outcome arrives on the store's queue, after this document may be gone: only the thread-safe
+    // support log is captured.
+    std::shared_ptr<SupportLogRecording> supportLog = m_services.supportLog;
+    std::shared_ptr<NativeSharedClock> clock = m_services.clock;
+    versions->record({model, kind, title, filePath, now(), unlessWithin},
+                     [supportLog, clock](const ScreenplayVersionOutcome& outcome) {
+                         if (outcome.kind != ScreenplayVersionOutcome::Kind::Failed)
+                             return;
+                         qCWarning(lcModel) << "a version could not be recorded:" << outcome.failure;
+                         if (supportLog)
+                             supportLog->record(QStringLiteral("document.version_record_failed"),
+                                                clock ? clock->now() : QDateTime::currentDateTimeUtc());
+                     });
+}
+
+// --- State ---
+
+void ScreenplayDocument::setInitialModel(QuirewellDocumentModel model)
+{
+    m_model = std::move(model);
+    Q_EMIT changed();
+}
+
+void ScreenplayDocument::setStorageNotice(std::optional<QString> notice)
+{
+    m_storageNotice = std::move(notice);
+    Q_EMIT changed();
+}
+
+void ScreenplayDocument::setStorage(NativeScriptStorage storage)
+{
+    m_storage = storage;
+    Q_EMIT changed();
+}
+
+void ScreenplayDocument::setCloudSync(std::shared_ptr<DocumentCloudBinding> binding)
+{
+    m_cloudSync = std::move(binding);
+    Q_EMIT changed();
+}
+
+void ScreenplayDocument::setSharedWindow(std::shared_ptr<DocumentSharedWindow> binding)
+{
+    m_sharedWindow = std::move(binding);
+    Q_EMIT changed();
+}
+
+void ScreenplayDocument::setSharedEditor(std::shared_ptr<DocumentSharedEditor> binding)
+{
+    m_sharedEditor = std::move(binding);
+}
+
+void ScreenplayDocument::setSharedFields(std::shared_ptr<DocumentSharedFields> binding)
+{
+    m_sharedFields = std::move(binding);
+}
+
+void ScreenplayDocument::setShareProgress(std::optional<NativeShareProgress> progress)
+{
+    m_shareProgress = std::move(progress);
+    m_shareFreeze.setFrozen(m_shareProgress && m_shareProgress->kind == NativeShareProgress::Kind::Sharing);
+    Q_EMIT changed();
+}
+
+QString ScreenplayDocument::displayName() const
+{
+    if (!m_displayName.isEmpty())
+        return m_displayName;
+    if (!m_filePath.isEmpty())
+        return QFileInfo(m_filePath).fileName();
+    return QStringLiteral("Untitled");
+}
+
+void ScreenplayDocument::setDisplayName(const QString& name)
+{
+    m_displayName = name;
+    Q_EMIT changed();
+}
+
+QString ScreenplayDocument::versionTitle() const
+{
+    return m_filePath.isEmpty() ? m_model.meta.title : nameWithoutExtension(m_filePath);
+}
+
+// --- Reading ---
+
+QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::read(QString path, QString typeName)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    const QString type = typeName.toLower();
+    const bool native = extension != u"fdx" && !type.contains(u"final draft") && extension != u"pdf"
+        && extension != u"docx" && extension != u"fountain" && extension != u"txt" && !type.contains(u"fountain");
+    if (!native)
+        co_return co_await readImport(std::move(path), extension, type);
+
+    QPointer<ScreenplayDocument> self(this);
+    // Reading and decoding touch only their own values, so both run off the main thread.
+    struct Read {
+        FileContents contents;
+        std::optional<std::expected<QuirewellDocumentModel::Decoded, ScriptFileError>> decoded;
+    };
+    auto job = [path] {
+        Read read{readWholeFile(path), std::nullopt};
+        if (read.contents.error.isEmpty())
+            read.decoded = QuirewellDocumentModel::decodeReportingRepairs(read.contents.data);
+        return read;
+    };
+    // Jobs are named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
+    auto reading = runInBackground(std::move(job));
+    Read result = co_await reading;
+    if (!self)
+        co_return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("the document closed")));
+    if (!result.contents.error.isEmpty())
+        co_return std::unexpected(ScreenplayDocumentError::unreadable(path, result.contents.error));
+    if (!*result.decoded)
+        co_return std::unexpected(ScreenplayDocumentError::notAScript(result.decoded->error()));
+
+    during(QLatin1StringView("document_open"), [&] {
+        m_model = std::move(result.decoded->value().model);
+        m_repairedBeatIDsOnOpen = result.decoded->value().repairedBeatIDs;
+        m_filePath = path;
+        if (!typeName.isEmpty())
+            m_fileType = typeName;
+        m_lastSuccessfulSaveAt = result.contents.modified;
+    });
+    recordVersion(m_model, ScreenplayVersionKind::Opened, nameWithoutExtension(path), path, std::nullopt);
+    Q_EMIT changed();
+    co_return {};
+}
+
+QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::readImport(QString path,
+                                                                                        QString extension,
+                                                                                        QString type)
+{
+    std::shared_ptr<ScriptImporting> importers = m_services.importers;
+    if (!importers)
+        co_return std::unexpected(ScreenplayDocumentError::unsupportedType(path));
+
+    enum class Reader { Fdx, FileImport, Fountain };
+    const Reader reader = extension == u"fdx" || (type.contains(u"final draft")) ? Reader::Fdx
+        : extension == u"pdf" || extension == u"docx"                            ? Reader::FileImport
+                                                                                 : Reader::Fountain;
+    QPointer<ScreenplayDocument> self(this);
+    auto job = [importers, path, reader]() -> std::expected<ScriptImporting::Imported, ScreenplayDocumentError> {
+            if (reader == Reader::FileImport)
+                return importers->fileImport(path);
+            const FileContents contents = readWholeFile(path);
+            if (!contents.error.isEmpty())
+                return std::unexpected(ScreenplayDocumentError::unreadable(path, contents.error));
+            auto model = reader == Reader::Fdx ? importers->fdx(contents.data, path)
+                                               : importers->fountain(contents.data, path);
+            if (!model)
+                return std::unexpected(model.error());
+            return ScriptImporting::Imported{std::move(*model), QString()};
+        };
+    auto importing = runInBackground(std::move(job));
+    auto imported = co_await importing;
+    if (!self)
+        co_return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("the document closed")));
+    if (!imported)
+        co_return std::unexpected(imported.error());
+
+    during(QLatin1StringView("document_open"), [&] {
+        m_model = std::move(imported->model);
+        if (reader == Reader::FileImport)
+            m_importNotice = imported->notice;
+        m_importedSourcePath = path;
+    });
+    Q_EMIT changed();
+    co_return {};
+}
+
+// --- Windows ---
+
+void ScreenplayDocument::makeWindowControllers()
+{
+    m_windowControllersMade = true;
+    std::optional<QString> importedName;
+    if (!m_importedSourcePath.isEmpty())
+        importedName = nameWithoutExtension(m_importedSourcePath);
+
+    if (!m_importedSourcePath.isEmpty()) {
+        // An import saves as a new native file, never over the file it came from.
+        m_filePath.clear();
+        m_fileType = nativeTypeName();
+        m_displayName = importedName.value_or(m_model.meta.title) + QStringLiteral(".qwg");
+        updateChangeCount(ChangeKind::Done);
+    } else if (m_repairedBeatIDsOnOpen) {
+        updateChangeCount(ChangeKind::Done);
+    }
+    m_repairedBeatIDsOnOpen = false;
+
+    if (m_services.windows) {
+        if (QObject* window = m_services.windows->makeWindow(*this, importedName)) {
+            m_windows.append(window);
+            if (m_sharedWindow)
+                m_sharedWindow->observe(window);
+        }
+    }
+    if (m_services.analytics)
+        m_services.analytics->capture(QStringLiteral("editor_opened"),
+                                      {{QStringLiteral("access_mode"), QStringLiteral("editing")},
+                                       {QStringLiteral("source"), QStringLiteral("local")}});
+    Q_EMIT changed();
+}
+
+QList<QObject*> ScreenplayDocument::windows() const
+{
+    QList<QObject*> result;
+    for (const QPointer<QObject>& window : m_windows) {
+        if (window)
+            result.append(window.data());
+    }
+    return result;
+}
+
+void ScreenplayDocument::setReadingWindow(ReadingWindow kind, QObject* window)
+{
+    QPointer<QObject>& slot = kind == ReadingWindow::TitlePage ? m_titlePageWindow
+        : kind == ReadingWindow::Navigator                     ? m_navigatorWindow
+                                                               : m_earlierVersionsWindow;
+    if (slot && slot != window)
+        releaseWindow(slot.data());
+    slot = window;
+}
+
+QObject* ScreenplayDocument::readingWindow(ReadingWindow kind) const
+{
+    switch (kind) {
+    case ReadingWindow::TitlePage:
+        return m_titlePageWindow.data();
+    case ReadingWindow::Navigator:
+        return m_navigatorWindow.data();
+    case ReadingWindow::EarlierVersions:
+        break;
+    }
+    return m_earlierVersionsWindow.data();
+}
+
+// --- Cloud binding ---
+
+void ScreenplayDocument::sealCloudChanges(std::function<void()> then)
+{
+    if (m_storage == NativeScriptStorage::Cloud && m_cloudSync) {
+        m_cloudSync->sealChanges(std::move(then));
+        return;
+    }
+    if (then)
+        then();
+}
+
+void ScreenplayDocument::detachFromCloud()
+{
+    if (m_cloudSync)
+        m_cloudSync->detach();
+}

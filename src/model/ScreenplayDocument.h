@@ -1,0 +1,286 @@
+#pragma once
+
+#include "model/NativeDocumentAccessPolicy.h"
+#include "model/NativeScriptStorage.h"
+#include "model/NativeShareFreeze.h"
+#include "model/NativeShareProgress.h"
+#include "model/QuirewellDocumentModel.h"
+#include "model/ScreenplayDocumentBindings.h"
+#include "model/ScreenplayDocumentError.h"
+#include "model/ScreenplayDocumentServices.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QUndoStack;
+
+// One open script: it owns the script model while the script is open, reads a script from any supported
+// file, takes every edit with undo, saves from a snapshot while the writer keeps typing, and closes.
+// Every change of the script passes through an operation of this class.
+//
+// How a change flows: an edit operation drops itself when it would change nothing, registers one undo
+// step (not for shared scripts, whose undo belongs to their shared bindings), writes the model, stamps
+// it (prepareModelForSave), counts the change (which arms the recovery recorder and tells the cloud
+// binding) and emits changed().
+//
+// How a save flows: save() copies the model on the main thread and queues the copy; the save queue
+// writes the queued copies oldest first, atomically, while the writer goes on typing; back on the main
+// thread the save records the recent file, the save time and a version.
+//
+// Main thread only, except where a member says otherwise. Made by ScreenplayDocumentController.
+class ScreenplayDocument : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool edited READ isEdited NOTIFY editedChanged)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
+    Q_PROPERTY(QString saveStatusText READ saveStatusText NOTIFY changed)
+
+public:
+    enum class SaveOperation {
+        Save,            // the script's own file
+        SaveAs,          // a new file that becomes the script's file
+        SaveTo,          // a copy; the script keeps its file
+        AutosaveInPlace, // the script's own file, saved automatically
+    };
+
+    enum class ChangeKind {
+        Done,    // a change was made (undo and redo count as the states they return to)
+        Cleared, // the script now matches its file
+    };
+
+    // The windows that read a document besides its main window; each closes with the document.
+    enum class ReadingWindow { TitlePage, Navigator, EarlierVersions };
+
+    // The native type, given to untitled and imported documents.
+    static QString nativeTypeName() { return QStringLiteral("Quirewell Screenplay"); }
+    // Whether files of this type may be read off the main thread before they have a window.
+    static bool canConcurrentlyReadDocuments(const QString& typeName);
+
+    explicit ScreenplayDocument(ScreenplayDocumentServices services, QObject* parent = nullptr);
+    ~ScreenplayDocument() override;
+
+    // --- State ---
+
+    const QuirewellDocumentModel& model() const { return m_model; }
+    // Gives a new document the script it starts with (an earlier version opened as a copy, restored work,
+    // a new script); not an edit.
+    void setInitialModel(QuirewellDocumentModel model);
+    std::optional<QDateTime> lastSuccessfulSaveAt() const { return m_lastSuccessfulSaveAt; }
+    const std::optional<QString>& importNotice() const { return m_importNotice; }
+    const std::optional<QString>& titlePageNotice() const { return m_titlePageNotice; }
+    const std::optional<QString>& storageNotice() const { return m_storageNotice; }
+    void setStorageNotice(std::optional<QString> notice);
+    // The file an import was read from; empty for a native file or a new script.
+    QString importedSourcePath() const { return m_importedSourcePath; }
+    bool repairedBeatIDsOnOpen() const { return m_repairedBeatIDsOnOpen; }
+
+    // Where the script lives, and the bindings that make it a cloud or a shared script.
+    NativeScriptStorage storage() const { return m_storage; }
+    void setStorage(NativeScriptStorage storage);
+    DocumentCloudBinding* cloudSync() const { return m_cloudSync.get(); }
+    void setCloudSync(std::shared_ptr<DocumentCloudBinding> binding);
+    // Present while the document is a shared script.
+    DocumentSharedWindow* sharedWindow() const { return m_sharedWindow.get(); }
+    void setSharedWindow(std::shared_ptr<DocumentSharedWindow> binding);
+    DocumentSharedEditor* sharedEditor() const { return m_sharedEditor.get(); }
+    void setSharedEditor(std::shared_ptr<DocumentSharedEditor> binding);
+    DocumentSharedFields* sharedFields() const { return m_sharedFields.get(); }
+    void setSharedFields(std::shared_ptr<DocumentSharedFields> binding);
+    // Commits a card edit still open on the beat board; set by the board, called before a shared flush.
+    const std::function<void()>& commitBoardDraft() const { return m_commitBoardDraft; }
+    void setCommitBoardDraft(std::function<void()> commit) { m_commitBoardDraft = std::move(commit); }
+
+    // The progress of a first share. While it is `Sharing` the script is frozen and cannot be edited.
+    const std::optional<NativeShareProgress>& shareProgress() const { return m_shareProgress; }
+    void setShareProgress(std::optional<NativeShareProgress> progress);
+    const NativeShareFreeze& shareFreeze() const { return m_shareFreeze; }
+
+    // The script's file; empty for an untitled script.
+    QString filePath() const { return m_filePath; }
+    QString fileType() const { return m_fileType; }
+    void setFileType(const QString& typeName) { m_fileType = typeName; }
+    // The name shown for the script: one given to it, else its file's name, else "Untitled".
+    QString displayName() const;
+    void setDisplayName(const QString& name);
+    // The title of recovery copies and versions: the file's name without its extension, or the script's
+    // title for an untitled script.
+    QString versionTitle() const;
+
+    QUndoStack* undoStack() const { return m_undoStack; }
+
+    // --- Reading ---
+
+    // Reads a file of any supported type into the document: the extension chooses the reader first
+    // ("fdx"; "pdf" and "docx"; "fountain" and "txt"), then the type name ("final draft", "fountain"),
+    // and every other file is read as a native script. The file is read and decoded off the main thread.
+    // A failed read leaves the document as it was.
+    QCoro::Task<std::expected<void, ScreenplayDocumentError>> read(QString path, QString typeName);
+
+    // Builds the document's window. An imported script becomes an edited, untitled native script here;
+    // one whose beat ids were repaired on open becomes edited so the repair is saved.
+    void makeWindowControllers();
+    bool windowControllersMade() const { return m_windowControllersMade; }
+    QList<QObject*> windows() const;
+    // Gives the document a window that reads it; the document closes it when the document closes, and
+    // the title-page and navigator windows also when a shared script is emptied or blocked.
+    void setReadingWindow(ReadingWindow kind, QObject* window);
+    QObject* readingWindow(ReadingWindow kind) const;
+
+    // --- Saving and change count ---
+
+    // Saves the script as `operation` says. The model is copied now; the copy is written on the save
+    // queue after the saves that began earlier, while edits go on. Refused for a shared script, except a
+    // copy while it may be saved as one.
+    QCoro::Task<std::expected<void, ScreenplayDocumentError>> save(QString path, QString typeName,
+                                                                  SaveOperation operation);
+    // The periodic autosave: a shared script writes nothing, a cloud script seals its changes, and a script
+    // on this computer is saved in place when autosave in place is on (else only a recovery copy).
+    QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosave();
+    // Whether the script differs from its file. A shared script is never edited.
+    bool isEdited() const { return !m_sharedWindow && m_currentState != m_savedState; }
+    void updateChangeCount(ChangeKind kind);
+    // Saves in flight whose snapshot the save queue has not taken yet.
+    int pendingSaveCount() const;
+
+    // --- Access ---
+
+    NativeDocumentAccessPolicy accessPolicy() const;
+    bool canSaveCopy() const;
+
+    // --- Editing ---
+
+    // The editor's element list after a text change; `editedRange` is where the text changed.
+    void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange = {});
+    // Puts a whole model into the script (restoring a version or unsaved work) as one undo step named
+    // `actionName`; the script keeps its id and creation time. Nothing for a shared script.
+    void restoreContent(const QuirewellDocumentModel& model, const QString& actionName);
+    void replaceScriptNotes(const QList<ScreenplayScriptNote>& notes);
+    // The ruler's geometry of one element, in inches. Nothing for an id that no element has.
+    void updateElementGeometry(qint64 id, double indentLeft, double elementWidth, double firstLineIndent);
+
+    // --- Status and measurement ---
+
+    // Where the script's changes stand: a shared or cloud status, "Edited", "Saved " and a time, "Not
+    // saved yet" or "Saved locally".
+    QString saveStatusText() const;
+    // Recounts the pages and words in the background, for element changes that did not pass through the
+    // edit operations. At most one recount runs; requests made meanwhile lead to one more.
+    void recountStatsSoon();
+    // How many measurements were written into the model (each edit counts one).
+    int measureChanges() const { return m_measureChanges; }
+    bool isRecountingStats() const { return m_recountingStats; }
+
+    // --- Close ---
+
+    // The close check: a shared script asks its binding (and the writer, when changes would be lost), a
+    // cloud script seals its changes first, and an edited script asks whether to save. True when the
+    // document may close.
+    QCoro::Task<bool> canClose();
+    // Closes the document: ends its session, detaches it from the cloud and closes its windows. The
+    // controller then lets it go.
+    void close();
+    bool isClosed() const { return m_closed; }
+    // Ends the document's use: seals a cloud script, keeps a version of unsaved changes and discards the
+    // recovery copy. Also called for every open document when the application quits.
+    void endSession();
+    // Empties the window of a shared script that may no longer be shown.
+    void clearSharedScript();
+    // Closes the reading windows of a blocked shared script; after signing out it also hides the name.
+    void sharedBlocked(bool signedOut);
+
+    // --- Cloud binding ---
+
+    // Seals a cloud script's pending changes now; `then` runs when they are sealed (at once for any other
+    // script).
+    void sealCloudChanges(std::function<void()> then = {});
+    void detachFromCloud();
+
+Q_SIGNALS:
+    // Published state changed (model, notices, save time, storage, bindings).
+    void changed();
+    void editedChanged(bool edited);
+    // A save or export wrote `path`: the controller notes it as recent and the local library rescans.
+    void fileRecorded(const QString& path);
+    // The document closed; it is deleted soon after.
+    void closed();
+
+private:
+    struct PendingSaves;
+    class UndoStep;
+    friend class UndoStep;
+
+    QDateTime now() const;
+    ScreenplayRecoveryRecording* recovery();
+    void recordVersion(const QuirewellDocumentModel& model, ScreenplayVersionKind kind, const QString& title,
+                       const QString& filePath, std::optional<double> unlessWithin);
+    void recordFailure(const QString& errorName);
+    void during(QLatin1StringView operation, const std::function<void()>& work);
+
+    QCoro::Task<std::expected<void, ScreenplayDocumentError>> readImport(QString path, QString extension,
+                                                                        QString type);
+    void applySavedState(quint64 state);
+    void recordRecentScreenplay(const QString& path);
+
+    bool isBoundToSharedEditor() const { return m_sharedEditor || m_sharedWindow; }
+    bool isBoundToSharedFields() const { return m_sharedFields || m_sharedWindow; }
+    void pushUndoStep(const QString& actionName, quint64 stateBefore, std::function<void()> undo,
+                      std::function<void()> redo);
+    void prepareModelForSave();
+    void fieldChanged();
+    int writingStatsTimeoutMinutes() const;
+    void closeReadingWindows();
+    static void releaseWindow(QObject* window);
+    QCoro::Task<bool> platformCanClose();
+    QCoro::Task<void> recount(QList<ScreenplayElement> elements, ScriptMeasure measure, int measureChanges);
+    QCoro::Task<bool> sharedCanClose();
+
+    ScreenplayDocumentServices m_services;
+    QuirewellDocumentModel m_model;
+    std::optional<QDateTime> m_lastSuccessfulSaveAt;
+    QList<QPointer<QObject>> m_windows;
+    QPointer<QObject> m_titlePageWindow;
+    QPointer<QObject> m_navigatorWindow;
+    QPointer<QObject> m_earlierVersionsWindow;
+    QString m_importedSourcePath;
+    bool m_repairedBeatIDsOnOpen = false;
+    std::optional<QString> m_importNotice;
+    std::optional<QString> m_titlePageNotice;
+    NativeScriptStorage m_storage = NativeScriptStorage::ThisMac;
+    std::shared_ptr<DocumentCloudBinding> m_cloudSync;
+    std::shared_ptr<DocumentSharedWindow> m_sharedWindow;
+    std::shared_ptr<DocumentSharedEditor> m_sharedEditor;
+    std::shared_ptr<DocumentSharedFields> m_sharedFields;
+    std::function<void()> m_commitBoardDraft;
+    std::optional<NativeShareProgress> m_shareProgress;
+    NativeShareFreeze m_shareFreeze;
+    std::optional<QString> m_storageNotice;
+    std::unique_ptr<ScreenplayRecoveryRecording> m_recovery;
+    std::shared_ptr<PendingSaves> m_pendingSaves;
+    ScriptMeasure m_measure;
+    int m_measureChanges = 0;
+    bool m_recountingStats = false;
+    bool m_recountAgain = false;
+
+    QString m_filePath;
+    QString m_fileType;
+    QString m_displayName;
+    QUndoStack* m_undoStack = nullptr;
+    bool m_closed = false;
+    bool m_windowControllersMade = false;
+
+    // Change tracking: every change gives the script a new state number; undo and redo return to the
+    // states they came from, and a save marks the state it wrote.
+    quint64 m_currentState = 0;
+    quint64 m_savedState = 0;
+    quint64 m_lastState = 0;
+    bool m_performingUndo = false;
+    std::optional<quint64> m_undoTargetState;
+};

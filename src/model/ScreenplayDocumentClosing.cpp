@@ -1,0 +1,171 @@
+// Closing: the close check for each kind of storage, the close itself, the end of the document's use, and
+// emptying or blocking the window of a shared script.
+#include "model/ScreenplayDocument.h"
+
+#include "model/ModelLogging.h"
+#include "model/ScreenplayDocumentPrompts.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <QUndoStack>
+
+namespace {
+
+QCoro::Task<void> closeSharedBinding(std::shared_ptr<DocumentSharedWindow> binding)
+{
+    co_await binding->close();
+}
+
+} // namespace
+
+void ScreenplayDocument::releaseWindow(QObject* window)
+{
+    // Closed now, deleted at the next turn of the event loop, so a window that asked for the close from
+    // one of its own handlers is not deleted under it.
+    if (!window)
+        return;
+    if (window->metaObject()->indexOfMethod("close()") >= 0)
+        QMetaObject::invokeMethod(window, "close", Qt::DirectConnection);
+    window->deleteLater();
+}
+
+QCoro::Task<bool> ScreenplayDocument::canClose()
+{
+    if (m_sharedWindow)
+        co_return co_await sharedCanClose();
+    if (m_storage == NativeScriptStorage::Cloud) {
+        // The last edits are sealed for upload before the writer is asked anything.
+        QPointer<ScreenplayDocument> self(this);
+        auto sealed = std::make_shared<QPromise<void>>();
+        sealed->start();
+        QFuture<void> done = sealed->future();
+        sealCloudChanges([sealed] { sealed->finish(); });
+        co_await done;
+        if (!self)
+            co_return false;
+    }
+    co_return co_await platformCanClose();
+}
+
+QCoro::Task<bool> ScreenplayDocument::platformCanClose()
+{
+    if (!isEdited())
+        co_return true;
+    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
+    if (!prompts) {
+        // Nobody can be asked whether to keep the changes, so they are not thrown away.
+        qCWarning(lcModel) << "an edited document can't ask whether to save; it stays open";
+        co_return false;
+    }
+    QPointer<ScreenplayDocument> self(this);
+    const ScreenplayDocumentPrompts::SaveAnswer answer = co_await prompts->askToSaveChanges(*this);
+    if (!self)
+        co_return false;
+    switch (answer) {
+    case ScreenplayDocumentPrompts::SaveAnswer::Cancel:
+        co_return false;
+    case ScreenplayDocumentPrompts::SaveAnswer::DontSave:
+        co_return true;
+    case ScreenplayDocumentPrompts::SaveAnswer::Save:
+        break;
+    }
+
+    QString path = m_filePath;
+    if (path.isEmpty()) {
+        const std::optional<QString> chosen = co_await prompts->chooseSaveLocation(*this);
+        if (!self || !chosen)
+            co_return false;
+        path = *chosen;
+    }
+    const SaveOperation operation = path == m_filePath ? SaveOperation::Save : SaveOperation::SaveAs;
+    auto saved = co_await save(path, m_fileType, operation);
+    if (!self)
+        co_return false;
+    if (!saved) {
+        prompts->presentError(this, saved.error());
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ScreenplayDocument::sharedCanClose()
+{
+    std::shared_ptr<DocumentSharedWindow> binding = m_sharedWindow;
+    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
+    QPointer<ScreenplayDocument> self(this);
+    const bool asks = co_await binding->asksBeforeClosing();
+    if (!self)
+        co_return false;
+    if (asks) {
+        if (!prompts)
+            co_return false;
+        const bool closeAnyway = co_await prompts->askToCloseAnyway(*this);
+        if (!self || !closeAnyway)
+            co_return false;
+    }
+    co_await binding->close();
+    if (!self)
+        co_return false;
+    // A shared script is never edited, so this answers at once.
+    co_return co_await platformCanClose();
+}
+
+void ScreenplayDocument::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_sharedWindow)
+        closeSharedBinding(m_sharedWindow);
+    endSession();
+    detachFromCloud();
+
+    // Every window that reads the document goes with it: a reading window left open would take edits
+    // that nothing saves.
+    for (const QPointer<QObject>& window : std::as_const(m_windows))
+        releaseWindow(window.data());
+    m_windows.clear();
+    closeReadingWindows();
+    releaseWindow(m_earlierVersionsWindow.data());
+    m_earlierVersionsWindow = nullptr;
+    Q_EMIT closed();
+}
+
+void ScreenplayDocument::endSession()
+{
+    if (m_sharedWindow)
+        return;
+    if (m_storage == NativeScriptStorage::Cloud)
+        sealCloudChanges();
+    if (isEdited())
+        recordVersion(m_model, ScreenplayVersionKind::ClosedWithoutSaving, versionTitle(), m_filePath, std::nullopt);
+    if (ScreenplayRecoveryRecording* recorder = recovery())
+        recorder->discard();
+}
+
+void ScreenplayDocument::clearSharedScript()
+{
+    QuirewellDocumentModel emptied = QuirewellDocumentModel::blank(QStringLiteral("A shared script"), now());
+    emptied.id = m_model.id;
+    emptied.elements.clear();
+    m_undoStack->clear();
+    m_model = std::move(emptied);
+    m_displayName = QStringLiteral("A shared script");
+    closeReadingWindows();
+    Q_EMIT changed();
+}
+
+void ScreenplayDocument::sharedBlocked(bool signedOut)
+{
+    closeReadingWindows();
+    if (signedOut)
+        setDisplayName(QStringLiteral("A shared script"));
+}
+
+void ScreenplayDocument::closeReadingWindows()
+{
+    releaseWindow(m_titlePageWindow.data());
+    m_titlePageWindow = nullptr;
+    releaseWindow(m_navigatorWindow.data());
+    m_navigatorWindow = nullptr;
+}

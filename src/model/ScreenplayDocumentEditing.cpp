@@ -1,0 +1,173 @@
+// Editing: the element list, restores of a whole model, script notes and element geometry, each with one
+// undo step, and the stamping of the model after every edit.
+#include "model/ScreenplayDocument.h"
+
+#include "model/ScreenplayElementLines.h"
+#include "platform/Defaults.h"
+
+#include <QUndoCommand>
+#include <QUndoStack>
+
+// One undo step: undo and redo call the same replace operation with the value before and after the edit,
+// and return the document to the change state it had then, so undoing back to the saved script makes it
+// unedited again.
+class ScreenplayDocument::UndoStep final : public QUndoCommand {
+public:
+    UndoStep(ScreenplayDocument& document, const QString& actionName, quint64 stateBefore, quint64 stateAfter,
+             std::function<void()> undo, std::function<void()> redo)
+        : QUndoCommand(actionName)
+        , m_document(document)
+        , m_stateBefore(stateBefore)
+        , m_stateAfter(stateAfter)
+        , m_undo(std::move(undo))
+        , m_redo(std::move(redo))
+    {
+    }
+
+    void undo() override { run(m_undo, m_stateBefore); }
+
+    void redo() override
+    {
+        // The stack redoes a step when it is pushed; the edit has already been made by then.
+        if (std::exchange(m_pushed, false))
+            return;
+        run(m_redo, m_stateAfter);
+    }
+
+private:
+    void run(const std::function<void()>& replace, quint64 state)
+    {
+        ScreenplayDocument& document = m_document;
+        document.m_performingUndo = true;
+        document.m_undoTargetState = state;
+        replace();
+        if (document.m_undoTargetState) {
+            // The replacement found nothing to change; the change state still goes back.
+            document.m_undoTargetState.reset();
+            const bool wasEdited = document.isEdited();
+            document.m_currentState = state;
+            if (wasEdited != document.isEdited())
+                Q_EMIT document.editedChanged(document.isEdited());
+        }
+        document.m_performingUndo = false;
+    }
+
+    ScreenplayDocument& m_document;
+    quint64 m_stateBefore;
+    quint64 m_stateAfter;
+    std::function<void()> m_undo;
+    std::function<void()> m_redo;
+    bool m_pushed = true;
+};
+
+void ScreenplayDocument::pushUndoStep(const QString& actionName, quint64 stateBefore, std::function<void()> undo,
+                                      std::function<void()> redo)
+{
+    if (m_performingUndo)
+        return; // undo and redo steps replay through the same operations; they register nothing new
+    m_undoStack->push(new UndoStep(*this, actionName, stateBefore, m_currentState, std::move(undo), std::move(redo)));
+}
+
+void ScreenplayDocument::replaceElements(const QList<ScreenplayElement>& elements,
+                                         std::optional<EditedRange> editedRange)
+{
+    const bool boundToSharedEditor = isBoundToSharedEditor();
+    // Unit for unit: a composed letter replaced by its decomposed form is a change.
+    if (sameLines(elements, m_model.elements))
+        return;
+
+    const QList<ScreenplayElement> previous = m_model.elements;
+    const quint64 stateBefore = m_currentState;
+    m_model.elements = elements;
+    prepareModelForSave();
+    if (m_services.writingStats)
+        m_services.writingStats->record(m_model.id, m_model.stats.words, m_model.stats.pages, now(),
+                                        writingStatsTimeoutMinutes());
+    updateChangeCount(ChangeKind::Done);
+    if (!boundToSharedEditor)
+        pushUndoStep({}, stateBefore, [this, previous] { replaceElements(previous); },
+                     [this, elements] { replaceElements(elements); });
+    Q_EMIT changed();
+    if (m_sharedEditor)
+        m_sharedEditor->localChange(editedRange, previous, m_model.elements);
+}
+
+void ScreenplayDocument::restoreContent(const QuirewellDocumentModel& model, const QString& actionName)
+{
+    if (m_sharedWindow)
+        return;
+    // A restore never changes the script's identity or creation time.
+    QuirewellDocumentModel restored = model;
+    restored.id = m_model.id;
+    restored.createdAt = m_model.createdAt;
+    if (restored == m_model)
+        return;
+
+    const QuirewellDocumentModel previous = m_model;
+    const quint64 stateBefore = m_currentState;
+    m_model = restored;
+    prepareModelForSave();
+    updateChangeCount(ChangeKind::Done);
+    pushUndoStep(actionName, stateBefore, [this, previous, actionName] { restoreContent(previous, actionName); },
+                 [this, restored, actionName] { restoreContent(restored, actionName); });
+    Q_EMIT changed();
+}
+
+void ScreenplayDocument::replaceScriptNotes(const QList<ScreenplayScriptNote>& notes)
+{
+    if (notes == m_model.notes)
+        return;
+    const QList<ScreenplayScriptNote> previous = m_model.notes;
+    const quint64 stateBefore = m_currentState;
+    const bool boundToSharedFields = isBoundToSharedFields();
+    m_model.notes = notes;
+    prepareModelForSave();
+    updateChangeCount(ChangeKind::Done);
+    if (!boundToSharedFields)
+        pushUndoStep({}, stateBefore, [this, previous] { replaceScriptNotes(previous); },
+                     [this, notes] { replaceScriptNotes(notes); });
+    Q_EMIT changed();
+    fieldChanged();
+}
+
+void ScreenplayDocument::updateElementGeometry(qint64 id, double indentLeft, double elementWidth,
+                                               double firstLineIndent)
+{
+    QList<ScreenplayElement> elements = m_model.elements;
+    const auto found = std::find_if(elements.begin(), elements.end(),
+                                    [id](const ScreenplayElement& element) { return element.id() == id; });
+    if (found == elements.end())
+        return;
+    if (found->indentLeft() == indentLeft && found->elementWidth() == elementWidth
+        && found->firstLineIndent() == firstLineIndent)
+        return;
+    // The setters refuse values that are infinite or not numbers; such a value leaves its field as it was.
+    found->setIndentLeft(indentLeft);
+    found->setElementWidth(elementWidth);
+    found->setFirstLineIndent(firstLineIndent);
+    replaceElements(elements);
+}
+
+void ScreenplayDocument::prepareModelForSave()
+{
+    m_model.app = QStringLiteral("quirewell");
+    m_model.updatedAt = scriptTimestamp(now());
+    m_model.stats = m_measure.stats(m_model.elements);
+    ++m_measureChanges;
+}
+
+void ScreenplayDocument::fieldChanged()
+{
+    if (m_sharedFields)
+        m_sharedFields->localChange();
+}
+
+int ScreenplayDocument::writingStatsTimeoutMinutes() const
+{
+    const std::optional<qint64> stored = m_services.defaults
+        ? m_services.defaults->intValue(QStringLiteral("quirewell.writingStats.timeoutMinutes"))
+        : std::nullopt;
+    if (!stored || *stored <= 0)
+        return 3;
+    return int(std::clamp<qint64>(*stored, 1, 30));
+}

@@ -1,0 +1,49 @@
+#include "model/ScreenplayDocumentError.h"
+
+#include "model/ScriptFileError.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString nameOf(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? QStringLiteral("Untitled") : name;
+}
+
+} // namespace
+
+ScreenplayDocumentError ScreenplayDocumentError::unreadable(const QString& path, const QString& reason)
+{
+    return {Kind::Unreadable, QStringLiteral("The file “%1” couldn’t be opened.").arg(nameOf(path)), reason};
+}
+
+ScreenplayDocumentError ScreenplayDocumentError::notAScript(const ScriptFileError& error)
+{
+    return {Kind::NotAScript, error.message(), error.describe()};
+}
+
+ScreenplayDocumentError ScreenplayDocumentError::unsupportedType(const QString& path)
+{
+    return {Kind::UnsupportedType,
+            QStringLiteral("The file “%1” couldn’t be opened because scripts of this kind can’t be read yet.")
+                .arg(nameOf(path)),
+            QFileInfo(path).suffix()};
+}
+
+ScreenplayDocumentError ScreenplayDocumentError::importFailed(const QString& message)
+{
+    return {Kind::ImportFailed, message, message};
+}
+
+ScreenplayDocumentError ScreenplayDocumentError::noPermission(const QString& path)
+{
+    return {Kind::NoPermission, QStringLiteral("You don’t have permission to save the file “%1”.").arg(nameOf(path)),
+            QStringLiteral("save refused for this script")};
+}
+
+ScreenplayDocumentError ScreenplayDocumentError::writeFailed(const QString& path, const QString& reason)
+{
+    return {Kind::WriteFailed, QStringLiteral("The file “%1” couldn’t be saved.").arg(nameOf(path)), reason};
+}

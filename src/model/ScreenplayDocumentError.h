@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+struct ScriptFileError;
+
+// Why a script could not be opened or saved, with the text shown to the writer. The texts are those of
+// the document framework; a reader's or importer's own message passes through unchanged.
+struct ScreenplayDocumentError {
+    enum class Kind {
+        Unreadable,      // the file could not be read from disk
+        NotAScript,      // the bytes are not a script this program reads
+        UnsupportedType, // no reader for this kind of file is available
+        ImportFailed,    // an importer refused the file
+        NoPermission,    // this save is not allowed for the script
+        WriteFailed,     // the file could not be written; the old file is untouched
+    };
+
+    Kind kind = Kind::Unreadable;
+    QString message; // for the writer
+    QString detail;  // what went wrong, for logs and tests
+
+    static ScreenplayDocumentError unreadable(const QString& path, const QString& reason);
+    static ScreenplayDocumentError notAScript(const ScriptFileError& error);
+    static ScreenplayDocumentError unsupportedType(const QString& path);
+    static ScreenplayDocumentError importFailed(const QString& message);
+    static ScreenplayDocumentError noPermission(const QString& path);
+    static ScreenplayDocumentError writeFailed(const QString& path, const QString& reason);
+};

@@ -1,0 +1,182 @@
+// Saving: the snapshot taken when a save begins, the saves in flight, the atomic write on the save queue,
+// what a successful save records, autosave for each kind of storage, and change counting.
+#include "model/ScreenplayDocument.h"
+
+#include "model/ModelLogging.h"
+#include "model/ScreenplayDocumentPendingSaves.h"
+#include "platform/Async.h"
+#include "platform/MainThread.h"
+#include "platform/NativeSharedClock.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// Replaces the file at `path` whole or not at all: the bytes go to a temporary file beside it, which is
+// flushed to disk and renamed over the old one. A new file gets the usual permissions of the writer's
+// files (0666 less the umask) and an existing one keeps its own: it is the writer's document, not a
+// private store of the application.
+std::expected<void, ScreenplayDocumentError> writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    expectOffMainThread("writing a script file");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(ScreenplayDocumentError::writeFailed(path, file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return std::unexpected(ScreenplayDocumentError::writeFailed(path, reason));
+    }
+    if (!file.commit())
+        return std::unexpected(ScreenplayDocumentError::writeFailed(path, file.errorString()));
+    return {};
+}
+
+} // namespace
+
+int ScreenplayDocument::pendingSaveCount() const
+{
+    return m_pendingSaves->count();
+}
+
+QCoro::Task<std::expected<void, ScreenplayDocumentError>>
+ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation)
+{
+    // A shared script's text lives in its shared engine: only a copy may be saved, and only while the
+    // session allows it.
+    if (m_sharedWindow && !(operation == SaveOperation::SaveTo && canSaveCopy()))
+        co_return std::unexpected(ScreenplayDocumentError::noPermission(path));
+    std::shared_ptr<SerialExecutor> queue = m_services.saveQueue;
+    if (!queue) {
+        qCWarning(lcModel) << "document has no save queue";
+        co_return std::unexpected(ScreenplayDocumentError::writeFailed(path, QStringLiteral("no save queue")));
+    }
+
+    const QuirewellDocumentModel snapshot = m_model;
+    const QUuid id = m_pendingSaves->add(snapshot);
+    const quint64 stateAtStart = m_currentState;
+    const QDateTime stamp = now();
+
+    QPointer<ScreenplayDocument> self(this);
+    std::shared_ptr<PendingSaves> pending = m_pendingSaves;
+    auto job = [pending, path, measure = m_measure, fallback = snapshot, stamp]() mutable
+        -> std::expected<void, ScreenplayDocumentError> {
+            // Saves are written in the order they began; every save queued its snapshot before its job, so
+            // the oldest snapshot is this job's own.
+            std::optional<PendingSaves::PendingSave> taken = pending->takeOldest();
+            const QuirewellDocumentModel& model = taken ? taken->model : fallback;
+            auto bytes = model.encoded([&measure](const QList<ScreenplayElement>& elements) {
+                return measure.stats(elements);
+            }, stamp);
+            if (!bytes)
+                return std::unexpected(ScreenplayDocumentError::writeFailed(path, bytes.error().message()));
+            return writeAtomically(path, *bytes);
+        };
+    // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
+    auto writing = runOn(*queue, std::move(job));
+    auto written = co_await writing;
+    pending->remove(id);
+    if (!self)
+        co_return written;
+
+    if (written && operation != SaveOperation::SaveTo) {
+        if (path != m_filePath) {
+            m_filePath = path;
+            m_displayName.clear();
+        }
+        if (!typeName.isEmpty())
+            m_fileType = typeName;
+        applySavedState(stateAtStart);
+        recordRecentScreenplay(path);
+        m_lastSuccessfulSaveAt = now();
+        Q_EMIT changed();
+        const bool autosaved = operation == SaveOperation::AutosaveInPlace;
+        recordVersion(snapshot, autosaved ? ScreenplayVersionKind::Autosaved : ScreenplayVersionKind::Saved,
+                      QFileInfo(path).completeBaseName(), path,
+                      autosaved ? std::optional<double>(300) : std::nullopt);
+        if (ScreenplayRecoveryRecording* recorder = recovery()) {
+            // Edits made while the file was written are not in it: the recovery copy must still cover them.
+            if (isEdited())
+                recorder->documentChanged(now());
+            else
+                recorder->discard();
+        }
+    }
+    Q_EMIT changed();
+    co_return written;
+}
+
+QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::autosave()
+{
+    if (m_sharedWindow)
+        co_return {};
+    if (m_storage == NativeScriptStorage::Cloud) {
+        sealCloudChanges();
+        co_return {};
+    }
+    const bool inPlace = m_services.autosavesInPlace && m_services.autosavesInPlace();
+    if (!inPlace) {
+        if (isEdited()) {
+            if (ScreenplayRecoveryRecording* recorder = recovery())
+                recorder->recordNow();
+        }
+        co_return {};
+    }
+    // Saving in place needs a file of the script's own; an untitled script is kept by its recovery copy.
+    if (!isEdited() || m_filePath.isEmpty())
+        co_return {};
+
+    // Nobody waits on an autosave to show its failure, so it goes to the support log.
+    std::shared_ptr<SupportLogRecording> supportLog = m_services.supportLog;
+    std::shared_ptr<NativeSharedClock> clock = m_services.clock;
+    auto saved = co_await save(m_filePath, m_fileType, SaveOperation::AutosaveInPlace);
+    if (!saved) {
+        qCWarning(lcModel) << "autosave in place failed:" << saved.error().detail;
+        if (supportLog)
+            supportLog->record(QStringLiteral("document.autosave_failed"),
+                               clock ? clock->now() : QDateTime::currentDateTimeUtc());
+    }
+    co_return saved;
+}
+
+void ScreenplayDocument::updateChangeCount(ChangeKind kind)
+{
+    // A shared script's changes live in its shared engine: it never shows as edited.
+    if (m_sharedWindow)
+        return;
+    const bool wasEdited = isEdited();
+    if (kind == ChangeKind::Cleared)
+        m_savedState = m_currentState;
+    else if (m_undoTargetState)
+        m_currentState = *std::exchange(m_undoTargetState, std::nullopt);
+    else
+        m_currentState = ++m_lastState;
+    if (wasEdited != isEdited())
+        Q_EMIT editedChanged(isEdited());
+
+    const QDateTime at = now();
+    if (ScreenplayRecoveryRecording* recorder = recovery()) {
+        if (isEdited())
+            recorder->documentChanged(at);
+        else
+            recorder->discard();
+    }
+    if (m_cloudSync)
+        m_cloudSync->documentChanged(at);
+}
+
+void ScreenplayDocument::applySavedState(quint64 state)
+{
+    const bool wasEdited = isEdited();
+    m_savedState = state;
+    if (wasEdited != isEdited())
+        Q_EMIT editedChanged(isEdited());
+}
+
+void ScreenplayDocument::recordRecentScreenplay(const QString& path)
+{
+    if (m_services.recentFiles)
+        m_services.recentFiles->record(path);
+    Q_EMIT fileRecorded(path);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QList>
+
+class ScreenplayElement;
+
+// Whether two element lists hold the same lines: the same count, every pair of elements equal, and the
+// text, type, scene number and dual-dialogue value identical unit for unit (a composed accented letter
+// and its decomposed form differ here, though the elements compare equal). Edits and shared scripts use
+// it to tell a real change from none.
+bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b);

@@ -1,0 +1,129 @@
+#include "window/ScreenplayDocumentAlerts.h"
+
+#include "model/NativeSharedCloseQuestion.h"
+#include "model/ScreenplayDocument.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPromise>
+#include <QPushButton>
+
+namespace {
+
+// A message box shown as a sheet on `parent` (window-modal), or application-modal without one.
+QMessageBox* messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& informative)
+{
+    auto* box = new QMessageBox(icon, QString(), text, QMessageBox::NoButton, parent);
+    box->setInformativeText(informative);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    return box;
+}
+
+// Opens `dialog` and waits, without blocking the event loop, until it is answered, or gone with the
+// window it was shown on (which answers nothing). The dialog is deleted afterwards.
+QCoro::Task<std::optional<int>> resultOf(QDialog* dialog)
+{
+    auto promise = std::make_shared<QPromise<int>>();
+    promise->start();
+    QFuture<int> answered = promise->future();
+    QObject::connect(dialog, &QDialog::finished, dialog, [promise](int result) {
+        if (!promise->future().isFinished()) {
+            promise->addResult(result);
+            promise->finish();
+        }
+    });
+    QObject::connect(dialog, &QObject::destroyed, [promise] {
+        if (!promise->future().isFinished())
+            promise->finish();
+    });
+    QPointer<QDialog> guard(dialog);
+    dialog->open();
+    co_await answered;
+    if (guard)
+        guard->deleteLater();
+    if (answered.resultCount() == 0)
+        co_return std::nullopt;
+    co_return answered.result();
+}
+
+// The button the writer pressed, or none when the box went unanswered.
+QCoro::Task<QAbstractButton*> answerOf(QMessageBox* box)
+{
+    QPointer<QMessageBox> guard(box);
+    auto answering = resultOf(box);
+    const std::optional<int> result = co_await answering;
+    co_return result && guard ? guard->clickedButton() : nullptr;
+}
+
+} // namespace
+
+QWidget* ScreenplayDocumentAlerts::windowOf(const ScreenplayDocument* document)
+{
+    if (!document)
+        return nullptr;
+    for (QObject* window : document->windows()) {
+        if (auto* widget = qobject_cast<QWidget*>(window); widget && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+QCoro::Task<ScreenplayDocumentPrompts::SaveAnswer> ScreenplayDocumentAlerts::askToSaveChanges(ScreenplayDocument& document)
+{
+    QMessageBox* box = messageBox(windowOf(&document), QMessageBox::Warning,
+                                  QStringLiteral("Do you want to save the changes made to the document “%1”?")
+                                      .arg(document.displayName()),
+                                  QStringLiteral("Your changes will be lost if you don’t save them."));
+    QPushButton* save = box->addButton(QStringLiteral("Save…"), QMessageBox::AcceptRole);
+    QPushButton* dontSave = box->addButton(QStringLiteral("Don’t Save"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    if (!document.filePath().isEmpty())
+        save->setText(QStringLiteral("Save"));
+    box->setDefaultButton(save);
+    QAbstractButton* answer = co_await answerOf(box);
+    if (answer == save)
+        co_return SaveAnswer::Save;
+    if (answer == dontSave)
+        co_return SaveAnswer::DontSave;
+    co_return SaveAnswer::Cancel;
+}
+
+QCoro::Task<bool> ScreenplayDocumentAlerts::askToCloseAnyway(ScreenplayDocument& document)
+{
+    QMessageBox* box = messageBox(windowOf(&document), QMessageBox::Warning, NativeSharedCloseQuestion::message(), {});
+    QPushButton* close = box->addButton(NativeSharedCloseQuestion::closeButton(), QMessageBox::DestructiveRole);
+    box->addButton(NativeSharedCloseQuestion::cancelButton(), QMessageBox::RejectRole);
+    QAbstractButton* answer = co_await answerOf(box);
+    co_return answer == close;
+}
+
+QCoro::Task<std::optional<QString>> ScreenplayDocumentAlerts::chooseSaveLocation(ScreenplayDocument& document)
+{
+    QWidget* parent = windowOf(&document);
+    auto* dialog = new QFileDialog(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(QStringLiteral("Quirewell Screenplay (*.qwg)"));
+    dialog->setDefaultSuffix(QStringLiteral("qwg"));
+    QString name = document.displayName();
+    if (!name.endsWith(QStringLiteral(".qwg"), Qt::CaseInsensitive))
+        name += QStringLiteral(".qwg");
+    dialog->selectFile(name);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<QFileDialog> guard(dialog);
+    auto answering = resultOf(dialog);
+    const std::optional<int> result = co_await answering;
+    if (!guard || result != QDialog::Accepted || guard->selectedFiles().isEmpty())
+        co_return std::nullopt;
+    co_return guard->selectedFiles().first();
+}
+
+void ScreenplayDocumentAlerts::presentError(ScreenplayDocument* document, const ScreenplayDocumentError& error)
+{
+    QMessageBox* box = messageBox(windowOf(document), QMessageBox::Warning, error.message, {});
+    box->addButton(QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

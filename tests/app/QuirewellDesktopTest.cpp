@@ -1,0 +1,92 @@
+#include "app/NativeLaunchSession.h"
+#include "app/QuirewellDesktop.h"
+#include "app/QuirewellMacApp.h"
+#include "app/QuirewellOpenRequest.h"
+#include "app/QuirewellWindowActions.h"
+#include "library/LibraryWindow.h"
+
+#include "RecordingServices.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QMessageBox* sharedCloseQuestion()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1StringView("sharedCloseQuestion") && widget->isVisible())
+            return qobject_cast<QMessageBox*>(widget);
+    }
+    return nullptr;
+}
+
+bool answerSharedCloseQuestion(const QString& button)
+{
+    QuirewellDesktop desktop;
+    QCoro::Task<bool> asking = desktop.askCloseLosingSharedChanges();
+    QMessageBox* box = sharedCloseQuestion();
+    EXPECT_NE(box, nullptr);
+    if (!box)
+        return false;
+    EXPECT_EQ(box->text(), QStringLiteral("Some changes can't be kept by this computer. Close anyway?"));
+    EXPECT_TRUE(box->informativeText().isEmpty());
+    const QList<QAbstractButton*> buttons = box->buttons();
+    EXPECT_EQ(buttons.size(), 2);
+    for (QAbstractButton* candidate : buttons) {
+        if (candidate->text() == button)
+            candidate->click();
+    }
+    return QCoro::waitFor(std::move(asking));
+}
+
+class QuirewellMacAppLaunchTest : public ::testing::Test {
+protected:
+    QuirewellMacAppLaunchTest() { NativeLaunchSession::shared().setSuppressesAutomaticLibrary(false); }
+    ~QuirewellMacAppLaunchTest() override { NativeLaunchSession::shared().setSuppressesAutomaticLibrary(false); }
+};
+
+} // namespace
+
+TEST(QuirewellDesktop, asksWhetherToCloseLosingSharedChanges)
+{
+    EXPECT_TRUE(answerSharedCloseQuestion(QStringLiteral("Close")));
+    EXPECT_FALSE(answerSharedCloseQuestion(QStringLiteral("Cancel")));
+}
+
+TEST_F(QuirewellMacAppLaunchTest, launchShowsTheLibraryAndReopeningShowsItAgainAfterItWasClosed)
+{
+    QuirewellMacApp app;
+
+    app.launch({});
+    ASSERT_TRUE(app.libraryWindow().isVisible());
+    app.libraryWindow().close();
+    ASSERT_FALSE(app.libraryWindow().isVisible());
+
+    app.handle({}); // the application asked for again with no window visible
+
+    EXPECT_TRUE(app.libraryWindow().isVisible());
+    EXPECT_EQ(QuirewellWindowActions::libraryWindow(), &app.libraryWindow());
+}
+
+TEST_F(QuirewellMacAppLaunchTest, openingScriptsAtLaunchKeepsTheLibraryAwayUntilAskedFor)
+{
+    RecordingServices fakes;
+    QuirewellServices services;
+    services.launchSession = &NativeLaunchSession::shared();
+    QuirewellMacApp app(fakes.services(services));
+
+    app.launch(QuirewellOpenRequest{{QUrl::fromLocalFile(QStringLiteral("/home/w/Pilot.qwg"))}});
+
+    EXPECT_TRUE(fakes.log.contains(QStringLiteral("documents.open /home/w/Pilot.qwg")));
+    EXPECT_FALSE(app.libraryWindow().isVisible());
+    EXPECT_TRUE(NativeLaunchSession::shared().suppressesAutomaticLibrary());
+
+    QuirewellWindowActions::showLibrary();
+    EXPECT_TRUE(app.libraryWindow().isVisible());
+    EXPECT_FALSE(NativeLaunchSession::shared().suppressesAutomaticLibrary());
+}

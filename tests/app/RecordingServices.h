@@ -1,0 +1,232 @@
+#pragma once
+
+#include "app/QuirewellApplicationHost.h"
+#include "app/QuirewellServices.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+// Every neighbouring service and the application host in one fake that writes each call, in order,
+// to one log. Answers come from the public fields; a gate, when set, holds an asynchronous call
+// until the test finishes it.
+class RecordingServices final : public AccountService,
+                                public SharedSessionService,
+                                public WritingStatsService,
+                                public NetworkStatusService,
+                                public AnalyticsService,
+                                public RecoveryService,
+                                public PairingNoticeService,
+                                public ListenService,
+                                public CloudSyncService,
+                                public SharedLibraryService,
+                                public LocalLibraryService,
+                                public DocumentService,
+                                public QuirewellApplicationHost {
+public:
+    // A one-shot hold on an asynchronous call.
+    class Gate {
+    public:
+        Gate() { m_promise.start(); }
+        QFuture<void> future() { return m_promise.future(); }
+        void open() { m_promise.finish(); }
+
+    private:
+        QPromise<void> m_promise;
+    };
+
+    QuirewellServices services(QuirewellServices base = {})
+    {
+        base.account = this;
+        base.sharedSession = this;
+        base.writingStats = this;
+        base.networkStatus = this;
+        base.analytics = this;
+        base.recovery = this;
+        base.pairingNotices = this;
+        base.listen = this;
+        base.cloudSync = this;
+        base.sharedLibrary = this;
+        base.localLibrary = this;
+        base.documents = this;
+        return base;
+    }
+
+    // AccountService
+    QString credentialService() const override { return QStringLiteral("com.quirewellapp.test"); }
+    void prefetchKeychain(const QString& service, const QStringList& accounts) override
+    {
+        log << QStringLiteral("keychain.prefetch %1 %2").arg(service, accounts.join(u','));
+    }
+    std::optional<QString> loadSessionToken() override { return sessionToken; }
+    void setBeforeSignOut(std::function<QFuture<void>(const QString&)> hook) override
+    {
+        log << QStringLiteral("access.beforeSignOut");
+        beforeSignOut = std::move(hook);
+    }
+
+    // SharedSessionService
+    QFuture<void> beginSignOut(const QString& userId) override
+    {
+        log << QStringLiteral("shared.beginSignOut %1").arg(userId);
+        return signOut.future();
+    }
+
+    // WritingStatsService
+    void warmUp() override { log << QStringLiteral("stats.warmUp"); }
+    void flush() override
+    {
+        log << QStringLiteral("stats.flush");
+        if (onStatsFlush)
+            onStatsFlush();
+    }
+
+    // NetworkStatusService
+    void startMonitor() override { log << QStringLiteral("network.start"); }
+
+    // AnalyticsService
+    bool consent() const override { return analyticsConsent; }
+    void configure(bool consent) override { log << QStringLiteral("analytics.configure %1").arg(consent); }
+    void capture(const QString& event, const NativeAnalyticsProperties& properties) override
+    {
+        log << QStringLiteral("analytics.capture %1").arg(event);
+        captured = properties;
+    }
+
+    // RecoveryService
+    void startCoordinator() override { log << QStringLiteral("recovery.start"); }
+    void flushRecoveryStore() override
+    {
+        log << QStringLiteral("recovery.flush");
+        if (onRecoveryFlush)
+            onRecoveryFlush();
+    }
+    void flushVersionStore() override
+    {
+        log << QStringLiteral("versions.flush");
+        if (onVersionFlush)
+            onVersionFlush();
+    }
+
+    // PairingNoticeService
+    void startPresenter() override { log << QStringLiteral("pairing.start"); }
+
+    // ListenService
+    void followAccount(const NativeCloudAPIClient&, std::function<std::optional<QString>()> token,
+                       std::function<QDateTime()>) override
+    {
+        log << QStringLiteral("listen.followAccount");
+        listenToken = std::move(token);
+    }
+    void observeAccount() override { log << QStringLiteral("listen.observe"); }
+
+    // CloudSyncService
+    void start() override
+    {
+        log << QStringLiteral("cloud.start");
+        if (onCloudStart)
+            onCloudStart();
+    }
+    void refreshQueueDepth() override { log << QStringLiteral("cloud.refreshQueueDepth"); }
+    int queueDepth() const override { return depth; }
+    bool hasSharedWindows() const override { return sharedWindows; }
+    QCoro::Task<bool> sharedWindowsAskBeforeQuitting() override
+    {
+        log << QStringLiteral("cloud.sharedWindowsAsk");
+        co_return sharedWindowsAsk;
+    }
+    QCoro::Task<void> flushBeforeQuitting(double timeout) override
+    {
+        log << QStringLiteral("cloud.flush %1").arg(timeout);
+        if (flushGate)
+            co_await flushGate->future();
+        log << QStringLiteral("cloud.flushed");
+    }
+    QCoro::Task<bool> openShared(NativeSharedLibraryRow row) override
+    {
+        log << QStringLiteral("cloud.openShared %1").arg(row.id);
+        co_return openSharedSucceeds;
+    }
+
+    // SharedLibraryService
+    bool hasLibrary() const override { return cloudLibrary; }
+    std::optional<NativeSharedLibraryRow> row(const QString& documentId) const override
+    {
+        log << QStringLiteral("shared.row %1").arg(documentId);
+        return rows.contains(documentId) ? std::optional(rows.value(documentId)) : std::nullopt;
+    }
+    QCoro::Task<void> refreshNow() override
+    {
+        log << QStringLiteral("shared.refresh");
+        if (refreshGate)
+            co_await refreshGate->future();
+        rows.insert(rowsAfterRefresh);
+    }
+
+    // LocalLibraryService
+    void recordRecent(const QString& path) override { log << QStringLiteral("recent %1").arg(path); }
+
+    // DocumentService
+    void open(const QString& path, Opened done) override
+    {
+        log << QStringLiteral("documents.open %1").arg(path);
+        done(failingPaths.contains(path) ? std::optional(DocumentOpenFailure{QStringLiteral("Can't read %1").arg(path), {}})
+                                         : std::nullopt);
+    }
+    void sealCloudChanges() override { log << QStringLiteral("documents.sealCloudChanges"); }
+    void endSessions() override
+    {
+        log << QStringLiteral("documents.endSessions");
+        if (onEndSessions)
+            onEndSessions();
+    }
+
+    // QuirewellApplicationHost
+    void replyToApplicationShouldTerminate(bool quit) override { log << QStringLiteral("host.reply %1").arg(quit); }
+    QCoro::Task<bool> askCloseLosingSharedChanges() override
+    {
+        log << QStringLiteral("host.askClose");
+        co_return answerClose;
+    }
+    void presentError(const DocumentOpenFailure& failure) override
+    {
+        log << QStringLiteral("host.presentError %1").arg(failure.description);
+    }
+    void openInBrowser(const QUrl& url) override { log << QStringLiteral("host.browser %1").arg(url.toString()); }
+    void hideLibraryWindow() override { log << QStringLiteral("host.hideLibrary"); }
+    void showLibrary() override { log << QStringLiteral("host.showLibrary"); }
+
+    mutable QStringList log;
+
+    std::optional<QString> sessionToken;
+    std::function<QFuture<void>(const QString&)> beforeSignOut;
+    QPromise<void> signOut;
+    bool analyticsConsent = true;
+    NativeAnalyticsProperties captured;
+    std::function<std::optional<QString>()> listenToken;
+    std::function<void()> onRecoveryFlush;
+    std::function<void()> onStatsFlush;
+    std::function<void()> onCloudStart;
+    std::function<void()> onVersionFlush;
+    std::function<void()> onEndSessions;
+
+    int depth = 0;
+    bool sharedWindows = false;
+    bool sharedWindowsAsk = false;
+    bool answerClose = true;
+    std::unique_ptr<Gate> flushGate;
+    bool openSharedSucceeds = true;
+
+    bool cloudLibrary = true;
+    QHash<QString, NativeSharedLibraryRow> rows;
+    QHash<QString, NativeSharedLibraryRow> rowsAfterRefresh;
+    std::unique_ptr<Gate> refreshGate;
+
+    QStringList failingPaths;
+};

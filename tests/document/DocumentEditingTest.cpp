@@ -1,0 +1,219 @@
+// Edits of an open script: no-op detection, undo and redo, shared scripts, restores, notes and geometry.
+#include "DocumentTestSupport.h"
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+namespace {
+
+class DocumentEditingTest : public DocumentTest {
+protected:
+    ScreenplayDocument* opened(const QStringList& texts)
+    {
+        return open(writeScript(u"Edit.qwg"_s, script(texts)));
+    }
+};
+
+TEST_F(DocumentEditingTest, IdenticalListChangesNothing)
+{
+    ScreenplayDocument* document = opened({u"INT. HALL - DAY"_s, u"Quiet."_s});
+    QSignalSpy changed(document, &ScreenplayDocument::changed);
+    const QString updatedAt = document->model().updatedAt;
+
+    document->replaceElements(elements({u"INT. HALL - DAY"_s, u"Quiet."_s}));
+
+    EXPECT_EQ(document->undoStack()->count(), 0);
+    EXPECT_FALSE(document->isEdited());
+    EXPECT_TRUE(m_writingStats->entries.isEmpty());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(document->model().updatedAt, updatedAt);
+}
+
+TEST_F(DocumentEditingTest, DecomposedLetterIsAnEdit)
+{
+    ScreenplayDocument* document = opened({u"Caf\u00e9"_s});
+
+    document->replaceElements(elements({u"Cafe\u0301"_s}));
+
+    EXPECT_EQ(document->model().elements.first().text(), u"Cafe\u0301"_s);
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(document->undoStack()->count(), 1);
+}
+
+TEST_F(DocumentEditingTest, EditStampsTheModelAndRecordsWritingStats)
+{
+    ScreenplayDocument* document = opened({u"INT. HALL - DAY"_s});
+    m_clock->advance(60);
+    const int measured = document->measureChanges();
+
+    document->replaceElements(elements({u"INT. HALL - DAY"_s, u"Four words walk in."_s}));
+
+    const QuirewellDocumentModel& model = document->model();
+    EXPECT_EQ(model.app, u"quirewell"_s);
+    EXPECT_EQ(model.updatedAt, scriptTimestamp(m_clock->now()));
+    EXPECT_EQ(model.stats, ScreenplayMeasure::oneOffStats(model.elements));
+    EXPECT_EQ(document->measureChanges(), measured + 1);
+    ASSERT_EQ(m_writingStats->entries.size(), 1);
+    EXPECT_EQ(m_writingStats->entries[0].documentID, model.id);
+    EXPECT_EQ(m_writingStats->entries[0].words, model.stats.words);
+    EXPECT_EQ(m_writingStats->entries[0].pages, model.stats.pages);
+    EXPECT_EQ(m_recovery->calls, QStringList{u"changed"_s});
+}
+
+TEST_F(DocumentEditingTest, UndoAndRedoWalkThroughEditsAndBackToTheSavedScript)
+{
+    ScreenplayDocument* document = opened({u"One."_s});
+    QSignalSpy edited(document, &ScreenplayDocument::editedChanged);
+
+    document->replaceElements(elements({u"Two."_s}));
+    document->replaceElements(elements({u"Three."_s}));
+    document->undoStack()->undo();
+
+    EXPECT_EQ(document->model().elements, elements({u"Two."_s}));
+    EXPECT_TRUE(document->isEdited());
+
+    document->undoStack()->undo();
+
+    EXPECT_EQ(document->model().elements, elements({u"One."_s}));
+    EXPECT_FALSE(document->isEdited());
+    EXPECT_EQ(m_recovery->calls.last(), u"discard"_s);
+
+    document->undoStack()->redo();
+    document->undoStack()->redo();
+
+    EXPECT_EQ(document->model().elements, elements({u"Three."_s}));
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(document->undoStack()->count(), 2);
+    EXPECT_EQ(edited.count(), 3); // edited, unedited, edited again
+}
+
+TEST_F(DocumentEditingTest, SharedScriptEditsGoToTheSharedEditorWithoutUndo)
+{
+    ScreenplayDocument* document = opened({u"One."_s});
+    auto editor = std::make_shared<FakeSharedEditor>();
+    document->setSharedWindow(std::make_shared<FakeSharedWindow>());
+    document->setSharedEditor(editor);
+    m_clock->advance(5);
+
+    document->replaceElements(elements({u"One more."_s}), EditedRange{3, 5});
+
+    EXPECT_EQ(document->undoStack()->count(), 0);
+    EXPECT_FALSE(document->isEdited());
+    EXPECT_EQ(document->model().updatedAt, scriptTimestamp(m_clock->now()));
+    EXPECT_EQ(document->model().stats, ScreenplayMeasure::oneOffStats(elements({u"One more."_s})));
+    EXPECT_EQ(m_writingStats->entries.size(), 1);
+    ASSERT_EQ(editor->changes.size(), 1);
+    EXPECT_EQ(editor->changes[0].range, (EditedRange{3, 5}));
+    EXPECT_EQ(editor->changes[0].previous, elements({u"One."_s}));
+    EXPECT_EQ(editor->changes[0].next, elements({u"One more."_s}));
+}
+
+TEST_F(DocumentEditingTest, WritingStatsTimeoutComesFromDefaultsWithinOneToThirty)
+{
+    const struct {
+        std::optional<qint64> stored;
+        int timeout;
+    } cases[] = {{45, 30}, {0, 3}, {std::nullopt, 3}, {1, 1}, {-4, 3}, {12, 12}};
+    ScreenplayDocument* document = opened({u"x"_s});
+    int edit = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.value_or(-999));
+        if (c.stored)
+            m_defaults->setInt(u"quirewell.writingStats.timeoutMinutes"_s, *c.stored);
+        else
+            m_defaults->remove(u"quirewell.writingStats.timeoutMinutes"_s);
+
+        document->replaceElements(elements({QString::number(++edit)}));
+
+        EXPECT_EQ(m_writingStats->entries.last().timeoutMinutes, c.timeout);
+    }
+}
+
+TEST_F(DocumentEditingTest, RestoreKeepsTheScriptsIdentityAndUndoesUnderItsName)
+{
+    ScreenplayDocument* document = opened({u"Current."_s});
+    const QuirewellDocumentModel before = document->model();
+    QuirewellDocumentModel version = script({u"From a version."_s});
+    version.id = u"another-id"_s;
+    version.createdAt = u"1999-01-01T00:00:00Z"_s;
+
+    document->restoreContent(version, u"Restore Version"_s);
+
+    EXPECT_EQ(document->model().elements, elements({u"From a version."_s}));
+    EXPECT_EQ(document->model().id, before.id);
+    EXPECT_EQ(document->model().createdAt, before.createdAt);
+    EXPECT_EQ(document->undoStack()->undoText(), u"Restore Version"_s);
+    EXPECT_TRUE(m_writingStats->entries.isEmpty());
+
+    document->undoStack()->undo();
+
+    EXPECT_EQ(document->model().elements, before.elements);
+    EXPECT_FALSE(document->isEdited());
+    EXPECT_EQ(document->undoStack()->redoText(), u"Restore Version"_s);
+
+    document->undoStack()->redo();
+
+    EXPECT_EQ(document->model().elements, elements({u"From a version."_s}));
+}
+
+TEST_F(DocumentEditingTest, RestoreThatChangesOnlyIdentityOrReachesASharedScriptDoesNothing)
+{
+    ScreenplayDocument* document = opened({u"Current."_s});
+    QuirewellDocumentModel sameContent = document->model();
+    sameContent.id = u"another-id"_s;
+    sameContent.createdAt = u"1999-01-01T00:00:00Z"_s;
+
+    document->restoreContent(sameContent, u"Restore Version"_s);
+    EXPECT_EQ(document->undoStack()->count(), 0);
+    EXPECT_FALSE(document->isEdited());
+
+    document->setSharedWindow(std::make_shared<FakeSharedWindow>());
+    document->restoreContent(script({u"Other."_s}), u"Restore Version"_s);
+    EXPECT_EQ(document->model().elements, elements({u"Current."_s}));
+}
+
+TEST_F(DocumentEditingTest, NotesUndoAndTellTheSharedFieldBinding)
+{
+    ScreenplayDocument* document = opened({u"x"_s});
+    ScreenplayScriptNote note;
+    note.setTitle(u"Tighten"_s);
+
+    document->replaceScriptNotes({note});
+    document->replaceScriptNotes({note});
+    EXPECT_EQ(document->undoStack()->count(), 1);
+
+    document->undoStack()->undo();
+    EXPECT_TRUE(document->model().notes.isEmpty());
+    document->undoStack()->redo();
+    EXPECT_EQ(document->model().notes, QList<ScreenplayScriptNote>{note});
+
+    auto fields = std::make_shared<FakeSharedFields>();
+    document->setSharedFields(fields);
+    document->replaceScriptNotes({});
+    EXPECT_EQ(fields->changes, 1);
+    EXPECT_EQ(document->undoStack()->count(), 1);
+    EXPECT_TRUE(document->model().notes.isEmpty());
+}
+
+TEST_F(DocumentEditingTest, GeometrySetsAllThreeOverridesOfOneElement)
+{
+    ScreenplayDocument* document = opened({u"INT. HALL - DAY"_s, u"Walks."_s});
+
+    document->updateElementGeometry(99, 1.5, 6.0, 0);
+    EXPECT_FALSE(document->isEdited());
+
+    document->updateElementGeometry(2, 1.5, 6.0, 0);
+    const ScreenplayElement& element = document->model().elements[1];
+    EXPECT_EQ(element.indentLeft(), 1.5);
+    EXPECT_EQ(element.elementWidth(), 6.0);
+    EXPECT_EQ(element.firstLineIndent(), 0.0);
+    EXPECT_EQ(document->undoStack()->count(), 1);
+
+    document->updateElementGeometry(2, 1.5, 6.0, 0);
+    EXPECT_EQ(document->undoStack()->count(), 1);
+
+    document->undoStack()->undo();
+    EXPECT_FALSE(document->model().elements[1].indentLeft());
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#include "PopplerText.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace PopplerText {
+
+namespace {
+
+QByteArray run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+double number(const QXmlStreamAttributes& attributes, const char* name)
+{
+    return attributes.value(QLatin1StringView(name)).toDouble();
+}
+
+} // namespace
+
+Info info(const QString& pdfPath)
+{
+    Info result;
+    const QString text = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdfPath}));
+    const auto pages = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)
+                           .match(text);
+    if (pages.hasMatch())
+        result.pages = pages.captured(1).toInt();
+    const auto size = QRegularExpression(QStringLiteral("^Page size:\\s+(.+)$"), QRegularExpression::MultilineOption)
+                          .match(text);
+    if (size.hasMatch())
+        result.pageSize = size.captured(1).trimmed();
+    return result;
+}
+
+QList<Page> pages(const QString& pdfPath)
+{
+    QList<Page> result;
+    QXmlStreamReader xml(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox-layout"), pdfPath, QStringLiteral("-")}));
+    Line* line = nullptr;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto a = xml.attributes();
+            if (xml.name() == u"page") {
+                result.append({QSizeF(number(a, "width"), number(a, "height")), {}});
+            } else if (xml.name() == u"line" && !result.isEmpty()) {
+                const QRectF box(QPointF(number(a, "xMin"), number(a, "yMin")), QPointF(number(a, "xMax"), number(a, "yMax")));
+                result.last().lines.append({box, {}});
+                line = &result.last().lines.last();
+            } else if (xml.name() == u"word" && line) {
+                const QString word = xml.readElementText();
+                line->text += line->text.isEmpty() ? word : u' ' + word;
+            }
+        } else if (xml.isEndElement() && xml.name() == u"line") {
+            line = nullptr;
+        }
+    }
+    return result;
+}
+
+} // namespace PopplerText

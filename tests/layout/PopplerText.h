@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+// What poppler's command-line tools read from a PDF file: the page count and size, and the positioned
+// text lines of every page.
+namespace PopplerText {
+
+struct Line {
+    QRectF box; // in points from the page's top-left corner
+    QString text;
+};
+
+struct Page {
+    QSizeF size;
+    QList<Line> lines;
+};
+
+struct Info {
+    int pages = 0;
+    QString pageSize; // as pdfinfo writes it, "612 x 792 pts (letter)"
+};
+
+// Empty (pages 0) when pdfinfo fails.
+Info info(const QString& pdfPath);
+// The text lines of every page in reading order; empty when pdftotext fails.
+QList<Page> pages(const QString& pdfPath);
+
+} // namespace PopplerText

@@ -1,0 +1,169 @@
+// The window of an open script: its title and edited mark, and the save question its close button asks.
+#include "layout/ScreenplayMeasure.h"
+#include "model/ScreenplayDocumentController.h"
+#include "support/TestPaths.h"
+#include "window/ScreenplayDocumentAlerts.h"
+#include "window/ScreenplayDocumentWindow.h"
+#include "window/ScreenplayDocumentWindowMaker.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Reads any Fountain file as one scene.
+struct OneSceneImporter : ScriptImporting {
+    std::expected<QuirewellDocumentModel, ScreenplayDocumentError> fdx(const QByteArray&, const QString& path) override
+    {
+        return std::unexpected(ScreenplayDocumentError::unsupportedType(path));
+    }
+    std::expected<QuirewellDocumentModel, ScreenplayDocumentError> fountain(const QByteArray&, const QString&) override
+    {
+        QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Imported"_s);
+        model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - DAY"_s)};
+        return model;
+    }
+    std::expected<Imported, ScreenplayDocumentError> fileImport(const QString& path) override
+    {
+        return std::unexpected(ScreenplayDocumentError::unsupportedType(path));
+    }
+};
+
+class ScreenplayDocumentWindowTest : public ::testing::Test {
+protected:
+    ScreenplayDocumentWindowTest()
+    {
+        ScreenplayDocumentServices services;
+        services.measure = ScriptMeasure(ScreenplayMeasure());
+        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+        services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
+        services.importers = std::make_shared<OneSceneImporter>();
+        m_controller = std::make_unique<ScreenplayDocumentController>(services);
+    }
+
+    ~ScreenplayDocumentWindowTest() override
+    {
+        m_controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    QString writeScript(const QString& name)
+    {
+        QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Window"_s);
+        model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. STATION - NIGHT"_s)};
+        return writeFile(name, model.encoded(&ScreenplayMeasure::oneOffStats).value());
+    }
+
+    ScreenplayDocumentWindow* openWindow(const QString& path)
+    {
+        auto opened = QCoro::waitFor(m_controller->openDocument(path));
+        EXPECT_TRUE(opened.has_value());
+        if (!opened || opened->document->windows().isEmpty())
+            return nullptr;
+        return qobject_cast<ScreenplayDocumentWindow*>(opened->document->windows().first());
+    }
+
+    // The save question once it shows on `window`.
+    static QMessageBox* question(QWidget* window)
+    {
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (QMessageBox* candidate : window->findChildren<QMessageBox*>()) {
+                if (candidate->isVisible())
+                    box = candidate;
+            }
+            return box != nullptr;
+        }));
+        return box;
+    }
+
+    static QPushButton* button(QMessageBox* box, const QString& text)
+    {
+        for (QAbstractButton* candidate : box->buttons()) {
+            if (candidate->text() == text)
+                return qobject_cast<QPushButton*>(candidate);
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<ScreenplayDocumentController> m_controller;
+};
+
+TEST_F(ScreenplayDocumentWindowTest, WindowShowsTheScriptsNameAndItsEditedMark)
+{
+    ScreenplayDocumentWindow* window = openWindow(writeScript(u"Station.qwg"_s));
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
+
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), u"Station.qwg[*]"_s);
+    EXPECT_EQ(window->size(), QSize(1180, 780));
+    EXPECT_EQ(window->minimumSize(), QSize(760, 520));
+    EXPECT_FALSE(window->isWindowModified());
+
+    document->replaceElements({ScreenplayElement(1, u"scene"_s, u"INT. STATION - DAY"_s)});
+    EXPECT_TRUE(window->isWindowModified());
+    document->undoStack()->undo();
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+TEST_F(ScreenplayDocumentWindowTest, ImportedScriptSaysWhereItCameFromUntilSaved)
+{
+    ScreenplayDocumentWindow* window = openWindow(writeFile(u"Pilot.fountain"_s, "INT. HOUSE - DAY"));
+    ASSERT_TRUE(window);
+
+    EXPECT_EQ(window->windowTitle(), u"Pilot.qwg — Imported[*]"_s);
+    EXPECT_TRUE(window->isWindowModified());
+
+    const QString saved = m_folder.filePath(u"Pilot Draft.qwg"_s);
+    ASSERT_TRUE(QCoro::waitFor(
+        window->document()->save(saved, {}, ScreenplayDocument::SaveOperation::SaveAs)).has_value());
+    EXPECT_EQ(window->windowTitle(), u"Pilot Draft.qwg[*]"_s);
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+TEST_F(ScreenplayDocumentWindowTest, CloseButtonAsksAboutUnsavedChanges)
+{
+    const QString path = writeScript(u"Question.qwg"_s);
+    QPointer<ScreenplayDocumentWindow> window = openWindow(path);
+    ASSERT_TRUE(window);
+    window->document()->replaceElements({ScreenplayElement(1, u"scene"_s, u"INT. STATION - DAWN"_s)});
+
+    window->close();
+    QMessageBox* box = question(window);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), u"Do you want to save the changes made to the document “Question.qwg”?"_s);
+    box->grab().save(QwTest::artifactDir() + u"/document-save-question.png"_s);
+    button(box, u"Cancel"_s)->click();
+    // The answer arrives through the event loop; the question goes once it has.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChildren<QMessageBox*>().isEmpty(); }));
+
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(m_controller->documents().size(), 1);
+
+    window->close();
+    button(question(window), u"Don’t Save"_s)->click();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window; }));
+    EXPECT_TRUE(m_controller->documents().isEmpty());
+}
+
+} // namespace
