@@ -7,7 +7,6 @@
 #include "app/QuirewellTerminationGate.h"
 #include "app/QuirewellWindowActions.h"
 #include "layout/ScreenplayMeasure.h"
-#include "library/AutosavePreferences.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalDocumentControllerOpening.h"
 #include "library/LocalDocumentLibrary.h"
@@ -15,9 +14,11 @@
 #include "library/QuirewellBrandAssets.h"
 #include "model/ScreenplayDocumentController.h"
 #include "platform/Defaults.h"
+#include "recovery/AutosaveInPlace.h"
+#include "recovery/AutosavePreferences.h"
+#include "settings/SettingsWindow.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
-#include "settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -59,7 +60,7 @@ ScreenplayDocumentController& QuirewellMacApp::documentController()
         ScreenplayDocumentServices services;
         services.measure = ScriptMeasure(ScreenplayMeasure());
         services.defaults = &Defaults::standard();
-        services.autosavesInPlace = [] { return AutosavePreferences::shared().savesInPlace(); };
+        services.autosavesInPlace = [] { return AutosaveInPlace::isEnabled(); };
         services.recentFiles = std::make_shared<LocalRecentScreenplayRecording>();
         services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
         services.prompts = std::make_shared<ScreenplayDocumentAlerts>();

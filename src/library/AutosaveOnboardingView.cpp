@@ -1,10 +1,10 @@
 #include "library/AutosaveOnboardingView.h"
 
-#include "icons/SystemSymbol.h"
-#include "library/AutosaveIntervalControl.h"
-#include "library/AutosavePreferences.h"
 #include "library/LibraryStyle.h"
+#include "icons/SystemSymbol.h"
 #include "platform/PlatformWords.h"
+#include "recovery/AutosaveIntervalControl.h"
+#include "recovery/AutosavePreferences.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,12 +1,12 @@
 #include "library/LocalLibraryView.h"
 
-#include "icons/SystemSymbol.h"
 #include "library/AutosaveOnboardingView.h"
-#include "library/AutosavePreferences.h"
 #include "library/LibraryNotifications.h"
 #include "library/LocalDocumentLibrary.h"
 #include "library/LocalLibraryPane.h"
 #include "library/QuirewellWordmark.h"
+#include "icons/SystemSymbol.h"
+#include "recovery/AutosavePreferences.h"
 
 #include <QGuiApplication>
 #include <QListWidget>

@@ -1,14 +1,13 @@
 #include "LibraryTestSupport.h"
 
-#include "library/AutosaveIntervalControl.h"
+#include "recovery/AutosaveIntervalControl.h"
 #include "library/AutosaveOnboardingView.h"
-#include "library/AutosavePreferences.h"
+#include "recovery/AutosavePreferences.h"
 #include "support/TestPaths.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,7 +15,7 @@
 class AutosaveOnboarding : public ::testing::Test {
 protected:
     LibraryHome home;
-    AutosavePreferences preferences{home.defaults()};
+    AutosavePreferences preferences{home.defaults(), false, nullptr};
     int completions = 0;
     AutosaveOnboardingView sheet{preferences, [this] { ++completions; }};
 
@@ -32,7 +31,7 @@ TEST_F(AutosaveOnboarding, startsSwitchedOnAtFifteenMinutesWhateverIsStored)
 {
     home.defaults().setBool(AutosavePreferences::enabledKey, false);
     home.defaults().setInt(AutosavePreferences::intervalMinutesKey, 90);
-    AutosavePreferences stored(home.defaults());
+    AutosavePreferences stored(home.defaults(), false, nullptr);
     AutosaveOnboardingView fresh(stored, {});
 
     EXPECT_TRUE(fresh.enablesAutosave());
@@ -51,12 +50,12 @@ TEST_F(AutosaveOnboarding, useTheseSettingsStoresTheChoiceAndCompletesOnce)
 
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(preferences.onboardingCompleted());
-    EXPECT_TRUE(preferences.savesInPlace());
+    EXPECT_TRUE(preferences.isEnabled());
     EXPECT_EQ(preferences.intervalMinutes(), 30);
     EXPECT_EQ(storedEnabled(), true);
     EXPECT_EQ(storedInterval(), 30);
     EXPECT_EQ(storedAnswered(), true);
-    EXPECT_TRUE(AutosavePreferences(home.defaults()).onboardingCompleted()) << "kept across launches";
+    EXPECT_TRUE(AutosavePreferences(home.defaults(), false, nullptr).onboardingCompleted()) << "kept across launches";
 }
 
 TEST_F(AutosaveOnboarding, notNowTurnsSavingInPlaceOffAndKeepsTheIntervalShown)
@@ -65,7 +64,7 @@ TEST_F(AutosaveOnboarding, notNowTurnsSavingInPlaceOffAndKeepsTheIntervalShown)
     QTest::mouseClick(sheet.notNowButton(), Qt::LeftButton);
 
     EXPECT_EQ(completions, 1);
-    EXPECT_FALSE(preferences.savesInPlace());
+    EXPECT_FALSE(preferences.isEnabled());
     EXPECT_EQ(storedEnabled(), false);
     EXPECT_EQ(storedInterval(), 45);
     EXPECT_EQ(storedAnswered(), true);
@@ -115,9 +114,8 @@ TEST_F(AutosaveOnboarding, intervalsAreKeptWithinOneToOneHundredTwentyMinutes)
         EXPECT_EQ(preferences.intervalMinutes(), c.stored) << c.given;
         EXPECT_EQ(storedInterval(), c.stored) << c.given;
     }
-    // The field itself never holds a value outside the range.
-    sheet.intervalControl()->field()->setValue(0);
-    EXPECT_EQ(sheet.intervalMinutes(), 1);
-    sheet.intervalControl()->field()->setValue(500);
-    EXPECT_EQ(sheet.intervalMinutes(), 120);
+    // A number typed into the sheet's field is stored within the range too.
+    sheet.intervalControl()->setMinutes(0);
+    sheet.useTheseSettings();
+    EXPECT_EQ(storedInterval(), 1);
 }

@@ -2,7 +2,7 @@
 #include "LibraryTestSupport.h"
 
 #include "layout/ScreenplayMeasure.h"
-#include "library/AutosavePreferences.h"
+#include "recovery/AutosavePreferences.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalDocumentControllerOpening.h"
 #include "library/LocalLibraryPane.h"
@@ -25,7 +25,7 @@ class LibraryDocumentOpening : public ::testing::Test {
 protected:
     LibraryHome home;
     RecordingDesktop desktop;
-    AutosavePreferences preferences{home.defaults()};
+    AutosavePreferences preferences{home.defaults(), false, nullptr};
     std::unique_ptr<ScreenplayDocumentController> controller;
     std::unique_ptr<LocalDocumentControllerOpening> opening;
     std::unique_ptr<LocalDocumentLibrary> library;

@@ -1,8 +1,8 @@
 #include "LibraryTestSupport.h"
 
-#include "library/AutosaveIntervalControl.h"
+#include "recovery/AutosaveIntervalControl.h"
 #include "library/AutosaveOnboardingView.h"
-#include "library/AutosavePreferences.h"
+#include "recovery/AutosavePreferences.h"
 #include "library/LibraryNotifications.h"
 #include "library/LibraryRowLabel.h"
 #include "library/LibraryWindow.h"
@@ -32,7 +32,7 @@ protected:
     LibraryHome home;
     RecordingOpening opening;
     RecordingDesktop desktop;
-    AutosavePreferences preferences{home.defaults()};
+    AutosavePreferences preferences{home.defaults(), false, nullptr};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(at(24 * 60));
     std::unique_ptr<LocalDocumentLibrary> library;
     std::unique_ptr<LibraryWindow> window;

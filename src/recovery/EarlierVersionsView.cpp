@@ -1,0 +1,357 @@
+#include "recovery/EarlierVersionsView.h"
+
+#include "recovery/EarlierVersionsModel.h"
+#include "recovery/RecoveryStyle.h"
+#include "recovery/RecoverySymbol.h"
+#include "recovery/ScreenplayPagesPreview.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using RecoveryStyle::TextStyle;
+using RecoveryStyle::Tone;
+
+namespace {
+
+constexpr int versionIdRole = Qt::UserRole + 1;
+
+QFrame* divider(Qt::Orientation orientation, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, RecoveryStyle::color(palette, Tone::Quaternary));
+    line->setPalette(palette);
+    return line;
+}
+
+// One row of the list: the time, the kind, and the pages and words.
+QWidget* versionRow(const ScreenplayVersion& version, const ScreenplayCalendar& calendar, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(12, 3 + 4, 12, 3 + 4);
+    layout->setSpacing(2);
+    auto* time = new QLabel(calendar.shortTime(version.createdAt), row);
+    RecoveryStyle::style(time, TextStyle::Headline);
+    auto* kind = new QLabel(EarlierVersionsView::kindLabel(version.kind), row);
+    RecoveryStyle::style(kind, TextStyle::Body, Tone::Secondary);
+    auto* counts = new QWidget(row);
+    auto* countsLayout = new QHBoxLayout(counts);
+    countsLayout->setContentsMargins(0, 0, 0, 0);
+    countsLayout->setSpacing(12);
+    auto* pages = new QLabel(EarlierVersionsView::pageText(version.pages), counts);
+    auto* words = new QLabel(EarlierVersionsView::wordText(version.words, calendar.locale()), counts);
+    for (QLabel* label : {pages, words}) {
+        RecoveryStyle::style(label, TextStyle::Caption, Tone::Tertiary);
+        countsLayout->addWidget(label);
+    }
+    countsLayout->addStretch();
+    layout->addWidget(time);
+    layout->addWidget(kind);
+    layout->addWidget(counts);
+    row->setAccessibleName(QStringLiteral("%1, %2, %3, %4")
+                               .arg(time->text(), kind->text(), pages->text(), words->text()));
+    return row;
+}
+
+} // namespace
+
+EarlierVersionsView::EarlierVersionsView(EarlierVersionsModel* model, ScreenplayPageDrawingMaker makeDrawing,
+                                         QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_makeDrawing(std::move(makeDrawing))
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+    , m_calendar([] { return ScreenplayCalendar::current(); })
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    setMinimumSize(760, 480);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QWidget* list = buildList();
+    list->setFixedWidth(290);
+    layout->addWidget(list);
+    layout->addWidget(divider(Qt::Vertical, this));
+    layout->addWidget(buildDetail(), 1);
+
+    connect(m_model, &EarlierVersionsModel::versionsChanged, this, [this] {
+        rebuildList();
+        showDetail();
+    });
+    connect(m_model, &EarlierVersionsModel::selectionChanged, this, [this] {
+        showSelection();
+        showDetail();
+    });
+    connect(m_model, &EarlierVersionsModel::previewChanged, this, &EarlierVersionsView::showPreview);
+    rebuildList();
+    showDetail();
+}
+
+void EarlierVersionsView::setTimeContext(std::function<QDateTime()> now, std::function<ScreenplayCalendar()> calendar)
+{
+    m_now = std::move(now);
+    m_calendar = std::move(calendar);
+    rebuildList();
+    showDetail();
+}
+
+QWidget* EarlierVersionsView::buildList()
+{
+    m_listStack = new QStackedWidget(this);
+
+    m_list = new QListWidget(m_listStack);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setAccessibleName(QStringLiteral("Earlier versions"));
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        if (m_syncingSelection)
+            return;
+        const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+        m_model->setSelection(chosen.isEmpty() ? std::nullopt
+                                               : std::optional(chosen.first()->data(versionIdRole).toString()));
+    });
+    m_listStack->addWidget(m_list);
+
+    auto* empty = new QWidget(m_listStack);
+    auto* emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->setContentsMargins(24, 24, 24, 24);
+    emptyLayout->setSpacing(10);
+    emptyLayout->addStretch();
+    auto* symbol = new QLabel(empty);
+    symbol->setPixmap(RecoverySymbol::pixmap(QStringLiteral("clock.arrow.circlepath"), 34,
+                                             RecoveryStyle::color(palette(), Tone::Secondary), devicePixelRatioF()));
+    emptyLayout->addWidget(symbol, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(QStringLiteral("No earlier versions yet"), empty);
+    RecoveryStyle::style(title, TextStyle::Headline);
+    emptyLayout->addWidget(title, 0, Qt::AlignHCenter);
+    auto* explanation = new QLabel(QStringLiteral("Quirewell keeps one when you open this script, each time you save, "
+                                                  "and every 10 minutes while you write."),
+                                   empty);
+    RecoveryStyle::style(explanation, TextStyle::Callout, Tone::Secondary);
+    explanation->setAlignment(Qt::AlignHCenter);
+    explanation->setWordWrap(true);
+    emptyLayout->addWidget(explanation);
+    emptyLayout->addStretch();
+    m_listStack->addWidget(empty);
+    return m_listStack;
+}
+
+QWidget* EarlierVersionsView::buildDetail()
+{
+    m_detailStack = new QStackedWidget(this);
+
+    m_message = new QLabel(m_detailStack);
+    m_message->setAlignment(Qt::AlignCenter);
+    RecoveryStyle::style(m_message, TextStyle::Body, Tone::Secondary);
+    m_detailStack->addWidget(m_message);
+
+    auto* detail = new QWidget(m_detailStack);
+    auto* layout = new QVBoxLayout(detail);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QWidget(detail);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(20, 14, 20, 14);
+    headerLayout->setSpacing(16);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    m_kind = new QLabel(header);
+    RecoveryStyle::style(m_kind, TextStyle::Title3, Tone::Primary, QFont::DemiBold);
+    m_date = new QLabel(header);
+    RecoveryStyle::style(m_date, TextStyle::Body, Tone::Secondary);
+    titles->addWidget(m_kind);
+    titles->addWidget(m_date);
+    headerLayout->addLayout(titles);
+    headerLayout->addStretch();
+    m_openCopy = new QPushButton(QStringLiteral("Open as Copy"), header);
+    m_restore = new QPushButton(QStringLiteral("Restore This Version"), header);
+    m_restore->setDefault(true);
+    headerLayout->addWidget(m_openCopy);
+    headerLayout->addWidget(m_restore);
+    connect(m_openCopy, &QPushButton::clicked, this, [this] { m_model->openSelectedAsCopy(); });
+    connect(m_restore, &QPushButton::clicked, this, [this] { m_model->restoreSelected(); });
+    layout->addWidget(header);
+    layout->addWidget(divider(Qt::Horizontal, detail));
+
+    m_pagesStack = new QStackedWidget(detail);
+    auto* waiting = new QWidget(m_pagesStack);
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    m_progress = new QProgressBar(waiting);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedWidth(120);
+    waitingLayout->addWidget(m_progress, 0, Qt::AlignCenter);
+    m_pagesStack->addWidget(waiting);
+    layout->addWidget(m_pagesStack, 1);
+    layout->addWidget(divider(Qt::Horizontal, detail));
+
+    auto* footer = new QLabel(QStringLiteral("Restoring puts this version in your script's window, and Undo brings "
+                                             "back what was there. Earlier versions stay on this computer and are "
+                                             "never uploaded."),
+                              detail);
+    RecoveryStyle::style(footer, TextStyle::Callout, Tone::Secondary);
+    footer->setWordWrap(true);
+    footer->setContentsMargins(20, 10, 20, 10);
+    layout->addWidget(footer);
+    m_detailStack->addWidget(detail);
+    return m_detailStack;
+}
+
+void EarlierVersionsView::rebuildList()
+{
+    const ScreenplayCalendar calendar = m_calendar();
+    m_syncingSelection = true;
+    m_list->clear();
+    for (const EarlierVersionsModel::Day& day : m_model->days(calendar, m_now())) {
+        auto* heading = new QListWidgetItem(day.title, m_list);
+        heading->setFlags(Qt::NoItemFlags); // a section heading: never chosen, skipped by the arrow keys
+        heading->setFont(RecoveryStyle::font(TextStyle::Caption, QFont::DemiBold));
+        heading->setForeground(RecoveryStyle::color(palette(), Tone::Secondary));
+        heading->setSizeHint(QSize(0, QFontMetrics(heading->font()).height() + 14));
+        heading->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        for (const ScreenplayVersion& version : day.versions) {
+            auto* item = new QListWidgetItem(m_list);
+            item->setData(versionIdRole, version.id);
+            QWidget* row = versionRow(version, calendar, m_list);
+            item->setSizeHint(row->sizeHint());
+            m_list->setItemWidget(item, row);
+        }
+    }
+    m_syncingSelection = false;
+    m_listStack->setCurrentIndex(m_model->hasLoaded() && m_model->versions().isEmpty() ? 1 : 0);
+    showSelection();
+}
+
+void EarlierVersionsView::showSelection()
+{
+    m_syncingSelection = true;
+    m_list->clearSelection();
+    if (const auto& selection = m_model->selection()) {
+        for (int i = 0; i < m_list->count(); ++i) {
+            QListWidgetItem* item = m_list->item(i);
+            if (item->data(versionIdRole).toString() == *selection) {
+                item->setSelected(true);
+                m_list->setCurrentItem(item);
+                m_list->scrollToItem(item);
+                break;
+            }
+        }
+    }
+    m_syncingSelection = false;
+}
+
+void EarlierVersionsView::showDetail()
+{
+    const std::optional<ScreenplayVersion> version = m_model->selectedVersion();
+    if (!version) {
+        m_message->setText(m_model->hasLoaded() ? QStringLiteral("Select a version to see it.") : QString());
+        m_detailStack->setCurrentIndex(0);
+        updateButtons();
+        return;
+    }
+    m_kind->setText(kindLabel(version->kind));
+    m_date->setText(m_calendar().format(version->createdAt, ScreenplayCalendar::Style::Full,
+                                        ScreenplayCalendar::Style::Short));
+    m_detailStack->setCurrentIndex(1);
+    showPreview();
+}
+
+void EarlierVersionsView::showPreview()
+{
+    // A new preview for each content, so each starts at the top of page 1 at the starting magnification.
+    if (m_preview) {
+        m_pagesStack->removeWidget(m_preview);
+        m_preview->deleteLater();
+        m_preview = nullptr;
+    }
+    if (const auto& content = m_model->preview()) {
+        m_preview = new ScreenplayPagesPreview(m_makeDrawing, m_pagesStack);
+        m_preview->setElements(content->elements);
+        m_pagesStack->addWidget(m_preview);
+        m_pagesStack->setCurrentWidget(m_preview);
+    } else {
+        m_pagesStack->setCurrentIndex(0);
+    }
+    updateButtons();
+}
+
+void EarlierVersionsView::updateButtons()
+{
+    m_restore->setEnabled(m_model->canRestore());
+    m_openCopy->setEnabled(m_model->canOpenCopy());
+}
+
+QString EarlierVersionsView::detailMessage() const
+{
+    return m_detailStack->currentIndex() == 0 ? m_message->text() : QString();
+}
+
+bool EarlierVersionsView::isShowingEmptyList() const
+{
+    return m_listStack->currentIndex() == 1;
+}
+
+bool EarlierVersionsView::isShowingProgress() const
+{
+    return m_detailStack->currentIndex() == 1 && m_pagesStack->currentIndex() == 0;
+}
+
+void EarlierVersionsView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A disabled default button ignores Return.
+        updateButtons();
+        if (m_restore->isEnabled())
+            m_restore->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString EarlierVersionsView::kindLabel(ScreenplayVersion::Kind kind)
+{
+    switch (kind) {
+    case ScreenplayVersion::Kind::Saved:
+        return QStringLiteral("Saved");
+    case ScreenplayVersion::Kind::Autosaved:
+        return QStringLiteral("Saved automatically");
+    case ScreenplayVersion::Kind::Opened:
+        return QStringLiteral("When opened");
+    case ScreenplayVersion::Kind::WhileWriting:
+        return QStringLiteral("While writing");
+    case ScreenplayVersion::Kind::BeforeRestoring:
+        return QStringLiteral("Before restoring");
+    case ScreenplayVersion::Kind::ClosedWithoutSaving:
+        return QStringLiteral("Closed without saving");
+    case ScreenplayVersion::Kind::NotRestored:
+        return QStringLiteral("Unsaved changes not restored");
+    case ScreenplayVersion::Kind::OtherDevice:
+        break;
+    }
+    return QStringLiteral("From another device");
+}
+
+QString EarlierVersionsView::pageText(qint64 pages)
+{
+    return pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages);
+}
+
+QString EarlierVersionsView::wordText(qint64 words, const QLocale& locale)
+{
+    return words == 1 ? QStringLiteral("1 word") : locale.toString(words) + QStringLiteral(" words");
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "recovery/ScreenplayPageDrawing.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class EarlierVersionsModel;
+class EarlierVersionsView;
+class RecoveryDocument;
+class RecoveryDocumentOpening;
+class ScreenplayVersionStore;
+
+// The Earlier Versions window of one script document: titled "Earlier Versions — " and the document's name,
+// 980 × 680 to start, at least 760 × 480, kept when closed. It owns its model; the document keeps the
+// window, shows it again with `showAgain()` and closes it when a version has been restored. A script open
+// as a shared script gets none (the document decides).
+class EarlierVersionsWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    EarlierVersionsWindow(const std::shared_ptr<RecoveryDocument>& document,
+                          std::shared_ptr<ScreenplayVersionStore> store, std::shared_ptr<RecoveryDocumentOpening> opening,
+                          ScreenplayPageDrawingMaker makeDrawing = {}, QWidget* parent = nullptr);
+    ~EarlierVersionsWindow() override;
+
+    // "Earlier Versions — " and the display name, or the script's title when there is none.
+    static QString title(const QString& displayName, const QString& scriptTitle);
+
+    EarlierVersionsModel* model() const { return m_model; }
+    EarlierVersionsView* view() const { return m_view; }
+
+    // Reloads the list and brings the window to the front as the key window.
+    void showAgain();
+
+private:
+    EarlierVersionsModel* m_model = nullptr;
+    EarlierVersionsView* m_view = nullptr;
+};

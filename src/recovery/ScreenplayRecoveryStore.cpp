@@ -1,0 +1,154 @@
+#include "recovery/ScreenplayRecoveryStore.h"
+
+#include "layout/ScreenplayMeasure.h"
+#include "platform/PrivateFiles.h"
+#include "platform/SerialExecutor.h"
+#include "recovery/RecoveryLog.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString copySuffix = QStringLiteral(".qwg");
+const QString entrySuffix = QStringLiteral(".json");
+
+} // namespace
+
+// The executor is the last member, so that destroying the queue drains the jobs while everything they
+// touch still exists.
+struct ScreenplayRecoveryStore::Queue {
+    QString directory;
+    QUuid launchID;
+    ScriptStatsCounter countStats;
+    std::function<QDateTime()> now;
+    RecoveryProcess process;
+    SerialExecutor executor{QStringLiteral("recovery")};
+
+    QString path(const QUuid& id, const QString& suffix) const
+    {
+        return directory + u'/' + ScreenplayRecoveryEntry::fileBaseName(id) + suffix;
+    }
+
+    std::expected<void, QString> saveOnQueue(const QuirewellDocumentModel& model, const QUuid& id,
+                                             const QString& title, const QString& filePath,
+                                             const QDateTime& changedAt) const;
+    QList<RecoveredScreenplay> interruptedOnQueue(const RunningTest& isStillRunning) const;
+};
+
+std::expected<void, QString> ScreenplayRecoveryStore::Queue::saveOnQueue(const QuirewellDocumentModel& model,
+                                                                         const QUuid& id, const QString& title,
+                                                                         const QString& filePath,
+                                                                         const QDateTime& changedAt) const
+{
+    const auto bytes = model.encoded(countStats, now ? now() : QDateTime::currentDateTimeUtc());
+    if (!bytes)
+        return std::unexpected(bytes.error().message());
+    const QuirewellStats stats = countStats(model.elements);
+
+    ScreenplayRecoveryEntry entry;
+    entry.id = id;
+    entry.documentID = model.id;
+    entry.title = title;
+    entry.filePath = filePath;
+    // Entries keep whole seconds; the copy in memory says what reading it back will say.
+    entry.changedAt = QDateTime::fromSecsSinceEpoch(changedAt.toSecsSinceEpoch(), Qt::UTC);
+    entry.words = stats.words;
+    entry.pages = stats.pages;
+    entry.launchID = launchID;
+    entry.process = process;
+
+    if (auto folder = ensurePrivateFolder(directory); !folder)
+        return std::unexpected(folder.error().message());
+    if (auto written = writePrivateFile(path(id, copySuffix), *bytes); !written)
+        return std::unexpected(written.error().message());
+    const QByteArray json = entry.json();
+    if (json.isEmpty())
+        return std::unexpected(QStringLiteral("The recovery entry could not be encoded."));
+    if (auto written = writePrivateFile(path(id, entrySuffix), json); !written)
+        return std::unexpected(written.error().message());
+    return {};
+}
+
+QList<RecoveredScreenplay> ScreenplayRecoveryStore::Queue::interruptedOnQueue(const RunningTest& isStillRunning) const
+{
+    const QDir dir(directory);
+    if (!dir.exists())
+        return {};
+    QList<RecoveredScreenplay> found;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
+        if (!name.endsWith(entrySuffix, Qt::CaseSensitive))
+            continue;
+        QFile entryFile(dir.filePath(name));
+        if (!entryFile.open(QIODevice::ReadOnly))
+            continue;
+        auto entry = ScreenplayRecoveryEntry::fromJSON(entryFile.readAll());
+        if (!entry || entry->launchID == launchID)
+            continue;
+        if (isStillRunning && isStillRunning(entry->process))
+            continue;
+        QFile copyFile(path(entry->id, copySuffix));
+        if (!copyFile.open(QIODevice::ReadOnly))
+            continue;
+        auto decoded = QuirewellDocumentModel::decodeReportingRepairs(copyFile.readAll());
+        if (!decoded)
+            continue;
+        found.append(RecoveredScreenplay{std::move(*entry), std::move(decoded->model)});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const RecoveredScreenplay& a, const RecoveredScreenplay& b) {
+        return a.entry.changedAt > b.entry.changedAt;
+    });
+    return found;
+}
+
+ScreenplayRecoveryStore::ScreenplayRecoveryStore(const QString& directory, const QUuid& launchID, Options options)
+    : m_directory(directory)
+    , m_launchID(launchID)
+    , m_queue(std::make_shared<Queue>())
+{
+    m_queue->directory = directory;
+    m_queue->launchID = launchID;
+    m_queue->countStats = options.countStats ? std::move(options.countStats) : ScriptStatsCounter(&ScreenplayMeasure::oneOffStats);
+    m_queue->now = std::move(options.now);
+    m_queue->process = options.process ? *options.process : RecoveryProcess::current();
+}
+
+ScreenplayRecoveryStore::~ScreenplayRecoveryStore() = default;
+
+void ScreenplayRecoveryStore::save(const QuirewellDocumentModel& model, const QUuid& id, const QString& title,
+                                   const QString& filePath, const QDateTime& changedAt, std::function<void()> done)
+{
+    m_queue->executor.post([queue = m_queue.get(), model, id, title, filePath, changedAt, done = std::move(done)] {
+        if (auto saved = queue->saveOnQueue(model, id, title, filePath, changedAt); !saved)
+            qCWarning(lcRecovery).noquote() << "Quirewell could not keep a recovery copy: " + saved.error();
+        if (done)
+            done();
+    });
+}
+
+void ScreenplayRecoveryStore::remove(const QUuid& id, std::function<void()> done)
+{
+    m_queue->executor.post([queue = m_queue.get(), id, done = std::move(done)] {
+        QFile::remove(queue->path(id, entrySuffix));
+        QFile::remove(queue->path(id, copySuffix));
+        if (done)
+            done();
+    });
+}
+
+QList<RecoveredScreenplay> ScreenplayRecoveryStore::interruptedWork(RunningTest isStillRunning) const
+{
+    auto job = [queue = m_queue.get(), isStillRunning = std::move(isStillRunning)] {
+        return queue->interruptedOnQueue(isStillRunning);
+    };
+    if (m_queue->executor.isCurrent())
+        return job();
+    return m_queue->executor.submit(std::move(job)).result();
+}
+
+void ScreenplayRecoveryStore::flush()
+{
+    m_queue->executor.flush();
+}

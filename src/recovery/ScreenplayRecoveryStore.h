@@ -1,0 +1,66 @@
+#pragma once
+
+#include "model/QuirewellDocumentModel.h"
+#include "recovery/RecoveryProcess.h"
+#include "recovery/ScreenplayRecoveryEntry.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+// The recovery copies of unsaved scripts: one flat folder for every launch, each copy a pair named by the
+// copy's id, "<id>.qwg" (the script file a save would write) and "<id>.json" (its entry: whose copy it is,
+// and which launch and process wrote it). A later launch lists the copies left by launches that no longer
+// run and offers them back.
+//
+// Every disk operation runs on one serial queue of the store's own, in the order asked: `save` and `remove`
+// return at once, `interruptedWork` and `flush` block the caller. Failures are not shown to the writer: a
+// copy that cannot be written leaves one line in the log. Folders are 0700, files 0600, written whole.
+class ScreenplayRecoveryStore {
+public:
+    // Whether the process that wrote an entry still runs as this program.
+    using RunningTest = std::function<bool(const RecoveryProcess&)>;
+
+    struct Options {
+        // Counts the pages and words of the copied script (the layout area's one-off measure by default).
+        ScriptStatsCounter countStats;
+        // The current time stamped into copies (the system clock by default).
+        std::function<QDateTime()> now;
+        // The process recorded in entries (this process by default).
+        std::optional<RecoveryProcess> process;
+    };
+
+    ScreenplayRecoveryStore(const QString& directory, const QUuid& launchID, Options options = {});
+    ~ScreenplayRecoveryStore();
+
+    ScreenplayRecoveryStore(const ScreenplayRecoveryStore&) = delete;
+    ScreenplayRecoveryStore& operator=(const ScreenplayRecoveryStore&) = delete;
+
+    QString directory() const { return m_directory; }
+    QUuid launchID() const { return m_launchID; }
+
+    // Writes (or replaces) the copy `id` of `model`. `done` runs on the queue after the attempt.
+    void save(const QuirewellDocumentModel& model, const QUuid& id, const QString& title, const QString& filePath,
+              const QDateTime& changedAt, std::function<void()> done = {});
+    // Deletes the entry, then the copy; missing files are no failure. `done` runs on the queue.
+    void remove(const QUuid& id, std::function<void()> done = {});
+
+    // The copies of other launches whose process no longer runs, newest change first (equal times in
+    // listing order). Unreadable entries and entries without a readable copy are left out and left on disk.
+    // Blocks on the queue, so it sees every save and removal asked before it.
+    QList<RecoveredScreenplay> interruptedWork(RunningTest isStillRunning = &RecoveryProcess::isQuirewellRunning) const;
+
+    // Blocks until the work queued before it has run. For quitting.
+    void flush();
+
+private:
+    struct Queue;
+
+    const QString m_directory;
+    const QUuid m_launchID;
+    std::shared_ptr<Queue> m_queue;
+};
