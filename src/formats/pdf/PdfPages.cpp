@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 using NativeLayoutImport::Item;
@@ -41,6 +42,16 @@ QStringList words(const QString& text)
     if (!word.isEmpty())
         found.append(word);
     return found;
+}
+
+// Poppler reports damaged files on standard error unless told otherwise.
+void routePopplerMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Poppler::setDebugErrorFunction(
+            [](const QString& message, const QVariant&) { qCDebug(lcFormats) << "poppler:" << message; }, QVariant());
+    });
 }
 
 std::unique_ptr<tesseract::TessBaseAPI> recogniser()
@@ -168,6 +179,7 @@ std::expected<QList<Page>, ImportError> recognizedLayout(const Poppler::Document
 std::expected<NativeScreenplayFileImport::Outcome, ImportError>
 importPdf(const QString& path, const NativeScreenplayFileImport::Progress& progress)
 {
+    routePopplerMessages();
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document || document->isLocked())
         return std::unexpected(ImportError{ImportError::Kind::Unreadable, u"the PDF does not open"_s});
