@@ -41,6 +41,16 @@ bool hasBlankElements(const QList<ScreenplayElement>& elements)
     return false;
 }
 
+// A transition ending in "<" has no written form: with its ">" it reads as centered text.
+bool hasUnwritableTransition(const QList<ScreenplayElement>& elements)
+{
+    for (const ScreenplayElement& e : elements) {
+        if (e.type() == u"transition" && e.text().endsWith(u'<'))
+            return true;
+    }
+    return false;
+}
+
 // Notes that point inside their elements keep their anchors; others are re-anchored by the writer.
 bool notesInside(const QuirewellDocumentModel& model)
 {
@@ -68,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto first = NativeFountainParser::parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
                                                    path, now);
     if (!first)
+        return 0;
+    if (hasUnwritableTransition(first->elements))
         return 0;
     const QByteArray written = NativeFountainWriter::data(*first);
     const auto second = NativeFountainParser::parse(written, path, now);
