@@ -10,13 +10,19 @@
 class LibraryWindow;
 class NativeLaunchSession;
 class QuirewellAppDelegate;
+class QuirewellDocuments;
+class QuirewellMenuCommands;
 class QuirewellTerminationGate;
 class SettingsWindow;
 struct QuirewellOpenRequest;
 
 // The application object: it holds the application delegate, the app-wide state objects (each made
-// on first use and kept until the process ends) and the application's two windows, the library and
-// the settings. It declares; launch work is the delegate's.
+// on first use and kept until the process ends), the application's two windows, the library and
+// the settings, and the menu bar that every window carries. It declares; launch work is the
+// delegate's.
+//
+// A quit first closes the open scripts, each after its close check (the writer may keep one open,
+// and then nothing quits); the delegate is asked once none is left.
 class QuirewellMacApp : public QObject {
     Q_OBJECT
 
@@ -47,12 +53,18 @@ public:
 
     void showSettings();
 
-private:
-    void installMenus(LibraryWindow& window);
+    QuirewellMenuCommands& menuCommands() { return *m_commands; }
 
+private:
+    QCoro::Task<void> closeScriptsThenQuit();
+    void showAbout();
+
+    QuirewellServices m_services;
+    QuirewellDocuments* m_liveDocuments = nullptr;
     QuirewellDesktop m_desktop;
     std::unique_ptr<QuirewellAppDelegate> m_delegate;
     std::unique_ptr<QuirewellTerminationGate> m_terminationGate;
+    std::unique_ptr<QuirewellMenuCommands> m_commands;
     std::unique_ptr<LibraryWindow> m_libraryWindow;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
 };
