@@ -26,8 +26,9 @@ QuirewellMacApp::QuirewellMacApp()
     m_liveDocuments->setWindowPreparer([this](QMainWindow& window) { m_commands->install(window); });
 }
 
-QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services)
+QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services, std::function<void()> quit)
     : m_services(services)
+    , m_quit(quit ? std::move(quit) : std::function<void()>(&QCoreApplication::quit))
     , m_delegate(std::make_unique<QuirewellAppDelegate>(services, m_desktop))
 {
     m_terminationGate = std::make_unique<QuirewellTerminationGate>([this] {
@@ -38,12 +39,12 @@ QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services)
         return m_delegate->applicationShouldTerminate() == QuirewellAppDelegate::TerminateReply::now
                    ? QuirewellTerminationGate::Answer::now
                    : QuirewellTerminationGate::Answer::later;
-    });
+    }, m_quit);
     m_desktop.setTerminationGate(m_terminationGate.get());
     QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); });
     m_commands = std::make_unique<QuirewellMenuCommands>(
         services, QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
-                                                             [] { QCoreApplication::quit(); }});
+                                                             [this] { m_quit(); }});
 }
 
 QuirewellMacApp::~QuirewellMacApp()
@@ -69,7 +70,7 @@ QCoro::Task<void> QuirewellMacApp::closeScriptsThenQuit()
             return;
         self->m_terminationGate->reply(false);
         if (closed)
-            QCoreApplication::quit();
+            self->m_quit();
     };
     QMetaObject::invokeMethod(this, answer, Qt::QueuedConnection);
 }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class LibraryWindow;
@@ -29,7 +30,8 @@ class QuirewellMacApp : public QObject {
 public:
     // With the application's own services.
     QuirewellMacApp();
-    explicit QuirewellMacApp(const QuirewellServices& services);
+    // `quit` asks the application to quit (the desktop's request); the application's own by default.
+    explicit QuirewellMacApp(const QuirewellServices& services, std::function<void()> quit = {});
     ~QuirewellMacApp() override;
 
     NativeLaunchSession& launchSession();
@@ -60,6 +62,7 @@ private:
     void showAbout();
 
     QuirewellServices m_services;
+    std::function<void()> m_quit;
     QuirewellDocuments* m_liveDocuments = nullptr;
     QuirewellDesktop m_desktop;
     std::unique_ptr<QuirewellAppDelegate> m_delegate;

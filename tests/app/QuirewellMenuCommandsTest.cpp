@@ -8,6 +8,8 @@
 #include "RecordingServices.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -231,4 +233,34 @@ TEST_F(QuirewellMenuCommandsTest, aQuitWithScriptsOpenClosesThemBeforeTheDelegat
     QCoreApplication::processEvents();
 
     EXPECT_EQ(fakes.log, QStringList{"documents.closeAll"});
+}
+
+TEST_F(QuirewellMenuCommandsTest, onceTheScriptsHaveClosedTheQuitGoesOnThroughTheDelegate)
+{
+    // Sees the quits that the application lets through, and keeps them from ending the test program.
+    struct QuitCatcher : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::Quit)
+                return false;
+            ++letThrough;
+            return true;
+        }
+        int letThrough = 0;
+    } catcher;
+    qApp->installEventFilter(&catcher); // before the application's gate, so it is asked after it
+    fakes.openDocuments = true;
+    const auto quit = [] {
+        QEvent request(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &request);
+    };
+    QuirewellMacApp app(fakes.services(), quit);
+    app.launch({});
+    fakes.log.clear();
+
+    app.menuCommands().action(QStringLiteral("quit"))->trigger();
+    EXPECT_EQ(catcher.letThrough, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return catcher.letThrough == 1; }));
+
+    EXPECT_EQ(fakes.log, (QStringList{"documents.closeAll", "documents.sealCloudChanges", "cloud.refreshQueueDepth"}));
 }
