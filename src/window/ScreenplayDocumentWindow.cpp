@@ -2,9 +2,11 @@
 
 #include "model/ScreenplayDocument.h"
 #include "model/ScreenplayDocumentController.h"
+#include "window/DocumentSaveStatus.h"
 #include "window/ScreenplayWindowCommands.h"
 
 #include <QCloseEvent>
+#include <QStatusBar>
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
@@ -44,6 +46,8 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
     resize(1180, 780);
     setMinimumSize(760, 520);
     setUnifiedTitleAndToolBarOnMac(true);
+    // Where the script's changes stand; the window's own help text joins it with the status bar.
+    statusBar()->addPermanentWidget(new DocumentSaveStatus(document, QString(), this));
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayDocumentWindow::refreshTitle);
     connect(&document, &ScreenplayDocument::editedChanged, this, &ScreenplayDocumentWindow::refreshTitle);
     connect(&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted, this,
