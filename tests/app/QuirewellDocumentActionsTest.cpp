@@ -2,6 +2,7 @@
 // and the element type at the caret.
 #include "app/QuirewellDocumentActions.h"
 #include "app/QuirewellMenuCommands.h"
+#include "app/QuirewellWindowActions.h"
 #include "library/LibraryWindow.h"
 #include "window/ScreenplayWindowCommands.h"
 
@@ -162,6 +163,20 @@ TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
     EXPECT_EQ(shared->zoom(), 100);
     EXPECT_EQ(editor->types, QStringList{"scene"});
     EXPECT_EQ(editor->pageBreaks, 1);
+}
+
+TEST_F(QuirewellDocumentActionsTest, theLibraryWindowIsFoundByItsIdentifierElseByItsTitleButNeverAsAScript)
+{
+    ScreenplayDocumentWindow* namesake = windows.open(QStringLiteral("Quirewell"));
+    namesake->setWindowTitle(QStringLiteral("Quirewell"));
+    LibraryWindow library;
+    library.setObjectName(QString());
+
+    EXPECT_EQ(QuirewellWindowActions::libraryWindow(), &library);
+
+    library.setObjectName(QStringLiteral("library"));
+    library.setWindowTitle(QStringLiteral("Scripts"));
+    EXPECT_EQ(QuirewellWindowActions::libraryWindow(), &library);
 }
 
 #include "QuirewellDocumentActionsTest.moc"
