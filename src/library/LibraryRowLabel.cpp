@@ -3,7 +3,7 @@
 #include "icons/SystemSymbol.h"
 #include "library/LibraryStyle.h"
 #include "library/LocalDocumentTimestampLabel.h"
-#include "library/NativeScriptLocationLabel.h"
+#include "window/NativeScriptLocationLabel.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -36,7 +36,7 @@ LibraryRowLabel::LibraryRowLabel(const Content& content, std::shared_ptr<NativeS
     texts->addWidget(title);
     auto* place = new QHBoxLayout;
     place->setSpacing(12);
-    place->addWidget(new NativeScriptLocationLabel(this), 0, Qt::AlignVCenter);
+    place->addWidget(new NativeScriptLocationLabel(NativeScriptStorage::ThisMac, this), 0, Qt::AlignVCenter);
     if (!content.detail.isEmpty()) {
         auto* detail = new QLabel(content.detail, this);
         detail->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));

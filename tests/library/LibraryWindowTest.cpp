@@ -10,7 +10,7 @@
 #include "library/LocalLibraryPane.h"
 #include "library/LocalLibraryView.h"
 #include "library/LocalRecentDocumentStore.h"
-#include "library/NativeScriptLocationLabel.h"
+#include "window/NativeScriptLocationLabel.h"
 #include "support/ManualClock.h"
 #include "support/TestPaths.h"
 
