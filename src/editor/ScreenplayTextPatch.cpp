@@ -200,17 +200,45 @@ void ScreenplayTextPatch::apply(QTextDocument& document) const
 {
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    // The paragraph after the replaced stretch keeps its own formats when its paragraph end comes back.
     const qsizetype end = location + length;
-    const QTextBlock follower = document.findBlock(int(end));
-    const ScreenplayEditorText::ParagraphFormats followerFormats{follower.blockFormat(), follower.charFormat()};
-    cursor.setPosition(int(location));
-    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    if (endsWithParagraphEnd) {
-        cursor.setBlockFormat(followerFormats.block);
-        cursor.setBlockCharFormat(followerFormats.chars);
+    const auto insertFrom = [&](qsizetype first) {
+        for (qsizetype i = first; i < replacement.size(); ++i) {
+            const ScreenplayEditorText::ParagraphFormats formats = ScreenplayEditorText::elementFormats(replacement[i]);
+            cursor.insertBlock(formats.block, formats.chars);
+            cursor.insertText(ScreenplayEditorText::paragraphText(replacement[i].text()), formats.chars);
+        }
+    };
+    if (endsWithParagraphEnd && location > 0 && replacement.isEmpty()) {
+        // Removed from the paragraph end before them, so the paragraph after them stays as it is.
+        cursor.setPosition(int(location - 1));
+        cursor.setPosition(int(end - 1), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    } else if (endsWithParagraphEnd && location > 0 && length == 0) {
+        // Inserted after the paragraph end before them.
+        cursor.setPosition(int(location - 1));
+        insertFrom(0);
+    } else if (endsWithParagraphEnd && length > 0 && !replacement.isEmpty()) {
+        // The last paragraph end stays: the new paragraphs take the place of the old ones before it.
+        cursor.setPosition(int(location));
+        cursor.setPosition(int(end - 1), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        const ScreenplayEditorText::ParagraphFormats formats = ScreenplayEditorText::elementFormats(replacement[0]);
+        cursor.setBlockFormat(formats.block);
+        cursor.setBlockCharFormat(formats.chars);
+        cursor.insertText(ScreenplayEditorText::paragraphText(replacement[0].text()), formats.chars);
+        insertFrom(1);
+    } else {
+        // At the start or the end of the text: the paragraph after the stretch, if any, keeps its formats.
+        const QTextBlock follower = document.findBlock(int(end));
+        const ScreenplayEditorText::ParagraphFormats followerFormats{follower.blockFormat(), follower.charFormat()};
+        cursor.setPosition(int(location));
+        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (endsWithParagraphEnd) {
+            cursor.setBlockFormat(followerFormats.block);
+            cursor.setBlockCharFormat(followerFormats.chars);
+        }
+        ScreenplayEditorText::insertElements(cursor, replacement, endsWithParagraphEnd, followerFormats);
     }
-    ScreenplayEditorText::insertElements(cursor, replacement, endsWithParagraphEnd, followerFormats);
     cursor.endEditBlock();
 }
