@@ -68,6 +68,7 @@ Harness::Harness(const QList<ScreenplayElement>& elements, NativeEditorViewMode 
     };
     editor = std::make_unique<NativeScreenplayEditor>(document, session, true, nullptr, now);
     editor->resize(900, 700);
+    editor->show();
     settle();
 }
 
@@ -100,6 +101,8 @@ void Harness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) const
 
 void Harness::settle() const
 {
+    QCoreApplication::processEvents();
+    // Layouts of the window settle on the next turn after a resize.
     QCoreApplication::processEvents();
 }
 
