@@ -17,7 +17,10 @@ bool sameOptionalUnits(const std::optional<QString>& a, const std::optional<QStr
 
 bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b)
 {
-    // The cheap unit-for-unit tests first: most pairs that differ differ in their text.
+    // Elements that share their storage are the same; otherwise the cheap unit-for-unit tests first:
+    // most pairs that differ differ in their text.
+    if (a.sharesStorageWith(b))
+        return true;
     return a.id() == b.id() && a.text() == b.text() && a.type() == b.type()
         && sameOptionalUnits(a.sceneNumber(), b.sceneNumber()) && sameOptionalUnits(a.dualDialogue(), b.dualDialogue())
         && a == b;

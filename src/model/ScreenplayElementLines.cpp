@@ -14,6 +14,8 @@ bool sameOptionalUnits(const std::optional<QString>& a, const std::optional<QStr
 
 bool sameLine(const ScreenplayElement& x, const ScreenplayElement& y)
 {
+    if (x.sharesStorageWith(y))
+        return true;
     return sameUnits(x.text(), y.text()) && sameUnits(x.type(), y.type())
         && sameOptionalUnits(x.sceneNumber(), y.sceneNumber())
         && sameOptionalUnits(x.dualDialogue(), y.dualDialogue()) && x == y;
