@@ -2,6 +2,7 @@
 // undo step, and the stamping of the model after every edit.
 #include "model/ScreenplayDocument.h"
 
+#include "model/ModelLogging.h"
 #include "model/ScreenplayElementLines.h"
 #include "platform/Defaults.h"
 
@@ -60,6 +61,60 @@ private:
     bool m_pushed = true;
 };
 
+namespace {
+
+// One edit of an element list as the stretch it replaced: the elements before and after the edit
+// between the unchanged head and tail, which the lists on either side of the edit share.
+struct ElementsSplice {
+    qsizetype prefix = 0;
+    qsizetype suffix = 0;
+    QList<ScreenplayElement> before;
+    QList<ScreenplayElement> after;
+
+    static ElementsSplice between(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after)
+    {
+        ElementsSplice splice;
+        const qsizetype shorter = std::min(before.size(), after.size());
+        while (splice.prefix < shorter && sameLine(before[splice.prefix], after[splice.prefix]))
+            ++splice.prefix;
+        while (splice.suffix < shorter - splice.prefix
+               && sameLine(before[before.size() - 1 - splice.suffix], after[after.size() - 1 - splice.suffix]))
+            ++splice.suffix;
+        splice.before = before.mid(splice.prefix, before.size() - splice.prefix - splice.suffix);
+        splice.after = after.mid(splice.prefix, after.size() - splice.prefix - splice.suffix);
+        return splice;
+    }
+
+    // The list before the edit, from the list after it; the undo stack guarantees that order, and a
+    // list of another length is left as it is.
+    QList<ScreenplayElement> undone(const QList<ScreenplayElement>& current) const
+    {
+        return replaced(current, after.size(), before);
+    }
+    QList<ScreenplayElement> redone(const QList<ScreenplayElement>& current) const
+    {
+        return replaced(current, before.size(), after);
+    }
+
+private:
+    QList<ScreenplayElement> replaced(const QList<ScreenplayElement>& current, qsizetype middle,
+                                      const QList<ScreenplayElement>& with) const
+    {
+        if (current.size() != prefix + middle + suffix) {
+            qCWarning(lcModel) << "an undo step does not fit the element list; nothing changed";
+            return current;
+        }
+        QList<ScreenplayElement> result;
+        result.reserve(prefix + with.size() + suffix);
+        result.append(current.constBegin(), current.constBegin() + prefix);
+        result.append(with);
+        result.append(current.constEnd() - suffix, current.constEnd());
+        return result;
+    }
+};
+
+} // namespace
+
 void ScreenplayDocument::pushUndoStep(const QString& actionName, quint64 stateBefore, std::function<void()> undo,
                                       std::function<void()> redo)
 {
@@ -84,9 +139,13 @@ void ScreenplayDocument::replaceElements(const QList<ScreenplayElement>& element
         m_services.writingStats->record(m_model.id, m_model.stats.words, m_model.stats.pages, now(),
                                         writingStatsTimeoutMinutes());
     updateChangeCount(ChangeKind::Done);
-    if (!boundToSharedEditor)
-        pushUndoStep({}, stateBefore, [this, previous] { replaceElements(previous); },
-                     [this, elements] { replaceElements(elements); });
+    if (!boundToSharedEditor) {
+        // The step keeps only the elements the edit changed, so that undo memory grows with the edits,
+        // not with the length of the script: a keystroke costs one element, not a copy of the list.
+        const ElementsSplice splice = ElementsSplice::between(previous, m_model.elements);
+        pushUndoStep({}, stateBefore, [this, splice] { replaceElements(splice.undone(m_model.elements)); },
+                     [this, splice] { replaceElements(splice.redone(m_model.elements)); });
+    }
     Q_EMIT changed();
     if (m_sharedEditor)
         m_sharedEditor->localChange(editedRange, previous, m_model.elements);

@@ -69,23 +69,31 @@ bool sameOptionalText(const std::optional<QString>& a, const std::optional<QStri
 } // namespace
 
 ScreenplayElement::ScreenplayElement(qint64 id, QString type, QString text)
-    : m_id(id), m_type(std::move(type)), m_text(std::move(text))
+    : d(new Data)
+{
+    d->id = id;
+    d->type = std::move(type);
+    d->text = std::move(text);
+}
+
+ScreenplayElement::ScreenplayElement()
+    : d(new Data)
 {
 }
 
 bool ScreenplayElement::setElementWidth(std::optional<double> value)
 {
-    return storeFinite(m_elementWidth, value, "elementWidth");
+    return storeFinite(d->elementWidth, value, "elementWidth");
 }
 
 bool ScreenplayElement::setFirstLineIndent(std::optional<double> value)
 {
-    return storeFinite(m_firstLineIndent, value, "firstLineIndent");
+    return storeFinite(d->firstLineIndent, value, "firstLineIndent");
 }
 
 bool ScreenplayElement::setIndentLeft(std::optional<double> value)
 {
-    return storeFinite(m_indentLeft, value, "indentLeft");
+    return storeFinite(d->indentLeft, value, "indentLeft");
 }
 
 std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const JSONValue& value,
@@ -108,7 +116,7 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
         const JSONValue& v = it.value();
         const ElementKey known = elementKey(key);
         if (known == ElementKey::Unknown) {
-            e.m_unknownFields.insert(e.m_unknownFields.cend(), key, v);
+            e.d->unknownFields.insert(e.d->unknownFields.cend(), key, v);
             continue;
         }
         if (v.isNull())
@@ -116,7 +124,7 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
         switch (known) {
         case ElementKey::Id:
             if (const double* d = v.as<double>(); d && wholeInteger(*d)) {
-                e.m_id = *wholeInteger(*d);
+                e.d->id = *wholeInteger(*d);
                 hasID = true;
                 break;
             }
@@ -124,7 +132,7 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
         case ElementKey::Type:
         case ElementKey::Text:
             if (const QString* s = v.as<QString>()) {
-                (known == ElementKey::Type ? e.m_type : e.m_text) = *s;
+                (known == ElementKey::Type ? e.d->type : e.d->text) = *s;
                 (known == ElementKey::Type ? hasType : hasText) = true;
                 break;
             }
@@ -132,7 +140,7 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
         case ElementKey::DualDialogue:
         case ElementKey::SceneNumber:
             if (const QString* s = v.as<QString>()) {
-                (known == ElementKey::DualDialogue ? e.m_dualDialogue : e.m_sceneNumber) = *s;
+                (known == ElementKey::DualDialogue ? e.d->dualDialogue : e.d->sceneNumber) = *s;
                 break;
             }
             return wrongType(key, "a string");
@@ -140,9 +148,9 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
         case ElementKey::FirstLineIndent:
         case ElementKey::IndentLeft:
             if (const double* d = v.as<double>(); d && std::isfinite(*d)) {
-                (known == ElementKey::ElementWidth      ? e.m_elementWidth
-                     : known == ElementKey::IndentLeft ? e.m_indentLeft
-                                                        : e.m_firstLineIndent) = *d;
+                (known == ElementKey::ElementWidth      ? e.d->elementWidth
+                     : known == ElementKey::IndentLeft ? e.d->indentLeft
+                                                        : e.d->firstLineIndent) = *d;
                 break;
             }
             return wrongType(key, "a number");
@@ -150,9 +158,9 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
         case ElementKey::PageBreakBefore:
         case ElementKey::Revised:
             if (const bool* b = v.as<bool>()) {
-                (known == ElementKey::Omitted      ? e.m_omitted
-                     : known == ElementKey::Revised ? e.m_revised
-                                                    : e.m_pageBreakBefore) = *b;
+                (known == ElementKey::Omitted      ? e.d->omitted
+                     : known == ElementKey::Revised ? e.d->revised
+                                                    : e.d->pageBreakBefore) = *b;
                 break;
             }
             return wrongType(key, "a boolean");
@@ -182,7 +190,7 @@ std::optional<ScreenplayElement> ScreenplayElement::readLenient(const JSONObject
         return std::nullopt;
 
     ScreenplayElement e;
-    e.m_id = qint64(*id);
+    e.d->id = qint64(*id);
     JSONObject odd;
     auto text = [&](const char16_t* key, auto assign) {
         const QString name = QString::fromUtf16(key);
@@ -218,50 +226,52 @@ std::optional<ScreenplayElement> ScreenplayElement::readLenient(const JSONObject
             odd.insert(name, *it);
     };
 
-    e.m_type = QStringLiteral("action");
-    text(u"text", [&](const QString& s) { e.m_text = s; });
-    text(u"type", [&](const QString& s) { e.m_type = s; });
-    text(u"dualDialogue", [&](const QString& s) { e.m_dualDialogue = s; });
-    text(u"sceneNumber", [&](const QString& s) { e.m_sceneNumber = s; });
-    number(u"elementWidth", e.m_elementWidth);
-    number(u"firstLineIndent", e.m_firstLineIndent);
-    number(u"indentLeft", e.m_indentLeft);
-    flag(u"omitted", e.m_omitted);
-    flag(u"pageBreakBefore", e.m_pageBreakBefore);
-    flag(u"revised", e.m_revised);
+    e.d->type = QStringLiteral("action");
+    text(u"text", [&](const QString& s) { e.d->text = s; });
+    text(u"type", [&](const QString& s) { e.d->type = s; });
+    text(u"dualDialogue", [&](const QString& s) { e.d->dualDialogue = s; });
+    text(u"sceneNumber", [&](const QString& s) { e.d->sceneNumber = s; });
+    number(u"elementWidth", e.d->elementWidth);
+    number(u"firstLineIndent", e.d->firstLineIndent);
+    number(u"indentLeft", e.d->indentLeft);
+    flag(u"omitted", e.d->omitted);
+    flag(u"pageBreakBefore", e.d->pageBreakBefore);
+    flag(u"revised", e.d->revised);
 
     JSONObject unknown = JSONUnknownFields::decode(object, knownKeys());
     for (auto it = odd.cbegin(); it != odd.cend(); ++it)
         unknown.insert(it.key(), it.value());
-    e.m_unknownFields = withoutUnwritable(unknown);
+    e.d->unknownFields = withoutUnwritable(unknown);
     return e;
 }
 
 bool operator==(const ScreenplayElement& a, const ScreenplayElement& b)
 {
-    return a.m_id == b.m_id && a.m_elementWidth == b.m_elementWidth && a.m_firstLineIndent == b.m_firstLineIndent
-        && a.m_indentLeft == b.m_indentLeft && a.m_omitted == b.m_omitted
-        && a.m_pageBreakBefore == b.m_pageBreakBefore && a.m_revised == b.m_revised
-        && sameText(a.m_type, b.m_type) && sameText(a.m_text, b.m_text)
-        && sameOptionalText(a.m_dualDialogue, b.m_dualDialogue)
-        && sameOptionalText(a.m_sceneNumber, b.m_sceneNumber) && a.m_unknownFields == b.m_unknownFields;
+    if (a.d == b.d)
+        return true;
+    return a.d->id == b.d->id && a.d->elementWidth == b.d->elementWidth && a.d->firstLineIndent == b.d->firstLineIndent
+        && a.d->indentLeft == b.d->indentLeft && a.d->omitted == b.d->omitted
+        && a.d->pageBreakBefore == b.d->pageBreakBefore && a.d->revised == b.d->revised
+        && sameText(a.d->type, b.d->type) && sameText(a.d->text, b.d->text)
+        && sameOptionalText(a.d->dualDialogue, b.d->dualDialogue)
+        && sameOptionalText(a.d->sceneNumber, b.d->sceneNumber) && a.d->unknownFields == b.d->unknownFields;
 }
 
 void ScreenplayElement::write(JsonWriter& w) const
 {
     w.beginObject();
-    w.member(QStringLiteral("dualDialogue"), m_dualDialogue);
-    w.member(QStringLiteral("elementWidth"), m_elementWidth);
-    w.member(QStringLiteral("firstLineIndent"), m_firstLineIndent);
-    w.member(QStringLiteral("id"), m_id);
-    w.member(QStringLiteral("indentLeft"), m_indentLeft);
-    w.member(QStringLiteral("omitted"), m_omitted);
-    w.member(QStringLiteral("pageBreakBefore"), m_pageBreakBefore);
-    w.member(QStringLiteral("revised"), m_revised);
-    w.member(QStringLiteral("sceneNumber"), m_sceneNumber);
-    w.member(QStringLiteral("type"), m_type);
-    w.member(QStringLiteral("text"), m_text);
-    JSONUnknownFields::encode(m_unknownFields, knownKeys(),
+    w.member(QStringLiteral("dualDialogue"), d->dualDialogue);
+    w.member(QStringLiteral("elementWidth"), d->elementWidth);
+    w.member(QStringLiteral("firstLineIndent"), d->firstLineIndent);
+    w.member(QStringLiteral("id"), d->id);
+    w.member(QStringLiteral("indentLeft"), d->indentLeft);
+    w.member(QStringLiteral("omitted"), d->omitted);
+    w.member(QStringLiteral("pageBreakBefore"), d->pageBreakBefore);
+    w.member(QStringLiteral("revised"), d->revised);
+    w.member(QStringLiteral("sceneNumber"), d->sceneNumber);
+    w.member(QStringLiteral("type"), d->type);
+    w.member(QStringLiteral("text"), d->text);
+    JSONUnknownFields::encode(d->unknownFields, knownKeys(),
                               [&](const QString& key, const JSONValue& value) { w.member(key, value); });
     w.endObject();
 }

@@ -3,6 +3,8 @@
 #include "model/ScriptFileError.h"
 #include "platform/JSONValue.h"
 
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 
 #include <expected>
@@ -16,39 +18,42 @@ class JsonWriter;
 
 class ScreenplayElement {
 public:
-    ScreenplayElement() = default;
+    ScreenplayElement();
     ScreenplayElement(qint64 id, QString type, QString text);
 
-    qint64 id() const { return m_id; }
-    void setId(qint64 id) { m_id = id; }
-    const QString& type() const { return m_type; }
-    void setType(QString type) { m_type = std::move(type); }
-    const QString& text() const { return m_text; }
-    void setText(QString text) { m_text = std::move(text); }
+    // Whether the two share their fields' storage (and so are equal); a cheap test before comparing.
+    bool sharesStorageWith(const ScreenplayElement& other) const { return d == other.d; }
 
-    const std::optional<QString>& dualDialogue() const { return m_dualDialogue; }
-    void setDualDialogue(std::optional<QString> value) { m_dualDialogue = std::move(value); }
-    const std::optional<QString>& sceneNumber() const { return m_sceneNumber; }
-    void setSceneNumber(std::optional<QString> value) { m_sceneNumber = std::move(value); }
+    qint64 id() const { return d->id; }
+    void setId(qint64 id) { d->id = id; }
+    const QString& type() const { return d->type; }
+    void setType(QString type) { d->type = std::move(type); }
+    const QString& text() const { return d->text; }
+    void setText(QString text) { d->text = std::move(text); }
+
+    const std::optional<QString>& dualDialogue() const { return d->dualDialogue; }
+    void setDualDialogue(std::optional<QString> value) { d->dualDialogue = std::move(value); }
+    const std::optional<QString>& sceneNumber() const { return d->sceneNumber; }
+    void setSceneNumber(std::optional<QString> value) { d->sceneNumber = std::move(value); }
 
     // Layout overrides in inches. A setter refuses a value that is infinite or not a number and keeps the
     // field as it was, so that an element in memory can always be written; it answers whether it stored.
-    std::optional<double> elementWidth() const { return m_elementWidth; }
+    std::optional<double> elementWidth() const { return d->elementWidth; }
     bool setElementWidth(std::optional<double> value);
-    std::optional<double> firstLineIndent() const { return m_firstLineIndent; }
+    std::optional<double> firstLineIndent() const { return d->firstLineIndent; }
     bool setFirstLineIndent(std::optional<double> value);
-    std::optional<double> indentLeft() const { return m_indentLeft; }
+    std::optional<double> indentLeft() const { return d->indentLeft; }
     bool setIndentLeft(std::optional<double> value);
 
-    std::optional<bool> omitted() const { return m_omitted; }
-    void setOmitted(std::optional<bool> value) { m_omitted = value; }
-    std::optional<bool> pageBreakBefore() const { return m_pageBreakBefore; }
-    void setPageBreakBefore(std::optional<bool> value) { m_pageBreakBefore = value; }
-    std::optional<bool> revised() const { return m_revised; }
-    void setRevised(std::optional<bool> value) { m_revised = value; }
+    std::optional<bool> omitted() const { return d->omitted; }
+    void setOmitted(std::optional<bool> value) { d->omitted = value; }
+    std::optional<bool> pageBreakBefore() const { return d->pageBreakBefore; }
+    void setPageBreakBefore(std::optional<bool> value) { d->pageBreakBefore = value; }
+    std::optional<bool> revised() const { return d->revised; }
+    void setRevised(std::optional<bool> value) { d->revised = value; }
 
-    const JSONObject& unknownFields() const { return m_unknownFields; }
-    void setUnknownFields(JSONObject fields) { m_unknownFields = std::move(fields); }
+    const JSONObject& unknownFields() const { return d->unknownFields; }
+    void setUnknownFields(JSONObject fields) { d->unknownFields = std::move(fields); }
 
     // The strict reader of the script file: a known key of the wrong kind fails the element. `path` names
     // the element in errors.
@@ -67,16 +72,24 @@ public:
     friend bool operator==(const ScreenplayElement& a, const ScreenplayElement& b);
 
 private:
-    qint64 m_id = 0;
-    QString m_type;
-    QString m_text;
-    std::optional<QString> m_dualDialogue;
-    std::optional<QString> m_sceneNumber;
-    std::optional<double> m_elementWidth;
-    std::optional<double> m_firstLineIndent;
-    std::optional<double> m_indentLeft;
-    std::optional<bool> m_omitted;
-    std::optional<bool> m_pageBreakBefore;
-    std::optional<bool> m_revised;
-    JSONObject m_unknownFields;
+    // The fields live in one shared block: copying an element (and so a list of them) shares it, and an
+    // element is copied only when it changes. An edit of one element in a long script copies that
+    // element alone, and two elements that share the block are equal without comparing their fields.
+    struct Data : QSharedData {
+        qint64 id = 0;
+        QString type;
+        QString text;
+        std::optional<QString> dualDialogue;
+        std::optional<QString> sceneNumber;
+        std::optional<double> elementWidth;
+        std::optional<double> firstLineIndent;
+        std::optional<double> indentLeft;
+        std::optional<bool> omitted;
+        std::optional<bool> pageBreakBefore;
+        std::optional<bool> revised;
+        JSONObject unknownFields;
+    };
+    QSharedDataPointer<Data> d;
 };
+
+Q_DECLARE_TYPEINFO(ScreenplayElement, Q_RELOCATABLE_TYPE);

@@ -12,16 +12,23 @@ bool sameOptionalUnits(const std::optional<QString>& a, const std::optional<QStr
 
 } // namespace
 
+bool sameLine(const ScreenplayElement& x, const ScreenplayElement& y)
+{
+    if (x.sharesStorageWith(y))
+        return true;
+    return sameUnits(x.text(), y.text()) && sameUnits(x.type(), y.type())
+        && sameOptionalUnits(x.sceneNumber(), y.sceneNumber())
+        && sameOptionalUnits(x.dualDialogue(), y.dualDialogue()) && x == y;
+}
+
 bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
 {
     if (a.size() != b.size())
         return false;
+    if (a.constData() == b.constData())
+        return true;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        const ScreenplayElement& x = a[i];
-        const ScreenplayElement& y = b[i];
-        if (!sameUnits(x.text(), y.text()) || !sameUnits(x.type(), y.type())
-            || !sameOptionalUnits(x.sceneNumber(), y.sceneNumber())
-            || !sameOptionalUnits(x.dualDialogue(), y.dualDialogue()) || !(x == y))
+        if (!sameLine(a[i], b[i]))
             return false;
     }
     return true;

@@ -9,3 +9,5 @@ class ScreenplayElement;
 // and its decomposed form differ here, though the elements compare equal). Edits and shared scripts use
 // it to tell a real change from none.
 bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b);
+// The same test for one pair of elements.
+bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b);

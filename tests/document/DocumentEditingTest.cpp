@@ -1,6 +1,8 @@
 // Edits of an open script: no-op detection, undo and redo, shared scripts, restores, notes and geometry.
 #include "DocumentTestSupport.h"
 
+#include "model/ScreenplayElementLines.h"
+
 #include <QSignalSpy>
 #include <QUndoStack>
 
@@ -85,6 +87,57 @@ TEST_F(DocumentEditingTest, UndoAndRedoWalkThroughEditsAndBackToTheSavedScript)
     EXPECT_TRUE(document->isEdited());
     EXPECT_EQ(document->undoStack()->count(), 2);
     EXPECT_EQ(edited.count(), 3); // edited, unedited, edited again
+}
+
+TEST_F(DocumentEditingTest, UndoStepsKeepOnlyWhatAnEditChanged)
+{
+    QStringList texts;
+    for (int i = 0; i < 50; ++i)
+        texts.append(u"Line %1."_s.arg(i));
+    ScreenplayDocument* document = opened(texts);
+    // Copies of each state's elements of their own, so that the test shares no list with the document.
+    QList<QList<ScreenplayElement>> states;
+    const auto record = [&] {
+        const QList<ScreenplayElement>& now = document->model().elements;
+        states.append(QList<ScreenplayElement>(now.cbegin(), now.cend()));
+    };
+    record();
+    QList<ScreenplayElement> current = document->model().elements;
+
+    // Typing in the middle, a paragraph inserted, one deleted, and an edit at each end.
+    current[20].setText(u"Line 20, typed."_s);
+    document->replaceElements(current);
+    record();
+    current.insert(30, ScreenplayElement(100, u"action"_s, u"New."_s));
+    document->replaceElements(current);
+    record();
+    current.removeAt(5);
+    document->replaceElements(current);
+    record();
+    current.first().setText(u"First."_s);
+    current.last().setType(u"transition"_s);
+    document->replaceElements(current);
+    record();
+
+    current[10].setText(u"Once more."_s);
+    document->replaceElements(current);
+    record();
+
+    // An undo step of a keystroke holds no copy of the whole list: the list the document let go of is freed.
+    const QList<ScreenplayElement> held = document->model().elements;
+    current[11].setText(u"And again."_s);
+    document->replaceElements(current);
+    EXPECT_TRUE(held.isDetached());
+    record();
+
+    for (qsizetype i = states.size() - 2; i >= 0; --i) {
+        document->undoStack()->undo();
+        EXPECT_TRUE(sameLines(document->model().elements, states[i])) << "undo to state " << i;
+    }
+    for (qsizetype i = 1; i < states.size(); ++i) {
+        document->undoStack()->redo();
+        EXPECT_TRUE(sameLines(document->model().elements, states[i])) << "redo to state " << i;
+    }
 }
 
 TEST_F(DocumentEditingTest, SharedScriptEditsGoToTheSharedEditorWithoutUndo)

@@ -1,0 +1,197 @@
+// Typing into the middle of a 120-page script in the editor: each keystroke's work on the main thread
+// (the key, the text, reading it back, tidying, and the document taking the list with its undo step),
+// as a median and a 95th percentile, and how much the heap grows per keystroke once the editor has
+// settled (undo steps included).
+//
+// The page count after each keystroke runs off the main thread and is not timed; nor is painting.
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayDocumentEditorAdapter.h"
+#include "editor/ScreenplayEditorSession.h"
+#include "editor/ScreenplayTextView.h"
+#include "layout/ScreenplayMeasure.h"
+#include "layout/ScreenplayPrintView.h"
+#include "layout/ScreenplayPagination.h"
+#include "model/ScreenplayDocumentController.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString actions[] = {
+    u"Rain on the window. Mara crosses the kitchen and stops at the door."_s,
+    u"He looks up."_s,
+    u"The kettle whistles. Nobody moves to take it off the stove, and the sound fills the room."_s,
+};
+const QString lines[] = {
+    u"Not yet."_s,
+    u"You said that last week, and the week before, and every week since the boats stopped coming in."_s,
+    u"Then it's still true."_s,
+    u"Eleven went out. Nine came back."_s,
+    u"Count them again."_s,
+};
+const QString asides[] = {u"(quietly)"_s, u"(beat)"_s, u"(not looking up)"_s};
+
+// Scenes until the laid-out script fills `pages` pages.
+QuirewellDocumentModel sampleScript(int pages)
+{
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"The Harbour"_s);
+    model.elements.clear();
+    qint64 id = 1;
+    int scene = 0;
+    auto addScene = [&] {
+        ++scene;
+        model.elements.append(ScreenplayElement(id++, u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT %1"_s.arg(scene)));
+        model.elements.append(ScreenplayElement(id++, u"action"_s, actions[scene % 3]));
+        for (int turn = 0; turn < 8; ++turn) {
+            model.elements.append(ScreenplayElement(id++, u"character"_s, turn % 2 ? u"MARA"_s : u"TOMAS"_s));
+            model.elements.append(ScreenplayElement(id++, u"parenthetical"_s, asides[(scene + turn) % 3]));
+            model.elements.append(ScreenplayElement(id++, u"dialogue"_s, lines[(scene + turn) % 5]));
+        }
+        model.elements.append(ScreenplayElement(id++, u"transition"_s, u"CUT TO:"_s));
+    };
+    while (ScreenplayPagination::pageCount(model.elements) < pages)
+        addScene();
+    while (ScreenplayPrintView(model.elements).pageCount() < pages)
+        addScene();
+    while (ScreenplayPrintView(model.elements).pageCount() > pages && model.elements.size() > 1)
+        model.elements.removeLast();
+    return model;
+}
+
+struct OpenScript {
+    OpenScript()
+        : controller(services())
+    {
+        const QuirewellDocumentModel model = sampleScript(120);
+        pages = ScreenplayPrintView(model.elements).pageCount();
+        const QString path = folder.filePath(u"Harbour.qwg"_s);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
+            std::abort();
+        file.close();
+        auto opened = QCoro::waitFor(controller.openDocument(path, false));
+        if (!opened)
+            std::abort();
+        document = opened->document;
+        adapter = std::make_unique<ScreenplayDocumentEditorAdapter>(*document);
+        editor = std::make_unique<NativeScreenplayEditor>(*adapter, session, true);
+        editor->resize(1200, 900);
+        editor->show();
+        settle();
+    }
+
+    static ScreenplayDocumentServices services()
+    {
+        ScreenplayDocumentServices services;
+        services.measure = ScriptMeasure(ScreenplayMeasure());
+        return services;
+    }
+
+    void settle()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir folder;
+    ScreenplayDocumentController controller;
+    ScreenplayDocument* document = nullptr;
+    std::unique_ptr<ScreenplayDocumentEditorAdapter> adapter;
+    ScreenplayEditorSession session;
+    std::unique_ptr<NativeScreenplayEditor> editor;
+    int pages = 0;
+};
+
+double percentile(QList<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype index = std::min(values.size() - 1, qsizetype(fraction * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+// 200 characters typed into a dialogue line in the middle of the script, one key event at a time.
+void BM_TypeIntoTheMiddle(benchmark::State& state)
+{
+    OpenScript script;
+    ScreenplayTextView& view = *script.editor->textView();
+    const QString sentence = u"and if the boats come back tomorrow we will count them again together "_s;
+    QList<double> times;
+    double grownBytes = 0;
+    int typed = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A dialogue line near the middle, a different one each round.
+        const QList<ScreenplayElement>& elements = script.document->model().elements;
+        qsizetype index = elements.size() / 2 + round * 30;
+        while (elements[index].type() != u"dialogue")
+            ++index;
+        ++round;
+        const qint64 id = elements[index].id();
+        const ScreenplayTextRange range = *view.rangeForElement(id);
+        view.setSelectedRange({range.end() - 1, 0});
+        script.settle();
+        malloc_trim(0);
+        const size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+
+        for (int i = 0; i < 200; ++i) {
+            const QChar c = sentence.at(i % sentence.size());
+            const Qt::Key key = c == u' ' ? Qt::Key_Space : Qt::Key(Qt::Key_A + (c.toLatin1() - 'a'));
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QElapsedTimer timer;
+            timer.start();
+            QApplication::sendEvent(&view, &press);
+            times.append(double(timer.nsecsElapsed()) / 1e6);
+            // The queued view update and the background page count, untimed.
+            state.PauseTiming();
+            script.settle();
+            state.ResumeTiming();
+        }
+
+        state.PauseTiming();
+        script.settle();
+        malloc_trim(0);
+        grownBytes += double(mallinfo2().uordblks) - double(before);
+        typed += 200;
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = script.pages;
+    state.counters["elements"] = double(script.document->model().elements.size());
+    state.counters["keystroke_median_ms"] = percentile(times, 0.5);
+    state.counters["keystroke_p95_ms"] = percentile(times, 0.95);
+    state.counters["undo_steps"] = double(typed);
+    state.counters["heap_growth_per_keystroke_bytes"] = grownBytes / typed;
+}
+
+} // namespace
+
+BENCHMARK(BM_TypeIntoTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,405 @@
+#include "editor/NativeScreenplayBehavior.h"
+
+#include "platform/IcuRegex.h"
+#include "platform/TextBoundaries.h"
+#include "platform/TextCase.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace NativeScreenplayBehavior {
+
+namespace {
+
+IcuRegex compile(const QString& pattern, IcuRegex::Options options = {})
+{
+    auto compiled = IcuRegex::compile(pattern, options);
+    Q_ASSERT(compiled);
+    return *compiled;
+}
+
+// A search that fails (its time ran out on some odd text) counts as no match.
+bool matches(const IcuRegex& expression, const QString& text)
+{
+    const auto found = expression.hasMatch(text);
+    return found && *found;
+}
+
+// The text without the first match of the expression.
+QString removingMatch(const IcuRegex& expression, const QString& text)
+{
+    const auto found = expression.firstMatch(text);
+    if (!found || !*found)
+        return text;
+    QString result = text;
+    result.remove((*found)->start(), (*found)->length());
+    return result;
+}
+
+constexpr std::array<QStringView, 10> transitionOpeners = {
+    u"CUT TO:", u"FADE IN:", u"FADE OUT.", u"FADE TO:", u"DISSOLVE TO:",
+    u"SMASH CUT TO:", u"MATCH CUT TO:", u"BACK TO:", u"TIME CUT TO:", u"JUMP CUT TO:",
+};
+
+constexpr std::array<QStringView, 13> shotOpeners = {
+    u"ANGLE ON", u"CLOSE ON", u"CLOSE UP", u"INSERT", u"POV", u"PAN", u"TRACKING",
+    u"WIDE", u"AERIAL", u"BACK TO", u"REVEAL", u"SUPER:", u"TITLE:",
+};
+
+bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
+
+// An opener that ends in a letter counts only as a whole word: "PAN" opens "PAN LEFT." but not "PANCAKES".
+bool beginsWithWord(const QString& text, QStringView opener)
+{
+    if (!text.startsWith(opener))
+        return false;
+    if (text.size() == opener.size() || !isWordCharacter(opener.back()))
+        return true;
+    return !isWordCharacter(text.at(opener.size()));
+}
+
+bool isUpperCaseType(const QString& type)
+{
+    static const QSet<QString> types = {u"scene"_s, u"character"_s, u"transition"_s, u"shot"_s,
+                                        u"new-act"_s, u"end-of-act"_s, u"sequence"_s};
+    return types.contains(type);
+}
+
+bool isSentenceType(const QString& type)
+{
+    static const QSet<QString> types = {u"action"_s, u"centered"_s, u"dialogue"_s, u"general"_s,
+                                        u"lyrics"_s, u"note"_s, u"parenthetical"_s, u"summary"_s};
+    return types.contains(type);
+}
+
+bool isLetterScalar(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return (category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other)
+        || (category >= QChar::Mark_NonSpacing && category <= QChar::Mark_Enclosing);
+}
+
+// Space and tab, not line breaks: what is trimmed after a closing mark is stripped.
+bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+QString trimmedBlanks(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// The closed index range of the dialogue block at `index`: a character cue and the dialogue and
+// parentheticals under it.
+std::optional<std::pair<qsizetype, qsizetype>> dialogueBlock(const QList<ScreenplayElement>& elements,
+                                                             qsizetype index)
+{
+    if (index < 0 || index >= elements.size())
+        return std::nullopt;
+    const auto inBlock = [&](qsizetype i) {
+        const QString& type = elements[i].type();
+        return type == u"dialogue" || type == u"parenthetical";
+    };
+    qsizetype start = index;
+    while (start >= 0 && inBlock(start))
+        --start;
+    if (start < 0 || elements[start].type() != u"character")
+        return std::nullopt;
+    qsizetype end = start;
+    while (end + 1 < elements.size() && inBlock(end + 1))
+        ++end;
+    return std::pair{start, end};
+}
+
+qsizetype indexOfID(const QList<ScreenplayElement>& elements, qint64 id)
+{
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (elements[i].id() == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString trimmed(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && TextBoundaries::isWhitespaceOrNewline(text.at(start).unicode()))
+        ++start;
+    while (end > start && TextBoundaries::isWhitespaceOrNewline(text.at(end - 1).unicode()))
+        --end;
+    if (start == 0 && end == text.size())
+        return text;
+    return text.mid(start, end - start);
+}
+
+QString inferredType(const QString& current, const QString& text)
+{
+    const QString trimmedText = trimmed(text);
+    if (trimmedText.isEmpty())
+        return current;
+    const QString upper = TextCase::upper(trimmedText);
+
+    static const IcuRegex scene = compile(u"^(INT|EXT|INT/EXT|I/E)[. ]"_s);
+    static const IcuRegex endOfAct = compile(u"^END OF ACT\\b"_s);
+    static const IcuRegex newAct = compile(u"^(ACT|TEASER|COLD OPEN)\\b"_s);
+    static const IcuRegex sequence = compile(u"^SEQUENCE\\b"_s);
+    if (matches(scene, upper))
+        return u"scene"_s;
+    if (matches(endOfAct, upper))
+        return u"end-of-act"_s;
+    if (matches(newAct, upper))
+        return u"new-act"_s;
+    if (matches(sequence, upper))
+        return u"sequence"_s;
+    for (QStringView opener : transitionOpeners) {
+        if (upper.startsWith(opener))
+            return u"transition"_s;
+    }
+    if (upper.endsWith(u" TO:"))
+        return u"transition"_s;
+    if (upper.endsWith(u':') || upper.endsWith(u'.')) {
+        for (QStringView opener : shotOpeners) {
+            if (beginsWithWord(upper, opener))
+                return u"shot"_s;
+        }
+    }
+    if (trimmedText.startsWith(u'('))
+        return u"parenthetical"_s;
+    return current;
+}
+
+QString cleanText(const QString& type, const QString& text)
+{
+    QString result = text;
+    result.replace(QChar(0x2026), u"..."_s);
+    result.replace(QChar(0x00A0), QChar(u' '));
+    if (result.contains(u'\n')) {
+        static const IcuRegex blanksBeforeLineFeed = compile(u"\\s+\\n"_s);
+        if (const auto replaced = blanksBeforeLineFeed.replaceAll(result, u"\n"_s))
+            result = *replaced;
+    }
+    if (isUpperCaseType(type))
+        return TextCase::upper(result);
+    if (type == u"parenthetical") {
+        QString inner = trimmed(result);
+        if (inner.isEmpty())
+            return {};
+        static const IcuRegex opening = compile(u"^\\(+"_s);
+        static const IcuRegex closing = compile(u"\\)+$"_s);
+        inner = removingMatch(closing, removingMatch(opening, inner));
+        return u'(' + inner + u')';
+    }
+    return result;
+}
+
+ScreenplayElement normalizeElement(const ScreenplayElement& element, bool keepType)
+{
+    const QString type = keepType ? element.type() : inferredType(element.type(), element.text());
+    const QString text = cleanText(type, element.text());
+    if (type == element.type() && text == element.text())
+        return element;
+    ScreenplayElement result = element;
+    result.setType(type);
+    result.setText(text);
+    return result;
+}
+
+QList<ScreenplayElement> normalizeElementContent(const QList<ScreenplayElement>& elements)
+{
+    QList<ScreenplayElement> result;
+    result.reserve(elements.size());
+    for (const ScreenplayElement& element : elements)
+        result.append(normalizeElement(element));
+    return result;
+}
+
+QList<ScreenplayElement> normalizeElementIDs(const QList<ScreenplayElement>& elements, bool* changed)
+{
+    if (changed)
+        *changed = false;
+    QSet<qint64> seen;
+    seen.reserve(elements.size());
+    bool valid = true;
+    qint64 largest = 0;
+    for (const ScreenplayElement& element : elements) {
+        largest = std::max(largest, element.id());
+        if (element.id() < 1 || seen.contains(element.id()))
+            valid = false;
+        seen.insert(element.id());
+    }
+    if (valid)
+        return elements;
+
+    qint64 next = largest < 1 ? 1 : largest + 1;
+    QSet<qint64> used;
+    used.reserve(elements.size());
+    QList<ScreenplayElement> result = elements;
+    for (ScreenplayElement& element : result) {
+        if (element.id() >= 1 && !used.contains(element.id())) {
+            used.insert(element.id());
+            continue;
+        }
+        while (used.contains(next))
+            ++next;
+        element.setId(next);
+        used.insert(next);
+        ++next;
+    }
+    if (changed)
+        *changed = true;
+    return result;
+}
+
+bool endsPartialWord(const QString& text, qsizetype offset)
+{
+    if (offset <= 0 || offset > text.size())
+        return false;
+    QChar before = text.at(offset - 1);
+    if (before.isLowSurrogate() && offset >= 2) {
+        const char32_t scalar = QChar::surrogateToUcs4(text.at(offset - 2), before);
+        return QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar);
+    }
+    return isWordCharacter(before);
+}
+
+QString normalizeSentenceTypedText(const QString& type, const QString& text, const QString& paragraphPrefix,
+                                   bool shiftHeld)
+{
+    if (!isSentenceType(type) || text.isEmpty() || TextBoundaries::graphemeCount(text) != 1)
+        return text;
+    for (char32_t scalar : text.toUcs4()) {
+        if (!isLetterScalar(scalar))
+            return text;
+    }
+    QString prefix = trimmed(paragraphPrefix);
+    if (prefix.endsWith(u"...") || prefix.endsWith(QChar(0x2026)))
+        return shiftHeld ? text : TextCase::lower(text);
+
+    static const QString closers = u"\"'\u201D\u2019)]}"_s;
+    while (!prefix.isEmpty() && closers.contains(prefix.back())) {
+        prefix.chop(1);
+        prefix = trimmedBlanks(prefix);
+    }
+    if (prefix.isEmpty() || prefix.endsWith(u'.') || prefix.endsWith(u'!') || prefix.endsWith(u'?'))
+        return TextCase::upper(text);
+    return text;
+}
+
+QString nextElementTypeAfterEnter(const QString& type)
+{
+    if (type == u"character" || type == u"parenthetical")
+        return u"dialogue"_s;
+    if (type == u"transition")
+        return u"scene"_s;
+    return u"action"_s;
+}
+
+QString tabCycleType(const QString& current, int direction)
+{
+    static const QStringList cycle = {u"action"_s, u"character"_s, u"transition"_s, u"scene"_s};
+    const qsizetype index = cycle.indexOf(current);
+    if (index < 0)
+        return direction >= 0 ? u"action"_s : u"scene"_s;
+    const qsizetype step = direction >= 0 ? 1 : cycle.size() - 1;
+    return cycle.at((index + step) % cycle.size());
+}
+
+bool shouldInsertParenthetical(const QString& type, const QString& text)
+{
+    return (type == u"character" || type == u"dialogue") && !trimmed(text).isEmpty();
+}
+
+bool shouldReplaceWithParenthetical(const QString& type, const QString& text)
+{
+    return type == u"dialogue" && trimmed(text).isEmpty();
+}
+
+bool shouldAdvanceToDialogue(const QString& type, const QString& text)
+{
+    if (type != u"parenthetical")
+        return false;
+    const QString t = trimmed(text);
+    return t.isEmpty() || t == u"()";
+}
+
+bool shouldInsertSceneTimeSeparator(const QString& type, const QString& text, const QString& timeSeparator)
+{
+    if (type != u"scene")
+        return false;
+    const QString upper = TextCase::upper(trimmed(text));
+    static const IcuRegex location = compile(u"^(INT|EXT|INT/EXT|I/E)\\.\\s+\\S"_s);
+    if (!matches(location, upper))
+        return false;
+    static const IcuRegex hyphenTime = compile(u"\\s-\\s*(?:[A-Z]*)$"_s);
+    if (matches(hyphenTime, upper))
+        return false;
+    // The separator the writer configured marks a time part as well as a hyphen does.
+    const QString separator = TextCase::upper(trimmed(timeSeparator));
+    if (separator.isEmpty() || separator == u"-")
+        return true;
+    // Whether the text ends in white space, the separator and only capital letters after it.
+    qsizetype end = upper.size();
+    while (end > 0 && upper.at(end - 1) >= u'A' && upper.at(end - 1) <= u'Z')
+        --end;
+    while (end > 0 && TextBoundaries::isWhitespaceOrNewline(upper.at(end - 1).unicode()))
+        --end;
+    const QStringView before = QStringView(upper).first(end);
+    return !(before.endsWith(separator) && before.size() > separator.size()
+             && TextBoundaries::isWhitespaceOrNewline(before.at(before.size() - separator.size() - 1).unicode()));
+}
+
+std::optional<DualDialoguePair> dualDialoguePair(const QList<ScreenplayElement>& elements, qint64 selectedID)
+{
+    const qsizetype index = indexOfID(elements, selectedID);
+    if (index < 0)
+        return std::nullopt;
+    const auto selected = dialogueBlock(elements, index);
+    if (!selected)
+        return std::nullopt;
+    const auto earlier = dialogueBlock(elements, selected->first - 1);
+    if (!earlier || earlier->second >= selected->first)
+        return std::nullopt;
+    DualDialoguePair pair;
+    for (qsizetype i = earlier->first; i <= earlier->second; ++i)
+        pair.leftIDs.append(elements[i].id());
+    for (qsizetype i = selected->first; i <= selected->second; ++i)
+        pair.rightIDs.append(elements[i].id());
+    return pair;
+}
+
+std::optional<QString> textForSelection(const QList<ScreenplayElement>& elements, const SelectionPoint& anchor,
+                                        const SelectionPoint& focus)
+{
+    const qsizetype anchorIndex = indexOfID(elements, anchor.elementID);
+    const qsizetype focusIndex = indexOfID(elements, focus.elementID);
+    if (anchorIndex < 0 || focusIndex < 0)
+        return std::nullopt;
+    const auto clamp = [&](qsizetype index, qint64 offset) {
+        return std::clamp<qint64>(offset, 0, elements[index].text().size());
+    };
+    std::pair<qsizetype, qint64> start{anchorIndex, clamp(anchorIndex, anchor.offset)};
+    std::pair<qsizetype, qint64> end{focusIndex, clamp(focusIndex, focus.offset)};
+    if (end < start)
+        std::swap(start, end);
+    if (start.first == end.first)
+        return elements[start.first].text().mid(start.second, end.second - start.second);
+    QStringList pieces;
+    pieces.append(elements[start.first].text().mid(start.second));
+    for (qsizetype i = start.first + 1; i < end.first; ++i)
+        pieces.append(elements[i].text());
+    pieces.append(elements[end.first].text().left(end.second));
+    return pieces.join(u"\n\n"_s);
+}
+
+} // namespace NativeScreenplayBehavior

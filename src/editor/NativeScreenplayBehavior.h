@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/ScreenplayElement.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// The screenplay rules of the editor as pure functions of values: which type a paragraph's text
+// implies, how an element's text is cleaned for its type, how a typed letter is capitalised, what
+// Return and Tab do to types, what a dialogue block is and which two blocks form a dual-dialogue pair,
+// how a selection across elements reads as plain text, and how character cues gain and lose their
+// continuation mark. Nothing here touches a view; every function may run on any thread.
+namespace NativeScreenplayBehavior {
+
+// A point in the script: an element and a UTF-16 offset into its text.
+struct SelectionPoint {
+    qint64 elementID = 0;
+    qint64 offset = 0;
+
+    friend bool operator==(const SelectionPoint&, const SelectionPoint&) = default;
+};
+
+// Two dialogue blocks that stand side by side: the earlier and the selected one, ids in document order.
+struct DualDialoguePair {
+    QList<qint64> leftIDs;
+    QList<qint64> rightIDs;
+
+    friend bool operator==(const DualDialoguePair&, const DualDialoguePair&) = default;
+};
+
+// The paragraph the writer is typing in: its element and where the caret stands in its text. While the
+// caret ends a word that is still being typed, the paragraph keeps the type the writer gave it, and a
+// character cue keeps the white space just typed before the caret.
+struct TypingHold {
+    qint64 elementID = 0;
+    qsizetype caretOffset = 0;
+
+    friend bool operator==(const TypingHold&, const TypingHold&) = default;
+};
+
+// Trims white space and line breaks (general category Z, tab, U+000A to U+000D, U+0085) at both ends.
+QString trimmed(const QString& text);
+
+// The type a paragraph's text implies, or `current` when no rule applies.
+QString inferredType(const QString& current, const QString& text);
+// The text as it is kept for an element of `type`.
+QString cleanText(const QString& type, const QString& text);
+// One element with its type inferred and its text cleaned; every other field kept. With `keepType`
+// the type stays and only the text is cleaned for it.
+ScreenplayElement normalizeElement(const ScreenplayElement& element, bool keepType = false);
+QList<ScreenplayElement> normalizeElementContent(const QList<ScreenplayElement>& elements);
+// Ids made positive and unique: the first holder of an id keeps it, later holders and ids below 1 take
+// ids above every existing one. `changed`, when given, tells whether any id moved.
+QList<ScreenplayElement> normalizeElementIDs(const QList<ScreenplayElement>& elements, bool* changed = nullptr);
+
+// Whether the caret at `offset` in `text` ends a word the writer is still typing: the character before
+// it is a letter, a mark or a digit.
+bool endsPartialWord(const QString& text, qsizetype offset);
+
+// The text to insert for a typed letter: a sentence's first letter upper-cased, a letter after an
+// ellipsis lower-cased unless Shift is held.
+QString normalizeSentenceTypedText(const QString& type, const QString& text, const QString& paragraphPrefix,
+                                   bool shiftHeld);
+
+QString nextElementTypeAfterEnter(const QString& type);
+// Forward (direction >= 0) or backward through action, character, transition, scene.
+QString tabCycleType(const QString& current, int direction);
+bool shouldInsertParenthetical(const QString& type, const QString& text);
+bool shouldReplaceWithParenthetical(const QString& type, const QString& text);
+bool shouldAdvanceToDialogue(const QString& type, const QString& text);
+// Whether Tab in a scene heading adds the time part: a scene prefix with a full stop and a location,
+// and no time part yet, whether that part follows a hyphen or the configured `timeSeparator`.
+bool shouldInsertSceneTimeSeparator(const QString& type, const QString& text,
+                                    const QString& timeSeparator = QStringLiteral("-"));
+
+std::optional<DualDialoguePair> dualDialoguePair(const QList<ScreenplayElement>& elements, qint64 selectedID);
+// The plain text between two points, pieces of different elements joined by a blank line.
+std::optional<QString> textForSelection(const QList<ScreenplayElement>& elements, const SelectionPoint& anchor,
+                                        const SelectionPoint& focus);
+
+// The cue-reading cache: a character paragraph's speaker (the bare name) and cue (the paragraph without
+// its continuation mark), by the paragraph's exact text. Holds at most 4,096 readings.
+class CharacterCues {
+public:
+    struct Reading {
+        QString speaker;
+        QString cue;
+    };
+
+    Reading read(const QString& text);
+    qsizetype size() const { return m_known.size(); }
+
+private:
+    QHash<QString, Reading> m_known;
+};
+
+// Every character cue rewritten to its cue, with " (CONT'D)" where its speaker goes on after an
+// interruption. The held paragraph keeps the white space before its caret.
+QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
+                                                              CharacterCues& cues,
+                                                              const std::optional<TypingHold>& hold = {});
+
+} // namespace NativeScreenplayBehavior

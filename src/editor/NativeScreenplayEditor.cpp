@@ -1,0 +1,108 @@
+#include "editor/NativeScreenplayEditor.h"
+
+#include "editor/NativeScreenplayEditorCoordinator.h"
+#include "editor/ScreenplayCanvasView.h"
+#include "editor/ScreenplayEditorDocument.h"
+#include "editor/ScreenplayEditorScrollView.h"
+#include "editor/ScreenplayEditorSession.h"
+#include "editor/ScreenplayTextView.h"
+#include "layout/ScreenplayFormatting.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+NativeScreenplayEditor::NativeScreenplayEditor(ScreenplayEditorDocument& document, ScreenplayEditorSession& session,
+                                               bool isEditable, QWidget* parent,
+                                               NativeScreenplayEditorCoordinator::BackgroundRunner runner)
+    : QWidget(parent)
+    , m_document(document)
+    , m_session(session)
+    , m_isEditable(isEditable)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scrollView = new ScreenplayEditorScrollView(this);
+    layout->addWidget(m_scrollView);
+
+    m_textView = new ScreenplayTextView;
+    m_textView->setScale(ScreenplayEditorSession::magnification(session.zoom()));
+    m_textView->setSession(&session);
+    m_canvas = new ScreenplayCanvasView(m_textView);
+    m_scrollView->setWidget(m_canvas);
+    QPointer<ScreenplayCanvasView> canvas = m_canvas;
+    m_scrollView->setViewportSizeChanged([canvas] {
+        if (canvas)
+            canvas->updateLayout();
+    });
+    m_scrollView->viewport()->setAutoFillBackground(true);
+
+    m_coordinator = new NativeScreenplayEditorCoordinator(document, session, this);
+    if (runner)
+        m_coordinator->setBackgroundRunner(std::move(runner));
+    m_coordinator->attach(m_textView, m_canvas, m_scrollView);
+    m_textView->setScriptAssistSettings(document.scriptAssist().value_or(ScriptAssistSettings::defaults()));
+    m_textView->setShowsScriptNotes(session.showsScriptNotes());
+    m_textView->setViewMode(session.viewMode());
+    m_textView->setEditable(m_isEditable && document.canEdit());
+    m_textView->setAllowsScriptNotes(document.canEdit());
+    session.attach(m_textView, m_scrollView);
+    m_coordinator->apply(document.elements(), false);
+    m_coordinator->warmUp();
+    m_canvas->updateLayout();
+    setFocusProxy(m_textView);
+
+    // The document publishes its changes; the view follows on the next turn, after the edit that caused
+    // them has finished.
+    const auto queueUpdate = [this] {
+        if (m_updateQueued)
+            return;
+        m_updateQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_updateQueued = false;
+            updateView();
+        });
+    };
+    connect(&document, &ScreenplayEditorDocument::changed, this, queueUpdate);
+    connect(&session, &ScreenplayEditorSession::viewModeChanged, this, queueUpdate);
+    connect(&session, &ScreenplayEditorSession::zoomChanged, this, queueUpdate);
+    connect(m_textView, &QTextEdit::cursorPositionChanged, this, &NativeScreenplayEditor::followCaret);
+    updateView();
+}
+
+NativeScreenplayEditor::~NativeScreenplayEditor() = default;
+
+void NativeScreenplayEditor::setEditable(bool editable)
+{
+    m_isEditable = editable;
+    updateView();
+}
+
+void NativeScreenplayEditor::updateView()
+{
+    QPalette palette = m_scrollView->viewport()->palette();
+    palette.setColor(QPalette::Window, ScreenplayFormatting::canvasBackgroundColor(m_scrollView->palette()));
+    m_scrollView->viewport()->setPalette(palette);
+
+    m_textView->setViewMode(m_session.viewMode());
+    m_textView->setEditable(m_isEditable && m_document.canEdit());
+    m_textView->setAllowsScriptNotes(m_document.canEdit());
+    m_textView->setScriptAssistSettings(m_document.scriptAssist().value_or(ScriptAssistSettings::defaults()));
+
+    const double target = ScreenplayEditorSession::magnification(m_session.zoom());
+    if (std::abs(m_scrollView->magnification() - target) > 0.001)
+        m_scrollView->setMagnification(target, m_scrollView->documentVisibleRect().center());
+
+    m_coordinator->apply(m_document.elements(), true);
+    m_coordinator->refresh();
+}
+
+void NativeScreenplayEditor::followCaret()
+{
+    // The writer's caret stays in view; the editor's own rewrites keep the viewport where it was.
+    if (m_coordinator->isApplyingModel())
+        return;
+    const QRectF caret = m_textView->selectedRangeRect();
+    const qreal scale = m_textView->scale();
+    const QPointF centre = m_textView->pos() + caret.center() * scale;
+    m_scrollView->ensureVisible(int(centre.x()), int(centre.y()), int(24 * scale), int(caret.height() * 2 * scale));
+}

@@ -1,0 +1,210 @@
+// The change intake: every change of the text is read back, tidied and handed to the document with the
+// stretch of text the writer changed.
+#include "editor/NativeScreenplayEditorCoordinator.h"
+
+#include "editor/NativeElementEdits.h"
+#include "editor/ScreenplayCanvasView.h"
+#include "editor/ScreenplayEditorDocument.h"
+#include "editor/ScreenplayEditorScrollView.h"
+#include "editor/ScreenplayEditorSession.h"
+#include "editor/ScreenplayTextReader.h"
+#include "layout/ScreenplayLayoutManager.h"
+#include "platform/Async.h"
+
+#include <QTextDocument>
+
+namespace {
+
+// The same lines: one list storage, or equal line for line.
+bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData())
+        return true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!NativeElementEdits::sameLine(a[i], b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+NativeScreenplayEditorCoordinator::NativeScreenplayEditorCoordinator(ScreenplayEditorDocument& document,
+                                                                     ScreenplayEditorSession& session,
+                                                                     QObject* parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_session(session)
+{
+    m_runBackground = [this](std::function<void()> work, std::function<void()> done) {
+        QCoro::connect(runInBackground(std::move(work)), this, std::move(done));
+    };
+}
+
+NativeScreenplayEditorCoordinator::~NativeScreenplayEditorCoordinator()
+{
+    if (m_textView && m_textView->editorDelegate() == this)
+        m_textView->setEditorDelegate(nullptr);
+}
+
+void NativeScreenplayEditorCoordinator::attach(ScreenplayTextView* textView, ScreenplayCanvasView* canvas,
+                                               ScreenplayEditorScrollView* scrollView)
+{
+    m_textView = textView;
+    m_canvas = canvas;
+    m_scrollView = scrollView;
+    textView->setEditorDelegate(this);
+    connect(textView->document(), &QTextDocument::contentsChange, this,
+            &NativeScreenplayEditorCoordinator::textContentsChange);
+}
+
+EditedRange NativeScreenplayEditorCoordinator::unionRange(const std::optional<EditedRange>& edited, EditedRange range,
+                                                          qsizetype delta)
+{
+    if (!edited)
+        return range;
+    EditedRange e = *edited;
+    const qsizetype end = range.location + range.length;
+    const qsizetype preEnd = end - delta;
+    if (e.location >= preEnd)
+        e.location += delta;
+    else if (range.location < e.location + e.length)
+        e.length = std::max<qsizetype>(0, e.length + delta);
+    const qsizetype start = std::max<qsizetype>(0, std::min(range.location, e.location));
+    const qsizetype stop = std::max(end, e.location + e.length);
+    return {start, std::max<qsizetype>(0, stop - start)};
+}
+
+void NativeScreenplayEditorCoordinator::screenplayTextViewWillChangeText(ScreenplayTextView&)
+{
+    if (!m_writerEditing) {
+        m_writerEditing = true;
+        m_editedRange.reset();
+    }
+}
+
+void NativeScreenplayEditorCoordinator::textContentsChange(int position, int charsRemoved, int charsAdded)
+{
+    if (m_applyingModel || position < 0)
+        return;
+    // A change no gate announced (a drag, an input method) is the writer's all the same.
+    screenplayTextViewWillChangeText(*m_textView);
+    m_editedRange = unionRange(m_editedRange, {position, charsAdded}, qsizetype(charsAdded) - charsRemoved);
+}
+
+void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeText(ScreenplayTextView&)
+{
+    if (!m_applyingModel)
+        m_session.caretDidAct();
+    takeInTextChange();
+}
+
+std::optional<NativeScreenplayBehavior::TypingHold> NativeScreenplayEditorCoordinator::caretHold() const
+{
+    const ScreenplayTextRange selection = m_textView->selectedRange();
+    const std::optional<qint64> id = m_textView->currentElementID();
+    if (selection.length != 0 || !id)
+        return std::nullopt;
+    const ScreenplayTextRange content = m_textView->currentParagraphContentRange();
+    return NativeScreenplayBehavior::TypingHold{*id, selection.location - content.location};
+}
+
+void NativeScreenplayEditorCoordinator::takeInTextChange()
+{
+    if (!m_document.canEdit() || m_applyingModel || !m_textView)
+        return;
+    ScreenplayTextView& view = *m_textView;
+    ScreenplayLayoutManager* layout = view.layoutManager();
+    view.clearPageBreakOffsetCache();
+
+    const QList<ScreenplayElement>& model = m_document.elements();
+    std::optional<QList<ScreenplayElement>> reuse;
+    if (m_lastRead && m_appliedElements && sameLines(*m_lastRead, *m_appliedElements) && sameLines(*m_lastRead, model))
+        reuse = m_lastRead;
+    const ScreenplayTextRead read =
+        ScreenplayTextReader::read(*view.document(), model, reuse, reuse ? layout->untouched()
+                                                                         : ScreenplayLayoutManager::Untouched{});
+    const std::optional<NativeScreenplayBehavior::TypingHold> hold = caretHold();
+    const QList<ScreenplayElement> tidied = m_tidier.tidy(read.elements, hold);
+    m_heldElementID = hold ? std::optional<qint64>(hold->elementID) : std::nullopt;
+    view.setDocumentElements(tidied);
+
+    const std::optional<EditedRange> range = std::exchange(m_editedRange, std::nullopt);
+    m_writerEditing = false;
+    m_caretAfterTyping = view.selectedRange().location;
+    m_document.replaceElements(tidied, range);
+
+    if (m_tidier.lastRewrote()) {
+        // The text still shows what was read; the patch shows the tidied list.
+        m_appliedElements = read.reusable ? std::optional(read.elements) : std::nullopt;
+        apply(tidied, true);
+    } else {
+        m_appliedElements = tidied;
+    }
+    m_lastRead = read.reusable ? std::optional(tidied) : std::nullopt;
+    layout->setUntouched(ScreenplayLayoutManager::Untouched::reset());
+    refresh();
+}
+
+void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeElements(ScreenplayTextView&)
+{
+    refresh();
+}
+
+void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeWidth(ScreenplayTextView&)
+{
+    // Paragraph styles do not depend on the view's width here (the text column is fixed), so they stay.
+    refresh();
+}
+
+void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeSelection(ScreenplayTextView& view)
+{
+    if (m_applyingModel)
+        return;
+    m_session.caretDidAct();
+    m_session.selectionDidChange();
+    refresh();
+    // Leaving the paragraph the writer was typing in: it is tidied in full now (a cue loses the space
+    // typed last, a word left complete may retype the paragraph).
+    if (m_heldElementID && view.currentElementID() != m_heldElementID && !view.isEditingText()) {
+        const qint64 held = *m_heldElementID;
+        for (const ScreenplayElement& element : view.documentElements()) {
+            if (element.id() != held)
+                continue;
+            const bool tidyChanges = !NativeElementEdits::sameLine(NativeScreenplayBehavior::normalizeElement(element),
+                                                                   element)
+                || (element.type() == u"character" && NativeScreenplayBehavior::trimmed(element.text()) != element.text());
+            if (tidyChanges)
+                takeInTextChange();
+            break;
+        }
+        m_heldElementID.reset();
+    }
+}
+
+void NativeScreenplayEditorCoordinator::screenplayTextViewDidReplaceElements(ScreenplayTextView&,
+                                                                            const QList<ScreenplayElement>& elements)
+{
+    if (!m_document.canEdit())
+        return;
+    const QList<ScreenplayElement> tidied = m_tidier.tidy(elements);
+    m_document.replaceElements(tidied, std::nullopt);
+    m_appliedElements.reset();
+    apply(tidied, true);
+}
+
+void NativeScreenplayEditorCoordinator::screenplayTextViewUndo(ScreenplayTextView&, bool redo)
+{
+    if (!m_document.canEdit())
+        return;
+    redo ? m_document.redo() : m_document.undo();
+    // The document's list is shown at once, so that the next keystroke edits what the writer sees.
+    apply(m_document.elements(), true);
+}
+
+void NativeScreenplayEditorCoordinator::screenplayTextViewRequestsElementPalette(ScreenplayTextView&)
+{
+    Q_EMIT elementPaletteRequested();
+}

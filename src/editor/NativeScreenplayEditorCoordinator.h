@@ -1,0 +1,113 @@
+#pragma once
+
+#include "editor/NativeScreenplayBehavior.h"
+#include "editor/ScreenplayTextView.h"
+#include "editor/ScreenplayTidier.h"
+#include "layout/ScreenplayMeasure.h"
+#include "model/ScreenplayDocumentBindings.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class ScreenplayCanvasView;
+class ScreenplayEditorDocument;
+class ScreenplayEditorScrollView;
+class ScreenplayEditorSession;
+
+// The one road between the text the writer edits and the document. Text to model: after every change
+// of the text it reads the paragraphs back into elements (reusing the last read for paragraphs no edit
+// touched), tidies them, and hands the list to the document with the stretch of text the writer changed.
+// Model to text: when the document's list changes by other means (opening, undo, commands) it patches
+// only the changed paragraphs and keeps the caret by element id. Two flags keep the roads apart:
+// applyingModel while it writes the text itself, writerEditing while a change of the writer's runs.
+//
+// It also counts pages in the background after each change (a generation number drops stale counts)
+// and warms a tidier up off the main thread when the editor opens.
+class NativeScreenplayEditorCoordinator : public QObject, public ScreenplayTextViewDelegate {
+    Q_OBJECT
+
+public:
+    using IndexRange = std::pair<qsizetype, qsizetype>;
+    // Runs `work` off the main thread, then `done` on it; `done` is dropped when the coordinator is gone.
+    using BackgroundRunner = std::function<void(std::function<void()> work, std::function<void()> done)>;
+
+    NativeScreenplayEditorCoordinator(ScreenplayEditorDocument& document, ScreenplayEditorSession& session,
+                                      QObject* parent = nullptr);
+    ~NativeScreenplayEditorCoordinator() override;
+
+    void attach(ScreenplayTextView* textView, ScreenplayCanvasView* canvas, ScreenplayEditorScrollView* scrollView);
+    void setBackgroundRunner(BackgroundRunner runner) { m_runBackground = std::move(runner); }
+
+    // Shows `elements` in the text: true when the text was rewritten. Without `preservingSelection` (the
+    // first fill) the whole text is written.
+    bool apply(const QList<ScreenplayElement>& elements, bool preservingSelection,
+               const std::optional<QSet<qint64>>& mayDiffer = {});
+    // Whether the text written for these elements (those in `written`, or all) reads back as exactly them.
+    static bool readsBack(const QList<ScreenplayElement>& elements, const std::optional<QList<IndexRange>>& written);
+    // The union of the range edited so far (in the text before the edit) and an edit's range `range`
+    // (after it) with its change of length `delta`.
+    static EditedRange unionRange(const std::optional<EditedRange>& edited, EditedRange range, qsizetype delta);
+
+    // The after-edit refresh: a new page count.
+    void refresh();
+    void warmUp();
+
+    // State, for the host and for tests.
+    const std::optional<QList<ScreenplayElement>>& appliedElements() const { return m_appliedElements; }
+    const std::optional<QList<ScreenplayElement>>& lastRead() const { return m_lastRead; }
+    bool isApplyingModel() const { return m_applyingModel; }
+    int pageCountGeneration() const { return m_pageCountGeneration; }
+    bool isCountingPages() const { return m_countingPages; }
+    const ScreenplayTidier& tidier() const { return m_tidier; }
+    ScreenplayTextView* textView() const { return m_textView; }
+
+    // ScreenplayTextViewDelegate
+    void screenplayTextViewWillChangeText(ScreenplayTextView& view) override;
+    void screenplayTextViewDidChangeText(ScreenplayTextView& view) override;
+    void screenplayTextViewDidChangeElements(ScreenplayTextView& view) override;
+    void screenplayTextViewDidChangeWidth(ScreenplayTextView& view) override;
+    void screenplayTextViewDidChangeSelection(ScreenplayTextView& view) override;
+    void screenplayTextViewDidReplaceElements(ScreenplayTextView& view,
+                                             const QList<ScreenplayElement>& elements) override;
+    void screenplayTextViewUndo(ScreenplayTextView& view, bool redo) override;
+    void screenplayTextViewRequestsElementPalette(ScreenplayTextView& view) override;
+
+Q_SIGNALS:
+    // Return in an empty paragraph: the host may offer the element palette.
+    void elementPaletteRequested();
+
+private:
+    void textContentsChange(int position, int charsRemoved, int charsAdded);
+    void takeInTextChange();
+    std::optional<NativeScreenplayBehavior::TypingHold> caretHold() const;
+    bool textReadsAsApplied(const std::optional<QSet<qint64>>& mayDiffer) const;
+    void countPages();
+    void countEnded(int pages, ScreenplayMeasure measure, int generation);
+    void finishRefresh(int modelPageCount);
+
+    ScreenplayEditorDocument& m_document;
+    ScreenplayEditorSession& m_session;
+    QPointer<ScreenplayTextView> m_textView;
+    QPointer<ScreenplayCanvasView> m_canvas;
+    QPointer<ScreenplayEditorScrollView> m_scrollView;
+
+    std::optional<QList<ScreenplayElement>> m_appliedElements;
+    std::optional<QList<ScreenplayElement>> m_lastRead;
+    bool m_applyingModel = false;
+    bool m_writerEditing = false;
+    std::optional<EditedRange> m_editedRange;
+    std::optional<qsizetype> m_caretAfterTyping;
+    std::optional<qint64> m_heldElementID; // the paragraph the last intake held for the writer
+    ScreenplayTidier m_tidier;
+
+    int m_pageCountGeneration = 0;
+    bool m_countingPages = false;
+    ScreenplayMeasure m_pageMeasure;
+    int m_pageMeasureGeneration = 0;
+    BackgroundRunner m_runBackground;
+};

@@ -1,0 +1,62 @@
+#include "editor/ScreenplayDocumentEditorAdapter.h"
+
+#include "model/ScreenplayDocument.h"
+
+#include <QUndoStack>
+
+ScreenplayDocumentEditorAdapter::ScreenplayDocumentEditorAdapter(ScreenplayDocument& document, QObject* parent)
+    : ScreenplayEditorDocument(parent)
+    , m_document(&document)
+{
+    connect(&document, &ScreenplayDocument::changed, this, &ScreenplayEditorDocument::changed);
+}
+
+const QList<ScreenplayElement>& ScreenplayDocumentEditorAdapter::elements() const
+{
+    static const QList<ScreenplayElement> none;
+    return m_document ? m_document->model().elements : none;
+}
+
+std::optional<ScriptAssistSettings> ScreenplayDocumentEditorAdapter::scriptAssist() const
+{
+    return m_document ? m_document->model().scriptAssist : std::nullopt;
+}
+
+bool ScreenplayDocumentEditorAdapter::canEdit() const
+{
+    return m_document && m_document->accessPolicy().canEdit;
+}
+
+void ScreenplayDocumentEditorAdapter::replaceElements(const QList<ScreenplayElement>& elements,
+                                                      std::optional<EditedRange> editedRange)
+{
+    if (m_document && canEdit())
+        m_document->replaceElements(elements, editedRange);
+}
+
+bool ScreenplayDocumentEditorAdapter::hasSharedEditor() const
+{
+    return m_document && m_document->sharedEditor();
+}
+
+bool ScreenplayDocumentEditorAdapter::canUndo() const
+{
+    return m_document && m_document->undoStack()->canUndo();
+}
+
+bool ScreenplayDocumentEditorAdapter::canRedo() const
+{
+    return m_document && m_document->undoStack()->canRedo();
+}
+
+void ScreenplayDocumentEditorAdapter::undo()
+{
+    if (m_document && canEdit())
+        m_document->undoStack()->undo();
+}
+
+void ScreenplayDocumentEditorAdapter::redo()
+{
+    if (m_document && canEdit())
+        m_document->undoStack()->redo();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "editor/ScreenplayEditorDocument.h"
+
+#include <QPointer>
+
+class ScreenplayDocument;
+
+// The editor's view of an open script's document object.
+class ScreenplayDocumentEditorAdapter final : public ScreenplayEditorDocument {
+    Q_OBJECT
+
+public:
+    explicit ScreenplayDocumentEditorAdapter(ScreenplayDocument& document, QObject* parent = nullptr);
+
+    const QList<ScreenplayElement>& elements() const override;
+    std::optional<ScriptAssistSettings> scriptAssist() const override;
+    bool canEdit() const override;
+    void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange) override;
+    bool hasSharedEditor() const override;
+    bool canUndo() const override;
+    bool canRedo() const override;
+    void undo() override;
+    void redo() override;
+
+private:
+    QPointer<ScreenplayDocument> m_document;
+};

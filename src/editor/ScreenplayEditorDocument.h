@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/ScreenplayDocumentBindings.h"
+#include "model/ScreenplayElement.h"
+#include "model/ScriptAssistSettings.h"
+
+#include <QList>
+#include <QObject>
+
+#include <optional>
+
+// What the editor uses of the document it edits: the element list, the Script Assist settings, whether
+// the writer may edit now, the one operation that takes an edited list, and undo. The document object's
+// adapter (ScreenplayDocumentEditorAdapter) is the one used by the application; tests drive the editor
+// with a small fake. Main thread only.
+class ScreenplayEditorDocument : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual const QList<ScreenplayElement>& elements() const = 0;
+    // The script's own settings; none means the defaults.
+    virtual std::optional<ScriptAssistSettings> scriptAssist() const = 0;
+    virtual bool canEdit() const = 0;
+    // Takes the editor's list after a text change, with the stretch of text the writer changed. A list
+    // equal line for line to the current one changes nothing.
+    virtual void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange) = 0;
+    // Whether edits go to a shared script's binding, whose remote changes arrive matched by element id.
+    virtual bool hasSharedEditor() const { return false; }
+
+    virtual bool canUndo() const = 0;
+    virtual bool canRedo() const = 0;
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+
+Q_SIGNALS:
+    // The document published a change (its elements, settings or access).
+    void changed();
+};

@@ -1,0 +1,169 @@
+#include "editor/ScreenplayTextReader.h"
+
+#include "editor/ScreenplayEditorText.h"
+#include "layout/ScreenplayParagraph.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace ScreenplayTextReader {
+
+namespace {
+
+class Reader {
+public:
+    Reader(const QTextDocument& document, const QList<ScreenplayElement>& preserving)
+        : m_document(document)
+        , m_preserving(preserving)
+    {
+    }
+
+    // Reads every paragraph from the one holding `from` to the one holding `to`.
+    void readBlocks(qsizetype from, qsizetype to, QList<ScreenplayElement>& into)
+    {
+        if (from > to)
+            return;
+        const QTextBlock last = m_document.findBlock(int(to));
+        for (QTextBlock block = m_document.findBlock(int(from)); block.isValid(); block = block.next()) {
+            into.append(readBlock(block));
+            if (block == last)
+                break;
+        }
+    }
+
+    void readAll(QList<ScreenplayElement>& into)
+    {
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next())
+            into.append(readBlock(block));
+    }
+
+    void reuse(const ScreenplayElement& element, QList<ScreenplayElement>& into)
+    {
+        m_nextID = std::max(m_nextID + 1, element.id() + 1);
+        into.append(element);
+    }
+
+    bool reusable() const { return m_missing == (m_lastMissing ? 1 : 0); }
+
+private:
+    ScreenplayElement readBlock(const QTextBlock& block)
+    {
+        const QTextBlockFormat format = block.blockFormat();
+        const std::optional<qint64> readID = ScreenplayParagraph::elementId(block);
+        m_lastMissing = !readID;
+        if (!readID)
+            ++m_missing;
+        const qint64 id = readID.value_or(m_nextID);
+        const ScreenplayElement* preserved = preservedElement(id);
+
+        ScreenplayElement element;
+        if (preserved)
+            element = *preserved;
+        element.setId(id);
+        element.setText(ScreenplayEditorText::elementText(block.text()));
+        const QVariant type = format.property(ScreenplayParagraph::ElementTypeProperty);
+        if (type.typeId() == QMetaType::QString)
+            element.setType(type.toString());
+        else if (!preserved)
+            element.setType(QStringLiteral("action"));
+        // A false break and no break read alike: only a forced one travels in the text.
+        element.setPageBreakBefore(ScreenplayParagraph::pageBreakBefore(format) ? std::optional<bool>(true)
+                                                                                : std::nullopt);
+        m_nextID = std::max(m_nextID + 1, id + 1);
+        return element;
+    }
+
+    const ScreenplayElement* preservedElement(qint64 id)
+    {
+        if (!m_indexed) {
+            m_indexed = true;
+            m_preservedByID.reserve(m_preserving.size());
+            for (qsizetype i = 0; i < m_preserving.size(); ++i)
+                m_preservedByID.insert(m_preserving[i].id(), i); // the later of two equal ids wins
+        }
+        const auto found = m_preservedByID.constFind(id);
+        return found == m_preservedByID.cend() ? nullptr : &m_preserving[*found];
+    }
+
+    const QTextDocument& m_document;
+    const QList<ScreenplayElement>& m_preserving;
+    QHash<qint64, qsizetype> m_preservedByID;
+    bool m_indexed = false;
+    qint64 m_nextID = 1;
+    int m_missing = 0;
+    bool m_lastMissing = false;
+};
+
+} // namespace
+
+ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayElement>& preserving,
+                        const std::optional<QList<ScreenplayElement>>& reusing,
+                        ScreenplayLayoutManager::Untouched untouched)
+{
+    ScreenplayTextRead result;
+    Reader reader(document, preserving);
+    // The text's length without the paragraph end the document always closes with.
+    const qsizetype length = document.characterCount() - 1;
+
+    const qsizetype n = reusing ? reusing->size() : 0;
+    QList<qsizetype> starts;
+    qsizetype oldLength = 0;
+    bool incremental = false;
+    if (n >= 2) {
+        starts.reserve(n);
+        for (const ScreenplayElement& element : *reusing) {
+            starts.append(oldLength);
+            oldLength += element.text().size() + 1;
+        }
+        oldLength -= 1;
+        incremental = oldLength + untouched.growth == length;
+    }
+    if (!incremental) {
+        reader.readAll(result.elements);
+        result.readRanges = {{0, result.elements.size()}};
+        result.reusable = reader.reusable();
+        return result;
+    }
+
+    const qint64 growth = untouched.growth;
+    qsizetype first = n - 1;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (starts[i + 1] > untouched.prefix) {
+            first = i;
+            break;
+        }
+    }
+    qsizetype last = n - 1;
+    if (first < n - 1) {
+        const qint64 bound = untouched.suffix > oldLength ? std::numeric_limits<qint64>::min()
+                                                          : oldLength - untouched.suffix;
+        for (qsizetype j = first + 1; j + 1 < n; ++j) {
+            if (starts[j] - 1 >= bound) {
+                last = j;
+                break;
+            }
+        }
+    }
+
+    result.elements.reserve(n + 1);
+    for (qsizetype i = 0; i < first; ++i)
+        reader.reuse(reusing->at(i), result.elements);
+    const qsizetype middleStart = result.elements.size();
+    if (last < n - 1)
+        reader.readBlocks(starts[first], starts[last] + growth - 1, result.elements);
+    else
+        reader.readBlocks(starts[first], length, result.elements);
+    result.readRanges.append({middleStart, result.elements.size()});
+    if (last < n - 1) {
+        for (qsizetype i = last; i < n - 1; ++i)
+            reader.reuse(reusing->at(i), result.elements);
+        const qsizetype tailStart = result.elements.size();
+        reader.readBlocks(starts[n - 1] + growth, length, result.elements);
+        result.readRanges.append({tailStart, result.elements.size()});
+    }
+    result.reusable = reader.reusable();
+    return result;
+}
+
+} // namespace ScreenplayTextReader

@@ -1,0 +1,459 @@
+// The text view's construction, caret queries, selection snapshots and the conversion of events and
+// painting between the widget's pixels and page points.
+#include "editor/ScreenplayTextView.h"
+
+#include "editor/ScreenplayEditorSession.h"
+#include "editor/ScreenplayEditorText.h"
+#include "editor/ScreenplayTextViewEdit.h"
+#include "layout/ScreenplayFormatting.h"
+#include "layout/ScreenplayLayoutManager.h"
+#include "layout/ScreenplayParagraph.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+ScreenplayTextView::ScreenplayTextView(QWidget* parent)
+    : QTextEdit(parent)
+{
+    setFrameStyle(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A fixed column: resizing the view never lays the text out again.
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    setLineWrapColumnOrWidth(432);
+    setAcceptRichText(false);
+    setTabChangesFocus(false);
+    // Undo belongs to the document, which takes every edit as an element list.
+    setUndoRedoEnabled(false);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_InputMethodEnabled);
+
+    QTextDocument* text = document();
+    text->setDocumentMargin(0);
+    text->setDefaultFont(ScreenplayFormatting::font());
+    text->setUndoRedoEnabled(false);
+    m_layout = ScreenplayLayoutManager::install(text);
+    ScreenplayEditorText::fill(*text, {});
+
+    connect(text, &QTextDocument::contentsChange, this, [this] { ++m_changeCount; });
+    // The view never scrolls its own content: it is as tall as its pages.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != 0)
+            verticalScrollBar()->setValue(0);
+    });
+    connect(text, &QTextDocument::contentsChanged, this, &ScreenplayTextView::documentContentsChanged);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &ScreenplayTextView::selectionMoved);
+    connect(this, &QTextEdit::selectionChanged, this, &ScreenplayTextView::selectionMoved);
+
+    m_caretBlink.setInterval(std::max(QApplication::cursorFlashTime() / 2, 250));
+    connect(&m_caretBlink, &QTimer::timeout, this, [this] {
+        m_caretShown = !m_caretShown;
+        viewport()->update();
+    });
+    applyPixelGeometry();
+}
+
+ScreenplayTextView::~ScreenplayTextView() = default;
+
+ScreenplayEditorSession* ScreenplayTextView::session() const
+{
+    return m_session;
+}
+
+void ScreenplayTextView::setSession(ScreenplayEditorSession* session)
+{
+    m_session = session;
+}
+
+void ScreenplayTextView::setShowsScriptNotes(bool shows)
+{
+    if (m_showsScriptNotes == shows)
+        return;
+    m_showsScriptNotes = shows;
+    viewport()->update();
+}
+
+void ScreenplayTextView::setEditable(bool editable)
+{
+    if (isReadOnly() == !editable)
+        return;
+    setReadOnly(!editable);
+    // Read-only text can still be selected and copied.
+    setTextInteractionFlags(editable ? Qt::TextEditorInteraction
+                                     : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+// --- Caret queries ---
+
+qsizetype ScreenplayTextView::textLength() const
+{
+    return document()->characterCount() - 1;
+}
+
+ScreenplayTextRange ScreenplayTextView::selectedRange() const
+{
+    const QTextCursor cursor = textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void ScreenplayTextView::setSelectedRange(ScreenplayTextRange range)
+{
+    const qsizetype length = textLength();
+    const qsizetype start = std::clamp<qsizetype>(range.location, 0, length);
+    const qsizetype end = std::clamp<qsizetype>(range.end(), start, length);
+    QTextCursor cursor(document());
+    cursor.setPosition(int(start));
+    if (end > start)
+        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+QString ScreenplayTextView::currentElementType() const
+{
+    const QTextBlock block = document()->findBlock(int(std::min(selectedRange().location, textLength())));
+    const QVariant type = block.blockFormat().property(ScreenplayParagraph::ElementTypeProperty);
+    return type.typeId() == QMetaType::QString ? type.toString() : QStringLiteral("action");
+}
+
+std::optional<qint64> ScreenplayTextView::currentElementID() const
+{
+    const QTextBlock block = document()->findBlock(int(std::min(selectedRange().location, textLength())));
+    return ScreenplayParagraph::elementId(block);
+}
+
+ScreenplayTextRange ScreenplayTextView::currentParagraphContentRange() const
+{
+    const QTextBlock block = document()->findBlock(int(std::min(selectedRange().location, textLength())));
+    if (!block.isValid())
+        return {};
+    return {block.position(), block.length() - 1};
+}
+
+std::optional<ScreenplayTextRange> ScreenplayTextView::rangeForElement(qint64 id) const
+{
+    const QTextDocument* text = document();
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        if (ScreenplayParagraph::elementId(block) == id) {
+            // The last paragraph has no paragraph end of its own.
+            const bool last = !block.next().isValid();
+            return ScreenplayTextRange{block.position(), block.length() - (last ? 1 : 0)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<NativeScreenplayBehavior::SelectionPoint> ScreenplayTextView::selectionPoint(qsizetype position) const
+{
+    const qsizetype length = textLength();
+    if (length == 0)
+        return std::nullopt;
+    const qsizetype q = std::clamp<qsizetype>(position, 0, length);
+    const QTextBlock block = document()->findBlock(int(std::min(q, length - 1)));
+    const std::optional<qint64> id = ScreenplayParagraph::elementId(block);
+    if (!id)
+        return std::nullopt;
+    const std::optional<ScreenplayTextRange> range = rangeForElement(*id);
+    if (!range)
+        return std::nullopt;
+    const QTextBlock first = document()->findBlock(int(range->location));
+    const qsizetype content = first.length() - 1;
+    return NativeScreenplayBehavior::SelectionPoint{*id, std::clamp<qsizetype>(q - range->location, 0, content)};
+}
+
+ScreenplaySelectionSnapshot ScreenplayTextView::selectionSnapshot() const
+{
+    ScreenplaySelectionSnapshot snapshot;
+    const ScreenplayTextRange selection = selectedRange();
+    const qsizetype length = textLength();
+    const QTextBlock block = document()->findBlock(int(std::min(selection.location, length)));
+    snapshot.offset = std::max<qsizetype>(0, selection.location - block.position());
+    snapshot.length = selection.length;
+    snapshot.location = selection.location;
+    snapshot.elementID = ScreenplayParagraph::elementId(block);
+    if (length > 0 && selection.location >= 1) {
+        const QTextBlock before = document()->findBlock(int(std::min(selection.location - 1, length - 1)));
+        if (const std::optional<qint64> id = ScreenplayParagraph::elementId(before)) {
+            snapshot.anchorID = id;
+            if (const std::optional<ScreenplayTextRange> range = rangeForElement(*id)) {
+                const qsizetype content = document()->findBlock(int(range->location)).length() - 1;
+                snapshot.anchorOffset = std::min(std::max<qsizetype>(0, selection.location - range->location), content);
+            }
+        }
+    }
+    return snapshot;
+}
+
+void ScreenplayTextView::restoreSelection(const ScreenplaySelectionSnapshot& snapshot)
+{
+    if (snapshot.elementID) {
+        if (const std::optional<ScreenplayTextRange> range = rangeForElement(*snapshot.elementID)) {
+            restoreSelection(snapshot.offset, snapshot.length, *range);
+            return;
+        }
+    }
+    if (snapshot.length == 0 && snapshot.anchorID) {
+        if (const std::optional<ScreenplayTextRange> range = rangeForElement(*snapshot.anchorID)) {
+            restoreSelection(snapshot.anchorOffset, 0, *range);
+            return;
+        }
+    }
+    const qsizetype length = textLength();
+    const qsizetype location = std::min(snapshot.location, length);
+    setSelectedRange({location, std::min(std::max<qsizetype>(0, length - location), snapshot.length)});
+}
+
+void ScreenplayTextView::restoreSelection(qsizetype offset, qsizetype length, ScreenplayTextRange range)
+{
+    // The selection never reaches into the paragraph end.
+    const qsizetype content = document()->findBlock(int(range.location)).length() - 1;
+    const qsizetype o = std::min(offset, content);
+    setSelectedRange({range.location + o, std::min(content - o, length)});
+}
+
+// --- Events ---
+
+void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo)) {
+        redo();
+        return;
+    }
+    if (isReadOnly()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool commandLike = modifiers & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!commandLike) {
+            insertNewline(shift);
+            return;
+        }
+        break;
+    case Qt::Key_Tab:
+        if (!commandLike) {
+            shift ? insertBacktab() : insertTab();
+            return;
+        }
+        break;
+    case Qt::Key_Backtab:
+        if (!commandLike) {
+            insertBacktab();
+            return;
+        }
+        break;
+    case Qt::Key_Backspace:
+        if (!commandLike) {
+            deleteBackward();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    // Deleting keys pass the change gate; the text edit then deletes as usual.
+    if (event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord)
+        || event->matches(QKeySequence::DeleteStartOfWord) || event->matches(QKeySequence::DeleteEndOfLine)
+        || event->matches(QKeySequence::DeleteCompleteLine) || event->matches(QKeySequence::Cut)
+        || (event->key() == Qt::Key_Backspace)) {
+        deleteSelectionOrForward(event);
+        return;
+    }
+    const QString text = event->text();
+    const bool printable = !text.isEmpty() && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control;
+    });
+    if (printable && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier))) {
+        insertText(text, std::nullopt, shift);
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void ScreenplayTextView::deleteSelectionOrForward(QKeyEvent* event)
+{
+    const ScreenplayTextRange selection = selectedRange();
+    const ScreenplayTextRange removed = selection.length > 0 ? selection : ScreenplayTextRange{selection.location, 1};
+    if (!shouldChangeText(removed, 0))
+        return;
+    ScreenplayTextViewEdit edit(*this);
+    QTextEdit::keyPressEvent(event);
+    edit.finish();
+}
+
+void ScreenplayTextView::inputMethodEvent(QInputMethodEvent* event)
+{
+    // A composition in progress lives in the layout's preedit, not in the text; a committed string is
+    // typed like any other text.
+    if (isReadOnly() || (event->commitString().isEmpty() && event->replacementLength() == 0)) {
+        QTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent preedit(event->preeditString(), event->attributes());
+    QTextEdit::inputMethodEvent(&preedit);
+    std::optional<ScreenplayTextRange> range;
+    if (event->replacementLength() > 0) {
+        const qsizetype caret = textCursor().position();
+        range = ScreenplayTextRange{caret + event->replacementStart(), event->replacementLength()};
+    }
+    insertText(event->commitString(), range);
+}
+
+QVariant ScreenplayTextView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle) {
+        const QRectF caret = selectedRangeRect();
+        return QRectF(caret.topLeft() * m_scale, caret.size() * m_scale).toAlignedRect();
+    }
+    return QTextEdit::inputMethodQuery(query);
+}
+
+QPointF ScreenplayTextView::toContent(const QPointF& widgetPoint) const
+{
+    return widgetPoint / m_scale - m_inset;
+}
+
+std::unique_ptr<QMouseEvent> ScreenplayTextView::contentEvent(QMouseEvent* event) const
+{
+    return std::make_unique<QMouseEvent>(event->type(), toContent(event->position()), event->scenePosition(),
+                                         event->globalPosition(), event->button(), event->buttons(),
+                                         event->modifiers(), event->pointingDevice());
+}
+
+void ScreenplayTextView::mousePressEvent(QMouseEvent* event)
+{
+    QTextEdit::mousePressEvent(contentEvent(event).get());
+}
+
+void ScreenplayTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseMoveEvent(contentEvent(event).get());
+}
+
+void ScreenplayTextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseReleaseEvent(contentEvent(event).get());
+}
+
+void ScreenplayTextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseDoubleClickEvent(contentEvent(event).get());
+}
+
+void ScreenplayTextView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The edit commands pass the change gate like the keys do.
+    QMenu menu(this);
+    const bool hasSelection = textCursor().hasSelection();
+    QAction* cutAction = menu.addAction(tr("Cut"), this, [this] {
+        if (!shouldChangeText(selectedRange(), 0))
+            return;
+        ScreenplayTextViewEdit edit(*this);
+        cut();
+        edit.finish();
+    });
+    cutAction->setEnabled(hasSelection && isEditable());
+    menu.addAction(tr("Copy"), this, &QTextEdit::copy)->setEnabled(hasSelection);
+    menu.addAction(tr("Paste"), this, &QTextEdit::paste)->setEnabled(isEditable() && canPaste());
+    menu.addSeparator();
+    menu.addAction(tr("Select All"), this, &QTextEdit::selectAll);
+    menu.exec(event->globalPos());
+}
+
+void ScreenplayTextView::focusInEvent(QFocusEvent* event)
+{
+    QTextEdit::focusInEvent(event);
+    restartCaretBlink();
+}
+
+void ScreenplayTextView::focusOutEvent(QFocusEvent* event)
+{
+    QTextEdit::focusOutEvent(event);
+    m_caretBlink.stop();
+    viewport()->update();
+}
+
+void ScreenplayTextView::restartCaretBlink()
+{
+    m_caretShown = true;
+    if (hasFocus())
+        m_caretBlink.start();
+    viewport()->update();
+}
+
+bool ScreenplayTextView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasText();
+}
+
+void ScreenplayTextView::insertFromMimeData(const QMimeData* source)
+{
+    // Pasted text is typed: each line after the first becomes an element of the caret's type.
+    if (source->hasText() && isEditable())
+        insertText(source->text());
+}
+
+void ScreenplayTextView::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    // The text edit's own scrolling stays at the top: the view is as tall as its pages.
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+}
+
+void ScreenplayTextView::documentContentsChanged()
+{
+    // Edits of the view's own tell the delegate when they end; anything else (a drag, an input method)
+    // is taken in at once.
+    if (m_editDepth == 0 && m_delegate)
+        m_delegate->screenplayTextViewDidChangeText(*this);
+}
+
+void ScreenplayTextView::selectionMoved()
+{
+    restartCaretBlink();
+    if (m_editDepth > 0)
+        return;
+    notifySelectionIfMoved();
+}
+
+void ScreenplayTextView::notifySelectionIfMoved()
+{
+    const QTextCursor cursor = textCursor();
+    const std::pair<int, int> selection{cursor.anchor(), cursor.position()};
+    if (selection == m_lastSelection)
+        return;
+    m_lastSelection = selection;
+    if (m_delegate)
+        m_delegate->screenplayTextViewDidChangeSelection(*this);
+}
+
+void ScreenplayTextView::undo()
+{
+    if (!isEditable() || !shouldChangeText({0, 0}, 0, true))
+        return;
+    if (m_delegate)
+        m_delegate->screenplayTextViewUndo(*this, false);
+}
+
+void ScreenplayTextView::redo()
+{
+    if (!isEditable() || !shouldChangeText({0, 0}, 0, true))
+        return;
+    if (m_delegate)
+        m_delegate->screenplayTextViewUndo(*this, true);
+}

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "editor/NativeEditorViewMode.h"
+#include "editor/NativeScreenplayBehavior.h"
+#include "model/ScreenplayElement.h"
+#include "model/ScriptAssistSettings.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <optional>
+
+class ScreenplayEditorSession;
+class ScreenplayLayoutManager;
+class ScreenplayTextView;
+
+// A stretch of the text in UTF-16 units.
+struct ScreenplayTextRange {
+    qsizetype location = 0;
+    qsizetype length = 0;
+
+    qsizetype end() const { return location + length; }
+    friend bool operator==(const ScreenplayTextRange&, const ScreenplayTextRange&) = default;
+};
+
+// Where the selection stands, by element: restored after the text was rewritten.
+struct ScreenplaySelectionSnapshot {
+    std::optional<qint64> elementID; // the caret paragraph's element
+    qsizetype offset = 0;             // selection start within its paragraph
+    qsizetype length = 0;
+    qsizetype location = 0;           // selection start in the whole text
+    std::optional<qint64> anchorID;   // the element of the character before the selection
+    qsizetype anchorOffset = 0;
+};
+
+// What the text view tells the editor's coordinator, and asks of it. The coordinator is the one
+// implementation (NativeScreenplayEditorCoordinator).
+class ScreenplayTextViewDelegate {
+public:
+    virtual ~ScreenplayTextViewDelegate() = default;
+
+    // A change of the writer's is about to begin.
+    virtual void screenplayTextViewWillChangeText(ScreenplayTextView& view) = 0;
+    // A change of the text is complete: read it back and hand it to the document.
+    virtual void screenplayTextViewDidChangeText(ScreenplayTextView& view) = 0;
+    // One of the view's own commands changed elements: refresh Script Assist and the page count.
+    virtual void screenplayTextViewDidChangeElements(ScreenplayTextView& view) = 0;
+    virtual void screenplayTextViewDidChangeWidth(ScreenplayTextView& view) = 0;
+    virtual void screenplayTextViewDidChangeSelection(ScreenplayTextView& view) = 0;
+    // The dual-dialogue command replaced the element list.
+    virtual void screenplayTextViewDidReplaceElements(ScreenplayTextView& view,
+                                                     const QList<ScreenplayElement>& elements) = 0;
+    virtual void screenplayTextViewUndo(ScreenplayTextView& view, bool redo) = 0;
+    // Return in an empty paragraph offers the element palette instead of a new paragraph.
+    virtual void screenplayTextViewRequestsElementPalette(ScreenplayTextView& view) = 0;
+};
+
+// The writing surface: a text edit whose paragraphs are the script's elements (ScreenplayEditorText),
+// laid out by the screenplay page layout and drawn as pages, continuous text or the speed view, at the
+// zoom of its canvas. Typing, Return, Tab and Backspace follow the screenplay rules
+// (NativeScreenplayBehavior) so that each keystroke leaves correctly typed elements; every edit passes
+// one change gate (forward-only writing refuses what shortens the text) and ends by telling the
+// delegate, which reads the text back into elements.
+//
+// Geometry is kept in page points; the widget's pixel size is that times the scale (the zoom), and
+// events and painting are converted at the edge. The text view never scrolls itself: it is as tall as
+// its pages, and the scroll view around the canvas scrolls it.
+class ScreenplayTextView : public QTextEdit {
+    Q_OBJECT
+
+public:
+    explicit ScreenplayTextView(QWidget* parent = nullptr);
+    ~ScreenplayTextView() override;
+
+    ScreenplayLayoutManager* layoutManager() const { return m_layout; }
+
+    // --- State the editor sets ---
+    ScreenplayTextViewDelegate* editorDelegate() const { return m_delegate; }
+    void setEditorDelegate(ScreenplayTextViewDelegate* delegate) { m_delegate = delegate; }
+    ScreenplayEditorSession* session() const;
+    void setSession(ScreenplayEditorSession* session);
+    qint64 nextElementID() const { return m_nextElementID; }
+    void setNextElementID(qint64 id) { m_nextElementID = id; }
+    // Takes the current id and moves on: the id of a new element.
+    qint64 drawElementID() { return m_nextElementID++; }
+    const QList<ScreenplayElement>& documentElements() const { return m_documentElements; }
+    void setDocumentElements(const QList<ScreenplayElement>& elements) { m_documentElements = elements; }
+    const ScriptAssistSettings& scriptAssistSettings() const { return m_scriptAssistSettings; }
+    void setScriptAssistSettings(const ScriptAssistSettings& settings) { m_scriptAssistSettings = settings; }
+    bool scriptAssistEnabled() const { return m_scriptAssistEnabled; }
+    void setScriptAssistEnabled(bool enabled) { m_scriptAssistEnabled = enabled; }
+    bool showsScriptNotes() const { return m_showsScriptNotes; }
+    void setShowsScriptNotes(bool shows);
+    bool allowsScriptNotes() const { return m_allowsScriptNotes; }
+    void setAllowsScriptNotes(bool allows) { m_allowsScriptNotes = allows; }
+    bool forwardOnlyActive() const { return m_forwardOnlyActive; }
+    void setForwardOnlyActive(bool active) { m_forwardOnlyActive = active; }
+    // Whether the view edits at all (the document's access decides).
+    void setEditable(bool editable);
+    bool isEditable() const { return !isReadOnly(); }
+
+    // --- Caret queries ---
+    QString currentElementType() const;
+    std::optional<qint64> currentElementID() const;
+    // The caret paragraph without its paragraph end.
+    ScreenplayTextRange currentParagraphContentRange() const;
+    ScreenplayTextRange selectedRange() const;
+    void setSelectedRange(ScreenplayTextRange range);
+    // A text position as an element id and an offset into that element's text.
+    std::optional<NativeScreenplayBehavior::SelectionPoint> selectionPoint(qsizetype position) const;
+    // The element's paragraph including its paragraph end; the first paragraph of the id.
+    std::optional<ScreenplayTextRange> rangeForElement(qint64 id) const;
+    // The length of the text, without the paragraph end the document always closes with.
+    qsizetype textLength() const;
+    ScreenplaySelectionSnapshot selectionSnapshot() const;
+    void restoreSelection(const ScreenplaySelectionSnapshot& snapshot);
+
+    // --- Editing ---
+    // The change gate every edit passes; false refuses the change (with a beep in forward-only writing).
+    bool shouldChangeText(ScreenplayTextRange range, qsizetype replacementLength, bool undoOrRedo = false);
+    void splitCurrentElement(const QString& targetType, const QString& initialText);
+    void replaceCurrentParagraph(const QString& text, const QString& type);
+    // The typed-text pipeline: case and capitals by the element's rules, a pasted line feed starts a new
+    // element, and a known transition typed at the end of an action becomes one.
+    void insertText(const QString& text, std::optional<ScreenplayTextRange> replacementRange = {},
+                    bool shiftHeld = false);
+    void insertNewline(bool shiftHeld = false);
+    void insertTab();
+    void insertBacktab();
+    void deleteBackward();
+    void setCurrentElementType(const QString& type);
+    void makeSceneHeading() { setCurrentElementType(QStringLiteral("scene")); }
+    void makeAction() { setCurrentElementType(QStringLiteral("action")); }
+    void makeCharacter() { setCurrentElementType(QStringLiteral("character")); }
+    void makeParenthetical() { setCurrentElementType(QStringLiteral("parenthetical")); }
+    void makeDialogue() { setCurrentElementType(QStringLiteral("dialogue")); }
+    void makeTransition() { setCurrentElementType(QStringLiteral("transition")); }
+    void makeShot() { setCurrentElementType(QStringLiteral("shot")); }
+    void toggleDualDialogue();
+    void insertScreenplayPageBreak();
+    void undo();
+    void redo();
+    // Inside an edit of the view's own: the delegate hears of it when the edit ends, not before.
+    bool isEditingText() const { return m_editDepth > 0; }
+
+    // --- Geometry, in page points ---
+    NativeEditorViewMode viewMode() const { return m_viewMode; }
+    void setViewMode(NativeEditorViewMode mode);
+    int pageCount() const { return m_pageCount; }
+    QSizeF logicalSize() const { return m_logicalSize; }
+    // Sets the view's size in points; a width change of more than a point tells the delegate.
+    void setLogicalSize(const QSizeF& size);
+    QSizeF maximumLogicalSize() const { return m_maximumLogicalSize; }
+    qreal scale() const { return m_scale; }
+    void setScale(qreal scale);
+    QPointF textContainerInset() const { return m_inset; }
+    void setTextContainerInset(const QPointF& inset);
+    // The text column's origin in the view: the inset.
+    QPointF textContainerOrigin() const { return m_inset; }
+    void updatePageGeometry(int minimumPageCount, bool ensuringLayout);
+    QList<qreal> continuousPageBreakOffsets() const;
+    void clearPageBreakOffsetCache() { m_cachedBreakOffsets.reset(); }
+    bool hasCachedPageBreakOffsets() const { return m_cachedBreakOffsets.has_value(); }
+    // The page that fills most of the viewport between two tops in view coordinates (points).
+    std::optional<int> pageInView(qreal visibleTop, qreal visibleBottom) const;
+    int currentPage() const;
+    // The caret's rectangle in view coordinates (points).
+    QRectF selectedRangeRect() const;
+    // A point of the view (points) as a text position, or none outside the text.
+    int positionAt(const QPointF& point) const;
+
+    // Paints the view at scale 1 in points: pages, text, selection and caret (for pictures and tests).
+    void paintContents(QPainter& painter, const QRectF& dirty) const;
+
+Q_SIGNALS:
+    void logicalSizeChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class ScreenplayTextViewEdit;
+
+    void insertMultilineText(const QString& text, ScreenplayTextRange range, qint64 firstID, const QString& type);
+    void didChangeText();
+    void afterEditRefresh();
+    void moveCaretToEndOfParagraph();
+    void moveCaretPastClosingParentheticalIfNeeded();
+    void restoreSelection(qsizetype offset, qsizetype length, ScreenplayTextRange range);
+    void deleteSelectionOrForward(QKeyEvent* event);
+    std::unique_ptr<QMouseEvent> contentEvent(QMouseEvent* event) const;
+    QPointF toContent(const QPointF& widgetPoint) const;
+    void applyPixelGeometry();
+    void restartCaretBlink();
+    void documentContentsChanged();
+    void selectionMoved();
+    // Tells the delegate of a selection that moved since it last heard.
+    void notifySelectionIfMoved();
+
+    ScreenplayLayoutManager* m_layout = nullptr;
+    ScreenplayTextViewDelegate* m_delegate = nullptr;
+    QPointer<ScreenplayEditorSession> m_session;
+    qint64 m_nextElementID = 1;
+    QList<ScreenplayElement> m_documentElements;
+    ScriptAssistSettings m_scriptAssistSettings;
+    bool m_scriptAssistEnabled = true;
+    bool m_showsScriptNotes = true;
+    bool m_allowsScriptNotes = true;
+    bool m_forwardOnlyActive = false;
+    int m_editDepth = 0;
+    quint64 m_changeCount = 0; // edits of the text so far, any source
+    std::pair<int, int> m_lastSelection{-1, -1};
+
+    NativeEditorViewMode m_viewMode = NativeEditorViewMode::Page;
+    int m_pageCount = 1;
+    QSizeF m_logicalSize{612, 792};
+    QSizeF m_maximumLogicalSize{612, 792};
+    qreal m_previousWidth = 0;
+    qreal m_scale = 1;
+    QPointF m_inset{108, 72};
+    mutable std::optional<QList<qreal>> m_cachedBreakOffsets;
+
+    QTimer m_caretBlink;
+    bool m_caretShown = true;
+};

@@ -1,0 +1,98 @@
+// Commands on the caret element as a whole: retyping it, forcing a page break before it and pairing
+// two dialogue blocks side by side.
+#include "editor/NativeScreenplayBehavior.h"
+#include "editor/ScreenplayEditorText.h"
+#include "editor/ScreenplayTextView.h"
+#include "editor/ScreenplayTextViewEdit.h"
+#include "layout/ScreenplayParagraph.h"
+
+#include <QApplication>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace Qt::StringLiterals;
+
+void ScreenplayTextView::setCurrentElementType(const QString& type)
+{
+    const QTextBlock block = document()->findBlock(int(std::min(selectedRange().location, textLength())));
+    if (!block.isValid())
+        return;
+    const std::optional<qint64> current = currentElementID();
+    const qint64 id = current ? *current : drawElementID();
+    ScreenplayEditorText::ParagraphFormats formats = ScreenplayEditorText::typingFormats(id, type);
+    // The element keeps a forced page break and its omitted mark; only its type changes.
+    ScreenplayParagraph::setPageBreakBefore(formats.block, ScreenplayParagraph::pageBreakBefore(block));
+    const bool omitted = textCursor().charFormat().fontStrikeOut();
+    formats.chars = ScreenplayEditorText::charFormat(type, omitted);
+    const bool emptyParenthetical =
+        type == u"parenthetical" && NativeScreenplayBehavior::trimmed(block.text()).isEmpty();
+
+    {
+        ScreenplayTextViewEdit edit(*this);
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(formats.block);
+        cursor.setBlockCharFormat(formats.chars);
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(formats.chars);
+        cursor.endEditBlock();
+        if (!emptyParenthetical) {
+            edit.finish();
+            afterEditRefresh();
+            return;
+        }
+        edit.finish();
+    }
+    // An empty paragraph made a parenthetical reads "()" with the caret between the brackets.
+    const ScreenplayTextRange content = currentParagraphContentRange();
+    setSelectedRange(content);
+    insertText(u"()"_s);
+    setSelectedRange({content.location + 1, 0});
+    afterEditRefresh();
+}
+
+void ScreenplayTextView::insertScreenplayPageBreak()
+{
+    const QTextBlock block = document()->findBlock(int(std::min(selectedRange().location, textLength())));
+    if (!block.isValid())
+        return;
+    ScreenplayTextViewEdit edit(*this);
+    QTextBlockFormat format;
+    ScreenplayParagraph::setPageBreakBefore(format, !ScreenplayParagraph::pageBreakBefore(block));
+    QTextCursor cursor(block);
+    cursor.mergeBlockFormat(format);
+    edit.finish();
+}
+
+void ScreenplayTextView::toggleDualDialogue()
+{
+    const std::optional<qint64> id = currentElementID();
+    const std::optional<NativeScreenplayBehavior::DualDialoguePair> pair =
+        id ? NativeScreenplayBehavior::dualDialoguePair(m_documentElements, *id) : std::nullopt;
+    if (!pair) {
+        QApplication::beep();
+        return;
+    }
+    const QSet<qint64> left(pair->leftIDs.cbegin(), pair->leftIDs.cend());
+    const QSet<qint64> right(pair->rightIDs.cbegin(), pair->rightIDs.cend());
+    bool alreadyDual = true;
+    for (const ScreenplayElement& element : std::as_const(m_documentElements)) {
+        if (left.contains(element.id()))
+            alreadyDual = alreadyDual && element.dualDialogue() == u"left"_s;
+        else if (right.contains(element.id()))
+            alreadyDual = alreadyDual && element.dualDialogue() == u"right"_s;
+    }
+    QList<ScreenplayElement> elements = m_documentElements;
+    for (ScreenplayElement& element : elements) {
+        if (left.contains(element.id()))
+            element.setDualDialogue(alreadyDual ? std::nullopt : std::optional<QString>(u"left"_s));
+        else if (right.contains(element.id()))
+            element.setDualDialogue(alreadyDual ? std::nullopt : std::optional<QString>(u"right"_s));
+    }
+    m_documentElements = elements;
+    if (m_delegate)
+        m_delegate->screenplayTextViewDidReplaceElements(*this, elements);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayEditorDocument.h"
+#include "editor/ScreenplayEditorSession.h"
+#include "model/ScreenplayElement.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+class ScreenplayTextView;
+
+namespace EditorTest {
+
+// A document that keeps its elements and an undo history in memory and records each edit it takes.
+class FakeDocument final : public ScreenplayEditorDocument {
+public:
+    explicit FakeDocument(QList<ScreenplayElement> elements = {}, QObject* parent = nullptr);
+
+    const QList<ScreenplayElement>& elements() const override { return m_elements; }
+    std::optional<ScriptAssistSettings> scriptAssist() const override { return m_scriptAssist; }
+    bool canEdit() const override { return m_canEdit; }
+    void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange) override;
+    bool canUndo() const override { return !m_undo.isEmpty(); }
+    bool canRedo() const override { return !m_redo.isEmpty(); }
+    void undo() override;
+    void redo() override;
+
+    // A change from outside the editor (a command, another writer): not an edit of the writer's.
+    void setElements(const QList<ScreenplayElement>& elements);
+    void setCanEdit(bool canEdit);
+    void setScriptAssist(std::optional<ScriptAssistSettings> settings) { m_scriptAssist = std::move(settings); }
+
+    int editCount() const { return m_editCount; }
+    const QList<std::optional<EditedRange>>& editedRanges() const { return m_ranges; }
+
+private:
+    QList<ScreenplayElement> m_elements;
+    std::optional<ScriptAssistSettings> m_scriptAssist;
+    bool m_canEdit = true;
+    QList<QList<ScreenplayElement>> m_undo;
+    QList<QList<ScreenplayElement>> m_redo;
+    QList<std::optional<EditedRange>> m_ranges;
+    int m_editCount = 0;
+};
+
+// An offscreen editor on a fake document: background work runs at once on the main thread, and the
+// session's page-indicator flushes wait until the test runs them.
+struct Harness {
+    explicit Harness(const QList<ScreenplayElement>& elements = {},
+                     NativeEditorViewMode mode = NativeEditorViewMode::Page);
+    ~Harness();
+
+    ScreenplayTextView& view() const { return *editor->textView(); }
+    // Puts the caret at an offset of an element's text.
+    void caretAt(qint64 id, qsizetype offset) const;
+    void caretAtEnd() const;
+    void type(const QString& text) const;
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
+    // Runs what the editor left for later turns of the event loop.
+    void settle() const;
+    void runScheduled();
+
+    FakeDocument document;
+    ScreenplayEditorSession session;
+    std::unique_ptr<NativeScreenplayEditor> editor;
+    QList<std::function<void()>> scheduled;
+};
+
+QList<ScreenplayElement> elements(std::initializer_list<std::pair<const char*, const char*>> typeAndText);
+// "type: text" per element, one per line: a readable picture of a list for comparisons.
+QString describe(const QList<ScreenplayElement>& elements);
+
+} // namespace EditorTest

@@ -1,0 +1,209 @@
+// Character cues, continuations and the tidier that runs over every list the editor reads.
+#include "editor/NativeScreenplayBehavior.h"
+#include "editor/ScreenplayTidier.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace NativeScreenplayBehavior;
+
+namespace {
+
+QList<ScreenplayElement> script(std::initializer_list<std::pair<const char*, const char*>> typeAndText)
+{
+    QList<ScreenplayElement> result;
+    qint64 id = 1;
+    for (const auto& [type, text] : typeAndText)
+        result.append(ScreenplayElement(id++, QString::fromUtf8(type), QString::fromUtf8(text)));
+    return result;
+}
+
+QStringList cues(const QList<ScreenplayElement>& elements)
+{
+    QStringList result;
+    for (const ScreenplayElement& e : elements) {
+        if (e.type() == u"character")
+            result.append(e.text());
+    }
+    return result;
+}
+
+QStringList continued(const QList<ScreenplayElement>& elements)
+{
+    CharacterCues cache;
+    return cues(applyAutomaticCharacterContinuations(elements, cache));
+}
+
+} // namespace
+
+TEST(CharacterCues, ReadsSpeakerAndCue)
+{
+    struct Case {
+        const char* text;
+        const char* speaker;
+        const char* cue;
+    };
+    const Case cases[] = {
+        {"john (V.O.) (cont'd)", "JOHN", "JOHN (V.O.)"},
+        {"JOHN (CONT\u2019D)", "JOHN", "JOHN"},
+        {"JOHN (contd)", "JOHN", "JOHN"},
+        {"JOHN (CONTINUED)", "JOHN", "JOHN"},
+        {"JOHN (CONT.)", "JOHN", "JOHN (CONT.)"},
+        {"MARY\u00a0ANN ", "MARY\u00a0ANN", "MARY ANN"},
+    };
+    CharacterCues cache;
+    for (const Case& c : cases) {
+        const CharacterCues::Reading reading = cache.read(QString::fromUtf8(c.text));
+        EXPECT_EQ(reading.speaker, QString::fromUtf8(c.speaker)) << c.text;
+        EXPECT_EQ(reading.cue, QString::fromUtf8(c.cue)) << c.text;
+    }
+}
+
+TEST(CharacterCues, CacheHoldsAtMost4096Readings)
+{
+    CharacterCues cache;
+    for (int i = 0; i < 4096; ++i)
+        cache.read(QString::number(i));
+    EXPECT_EQ(cache.size(), 4096);
+    cache.read(u"one more"_s);
+    EXPECT_EQ(cache.size(), 1);
+}
+
+TEST(CharacterContinuations, MarkASpeakerWhoGoesOnAfterAnInterruption)
+{
+    struct Case {
+        const char* name;
+        QList<ScreenplayElement> elements;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"an action interrupts",
+         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"action", "He sits."}, {"character", "JOHN"},
+                 {"dialogue", "Bye."}}),
+         {u"JOHN"_s, u"JOHN (CONT'D)"_s}},
+        {"no interruption: a stale mark goes",
+         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"character", "JOHN (CONT'D)"}, {"dialogue", "Bye."}}),
+         {u"JOHN"_s, u"JOHN"_s}},
+        {"another speaker in between",
+         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"character", "MARY"}, {"dialogue", "Yes."},
+                 {"action", "Pause."}, {"character", "JOHN"}, {"dialogue", "Bye."}}),
+         {u"JOHN"_s, u"MARY"_s, u"JOHN"_s}},
+        {"a scene heading resets",
+         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"action", "Later."}, {"scene", "EXT. YARD"},
+                 {"character", "JOHN"}, {"dialogue", "Bye."}}),
+         {u"JOHN"_s, u"JOHN"_s}},
+        {"an act break interrupts without resetting",
+         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"end-of-act", "END OF ACT ONE"}, {"character", "JOHN"},
+                 {"dialogue", "Bye."}}),
+         {u"JOHN"_s, u"JOHN (CONT'D)"_s}},
+        {"extensions are kept",
+         script({{"character", "john (V.O.)"}, {"dialogue", "Hi."}, {"action", "x"}, {"character", "JOHN"},
+                 {"dialogue", "Bye."}}),
+         {u"JOHN (V.O.)"_s, u"JOHN (CONT'D)"_s}},
+        {"a cue without dialogue text clears the speaker",
+         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"action", "x"}, {"character", "JOHN"},
+                 {"parenthetical", "(beat)"}, {"action", "y"}, {"character", "JOHN"}, {"dialogue", "Bye."}}),
+         {u"JOHN"_s, u"JOHN"_s, u"JOHN"_s}},
+        {"white space does not interrupt",
+         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"action", "  "}, {"character", "JOHN"},
+                 {"dialogue", "Bye."}}),
+         {u"JOHN"_s, u"JOHN"_s}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(continued(c.elements), c.expected) << c.name;
+
+    QList<ScreenplayElement> omitted =
+        script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"action", "x"}, {"character", "JOHN"}, {"dialogue", "Bye."}});
+    omitted[2].setOmitted(true);
+    EXPECT_EQ(continued(omitted), (QStringList{u"JOHN"_s, u"JOHN"_s})) << "an omitted action does not interrupt";
+}
+
+TEST(ScreenplayTidier, TidiesAndReportsRewrites)
+{
+    ScreenplayTidier tidier;
+    const QList<ScreenplayElement> input = script({{"character", "JOHN "}, {"dialogue", "Hi."}});
+
+    const QList<ScreenplayElement> result = tidier.tidy(input);
+
+    EXPECT_EQ(result[0].text(), u"JOHN"_s);
+    EXPECT_TRUE(tidier.lastRewrote());
+    EXPECT_EQ(tidier.lastTidied(), 2);
+
+    // The same list again: nothing is normalised afresh and the report stays.
+    const QList<ScreenplayElement> again = tidier.tidy(input);
+    EXPECT_EQ(tidier.lastTidied(), 0);
+    EXPECT_TRUE(tidier.lastRewrote());
+    EXPECT_EQ(again[0].text(), u"JOHN"_s);
+
+    const QList<ScreenplayElement> clean = script({{"action", "One."}, {"action", "Two."}});
+    tidier.tidy(clean);
+    EXPECT_FALSE(tidier.lastRewrote());
+}
+
+TEST(ScreenplayTidier, RenumbersADuplicateId)
+{
+    ScreenplayTidier tidier;
+    QList<ScreenplayElement> input = script({{"action", "One."}, {"action", "Two."}});
+    input[1].setId(1);
+
+    const QList<ScreenplayElement> result = tidier.tidy(input);
+
+    EXPECT_EQ(result[0].id(), 1);
+    EXPECT_EQ(result[1].id(), 2);
+    EXPECT_TRUE(tidier.lastRewrote());
+}
+
+TEST(ScreenplayTidier, NormalisesOnlyWhatChanged)
+{
+    QList<ScreenplayElement> input;
+    for (int i = 1; i <= 200; ++i)
+        input.append(ScreenplayElement(i, u"action"_s, u"Line %1."_s.arg(i)));
+    ScreenplayTidier tidier;
+    tidier.tidy(input);
+
+    input[100].setText(u"Line 101 edited."_s);
+    tidier.tidy(input);
+    EXPECT_EQ(tidier.lastTidied(), 1);
+
+    // A pasted block moves the rest down: the moved elements are found by id and not normalised again.
+    QList<ScreenplayElement> pasted = input;
+    pasted.insert(50, ScreenplayElement(500, u"action"_s, u"Pasted."_s));
+    pasted.insert(51, ScreenplayElement(501, u"action"_s, u"Pasted too."_s));
+    pasted.removeAt(150);
+    tidier.tidy(pasted);
+    EXPECT_EQ(tidier.lastTidied(), 2);
+}
+
+TEST(ScreenplayTidier, AHeldParagraphKeepsItsTypeWhileAWordIsTyped)
+{
+    ScreenplayTidier tidier;
+    QList<ScreenplayElement> input = script({{"character", "JOHN"}, {"dialogue", "Act"}});
+
+    QList<ScreenplayElement> result = tidier.tidy(input, TypingHold{2, 3});
+    EXPECT_EQ(result[1].type(), u"dialogue"_s);
+    EXPECT_EQ(result[1].text(), u"Act"_s);
+
+    // The word goes on: still dialogue.
+    input[1].setText(u"Actu"_s);
+    result = tidier.tidy(input, TypingHold{2, 4});
+    EXPECT_EQ(result[1].type(), u"dialogue"_s);
+
+    // Left as the whole word "Act", the rules decide again.
+    input[1].setText(u"Act"_s);
+    tidier.tidy(input, TypingHold{2, 3});
+    result = tidier.tidy(input);
+    EXPECT_EQ(result[1].type(), u"new-act"_s);
+    EXPECT_EQ(result[1].text(), u"ACT"_s);
+}
+
+TEST(ScreenplayTidier, AHeldCueKeepsTheSpaceBeforeTheCaret)
+{
+    ScreenplayTidier tidier;
+    const QList<ScreenplayElement> input = script({{"character", "MARY "}});
+
+    EXPECT_EQ(tidier.tidy(input, TypingHold{1, 5})[0].text(), u"MARY "_s);
+    EXPECT_FALSE(tidier.lastRewrote());
+    EXPECT_EQ(tidier.tidy(input, TypingHold{1, 2})[0].text(), u"MARY"_s);
+    EXPECT_EQ(tidier.tidy(input)[0].text(), u"MARY"_s);
+    EXPECT_TRUE(tidier.lastRewrote());
+}
