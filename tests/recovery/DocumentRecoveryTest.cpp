@@ -41,6 +41,9 @@ protected:
     {
         m_controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Writes still queued (a restore keeps a version first) finish before the folder goes.
+        m_stores.versions->flush();
+        m_stores.recovery->flush();
     }
 
     QString writeScript(const QuirewellDocumentModel& model)
