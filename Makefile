@@ -1,4 +1,5 @@
-# Quirewell: `make run` builds and starts the application, `make test` builds and runs every test.
+# Quirewell: `make run` builds and starts the application (`make run ARGS=Pilot.qwg` opens a script),
+# `make test` builds and runs every test.
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
@@ -17,7 +18,7 @@ build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/src/app/quirewell
+	$(BUILD_DIR)/src/app/quirewell $(ARGS)
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)

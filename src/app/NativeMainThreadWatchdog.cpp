@@ -227,6 +227,17 @@ NativeMainThreadWatchdog::~NativeMainThreadWatchdog()
     stop();
 }
 
+void NativeMainThreadWatchdog::during(QLatin1StringView operation, const std::function<void()>& work)
+{
+    for (const NativeMainOperation known : allMainOperations) {
+        if (rawValue(known) == operation) {
+            during(known, work);
+            return;
+        }
+    }
+    work();
+}
+
 void NativeMainThreadWatchdog::start()
 {
     quint64 chain;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/NativeMainOperation.h"
+#include "model/ScreenplayDocumentServices.h"
 #include "platform/MainThread.h"
 
 #include <QMap>
@@ -25,7 +26,9 @@ class NativeSharedClock;
 //
 // Reports run on the scheduler's thread, never on the main thread. The scheduler and the report
 // function must outlive the watchdog. Everything else is safe from any thread.
-class NativeMainThreadWatchdog {
+//
+// Open documents tag their work through the document's watch interface, by the operation's text.
+class NativeMainThreadWatchdog final : public MainOperationWatch {
 public:
     enum class AppState { active, inactive, hidden };
     enum class MemoryPressure { normal, warning, critical };
@@ -61,7 +64,7 @@ public:
 
     NativeMainThreadWatchdog(NativeSharedClock& scheduler, Clock clock, Report report,
                              double threshold = defaultThreshold, double interval = defaultInterval);
-    ~NativeMainThreadWatchdog();
+    ~NativeMainThreadWatchdog() override;
 
     NativeMainThreadWatchdog(const NativeMainThreadWatchdog&) = delete;
     NativeMainThreadWatchdog& operator=(const NativeMainThreadWatchdog&) = delete;
@@ -83,6 +86,9 @@ public:
         const Tag tag(*this, operation);
         return std::forward<F>(work)();
     }
+    // The same, with the operation named by its text ("document_open"); a text that names no
+    // operation runs the work untagged.
+    void during(QLatin1StringView operation, const std::function<void()>& work) override;
 
     // The stall in progress; else the last one if it ended at most `seconds` ago; else nothing.
     std::optional<Stall> recentStall(double seconds) const;

@@ -147,6 +147,11 @@ void NativeSupportLog::record(const QString& errorName, std::optional<QString> s
     append(normalised(supportCode, errorName, status, at));
 }
 
+void NativeSupportLog::record(const QString& errorName, const QDateTime& at)
+{
+    append(normalised(std::nullopt, errorName, std::nullopt, at));
+}
+
 void NativeSupportLog::append(const Entry& entry)
 {
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ScreenplayDocumentServices.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
@@ -20,7 +22,9 @@ class NativeAnyError;
 // Safe from any thread. The list is stored under "support.recentFailures" of its defaults as
 // compact UTF-8 JSON, an array of {"supportCode"?, "errorName", "status"?, "at"} objects, oldest
 // first, with "at" in seconds since 2001-01-01 00:00:00 UTC.
-class NativeSupportLog {
+//
+// Open documents record their failures here too, through the document's support-log interface.
+class NativeSupportLog final : public SupportLogRecording {
 public:
     struct Entry {
         std::optional<QString> supportCode;
@@ -49,6 +53,8 @@ public:
     // Records a failure by name, such as "shared_editor.edit_failed".
     void record(const QString& errorName, std::optional<QString> supportCode = std::nullopt,
                 std::optional<int> status = std::nullopt, const QDateTime& at = QDateTime::currentDateTimeUtc());
+    // A document's failure, by name, with no code or status.
+    void record(const QString& errorName, const QDateTime& at) override;
 
     // Up to `limit` support codes, newest first; repeated codes stay repeated.
     QList<QString> recentSupportCodes(int limit) const;

@@ -2,37 +2,86 @@
 
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellAppDelegate.h"
+#include "app/QuirewellDocuments.h"
+#include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellOpenRequest.h"
+#include "app/QuirewellResources.h"
 #include "app/QuirewellTerminationGate.h"
 #include "app/QuirewellWindowActions.h"
 #include "library/LibraryWindow.h"
+#include "library/LocalDocumentControllerOpening.h"
+#include "library/LocalDocumentLibrary.h"
+#include "library/QuirewellBrandAssets.h"
+#include "model/ScreenplayDocumentController.h"
+#include "platform/Defaults.h"
+#include "recovery/AutosavePreferences.h"
 #include "settings/SettingsWindow.h"
+#include "window/ScreenplayDocumentAlerts.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 
 QuirewellMacApp::QuirewellMacApp()
     : QuirewellMacApp(QuirewellServices::live())
 {
+    // The application's scripts open in windows that carry its menu bar; they go with the application.
+    m_liveDocuments = &QuirewellDocuments::shared();
+    m_liveDocuments->setWindowPreparer([this](QMainWindow& window) { m_commands->install(window); });
 }
 
-QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services)
-    : m_delegate(std::make_unique<QuirewellAppDelegate>(services, m_desktop))
+QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services, std::function<void()> quit)
+    : m_services(services)
+    , m_quit(quit ? std::move(quit) : std::function<void()>(&QCoreApplication::quit))
+    , m_delegate(std::make_unique<QuirewellAppDelegate>(services, m_desktop))
 {
     m_terminationGate = std::make_unique<QuirewellTerminationGate>([this] {
+        if (m_services.documents && m_services.documents->hasOpenDocuments()) {
+            closeScriptsThenQuit();
+            return QuirewellTerminationGate::Answer::later;
+        }
         return m_delegate->applicationShouldTerminate() == QuirewellAppDelegate::TerminateReply::now
                    ? QuirewellTerminationGate::Answer::now
                    : QuirewellTerminationGate::Answer::later;
-    });
+    }, m_quit);
     m_desktop.setTerminationGate(m_terminationGate.get());
     QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); });
+    QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
+    m_commands = std::make_unique<QuirewellMenuCommands>(
+        services, QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
+                                                             [this] { m_quit(); }});
 }
 
 QuirewellMacApp::~QuirewellMacApp()
 {
     QuirewellWindowActions::setLibraryWindowMaker({});
+    if (m_liveDocuments) {
+        m_liveDocuments->setWindowPreparer({});
+        m_liveDocuments->release();
+    }
+}
+
+QCoro::Task<void> QuirewellMacApp::closeScriptsThenQuit()
+{
+    QPointer<QuirewellMacApp> self(this);
+    auto closing = m_services.documents->closeAll();
+    const bool closed = co_await closing;
+    if (!self)
+        co_return;
+    // Answered from the event loop, never from inside the request being asked about; once no script is
+    // left the quit starts again and the delegate has its say.
+    const auto answer = [self, closed] {
+        if (!self)
+            return;
+        self->m_terminationGate->reply(false);
+        if (closed)
+            self->m_quit();
+    };
+    QMetaObject::invokeMethod(this, answer, Qt::QueuedConnection);
 }
 
 NativeLaunchSession& QuirewellMacApp::launchSession()
@@ -40,11 +89,27 @@ NativeLaunchSession& QuirewellMacApp::launchSession()
     return NativeLaunchSession::shared();
 }
 
+ScreenplayDocumentController& QuirewellMacApp::documentController()
+{
+    return QuirewellDocuments::shared().controller();
+}
+
+LocalDocumentLibrary& QuirewellMacApp::localLibrary()
+{
+    if (!m_localLibrary) {
+        m_localOpening = std::make_unique<LocalDocumentControllerOpening>(documentController());
+        LocalDocumentLibrary::Services services;
+        services.opening = m_localOpening.get();
+        m_localLibrary = std::make_unique<LocalDocumentLibrary>(std::move(services));
+    }
+    return *m_localLibrary;
+}
+
 LibraryWindow& QuirewellMacApp::libraryWindow()
 {
     if (!m_libraryWindow) {
-        m_libraryWindow = std::make_unique<LibraryWindow>();
-        installMenus(*m_libraryWindow);
+        m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), AutosavePreferences::shared());
+        m_commands->install(*m_libraryWindow);
     }
     return *m_libraryWindow;
 }
@@ -93,16 +158,11 @@ void QuirewellMacApp::showSettings()
     window.activateWindow();
 }
 
-void QuirewellMacApp::installMenus(LibraryWindow& window)
+void QuirewellMacApp::showAbout()
 {
-    // The application menu's standard items; the script menus arrive with the commands they run.
-    QMenu* appMenu = window.menuBar()->addMenu(QStringLiteral("Quirewell"));
-    QAction* settings = appMenu->addAction(QStringLiteral("Settings…"), this, &QuirewellMacApp::showSettings);
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    settings->setMenuRole(QAction::PreferencesRole);
-    appMenu->addSeparator();
-    // Quitting goes through the termination gate, which asks the delegate first.
-    QAction* quit = appMenu->addAction(QStringLiteral("Quit Quirewell"), qApp, &QApplication::quit);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setMenuRole(QAction::QuitRole);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Quirewell"),
+                                QStringLiteral("Quirewell %1").arg(QCoreApplication::applicationVersion()).trimmed(),
+                                QMessageBox::Ok, QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

@@ -5,25 +5,36 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class LibraryWindow;
+class LocalDocumentControllerOpening;
+class LocalDocumentLibrary;
 class NativeLaunchSession;
 class QuirewellAppDelegate;
+class QuirewellDocuments;
+class QuirewellMenuCommands;
 class QuirewellTerminationGate;
+class ScreenplayDocumentController;
 class SettingsWindow;
 struct QuirewellOpenRequest;
 
 // The application object: it holds the application delegate, the app-wide state objects (each made
-// on first use and kept until the process ends) and the application's two windows, the library and
-// the settings. It declares; launch work is the delegate's.
+// on first use and kept until the process ends), the application's two windows, the library and
+// the settings, and the menu bar that every window carries. It declares; launch work is the
+// delegate's.
+//
+// A quit first closes the open scripts, each after its close check (the writer may keep one open,
+// and then nothing quits); the delegate is asked once none is left.
 class QuirewellMacApp : public QObject {
     Q_OBJECT
 
 public:
     // With the application's own services.
     QuirewellMacApp();
-    explicit QuirewellMacApp(const QuirewellServices& services);
+    // `quit` asks the application to quit (the desktop's request); the application's own by default.
+    explicit QuirewellMacApp(const QuirewellServices& services, std::function<void()> quit = {});
     ~QuirewellMacApp() override;
 
     NativeLaunchSession& launchSession();
@@ -47,12 +58,26 @@ public:
 
     void showSettings();
 
-private:
-    void installMenus(LibraryWindow& window);
+    QuirewellMenuCommands& menuCommands() { return *m_commands; }
 
+    // The open scripts: the application's document service's controller.
+    ScreenplayDocumentController& documentController();
+    // The scripts on this computer, made on first use; they open through the document controller.
+    LocalDocumentLibrary& localLibrary();
+
+private:
+    QCoro::Task<void> closeScriptsThenQuit();
+    void showAbout();
+
+    QuirewellServices m_services;
+    std::function<void()> m_quit;
+    QuirewellDocuments* m_liveDocuments = nullptr;
     QuirewellDesktop m_desktop;
     std::unique_ptr<QuirewellAppDelegate> m_delegate;
     std::unique_ptr<QuirewellTerminationGate> m_terminationGate;
+    std::unique_ptr<QuirewellMenuCommands> m_commands;
+    std::unique_ptr<LocalDocumentControllerOpening> m_localOpening;
+    std::unique_ptr<LocalDocumentLibrary> m_localLibrary;
     std::unique_ptr<LibraryWindow> m_libraryWindow;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
 };

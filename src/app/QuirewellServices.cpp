@@ -3,6 +3,7 @@
 #include "app/NativeCrashReporting.h"
 #include "app/NativeLaunchSession.h"
 #include "app/NativeMainThreadWatchdog.h"
+#include "app/QuirewellDocuments.h"
 
 QuirewellServices QuirewellServices::live()
 {
@@ -10,5 +11,6 @@ QuirewellServices QuirewellServices::live()
     services.launchSession = &NativeLaunchSession::shared();
     services.watchdog = &NativeMainThreadWatchdog::shared();
     services.crashReporting = &NativeCrashReporting::shared();
+    services.documents = &QuirewellDocuments::shared();
     return services;
 }

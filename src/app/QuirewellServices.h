@@ -15,6 +15,7 @@ class NativeCrashReporting;
 class NativeLaunchSession;
 class NativeMainThreadWatchdog;
 class NativeSupportLog;
+class ScreenplayDocument;
 struct NativeCloudAPIClient;
 
 // What the application delegate needs of the rest of the application: one small interface for each
@@ -49,6 +50,8 @@ public:
     // Replaces the function that signing out calls with the user's id; sign-out finishes after the
     // work it returns.
     virtual void setBeforeSignOut(std::function<QFuture<void>(const QString& userId)> hook) = 0;
+    // Whether a writer is signed in with an account.
+    virtual bool isSignedIn() const = 0;
 };
 
 // Shared scripts' part of signing out.
@@ -94,6 +97,10 @@ public:
     // Each returns once every write queued on that store before the call has finished.
     virtual void flushRecoveryStore() = 0;
     virtual void flushVersionStore() = 0;
+    // Loads the interrupted work and shows the window that offers to restore it; returns at once.
+    virtual void showFromMenu() = 0;
+    // Opens the Earlier Versions window of a script, or brings it forward.
+    virtual void showEarlierVersions(ScreenplayDocument& document) = 0;
 };
 
 class PairingNoticeService {
@@ -110,6 +117,8 @@ public:
                                std::function<QDateTime()> now) = 0;
     // Refreshes the account's value whenever the signed-in state changes.
     virtual void observeAccount() = 0;
+    // Whether Listen and Analysis may send script text (their menu items show only then).
+    virtual bool isEnabled() const = 0;
 };
 
 // The application-wide cloud sync coordinator.
@@ -128,6 +137,10 @@ public:
     virtual QCoro::Task<void> flushBeforeQuitting(double timeout) = 0;
     // Opens a shared script in its window; false when it could not be opened.
     virtual QCoro::Task<bool> openShared(NativeSharedLibraryRow row) = 0;
+    // Move a script on this computer to the cloud, or a cloud script to this computer, once the writer
+    // confirms; each does nothing for a script it does not apply to.
+    virtual void turnOnAutoSave(ScreenplayDocument& document) = 0;
+    virtual void turnOffAutoSave(ScreenplayDocument& document) = 0;
 };
 
 // The shared-with-you list of the current cloud library.
@@ -140,11 +153,37 @@ public:
     virtual QCoro::Task<void> refreshNow() = 0;
 };
 
-// The writer's recent files.
+// The local library: the writer's recent files and scripts.
 class LocalLibraryService {
 public:
     virtual ~LocalLibraryService() = default;
     virtual void recordRecent(const QString& path) = 0;
+    // Makes a new script (in the cloud folder when one is given and the cloud takes it, else as a file),
+    // opens it in its window and brings it to the front.
+    virtual void createDocument(const QString& title, const std::optional<QString>& cloudFolderId) = 0;
+    // The cloud folder new scripts go into, or none.
+    virtual std::optional<QString> cloudFolderForNewScripts() const = 0;
+    // Asks for a script file with the open panel and opens it.
+    virtual void chooseAndOpenDocument() = 0;
+    // Shows the library's script folder in the file manager.
+    virtual void showLibraryFolder() = 0;
+};
+
+// The software-update controller.
+class UpdateService {
+public:
+    virtual ~UpdateService() = default;
+    virtual bool canCheckForUpdates() const = 0;
+    // A check the writer asked for; its outcome is the controller's to show.
+    virtual void checkForUpdates() = 0;
+};
+
+// The diagnostics report the writer may send.
+class DiagnosticsService {
+public:
+    virtual ~DiagnosticsService() = default;
+    // Builds the report and shows the "Send Diagnostics" window.
+    virtual void show() = 0;
 };
 
 // The document controller: the open scripts, in the order it keeps them.
@@ -158,8 +197,14 @@ public:
     virtual void open(const QString& path, Opened done) = 0;
     // Seals every open cloud script's pending changes now.
     virtual void sealCloudChanges() = 0;
-    // Ends the session of every open script (closing version, recovery clean-up).
+    // Ends the session of every open script (closing version, recovery clean-up) and waits for the
+    // script saves under way.
     virtual void endSessions() = 0;
+    // Whether any script is open.
+    virtual bool hasOpenDocuments() const = 0;
+    // Closes the open scripts one by one, each after its close check, and stops at the first the writer
+    // keeps open; true when none is left open.
+    virtual QCoro::Task<bool> closeAll() = 0;
 };
 
 struct QuirewellServices {
@@ -178,6 +223,8 @@ struct QuirewellServices {
     SharedLibraryService* sharedLibrary = nullptr;
     LocalLibraryService* localLibrary = nullptr;
     DocumentService* documents = nullptr;
+    UpdateService* updates = nullptr;
+    DiagnosticsService* diagnostics = nullptr;
 
     // The application's services: the shared instances of what is built, null for the rest.
     static QuirewellServices live();

@@ -7,7 +7,8 @@ class QWidget;
 // Reaches the library window without holding it. Main thread only.
 namespace QuirewellWindowActions {
 
-// The library window: the first top-level widget whose object name is "library", or none.
+// The library window: the first top-level widget whose object name is "library", else the first main
+// window titled "Quirewell" that is not a script window, or none.
 QWidget* libraryWindow();
 
 // Clears the launch session's hold on the library window, then shows it, brings it to the front and

@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Quirewell"));
     QApplication::setApplicationName(QStringLiteral("Quirewell"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quirewell"));
+    QApplication::setApplicationVersion(QStringLiteral(QUIREWELL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quirewell"));
 
     const QuirewellOpenRequest request =

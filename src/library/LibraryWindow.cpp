@@ -1,13 +1,20 @@
 #include "library/LibraryWindow.h"
 
-#include <QWidget>
+#include "library/LocalLibraryView.h"
+#include "platform/NativeSystemClock.h"
 
-LibraryWindow::LibraryWindow(QWidget* parent)
+LibraryWindow::LibraryWindow(LocalDocumentLibrary& library, AutosavePreferences& autosavePreferences,
+                             std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(QString::fromLatin1(identifier));
     setWindowTitle(QStringLiteral("Quirewell"));
-    setCentralWidget(new QWidget(this));
+    if (!clock)
+        clock = std::make_shared<NativeSystemClock>();
+    m_view = new LocalLibraryView(library, autosavePreferences, std::move(clock), this);
+    setCentralWidget(m_view);
     centralWidget()->setMinimumSize(minimumContentSize);
     resize(defaultSize);
 }
+
+LibraryWindow::~LibraryWindow() = default;

@@ -67,6 +67,9 @@ public:
     explicit ScreenplayDocument(ScreenplayDocumentServices services, QObject* parent = nullptr);
     ~ScreenplayDocument() override;
 
+    // The services the document calls; its exports and printing use them too.
+    const ScreenplayDocumentServices& services() const { return m_services; }
+
     // --- State ---
 
     const QuirewellDocumentModel& model() const { return m_model; }
@@ -141,6 +144,11 @@ public:
     // copy while it may be saved as one.
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> save(QString path, QString typeName,
                                                                   SaveOperation operation);
+    // The Save, Save As and Save To commands: Save writes the script's own file, the others a file the
+    // writer chooses (as does Save for an untitled script); Save To writes a copy and the script keeps
+    // its file. A failure is shown to the writer. True when the file was written; false also when the
+    // writer cancelled the panel.
+    QCoro::Task<bool> saveDocument(SaveOperation operation);
     // The periodic autosave: a shared script writes nothing, a cloud script seals its changes, and a script
     // on this computer is saved in place when autosave in place is on (else only a recovery copy).
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosave();

@@ -4,6 +4,7 @@
 
 #include "model/ModelLogging.h"
 #include "model/ScreenplayDocumentPendingSaves.h"
+#include "model/ScreenplayDocumentPrompts.h"
 #include "platform/Async.h"
 #include "platform/MainThread.h"
 #include "platform/NativeSharedClock.h"
@@ -105,6 +106,42 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
     }
     Q_EMIT changed();
     co_return written;
+}
+
+QCoro::Task<bool> ScreenplayDocument::saveDocument(SaveOperation operation)
+{
+    if (operation == SaveOperation::AutosaveInPlace)
+        operation = SaveOperation::Save;
+    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
+    QPointer<ScreenplayDocument> self(this);
+
+    QString path = operation == SaveOperation::Save ? m_filePath : QString();
+    QString typeName = m_fileType;
+    if (path.isEmpty()) {
+        if (!prompts) {
+            qCWarning(lcModel) << "nobody can be asked where to save a script";
+            co_return false;
+        }
+        auto choosing = prompts->chooseSaveLocation(*this);
+        const std::optional<QString> chosen = co_await choosing;
+        if (!self || !chosen)
+            co_return false;
+        path = *chosen;
+        // What the panel saves is always a script file of this program's own.
+        typeName = nativeTypeName();
+        if (operation == SaveOperation::Save)
+            operation = SaveOperation::SaveAs;
+    }
+    auto saving = save(path, typeName, operation);
+    const auto saved = co_await saving;
+    if (!self)
+        co_return bool(saved);
+    if (!saved) {
+        if (prompts)
+            prompts->presentError(this, saved.error());
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::autosave()

@@ -22,9 +22,18 @@ QMessageBox* messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& 
     return box;
 }
 
-// Opens `dialog` and waits, without blocking the event loop, until it is answered, or gone with the
-// window it was shown on (which answers nothing). The dialog is deleted afterwards.
-QCoro::Task<std::optional<int>> resultOf(QDialog* dialog)
+// The button the writer pressed, or none when the box went unanswered.
+QCoro::Task<QAbstractButton*> answerOf(QMessageBox* box)
+{
+    QPointer<QMessageBox> guard(box);
+    auto answering = ScreenplayDocumentAlerts::resultOf(box);
+    const std::optional<int> result = co_await answering;
+    co_return result && guard ? guard->clickedButton() : nullptr;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<int>> ScreenplayDocumentAlerts::resultOf(QDialog* dialog)
 {
     auto promise = std::make_shared<QPromise<int>>();
     promise->start();
@@ -49,16 +58,23 @@ QCoro::Task<std::optional<int>> resultOf(QDialog* dialog)
     co_return answered.result();
 }
 
-// The button the writer pressed, or none when the box went unanswered.
-QCoro::Task<QAbstractButton*> answerOf(QMessageBox* box)
+QCoro::Task<std::optional<QString>> ScreenplayDocumentAlerts::chooseSaveFile(QWidget* parent, QString nameFilter,
+                                                                            QString suffix, QString suggestedName)
 {
-    QPointer<QMessageBox> guard(box);
-    auto answering = resultOf(box);
+    auto* dialog = new QFileDialog(parent);
+    dialog->setObjectName(QStringLiteral("savePanel"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(nameFilter);
+    dialog->setDefaultSuffix(suffix);
+    dialog->selectFile(suggestedName);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<QFileDialog> guard(dialog);
+    auto answering = resultOf(dialog);
     const std::optional<int> result = co_await answering;
-    co_return result && guard ? guard->clickedButton() : nullptr;
+    if (!guard || result != QDialog::Accepted || guard->selectedFiles().isEmpty())
+        co_return std::nullopt;
+    co_return guard->selectedFiles().first();
 }
-
-} // namespace
 
 QWidget* ScreenplayDocumentAlerts::windowOf(const ScreenplayDocument* document)
 {
@@ -102,22 +118,12 @@ QCoro::Task<bool> ScreenplayDocumentAlerts::askToCloseAnyway(ScreenplayDocument&
 
 QCoro::Task<std::optional<QString>> ScreenplayDocumentAlerts::chooseSaveLocation(ScreenplayDocument& document)
 {
-    QWidget* parent = windowOf(&document);
-    auto* dialog = new QFileDialog(parent);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilter(QStringLiteral("Quirewell Screenplay (*.qwg)"));
-    dialog->setDefaultSuffix(QStringLiteral("qwg"));
     QString name = document.displayName();
     if (!name.endsWith(QStringLiteral(".qwg"), Qt::CaseInsensitive))
         name += QStringLiteral(".qwg");
-    dialog->selectFile(name);
-    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    QPointer<QFileDialog> guard(dialog);
-    auto answering = resultOf(dialog);
-    const std::optional<int> result = co_await answering;
-    if (!guard || result != QDialog::Accepted || guard->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return guard->selectedFiles().first();
+    auto choosing = chooseSaveFile(windowOf(&document), QStringLiteral("Quirewell Screenplay (*.qwg)"),
+                                   QStringLiteral("qwg"), name);
+    co_return co_await choosing;
 }
 
 void ScreenplayDocumentAlerts::presentError(ScreenplayDocument* document, const ScreenplayDocumentError& error)

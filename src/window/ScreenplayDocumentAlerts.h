@@ -2,6 +2,7 @@
 
 #include "model/ScreenplayDocumentPrompts.h"
 
+class QDialog;
 class QWidget;
 
 // The document framework's questions and alerts as message boxes and file dialogs: a sheet on the
@@ -16,4 +17,12 @@ public:
 
     // The window a document's questions are shown on, or none.
     static QWidget* windowOf(const ScreenplayDocument* document);
+
+    // Opens `dialog` and waits, without blocking the event loop, until it is answered (its result), or
+    // gone with the window it was shown on (nothing). The dialog is deleted afterwards.
+    static QCoro::Task<std::optional<int>> resultOf(QDialog* dialog);
+    // A save panel on `parent` (application-modal without one) for files of `nameFilter`, ending in
+    // `suffix`, that suggests `suggestedName`; the chosen path, or nothing when the writer cancelled.
+    static QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget* parent, QString nameFilter, QString suffix,
+                                                              QString suggestedName);
 };

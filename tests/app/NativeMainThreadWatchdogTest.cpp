@@ -222,3 +222,19 @@ TEST(NativeMainThreadWatchdogBucket, coarsensDurations)
     for (const auto& [seconds, ms] : cases)
         EXPECT_EQ(NativeMainThreadWatchdog::bucket(seconds), ms) << seconds;
 }
+
+TEST_F(NativeMainThreadWatchdogTest, documentsTagTheirWorkByTheOperationsText)
+{
+    MainOperationWatch& fromDocuments = watchdog;
+    watchdog.start();
+    clock.advance(0.25);
+    bool ranUntagged = false;
+
+    fromDocuments.during(QLatin1StringView("document_save"), [&] { clock.advance(1.0); });
+    letMainThreadAnswer();
+    fromDocuments.during(QLatin1StringView("not_an_operation"), [&] { ranUntagged = true; });
+
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events[0].stall.operation, NativeMainOperation::documentSave);
+    EXPECT_TRUE(ranUntagged);
+}

@@ -203,3 +203,18 @@ TEST_F(NativeSupportLogTest, storedListHoldsEveryEntryAfterConcurrentRecords)
     EXPECT_EQ(log.entries().size(), 20);
     EXPECT_EQ(NativeSupportLog(&defaults).entries(), log.entries());
 }
+
+TEST_F(NativeSupportLogTest, keepsTheFailuresOfOpenDocuments)
+{
+    NativeSupportLog log(&defaults);
+    SupportLogRecording& fromDocuments = log;
+
+    fromDocuments.record(QStringLiteral("document.autosave_failed"), at(1));
+    fromDocuments.record(QStringLiteral("document failed; drop table"), at(2));
+
+    EXPECT_EQ(log.entries(), (QList<NativeSupportLog::Entry>{
+                                 {std::nullopt, QStringLiteral("document.autosave_failed"), std::nullopt, at(1)},
+                                 {std::nullopt, QStringLiteral("Error"), std::nullopt, at(2)},
+                             }));
+    EXPECT_EQ(storedArray().size(), 2);
+}

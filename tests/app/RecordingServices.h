@@ -28,6 +28,8 @@ class RecordingServices final : public AccountService,
                                 public SharedLibraryService,
                                 public LocalLibraryService,
                                 public DocumentService,
+                                public UpdateService,
+                                public DiagnosticsService,
                                 public QuirewellApplicationHost {
 public:
     // A one-shot hold on an asynchronous call.
@@ -55,6 +57,8 @@ public:
         base.sharedLibrary = this;
         base.localLibrary = this;
         base.documents = this;
+        base.updates = this;
+        base.diagnostics = this;
         return base;
     }
 
@@ -70,6 +74,7 @@ public:
         log << QStringLiteral("access.beforeSignOut");
         beforeSignOut = std::move(hook);
     }
+    bool isSignedIn() const override { return signedIn; }
 
     // SharedSessionService
     QFuture<void> beginSignOut(const QString& userId) override
@@ -113,6 +118,8 @@ public:
         if (onVersionFlush)
             onVersionFlush();
     }
+    void showFromMenu() override { log << QStringLiteral("recovery.showFromMenu"); }
+    void showEarlierVersions(ScreenplayDocument&) override { log << QStringLiteral("recovery.showEarlierVersions"); }
 
     // PairingNoticeService
     void startPresenter() override { log << QStringLiteral("pairing.start"); }
@@ -125,6 +132,7 @@ public:
         listenToken = std::move(token);
     }
     void observeAccount() override { log << QStringLiteral("listen.observe"); }
+    bool isEnabled() const override { return listenEnabled; }
 
     // CloudSyncService
     void start() override
@@ -153,6 +161,8 @@ public:
         log << QStringLiteral("cloud.openShared %1").arg(row.id);
         co_return openSharedSucceeds;
     }
+    void turnOnAutoSave(ScreenplayDocument&) override { log << QStringLiteral("cloud.turnOnAutoSave"); }
+    void turnOffAutoSave(ScreenplayDocument&) override { log << QStringLiteral("cloud.turnOffAutoSave"); }
 
     // SharedLibraryService
     bool hasLibrary() const override { return cloudLibrary; }
@@ -171,6 +181,13 @@ public:
 
     // LocalLibraryService
     void recordRecent(const QString& path) override { log << QStringLiteral("recent %1").arg(path); }
+    void createDocument(const QString& title, const std::optional<QString>& folder) override
+    {
+        log << QStringLiteral("library.create %1 %2").arg(title, folder.value_or(QStringLiteral("-")));
+    }
+    std::optional<QString> cloudFolderForNewScripts() const override { return newScriptsFolder; }
+    void chooseAndOpenDocument() override { log << QStringLiteral("library.chooseAndOpen"); }
+    void showLibraryFolder() override { log << QStringLiteral("library.showFolder"); }
 
     // DocumentService
     void open(const QString& path, Opened done) override
@@ -186,6 +203,20 @@ public:
         if (onEndSessions)
             onEndSessions();
     }
+    bool hasOpenDocuments() const override { return openDocuments; }
+    QCoro::Task<bool> closeAll() override
+    {
+        log << QStringLiteral("documents.closeAll");
+        openDocuments = !closeAllSucceeds;
+        co_return closeAllSucceeds;
+    }
+
+    // UpdateService
+    bool canCheckForUpdates() const override { return canCheck; }
+    void checkForUpdates() override { log << QStringLiteral("updates.check"); }
+
+    // DiagnosticsService
+    void show() override { log << QStringLiteral("diagnostics.show"); }
 
     // QuirewellApplicationHost
     void replyToApplicationShouldTerminate(bool quit) override { log << QStringLiteral("host.reply %1").arg(quit); }
@@ -229,4 +260,11 @@ public:
     std::unique_ptr<Gate> refreshGate;
 
     QStringList failingPaths;
+    bool openDocuments = false;
+    bool closeAllSucceeds = true;
+
+    bool signedIn = false;
+    bool listenEnabled = false;
+    bool canCheck = false;
+    std::optional<QString> newScriptsFolder;
 };

@@ -57,12 +57,15 @@ TEST(SerialExecutor, JobPostedFromAJobRunsAfterThoseAlreadyQueued)
 {
     SerialExecutor executor;
     std::vector<int> order;
+    Gate secondQueued;
 
     executor.post([&] {
+        secondQueued.wait(); // the nested post must come after job 2 is already queued
         order.push_back(1);
         executor.post([&] { order.push_back(3); });
     });
     executor.post([&] { order.push_back(2); });
+    secondQueued.open();
     executor.flush();
     executor.flush(); // the first covers only jobs queued before it; the nested one may come later
 

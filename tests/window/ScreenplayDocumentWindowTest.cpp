@@ -5,10 +5,12 @@
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
+#include "window/ScreenplayWindowCommands.h"
 
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -164,6 +166,44 @@ TEST_F(ScreenplayDocumentWindowTest, CloseButtonAsksAboutUnsavedChanges)
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window; }));
     EXPECT_TRUE(m_controller->documents().isEmpty());
+}
+
+TEST_F(ScreenplayDocumentWindowTest, WindowAnswersOnlyWellFormedCommandsForItsOwnScript)
+{
+    ScreenplayDocumentWindow* window = openWindow(writeScript(u"Mine.qwg"_s));
+    ScreenplayDocumentWindow* other = openWindow(writeScript(u"Other.qwg"_s));
+    ASSERT_TRUE(window && other);
+    ScreenplayWindowCommands& center = ScreenplayWindowCommands::center();
+    QSignalSpy panes(window, &ScreenplayDocumentWindow::paneRequested);
+    const auto mode = [](const QVariant& value) { return QVariantMap{{u"mode"_s, value}}; };
+    const auto amount = [](const QVariant& value) { return QVariantMap{{u"amount"_s, value}}; };
+
+    center.post(u"QuirewellSetViewMode"_s, other->document(), mode(u"speed"_s));
+    center.post(u"QuirewellSetViewMode"_s, nullptr, mode(u"speed"_s));
+    center.post(u"QuirewellSetViewMode"_s, window->document(), mode(u"outline"_s));
+    center.post(u"QuirewellSetViewMode"_s, window->document(), mode(3));
+    center.post(u"QuirewellAdjustZoom"_s, window->document(), amount(u"10"_s));
+    center.post(u"QuirewellAdjustZoom"_s, window->document(), amount(qQNaN()));
+    center.post(u"QuirewellShowWritingStats"_s, other->document());
+    EXPECT_EQ(window->viewMode(), u"page"_s);
+    EXPECT_EQ(window->zoom(), 100);
+    EXPECT_TRUE(panes.isEmpty());
+
+    center.post(u"QuirewellSetViewMode"_s, window->document(), mode(u"normal"_s));
+    center.post(u"QuirewellAdjustZoom"_s, window->document(), amount(-12.5));
+    center.post(u"QuirewellToggleSceneStrip"_s, window->document());
+    center.post(u"QuirewellToggleScriptNotes"_s, window->document());
+    center.post(u"QuirewellShowWritingStats"_s, window->document());
+
+    EXPECT_EQ(window->viewMode(), u"normal"_s);
+    EXPECT_EQ(window->zoom(), 87.5);
+    EXPECT_FALSE(window->showsSceneStrip());
+    EXPECT_FALSE(window->showsScriptNotes());
+    EXPECT_TRUE(window->showsRuler());
+    ASSERT_EQ(panes.size(), 1);
+    EXPECT_EQ(panes[0][0].toString(), u"QuirewellShowWritingStats"_s);
+    EXPECT_EQ(other->viewMode(), u"speed"_s); // the command addressed to it
+    EXPECT_TRUE(other->showsSceneStrip());
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+class QWidget;
+class ScreenplayDocument;
+
+// Reaches the script of the key window without holding it: commands go out as window-command
+// notifications (ScreenplayWindowCommands) whose object is the key window's document, and only that
+// script's window acts on them. Main thread only.
+namespace QuirewellDocumentActions {
+
+// The key window: the application's active top-level window, or none.
+QWidget* keyWindow();
+// The document of the key window: the script of a script window, or none (the library window, a
+// dialog, no key window).
+ScreenplayDocument* keyWindowDocument();
+
+// Posts `command` for the key window: always, with the key window's document as its object, or with
+// none (which reaches no window).
+void postForKeyWindow(const QString& command, const QVariantMap& userInfo = {});
+// Posts `command` for the key script: only when the key window's document is a script.
+void postForKeyScript(const QString& command);
+
+// Switches the key script's editor to a view mode: "normal", "page", "speed" or "beatBoard".
+void setViewMode(const QString& mode);
+// Changes the key script's zoom by `amount` percentage points.
+void adjustZoom(double amount);
+// Changes the paragraph at the key script's caret to an element of `type`, when the script may be
+// edited and its editor has the keyboard: the editor's text view answers with its invokable
+// setCurrentElementType(QString).
+void setElementType(const QString& type);
+
+// Sends an action along the responder chain: the widget with the keyboard, then its parents up to its
+// window. The first that has an invokable method of that name (no arguments) runs it. True when one
+// answered.
+bool sendAction(const char* action);
+
+} // namespace QuirewellDocumentActions

@@ -1,0 +1,159 @@
+#include "app/QuirewellDocuments.h"
+
+#include "library/LocalRecentScreenplayRecording.h"
+#include "recovery/AutosaveInPlace.h"
+
+#include "app/AppLog.h"
+#include "app/NativeMainThreadWatchdog.h"
+#include "app/NativeSupportLog.h"
+#include "layout/ScreenplayMeasure.h"
+#include "model/ScreenplayDocument.h"
+#include "model/ScreenplayDocumentController.h"
+#include "platform/Defaults.h"
+#include "platform/NativeSystemClock.h"
+#include "window/ScreenplayDocumentAlerts.h"
+#include "window/ScreenplayDocumentWindow.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+namespace {
+
+// A shared pointer to an object that lives until the process ends and is owned elsewhere.
+template <typename Interface, typename Object>
+std::shared_ptr<Interface> unowned(Object& object)
+{
+    return std::shared_ptr<Interface>(std::shared_ptr<Interface>(), &object);
+}
+
+} // namespace
+
+// Makes each script's window and lets the application prepare it (its menu bar) before it shows.
+class QuirewellDocuments::Windows final : public ScreenplayDocumentWindows {
+public:
+    explicit Windows(QuirewellDocuments& documents)
+        : m_documents(&documents)
+    {
+    }
+
+    QObject* makeWindow(ScreenplayDocument& document, const std::optional<QString>& importedName) override
+    {
+        auto* window = new ScreenplayDocumentWindow(document, importedName);
+        if (m_documents)
+            m_documents->prepare(*window);
+        return window;
+    }
+
+private:
+    QPointer<QuirewellDocuments> m_documents;
+};
+
+QuirewellDocuments& QuirewellDocuments::shared()
+{
+    static QuirewellDocuments* const instance = new QuirewellDocuments; // kept until the process ends
+    return *instance;
+}
+
+QuirewellDocuments::QuirewellDocuments(std::optional<ScreenplayDocumentServices> services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+}
+
+QuirewellDocuments::~QuirewellDocuments()
+{
+    release();
+}
+
+ScreenplayDocumentServices QuirewellDocuments::applicationServices()
+{
+    static const std::shared_ptr<NativeSharedClock> clock = std::make_shared<NativeSystemClock>();
+    ScreenplayDocumentServices services;
+    services.measure = ScriptMeasure(ScreenplayMeasure());
+    services.clock = clock;
+    services.defaults = &Defaults::standard();
+    services.supportLog = unowned<SupportLogRecording>(NativeSupportLog::shared());
+    services.watchdog = unowned<MainOperationWatch>(NativeMainThreadWatchdog::shared());
+    services.autosavesInPlace = [] { return AutosaveInPlace::isEnabled(); };
+    services.recentFiles = std::make_shared<LocalRecentScreenplayRecording>();
+    services.windows = std::make_shared<Windows>(*this);
+    services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
+    return services;
+}
+
+ScreenplayDocumentController& QuirewellDocuments::controller()
+{
+    if (!m_controller)
+        m_controller = std::make_unique<ScreenplayDocumentController>(m_services ? *m_services : applicationServices());
+    return *m_controller;
+}
+
+void QuirewellDocuments::release()
+{
+    m_controller.reset();
+}
+
+void QuirewellDocuments::prepare(QMainWindow& window)
+{
+    if (m_preparer)
+        m_preparer(window);
+}
+
+void QuirewellDocuments::open(const QString& path, Opened done)
+{
+    openAndShow(path, std::move(done));
+}
+
+QCoro::Task<void> QuirewellDocuments::openAndShow(QString path, Opened done)
+{
+    QPointer<QuirewellDocuments> self(this);
+    QPointer<ScreenplayDocumentController> controller(&this->controller());
+    auto opening = controller->openDocument(path, true);
+    const auto opened = co_await opening;
+    if (!self || !controller) {
+        done(DocumentOpenFailure{QStringLiteral("The application closed while the script was opening."), {}});
+        co_return;
+    }
+    if (!opened) {
+        done(DocumentOpenFailure{opened.error().message, {}});
+        co_return;
+    }
+    controller->noteNewRecentDocument(path);
+    // The first window of the script comes to the front and takes the keyboard.
+    const QList<QObject*> windows = opened->document->windows();
+    if (!windows.isEmpty()) {
+        if (auto* window = qobject_cast<QWidget*>(windows.first())) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        }
+    }
+    done(std::nullopt);
+}
+
+void QuirewellDocuments::sealCloudChanges()
+{
+    if (m_controller)
+        m_controller->sealAllCloudChanges();
+}
+
+void QuirewellDocuments::endSessions()
+{
+    if (!m_controller)
+        return;
+    m_controller->endAllSessions();
+    m_controller->flushSaves();
+}
+
+bool QuirewellDocuments::hasOpenDocuments() const
+{
+    return m_controller && !m_controller->documents().isEmpty();
+}
+
+QCoro::Task<bool> QuirewellDocuments::closeAll()
+{
+    if (!m_controller)
+        co_return true;
+    auto closing = m_controller->closeAllDocuments();
+    co_return co_await closing;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/QuirewellServices.h"
+#include "model/ScreenplayDocumentServices.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QMainWindow;
+class ScreenplayDocument;
+class ScreenplayDocumentController;
+
+// The application's open scripts: the document service of the shell over the document controller.
+// Files handed to the application open as script windows, shown, made key and noted among the
+// controller's recent documents. Each new script window is handed to the window preparer (the menu
+// bar's) before it shows. Main thread only.
+class QuirewellDocuments final : public QObject, public DocumentService {
+    Q_OBJECT
+
+public:
+    using WindowPreparer = std::function<void(QMainWindow& window)>;
+
+    // The application's one, over the application's document services.
+    static QuirewellDocuments& shared();
+
+    // What an open document calls in the running application: the page measure, the clock, the
+    // defaults, the support log, the watchdog, the script windows and their questions.
+    ScreenplayDocumentServices applicationServices();
+
+    // `services` when given, else the application's; the controller is made on first use.
+    explicit QuirewellDocuments(std::optional<ScreenplayDocumentServices> services = std::nullopt,
+                                QObject* parent = nullptr);
+    ~QuirewellDocuments() override;
+
+    ScreenplayDocumentController& controller();
+    void setWindowPreparer(WindowPreparer preparer) { m_preparer = std::move(preparer); }
+
+    void open(const QString& path, Opened done) override;
+    void sealCloudChanges() override;
+    // Ends every open script's session and waits for the script saves under way.
+    void endSessions() override;
+    bool hasOpenDocuments() const override;
+    QCoro::Task<bool> closeAll() override;
+
+    // Lets every open script and its windows go without asking (the application is ending); the
+    // controller is made afresh on next use.
+    void release();
+
+private:
+    class Windows;
+
+    QCoro::Task<void> openAndShow(QString path, Opened done);
+    void prepare(QMainWindow& window);
+
+    std::optional<ScreenplayDocumentServices> m_services;
+    std::unique_ptr<ScreenplayDocumentController> m_controller;
+    WindowPreparer m_preparer;
+};

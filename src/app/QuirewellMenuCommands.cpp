@@ -1,0 +1,419 @@
+#include "app/QuirewellMenuCommands.h"
+
+#include "app/ExportMenuItems.h"
+#include "app/QuirewellDocumentActions.h"
+#include "app/QuirewellWindowActions.h"
+#include "app/SaveMenuItems.h"
+#include "app/ScriptAssistMenuItem.h"
+#include "app/ScriptNoteMenuItem.h"
+#include "model/ScreenplayDocument.h"
+#include "window/ScreenplayDocumentExport.h"
+#include "window/ScreenplayWindowCommands.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUndoStack>
+#include <QWindow>
+#include <QWidget>
+
+namespace {
+
+using Commands = ScreenplayWindowCommands;
+
+// The element types in the editor's order, with their labels; the editor's own list of element options
+// takes this one's place when the editor is built.
+constexpr std::pair<const char*, const char*> elementOptions[] = {
+    {"general", "General"},
+    {"scene", "Scene Heading"},
+    {"action", "Action"},
+    {"character", "Character"},
+    {"parenthetical", "Parenthetical"},
+    {"dialogue", "Dialogue"},
+    {"transition", "Transition"},
+    {"shot", "Shot"},
+    {"cast-list", "Cast List"},
+    {"centered", "Centered"},
+    {"lyrics", "Lyrics"},
+    {"new-act", "New Act"},
+    {"end-of-act", "End of Act"},
+    {"summary", "Summary"},
+    {"outline-1", "Outline 1"},
+    {"outline-2", "Outline 2"},
+    {"outline-3", "Outline 3"},
+    {"note", "Note"},
+    {"sequence", "Sequence"},
+};
+
+// The view modes in their order, with the titles of their items.
+constexpr std::pair<const char*, const char*> viewModes[] = {
+    {"normal", "Script – Normal View"},
+    {"page", "Script – Page View"},
+    {"speed", "Script – Speed View"},
+    {"beatBoard", "Beat Board"},
+};
+
+const QString separator = QStringLiteral("-");
+const QString elementSubmenu = QStringLiteral(">element");
+
+const QStringList saveItemKeys = {QStringLiteral("save"), QStringLiteral("saveAs"),
+                                  QLatin1StringView(MoveScriptMenuItem::key), QStringLiteral("earlierVersions")};
+const QStringList exportItemKeys = {QStringLiteral("exportPDF"), QStringLiteral("exportFDX"),
+                                    QStringLiteral("exportFountain")};
+
+// The menus in their order, each with its commands in order: "-" is a separator line.
+QList<std::pair<QString, QStringList>> menuLayout()
+{
+    QStringList view = {QStringLiteral("showLibrary"), QStringLiteral("toggleNavigator"),
+                        QStringLiteral("toggleAnalysis"), QStringLiteral("toggleListen"), separator};
+    for (const auto& [mode, title] : viewModes)
+        view.append(QStringLiteral("viewMode.") + QLatin1StringView(mode));
+    view += {separator,
+             QStringLiteral("toggleSceneStrip"),
+             QStringLiteral("toggleRuler"),
+             QStringLiteral("toggleScriptNotes"),
+             separator,
+             QStringLiteral("zoomIn"),
+             QStringLiteral("zoomOut"),
+             QStringLiteral("actualSize")};
+    return {
+        {QStringLiteral("Quirewell"),
+         {QStringLiteral("about"), QStringLiteral("checkForUpdates"), separator, QStringLiteral("settings"), separator,
+          QStringLiteral("quit")}},
+        {QStringLiteral("File"),
+         QStringList{QStringLiteral("newScreenplay"), QStringLiteral("open"), separator, QStringLiteral("showFolder"),
+                     separator}
+             + saveItemKeys + QStringList{QStringLiteral("restoreUnsaved"), separator} + exportItemKeys
+             + QStringList{separator, QStringLiteral("print"), separator, QStringLiteral("close")}},
+        {QStringLiteral("Edit"),
+         {QStringLiteral("undo"), QStringLiteral("redo"), separator, QStringLiteral("cut"), QStringLiteral("copy"),
+          QStringLiteral("paste"), QStringLiteral("selectAll")}},
+        {QStringLiteral("View"), view},
+        {QStringLiteral("Format"), {elementSubmenu, separator, QStringLiteral("dualDialogue")}},
+        {QStringLiteral("Insert"),
+         {QStringLiteral("pageBreak"), separator, QStringLiteral("bookmark"), QStringLiteral("scriptNote")}},
+        {QStringLiteral("Document"),
+         {QStringLiteral("titlePage"), QStringLiteral("writingStats"), QStringLiteral("scriptAssist"),
+          QStringLiteral("pageLayout"), QStringLiteral("headerFooter"), QStringLiteral("mores"),
+          QStringLiteral("watermark")}},
+        {QStringLiteral("Help"), {QStringLiteral("sendDiagnostics")}},
+    };
+}
+
+QKeySequence keys(QKeyCombination combination)
+{
+    return QKeySequence(combination);
+}
+
+} // namespace
+
+QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, ApplicationCommands application,
+                                             QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_application(std::move(application))
+{
+    const auto run = [](const std::function<void()>& command) {
+        return [command] {
+            if (command)
+                command();
+        };
+    };
+    const auto postForKeyScript = [](const char* command) {
+        return [command] { QuirewellDocumentActions::postForKeyScript(QLatin1StringView(command)); };
+    };
+    const auto postForKeyWindow = [](const char* command) {
+        return [command] { QuirewellDocumentActions::postForKeyWindow(QLatin1StringView(command)); };
+    };
+    const auto sendAction = [](const char* action) { return [action] { QuirewellDocumentActions::sendAction(action); }; };
+    const auto never = [] {};
+
+    // The application menu.
+    add(QStringLiteral("about"), QStringLiteral("About Quirewell"), {}, run(m_application.about))
+        ->setMenuRole(QAction::AboutRole);
+    add(QStringLiteral("checkForUpdates"), QStringLiteral("Check for Updates…"), {}, [this] { checkForUpdates(); })
+        ->setMenuRole(QAction::ApplicationSpecificRole);
+    add(QStringLiteral("settings"), QStringLiteral("Settings…"), {keys(Qt::CTRL | Qt::Key_Comma)},
+        run(m_application.showSettings))
+        ->setMenuRole(QAction::PreferencesRole);
+    add(QStringLiteral("quit"), QStringLiteral("Quit Quirewell"), {keys(Qt::CTRL | Qt::Key_Q)}, run(m_application.quit))
+        ->setMenuRole(QAction::QuitRole);
+
+    // File.
+    add(QStringLiteral("newScreenplay"), QStringLiteral("New Screenplay"), {keys(Qt::CTRL | Qt::Key_N)}, [this] {
+        if (LocalLibraryService* library = m_services.localLibrary)
+            library->createDocument(QStringLiteral("Untitled Screenplay"), library->cloudFolderForNewScripts());
+    });
+    add(QStringLiteral("open"), QStringLiteral("Open…"), {keys(Qt::CTRL | Qt::Key_O)}, [this] {
+        if (m_services.localLibrary)
+            m_services.localLibrary->chooseAndOpenDocument();
+    });
+    add(QStringLiteral("showFolder"), QStringLiteral("Show Quirewell Folder"), {}, [this] {
+        if (m_services.localLibrary)
+            m_services.localLibrary->showLibraryFolder();
+    });
+    addItemCommands(saveItemKeys);
+    add(QStringLiteral("restoreUnsaved"), QStringLiteral("Restore Unsaved Changes…"), {}, [this] {
+        if (m_services.recovery)
+            m_services.recovery->showFromMenu();
+    });
+    addItemCommands(exportItemKeys);
+    add(QStringLiteral("print"), QStringLiteral("Print…"), {keys(Qt::CTRL | Qt::Key_P)}, [] {
+        if (ScreenplayDocument* script = QuirewellDocumentActions::keyWindowDocument())
+            ScreenplayDocumentExport::print(*script);
+    });
+    add(QStringLiteral("close"), QStringLiteral("Close"), {keys(Qt::CTRL | Qt::Key_W)}, [] {
+        if (QWidget* window = QuirewellDocumentActions::keyWindow())
+            window->close();
+    });
+
+    // Edit: a script window's undo is its script's; elsewhere the widget with the keyboard answers.
+    add(QStringLiteral("undo"), QStringLiteral("Undo"), {keys(Qt::CTRL | Qt::Key_Z)}, [] {
+        if (ScreenplayDocument* script = QuirewellDocumentActions::keyWindowDocument())
+            script->undoStack()->undo();
+        else
+            QuirewellDocumentActions::sendAction("undo");
+    });
+    add(QStringLiteral("redo"), QStringLiteral("Redo"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, [] {
+        if (ScreenplayDocument* script = QuirewellDocumentActions::keyWindowDocument())
+            script->undoStack()->redo();
+        else
+            QuirewellDocumentActions::sendAction("redo");
+    });
+    add(QStringLiteral("cut"), QStringLiteral("Cut"), {keys(Qt::CTRL | Qt::Key_X)}, sendAction("cut"));
+    add(QStringLiteral("copy"), QStringLiteral("Copy"), {keys(Qt::CTRL | Qt::Key_C)}, sendAction("copy"));
+    add(QStringLiteral("paste"), QStringLiteral("Paste"), {keys(Qt::CTRL | Qt::Key_V)}, sendAction("paste"));
+    add(QStringLiteral("selectAll"), QStringLiteral("Select All"), {keys(Qt::CTRL | Qt::Key_A)}, sendAction("selectAll"));
+
+    // View. Ctrl+Alt+L locks the screen on several desktops, so Listen takes Ctrl+Shift+L.
+    add(QStringLiteral("showLibrary"), QStringLiteral("Show Local Library"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+        [] { QuirewellWindowActions::showLibrary(); });
+    add(QStringLiteral("toggleNavigator"), QStringLiteral("Show/Hide Scene Navigator"),
+        {keys(Qt::CTRL | Qt::ALT | Qt::Key_0)}, postForKeyScript(Commands::toggleNavigator));
+    add(QStringLiteral("toggleAnalysis"), QStringLiteral("Show/Hide Analysis"), {keys(Qt::CTRL | Qt::ALT | Qt::Key_A)},
+        postForKeyScript(Commands::toggleAnalysis));
+    add(QStringLiteral("toggleListen"), QStringLiteral("Show/Hide Listen"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+        postForKeyScript(Commands::toggleListen));
+    for (const auto& [mode, title] : viewModes) {
+        add(QStringLiteral("viewMode.") + QLatin1StringView(mode), QString::fromUtf8(title), {},
+            [mode] { QuirewellDocumentActions::setViewMode(QLatin1StringView(mode)); });
+    }
+    add(QStringLiteral("toggleSceneStrip"), QStringLiteral("Show/Hide Scene Outline"), {},
+        postForKeyWindow(Commands::toggleSceneStrip));
+    add(QStringLiteral("toggleRuler"), QStringLiteral("Show/Hide Ruler"), {}, postForKeyWindow(Commands::toggleRuler));
+    add(QStringLiteral("toggleScriptNotes"), QStringLiteral("Show/Hide ScriptNotes"), {},
+        postForKeyWindow(Commands::toggleScriptNotes));
+    // "+" needs Shift on most keyboards, so Ctrl+= zooms in as well.
+    add(QStringLiteral("zoomIn"), QStringLiteral("Zoom In"),
+        {keys(Qt::CTRL | Qt::Key_Plus), keys(Qt::CTRL | Qt::Key_Equal)},
+        [] { QuirewellDocumentActions::adjustZoom(10); });
+    add(QStringLiteral("zoomOut"), QStringLiteral("Zoom Out"), {keys(Qt::CTRL | Qt::Key_Minus)},
+        [] { QuirewellDocumentActions::adjustZoom(-10); });
+    add(QStringLiteral("actualSize"), QStringLiteral("Actual Size"), {keys(Qt::CTRL | Qt::Key_0)},
+        postForKeyWindow(Commands::actualSize));
+
+    // Format.
+    for (const auto& [type, label] : elementOptions) {
+        add(QStringLiteral("element.") + QLatin1StringView(type), QString::fromUtf8(label), {},
+            [type] { QuirewellDocumentActions::setElementType(QLatin1StringView(type)); });
+    }
+    add(QStringLiteral("dualDialogue"), QStringLiteral("Dual Dialogue"), {}, never);
+
+    // Insert.
+    add(QStringLiteral("pageBreak"), QStringLiteral("Page Break"),
+        {keys(Qt::CTRL | Qt::Key_Return), keys(Qt::CTRL | Qt::Key_Enter)}, sendAction("insertScreenplayPageBreak"));
+    add(QStringLiteral("bookmark"), QStringLiteral("Bookmark"), {}, never);
+    addItemCommands({QStringLiteral("scriptNote")});
+
+    // Document. Ctrl+Alt+T opens a terminal on several desktops, so the title page takes Ctrl+Shift+T.
+    add(QStringLiteral("titlePage"), QStringLiteral("Title Page…"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
+        postForKeyScript(Commands::showTitlePage));
+    add(QStringLiteral("writingStats"), QStringLiteral("Writing Stats…"), {},
+        postForKeyScript(Commands::showWritingStats));
+    addItemCommands({QStringLiteral("scriptAssist")});
+    add(QStringLiteral("pageLayout"), QStringLiteral("Page Layout…"), {}, never);
+    add(QStringLiteral("headerFooter"), QStringLiteral("Header and Footer…"), {}, never);
+    add(QStringLiteral("mores"), QStringLiteral("Mores and Continueds…"), {}, never);
+    add(QStringLiteral("watermark"), QStringLiteral("Watermark…"), {}, never);
+
+    // Help.
+    add(QStringLiteral("sendDiagnostics"), QStringLiteral("Send Diagnostics…"), {}, [this] {
+        if (m_services.diagnostics)
+            m_services.diagnostics->show();
+    });
+
+    if (qGuiApp) {
+        // Queued, so that the application has settled on its new active window.
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QuirewellMenuCommands::refresh,
+                Qt::QueuedConnection);
+    }
+    refresh();
+}
+
+QuirewellMenuCommands::~QuirewellMenuCommands()
+{
+    follow(nullptr);
+}
+
+QAction* QuirewellMenuCommands::add(const QString& key, const QString& title, const QList<QKeySequence>& shortcuts,
+                                    std::function<void()> run)
+{
+    auto* action = new QAction(title, this);
+    action->setObjectName(key);
+    action->setShortcuts(shortcuts);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    m_actions.insert(key, action);
+    return action;
+}
+
+void QuirewellMenuCommands::addItemCommands(const QStringList& keys)
+{
+    // Titles, shortcuts and actions come from the item views at each refresh.
+    for (const QString& key : keys) {
+        add(key, key, {}, [this, key] {
+            if (const std::function<void()> run = m_itemActions.value(key))
+                run();
+        });
+    }
+}
+
+QAction* QuirewellMenuCommands::action(const QString& key) const
+{
+    return m_actions.value(key);
+}
+
+void QuirewellMenuCommands::install(QMainWindow& window)
+{
+    QMenuBar* bar = window.menuBar();
+    bar->clear();
+    build(*bar);
+}
+
+void QuirewellMenuCommands::build(QMenuBar& bar)
+{
+    for (const auto& [title, entries] : menuLayout()) {
+        QMenu* menu = bar.addMenu(title);
+        menu->setObjectName(title);
+        connect(menu, &QMenu::aboutToShow, this, &QuirewellMenuCommands::refresh);
+        for (const QString& entry : entries) {
+            if (entry == separator) {
+                menu->addSeparator();
+            } else if (entry == elementSubmenu) {
+                QMenu* submenu = menu->addMenu(QStringLiteral("Change Element To"));
+                for (const auto& [type, label] : elementOptions)
+                    submenu->addAction(m_actions.value(QStringLiteral("element.") + QLatin1StringView(type)));
+            } else {
+                menu->addAction(m_actions.value(entry));
+            }
+        }
+    }
+}
+
+void QuirewellMenuCommands::refresh()
+{
+    ScreenplayDocument* focused = QuirewellDocumentActions::keyWindowDocument();
+    follow(focused);
+    const QuirewellServices& services = m_services;
+
+    // The item views of the focused script.
+    const bool signedIn = services.account && services.account->isSignedIn();
+    SaveMenuItems::Commands saveCommands;
+    if (services.recovery) {
+        RecoveryService* recovery = services.recovery;
+        saveCommands.showEarlierVersions = [recovery](ScreenplayDocument& script) {
+            if (!script.sharedWindow())
+                recovery->showEarlierVersions(script);
+        };
+    }
+    if (services.cloudSync) {
+        CloudSyncService* cloud = services.cloudSync;
+        saveCommands.move.turnOnAutoSave = [cloud](ScreenplayDocument& script) { cloud->turnOnAutoSave(script); };
+        saveCommands.move.turnOffAutoSave = [cloud](ScreenplayDocument& script) { cloud->turnOffAutoSave(script); };
+    }
+    apply(SaveMenuItems(focused, signedIn, saveCommands).content(), saveItemKeys);
+    // Final Draft and Fountain files have no writers yet: their items stay disabled.
+    ExportMenuItems::Commands exportCommands;
+    exportCommands.exportPDF = [](ScreenplayDocument& script) { ScreenplayDocumentExport::exportPDF(script); };
+    apply(ExportMenuItems(focused, exportCommands).content(), exportItemKeys);
+    apply(ScriptNoteMenuItem(focused).content(), {QStringLiteral("scriptNote")});
+    apply(ScriptAssistMenuItem(focused).content(), {QStringLiteral("scriptAssist")});
+    m_actions.value(QStringLiteral("print"))->setEnabled(!focused || focused->accessPolicy().canPrint);
+
+    // Undo and redo name the script's step.
+    QAction* undo = m_actions.value(QStringLiteral("undo"));
+    QAction* redo = m_actions.value(QStringLiteral("redo"));
+    const QUndoStack* stack = focused ? focused->undoStack() : nullptr;
+    undo->setEnabled(!stack || stack->canUndo());
+    redo->setEnabled(!stack || stack->canRedo());
+    undo->setText(stack && stack->canUndo() && !stack->undoText().isEmpty() ? QStringLiteral("Undo ") + stack->undoText()
+                                                                            : QStringLiteral("Undo"));
+    redo->setText(stack && stack->canRedo() && !stack->redoText().isEmpty() ? QStringLiteral("Redo ") + stack->redoText()
+                                                                            : QStringLiteral("Redo"));
+
+    // Commands of other subsystems: disabled until their service is there.
+    m_actions.value(QStringLiteral("newScreenplay"))->setEnabled(services.localLibrary);
+    m_actions.value(QStringLiteral("open"))->setEnabled(services.localLibrary);
+    m_actions.value(QStringLiteral("showFolder"))->setEnabled(services.localLibrary);
+    m_actions.value(QStringLiteral("restoreUnsaved"))->setEnabled(services.recovery);
+    m_actions.value(QStringLiteral("checkForUpdates"))->setEnabled(services.updates && services.updates->canCheckForUpdates());
+    m_actions.value(QStringLiteral("sendDiagnostics"))->setEnabled(services.diagnostics);
+    const bool listenAndAnalysis = services.listen && services.listen->isEnabled();
+    m_actions.value(QStringLiteral("toggleAnalysis"))->setVisible(listenAndAnalysis);
+    m_actions.value(QStringLiteral("toggleListen"))->setVisible(listenAndAnalysis);
+
+    // Listed, never available.
+    for (const char* key : {"dualDialogue", "bookmark", "pageLayout", "headerFooter", "mores", "watermark"})
+        m_actions.value(QLatin1StringView(key))->setEnabled(false);
+}
+
+void QuirewellMenuCommands::apply(const QList<QuirewellMenuItem>& items, const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        QAction* action = m_actions.value(key);
+        const auto item = std::find_if(items.begin(), items.end(),
+                                       [&key](const QuirewellMenuItem& candidate) { return candidate.key == key; });
+        if (item == items.end()) {
+            action->setVisible(false);
+            action->setEnabled(false);
+            m_itemActions.remove(key);
+            continue;
+        }
+        action->setText(item->title);
+        action->setShortcut(item->shortcut);
+        action->setEnabled(item->enabled);
+        action->setVisible(true);
+        m_itemActions.insert(key, item->action);
+    }
+}
+
+void QuirewellMenuCommands::follow(ScreenplayDocument* document)
+{
+    if (document == m_focused && (document || m_focusedConnections.isEmpty()))
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(m_focusedConnections))
+        disconnect(connection);
+    m_focusedConnections.clear();
+    m_focused = document;
+    if (!document)
+        return;
+    m_focusedConnections = {
+        connect(document, &ScreenplayDocument::changed, this, &QuirewellMenuCommands::refresh),
+        connect(document, &ScreenplayDocument::editedChanged, this, &QuirewellMenuCommands::refresh),
+        connect(document, &ScreenplayDocument::closed, this, &QuirewellMenuCommands::refresh, Qt::QueuedConnection),
+        connect(document->undoStack(), &QUndoStack::indexChanged, this, &QuirewellMenuCommands::refresh),
+        connect(document->undoStack(), &QUndoStack::cleanChanged, this, &QuirewellMenuCommands::refresh),
+    };
+}
+
+void QuirewellMenuCommands::checkForUpdates()
+{
+    UpdateService* updates = m_services.updates;
+    if (!updates || !updates->canCheckForUpdates())
+        return;
+    if (m_services.analytics)
+        m_services.analytics->capture(QStringLiteral("update_check_started"),
+                                      {{QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("app_menu"))}});
+    updates->checkForUpdates();
+}

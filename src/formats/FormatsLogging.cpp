@@ -1,0 +1,3 @@
+#include "formats/FormatsLogging.h"
+
+Q_LOGGING_CATEGORY(lcFormats, "qw.formats")

@@ -1,0 +1,89 @@
+#include "formats/NativeScreenplayFileImport.h"
+
+#include "formats/pdf/PdfPages.h"
+#include "layout/ScreenplayMeasure.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace NativeScreenplayFileImport {
+
+QString ImportError::message() const
+{
+    switch (kind) {
+    case Kind::Unreadable:
+        return u"That file could not be opened."_s;
+    case Kind::NoText:
+        return u"That PDF has no text to read. If it is a scan, it would need OCR first."_s;
+    case Kind::NotAWordFile:
+        return u"That Word file has no document body."_s;
+    case Kind::RecognitionFailed:
+        return u"The text on the page images could not be recognised."_s;
+    case Kind::ReadFailed:
+        break;
+    }
+    return detail;
+}
+
+std::expected<Outcome, ImportError> importScreenplay(const QString& path, const Progress& progress)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == u"pdf")
+        return PdfPages::importPdf(path, progress);
+    if (extension != u"docx")
+        return std::unexpected(ImportError{ImportError::Kind::Unreadable, u"not a PDF or Word file"_s});
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(ImportError{ImportError::Kind::ReadFailed, file.errorString()});
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::unexpected(ImportError{ImportError::Kind::ReadFailed, file.errorString()});
+    auto pages = layoutFromDocx(bytes);
+    if (!pages)
+        return std::unexpected(pages.error());
+    if (progress)
+        progress(1, 1);
+    return Outcome{NativeLayoutImport::screenplay(*pages), false};
+}
+
+QString notice(const Outcome& outcome, bool fromPdf)
+{
+    QString text = u"Imported %1 elements from %2."_s.arg(outcome.result.elements.size())
+                       .arg(fromPdf ? u"PDF"_s : u"Word"_s);
+    const int uncertain = outcome.result.uncertain;
+    if (uncertain >= 1)
+        text += u" %1 %2 — Analysis will point at anything that looks wrong."_s.arg(uncertain).arg(
+            uncertain == 1 ? u"was a judgement call"_s : u"were judgement calls"_s);
+    if (outcome.readFromImage)
+        text += u" The text was read from the page image, so check names and punctuation."_s;
+    return text;
+}
+
+std::expected<Imported, ImportError> model(const QString& path, const Progress& progress, const QDateTime& now)
+{
+    const auto outcome = importScreenplay(path, progress);
+    if (!outcome)
+        return std::unexpected(outcome.error());
+    const NativeLayoutImport::Result& result = outcome->result;
+    QString title = result.title.value_or(QString());
+    if (title.isEmpty())
+        title = QFileInfo(path).completeBaseName();
+    if (title.isEmpty())
+        title = u"Untitled Screenplay"_s;
+
+    QuirewellDocumentModel made = QuirewellDocumentModel::blank(title, now);
+    if (!result.elements.isEmpty())
+        made.elements = result.elements;
+    made.meta.title = title;
+    made.updateTitlePageField(u"title"_s, title);
+    if (result.draftDate)
+        made.updateTitlePageField(u"draftDate"_s, *result.draftDate);
+    made.app = u"quirewell"_s;
+    made.updatedAt = scriptTimestamp(now);
+    made.stats = ScreenplayMeasure::oneOffStats(made.elements);
+    return Imported{std::move(made), notice(*outcome, QFileInfo(path).suffix().toLower() == u"pdf")};
+}
+
+} // namespace NativeScreenplayFileImport

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "formats/layout/NativeLayoutImport.h"
+#include "model/QuirewellDocumentModel.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <expected>
+#include <functional>
+
+// Imports a Word (".docx") or PDF script: a reader turns the file into pages of positioned text, the
+// layout recognition types them, and the result becomes a new script and a one-line notice. Slow and
+// blocking (text recognition included): call it away from the main thread. Stateless.
+namespace NativeScreenplayFileImport {
+
+struct ImportError {
+    enum class Kind {
+        Unreadable,   // neither "pdf" nor "docx", or a PDF that does not open
+        NoText,       // a PDF with no text in its text layer nor on its page images
+        NotAWordFile, // not a ZIP archive, or no readable main document with a body
+        ReadFailed,   // the file could not be read from disk (the system's message is the detail)
+        RecognitionFailed, // the text recogniser could not run on a page image
+    };
+
+    Kind kind = Kind::Unreadable;
+    QString detail;
+
+    QString message() const;
+};
+
+struct Outcome {
+    NativeLayoutImport::Result result;
+    bool readFromImage = false;
+};
+
+struct Imported {
+    QuirewellDocumentModel model;
+    QString notice;
+};
+
+// Reports how far a long import has come: pages done of pages in all.
+using Progress = std::function<void(int done, int total)>;
+
+std::expected<Outcome, ImportError> importScreenplay(const QString& path, const Progress& progress = {});
+std::expected<Imported, ImportError> model(const QString& path, const Progress& progress = {},
+                                           const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// The pages of a Word document's bytes: one item per paragraph with text, on synthetic pages.
+std::expected<QList<NativeLayoutImport::Page>, ImportError> layoutFromDocx(const QByteArray& bytes);
+
+// "Imported 42 elements from Word." and the sentences on judgement calls and page images.
+QString notice(const Outcome& outcome, bool fromPdf);
+
+} // namespace NativeScreenplayFileImport

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "model/ScreenplayElement.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QXmlStreamAttributes>
+
+#include <optional>
+
+// Collects a script from the events of an XML stream over an FDX file: element starts with their
+// attributes, character data and element ends, in document order. Element names arrive lower-cased.
+//
+// Note ranges in the file count the paragraph texts as they stand in it; the elements keep those texts
+// with white space collapsed and ellipses spelled out. The delegate remembers each paragraph's text as
+// read, so that `scriptPosition()` can carry a position in the file's counting into the elements' text.
+class FDXParserDelegate {
+public:
+    struct ImportedScriptNote {
+        QString id;
+        qint64 rangeStart = 0;
+        qint64 rangeEnd = 0;
+        QString title;
+        QString body;
+        QString color;
+        QString type;
+        QString createdAt;
+        QString updatedAt;
+        QString writerName;
+    };
+
+    // `now` gives the current time and the time zone of the file's dates.
+    explicit FDXParserDelegate(const QDateTime& now);
+
+    void startElement(const QString& name, const QXmlStreamAttributes& attributes);
+    void characters(QStringView text);
+    void endElement(const QString& name);
+
+    bool sawFinalDraft() const { return m_sawFinalDraft; }
+    const QList<ScreenplayElement>& elements() const { return m_elements; }
+    const QList<ImportedScriptNote>& scriptNotes() const { return m_scriptNotes; }
+    const QMap<QString, QString>& titlePage() const { return m_titlePage; }
+
+    // A position counted over the file's paragraph texts (each followed by one separator) as the same
+    // place in the elements' texts, in UTF-16 code units.
+    qint64 scriptPosition(qint64 filePosition) const;
+
+    // The file's date text ("20240305T143000", local time) as ISO 8601 in UTC; other text unchanged.
+    static QString isoDate(const QString& value, const QDateTime& now);
+
+private:
+    struct DraftParagraph {
+        std::optional<QString> dualDialogue;
+        QString note;
+        bool revised = false;
+        std::optional<QString> sceneNumber;
+        bool startsNewPage = false;
+        QString text;
+        QString type;
+    };
+
+    struct DraftScriptNote {
+        QString id;
+        qint64 rangeStart = 0;
+        qint64 rangeEnd = 0;
+        QString title;
+        QStringList bodyParagraphs;
+        QString currentBody;
+        QString color;
+        QString type;
+        QString createdAt;
+        QString updatedAt;
+        QString writerName;
+    };
+
+    // One script paragraph as the file holds it, and the element it became (-1 when dropped).
+    struct FileParagraph {
+        qint64 fileStart = 0;
+        QString text;
+        qsizetype element = -1;
+        bool textFromNote = false;
+    };
+
+    void startParagraph(const QXmlStreamAttributes& attributes);
+    void startScriptNote(const QXmlStreamAttributes& attributes);
+    void append(const QString& text);
+    void finish(DraftParagraph paragraph);
+    void finishTitlePageParagraph(const DraftParagraph& paragraph);
+    qint64 currentDocumentLocation() const;
+
+    QDateTime m_now;
+    QList<ScreenplayElement> m_elements;
+    QList<ImportedScriptNote> m_scriptNotes;
+    bool m_sawFinalDraft = false;
+    QMap<QString, QString> m_titlePage;
+    int m_contentDepth = 0;
+    int m_titlePageDepth = 0;
+    int m_paragraphDepth = 0;
+    int m_textDepth = 0;
+    int m_noteDepth = 0;
+    int m_dualDialogueDepth = 0;
+    int m_dualCharacterCount = 0;
+    QString m_dualSide;
+    std::optional<DraftParagraph> m_paragraph;
+    int m_scriptNotesDepth = 0;
+    int m_scriptNoteDepth = 0;
+    int m_scriptNoteParagraphDepth = 0;
+    int m_scriptNoteTextDepth = 0;
+    std::optional<DraftScriptNote> m_scriptNote;
+
+    QList<FileParagraph> m_fileParagraphs;
+    qint64 m_fileLength = 0;
+};

@@ -1,0 +1,245 @@
+// The file is written line by line rather than through an XML stream writer: its layout is fixed to the
+// byte (indentation, one-line title-page paragraphs, attribute order, "&apos;"), so that exports diff
+// cleanly, and the escaping below covers everything XML 1.0 asks of text and attribute values.
+#include "formats/fdx/NativeFDXWriter.h"
+
+#include "model/NativeTitlePage.h"
+#include "model/QuirewellDocumentModel.h"
+#include "model/ScreenplayScriptNoteAnchoring.h"
+#include "platform/Iso8601.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace NativeFDXWriter {
+
+namespace {
+
+constexpr QChar replacement(0xFFFD);
+
+// The five entities, carriage returns as references (a parser turns a raw one into a line feed), and
+// every character XML 1.0 forbids replaced by one character: a vertical tab or form feed by a line feed,
+// the rest by U+FFFD. Inside attribute values line feeds and tabs are references too, since a parser
+// turns raw ones into spaces.
+QString escaped(QStringView text, bool attribute)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        switch (c.unicode()) {
+        case u'&':
+            out.append(u"&amp;");
+            continue;
+        case u'<':
+            out.append(u"&lt;");
+            continue;
+        case u'>':
+            out.append(u"&gt;");
+            continue;
+        case u'"':
+            out.append(u"&quot;");
+            continue;
+        case u'\'':
+            out.append(u"&apos;");
+            continue;
+        case u'\r':
+            out.append(u"&#13;");
+            continue;
+        case u'\n':
+        case u'\v':
+        case u'\f':
+            out.append(attribute ? QStringView(u"&#10;") : QStringView(u"\n"));
+            continue;
+        case u'\t':
+            out.append(attribute ? QStringView(u"&#9;") : QStringView(u"\t"));
+            continue;
+        case 0xFFFE:
+        case 0xFFFF:
+            out.append(replacement);
+            continue;
+        default:
+            break;
+        }
+        if (c.unicode() < 0x20) {
+            out.append(replacement);
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out.append(c);
+            out.append(text[++i]);
+        } else if (c.isSurrogate()) {
+            out.append(replacement);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QString attribute(QStringView name, QStringView value)
+{
+    return name.toString() + QStringLiteral("=\"") + escaped(value, true) + u'"';
+}
+
+QString fdxType(const QString& type)
+{
+    static const QMap<QString, QString> types{
+        {QStringLiteral("scene"), QStringLiteral("Scene Heading")},
+        {QStringLiteral("character"), QStringLiteral("Character")},
+        {QStringLiteral("dialogue"), QStringLiteral("Dialogue")},
+        {QStringLiteral("parenthetical"), QStringLiteral("Parenthetical")},
+        {QStringLiteral("transition"), QStringLiteral("Transition")},
+        {QStringLiteral("shot"), QStringLiteral("Shot")},
+        {QStringLiteral("general"), QStringLiteral("General")},
+        {QStringLiteral("centered"), QStringLiteral("Centered")},
+        {QStringLiteral("lyrics"), QStringLiteral("Lyrics")},
+        {QStringLiteral("cast-list"), QStringLiteral("Cast List")},
+        {QStringLiteral("new-act"), QStringLiteral("New Act")},
+        {QStringLiteral("end-of-act"), QStringLiteral("End of Act")},
+        {QStringLiteral("summary"), QStringLiteral("Summary")},
+        {QStringLiteral("outline-1"), QStringLiteral("Outline 1")},
+        {QStringLiteral("outline-2"), QStringLiteral("Outline 2")},
+        {QStringLiteral("outline-3"), QStringLiteral("Outline 3")},
+    };
+    return types.value(type, QStringLiteral("Action"));
+}
+
+void paragraphLines(const ScreenplayElement& element, const QString& indentation, QStringList& lines)
+{
+    QString start = indentation + QStringLiteral("<Paragraph ") + attribute(u"Type", fdxType(element.type()));
+    if (element.sceneNumber() && !element.sceneNumber()->isEmpty())
+        start += u' ' + attribute(u"Number", *element.sceneNumber());
+    if (element.pageBreakBefore().value_or(false))
+        start += QStringLiteral(" StartsNewPage=\"Yes\"");
+    lines.append(start + u'>');
+    lines.append(indentation + QStringLiteral("  <Text")
+                 + (element.revised().value_or(false) ? QStringLiteral(" RevisionID=\"1\"") : QString()) + u'>'
+                 + escaped(element.text(), false) + QStringLiteral("</Text>"));
+    lines.append(indentation + QStringLiteral("</Paragraph>"));
+}
+
+// A note date as FDX writes it: local time without a zone. A text that is not an ISO 8601 date-time
+// keeps its digits.
+QString fdxDate(const QString& value, const QTimeZone& timeZone)
+{
+    if (const auto moment = Iso8601::fromText(value)) {
+        const QDateTime local = moment->toTimeZone(timeZone);
+        const QDate date = local.date();
+        const QTime time = local.time();
+        return QString::asprintf("%04d%02d%02dT%02d%02d%02d", date.year(), date.month(), date.day(), time.hour(),
+                                 time.minute(), time.second());
+    }
+    QString digits = value;
+    digits.remove(u'-');
+    digits.remove(u':');
+    return digits.left(15);
+}
+
+bool isLegacyPlaceholder(const QString& value)
+{
+    QString unified = value;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    unified.replace(u'\r', u'\n');
+    return NativeTitlePage::legacyPlaceholders().contains(unified.trimmed());
+}
+
+void titlePageLines(const QuirewellDocumentModel& model, QStringList& lines)
+{
+    const QMap<QString, QString> fields = model.titlePageFields();
+    if (fields.isEmpty())
+        return;
+    static const std::pair<QString, QString> order[] = {
+        {QStringLiteral("title"), QStringLiteral("Title")},     {QStringLiteral("credit"), QStringLiteral("Credit")},
+        {QStringLiteral("authors"), QStringLiteral("Author")},  {QStringLiteral("source"), QStringLiteral("Source")},
+        {QStringLiteral("draftDate"), QStringLiteral("Draft Date")}, {QStringLiteral("contact"), QStringLiteral("Contact")},
+    };
+    lines.append(QStringLiteral("  <TitlePage>"));
+    lines.append(QStringLiteral("    <Content>"));
+    for (const auto& [key, type] : order) {
+        const QString value = fields.value(key);
+        if (value.isEmpty() || isLegacyPlaceholder(value))
+            continue;
+        lines.append(QStringLiteral("      <Paragraph ") + attribute(u"Type", type) + QStringLiteral("><Text>")
+                     + escaped(value, false) + QStringLiteral("</Text></Paragraph>"));
+    }
+    lines.append(QStringLiteral("    </Content>"));
+    lines.append(QStringLiteral("  </TitlePage>"));
+}
+
+void scriptNoteLines(const QuirewellDocumentModel& model, const QTimeZone& timeZone, QStringList& lines)
+{
+    if (model.notes.isEmpty())
+        return;
+    struct Placed {
+        const ScreenplayScriptNote* note;
+        ScriptTextRange range;
+    };
+    QList<Placed> placed;
+    placed.reserve(model.notes.size());
+    for (const ScreenplayScriptNote& note : model.notes)
+        placed.append({&note, ScreenplayScriptNoteAnchoring::globalRange(note, model.elements)});
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.range.location < b.range.location; });
+
+    lines.append(QStringLiteral("  <ScriptNotes>"));
+    for (const auto& [note, range] : placed) {
+        const QStringList attributes{
+            attribute(u"Color", note->finalDraftColor()),
+            attribute(u"DateModified", fdxDate(note->updatedAt(), timeZone)),
+            attribute(u"DateTime", fdxDate(note->createdAt(), timeZone)),
+            attribute(u"Id", note->id()),
+            attribute(u"Name", note->title()),
+            attribute(u"Range", QString(QString::number(range.location) + u','
+                                        + QString::number(range.location + range.length))),
+            attribute(u"Type", note->type()),
+            attribute(u"WriterName", note->writerName()),
+        };
+        lines.append(QStringLiteral("    <ScriptNote ") + attributes.join(u' ') + u'>');
+        for (const QString& line : note->body().split(u'\n'))
+            lines.append(QStringLiteral("      <Paragraph Type=\"Action\"><Text>") + escaped(line, false)
+                         + QStringLiteral("</Text></Paragraph>"));
+        lines.append(QStringLiteral("    </ScriptNote>"));
+    }
+    lines.append(QStringLiteral("  </ScriptNotes>"));
+}
+
+// A reader gives the first character of a run the left side and every later one the right, so a left
+// element after a right one, or a second left character, begins a run of its own.
+bool startsAnotherRun(const ScreenplayElement& previous, const ScreenplayElement& element, bool runHasCharacter)
+{
+    if (element.dualDialogue() != u"left")
+        return false;
+    return previous.dualDialogue() == u"right" || (element.type() == u"character" && runHasCharacter);
+}
+
+} // namespace
+
+QByteArray data(const QuirewellDocumentModel& model, const QTimeZone& timeZone)
+{
+    QStringList lines{QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"),
+                      QStringLiteral("<FinalDraft DocumentType=\"Script\" Template=\"No\" Version=\"6\">"),
+                      QStringLiteral("  <Content>")};
+    const QList<ScreenplayElement>& elements = model.elements;
+    for (qsizetype i = 0; i < elements.size();) {
+        if (!elements[i].dualDialogue()) {
+            paragraphLines(elements[i++], QStringLiteral("    "), lines);
+            continue;
+        }
+        lines.append(QStringLiteral("    <DualDialogue>"));
+        bool runHasCharacter = false;
+        for (qsizetype first = i; i < elements.size() && elements[i].dualDialogue(); ++i) {
+            if (i > first && startsAnotherRun(elements[i - 1], elements[i], runHasCharacter))
+                break;
+            runHasCharacter = runHasCharacter || elements[i].type() == u"character";
+            paragraphLines(elements[i], QStringLiteral("      "), lines);
+        }
+        lines.append(QStringLiteral("    </DualDialogue>"));
+    }
+    lines.append(QStringLiteral("  </Content>"));
+    titlePageLines(model, lines);
+    scriptNoteLines(model, timeZone, lines);
+    lines.append(QStringLiteral("</FinalDraft>"));
+    return (lines.join(u'\n') + u'\n').toUtf8();
+}
+
+} // namespace NativeFDXWriter

@@ -1,0 +1,385 @@
+// Items to lines, line spacing, lines to blocks, and what the script's layout teaches: the action
+// margin, the indent levels, the scene numbers in the margins and the title.
+#include "formats/layout/LayoutImportStages.h"
+
+#include "formats/FormatsLogging.h"
+#include "formats/fountain/FountainText.h"
+#include "platform/IcuRegex.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+using NativeLayoutImport::Item;
+using NativeLayoutImport::Page;
+
+namespace LayoutImportStages {
+
+namespace {
+
+bool searches(const IcuRegex& pattern, const QString& text)
+{
+    const auto found = pattern.hasMatch(text);
+    if (!found) {
+        qCWarning(lcFormats) << "layout pattern" << pattern.pattern() << "failed:" << found.error().message;
+        return false;
+    }
+    return *found;
+}
+
+// The patterns are constants: each compiles, once, into the static of its caller.
+IcuRegex pattern(const char16_t* source, IcuRegex::Options options = {})
+{
+    return *IcuRegex::compile(QString::fromUtf16(source), options);
+}
+
+QString trimmed(QStringView text)
+{
+    return FountainText::trimWhite(text).toString();
+}
+
+bool isUpper(const QString& text)
+{
+    static const IcuRegex upperLetter = pattern(u"[A-Z]");
+    return FountainText::upper(text) == text && searches(upperLetter, text);
+}
+
+double relativeIndent(const Line& line, double margin)
+{
+    return (line.x - margin) / 72.0;
+}
+
+// A block that looks like a character cue.
+bool passesCueTest(const Line& block, double margin)
+{
+    static const IcuRegex upperLetter = pattern(u"[A-Z]");
+    static const IcuRegex endsSentence = pattern(u"[.!?:]$");
+    static const IcuRegex trailingParen = pattern(u"\\([^)]*\\)$");
+    if (block.lines != 1 || block.text.size() > 40 || FountainText::upper(block.text) != block.text
+        || !searches(upperLetter, block.text))
+        return false;
+    const auto withoutParen = trailingParen.replaceAll(block.text, QString());
+    if (searches(endsSentence, trimmed(withoutParen.value_or(block.text))))
+        return false;
+    return !isSceneHeading(block.text) && relativeIndent(block, margin) > 0.8;
+}
+
+} // namespace
+
+bool isSceneHeading(const QString& text)
+{
+    static const IcuRegex heading = pattern(u"^(INT\\.?/EXT\\.?|EXT\\.?/INT\\.?|INT/EXT|I/E\\.?|INT\\.|EXT\\.|EST\\.)\\s+",
+                                             IcuRegex::Option::CaseInsensitive);
+    return searches(heading, text);
+}
+
+bool isSceneNumberToken(const QString& text)
+{
+    static const IcuRegex token = pattern(u"^[A-Z]?\\d+[A-Z]?\\.?$");
+    return searches(token, text);
+}
+
+bool isPageNumber(const QString& text)
+{
+    static const IcuRegex number = pattern(u"^\\d+\\.?$");
+    return searches(number, text);
+}
+
+bool isFurniture(const QString& text)
+{
+    static const IcuRegex furniture
+        = pattern(u"^\\(?(MORE|CONTINUED|CONT'D|CONT\u2019D)\\)?:?$|^CONTINUED:?$|^\\(CONTINUED\\)$",
+                  IcuRegex::Option::CaseInsensitive);
+    return searches(furniture, text);
+}
+
+std::optional<QString> withoutContinuation(const QString& text)
+{
+    static const IcuRegex suffix = pattern(u"\\s*\\((CONT'D|CONT\u2019D|CONTINUED|CONT)\\)\\s*$",
+                                            IcuRegex::Option::CaseInsensitive);
+    if (!searches(suffix, text))
+        return std::nullopt;
+    return trimmed(suffix.replaceAll(text, QString()).value_or(text));
+}
+
+QString cueName(const QString& text)
+{
+    static const IcuRegex anyParen = pattern(u"\\s*\\([^)]*\\)");
+    return FountainText::upper(trimmed(anyParen.replaceAll(text, QString()).value_or(text)));
+}
+
+QList<Line> lines(const Page& page, int pageIndex)
+{
+    QList<double> keys;
+    QList<QList<const Item*>> rows;
+    for (const Item& item : page.items) {
+        if (FountainText::trimWhite(item.text).isEmpty())
+            continue;
+        qsizetype row = 0;
+        while (row < keys.size() && std::abs(keys[row] - item.y) > 2.0)
+            ++row;
+        if (row == keys.size()) {
+            keys.append(item.y);
+            rows.append(QList<const Item*>());
+        }
+        rows[row].append(&item);
+    }
+    QList<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keys[a] > keys[b]; });
+
+    QList<Line> made;
+    for (const qsizetype row : order) {
+        QList<const Item*> items = rows[row];
+        std::stable_sort(items.begin(), items.end(), [](const Item* a, const Item* b) { return a->x < b->x; });
+        qsizetype first = 0;
+        const auto finish = [&](qsizetype end) {
+            QString text;
+            double previousEnd = items[first]->x;
+            for (qsizetype i = first; i < end; ++i) {
+                if (!text.isEmpty() && items[i]->x - previousEnd > 1.5)
+                    text.append(u' ');
+                text.append(FountainText::trimWhite(items[i]->text));
+                previousEnd = items[i]->x + items[i]->width;
+            }
+            Line line;
+            line.page = pageIndex;
+            line.x = items[first]->x;
+            line.right = items[end - 1]->x + items[end - 1]->width;
+            line.y = keys[row];
+            line.text = FountainText::normalizeWhitespace(text);
+            line.align = items[first]->align;
+            line.styleHint = items[first]->styleHint;
+            made.append(std::move(line));
+            first = end;
+        };
+        for (qsizetype i = 1; i < items.size(); ++i) {
+            if (items[i]->x - (items[i - 1]->x + items[i - 1]->width) > 18.0)
+                finish(i);
+        }
+        finish(items.size());
+    }
+    return made;
+}
+
+double typicalLineHeight(const QList<Line>& lines)
+{
+    QMap<int, int> counts;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].page != lines[i + 1].page)
+            continue;
+        const double gap = std::floor(lines[i].y - lines[i + 1].y + 0.5);
+        if (gap >= 8 && gap <= 16)
+            ++counts[int(gap)];
+    }
+    int best = 0;
+    int bestCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > bestCount) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    }
+    return bestCount ? double(best) : 12.0;
+}
+
+std::optional<double> mostCommon(const QList<double>& values)
+{
+    QMap<qint64, int> counts;
+    for (const double value : values) {
+        if (std::isfinite(value))
+            ++counts[qint64(std::floor(value * 20 + 0.5))];
+    }
+    std::optional<qint64> best;
+    int bestCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > bestCount) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    return double(*best) / 20.0;
+}
+
+QList<Line> blocks(const QList<Line>& lines, double lineHeight)
+{
+    QList<Line> made;
+    for (const Line& line : lines) {
+        if (!made.isEmpty() && !line.styleHint) {
+            Line& block = made.last();
+            const double dy = block.y - line.y;
+            const bool openParenthetical = block.text.startsWith(u'(') && !block.text.endsWith(u')');
+            const bool lined = openParenthetical && line.x > block.x ? line.x - block.x <= 8.0
+                                                                     : std::abs(block.x - line.x) <= 3.0;
+            if (dy <= 1.5 * lineHeight && lined) {
+                block.text += u' ' + line.text;
+                block.y = line.y;
+                block.right = std::max(block.right, line.right);
+                ++block.lines;
+                continue;
+            }
+        }
+        Line block = line;
+        block.lines = 1;
+        made.append(std::move(block));
+    }
+    return made;
+}
+
+double actionMargin(const QList<Line>& lines)
+{
+    QList<double> headings;
+    for (const Line& line : lines) {
+        if (isSceneHeading(line.text))
+            headings.append(line.x);
+    }
+    if (!headings.isEmpty()) {
+        std::stable_sort(headings.begin(), headings.end());
+        return headings[headings.size() / 2];
+    }
+    std::optional<double> smallest;
+    for (const Line& line : lines) {
+        if (!isSceneNumberToken(line.text))
+            smallest = std::min(smallest.value_or(line.x), line.x);
+    }
+    if (!smallest) {
+        for (const Line& line : lines)
+            smallest = std::min(smallest.value_or(line.x), line.x);
+    }
+    return smallest.value_or(0.0);
+}
+
+Levels learnLevels(const QList<Line>& blocks, double margin)
+{
+    QList<double> characters;
+    QList<double> parentheticals;
+    QList<double> dialogues;
+    QList<bool> cues;
+    cues.reserve(blocks.size());
+    for (const Line& block : blocks)
+        cues.append(passesCueTest(block, margin));
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const Line& block = blocks[i];
+        const double relative = relativeIndent(block, margin);
+        const bool opens = block.text.startsWith(u'(');
+        if (cues[i])
+            characters.append(relative);
+        if (opens && relative > 0.4 && !cues[i])
+            parentheticals.append(relative);
+        if (i > 0 && (cues[i - 1] || blocks[i - 1].text.startsWith(u'(')) && !opens && !cues[i] && relative > 0.3)
+            dialogues.append(relative);
+    }
+    const double character = mostCommon(characters).value_or(2.1);
+    const double parenthetical = mostCommon(parentheticals).value_or(1.5);
+    const double dialogue = mostCommon(dialogues).value_or(1.0);
+    if (dialogue < parenthetical && parenthetical < character)
+        return {dialogue, parenthetical, character};
+    if (dialogue < character)
+        return {dialogue, (dialogue + character) / 2, character};
+    return {};
+}
+
+QList<Line> stripSceneNumbers(QList<Line> lines, double margin)
+{
+    QList<bool> kept(lines.size(), true);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line& number = lines[i];
+        if (!isSceneNumberToken(number.text))
+            continue;
+        const auto onRow = [&](qsizetype m) { return m != i && std::abs(lines[m].y - number.y) <= 2.0; };
+        if (number.x < margin - 14.4) {
+            kept[i] = false;
+            for (qsizetype m = 0; m < lines.size(); ++m) {
+                if (onRow(m) && lines[m].x >= margin - 7.2) {
+                    QString text = number.text;
+                    if (text.endsWith(u'.'))
+                        text.chop(1);
+                    lines[m].sceneNumber = text;
+                    break;
+                }
+            }
+        } else if (number.x > margin + 360.0) {
+            for (qsizetype m = 0; m < lines.size(); ++m) {
+                if (onRow(m)) {
+                    kept[i] = false;
+                    break;
+                }
+            }
+        }
+    }
+    QList<Line> remaining;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (kept[i])
+            remaining.append(std::move(lines[i]));
+    }
+    return remaining;
+}
+
+std::optional<QString> titleFrom(const QList<Line>& lines, const Page& page)
+{
+    const Line* best = nullptr;
+    for (const Line& line : lines) {
+        const bool centred = line.align == u"center" || std::abs((line.x + line.right) / 2 - page.width / 2) < 0.6 * 72;
+        if (centred && (!best || line.y > best->y))
+            best = &line;
+    }
+    return best ? std::optional(best->text) : std::nullopt;
+}
+
+Classification classify(const Line& block, double relative, const std::optional<QString>& previous,
+                        const Levels& levels)
+{
+    static const IcuRegex toColon = pattern(u"TO:$");
+    static const IcuRegex fade = pattern(u"^FADE (IN|OUT)[:.]?$");
+    static const IcuRegex cutToBlack = pattern(u"^CUT TO BLACK\\.?$");
+    const QString& text = block.text;
+    const bool upper = isUpper(text);
+    const double half = levels.dialogue * 0.5;
+    const bool rightHand = relative > levels.character + 0.9 || block.align == u"right";
+
+    if (block.styleHint)
+        return {*block.styleHint, true};
+    if (isSceneHeading(text) && relative < half)
+        return {QStringLiteral("scene"), true};
+    if (upper && (searches(toColon, text) || searches(fade, text) || searches(cutToBlack, text)))
+        return {QStringLiteral("transition"), relative < half || rightHand};
+    if (upper && rightHand && block.lines == 1)
+        return {QStringLiteral("transition"), false};
+    if (block.align == u"center")
+        return {QStringLiteral("centered"), true};
+    if (relative < half)
+        return {QStringLiteral("action"), true};
+
+    enum class Level { Dialogue, Parenthetical, Character };
+    Level nearest = Level::Dialogue;
+    double distance = std::abs(levels.dialogue - relative);
+    if (std::abs(levels.parenthetical - relative) < distance) {
+        nearest = Level::Parenthetical;
+        distance = std::abs(levels.parenthetical - relative);
+    }
+    if (std::abs(levels.character - relative) < distance)
+        nearest = Level::Character;
+
+    const bool afterCue = previous == u"character" || previous == u"parenthetical";
+    switch (nearest) {
+    case Level::Character:
+        if (upper)
+            return {QStringLiteral("character"), true};
+        return {afterCue ? QStringLiteral("dialogue") : QStringLiteral("action"), false};
+    case Level::Parenthetical:
+        if (text.startsWith(u'('))
+            return {QStringLiteral("parenthetical"), true};
+        return {QStringLiteral("dialogue"), false};
+    case Level::Dialogue:
+        break;
+    }
+    if (text.startsWith(u'(') && text.endsWith(u')') && previous == u"character")
+        return {QStringLiteral("parenthetical"), false};
+    return {QStringLiteral("dialogue"), afterCue || previous == u"dialogue"};
+}
+
+} // namespace LayoutImportStages

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The library's notifications, by name: other parts post them, the library window listens while it
+// is on screen. Posting from another thread delivers to the listeners on their own threads.
+class LibraryNotifications : public QObject {
+    Q_OBJECT
+
+public:
+    // A script file was saved, exported or moved to or from this computer: the local list rescans.
+    static constexpr auto localLibraryNeedsRefresh = "QuirewellLocalLibraryNeedsRefresh";
+    // The cloud scripts changed: the cloud list is fetched again.
+    static constexpr auto cloudLibraryNeedsRefresh = "QuirewellCloudLibraryNeedsRefresh";
+
+    static LibraryNotifications& shared();
+
+    void post(const QString& name);
+
+Q_SIGNALS:
+    void posted(const QString& name);
+};

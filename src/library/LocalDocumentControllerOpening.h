@@ -1,0 +1,25 @@
+#pragma once
+
+#include "library/LocalDocumentOpening.h"
+
+#include <QPointer>
+
+class ScreenplayDocumentController;
+
+// The local library's way into the application's document controller: scripts open in their
+// windows through it, its recent documents join the library's list, and its saves and exports
+// rescan the library (as "QuirewellLocalLibraryNeedsRefresh").
+class LocalDocumentControllerOpening final : public LocalDocumentOpening {
+public:
+    explicit LocalDocumentControllerOpening(ScreenplayDocumentController& controller);
+
+    QCoro::Task<std::expected<void, LocalLibraryError>> open(QString path) override;
+    // The controller makes documents only by reading their files, so the new file is opened like any
+    // other; it holds the model just written.
+    void showCreated(const QString& path, const QuirewellDocumentModel& model) override;
+    QStringList recentDocumentPaths() const override;
+    void noteRecentDocument(const QString& path) override;
+
+private:
+    QPointer<ScreenplayDocumentController> m_controller;
+};

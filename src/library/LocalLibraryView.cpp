@@ -1,0 +1,125 @@
+#include "library/LocalLibraryView.h"
+
+#include "library/AutosaveOnboardingView.h"
+#include "library/LibraryNotifications.h"
+#include "library/LocalDocumentLibrary.h"
+#include "library/LocalLibraryPane.h"
+#include "library/QuirewellWordmark.h"
+#include "icons/SystemSymbol.h"
+#include "recovery/AutosavePreferences.h"
+
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+LocalLibraryView::LocalLibraryView(LocalDocumentLibrary& library, AutosavePreferences& autosavePreferences,
+                                   std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
+    : QWidget(parent)
+    , m_library(library)
+    , m_autosavePreferences(autosavePreferences)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(makeSidebar());
+    m_localPane = new LocalLibraryPane(library, std::move(clock), m_splitter);
+    m_splitter->addWidget(m_localPane);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({210, 770});
+    layout->addWidget(m_splitter);
+
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (m_onScreen && state == Qt::ApplicationActive)
+            m_library.refresh();
+    });
+    connect(&LibraryNotifications::shared(), &LibraryNotifications::posted, this, [this](const QString& name) {
+        if (m_onScreen && name == QLatin1StringView(LibraryNotifications::localLibraryNeedsRefresh))
+            m_library.refresh();
+    });
+}
+
+LocalLibraryView::~LocalLibraryView() = default;
+
+QWidget* LocalLibraryView::makeSidebar()
+{
+    auto* sidebar = new QWidget(this);
+    sidebar->setMinimumWidth(180);
+    sidebar->setMaximumWidth(260);
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The wordmark sits above the sources, at the sidebar's leading edge.
+    auto* brand = new QWidget(sidebar);
+    auto* brandRow = new QHBoxLayout(brand);
+    brandRow->setContentsMargins(16, 18, 16, 18);
+    auto* wordmark = new QuirewellWordmark(brand);
+    if (!wordmark->showsFallback())
+        wordmark->setFixedSize(104, 22);
+    brand->setAccessibleName(QStringLiteral("Quirewell"));
+    brandRow->addWidget(wordmark);
+    brandRow->addStretch();
+    column->addWidget(brand);
+
+    m_sidebar = new QListWidget(sidebar);
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setIconSize(QSize(16, 16));
+    auto* recent = new QListWidgetItem(SystemSymbol::icon(QStringLiteral("clock")), QStringLiteral("Recent"), m_sidebar);
+    recent->setSizeHint(QSize(0, 28));
+    m_sidebar->setCurrentItem(recent);
+    column->addWidget(m_sidebar, 1);
+    return sidebar;
+}
+
+void LocalLibraryView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        comeOnScreen();
+}
+
+void LocalLibraryView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    m_onScreen = false;
+    // An unanswered question is asked afresh, switch on and 15 minutes, when the window comes back.
+    if (m_autosaveSheet) {
+        m_autosaveSheet->hide();
+        m_autosaveSheet->deleteLater();
+        m_autosaveSheet = nullptr;
+    }
+}
+
+void LocalLibraryView::comeOnScreen()
+{
+    m_onScreen = true;
+    m_library.refresh();
+    setShowsAutosaveSetup(!m_autosavePreferences.onboardingCompleted());
+}
+
+void LocalLibraryView::setShowsAutosaveSetup(bool shows)
+{
+    m_showsAutosaveSetup = shows;
+    if (shows && !m_autosaveSheet) {
+        m_autosaveSheet = new AutosaveOnboardingView(m_autosavePreferences, [this] { setShowsAutosaveSetup(false); },
+                                                     window());
+        m_autosaveSheet->setAttribute(Qt::WA_DeleteOnClose);
+        m_autosaveSheet->setWindowFlag(Qt::Sheet);
+        m_autosaveSheet->setWindowModality(Qt::WindowModal);
+        m_autosaveSheet->open();
+    } else if (!shows && m_autosaveSheet) {
+        m_autosaveSheet->close();
+        m_autosaveSheet = nullptr;
+    }
+}
+
+AutosaveOnboardingView* LocalLibraryView::autosaveSheet() const
+{
+    return m_autosaveSheet;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class AutosaveOnboardingView;
+class AutosavePreferences;
+class LocalDocumentLibrary;
+class LocalLibraryPane;
+class NativeSharedClock;
+class QListWidget;
+class QSplitter;
+
+// The content of the library window: a sidebar of script sources under the wordmark, and the chosen
+// source's list beside it. Signed out, the one source is "Recent", the scripts on this computer.
+//
+// Each time it comes on screen it rescans the local library and, until the first-run auto-save
+// question has been answered, asks it in a sheet. While it is on screen it rescans when the
+// application becomes active again and when "QuirewellLocalLibraryNeedsRefresh" is posted.
+class LocalLibraryView : public QWidget {
+    Q_OBJECT
+
+public:
+    LocalLibraryView(LocalDocumentLibrary& library, AutosavePreferences& autosavePreferences,
+                     std::shared_ptr<NativeSharedClock> clock, QWidget* parent = nullptr);
+    ~LocalLibraryView() override;
+
+    bool showsAutosaveSetup() const { return m_showsAutosaveSetup; }
+    // The first-run sheet while it is up.
+    AutosaveOnboardingView* autosaveSheet() const;
+
+    QListWidget* sidebar() const { return m_sidebar; }
+    LocalLibraryPane* localPane() const { return m_localPane; }
+    QSplitter* splitter() const { return m_splitter; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* makeSidebar();
+    void comeOnScreen();
+    void setShowsAutosaveSetup(bool shows);
+
+    LocalDocumentLibrary& m_library;
+    AutosavePreferences& m_autosavePreferences;
+    QSplitter* m_splitter = nullptr;
+    QListWidget* m_sidebar = nullptr;
+    LocalLibraryPane* m_localPane = nullptr;
+    bool m_onScreen = false;
+    bool m_showsAutosaveSetup = false;
+    QPointer<AutosaveOnboardingView> m_autosaveSheet;
+};

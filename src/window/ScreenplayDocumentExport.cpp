@@ -1,0 +1,116 @@
+#include "window/ScreenplayDocumentExport.h"
+
+#include "layout/ScreenplayDocumentPrintView.h"
+#include "layout/ScreenplayPrintView.h"
+#include "model/ScreenplayDocument.h"
+#include "window/ScreenplayDocumentAlerts.h"
+#include "window/WindowLog.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <memory>
+
+namespace ScreenplayDocumentExport {
+
+namespace {
+
+// Runs `work` as the watchdog's "printing" operation when the document has a watchdog.
+void whilePrinting(const ScreenplayDocument& document, const std::function<void()>& work)
+{
+    if (const std::shared_ptr<MainOperationWatch>& watchdog = document.services().watchdog)
+        watchdog->during(QLatin1StringView("printing"), work);
+    else
+        work();
+}
+
+void recordFailure(const ScreenplayDocument& document, const QString& errorName)
+{
+    if (const std::shared_ptr<SupportLogRecording>& log = document.services().supportLog)
+        log->record(errorName, QDateTime::currentDateTimeUtc());
+}
+
+void showFailure(ScreenplayDocument& document, const QString& message)
+{
+    QWidget* window = ScreenplayDocumentAlerts::windowOf(&document);
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok, window);
+    box->setObjectName(QStringLiteral("exportFailure"));
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+} // namespace
+
+QString suggestedFileName(const ScreenplayDocument& document, const QString& extension)
+{
+    const QString base = document.filePath().isEmpty() ? document.model().meta.title
+                                                       : QFileInfo(document.filePath()).completeBaseName();
+    return base + u'.' + extension;
+}
+
+std::expected<void, ScreenplayExportError> writePDFNow(ScreenplayDocument& document, const QString& path)
+{
+    std::expected<void, ScreenplayExportError> written;
+    whilePrinting(document, [&] { written = ScreenplayPdfExport::write(document.model(), path); });
+    if (!written)
+        return written;
+    if (const std::shared_ptr<AnalyticsCapture>& analytics = document.services().analytics)
+        analytics->capture(QStringLiteral("export_completed"), {{QStringLiteral("format"), QStringLiteral("pdf")}});
+    return written;
+}
+
+QCoro::Task<void> exportPDF(ScreenplayDocument& document)
+{
+    QPointer<ScreenplayDocument> self(&document);
+    auto choosing = ScreenplayDocumentAlerts::chooseSaveFile(ScreenplayDocumentAlerts::windowOf(&document),
+                                                             QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"),
+                                                             suggestedFileName(document, QStringLiteral("pdf")));
+    const std::optional<QString> path = co_await choosing;
+    if (!self || !path)
+        co_return;
+    const std::expected<void, ScreenplayExportError> written = writePDFNow(*self, *path);
+    if (written)
+        co_return;
+    // Nothing was written: the writer is told rather than left to find no file.
+    qCWarning(lcWindow) << "PDF export failed:" << written.error().reason;
+    recordFailure(*self, QStringLiteral("document.export_failed"));
+    showFailure(*self, written.error().message());
+}
+
+bool printOnto(ScreenplayDocument& document, QPagedPaintDevice& device)
+{
+    bool printed = false;
+    whilePrinting(document, [&] {
+        const ScreenplayDocumentPrintView view(document.model());
+        printed = view.render(device);
+    });
+    return printed;
+}
+
+QCoro::Task<void> print(ScreenplayDocument& document)
+{
+    QPointer<ScreenplayDocument> self(&document);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageLayout(ScreenplayPrintView::pageLayout());
+    printer->setDocName(document.displayName());
+    QWidget* window = ScreenplayDocumentAlerts::windowOf(&document);
+    auto* dialog = new QPrintDialog(printer.get(), window);
+    dialog->setObjectName(QStringLiteral("printPanel"));
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    auto answering = ScreenplayDocumentAlerts::resultOf(dialog);
+    const std::optional<int> result = co_await answering;
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    if (!printOnto(*self, *printer)) {
+        qCWarning(lcWindow) << "printing failed";
+        recordFailure(*self, QStringLiteral("document.print_failed"));
+        showFailure(*self, QStringLiteral("The document “%1” could not be printed.").arg(self->displayName()));
+    }
+}
+
+} // namespace ScreenplayDocumentExport

@@ -1,0 +1,186 @@
+// Commands reach the script of the key window only: view mode, zoom, the window's switches and panes,
+// and the element type at the caret.
+#include "app/QuirewellDocumentActions.h"
+#include "app/QuirewellMenuCommands.h"
+#include "app/QuirewellWindowActions.h"
+#include "library/LibraryWindow.h"
+#include "library/LocalDocumentLibrary.h"
+#include "recovery/AutosavePreferences.h"
+#include "window/ScreenplayWindowCommands.h"
+
+#include "ScriptFixtures.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stands in for the editor's text view: it answers the element-type action.
+class ElementTypeEditor : public QWidget {
+    Q_OBJECT
+
+public:
+    QStringList types;
+
+public Q_SLOTS:
+    void setCurrentElementType(const QString& type) { types << type; }
+    void insertScreenplayPageBreak() { ++pageBreaks; }
+
+public:
+    int pageBreaks = 0;
+};
+
+class QuirewellDocumentActionsTest : public ::testing::Test {
+protected:
+    QuirewellDocumentActionsTest()
+    {
+        first = windows.open(QStringLiteral("First"));
+        second = windows.open(QStringLiteral("Second"));
+    }
+
+    ScriptWindows windows;
+    ScreenplayDocumentWindow* first = nullptr;
+    ScreenplayDocumentWindow* second = nullptr;
+    QSignalSpy posted{&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted};
+};
+
+} // namespace
+
+TEST_F(QuirewellDocumentActionsTest, commandsReachOnlyTheKeyWindowsScript)
+{
+    ASSERT_TRUE(ScriptWindows::makeKey(second));
+    QSignalSpy firstPanes(first, &ScreenplayDocumentWindow::paneRequested);
+    QSignalSpy secondPanes(second, &ScreenplayDocumentWindow::paneRequested);
+
+    QuirewellDocumentActions::adjustZoom(10);
+    QuirewellDocumentActions::setViewMode(QStringLiteral("speed"));
+    QuirewellDocumentActions::postForKeyWindow(QLatin1StringView(ScreenplayWindowCommands::toggleRuler));
+    QuirewellDocumentActions::postForKeyScript(QLatin1StringView(ScreenplayWindowCommands::showTitlePage));
+
+    EXPECT_EQ(second->zoom(), 110);
+    EXPECT_EQ(second->viewMode(), QStringLiteral("speed"));
+    EXPECT_FALSE(second->showsRuler());
+    ASSERT_EQ(secondPanes.size(), 1);
+    EXPECT_EQ(secondPanes[0][0].toString(), QStringLiteral("QuirewellShowTitlePage"));
+    EXPECT_EQ(first->zoom(), 100);
+    EXPECT_EQ(first->viewMode(), QStringLiteral("page"));
+    EXPECT_TRUE(first->showsRuler());
+    EXPECT_TRUE(firstPanes.isEmpty());
+}
+
+TEST_F(QuirewellDocumentActionsTest, withTheLibraryKeyWindowCommandsGoToNobodyAndScriptCommandsAreNotSent)
+{
+    LocalDocumentLibrary scripts{LocalDocumentLibrary::Services{}};
+    LibraryWindow library(scripts, AutosavePreferences::shared());
+    ASSERT_TRUE(ScriptWindows::makeKey(&library));
+
+    QuirewellDocumentActions::setViewMode(QStringLiteral("normal"));
+    QuirewellDocumentActions::adjustZoom(10);
+    QuirewellDocumentActions::postForKeyScript(QLatin1StringView(ScreenplayWindowCommands::toggleNavigator));
+
+    ASSERT_EQ(posted.size(), 2);
+    for (const QList<QVariant>& post : posted)
+        EXPECT_EQ(post[1].value<QObject*>(), nullptr);
+    EXPECT_EQ(posted[0][2].toMap().value(QStringLiteral("mode")), QStringLiteral("normal"));
+    EXPECT_EQ(posted[1][2].toMap().value(QStringLiteral("amount")), 10.0);
+    for (ScreenplayDocumentWindow* window : {first, second}) {
+        EXPECT_EQ(window->viewMode(), QStringLiteral("page"));
+        EXPECT_EQ(window->zoom(), 100);
+    }
+}
+
+TEST_F(QuirewellDocumentActionsTest, zoomStepsStayBetweenTheLimits)
+{
+    ASSERT_TRUE(ScriptWindows::makeKey(first));
+
+    for (int step = 0; step < 25; ++step)
+        QuirewellDocumentActions::adjustZoom(10);
+    const double highest = first->zoom();
+    for (int step = 0; step < 25; ++step)
+        QuirewellDocumentActions::adjustZoom(-10);
+    const double lowest = first->zoom();
+    QuirewellDocumentActions::adjustZoom(-10);
+    QuirewellDocumentActions::postForKeyWindow(QLatin1StringView(ScreenplayWindowCommands::actualSize));
+
+    EXPECT_EQ(highest, 300);
+    EXPECT_EQ(lowest, 75);
+    EXPECT_EQ(first->zoom(), 100);
+}
+
+TEST_F(QuirewellDocumentActionsTest, theBeatBoardAndElementTypesNeedAScriptThatMayBeEdited)
+{
+    ScreenplayDocumentWindow* frozen = windows.open(QStringLiteral("Frozen"), ScriptKind::Frozen);
+    for (ScreenplayDocumentWindow* window : {first, frozen}) {
+        auto* editor = new ElementTypeEditor;
+        auto* field = new QLineEdit;
+        auto* layout = new QVBoxLayout(window->centralWidget());
+        layout->addWidget(editor);
+        layout->addWidget(field);
+        editor->setFocusPolicy(Qt::StrongFocus);
+    }
+    const auto editorOf = [](QWidget* window) { return window->findChild<ElementTypeEditor*>(); };
+
+    for (ScreenplayDocumentWindow* window : {first, frozen}) {
+        ASSERT_TRUE(ScriptWindows::makeKey(window));
+        editorOf(window)->setFocus();
+        QuirewellDocumentActions::setViewMode(QStringLiteral("beatBoard"));
+        QuirewellDocumentActions::setElementType(QStringLiteral("dialogue"));
+        window->findChild<QLineEdit*>()->setFocus(); // a field that is not the editor
+        QuirewellDocumentActions::setElementType(QStringLiteral("action"));
+    }
+
+    EXPECT_EQ(first->viewMode(), QStringLiteral("beatBoard"));
+    EXPECT_EQ(editorOf(first)->types, QStringList{"dialogue"});
+    EXPECT_EQ(frozen->viewMode(), QStringLiteral("page"));
+    EXPECT_TRUE(editorOf(frozen)->types.isEmpty());
+}
+
+TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
+{
+    QuirewellMenuCommands commands(QuirewellServices{}, {});
+    ScreenplayDocumentWindow* shared = windows.open(QStringLiteral("Shared"), ScriptKind::SharedRead);
+    auto* editor = new ElementTypeEditor;
+    (new QVBoxLayout(first->centralWidget()))->addWidget(editor);
+    editor->setFocusPolicy(Qt::StrongFocus);
+
+    ASSERT_TRUE(ScriptWindows::makeKey(shared));
+    commands.refresh();
+    const bool saveForShared = commands.action(QStringLiteral("save"))->isEnabled();
+    const bool noteForShared = commands.action(QStringLiteral("scriptNote"))->isEnabled();
+    ASSERT_TRUE(ScriptWindows::makeKey(first));
+    editor->setFocus();
+    commands.refresh();
+    commands.action(QStringLiteral("zoomIn"))->trigger();
+    commands.action(QStringLiteral("element.scene"))->trigger();
+    commands.action(QStringLiteral("pageBreak"))->trigger();
+
+    EXPECT_FALSE(saveForShared);
+    EXPECT_FALSE(noteForShared);
+    EXPECT_EQ(commands.focusedScript(), first->document());
+    EXPECT_TRUE(commands.action(QStringLiteral("save"))->isEnabled());
+    EXPECT_EQ(first->zoom(), 110);
+    EXPECT_EQ(shared->zoom(), 100);
+    EXPECT_EQ(editor->types, QStringList{"scene"});
+    EXPECT_EQ(editor->pageBreaks, 1);
+}
+
+TEST_F(QuirewellDocumentActionsTest, theLibraryWindowIsFoundByItsIdentifierElseByItsTitleButNeverAsAScript)
+{
+    ScreenplayDocumentWindow* namesake = windows.open(QStringLiteral("Quirewell"));
+    namesake->setWindowTitle(QStringLiteral("Quirewell"));
+    LocalDocumentLibrary scripts{LocalDocumentLibrary::Services{}};
+    LibraryWindow library(scripts, AutosavePreferences::shared());
+    library.setObjectName(QString());
+
+    EXPECT_EQ(QuirewellWindowActions::libraryWindow(), &library);
+
+    library.setObjectName(QStringLiteral("library"));
+    library.setWindowTitle(QStringLiteral("Scripts"));
+    EXPECT_EQ(QuirewellWindowActions::libraryWindow(), &library);
+}
+
+#include "QuirewellDocumentActionsTest.moc"

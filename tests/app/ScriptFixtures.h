@@ -1,0 +1,112 @@
+#pragma once
+
+// Open scripts for the menu and action tests: documents of every kind (local, cloud, shared with each
+// policy, frozen for a first share), and real script windows made by the document controller.
+#include "layout/ScreenplayMeasure.h"
+#include "model/NativeSharedPolicyReading.h"
+#include "model/ScreenplayDocument.h"
+#include "model/ScreenplayDocumentController.h"
+#include "window/ScreenplayDocumentWindow.h"
+#include "window/ScreenplayDocumentWindowMaker.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <memory>
+
+struct FakeSharedWindow : DocumentSharedWindow {
+    const NativeSharedPolicyReading& policy() const override { return reading; }
+    QString statusLabel() const override { return QStringLiteral("Shared"); }
+    void observe(QObject*) override {}
+    QCoro::Task<bool> asksBeforeClosing() override { co_return false; }
+    QCoro::Task<void> close() override { co_return; }
+
+    NativeSharedPolicyReading reading;
+};
+
+struct SealRecorder : DocumentCloudBinding {
+    std::optional<QString> statusLabel() const override { return std::nullopt; }
+    void sealChanges(std::function<void()> then) override
+    {
+        ++seals;
+        if (then)
+            then();
+    }
+    void documentChanged(const QDateTime&) override {}
+    void detach() override {}
+
+    int seals = 0;
+};
+
+enum class ScriptKind { Local, Cloud, SharedEditable, SharedRead, SharedBlocking, Frozen };
+
+// Makes `document` a script of `kind`.
+inline void makeKind(ScreenplayDocument& document, ScriptKind kind)
+{
+    const auto shared = [&document](NativeSharedAccess access, bool editable, bool blocking) {
+        auto window = std::make_shared<FakeSharedWindow>();
+        window->reading.update(access, editable, blocking);
+        document.setSharedWindow(window);
+    };
+    switch (kind) {
+    case ScriptKind::Local:
+        break;
+    case ScriptKind::Cloud:
+        document.setStorage(NativeScriptStorage::Cloud);
+        break;
+    case ScriptKind::SharedEditable:
+        shared(NativeSharedAccess::Edit, true, false);
+        break;
+    case ScriptKind::SharedRead:
+        shared(NativeSharedAccess::Read, false, false);
+        break;
+    case ScriptKind::SharedBlocking:
+        shared(NativeSharedAccess::Edit, false, true);
+        break;
+    case ScriptKind::Frozen:
+        document.setShareProgress(NativeShareProgress::sharing());
+        break;
+    }
+}
+
+// A document controller whose scripts open in real windows.
+class ScriptWindows {
+public:
+    ScriptWindows()
+    {
+        ScreenplayDocumentServices services;
+        services.measure = ScriptMeasure(ScreenplayMeasure());
+        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+        m_controller = std::make_unique<ScreenplayDocumentController>(services);
+    }
+
+    ~ScriptWindows()
+    {
+        m_controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ScreenplayDocumentController& controller() { return *m_controller; }
+
+    // A new script in a shown window.
+    ScreenplayDocumentWindow* open(const QString& title, ScriptKind kind = ScriptKind::Local)
+    {
+        ScreenplayDocument* document =
+            m_controller->openUntitled(QuirewellDocumentModel::blank(title), title);
+        document->updateChangeCount(ScreenplayDocument::ChangeKind::Cleared);
+        makeKind(*document, kind);
+        return qobject_cast<ScreenplayDocumentWindow*>(document->windows().value(0));
+    }
+
+    // Makes `window` the key window.
+    static bool makeKey(QWidget* window)
+    {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    }
+
+private:
+    std::unique_ptr<ScreenplayDocumentController> m_controller;
+};

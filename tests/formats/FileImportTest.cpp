@@ -1,0 +1,197 @@
+// Importing Word and PDF files: choosing the reader, the text layer and page images of real PDFs, the
+// model and the notice.
+#include "FormatsTestSupport.h"
+#include "ZipWriter.h"
+
+#include "formats/NativeScreenplayFileImport.h"
+#include "formats/pdf/PdfPages.h"
+
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+using NativeScreenplayFileImport::ImportError;
+using NativeScreenplayFileImport::Outcome;
+
+namespace {
+
+const QDateTime now(QDate(2025, 3, 4), QTime(10, 0, 0), Qt::UTC);
+
+struct Line {
+    QString text;
+    double x; // points from the left edge
+    double y; // points from the top edge to the baseline
+};
+
+const QList<Line> scriptPage{{u"INT. HOUSE - DAY"_s, 108, 100},
+                             {u"Rain on the window."_s, 108, 124},
+                             {u"MARA"_s, 259.2, 148},
+                             {u"Not yet."_s, 180, 160},
+                             {u"CUT TO:"_s, 432, 184}};
+
+class FileImportTest : public testing::Test {
+protected:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    // A US-letter PDF with the lines as real text, or as a picture of them with no text layer.
+    QString pdf(const QString& name, const QList<Line>& lines, bool asImage = false, int pages = 1) const
+    {
+        QPdfWriter writer(path(name));
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageMargins(QMarginsF());
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        QFont font(u"Courier Prime"_s);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            if (!asImage) {
+                font.setPointSizeF(12);
+                painter.setFont(font);
+                for (const Line& line : lines)
+                    painter.drawText(QPointF(line.x, line.y), line.text);
+                continue;
+            }
+            QImage image(612 * 3, 792 * 3, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter picture(&image);
+            font.setPixelSize(36);
+            picture.setFont(font);
+            picture.setPen(Qt::black);
+            for (const Line& line : lines)
+                picture.drawText(QPointF(line.x * 3, line.y * 3), line.text);
+            picture.end();
+            painter.drawImage(QRectF(0, 0, 612, 792), image);
+        }
+        painter.end();
+        return path(name);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST_F(FileImportTest, PdfTextLayer)
+{
+    const auto imported = NativeScreenplayFileImport::model(pdf(u"Script.PDF"_s, scriptPage), {}, now);
+
+    ASSERT_TRUE(imported.has_value()) << imported.error().message().toStdString();
+    EXPECT_EQ(FormatsTest::describe(imported->model.elements),
+              (QStringList{u"scene:INT. HOUSE - DAY"_s, u"action:Rain on the window."_s, u"character:MARA"_s,
+                           u"dialogue:Not yet."_s, u"transition:CUT TO:"_s}));
+    EXPECT_EQ(imported->notice, u"Imported 5 elements from PDF."_s);
+    EXPECT_EQ(imported->model.meta.title, u"Script"_s);
+    EXPECT_EQ(imported->model.updatedAt, u"2025-03-04T10:00:00Z"_s);
+    EXPECT_EQ(imported->model.stats.words, 13);
+}
+
+TEST_F(FileImportTest, PdfPageImagesAreRecognised)
+{
+    QList<int> progress;
+
+    const auto imported = NativeScreenplayFileImport::model(
+        pdf(u"scan.pdf"_s, scriptPage, true), [&](int done, int total) { progress.append(done * 10 + total); }, now);
+
+    ASSERT_TRUE(imported.has_value()) << imported.error().message().toStdString();
+    const QStringList elements = FormatsTest::describe(imported->model.elements);
+    EXPECT_TRUE(elements.contains(u"scene:INT. HOUSE - DAY"_s)) << testing::PrintToString(elements);
+    EXPECT_TRUE(elements.contains(u"character:MARA"_s)) << testing::PrintToString(elements);
+    EXPECT_TRUE(imported->notice.endsWith(u" The text was read from the page image, so check names and punctuation."_s));
+    EXPECT_EQ(progress, QList<int>{11});
+}
+
+TEST_F(FileImportTest, BlankPdfHasNoText)
+{
+    const auto imported = NativeScreenplayFileImport::importScreenplay(pdf(u"blank.pdf"_s, {}, false, 2));
+
+    ASSERT_FALSE(imported.has_value());
+    EXPECT_EQ(imported.error().kind, ImportError::Kind::NoText);
+    EXPECT_EQ(imported.error().message(), u"That PDF has no text to read. If it is a scan, it would need OCR first."_s);
+}
+
+TEST_F(FileImportTest, ReaderByExtension)
+{
+    const QByteArray word = ZipWriter::docx(
+        u"<w:document><w:body><w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p></w:body></w:document>"_s);
+
+    const auto docx = NativeScreenplayFileImport::model(write(u"Pilot episode.DocX"_s, word), {}, now);
+    const auto doc = NativeScreenplayFileImport::importScreenplay(write(u"old.doc"_s, word));
+    const auto missing = NativeScreenplayFileImport::importScreenplay(path(u"gone.docx"_s));
+    const auto notPdf = NativeScreenplayFileImport::importScreenplay(write(u"fake.pdf"_s, "not a pdf"));
+
+    ASSERT_TRUE(docx.has_value());
+    EXPECT_EQ(docx->model.meta.title, u"Pilot episode"_s);
+    EXPECT_EQ(docx->notice, u"Imported 1 elements from Word."_s);
+    EXPECT_EQ(doc.error().kind, ImportError::Kind::Unreadable);
+    EXPECT_EQ(doc.error().message(), u"That file could not be opened."_s);
+    EXPECT_EQ(missing.error().kind, ImportError::Kind::ReadFailed);
+    EXPECT_FALSE(missing.error().message().isEmpty());
+    EXPECT_EQ(notPdf.error().kind, ImportError::Kind::Unreadable);
+}
+
+TEST_F(FileImportTest, EmptyWordDocumentGivesOneEmptyScene)
+{
+    const auto imported = NativeScreenplayFileImport::model(
+        write(u"empty.docx"_s, ZipWriter::docx(u"<w:document><w:body/></w:document>"_s)), {}, now);
+
+    ASSERT_TRUE(imported.has_value());
+    EXPECT_EQ(FormatsTest::describe(imported->model.elements), QStringList{u"scene:"_s});
+    EXPECT_EQ(imported->notice, u"Imported 0 elements from Word."_s);
+    EXPECT_EQ(imported->model.titlePageFields().value(u"draftDate"_s), u""_s);
+}
+
+TEST(FileImportNotice, JudgementCalls)
+{
+    Outcome outcome;
+    outcome.result.elements.resize(118);
+    outcome.result.uncertain = 3;
+    EXPECT_EQ(NativeScreenplayFileImport::notice(outcome, true),
+              u"Imported 118 elements from PDF. 3 were judgement calls — Analysis will point at anything that looks wrong."_s);
+
+    outcome.result.elements.resize(96);
+    outcome.result.uncertain = 1;
+    outcome.readFromImage = true;
+    EXPECT_EQ(NativeScreenplayFileImport::notice(outcome, true),
+              u"Imported 96 elements from PDF. 1 was a judgement call — Analysis will point at anything that looks "
+              u"wrong. The text was read from the page image, so check names and punctuation."_s);
+}
+
+TEST(PdfPages, RenderSizeIsCapped)
+{
+    EXPECT_EQ(PdfPages::renderSize({612, 792}), QSize(2448, 3168));
+    const QSize huge = PdfPages::renderSize({14400, 14400}).value_or(QSize());
+    EXPECT_LE(qint64(huge.width()) * huge.height(), PdfPages::maxPixels);
+    EXPECT_GT(qint64(huge.width()) * huge.height(), PdfPages::maxPixels * 99 / 100);
+    const QSize banner = PdfPages::renderSize({100000, 10}).value_or(QSize());
+    EXPECT_EQ(banner.width(), PdfPages::maxSide);
+    EXPECT_EQ(PdfPages::renderSize({qQNaN(), 792}), std::nullopt);
+    EXPECT_EQ(PdfPages::renderSize({0.1, 0.1}), std::nullopt);
+    EXPECT_EQ(PdfPages::renderSize({1e9, 1e-9}), std::nullopt);
+}
+
+TEST(PdfPages, ItemsInsideTheirPages)
+{
+    const auto inside = [](double x, double y, double width) {
+        return PdfPages::itemsInsidePages({NativeLayoutImport::Page{612, 792, {{u"w"_s, x, y, width, std::nullopt, std::nullopt}}}});
+    };
+
+    EXPECT_TRUE(inside(-1, -1, 10));
+    EXPECT_TRUE(inside(600, 793, 13));
+    EXPECT_FALSE(inside(-2, 100, 10));
+    EXPECT_FALSE(inside(600, 100, 13.5));
+    EXPECT_FALSE(inside(qQNaN(), 100, 10));
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// Table tests of the Fountain element rules: what each block becomes, page breaks, dual dialogue, and
+// that no line of a block is dropped.
+#include "FormatsTestSupport.h"
+
+#include "formats/fountain/NativeFountainParser.h"
+
+using FormatsTest::describe;
+using Source = NativeFountainParser::Source;
+
+namespace {
+
+struct Case {
+    const char* name;
+    QString text;
+    QStringList elements;
+    Source source = Source::Paste;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FountainElementRulesTest : public testing::TestWithParam<Case> {};
+
+TEST_P(FountainElementRulesTest, ReadsBlocks)
+{
+    const Case& c = GetParam();
+
+    const QList<ScreenplayElement> elements = NativeFountainParser::parseElements(c.text, 1, c.source);
+
+    EXPECT_EQ(describe(elements), c.elements);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FountainElementRulesTest,
+    testing::Values(
+        Case{"EmptyText", u""_s, {}},
+        Case{"OnlyATitlePage", u"Title: Big\nAuthor: Ann\n"_s, {}, Source::FountainFile},
+        Case{"LoneCueTakesNextBlock", u"BOB\n\nHello."_s, {u"character:BOB"_s, u"dialogue:Hello."_s}},
+        Case{"CueWithoutFollowingText", u"BOB"_s, {u"action:BOB"_s}},
+        Case{"LowerCaseCue", u"Bob\nHello there."_s, {u"action:Bob Hello there."_s}},
+        Case{"CueEndingInFullStop", u"MRS. SMITH.\nHi."_s, {u"action:MRS. SMITH. Hi."_s}},
+        Case{"ForcedCue", u"@MRS. SMITH.\nHi."_s, {u"character:MRS. SMITH."_s, u"dialogue:Hi."_s}},
+        Case{"ForcedCueUpperCased", u"@bob"_s, {u"character:BOB"_s}},
+        Case{"BangLineAsCue", u"!LINE ONE\nLINE TWO"_s, {u"character:!LINE ONE"_s, u"dialogue:LINE TWO"_s}},
+        // Every line of a forced action stays in it.
+        Case{"ForcedActionKeepsLaterLines", u"!line one\nline two"_s, {u"action:line one line two"_s}},
+        Case{"SceneUpperCased", u"int. kitchen - night"_s, {u"scene:INT. KITCHEN - NIGHT"_s}},
+        Case{"SceneTakesWholeBlock", u"INT. HOUSE - DAY\nBob enters."_s, {u"scene:INT. HOUSE - DAY BOB ENTERS."_s}},
+        Case{"ForcedSceneWithNumber", u".FLASHBACK #3#"_s, {u"scene:FLASHBACK|#3"_s}},
+        Case{"SceneNumberSplit", u"INT. HOUSE - DAY #12A#"_s, {u"scene:INT. HOUSE - DAY|#12A"_s}},
+        Case{"TwoDotsDoNotForce", u"...and then"_s, {u"action:..and then"_s}},
+        // Each parenthetical inside dialogue stands as its own element.
+        Case{"ParentheticalsInsideDialogue",
+             u"BRAD\n(quietly)\nHello.\n(beat)\nBye."_s,
+             {u"character:BRAD"_s, u"parenthetical:(quietly)"_s, u"dialogue:Hello."_s, u"parenthetical:(beat)"_s,
+              u"dialogue:Bye."_s}},
+        Case{"DualDialogue",
+             u"ANN\nHello.\n\nBOB ^\nHi."_s,
+             {u"character:ANN|left"_s, u"dialogue:Hello.|left"_s, u"character:BOB|right"_s, u"dialogue:Hi.|right"_s}},
+        Case{"StandaloneParentheticalTakesSide",
+             u"BOB ^\nHi.\n\n(beat)"_s,
+             {u"character:BOB|right"_s, u"dialogue:Hi.|right"_s, u"parenthetical:(beat)|right"_s}},
+        Case{"PageBreakInsideParagraph", u"A thing.\n===\nMore."_s, {u"action:A thing."_s, u"action:More.|break"_s}},
+        Case{"FourEqualsInsideParagraph", u"a\n====\nb"_s, {u"action:a ==== b"_s}},
+        Case{"FourEqualsAlone", u"a\n\n====\n\nb"_s, {u"action:a"_s, u"action:b|break"_s}},
+        Case{"PageBreakAtEnd", u"a\n\n==="_s, {u"action:a"_s}},
+        Case{"PageBreakBeforeEmptyBlocks", u"a\n\n===\n\n."_s, {u"action:a"_s}},
+        Case{"PageBreakFirst", u"===\n\na"_s, {u"action:a|break"_s}},
+        Case{"Centered", u"> THE END <"_s, {u"centered:THE END"_s}},
+        Case{"TransitionKeepsCase", u"> cut to black"_s, {u"transition:cut to black"_s}},
+        // The later lines of a transition follow it as action.
+        Case{"TransitionLaterLines", u"> fade out\nslowly"_s, {u"transition:fade out"_s, u"action:slowly"_s}},
+        Case{"EndsInTo", u"SMASH TO:"_s, {u"transition:SMASH TO:"_s}},
+        Case{"ListedTransition", u"fade out."_s, {u"transition:FADE OUT."_s}},
+        Case{"Note", u"/* old scene */"_s, {u"note:old scene"_s}},
+        Case{"NoteAcrossBlankLine", u"/* spans\n\nblank */"_s, {u"note:spans"_s, u"action:blank */"_s}},
+        Case{"InlineMarkupStays", u"[[reminder]] \\*star\\* *bold*"_s, {u"action:[[reminder]] *star* *bold*"_s}},
+        Case{"DeepOutline", u"#### Part"_s, {u"outline-3:Part"_s}},
+        Case{"OutlineLaterLines", u"#Act\nmore text"_s, {u"outline-1:Act"_s, u"action:more text"_s}},
+        Case{"SummaryLaterLines", u"=Synopsis\nmore"_s, {u"summary:Synopsis more"_s}},
+        Case{"Lyrics", u"~La la\nla"_s, {u"lyrics:La la la"_s}},
+        Case{"Acts", u"ACT ONE\n\nEND OF ACT ONE\n\nSEQUENCE 2"_s,
+             {u"new-act:ACT ONE"_s, u"end-of-act:END OF ACT ONE"_s, u"sequence:SEQUENCE 2"_s}},
+        Case{"Shot", u"close on the key"_s, {u"shot:CLOSE ON THE KEY"_s}},
+        Case{"LongCueIsAction", u"ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH\n\nHi."_s,
+             {u"action:ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH"_s, u"action:Hi."_s}},
+        Case{"CueWithExtension", u"BOB (V.O.)\nHi."_s, {u"character:BOB (V.O.)"_s, u"dialogue:Hi."_s}},
+        // A paste holds no title page: its key lines are body text.
+        Case{"PasteKeepsKeyLines", u"Draft: X\nAuthor: Y\n\nHello there."_s,
+             {u"action:Draft: X Author: Y"_s, u"action:Hello there."_s}},
+        Case{"FileSkipsTitlePage", u"Draft: X\nAuthor: Y\n\nHello there."_s, {u"action:Hello there."_s},
+             Source::FountainFile}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(FountainElementRules, NumbersFromTheStartingID)
+{
+    const QList<ScreenplayElement> elements = NativeFountainParser::parseElements(u"A.\n\nB.\n\nC."_s, 40);
+
+    ASSERT_EQ(elements.size(), 3);
+    EXPECT_EQ(elements[0].id(), 40);
+    EXPECT_EQ(elements[2].id(), 42);
+}
+
+TEST(FountainElementRules, ElementsCarryNoOtherFields)
+{
+    const QList<ScreenplayElement> elements = NativeFountainParser::parseElements(u"INT. HOUSE - DAY"_s, 1);
+
+    ASSERT_EQ(elements.size(), 1);
+    EXPECT_EQ(elements[0], ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - DAY"_s));
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+// The Fountain writer: the layout of the text, the markers it adds, and that what it writes reads back
+// into the same elements.
+#include "FormatsTestSupport.h"
+
+#include "formats/fountain/NativeFountainParser.h"
+#include "formats/fountain/NativeFountainWriter.h"
+
+using FormatsTest::describe;
+
+namespace {
+
+const QDateTime now(QDate(2025, 3, 4), QTime(10, 0, 0), Qt::UTC);
+
+ScreenplayElement element(qint64 id, const QString& type, const QString& text)
+{
+    return ScreenplayElement(id, type, text);
+}
+
+ScreenplayElement side(ScreenplayElement e, const QString& dual)
+{
+    e.setDualDialogue(dual);
+    return e;
+}
+
+// A script with these elements and no title-page text.
+QuirewellDocumentModel script(const QList<ScreenplayElement>& elements)
+{
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"T"_s, now);
+    model.titlePage = JSONObject{};
+    model.elements = elements;
+    return model;
+}
+
+QList<ScreenplayElement> readBack(const QString& text)
+{
+    return NativeFountainParser::parse(text, u"/a/x.fountain"_s, now).elements;
+}
+
+TEST(FountainWriter, ScriptWithoutTitlePageOrNotes)
+{
+    const QString text = NativeFountainWriter::text(script({element(1, u"action"_s, u"He waits."_s)}));
+
+    EXPECT_EQ(text, u"He waits.\n"_s);
+}
+
+struct ParagraphCase {
+    const char* name;
+    QList<ScreenplayElement> elements;
+    QString text;
+};
+
+void PrintTo(const ParagraphCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FountainParagraphTest : public testing::TestWithParam<ParagraphCase> {};
+
+TEST_P(FountainParagraphTest, Writes)
+{
+    EXPECT_EQ(NativeFountainWriter::text(script(GetParam().elements)), GetParam().text);
+}
+
+ScreenplayElement numbered(ScreenplayElement e, const QString& number)
+{
+    e.setSceneNumber(number);
+    return e;
+}
+
+ScreenplayElement breaking(ScreenplayElement e)
+{
+    e.setPageBreakBefore(true);
+    return e;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FountainParagraphTest,
+    testing::Values(
+        ParagraphCase{"NumberedScene", {numbered(element(1, u"scene"_s, u"INT. HOUSE - DAY"_s), u" 4 "_s)},
+                      u"INT. HOUSE - DAY #4#\n"_s},
+        ParagraphCase{"ForcedScene", {element(1, u"scene"_s, u"Flashback"_s)}, u".FLASHBACK\n"_s},
+        ParagraphCase{"EmptyScene", {element(1, u"scene"_s, {})}, u".\n"_s},
+        ParagraphCase{"Actions",
+                      {element(1, u"action"_s, u"BOOM."_s), element(2, u"action"_s, u"...and then"_s),
+                       element(3, u"action"_s, u"He waits."_s)},
+                      u"!BOOM.\n\n!...and then\n\nHe waits.\n"_s},
+        ParagraphCase{"EmptyActionLeftOut",
+                      {element(1, u"action"_s, u"Aa."_s), element(2, u"action"_s, u" "_s),
+                       element(3, u"action"_s, u"Bb."_s)},
+                      u"Aa.\n\nBb.\n"_s},
+        ParagraphCase{"DualCharacterParagraph",
+                      {side(element(1, u"character"_s, u"bob"_s), u"right"_s),
+                       side(element(2, u"parenthetical"_s, u"(beat)"_s), u"right"_s),
+                       side(element(3, u"dialogue"_s, u".45 it was"_s), u"right"_s)},
+                      u"@BOB ^\n(beat)\n\\.45 it was\n"_s},
+        ParagraphCase{"DialogueOfAnotherSide",
+                      {side(element(1, u"character"_s, u"BOB"_s), u"right"_s), element(2, u"dialogue"_s, u"Hi."_s)},
+                      u"@BOB ^\n\n!Hi.\n"_s},
+        ParagraphCase{"PageBreakBeforeCharacter",
+                      {element(1, u"action"_s, u"Aa."_s), breaking(element(2, u"character"_s, u"BOB"_s)),
+                       element(3, u"dialogue"_s, u"Hi."_s)},
+                      u"Aa.\n\n===\n\n@BOB\nHi.\n"_s},
+        ParagraphCase{"Markers",
+                      {element(1, u"transition"_s, u"cut to:"_s), element(2, u"centered"_s, u"THE END"_s),
+                       element(3, u"lyrics"_s, u"La la"_s), element(4, u"outline-2"_s, u"Act"_s),
+                       element(5, u"summary"_s, u"Bob leaves."_s), element(6, u"note"_s, u"fix"_s),
+                       element(7, u"shot"_s, u"close on the key"_s), element(8, u"cast-list"_s, u"Bob"_s)},
+                      u">cut to:\n\n> THE END <\n\n~La la\n\n## Act\n\n= Bob leaves.\n\n/* fix */\n\n"
+                      u"CLOSE ON THE KEY\n\n!Bob\n"_s},
+        // Action that would read as another kind gets "!".
+        ParagraphCase{"MarkedLowerCaseAction",
+                      {element(1, u"action"_s, u"@home"_s), element(2, u"action"_s, u"#tag"_s),
+                       element(3, u"action"_s, u"~wave"_s), element(4, u"action"_s, u"=x"_s),
+                       element(5, u"action"_s, u">go"_s), element(6, u"action"_s, u"/*no"_s),
+                       element(7, u"action"_s, u"!bang"_s), element(8, u"action"_s, u"int. kitchen"_s),
+                       element(9, u"action"_s, u"(quietly)"_s)},
+                      u"!@home\n\n!#tag\n\n!~wave\n\n!=x\n\n!>go\n\n!/*no\n\n!!bang\n\n!int. kitchen\n\n"
+                      u"!(quietly)\n"_s},
+        ParagraphCase{"ActionAfterLoneCharacter",
+                      {element(1, u"character"_s, u"BOB"_s), element(2, u"action"_s, u"He waits."_s)},
+                      u"@BOB\n\n!He waits.\n"_s},
+        ParagraphCase{"UpperCaseActionOnTwoLines", {element(1, u"action"_s, u"LINE ONE\nLINE TWO"_s)},
+                      u"!LINE ONE LINE TWO\n"_s},
+        ParagraphCase{"Escapes", {element(1, u"action"_s, u"a\\*b \\\\ c\\"_s)}, u"a\\\\*b \\\\\\ c\\\n"_s},
+        // Without a title page, a first paragraph of key lines is kept out of the title page.
+        ParagraphCase{"KeyLineFirst", {element(1, u"action"_s, u"Note: buy milk"_s)}, u"\nNote: buy milk\n"_s}),
+    [](const testing::TestParamInfo<ParagraphCase>& info) { return std::string(info.param.name); });
+
+TEST(FountainWriter, TitlePage)
+{
+    QuirewellDocumentModel model = script({element(1, u"action"_s, u"Aa."_s)});
+    model.titlePage = JSONObject{{u"title"_s, u"Big"_s},
+                                 {u"credit"_s, u"Written by"_s},
+                                 {u"authors"_s, u"Name of First Writer"_s},
+                                 {u"source"_s, u"  "_s},
+                                 {u"draftDate"_s, u"3/4/2025"_s},
+                                 {u"contact"_s, u"12 Main St\r\n\r\n555-0100"_s},
+                                 {u"notes"_s, u"kept out"_s}};
+
+    const QString text = NativeFountainWriter::text(model);
+
+    EXPECT_EQ(text, u"Title: Big\nCredit: Written by\nDraft date: 3/4/2025\nContact:\n\t12 Main St\n\t555-0100\n\nAa.\n"_s);
+    const QuirewellDocumentModel again = NativeFountainParser::parse(text, {}, now);
+    EXPECT_EQ(again.titlePageFields().value(u"contact"_s), u"12 Main St\n555-0100"_s);
+    EXPECT_EQ(describe(again.elements), QStringList{u"action:Aa."_s});
+}
+
+TEST(FountainWriter, AddressPlaceholderIsLeftOut)
+{
+    QuirewellDocumentModel model = script({});
+    model.titlePage = JSONObject{{u"contact"_s, u"Address\r\nPhone Number"_s}};
+
+    EXPECT_EQ(NativeFountainWriter::text(model), u"\n"_s);
+}
+
+ScreenplayScriptNote note(qint64 elementId, qint64 offset, qint64 length, const QString& title)
+{
+    ScreenplayScriptNote made;
+    made.setId(title);
+    made.setElementId(elementId);
+    made.setOffset(offset);
+    made.setLength(length);
+    made.setTitle(title);
+    made.setCreatedAt(u"2024-01-01T00:00:00Z"_s);
+    made.setUpdatedAt(u"2024-01-01T00:00:00Z"_s);
+    return made;
+}
+
+TEST(FountainWriter, NotesBlockComesLastAndReadsBack)
+{
+    QuirewellDocumentModel model = script({element(1, u"action"_s, u"He waits."_s)});
+    model.notes = {note(1, 3, 5, u"a"_s)};
+
+    const QString text = NativeFountainWriter::text(model);
+    const QuirewellDocumentModel again = NativeFountainParser::parse(text, {}, now);
+
+    EXPECT_TRUE(text.startsWith(u"He waits.\n\n/* QUIREWELL-SCRIPTNOTES:"_s));
+    EXPECT_TRUE(text.endsWith(u" */\n"_s));
+    EXPECT_EQ(describe(again.elements), QStringList{u"action:He waits."_s});
+    EXPECT_EQ(again.notes, model.notes);
+}
+
+// Element ids of an edited script are not 1, 2, 3...; the notes name the elements the reader will make.
+TEST(FountainWriter, NotesFollowTheirElementsThroughRenumbering)
+{
+    QuirewellDocumentModel model = script({element(7, u"scene"_s, u"INT. HOUSE - DAY"_s),
+                                           element(30, u"action"_s, {}), element(12, u"character"_s, u"BOB"_s),
+                                           element(9, u"dialogue"_s, u"Hello there."_s)});
+    model.notes = {note(9, 6, 5, u"on dialogue"_s), note(7, 4, 5, u"on scene"_s), note(99, 0, 0, u"gone"_s)};
+
+    const QuirewellDocumentModel again = NativeFountainParser::parse(NativeFountainWriter::text(model), {}, now);
+
+    EXPECT_EQ(FormatsTest::describeNotes(again.notes),
+              (QStringList{u"3 6+5 on dialogue"_s, u"1 4+5 on scene"_s, u"3 12+0 gone"_s}));
+}
+
+TEST(FountainWriter, StandaloneParentheticalAndDialogueReadBack)
+{
+    const QList<ScreenplayElement> elements{element(1, u"action"_s, u"Bob turns."_s),
+                                            element(2, u"parenthetical"_s, u"(aside)"_s),
+                                            element(3, u"dialogue"_s, u"Psst."_s)};
+
+    const QString text = NativeFountainWriter::text(script(elements));
+
+    EXPECT_EQ(text, u"Bob turns.\n\n(aside)\n\nPsst.\n"_s);
+    EXPECT_EQ(describe(readBack(text)), describe(elements));
+}
+
+struct RoundTripCase {
+    const char* name;
+    QString text;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FountainRoundTripTest : public testing::TestWithParam<RoundTripCase> {};
+
+// Read, write, read: the same elements and title page.
+TEST_P(FountainRoundTripTest, ReadsBackTheSameScript)
+{
+    const QuirewellDocumentModel first = NativeFountainParser::parse(GetParam().text, {}, now);
+
+    const QString written = NativeFountainWriter::text(first);
+    const QuirewellDocumentModel second = NativeFountainParser::parse(written, {}, now);
+
+    EXPECT_EQ(describe(second.elements), describe(first.elements)) << written.toStdString();
+    EXPECT_EQ(second.titlePage, first.titlePage) << written.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FountainRoundTripTest,
+    testing::Values(RoundTripCase{"DualChain", u"A\nHi.\n\nB ^\nYo.\n\nC ^\nHey."_s},
+                    RoundTripCase{"DialogueLikeAParenthetical", u"BOB\n(one\ntwo)"_s},
+                    RoundTripCase{"DialogueLikeASynopsis", u"BOB\n.= x"_s},
+                    RoundTripCase{"StandaloneParentheticalAfterAction", u"He turns.\n\n(aside)\n\nWell."_s},
+                    RoundTripCase{"DialogueAcrossBlankLines", u"BOB\nHello.\n\n(beat)\n\nBye."_s},
+                    RoundTripCase{"LowerCaseMarkers", u"!@home\n\n!#tag\n\n!int. kitchen\n\n> cut to black"_s},
+                    RoundTripCase{"BreakInsideDialogue", u"BOB\nHello.\n\n===\n\n(beat)"_s},
+                    RoundTripCase{"Escapes", u"A \\\\* b \\_ c\n\n.\\.HEADING"_s},
+                    RoundTripCase{"TitleMarkup", u"Title: my\\_big\\_*title*\nAuthor: A \\*star\\*\n\nHi."_s}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
+TEST(FountainWriter, FountainRoundTrip)
+{
+    const auto first = NativeFountainParser::parse(FormatsTest::fixture(u"roundtrip.fountain"_s),
+                                                   u"/a/roundtrip.fountain"_s, now);
+    ASSERT_TRUE(first.has_value());
+
+    const QByteArray written = NativeFountainWriter::data(*first);
+    const auto second = NativeFountainParser::parse(written, u"/a/roundtrip.fountain"_s, now);
+
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(describe(second->elements), describe(first->elements));
+    EXPECT_EQ(second->elements, first->elements);
+    EXPECT_EQ(second->titlePage, first->titlePage);
+    EXPECT_EQ(second->meta, first->meta);
+    EXPECT_EQ(FormatsTest::describeNotes(second->notes), FormatsTest::describeNotes(first->notes));
+    EXPECT_EQ(second->notes, first->notes);
+    EXPECT_EQ(NativeFountainWriter::data(*second), written);
+}
+
+} // namespace

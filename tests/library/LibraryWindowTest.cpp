@@ -1,0 +1,209 @@
+#include "LibraryTestSupport.h"
+
+#include "recovery/AutosaveIntervalControl.h"
+#include "library/AutosaveOnboardingView.h"
+#include "recovery/AutosavePreferences.h"
+#include "library/LibraryNotifications.h"
+#include "library/LibraryRowLabel.h"
+#include "library/LibraryWindow.h"
+#include "library/LocalDocumentTimestampLabel.h"
+#include "library/LocalLibraryPane.h"
+#include "library/LocalLibraryView.h"
+#include "library/LocalRecentDocumentStore.h"
+#include "window/NativeScriptLocationLabel.h"
+#include "support/ManualClock.h"
+#include "support/TestPaths.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+class LibraryWindowTest : public ::testing::Test {
+protected:
+    LibraryHome home;
+    RecordingOpening opening;
+    RecordingDesktop desktop;
+    AutosavePreferences preferences{home.defaults(), false, nullptr};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(at(24 * 60));
+    std::unique_ptr<LocalDocumentLibrary> library;
+    std::unique_ptr<LibraryWindow> window;
+
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override
+    {
+        window.reset();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    void open(bool answered = true)
+    {
+        if (answered)
+            preferences.completeOnboarding(true, 15);
+        library = std::make_unique<LocalDocumentLibrary>(home.services(opening, desktop, immediateScans()));
+        window = std::make_unique<LibraryWindow>(*library, preferences, clock);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    LocalLibraryPane& pane() const { return *window->view().localPane(); }
+    LibraryRowLabel* row(int index) const
+    {
+        return qobject_cast<LibraryRowLabel*>(pane().list()->itemWidget(pane().list()->item(index)));
+    }
+};
+
+TEST_F(LibraryWindowTest, listsTheScriptsNewestFirstAndSavesAPicture)
+{
+    home.writeScript(home.screenplays() + "/The Long Night.qwg", at(24 * 60 - 5));
+    home.writeScript(home.screenplays() + "/Pilot.qwg", at(24 * 60 - 3 * 60));
+    home.writeFile(home.screenplays() + "/Heist.fdx", at(24 * 60 - 26 * 60));
+    home.writeFile(home.screenplays() + "/Old Draft.loamfold", at(24 * 60 - 30 * 24 * 60 + 180));
+    const QString notes = home.writeFile(home.elsewhere() + "/Notes.fountain", at(24 * 60 - 40));
+    LocalRecentDocumentStore::record(notes, home.defaults());
+
+    open();
+
+    EXPECT_EQ(window->objectName(), "library");
+    EXPECT_EQ(window->windowTitle(), "Quirewell");
+    EXPECT_EQ(window->size(), QSize(980, 660));
+    EXPECT_FALSE(pane().showsEmptyState());
+    ASSERT_EQ(pane().list()->count(), 5);
+    const QStringList expected{"The Long Night", "Notes", "Pilot", "Heist", "Old Draft"};
+    const QStringList times{"5 min. ago", "40 min. ago", "3 hr. ago", "yesterday", "Feb 1, 2024"};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(row(i), nullptr);
+        EXPECT_EQ(row(i)->content().title, expected[i]);
+        EXPECT_EQ(row(i)->timestamp()->text(), times[i]);
+        EXPECT_EQ(row(i)->findChild<NativeScriptLocationLabel*>()->text(), "This Computer");
+    }
+    EXPECT_EQ(row(1)->content().systemImage, "doc.plaintext");
+    EXPECT_EQ(row(1)->content().detail, "Fountain");
+    EXPECT_EQ(row(3)->content().detail, "Final Draft");
+    EXPECT_EQ(row(4)->content().detail, "Quirewell (Legacy)");
+    EXPECT_TRUE(row(0)->content().detail.isEmpty());
+    EXPECT_EQ(pane().subtitle(), "Files on this computer open immediately, with or without a connection.");
+
+    EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + "/library-window-scripts.png"));
+}
+
+TEST_F(LibraryWindowTest, aRowsMenuOpensTheScriptOrShowsItInTheFileManager)
+{
+    const QString heist = home.writeFile(home.screenplays() + "/Heist.fdx", at(10));
+    open();
+    ASSERT_EQ(pane().entries().size(), 1);
+
+    std::unique_ptr<QMenu> menu(pane().makeContextMenu(pane().entries().first(), nullptr));
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2) << "signed out, a script never offers the move to the cloud";
+    EXPECT_EQ(actions[0]->text(), "Open");
+    EXPECT_EQ(actions[1]->text(), "Show in file manager");
+
+    actions[1]->trigger();
+    EXPECT_EQ(desktop.revealedFiles, QStringList{heist});
+    actions[0]->trigger();
+    drainEvents();
+    EXPECT_EQ(opening.opened, QStringList{heist});
+}
+
+TEST_F(LibraryWindowTest, anEmptyLibraryInvitesANewScreenplay)
+{
+    open();
+    EXPECT_TRUE(pane().showsEmptyState());
+    QSignalSpy shown(&opening, &RecordingOpening::didShowCreated);
+
+    auto* create = pane().findChild<QPushButton*>("emptyNewScreenplay");
+    ASSERT_NE(create, nullptr);
+    QTest::mouseClick(create, Qt::LeftButton);
+    ASSERT_TRUE(arrived(shown));
+
+    EXPECT_EQ(opening.created.first().first, home.screenplays() + "/Untitled Screenplay.qwg");
+    EXPECT_FALSE(pane().showsEmptyState());
+    EXPECT_EQ(row(0)->content().title, "Untitled Screenplay");
+}
+
+TEST_F(LibraryWindowTest, theHeaderAndFooterCallTheLibrary)
+{
+    open();
+    desktop.chosenFile = home.writeFile(home.elsewhere() + "/Chosen.fountain", at(1));
+    QTest::mouseClick(pane().openButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(opening.opened, QStringList{*desktop.chosenFile});
+
+    QTest::mouseClick(pane().showFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(desktop.openedFolders, QStringList{home.screenplays()});
+    bool footerShowsTheFolder = false;
+    for (const QLabel* label : pane().findChildren<QLabel*>())
+        footerShowsTheFolder |= label->text() == "~/Documents/Quirewell";
+    EXPECT_TRUE(footerShowsTheFolder);
+}
+
+TEST_F(LibraryWindowTest, theLibraryRescansWhenAskedWhileOnScreen)
+{
+    open();
+    QSignalSpy published(library.get(), &LocalDocumentLibrary::documentsChanged);
+    home.writeScript(home.screenplays() + "/Saved Elsewhere.qwg", at(5));
+
+    LibraryNotifications::shared().post(LibraryNotifications::localLibraryNeedsRefresh);
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(pane().list()->count(), 1);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(published.count(), 2) << "the application became active again";
+
+    window->hide();
+    LibraryNotifications::shared().post(LibraryNotifications::localLibraryNeedsRefresh);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(published.count(), 2) << "a closed window does not listen";
+
+    window->show();
+    EXPECT_EQ(published.count(), 3) << "coming back on screen rescans";
+}
+
+TEST_F(LibraryWindowTest, theFirstRunQuestionIsAskedUntilAnswered)
+{
+    open(false);
+    LocalLibraryView& view = window->view();
+    EXPECT_TRUE(view.showsAutosaveSetup());
+    ASSERT_NE(view.autosaveSheet(), nullptr);
+    EXPECT_TRUE(view.autosaveSheet()->isVisible());
+    EXPECT_TRUE(view.autosaveSheet()->isModal() || view.autosaveSheet()->windowModality() == Qt::WindowModal);
+
+    // Closed unanswered, the question comes back, afresh, with the window.
+    view.autosaveSheet()->intervalControl()->setMinutes(50);
+    window->hide();
+    drainEvents();
+    window->show();
+    ASSERT_NE(view.autosaveSheet(), nullptr);
+    EXPECT_EQ(view.autosaveSheet()->intervalMinutes(), 15);
+
+    QTest::mouseClick(view.autosaveSheet()->useSettingsButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_FALSE(view.showsAutosaveSetup());
+    EXPECT_EQ(view.autosaveSheet(), nullptr);
+    EXPECT_TRUE(preferences.onboardingCompleted());
+
+    window->hide();
+    window->show();
+    EXPECT_FALSE(view.showsAutosaveSetup());
+    EXPECT_EQ(view.autosaveSheet(), nullptr);
+}
+
+TEST_F(LibraryWindowTest, theSidebarHoldsTheWordmarkAndRecent)
+{
+    open();
+    QListWidget* sidebar = window->view().sidebar();
+    ASSERT_EQ(sidebar->count(), 1);
+    EXPECT_EQ(sidebar->item(0)->text(), "Recent");
+    EXPECT_EQ(sidebar->currentRow(), 0);
+    EXPECT_GE(window->view().splitter()->widget(0)->width(), 180);
+    EXPECT_LE(window->view().splitter()->widget(0)->width(), 260);
+    EXPECT_GE(window->centralWidget()->minimumWidth(), 820);
+    EXPECT_GE(window->centralWidget()->minimumHeight(), 540);
+}

@@ -1,0 +1,202 @@
+// Exporting a script as PDF through its save panel and printing it: the suggested name, the file, what
+// is recorded, the watchdog's operation and failures.
+#include "layout/ScreenplayDocumentPrintView.h"
+#include "layout/ScreenplayMeasure.h"
+#include "model/ScreenplayDocumentController.h"
+#include "window/ScreenplayDocumentAlerts.h"
+#include "window/ScreenplayDocumentExport.h"
+#include "window/ScreenplayDocumentWindow.h"
+#include "window/ScreenplayDocumentWindowMaker.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Operations : MainOperationWatch {
+    void during(QLatin1StringView operation, const std::function<void()>& work) override
+    {
+        names << QString(operation);
+        work();
+    }
+    QStringList names;
+};
+
+struct Events : AnalyticsCapture {
+    void capture(const QString& event, const QMap<QString, QString>& properties) override
+    {
+        if (event != u"editor_opened")
+            names << event + u' ' + properties.value(u"format"_s);
+    }
+    QStringList names;
+};
+
+struct Failures : SupportLogRecording {
+    void record(const QString& errorName, const QDateTime&) override { names << errorName; }
+    QStringList names;
+};
+
+class ScreenplayDocumentExportTest : public ::testing::Test {
+protected:
+    ScreenplayDocumentExportTest()
+    {
+        ScreenplayDocumentServices services;
+        services.measure = ScriptMeasure(ScreenplayMeasure());
+        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+        services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
+        services.watchdog = operations;
+        services.analytics = events;
+        services.supportLog = failures;
+        m_controller = std::make_unique<ScreenplayDocumentController>(services);
+    }
+
+    ~ScreenplayDocumentExportTest() override
+    {
+        m_controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static QuirewellDocumentModel scenes(const QString& title)
+    {
+        QuirewellDocumentModel model = QuirewellDocumentModel::blank(title);
+        model.elements = {ScreenplayElement(1, u"scene"_s, u"EXT. HARBOUR - DAWN"_s),
+                          ScreenplayElement(2, u"action"_s, u"Gulls wheel over the boats."_s)};
+        return model;
+    }
+
+    ScreenplayDocument* untitled(const QString& title)
+    {
+        return m_controller->openUntitled(scenes(title), title);
+    }
+
+    ScreenplayDocument* opened(const QString& name)
+    {
+        QFile file(m_folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(scenes(u"Harbour"_s).encoded(&ScreenplayMeasure::oneOffStats).value());
+        file.close();
+        auto result = QCoro::waitFor(m_controller->openDocument(file.fileName()));
+        return result ? result->document : nullptr;
+    }
+
+    // The save panel once it shows on the script's window.
+    static QFileDialog* panel(ScreenplayDocument* document)
+    {
+        QFileDialog* found = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            found = ScreenplayDocumentAlerts::windowOf(document)->findChild<QFileDialog*>(u"savePanel"_s);
+            return found && found->isVisible();
+        }));
+        return found;
+    }
+
+    static int pagesIn(const QByteArray& pdf)
+    {
+        return int(QString::fromLatin1(pdf).count(QRegularExpression(u"/Type\\s*/Page[^s]"_s)));
+    }
+
+    QTemporaryDir m_folder;
+    std::shared_ptr<Operations> operations = std::make_shared<Operations>();
+    std::shared_ptr<Events> events = std::make_shared<Events>();
+    std::shared_ptr<Failures> failures = std::make_shared<Failures>();
+    std::unique_ptr<ScreenplayDocumentController> m_controller;
+};
+
+} // namespace
+
+TEST_F(ScreenplayDocumentExportTest, SuggestsTheFilesNameElseTheScriptsTitle)
+{
+    ScreenplayDocument* fresh = untitled(u"Untitled Screenplay"_s);
+    ScreenplayDocument* file = opened(u"Harbour.v2.qwg"_s);
+
+    EXPECT_EQ(ScreenplayDocumentExport::suggestedFileName(*fresh, u"pdf"_s), u"Untitled Screenplay.pdf"_s);
+    EXPECT_EQ(ScreenplayDocumentExport::suggestedFileName(*file, u"pdf"_s), u"Harbour.v2.pdf"_s);
+    EXPECT_EQ(ScreenplayDocumentExport::suggestedFileName(*file, u"fountain"_s), u"Harbour.v2.fountain"_s);
+}
+
+TEST_F(ScreenplayDocumentExportTest, ExportWritesThePdfChosenInThePanelAndLeavesTheScriptAsItWas)
+{
+    ScreenplayDocument* document = opened(u"Harbour.qwg"_s);
+    const QString path = document->filePath();
+    const auto savedAt = document->lastSuccessfulSaveAt();
+    const QString target = m_folder.filePath(u"Harbour for the producer.pdf"_s);
+
+    auto exporting = ScreenplayDocumentExport::exportPDF(*document);
+    QFileDialog* dialog = panel(document);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->selectedFiles().value(0).section(u'/', -1), u"Harbour.pdf"_s);
+    dialog->selectFile(target);
+    static_cast<QDialog*>(dialog)->accept();
+    QCoro::waitFor(std::move(exporting));
+
+    QFile pdf(target);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(pagesIn(bytes), ScreenplayDocumentPrintView(document->model()).pageCount());
+    EXPECT_EQ(operations->names.count(u"printing"_s), 1);
+    EXPECT_EQ(events->names, QStringList{u"export_completed pdf"_s});
+    EXPECT_EQ(document->filePath(), path);
+    EXPECT_FALSE(document->isEdited());
+    EXPECT_EQ(document->lastSuccessfulSaveAt(), savedAt);
+    EXPECT_TRUE(m_controller->recentDocumentPaths().isEmpty()); // an export is not a script file
+}
+
+TEST_F(ScreenplayDocumentExportTest, CancellingThePanelExportsNothing)
+{
+    ScreenplayDocument* document = untitled(u"Draft"_s);
+
+    auto exporting = ScreenplayDocumentExport::exportPDF(*document);
+    QFileDialog* dialog = panel(document);
+    ASSERT_TRUE(dialog);
+    dialog->reject();
+    QCoro::waitFor(std::move(exporting));
+
+    EXPECT_TRUE(operations->names.isEmpty());
+    EXPECT_TRUE(events->names.isEmpty());
+    EXPECT_TRUE(QDir(m_folder.path()).entryList({u"*.pdf"_s}).isEmpty());
+}
+
+TEST_F(ScreenplayDocumentExportTest, AFailedExportIsShownAndLoggedAndRecordsNoEvent)
+{
+    ScreenplayDocument* document = untitled(u"Draft"_s);
+
+    auto exporting = ScreenplayDocumentExport::exportPDF(*document);
+    QFileDialog* dialog = panel(document);
+    ASSERT_TRUE(dialog);
+    dialog->selectFile(m_folder.filePath(u"no-such-folder/Draft.pdf"_s));
+    static_cast<QDialog*>(dialog)->accept();
+    QCoro::waitFor(std::move(exporting));
+
+    QMessageBox* failure = ScreenplayDocumentAlerts::windowOf(document)->findChild<QMessageBox*>(u"exportFailure"_s);
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->text().isEmpty());
+    EXPECT_EQ(failures->names, QStringList{u"document.export_failed"_s});
+    EXPECT_TRUE(events->names.isEmpty());
+}
+
+TEST_F(ScreenplayDocumentExportTest, PrintingDrawsEveryPageTitlePageFirst)
+{
+    ScreenplayDocument* document = untitled(u"Draft"_s);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter printer(&buffer);
+
+    EXPECT_TRUE(ScreenplayDocumentExport::printOnto(*document, printer));
+    buffer.close();
+
+    EXPECT_EQ(pagesIn(buffer.data()), ScreenplayDocumentPrintView(document->model()).pageCount());
+    EXPECT_EQ(operations->names, QStringList{u"printing"_s});
+    EXPECT_TRUE(events->names.isEmpty());
+}
