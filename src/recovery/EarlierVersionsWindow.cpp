@@ -2,7 +2,9 @@
 
 #include "recovery/EarlierVersionsModel.h"
 #include "recovery/EarlierVersionsView.h"
+#include "model/ScreenplayDocument.h"
 #include "recovery/RecoveryDocument.h"
+#include "recovery/ScreenplayDocumentLink.h"
 
 #include <QVBoxLayout>
 
@@ -24,6 +26,27 @@ EarlierVersionsWindow::EarlierVersionsWindow(const std::shared_ptr<RecoveryDocum
 }
 
 EarlierVersionsWindow::~EarlierVersionsWindow() = default;
+
+EarlierVersionsWindow* EarlierVersionsWindow::showFor(ScreenplayDocument* document,
+                                                     std::shared_ptr<ScreenplayVersionStore> store,
+                                                     std::shared_ptr<RecoveryDocumentOpening> opening,
+                                                     ScreenplayPageDrawingMaker makeDrawing)
+{
+    if (!document || document->sharedWindow())
+        return nullptr;
+    if (auto* existing = qobject_cast<EarlierVersionsWindow*>(
+            document->readingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions))) {
+        existing->showAgain();
+        return existing;
+    }
+    auto* window = new EarlierVersionsWindow(ScreenplayDocumentLink::of(document), std::move(store),
+                                             std::move(opening), std::move(makeDrawing));
+    document->setReadingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions, window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
 
 QString EarlierVersionsWindow::title(const QString& displayName, const QString& scriptTitle)
 {

@@ -10,6 +10,7 @@ class EarlierVersionsModel;
 class EarlierVersionsView;
 class RecoveryDocument;
 class RecoveryDocumentOpening;
+class ScreenplayDocument;
 class ScreenplayVersionStore;
 
 // The Earlier Versions window of one script document: titled "Earlier Versions — " and the document's name,
@@ -24,6 +25,12 @@ public:
                           std::shared_ptr<ScreenplayVersionStore> store, std::shared_ptr<RecoveryDocumentOpening> opening,
                           ScreenplayPageDrawingMaker makeDrawing = {}, QWidget* parent = nullptr);
     ~EarlierVersionsWindow() override;
+
+    // Shows the Earlier Versions window of `document`: the one it holds, reloaded and brought to the front,
+    // or a new one that the document keeps. None for a script open as a shared script.
+    static EarlierVersionsWindow* showFor(ScreenplayDocument* document, std::shared_ptr<ScreenplayVersionStore> store,
+                                          std::shared_ptr<RecoveryDocumentOpening> opening,
+                                          ScreenplayPageDrawingMaker makeDrawing = {});
 
     // "Earlier Versions — " and the display name, or the script's title when there is none.
     static QString title(const QString& displayName, const QString& scriptTitle);

@@ -9,8 +9,11 @@
 #include <algorithm>
 
 ScreenplayRecoveryRecorder::ScreenplayRecoveryRecorder(ScreenplayStores stores, SnapshotProvider snapshot,
-                                                       std::shared_ptr<NativeSharedClock> clock)
-    : m_id(QUuid::createUuid())
+                                                       std::shared_ptr<NativeSharedClock> clock, const QUuid& id,
+                                                       double quiet, double longest)
+    : m_id(id)
+    , m_quietDelay(quiet)
+    , m_longestDelay(longest)
     , m_stores(std::move(stores))
     , m_snapshot(std::move(snapshot))
     , m_clock(std::move(clock))
@@ -27,7 +30,8 @@ void ScreenplayRecoveryRecorder::documentChanged(const QDateTime& at)
 {
     const QDateTime first = m_firstUnrecordedChange.value_or(at);
     m_firstUnrecordedChange = first;
-    const QDateTime fireAt = std::min(at.addMSecs(qint64(quietDelay * 1000)), first.addMSecs(qint64(longestDelay * 1000)));
+    const QDateTime fireAt =
+        std::min(at.addMSecs(qint64(m_quietDelay * 1000)), first.addMSecs(qint64(m_longestDelay * 1000)));
 
     cancelTimer();
     const quint64 generation = ++m_generation;

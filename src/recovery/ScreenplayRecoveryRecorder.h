@@ -37,8 +37,10 @@ public:
     static constexpr double longestDelay = 5;
     static constexpr double whileWritingInterval = 600;
 
+    // `id` names the copy; the delays are the quiet and longest delays in seconds.
     ScreenplayRecoveryRecorder(ScreenplayStores stores, SnapshotProvider snapshot,
-                               std::shared_ptr<NativeSharedClock> clock);
+                               std::shared_ptr<NativeSharedClock> clock, const QUuid& id = QUuid::createUuid(),
+                               double quiet = quietDelay, double longest = longestDelay);
     ~ScreenplayRecoveryRecorder();
 
     ScreenplayRecoveryRecorder(const ScreenplayRecoveryRecorder&) = delete;
@@ -65,6 +67,8 @@ private:
     void timerFired(quint64 generation);
 
     const QUuid m_id;
+    const double m_quietDelay;
+    const double m_longestDelay;
     ScreenplayStores m_stores;
     SnapshotProvider m_snapshot;
     std::shared_ptr<NativeSharedClock> m_clock;

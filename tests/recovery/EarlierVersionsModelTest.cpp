@@ -23,6 +23,9 @@ protected:
         m_store = std::make_shared<ScreenplayVersionStore>(m_dir.path() + u"/Versions"_s);
     }
 
+    // Reads still in flight hold the store; its queued writes finish before the folder goes.
+    void TearDown() override { m_store->flush(); }
+
     ScreenplayVersion keep(const QString& action, const QDateTime& at,
                            ScreenplayVersion::Kind kind = ScreenplayVersion::Kind::Saved)
     {
@@ -111,10 +114,12 @@ TEST_F(EarlierVersionsModelTest, OnlyTheLastChoiceIsPreviewed)
             shown.append(previewText(*model));
     });
 
+    RecoveryTest::StoreGate gate(*m_store);
     model->setSelection(a.id);
     EXPECT_FALSE(model->preview().has_value());
     EXPECT_FALSE(model->canRestore());
     model->setSelection(b.id);
+    gate.release();
     // Both reads queue on the store in order, so A's result has come and gone once B's is shown.
     ASSERT_TRUE(settle(*model));
 

@@ -105,6 +105,9 @@ protected:
         m_store = std::make_shared<ScreenplayVersionStore>(m_dir.path() + u"/Versions"_s);
     }
 
+    // Reads still in flight hold the store; its queued writes finish before the folder goes.
+    void TearDown() override { m_store->flush(); }
+
     ScreenplayVersion keep(const QuirewellDocumentModel& model, const QDateTime& at, ScreenplayVersion::Kind kind)
     {
         auto made = std::make_shared<std::optional<ScreenplayVersion>>();
@@ -212,6 +215,7 @@ TEST_F(EarlierVersionsWindowTest, ReturnRestoresOnlyOnceThePagesShow)
     auto window = open();
     ASSERT_TRUE(showsPages(*window));
 
+    RecoveryTest::StoreGate gate(*m_store);
     window->model()->setSelection(older.id);
     EXPECT_TRUE(window->view()->isShowingProgress());
     EXPECT_FALSE(window->view()->restoreButton()->isEnabled());
@@ -219,6 +223,7 @@ TEST_F(EarlierVersionsWindowTest, ReturnRestoresOnlyOnceThePagesShow)
     QTest::keyClick(window->view(), Qt::Key_Return);
     EXPECT_TRUE(m_document->restores.isEmpty());
 
+    gate.release();
     ASSERT_TRUE(showsPages(*window));
     QTest::keyClick(window->view(), Qt::Key_Return);
     EXPECT_EQ(m_document->model().elements[1].text(), u"Older."_s);

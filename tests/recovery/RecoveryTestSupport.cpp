@@ -122,3 +122,27 @@ void savePicture(QWidget& widget, const QString& name)
 }
 
 } // namespace RecoveryTest
+
+#include "recovery/ScreenplayVersionStore.h"
+
+namespace RecoveryTest {
+
+StoreGate::StoreGate(ScreenplayVersionStore& store)
+{
+    // Moving a script's versions to its own id only runs the completion, on the queue.
+    store.moveVersions(u"gate"_s, u"gate"_s, [semaphore = m_semaphore] { semaphore->acquire(); });
+}
+
+StoreGate::~StoreGate()
+{
+    release();
+}
+
+void StoreGate::release()
+{
+    if (!m_released)
+        m_semaphore->release();
+    m_released = true;
+}
+
+} // namespace RecoveryTest

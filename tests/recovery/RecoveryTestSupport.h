@@ -114,3 +114,26 @@ private:
 void savePicture(QWidget& widget, const QString& name);
 
 } // namespace RecoveryTest
+
+#include <QSemaphore>
+
+#include <memory>
+
+class ScreenplayVersionStore;
+
+namespace RecoveryTest {
+
+// Holds a version store's queue until released (or destroyed), so that a read asked meanwhile is
+// certainly still pending.
+class StoreGate {
+public:
+    explicit StoreGate(ScreenplayVersionStore& store);
+    ~StoreGate();
+    void release();
+
+private:
+    std::shared_ptr<QSemaphore> m_semaphore = std::make_shared<QSemaphore>();
+    bool m_released = false;
+};
+
+} // namespace RecoveryTest
