@@ -15,7 +15,12 @@
 // loop (so the caller's thread must run one, as the main thread does). State read before the
 // co_await may have changed by the time it resumes: check it again.
 //
-//     const QByteArray bytes = co_await runOn(m_diskQueue, [path] { return readWholeFile(path); });
+// GCC 12 destroys a temporary passed by value into a coroutine call twice when the call is written
+// inside the co_await expression, so name the job and the task first:
+//
+//     auto read = [path] { return readWholeFile(path); };
+//     auto task = runOn(m_diskQueue, std::move(read));
+//     const QByteArray bytes = co_await task;
 
 // Runs `job` on `executor`, after the jobs already queued there.
 template <typename F, typename R = std::invoke_result_t<F&>>
