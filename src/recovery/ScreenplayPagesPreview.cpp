@@ -1,6 +1,6 @@
 #include "recovery/ScreenplayPagesPreview.h"
 
-#include "recovery/PlainScreenplayPages.h"
+#include "recovery/PrintViewPageDrawing.h"
 
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -12,7 +12,7 @@
 
 ScreenplayPagesPreview::ScreenplayPagesPreview(ScreenplayPageDrawingMaker makeDrawing, QWidget* parent)
     : QAbstractScrollArea(parent)
-    , m_makeDrawing(makeDrawing ? std::move(makeDrawing) : ScreenplayPageDrawingMaker(&PlainScreenplayPages::make))
+    , m_makeDrawing(makeDrawing ? std::move(makeDrawing) : ScreenplayPageDrawingMaker(&PrintViewPageDrawing::make))
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

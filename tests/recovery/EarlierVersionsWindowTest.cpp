@@ -3,7 +3,7 @@
 #include "recovery/EarlierVersionsModel.h"
 #include "recovery/EarlierVersionsView.h"
 #include "recovery/EarlierVersionsWindow.h"
-#include "recovery/PlainScreenplayPages.h"
+#include "recovery/PrintViewPageDrawing.h"
 #include "recovery/ScreenplayPagesPreview.h"
 #include "recovery/ScreenplayVersionStore.h"
 
@@ -41,13 +41,13 @@ QList<ScreenplayElement> longScript(int scenes, const QString& word = u"Rain"_s)
 
 TEST(ScreenplayPagesPreview, AnEmptyScriptIsOneWhitePage)
 {
-    const PlainScreenplayPages pages({});
+    const PrintViewPageDrawing pages({});
+    const PrintViewPageDrawing longer(longScript(40));
 
     EXPECT_EQ(pages.pageCount(), 1);
     EXPECT_EQ(pages.size(), QSizeF(612, 792));
-    EXPECT_EQ(PlainScreenplayPages(longScript(40)).size().height(),
-              PlainScreenplayPages(longScript(40)).pageCount() * 816 - 24);
-    EXPECT_GT(PlainScreenplayPages(longScript(40)).pageCount(), 5);
+    EXPECT_GT(longer.pageCount(), 5);
+    EXPECT_EQ(longer.size().height(), longer.pageCount() * 816 - 24);
 }
 
 TEST(ScreenplayPagesPreview, PagesNarrowerThanTheViewSitInItsMiddle)
