@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchScripts.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,26 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QuirewellDocumentModel longScript()
-{
-    static const QString lines[] = {u"You said that last week."_s, u"Then it's still true."_s,
-                                    u"Eleven went out. Nine came back. Count them again, slowly this time."_s};
-    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"The Harbour"_s);
-    model.elements.clear();
-    qint64 id = 1;
-    for (int scene = 1; model.elements.size() < 3350; ++scene) {
-        model.elements.append(ScreenplayElement(id++, u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT %1"_s.arg(scene)));
-        model.elements.append(ScreenplayElement(
-            id++, u"action"_s, u"Rain on the window. Mara crosses the kitchen and stops at the door."_s));
-        for (int turn = 0; turn < 6; ++turn) {
-            model.elements.append(ScreenplayElement(id++, u"character"_s, turn % 2 ? u"MARA"_s : u"TOMAS"_s));
-            model.elements.append(ScreenplayElement(id++, u"dialogue"_s, lines[(scene + turn) % 3]));
-        }
-    }
-    model.elements.resize(3350);
-    return model;
-}
 
 ScreenplayDocumentServices services()
 {
@@ -50,7 +32,7 @@ struct ScriptOnDisk {
     {
         path = folder.filePath(u"Harbour.qwg"_s);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(longScript().encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(QwBench::harbourScript().encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
             std::abort();
     }
     QTemporaryDir folder;

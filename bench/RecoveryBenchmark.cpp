@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "BenchScripts.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,32 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QuirewellDocumentModel longScript()
-{
-    static const QString lines[] = {u"You said that last week."_s, u"Then it's still true."_s,
-                                    u"Eleven went out. Nine came back. Count them again, slowly this time."_s};
-    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"The Harbour"_s);
-    model.id = u"harbour"_s;
-    model.elements.clear();
-    qint64 id = 1;
-    for (int scene = 1; model.elements.size() < 3350; ++scene) {
-        model.elements.append(ScreenplayElement(id++, u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT %1"_s.arg(scene)));
-        model.elements.append(ScreenplayElement(
-            id++, u"action"_s, u"Rain on the window. Mara crosses the kitchen and stops at the door."_s));
-        for (int turn = 0; turn < 6; ++turn) {
-            model.elements.append(ScreenplayElement(id++, u"character"_s, turn % 2 ? u"MARA"_s : u"TOMAS"_s));
-            model.elements.append(ScreenplayElement(id++, u"dialogue"_s, lines[(scene + turn) % 3]));
-        }
-    }
-    model.elements.resize(3350);
-    return model;
-}
-
 const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'772'366'400'000, Qt::UTC);
 
 void ContentHash(benchmark::State& state)
 {
-    const QuirewellDocumentModel model = longScript();
+    const QuirewellDocumentModel model = QwBench::harbourScript();
     for (auto _ : state)
         benchmark::DoNotOptimize(ScreenplayVersionStore::contentHash(model));
 }
@@ -52,7 +33,7 @@ void RecordVersion(benchmark::State& state)
 {
     QTemporaryDir folder;
     ScreenplayVersionStore store(folder.path());
-    QuirewellDocumentModel model = longScript();
+    QuirewellDocumentModel model = QwBench::harbourScript();
     int edit = 0;
     for (auto _ : state) {
         model.elements[1].setText(u"Edit %1"_s.arg(++edit));
@@ -66,7 +47,7 @@ void SaveRecoveryCopy(benchmark::State& state)
 {
     QTemporaryDir folder;
     ScreenplayRecoveryStore store(folder.path(), QUuid::createUuid());
-    const QuirewellDocumentModel model = longScript();
+    const QuirewellDocumentModel model = QwBench::harbourScript();
     const QUuid id = QUuid::createUuid();
     for (auto _ : state) {
         store.save(model, id, u"The Harbour"_s, {}, start);
@@ -79,7 +60,7 @@ void ListAndReadVersions(benchmark::State& state)
 {
     QTemporaryDir folder;
     ScreenplayVersionStore store(folder.path());
-    QuirewellDocumentModel model = longScript();
+    QuirewellDocumentModel model = QwBench::harbourScript();
     for (int i = 0; i < 250; ++i) {
         model.elements[1].setText(u"Edit %1"_s.arg(i));
         store.record(model, ScreenplayVersion::Kind::WhileWriting, u"The Harbour"_s, {}, start.addSecs(i));

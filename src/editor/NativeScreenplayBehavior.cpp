@@ -15,13 +15,6 @@ namespace NativeScreenplayBehavior {
 
 namespace {
 
-IcuRegex compile(const QString& pattern, IcuRegex::Options options = {})
-{
-    auto compiled = IcuRegex::compile(pattern, options);
-    Q_ASSERT(compiled);
-    return *compiled;
-}
-
 // A search that fails (its time ran out on some odd text) counts as no match.
 bool matches(const IcuRegex& expression, const QString& text)
 {
@@ -150,10 +143,10 @@ QString inferredType(const QString& current, const QString& text)
         return current;
     const QString upper = TextCase::upper(trimmedText);
 
-    static const IcuRegex scene = compile(u"^(INT|EXT|INT/EXT|I/E)[. ]"_s);
-    static const IcuRegex endOfAct = compile(u"^END OF ACT\\b"_s);
-    static const IcuRegex newAct = compile(u"^(ACT|TEASER|COLD OPEN)\\b"_s);
-    static const IcuRegex sequence = compile(u"^SEQUENCE\\b"_s);
+    static const IcuRegex scene = IcuRegex::builtIn(u"^(INT|EXT|INT/EXT|I/E)[. ]"_s);
+    static const IcuRegex endOfAct = IcuRegex::builtIn(u"^END OF ACT\\b"_s);
+    static const IcuRegex newAct = IcuRegex::builtIn(u"^(ACT|TEASER|COLD OPEN)\\b"_s);
+    static const IcuRegex sequence = IcuRegex::builtIn(u"^SEQUENCE\\b"_s);
     if (matches(scene, upper))
         return u"scene"_s;
     if (matches(endOfAct, upper))
@@ -185,7 +178,7 @@ QString cleanText(const QString& type, const QString& text)
     result.replace(QChar(0x2026), u"..."_s);
     result.replace(QChar(0x00A0), QChar(u' '));
     if (result.contains(u'\n')) {
-        static const IcuRegex blanksBeforeLineFeed = compile(u"\\s+\\n"_s);
+        static const IcuRegex blanksBeforeLineFeed = IcuRegex::builtIn(u"\\s+\\n"_s);
         if (const auto replaced = blanksBeforeLineFeed.replaceAll(result, u"\n"_s))
             result = *replaced;
     }
@@ -195,8 +188,8 @@ QString cleanText(const QString& type, const QString& text)
         QString inner = trimmed(result);
         if (inner.isEmpty())
             return {};
-        static const IcuRegex opening = compile(u"^\\(+"_s);
-        static const IcuRegex closing = compile(u"\\)+$"_s);
+        static const IcuRegex opening = IcuRegex::builtIn(u"^\\(+"_s);
+        static const IcuRegex closing = IcuRegex::builtIn(u"\\)+$"_s);
         inner = removingMatch(closing, removingMatch(opening, inner));
         return u'(' + inner + u')';
     }
@@ -338,10 +331,10 @@ bool shouldInsertSceneTimeSeparator(const QString& type, const QString& text, co
     if (type != u"scene")
         return false;
     const QString upper = TextCase::upper(trimmed(text));
-    static const IcuRegex location = compile(u"^(INT|EXT|INT/EXT|I/E)\\.\\s+\\S"_s);
+    static const IcuRegex location = IcuRegex::builtIn(u"^(INT|EXT|INT/EXT|I/E)\\.\\s+\\S"_s);
     if (!matches(location, upper))
         return false;
-    static const IcuRegex hyphenTime = compile(u"\\s-\\s*(?:[A-Z]*)$"_s);
+    static const IcuRegex hyphenTime = IcuRegex::builtIn(u"\\s-\\s*(?:[A-Z]*)$"_s);
     if (matches(hyphenTime, upper))
         return false;
     // The separator the writer configured marks a time part as well as a hyphen does.

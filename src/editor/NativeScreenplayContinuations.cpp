@@ -13,13 +13,6 @@ namespace NativeScreenplayBehavior {
 
 namespace {
 
-IcuRegex compile(const QString& pattern, IcuRegex::Options options = {})
-{
-    auto compiled = IcuRegex::compile(pattern, options);
-    Q_ASSERT(compiled);
-    return *compiled;
-}
-
 QString removingMatch(const IcuRegex& expression, const QString& text)
 {
     const auto found = expression.firstMatch(text);
@@ -64,8 +57,8 @@ CharacterCues::Reading CharacterCues::read(const QString& text)
         return *found;
 
     static const IcuRegex continuation =
-        compile(u"\\s*\\((?:CONT(?:['\u2019]?D)?|CONTINUED)\\)\\s*$"_s, IcuRegex::Option::CaseInsensitive);
-    static const IcuRegex extensions = compile(u"(?:\\s*\\([^)]*\\))+\\s*$"_s);
+        IcuRegex::builtIn(u"\\s*\\((?:CONT(?:['\u2019]?D)?|CONTINUED)\\)\\s*$"_s, IcuRegex::Option::CaseInsensitive);
+    static const IcuRegex extensions = IcuRegex::builtIn(u"(?:\\s*\\([^)]*\\))+\\s*$"_s);
 
     Reading reading;
     reading.speaker = TextCase::upper(trimmed(removingMatch(extensions, removingMatch(continuation, text))));

@@ -12,13 +12,9 @@ using namespace Qt::StringLiterals;
 
 const QString contactHint = QStringLiteral("Address\nPhone Number");
 
-// Patterns are fixed texts; failing to compile one is a programming error.
 IcuRegex compile(const QString& pattern)
 {
-    auto compiled = IcuRegex::compile(pattern, IcuRegex::Option::CaseInsensitive);
-    if (!compiled)
-        qFatal("title-page pattern does not compile: %s", qPrintable(compiled.error().message));
-    return *compiled;
+    return IcuRegex::builtIn(pattern, IcuRegex::Option::CaseInsensitive);
 }
 
 const QString months = QStringLiteral(

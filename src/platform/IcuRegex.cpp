@@ -251,3 +251,11 @@ std::expected<QString, IcuRegexError> IcuRegex::replaceAll(const QString& text, 
     out.resize(needed);
     return out;
 }
+
+IcuRegex IcuRegex::builtIn(const QString& pattern, Options options)
+{
+    auto compiled = compile(pattern, options);
+    if (!compiled)
+        qFatal("built-in pattern does not compile: %s", qPrintable(compiled.error().message));
+    return *std::move(compiled);
+}

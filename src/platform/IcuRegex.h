@@ -70,6 +70,8 @@ public:
     static constexpr int defaultTimeLimit = 1000;
 
     static std::expected<IcuRegex, IcuRegexError> compile(const QString& pattern, Options options = {});
+    // A pattern written into the program: one that does not compile is a programming error and stops it.
+    static IcuRegex builtIn(const QString& pattern, Options options = {});
 
     QString pattern() const;
     Options options() const;

@@ -138,13 +138,13 @@ ParagraphStyle resolveStyle(const StyleTable& table, const std::optional<QString
 std::optional<QString> styleHint(const std::optional<QString>& name)
 {
     static const std::pair<IcuRegex, QString> hints[] = {
-        {*IcuRegex::compile(u"scene heading|slugline"_s), u"scene"_s},
-        {*IcuRegex::compile(u"parenthetical"_s), u"parenthetical"_s},
-        {*IcuRegex::compile(u"dialog"_s), u"dialogue"_s},
-        {*IcuRegex::compile(u"character"_s), u"character"_s},
-        {*IcuRegex::compile(u"transition"_s), u"transition"_s},
-        {*IcuRegex::compile(u"\\bshot\\b"_s), u"shot"_s},
-        {*IcuRegex::compile(u"\\baction\\b|description"_s), u"action"_s},
+        {IcuRegex::builtIn(u"scene heading|slugline"_s), u"scene"_s},
+        {IcuRegex::builtIn(u"parenthetical"_s), u"parenthetical"_s},
+        {IcuRegex::builtIn(u"dialog"_s), u"dialogue"_s},
+        {IcuRegex::builtIn(u"character"_s), u"character"_s},
+        {IcuRegex::builtIn(u"transition"_s), u"transition"_s},
+        {IcuRegex::builtIn(u"\\bshot\\b"_s), u"shot"_s},
+        {IcuRegex::builtIn(u"\\baction\\b|description"_s), u"action"_s},
     };
     const QString lowered = TextCase::lower(name.value_or(QString()));
     for (const auto& [pattern, hint] : hints) {

@@ -105,7 +105,7 @@ bool isActPattern(const QString& upper)
 {
     if (!upper.startsWith(u"ACT") && !upper.startsWith(u"TEASER") && !upper.startsWith(u"COLD OPEN"))
         return false;
-    static const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("^(ACT|TEASER|COLD OPEN)\\b"));
+    static const IcuRegex pattern = IcuRegex::builtIn(QStringLiteral("^(ACT|TEASER|COLD OPEN)\\b"));
     return searches(pattern, upper);
 }
 
@@ -216,7 +216,7 @@ bool isParenthetical(QStringView text)
     const QStringView trimmed = trimSpaces(text);
     if (trimmed.size() < 3 || !trimmed.startsWith(u'(') || !trimmed.endsWith(u')'))
         return false;
-    static const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("^\\(.+\\)$"));
+    static const IcuRegex pattern = IcuRegex::builtIn(QStringLiteral("^\\(.+\\)$"));
     return searches(pattern, trimmed.toString());
 }
 

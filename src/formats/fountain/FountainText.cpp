@@ -136,7 +136,7 @@ SceneHeading sceneHeadingParts(const QString& text)
 {
     if (!text.contains(u'#'))
         return {text, {}};
-    static const IcuRegex pattern = *IcuRegex::compile(QStringLiteral("\\s+#([^#\\n]+)#\\s*$"));
+    static const IcuRegex pattern = IcuRegex::builtIn(QStringLiteral("\\s+#([^#\\n]+)#\\s*$"));
     const auto match = pattern.firstMatch(text);
     if (!match) {
         qCWarning(lcFormats) << "scene number search failed:" << match.error().message;

@@ -241,12 +241,12 @@ QString stripInlineMarkup(const QString& text)
         }
     }
     if (stripped.contains(u'*')) {
-        static const IcuRegex stars = *IcuRegex::compile(QStringLiteral("\\*{1,3}([^*]+)\\*{1,3}"));
+        static const IcuRegex stars = IcuRegex::builtIn(QStringLiteral("\\*{1,3}([^*]+)\\*{1,3}"));
         if (auto replaced = stars.replaceAll(stripped, QStringLiteral("$1")))
             stripped = std::move(*replaced);
     }
     if (stripped.contains(u'_')) {
-        static const IcuRegex underlines = *IcuRegex::compile(QStringLiteral("_([^_]+)_"));
+        static const IcuRegex underlines = IcuRegex::builtIn(QStringLiteral("_([^_]+)_"));
         if (auto replaced = underlines.replaceAll(stripped, QStringLiteral("$1")))
             stripped = std::move(*replaced);
     }

@@ -32,7 +32,7 @@ bool searches(const IcuRegex& pattern, const QString& text)
 // The patterns are constants: each compiles, once, into the static of its caller.
 IcuRegex pattern(const char16_t* source, IcuRegex::Options options = {})
 {
-    return *IcuRegex::compile(QString::fromUtf16(source), options);
+    return IcuRegex::builtIn(QString::fromUtf16(source), options);
 }
 
 QString trimmed(QStringView text)
