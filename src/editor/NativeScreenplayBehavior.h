@@ -105,8 +105,11 @@ struct ContinuationFacts {
     Kind kind = Kind::Other;
     bool omitted = false;
     bool visible = false;   // the text holds more than white space
+    qint64 id = 0;
     QString speaker;        // of a character cue
     QString cue;
+    bool textIsCue = false;       // the cue's text is the cue itself
+    bool textIsContinued = false; // or the cue with its continuation mark
 
     static ContinuationFacts of(const ScreenplayElement& element, CharacterCues& cues);
 };

@@ -34,6 +34,12 @@ QString removingMatch(const IcuRegex& expression, const QString& text)
 
 using Kind = ContinuationFacts::Kind;
 
+const QString& continuationMark()
+{
+    static const QString mark = u" (CONT'D)"_s;
+    return mark;
+}
+
 Kind kindOf(const QString& type)
 {
     switch (type.size()) {
@@ -113,10 +119,13 @@ ContinuationFacts ContinuationFacts::of(const ScreenplayElement& element, Charac
     facts.kind = kindOf(element.type());
     facts.omitted = element.omitted() == true;
     facts.visible = hasVisibleText(element.text());
+    facts.id = element.id();
     if (facts.kind == Kind::Character) {
         const CharacterCues::Reading reading = cues.read(element.text());
         facts.speaker = reading.speaker;
         facts.cue = reading.cue;
+        facts.textIsCue = element.text() == reading.cue;
+        facts.textIsContinued = !facts.textIsCue && element.text() == reading.cue + continuationMark();
     }
     return facts;
 }
@@ -150,20 +159,20 @@ QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<Screen
             continue;
         }
         if (fact.kind == Kind::Character) {
-            const ScreenplayElement& element = elements[i];
             const bool hasText = dialogueBlockHasText(facts, i);
             const bool continues = !fact.speaker.isEmpty() && hasText && interrupted && lastSpeaker
                 && sameText(fact.speaker, *lastSpeaker);
             // A cue whose writer has just typed a space keeps it, and gains its mark once the name goes on.
             const QString blanks =
-                hold && hold->elementID == element.id() ? blanksAtCaret(element.text(), hold->caretOffset) : QString();
-            QString text = fact.cue;
-            if (!blanks.isEmpty())
-                text += blanks;
-            else if (continues && !fact.cue.isEmpty())
-                text += u" (CONT'D)"_s;
-            if (text != element.text())
-                result[i].setText(text);
+                hold && hold->elementID == fact.id ? blanksAtCaret(elements[i].text(), hold->caretOffset) : QString();
+            const bool marked = blanks.isEmpty() && continues && !fact.cue.isEmpty();
+            // Most cues stand as they should; only a cue that changes is looked at again.
+            const bool unchanged = blanks.isEmpty() && (marked ? fact.textIsContinued : fact.textIsCue);
+            if (!unchanged) {
+                const QString text = fact.cue + (marked ? continuationMark() : blanks);
+                if (text != elements[i].text())
+                    result[i].setText(text);
+            }
             lastSpeaker = hasText && !fact.speaker.isEmpty() ? &fact.speaker : nullptr;
             interrupted = false;
             continue;
