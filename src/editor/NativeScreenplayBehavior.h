@@ -98,10 +98,30 @@ private:
     QHash<QString, Reading> m_known;
 };
 
+// What the continuation rule reads of one element, worked out once for its type and text.
+struct ContinuationFacts {
+    enum class Kind : quint8 { Character, Dialogue, Parenthetical, Break, Other };
+
+    Kind kind = Kind::Other;
+    bool omitted = false;
+    bool visible = false;   // the text holds more than white space
+    qint64 id = 0;
+    QString speaker;        // of a character cue
+    QString cue;
+    bool textIsCue = false;       // the cue's text is the cue itself
+    bool textIsContinued = false; // or the cue with its continuation mark
+
+    static ContinuationFacts of(const ScreenplayElement& element, CharacterCues& cues);
+};
+
 // Every character cue rewritten to its cue, with " (CONT'D)" where its speaker goes on after an
 // interruption. The held paragraph keeps the white space before its caret.
 QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
                                                               CharacterCues& cues,
+                                                              const std::optional<TypingHold>& hold = {});
+// The same with the facts of each element given, one per element.
+QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
+                                                              const QList<ContinuationFacts>& facts,
                                                               const std::optional<TypingHold>& hold = {});
 
 } // namespace NativeScreenplayBehavior

@@ -7,6 +7,8 @@
 #include "platform/TextBoundaries.h"
 #include "platform/TextCase.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace NativeScreenplayBehavior {
@@ -23,16 +25,48 @@ QString removingMatch(const IcuRegex& expression, const QString& text)
     return result;
 }
 
-// Whether the cue at `characterIndex` has spoken text under it; parentheticals do not count.
-bool dialogueBlockHasText(const QList<ScreenplayElement>& elements, qsizetype characterIndex)
+using Kind = ContinuationFacts::Kind;
+
+const QString& continuationMark()
 {
-    for (qsizetype i = characterIndex + 1; i < elements.size(); ++i) {
-        const ScreenplayElement& element = elements[i];
-        if (element.type() == u"parenthetical")
+    static const QString mark = u" (CONT'D)"_s;
+    return mark;
+}
+
+Kind kindOf(const QString& type)
+{
+    switch (type.size()) {
+    case 5:
+        return type == u"scene" ? Kind::Break : Kind::Other;
+    case 8:
+        return type == u"dialogue" ? Kind::Dialogue : Kind::Other;
+    case 9:
+        return type == u"character" ? Kind::Character : Kind::Other;
+    case 10:
+        return type == u"transition" ? Kind::Break : Kind::Other;
+    case 13:
+        return type == u"parenthetical" ? Kind::Parenthetical : Kind::Other;
+    default:
+        return Kind::Other;
+    }
+}
+
+// Whether the text holds anything but white space, without copying it.
+bool hasVisibleText(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return !TextBoundaries::isWhitespaceOrNewline(c.unicode()); });
+}
+
+// Whether the cue at `characterIndex` has spoken text under it; parentheticals do not count.
+bool dialogueBlockHasText(const QList<ContinuationFacts>& facts, qsizetype characterIndex)
+{
+    for (qsizetype i = characterIndex + 1; i < facts.size(); ++i) {
+        if (facts[i].kind == Kind::Parenthetical)
             continue;
-        if (element.type() != u"dialogue")
+        if (facts[i].kind != Kind::Dialogue)
             return false;
-        if (element.omitted() != true && !trimmed(element.text()).isEmpty())
+        if (!facts[i].omitted && facts[i].visible)
             return true;
     }
     return false;
@@ -72,47 +106,71 @@ CharacterCues::Reading CharacterCues::read(const QString& text)
     return reading;
 }
 
+ContinuationFacts ContinuationFacts::of(const ScreenplayElement& element, CharacterCues& cues)
+{
+    ContinuationFacts facts;
+    facts.kind = kindOf(element.type());
+    facts.omitted = element.omitted() == true;
+    facts.visible = hasVisibleText(element.text());
+    facts.id = element.id();
+    if (facts.kind == Kind::Character) {
+        const CharacterCues::Reading reading = cues.read(element.text());
+        facts.speaker = reading.speaker;
+        facts.cue = reading.cue;
+        facts.textIsCue = element.text() == reading.cue;
+        facts.textIsContinued = !facts.textIsCue && element.text() == reading.cue + continuationMark();
+    }
+    return facts;
+}
+
 QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
                                                               CharacterCues& cues,
                                                               const std::optional<TypingHold>& hold)
 {
+    QList<ContinuationFacts> facts;
+    facts.reserve(elements.size());
+    for (const ScreenplayElement& element : elements)
+        facts.append(ContinuationFacts::of(element, cues));
+    return applyAutomaticCharacterContinuations(elements, facts, hold);
+}
+
+QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
+                                                              const QList<ContinuationFacts>& facts,
+                                                              const std::optional<TypingHold>& hold)
+{
     // The list is copied only when a cue actually changes, so an unchanged script costs no copy.
     QList<ScreenplayElement> result = elements;
-    std::optional<QString> lastSpeaker;
+    const QString* lastSpeaker = nullptr;
     bool interrupted = false;
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        const ScreenplayElement& element = elements[i];
-        if (element.omitted() == true)
+        const ContinuationFacts& fact = facts[i];
+        if (fact.omitted)
             continue;
-        const QString& type = element.type();
-        if (type == u"scene" || type == u"transition") {
-            lastSpeaker.reset();
+        if (fact.kind == Kind::Break) {
+            lastSpeaker = nullptr;
             interrupted = false;
             continue;
         }
-        if (type == u"character") {
-            const CharacterCues::Reading reading = cues.read(element.text());
-            const bool hasText = dialogueBlockHasText(elements, i);
-            const bool continues = !reading.speaker.isEmpty() && hasText && interrupted && lastSpeaker
-                && sameText(reading.speaker, *lastSpeaker);
+        if (fact.kind == Kind::Character) {
+            const bool hasText = dialogueBlockHasText(facts, i);
+            const bool continues = !fact.speaker.isEmpty() && hasText && interrupted && lastSpeaker
+                && sameText(fact.speaker, *lastSpeaker);
             // A cue whose writer has just typed a space keeps it, and gains its mark once the name goes on.
             const QString blanks =
-                hold && hold->elementID == element.id() ? blanksAtCaret(element.text(), hold->caretOffset) : QString();
-            QString text = reading.cue;
-            if (!blanks.isEmpty())
-                text += blanks;
-            else if (continues && !reading.cue.isEmpty())
-                text += u" (CONT'D)"_s;
-            if (text != element.text())
-                result[i].setText(text);
-            if (hasText && !reading.speaker.isEmpty())
-                lastSpeaker = reading.speaker;
-            else
-                lastSpeaker.reset();
+                hold && hold->elementID == fact.id ? blanksAtCaret(elements[i].text(), hold->caretOffset) : QString();
+            const bool marked = blanks.isEmpty() && continues && !fact.cue.isEmpty();
+            // Most cues stand as they should; only a cue that changes is looked at again.
+            const bool unchanged = blanks.isEmpty() && (marked ? fact.textIsContinued : fact.textIsCue);
+            if (!unchanged) {
+                const QString text = fact.cue + (marked ? continuationMark() : blanks);
+                if (text != elements[i].text())
+                    result[i].setText(text);
+            }
+            lastSpeaker = hasText && !fact.speaker.isEmpty() ? &fact.speaker : nullptr;
             interrupted = false;
             continue;
         }
-        if (lastSpeaker && type != u"dialogue" && type != u"parenthetical" && !trimmed(element.text()).isEmpty())
+        if (lastSpeaker && fact.kind == Kind::Other && fact.visible)
             interrupted = true;
     }
     return result;

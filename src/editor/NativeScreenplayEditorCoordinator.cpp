@@ -123,9 +123,11 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     std::optional<QList<ScreenplayElement>> reuse;
     if (m_lastRead && m_appliedElements && sameLines(*m_lastRead, *m_appliedElements) && sameLines(*m_lastRead, model))
         reuse = m_lastRead;
-    const ScreenplayTextRead read =
-        ScreenplayTextReader::read(*view.document(), model, reuse, reuse ? layout->untouched()
-                                                                         : ScreenplayLayoutManager::Untouched{});
+    // The document's list is the last tidied one (ids unique) whenever it is the list last read.
+    const bool tidiedModel = m_lastRead && model.constData() == m_lastRead->constData();
+    const ScreenplayTextRead read = ScreenplayTextReader::read(
+        *view.document(), model, reuse, reuse ? layout->untouched() : ScreenplayLayoutManager::Untouched{},
+        tidiedModel);
     const std::optional<NativeScreenplayBehavior::TypingHold> hold = caretHold();
     const QList<ScreenplayElement> tidied = m_tidier.tidy(read.elements, hold);
     m_heldElementID = hold ? std::optional<qint64>(hold->elementID) : std::nullopt;

@@ -13,9 +13,10 @@ namespace {
 
 class Reader {
 public:
-    Reader(const QTextDocument& document, const QList<ScreenplayElement>& preserving)
+    Reader(const QTextDocument& document, const QList<ScreenplayElement>& preserving, bool uniqueIDs)
         : m_document(document)
         , m_preserving(preserving)
+        , m_uniqueIDs(uniqueIDs)
     {
     }
 
@@ -26,7 +27,7 @@ public:
             return;
         const QTextBlock last = m_document.findBlock(int(to));
         for (QTextBlock block = m_document.findBlock(int(from)); block.isValid(); block = block.next()) {
-            into.append(readBlock(block));
+            into.append(readBlock(block, into.size()));
             if (block == last)
                 break;
         }
@@ -35,7 +36,7 @@ public:
     void readAll(QList<ScreenplayElement>& into)
     {
         for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next())
-            into.append(readBlock(block));
+            into.append(readBlock(block, into.size()));
     }
 
     void reuse(const ScreenplayElement& element, QList<ScreenplayElement>& into)
@@ -47,7 +48,8 @@ public:
     bool reusable() const { return m_missing == (m_lastMissing ? 1 : 0); }
 
 private:
-    ScreenplayElement readBlock(const QTextBlock& block)
+    // `index` is where the element goes in the result, where the preserved list most likely holds it.
+    ScreenplayElement readBlock(const QTextBlock& block, qsizetype index)
     {
         const QTextBlockFormat format = block.blockFormat();
         const std::optional<qint64> readID = ScreenplayParagraph::elementId(block);
@@ -55,7 +57,7 @@ private:
         if (!readID)
             ++m_missing;
         const qint64 id = readID.value_or(m_nextID);
-        const ScreenplayElement* preserved = preservedElement(id);
+        const ScreenplayElement* preserved = preservedElement(id, index);
 
         ScreenplayElement element;
         if (preserved)
@@ -74,8 +76,12 @@ private:
         return element;
     }
 
-    const ScreenplayElement* preservedElement(qint64 id)
+    const ScreenplayElement* preservedElement(qint64 id, qsizetype index)
     {
+        // Usually the element stands where it stood; when the list's ids are known to be unique, that is
+        // the one, and no index of the whole list is needed.
+        if (m_uniqueIDs && index < m_preserving.size() && m_preserving[index].id() == id)
+            return &m_preserving[index];
         if (!m_indexed) {
             m_indexed = true;
             m_preservedByID.reserve(m_preserving.size());
@@ -90,6 +96,7 @@ private:
     const QList<ScreenplayElement>& m_preserving;
     QHash<qint64, qsizetype> m_preservedByID;
     bool m_indexed = false;
+    bool m_uniqueIDs = false;
     qint64 m_nextID = 1;
     int m_missing = 0;
     bool m_lastMissing = false;
@@ -99,10 +106,10 @@ private:
 
 ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayElement>& preserving,
                         const std::optional<QList<ScreenplayElement>>& reusing,
-                        ScreenplayLayoutManager::Untouched untouched)
+                        ScreenplayLayoutManager::Untouched untouched, bool preservingIDsUnique)
 {
     ScreenplayTextRead result;
-    Reader reader(document, preserving);
+    Reader reader(document, preserving, preservingIDsUnique);
     // The text's length without the paragraph end the document always closes with.
     const qsizetype length = document.characterCount() - 1;
 

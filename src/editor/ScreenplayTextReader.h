@@ -31,8 +31,10 @@ struct ScreenplayTextRead {
 // the others are taken from `reusing`. A reuse list that does not fit the text falls back to a full read.
 namespace ScreenplayTextReader {
 
+// `preservingIDsUnique` says that no id repeats in `preserving` (a tidied list), which lets the reader
+// find each element where it stood instead of indexing the whole list.
 ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayElement>& preserving,
                         const std::optional<QList<ScreenplayElement>>& reusing,
-                        ScreenplayLayoutManager::Untouched untouched);
+                        ScreenplayLayoutManager::Untouched untouched, bool preservingIDsUnique = false);
 
 } // namespace ScreenplayTextReader

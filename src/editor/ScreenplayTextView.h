@@ -130,7 +130,8 @@ public:
     void insertTab();
     void insertBacktab();
     void deleteBackward();
-    void setCurrentElementType(const QString& type);
+    // Invokable: the Format menu reaches the focused editor by name.
+    Q_INVOKABLE void setCurrentElementType(const QString& type);
     void makeSceneHeading() { setCurrentElementType(QStringLiteral("scene")); }
     void makeAction() { setCurrentElementType(QStringLiteral("action")); }
     void makeCharacter() { setCurrentElementType(QStringLiteral("character")); }
@@ -139,7 +140,7 @@ public:
     void makeTransition() { setCurrentElementType(QStringLiteral("transition")); }
     void makeShot() { setCurrentElementType(QStringLiteral("shot")); }
     void toggleDualDialogue();
-    void insertScreenplayPageBreak();
+    Q_INVOKABLE void insertScreenplayPageBreak();
     void undo();
     void redo();
     // Inside an edit of the view's own: the delegate hears of it when the edit ends, not before.

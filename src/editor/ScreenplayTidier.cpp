@@ -5,6 +5,7 @@
 #include <QHash>
 
 using NativeElementEdits::sameLine;
+using NativeScreenplayBehavior::ContinuationFacts;
 using NativeScreenplayBehavior::TypingHold;
 
 QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& elements,
@@ -37,31 +38,38 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     m_lastTidied = 0;
     QList<ScreenplayElement> tidied;
     QList<bool> rewritten;
+    QList<ContinuationFacts> facts;
     tidied.reserve(newCount);
     rewritten.reserve(newCount);
+    facts.reserve(newCount);
     tidied.append(m_tidied.constBegin(), m_tidied.constBegin() + prefix);
     rewritten.append(m_rewritten.constBegin(), m_rewritten.constBegin() + prefix);
+    facts.append(m_facts.constBegin(), m_facts.constBegin() + prefix);
     for (qsizetype k = prefix; k < newEnd; ++k) {
         const ScreenplayElement& element = input[k];
         const auto found = oldIndexByID.constFind(element.id());
         if (found != oldIndexByID.cend() && *found != m_heldIndex && sameLine(m_untidied[*found], element)) {
             tidied.append(m_tidied[*found]);
             rewritten.append(m_rewritten[*found]);
+            facts.append(m_facts[*found]);
             continue;
         }
         ScreenplayElement normalized = NativeScreenplayBehavior::normalizeElement(element);
         rewritten.append(!sameLine(normalized, element));
+        facts.append(ContinuationFacts::of(normalized, m_cues));
         tidied.append(std::move(normalized));
         ++m_lastTidied;
     }
     tidied.append(m_tidied.constEnd() - suffix, m_tidied.constEnd());
     rewritten.append(m_rewritten.constEnd() - suffix, m_rewritten.constEnd());
+    facts.append(m_facts.constEnd() - suffix, m_facts.constEnd());
 
     // The element last normalised with its type held is normalised in full again, wherever it went,
     // unless it is held again below.
     const auto renormalize = [&](qsizetype k, bool keepType) {
         ScreenplayElement normalized = NativeScreenplayBehavior::normalizeElement(input[k], keepType);
         rewritten[k] = !sameLine(normalized, input[k]);
+        facts[k] = ContinuationFacts::of(normalized, m_cues);
         tidied[k] = std::move(normalized);
         ++m_lastTidied;
     };
@@ -91,9 +99,10 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     m_untidied = input;
     m_tidied = tidied;
     m_rewritten = rewritten;
+    m_facts = facts;
 
     QList<ScreenplayElement> result =
-        NativeScreenplayBehavior::applyAutomaticCharacterContinuations(m_tidied, m_cues, hold);
+        NativeScreenplayBehavior::applyAutomaticCharacterContinuations(m_tidied, m_facts, hold);
 
     m_lastRewrote = idsChanged || m_rewritten.contains(true);
     if (!m_lastRewrote && result.constData() != m_tidied.constData()) {

@@ -35,6 +35,7 @@ private:
     QList<ScreenplayElement> m_untidied;
     QList<ScreenplayElement> m_tidied;
     QList<bool> m_rewritten;
+    QList<NativeScreenplayBehavior::ContinuationFacts> m_facts; // of each tidied element
     qsizetype m_heldIndex = -1; // the entry of m_tidied whose type was held, if any
     NativeScreenplayBehavior::CharacterCues m_cues;
     bool m_lastRewrote = false;

@@ -59,7 +59,10 @@ void ScreenplayLayoutManager::documentChanged(int from, int charsRemoved, int ch
         m_untouched.growth += qint64(charsAdded) - charsRemoved;
     }
 
-    m_descent = QFontMetricsF(doc->defaultFont()).descent();
+    const double descent = QFontMetricsF(doc->defaultFont()).descent();
+    const bool sameFont = descent == m_descent;
+    m_descent = descent;
+    const int blockDelta = doc->blockCount() - int(m_blockBottoms.size());
     const QTextBlock first = doc->findBlock(std::max(from, 0));
     QTextBlock last = doc->findBlock(std::max(from, 0) + charsAdded);
     if (!last.isValid())
@@ -70,7 +73,13 @@ void ScreenplayLayoutManager::documentChanged(int from, int charsRemoved, int ch
         if (block == last)
             break;
     }
-    placeFrom(firstNumber);
+    // Text after the edit keeps its place unless the edit moved it; a change of the whole text (or of
+    // the font) places everything again.
+    const bool whole = from <= 0 && charsAdded >= doc->characterCount() - 1;
+    if (whole || !sameFont)
+        placeFrom(firstNumber);
+    else
+        placeFrom(firstNumber, last.blockNumber(), blockDelta);
 }
 
 void ScreenplayLayoutManager::breakLines(const QTextBlock& block)
@@ -102,13 +111,22 @@ double ScreenplayLayoutManager::lineHeight(const QTextBlock& block, const QTextL
     return fixedHeight(format) ? format.lineHeight() : line.height();
 }
 
-void ScreenplayLayoutManager::placeFrom(int blockNumber)
+void ScreenplayLayoutManager::placeFrom(int blockNumber, int lastChanged, int blockDelta)
 {
     QTextDocument* doc = document();
+    const QList<double> before = m_blockBottoms;
     m_blockBottoms.resize(doc->blockCount());
     blockNumber = std::clamp(blockNumber, 0, int(m_blockBottoms.size()));
     double y = blockNumber > 0 ? m_blockBottoms[blockNumber - 1] : 0;
     for (QTextBlock block = doc->findBlockByNumber(blockNumber); block.isValid(); block = block.next()) {
+        const int number = block.blockNumber();
+        const int oldNumber = number - blockDelta;
+        if (number > lastChanged && oldNumber >= 1 && oldNumber < before.size() && before[oldNumber - 1] == y) {
+            // This block and every one after it start where they started: their lines stay put.
+            for (int k = number; k < m_blockBottoms.size(); ++k)
+                m_blockBottoms[k] = before[k - blockDelta];
+            break;
+        }
         QTextLayout* layout = block.layout();
         if (layout->lineCount() == 0)
             breakLines(block);

@@ -76,7 +76,10 @@ private:
     explicit ScreenplayLayoutManager(QTextDocument* document);
 
     void breakLines(const QTextBlock& block);
-    void placeFrom(int blockNumber);
+    // Places the lines of every block from `blockNumber` on. Blocks after `lastChanged` whose text and
+    // format did not change, and which start where they started before the edit (`blockDelta` blocks
+    // later or earlier), keep their places, and so do all after them: placing stops there.
+    void placeFrom(int blockNumber, int lastChanged = std::numeric_limits<int>::max(), int blockDelta = 0);
     double lineHeight(const QTextBlock& block, const QTextLine& line) const;
     double textTop(const QTextBlock& block, const QTextLine& line) const;
     int firstBlockBelow(double y) const;

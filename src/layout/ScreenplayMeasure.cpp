@@ -3,12 +3,24 @@
 #include "layout/ScreenplayPagination.h"
 #include "model/TextComparison.h"
 
+#include <optional>
+
 namespace {
 
 // Whether two elements measure the same: their text and type are the same units.
 bool sameMeasure(const ScreenplayElement& a, const ScreenplayElement& b)
 {
+    if (a.sharesStorageWith(b))
+        return true;
     return sameUnits(a.text(), b.text()) && sameUnits(a.type(), b.type());
+}
+
+// Whether they also agree on what else the page count reads: being omitted and starting a page.
+bool samePageBlock(const ScreenplayElement& a, const ScreenplayElement& b)
+{
+    if (a.sharesStorageWith(b))
+        return true;
+    return sameMeasure(a, b) && a.omitted() == b.omitted() && a.pageBreakBefore() == b.pageBreakBefore();
 }
 
 } // namespace
@@ -19,10 +31,10 @@ QuirewellStats ScreenplayMeasure::stats(const QList<ScreenplayElement>& elements
     const qsizetype newCount = elements.size();
     const qsizetype m = std::min(oldCount, newCount);
     qsizetype p = 0;
-    while (p < m && sameMeasure(m_elements[p], elements[p]))
+    while (p < m && samePageBlock(m_elements[p], elements[p]))
         ++p;
     qsizetype s = 0;
-    while (s < m - p && sameMeasure(m_elements[oldCount - 1 - s], elements[newCount - 1 - s]))
+    while (s < m - p && samePageBlock(m_elements[oldCount - 1 - s], elements[newCount - 1 - s]))
         ++s;
 
     const qsizetype newEnd = newCount - s;
@@ -32,35 +44,50 @@ QuirewellStats ScreenplayMeasure::stats(const QList<ScreenplayElement>& elements
 
     QList<int> words;
     QList<int> lines;
+    QList<ScreenplayPagination::PageBlock> blocks;
     words.reserve(newCount);
     lines.reserve(newCount);
+    blocks.reserve(newCount);
     words.append(m_words.mid(0, p));
     lines.append(m_lines.mid(0, p));
+    blocks.append(m_blocks.mid(0, p));
     m_lastMeasured = 0;
     for (qsizetype i = p; i < newEnd; ++i) {
         const ScreenplayElement& element = elements[i];
-        auto found = byID.constFind(element.id());
-        if (found != byID.cend() && sameMeasure(m_elements[*found], element)) {
+        // A stretch of one element is matched by place, a longer one by id.
+        std::optional<qsizetype> found;
+        if (newEnd - p == 1 && oldEnd - p == 1)
+            found = p;
+        else if (const auto byIDFound = byID.constFind(element.id()); byIDFound != byID.cend())
+            found = *byIDFound;
+        if (found && sameMeasure(m_elements[*found], element)) {
+            // A change of flags alone is no new measurement; only its page block changes.
             words.append(m_words[*found]);
             lines.append(m_lines[*found]);
+            blocks.append(samePageBlock(m_elements[*found], element)
+                              ? m_blocks[*found]
+                              : ScreenplayPagination::pageBlock(element, m_lines[*found]));
             continue;
         }
         words.append(ScreenplayPagination::wordCount(element.text()));
         lines.append(ScreenplayPagination::wrappedLines(element.text(),
                                                         ScreenplayPagination::charactersPerLine(element.type())));
+        blocks.append(ScreenplayPagination::pageBlock(element, lines.last()));
         ++m_lastMeasured;
     }
     words.append(m_words.mid(oldEnd));
     lines.append(m_lines.mid(oldEnd));
+    blocks.append(m_blocks.mid(oldEnd));
 
     m_elements = elements;
     m_words = std::move(words);
     m_lines = std::move(lines);
+    m_blocks = std::move(blocks);
 
     qint64 totalWords = 0;
     for (int w : m_words)
         totalWords += w;
-    return {ScreenplayPagination::pageCount(m_elements, m_lines), totalWords};
+    return {ScreenplayPagination::pageCountOfBlocks(m_blocks), totalWords};
 }
 
 QuirewellStats ScreenplayMeasure::oneOffStats(const QList<ScreenplayElement>& elements)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "layout/ScreenplayPagination.h"
 #include "model/QuirewellStats.h"
 #include "model/ScreenplayElement.h"
 
 #include <QList>
 
 // Measures the pages and words of an element list and keeps the per-element counts of the last list it
-// measured, so that a count after an edit measures only the elements whose text or type changed. A plain
+// measured, so that a count after an edit measures only the elements that changed. A plain
 // value: each holder owns its copy, and a background count works on a copy it hands back.
 class ScreenplayMeasure {
 public:
@@ -26,5 +27,6 @@ private:
     QList<ScreenplayElement> m_elements;
     QList<int> m_words;
     QList<int> m_lines;
+    QList<ScreenplayPagination::PageBlock> m_blocks; // what the page count reads, per element
     int m_lastMeasured = 0;
 };

@@ -173,24 +173,40 @@ int wordCount(QStringView text)
     return count;
 }
 
+PageBlock pageBlock(const ScreenplayElement& element, int lines)
+{
+    PageBlock block;
+    block.lines = lines;
+    block.spaceBefore = ScreenplayFormatting::metrics(element.type()).spaceBefore;
+    block.scene = element.type() == u"scene";
+    block.omitted = element.omitted() == true;
+    block.forcedBreak = element.pageBreakBefore() == true;
+    return block;
+}
+
 int pageCount(const QList<ScreenplayElement>& elements, const QList<int>& lines)
 {
-    static const QString sceneType = QStringLiteral("scene");
-    auto linesAt = [&](qsizetype i) { return i < lines.size() ? lines[i] : 0; };
+    QList<PageBlock> blocks;
+    blocks.reserve(elements.size());
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        blocks.append(pageBlock(elements[i], i < lines.size() ? lines[i] : 0));
+    return pageCountOfBlocks(blocks);
+}
+
+int pageCountOfBlocks(const QList<PageBlock>& blocks)
+{
     int pages = 1;
     qint64 used = 0;
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        const ScreenplayElement& element = elements[i];
-        if (element.omitted() == true)
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const PageBlock& element = blocks[i];
+        if (element.omitted)
             continue;
-        if (element.pageBreakBefore() == true && used >= 1) {
+        if (element.forcedBreak && used >= 1) {
             ++pages;
             used = 0;
         }
-        const ScreenplayFormatting::ElementMetrics metrics = ScreenplayFormatting::metrics(element.type());
-        const bool isScene = element.type() == sceneType;
-        const qint64 keep = isScene && i + 1 < elements.size() ? std::min(linesAt(i + 1), 2) : 0;
-        const qint64 block = metrics.spaceBefore + linesAt(i);
+        const qint64 keep = element.scene && i + 1 < blocks.size() ? std::min(blocks[i + 1].lines, 2) : 0;
+        const qint64 block = element.spaceBefore + element.lines;
         qint64 before = 0;
         if (used < 1) {
             before = used;

@@ -20,9 +20,25 @@ int wrappedLines(QStringView text, int charactersPerLine);
 // The number of whitespace-separated words in a text.
 int wordCount(QStringView text);
 
+// What the page count reads of one element: its lines, the blank lines before it, and whether it is a
+// scene heading, omitted, or starts a page. A measure keeps these per element, so that a count after an
+// edit reads a compact list instead of every element.
+struct PageBlock {
+    int lines = 0;
+    int spaceBefore = 0;
+    bool scene = false;
+    bool omitted = false;
+    bool forcedBreak = false;
+
+    friend bool operator==(const PageBlock&, const PageBlock&) = default;
+};
+PageBlock pageBlock(const ScreenplayElement& element, int lines);
+
 // The page count of the elements given each one's line count (one entry per element; a missing entry
 // counts as 0 lines). At least 1.
 int pageCount(const QList<ScreenplayElement>& elements, const QList<int>& lines);
+// The same, from each element's page block.
+int pageCountOfBlocks(const QList<PageBlock>& blocks);
 
 // The estimated page count of the elements, at least 1.
 int pageCount(const QList<ScreenplayElement>& elements);

@@ -9,6 +9,8 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <memory>
+
 // One undo step: undo and redo call the same replace operation with the value before and after the edit,
 // and return the document to the change state it had then, so undoing back to the saved script makes it
 // unedited again.
@@ -142,9 +144,9 @@ void ScreenplayDocument::replaceElements(const QList<ScreenplayElement>& element
     if (!boundToSharedEditor) {
         // The step keeps only the elements the edit changed, so that undo memory grows with the edits,
         // not with the length of the script: a keystroke costs one element, not a copy of the list.
-        const ElementsSplice splice = ElementsSplice::between(previous, m_model.elements);
-        pushUndoStep({}, stateBefore, [this, splice] { replaceElements(splice.undone(m_model.elements)); },
-                     [this, splice] { replaceElements(splice.redone(m_model.elements)); });
+        const auto splice = std::make_shared<const ElementsSplice>(ElementsSplice::between(previous, m_model.elements));
+        pushUndoStep({}, stateBefore, [this, splice] { replaceElements(splice->undone(m_model.elements)); },
+                     [this, splice] { replaceElements(splice->redone(m_model.elements)); });
     }
     Q_EMIT changed();
     if (m_sharedEditor)

@@ -1,5 +1,8 @@
 #include "window/ScreenplayDocumentWindow.h"
 
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayDocumentEditorAdapter.h"
+#include "editor/ScreenplayEditorSession.h"
 #include "model/ScreenplayDocument.h"
 #include "model/ScreenplayDocumentController.h"
 #include "window/DocumentSaveStatus.h"
@@ -41,8 +44,12 @@ std::optional<double> numberIn(const QVariant& value)
 ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document, std::optional<QString> importedName)
     : m_document(&document)
     , m_importedName(std::move(importedName))
+    , m_session(std::make_unique<ScreenplayEditorSession>())
+    , m_editorDocument(std::make_unique<ScreenplayDocumentEditorAdapter>(document))
 {
-    setCentralWidget(new QWidget(this));
+    m_editor = new NativeScreenplayEditor(*m_editorDocument, *m_session, m_editorDocument->canEdit(), this);
+    setCentralWidget(m_editor);
+    m_editor->setFocus();
     resize(1180, 780);
     setMinimumSize(760, 520);
     setUnifiedTitleAndToolBarOnMac(true);
@@ -55,7 +62,11 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
     refreshTitle();
 }
 
-ScreenplayDocumentWindow::~ScreenplayDocumentWindow() = default;
+ScreenplayDocumentWindow::~ScreenplayDocumentWindow()
+{
+    // The editor goes before the document view and the session it holds on to.
+    delete m_editor;
+}
 
 void ScreenplayDocumentWindow::refreshTitle()
 {

@@ -5,7 +5,12 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
+
+class NativeScreenplayEditor;
+class ScreenplayDocumentEditorAdapter;
+class ScreenplayEditorSession;
 
 // The window of one open script. It shows the document's name with an edited mark and, for an import,
 // where the script came from; its close button asks the document whether it may close. The document
@@ -24,6 +29,9 @@ public:
     ~ScreenplayDocumentWindow() override;
 
     ScreenplayDocument* document() const { return m_document; }
+    // The script's editor, the window's central view, and its view state.
+    NativeScreenplayEditor* editor() const { return m_editor; }
+    ScreenplayEditorSession* editorSession() const { return m_session.get(); }
 
     // The view the editor shows: "normal", "page", "speed" or "beatBoard".
     QString viewMode() const { return m_viewMode; }
@@ -52,6 +60,9 @@ private:
 
     QPointer<ScreenplayDocument> m_document;
     std::optional<QString> m_importedName;
+    std::unique_ptr<ScreenplayEditorSession> m_session;
+    std::unique_ptr<ScreenplayDocumentEditorAdapter> m_editorDocument;
+    NativeScreenplayEditor* m_editor = nullptr;
     bool m_closeCheckRunning = false;
     QString m_viewMode = QStringLiteral("page");
     double m_zoom = 100;

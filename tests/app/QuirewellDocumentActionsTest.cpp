@@ -13,26 +13,22 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QVBoxLayout>
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayTextView.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Stands in for the editor's text view: it answers the element-type action.
-class ElementTypeEditor : public QWidget {
-    Q_OBJECT
+ScreenplayTextView* textViewOf(ScreenplayDocumentWindow* window)
+{
+    return window->editor()->textView();
+}
 
-public:
-    QStringList types;
-
-public Q_SLOTS:
-    void setCurrentElementType(const QString& type) { types << type; }
-    void insertScreenplayPageBreak() { ++pageBreaks; }
-
-public:
-    int pageBreaks = 0;
-};
+QString caretType(ScreenplayDocumentWindow* window)
+{
+    return textViewOf(window)->currentElementType();
+}
 
 class QuirewellDocumentActionsTest : public ::testing::Test {
 protected:
@@ -114,48 +110,48 @@ TEST_F(QuirewellDocumentActionsTest, zoomStepsStayBetweenTheLimits)
 TEST_F(QuirewellDocumentActionsTest, theBeatBoardAndElementTypesNeedAScriptThatMayBeEdited)
 {
     ScreenplayDocumentWindow* frozen = windows.open(QStringLiteral("Frozen"), ScriptKind::Frozen);
+    QHash<ScreenplayDocumentWindow*, QString> typesBefore;
     for (ScreenplayDocumentWindow* window : {first, frozen}) {
-        auto* editor = new ElementTypeEditor;
-        auto* field = new QLineEdit;
-        auto* layout = new QVBoxLayout(window->centralWidget());
-        layout->addWidget(editor);
-        layout->addWidget(field);
-        editor->setFocusPolicy(Qt::StrongFocus);
+        auto* field = new QLineEdit(window->centralWidget());
+        field->setObjectName(QStringLiteral("notTheEditor"));
+        field->show();
+        typesBefore[window] = caretType(window);
     }
-    const auto editorOf = [](QWidget* window) { return window->findChild<ElementTypeEditor*>(); };
 
+    QHash<ScreenplayDocumentWindow*, QString> typesAfterField;
     for (ScreenplayDocumentWindow* window : {first, frozen}) {
         ASSERT_TRUE(ScriptWindows::makeKey(window));
-        editorOf(window)->setFocus();
+        textViewOf(window)->setFocus();
         QuirewellDocumentActions::setViewMode(QStringLiteral("beatBoard"));
-        QuirewellDocumentActions::setElementType(QStringLiteral("dialogue"));
-        window->findChild<QLineEdit*>()->setFocus(); // a field that is not the editor
+        QuirewellDocumentActions::setElementType(QStringLiteral("transition"));
+        const QString typed = caretType(window);
+        window->findChild<QLineEdit*>(QStringLiteral("notTheEditor"))->setFocus();
         QuirewellDocumentActions::setElementType(QStringLiteral("action"));
+        typesAfterField[window] = caretType(window);
+        EXPECT_EQ(typed, typesAfterField[window]) << "a command reached the editor while a field had focus";
     }
 
     EXPECT_EQ(first->viewMode(), QStringLiteral("beatBoard"));
-    EXPECT_EQ(editorOf(first)->types, QStringList{"dialogue"});
+    EXPECT_EQ(typesAfterField[first], QStringLiteral("transition"));
     EXPECT_EQ(frozen->viewMode(), QStringLiteral("page"));
-    EXPECT_TRUE(editorOf(frozen)->types.isEmpty());
+    EXPECT_EQ(typesAfterField[frozen], typesBefore[frozen]);
 }
 
 TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
 {
     QuirewellMenuCommands commands(QuirewellServices{}, {});
     ScreenplayDocumentWindow* shared = windows.open(QStringLiteral("Shared"), ScriptKind::SharedRead);
-    auto* editor = new ElementTypeEditor;
-    (new QVBoxLayout(first->centralWidget()))->addWidget(editor);
-    editor->setFocusPolicy(Qt::StrongFocus);
 
     ASSERT_TRUE(ScriptWindows::makeKey(shared));
     commands.refresh();
     const bool saveForShared = commands.action(QStringLiteral("save"))->isEnabled();
     const bool noteForShared = commands.action(QStringLiteral("scriptNote"))->isEnabled();
     ASSERT_TRUE(ScriptWindows::makeKey(first));
-    editor->setFocus();
+    textViewOf(first)->setFocus();
     commands.refresh();
     commands.action(QStringLiteral("zoomIn"))->trigger();
     commands.action(QStringLiteral("element.scene"))->trigger();
+    const QString typed = caretType(first);
     commands.action(QStringLiteral("pageBreak"))->trigger();
 
     EXPECT_FALSE(saveForShared);
@@ -164,8 +160,9 @@ TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
     EXPECT_TRUE(commands.action(QStringLiteral("save"))->isEnabled());
     EXPECT_EQ(first->zoom(), 110);
     EXPECT_EQ(shared->zoom(), 100);
-    EXPECT_EQ(editor->types, QStringList{"scene"});
-    EXPECT_EQ(editor->pageBreaks, 1);
+    EXPECT_EQ(typed, QStringLiteral("scene"));
+    ASSERT_FALSE(first->document()->model().elements.isEmpty());
+    EXPECT_EQ(first->document()->model().elements.first().pageBreakBefore(), true) << "the page break reached the script";
 }
 
 TEST_F(QuirewellDocumentActionsTest, theLibraryWindowIsFoundByItsIdentifierElseByItsTitleButNeverAsAScript)

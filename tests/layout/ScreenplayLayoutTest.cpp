@@ -393,3 +393,45 @@ TEST(ScreenplayLayoutManager, DrivesATextEdit)
     EXPECT_FALSE(picture.isNull());
     EXPECT_EQ(layout->hitTest(line.topLeft() + QPointF(0.5, 6), Qt::FuzzyHit), character.position());
 }
+
+TEST(ScreenplayLayoutManager, EditsPlaceTheTextAsAFreshLayoutWould)
+{
+    QList<ScreenplayElement> elements;
+    for (int i = 1; i <= 120; ++i) {
+        elements.append(ScreenplayElement(i, i % 3 ? u"action"_s : u"character"_s,
+                                          i % 3 ? u"Line %1 of the scene."_s.arg(i) : u"MARA"_s));
+    }
+    elements[60].setPageBreakBefore(true);
+    for (Mode mode : {Mode::Page, Mode::Normal, Mode::Speed}) {
+        LaidOut text(elements, mode);
+        QTextCursor cursor(text.document.get());
+        const auto edit = [&](int position, const QString& inserted, int removed = 0) {
+            cursor.setPosition(position);
+            cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
+            cursor.insertText(inserted);
+        };
+        // A character that keeps the line count, a paragraph that grows a line, paragraphs split,
+        // joined and removed, and a forced break early in the text.
+        edit(text.block(10).position() + 3, u"x"_s);
+        edit(text.block(20).position() + 5, u" and a good deal more text, enough to wrap onto another line"_s);
+        cursor.setPosition(text.block(30).position() + 4);
+        cursor.insertBlock();
+        edit(text.block(41).position() - 1, QString(), 1);
+        edit(text.block(50).position(), QString(), text.block(52).position() - text.block(50).position());
+        QTextBlockFormat forced = text.block(5).blockFormat();
+        ScreenplayParagraph::setPageBreakBefore(forced, true);
+        QTextCursor(text.block(5)).setBlockFormat(forced);
+
+        LaidOut fresh({}, mode);
+        fresh.document.reset(text.document->clone());
+        fresh.layout = ScreenplayLayoutManager::install(fresh.document.get());
+        fresh.layout->setPageFlowMode(mode);
+        ASSERT_EQ(text.document->blockCount(), fresh.document->blockCount());
+        for (int n = 0; n < text.document->blockCount(); ++n) {
+            ASSERT_EQ(text.lines(n), fresh.lines(n)) << "block " << n;
+            for (int line = 0; line < text.lines(n); ++line)
+                EXPECT_EQ(text.top(n, line), fresh.top(n, line)) << "block " << n << " line " << line;
+        }
+        EXPECT_EQ(text.layout->usedHeight(), fresh.layout->usedHeight());
+    }
+}

@@ -195,3 +195,21 @@ TEST(ScreenplayMeasure, RepeatedIdsReuseTheFirstPosition)
     EXPECT_EQ(measure.lastMeasured(), 3);
     EXPECT_EQ(measure.words(), (QList<int>{1, 1, 1, 1}));
 }
+
+TEST(ScreenplayMeasure, CountsAfterEditsMatchAFreshCount)
+{
+    ScreenplayMeasure measure;
+    QList<ScreenplayElement> list = actions(200);
+    measure.stats(list);
+
+    // Flags and text changed together in one stretch, then a paragraph split and another omitted.
+    list[20].setOmitted(true);
+    list[21].setText(u"A longer line now, long enough to wrap onto a second line of its own."_s);
+    list[22].setPageBreakBefore(true);
+    EXPECT_EQ(measure.stats(list), ScreenplayMeasure::oneOffStats(list));
+    list.insert(100, element(500, u"scene"_s, u"INT. HOUSE"_s));
+    list[150].setOmitted(true);
+    EXPECT_EQ(measure.stats(list), ScreenplayMeasure::oneOffStats(list));
+    list[20].setOmitted(false);
+    EXPECT_EQ(measure.stats(list), ScreenplayMeasure::oneOffStats(list));
+}

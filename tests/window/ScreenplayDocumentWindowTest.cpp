@@ -1,4 +1,6 @@
 // The window of an open script: its title and edited mark, and the save question its close button asks.
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayMeasure.h"
 #include "model/ScreenplayDocumentController.h"
 #include "support/TestPaths.h"
@@ -125,6 +127,29 @@ TEST_F(ScreenplayDocumentWindowTest, WindowShowsTheScriptsNameAndItsEditedMark)
     EXPECT_TRUE(window->isWindowModified());
     document->undoStack()->undo();
     EXPECT_FALSE(window->isWindowModified());
+}
+
+TEST_F(ScreenplayDocumentWindowTest, TheWindowShowsTheScriptInItsEditor)
+{
+    ScreenplayDocumentWindow* window = openWindow(writeScript(u"Editor.qwg"_s));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->editor());
+    ScreenplayTextView* view = window->editor()->textView();
+    EXPECT_EQ(view->toPlainText(), u"INT. STATION - NIGHT"_s);
+
+    // Typing reaches the document, and undo in the editor goes through the document's undo.
+    view->setSelectedRange({view->textLength(), 0});
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, u"rain."_s);
+    const QList<ScreenplayElement>& elements = window->document()->model().elements;
+    ASSERT_EQ(elements.size(), 2);
+    EXPECT_EQ(elements[1].type(), u"action"_s);
+    EXPECT_EQ(elements[1].text(), u"Rain."_s);
+    EXPECT_TRUE(window->isWindowModified());
+
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->document()->model().elements[1].text(), u"Rain"_s);
+    EXPECT_EQ(view->toPlainText(), u"INT. STATION - NIGHT\nRain"_s);
 }
 
 TEST_F(ScreenplayDocumentWindowTest, ImportedScriptSaysWhereItCameFromUntilSaved)
