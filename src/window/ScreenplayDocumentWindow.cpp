@@ -3,6 +3,7 @@
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
+#include "editor/ScreenplayTextView.h"
 #include "model/ScreenplayDocument.h"
 #include "model/ScreenplayDocumentController.h"
 #include "window/DocumentSaveStatus.h"
@@ -123,8 +124,17 @@ void ScreenplayDocumentWindow::answer(const QString& command, QObject* object, c
     } else if (command == QLatin1StringView(Commands::toggleScriptNotes)) {
         m_showsScriptNotes = !m_showsScriptNotes;
         Q_EMIT viewChanged();
-    } else if (command == QLatin1StringView(Commands::toggleNavigator)
-               || command == QLatin1StringView(Commands::toggleAnalysis)
+    } else if (command == QLatin1StringView(Commands::goToElement)) {
+        // Only a whole number names an element; a text that reads as one does not.
+        const QVariant value = userInfo.value(QStringLiteral("elementID"));
+        const bool integral = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
+            || value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::ULongLong;
+        if (integral && m_editor && m_editor->textView())
+            m_editor->textView()->goToElement(value.toLongLong(), true);
+    } else if (command == QLatin1StringView(Commands::toggleNavigator)) {
+        // Shows or raises the navigator window; never closes it.
+        m_document->showNavigatorWindow();
+    } else if (command == QLatin1StringView(Commands::toggleAnalysis)
                || command == QLatin1StringView(Commands::toggleListen)
                || command == QLatin1StringView(Commands::showTitlePage)
                || command == QLatin1StringView(Commands::showWritingStats)
