@@ -4,7 +4,6 @@
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
-#include "layout/ScreenplayParagraph.h"
 #include "model/ScreenplayDocument.h"
 #include "model/ScreenplayDocumentController.h"
 #include "window/ScreenplayDocumentToolbar.h"
@@ -169,17 +168,8 @@ void ScreenplayDocumentWindow::noteRequest(const QString& command, QObject* obje
 
 void ScreenplayDocumentWindow::goToElement(qint64 elementID)
 {
-    ScreenplayTextView* text = m_view->editorSession().textView();
-    if (!text || text->document()->isEmpty())
-        return;
-    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
-        if (ScreenplayParagraph::elementId(block) == elementID) {
-            // The editor keeps its caret in view.
-            text->setSelectedRange({block.position(), 0});
-            text->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    if (ScreenplayTextView* text = m_view->editorSession().textView())
+        text->goToElement(elementID, true);
 }
 
 void ScreenplayDocumentWindow::refreshSidePanel()
@@ -304,9 +294,14 @@ void ScreenplayDocumentWindow::showReadingWindow(ScreenplayDocument::ReadingWind
     const bool titlePage = kind == ScreenplayDocument::ReadingWindow::TitlePage;
     if (titlePage ? !access.canViewTitlePage : !access.canNavigate)
         return;
+    // The document keeps its navigator window and makes it through its own services.
+    if (!titlePage) {
+        m_document->showNavigatorWindow();
+        return;
+    }
     auto* window = qobject_cast<QWidget*>(m_document->readingWindow(kind));
     if (!window) {
-        const auto& make = titlePage ? services.titlePageWindow : services.navigatorWindow;
+        const auto& make = services.titlePageWindow;
         if (!make)
             return;
         window = make(*m_document);

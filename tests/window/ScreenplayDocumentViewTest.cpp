@@ -425,7 +425,6 @@ TEST_F(ScreenplayDocumentViewTest, AccessFlagsAndBlockingDisableTheirButtons)
         s.beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&, QWidget*) { return nullptr; };
         s.writingStats = [](ScreenplayDocument&, std::function<void()>) { return nullptr; };
         s.titlePageWindow = [](ScreenplayDocument&) { return nullptr; };
-        s.navigatorWindow = [](ScreenplayDocument&) { return nullptr; };
         s.showLibrary = [] {};
         s.sharedView = [](ScreenplayWindowServices::SharedView, ScreenplayDocument&, QWidget*) { return nullptr; };
         return s;
