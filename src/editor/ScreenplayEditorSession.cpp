@@ -338,6 +338,30 @@ void ScreenplayEditorSession::setZoom(double zoom)
     }
 }
 
+void ScreenplayEditorSession::setBeatBoardZoom(double zoom)
+{
+    if (zoom == m_beatBoardZoom)
+        return;
+    m_beatBoardZoom = zoom;
+    Q_EMIT beatBoardZoomChanged();
+}
+
+void ScreenplayEditorSession::setShowsRuler(bool shows)
+{
+    if (shows == m_showsRuler)
+        return;
+    m_showsRuler = shows;
+    Q_EMIT barsChanged();
+}
+
+void ScreenplayEditorSession::setShowsSceneStrip(bool shows)
+{
+    if (shows == m_showsSceneStrip)
+        return;
+    m_showsSceneStrip = shows;
+    Q_EMIT barsChanged();
+}
+
 ScreenplayRulerGeometry ScreenplayEditorSession::selectedGeometry() const
 {
     if (m_selectedElementID && m_textView) {

@@ -74,11 +74,12 @@ public:
     NativeEditorViewMode viewMode() const { return m_viewMode; }
     double zoom() const { return m_zoom; }
     double beatBoardZoom() const { return m_beatBoardZoom; }
-    void setBeatBoardZoom(double zoom) { m_beatBoardZoom = zoom; }
+    // Stored as given: the callers keep it within the board's range.
+    void setBeatBoardZoom(double zoom);
     bool showsRuler() const { return m_showsRuler; }
-    void setShowsRuler(bool shows) { m_showsRuler = shows; }
+    void setShowsRuler(bool shows);
     bool showsSceneStrip() const { return m_showsSceneStrip; }
-    void setShowsSceneStrip(bool shows) { m_showsSceneStrip = shows; }
+    void setShowsSceneStrip(bool shows);
     bool showsScriptNotes() const { return m_showsScriptNotes; }
     std::optional<double> rulerPageOriginX() const { return m_rulerPageOriginX; }
     double rulerPageScale() const { return m_rulerPageScale; }
@@ -117,6 +118,9 @@ Q_SIGNALS:
     void displayOptionsChanged();
     void viewModeChanged();
     void zoomChanged();
+    void beatBoardZoomChanged();
+    // The ruler or the scene strip was switched on or off.
+    void barsChanged();
     void rulerChanged();
 
 private:

@@ -78,6 +78,8 @@ public:
     void setInitialModel(QuirewellDocumentModel model);
     std::optional<QDateTime> lastSuccessfulSaveAt() const { return m_lastSuccessfulSaveAt; }
     const std::optional<QString>& importNotice() const { return m_importNotice; }
+    // The window clears the notice when the writer dismisses its banner.
+    void setImportNotice(std::optional<QString> notice);
     const std::optional<QString>& titlePageNotice() const { return m_titlePageNotice; }
     const std::optional<QString>& storageNotice() const { return m_storageNotice; }
     void setStorageNotice(std::optional<QString> notice);

@@ -1,0 +1,215 @@
+#include "window/ScreenplayWindowContent.h"
+
+#include "editor/ScreenplayEditorSession.h"
+#include "layout/ScreenplayFormatting.h"
+#include "model/ScreenplayDocument.h"
+#include "window/NativeImportBanner.h"
+#include "window/ScreenplayDocumentView.h"
+#include "window/ScreenplayWindowServices.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* sharedView(ScreenplayWindowServices::SharedView kind, ScreenplayDocument& document, QWidget* parent)
+{
+    const auto& make = ScreenplayWindowServices::installed().sharedView;
+    return make ? make(kind, document, parent) : nullptr;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+} // namespace
+
+ScreenplayWindowContent::ScreenplayWindowContent(ScreenplayDocumentView& view, QWidget* editor, QWidget* parent)
+    : QWidget(parent)
+    , m_view(view)
+    , m_editor(editor)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    m_bannerBox = new QWidget(this);
+    m_banners = new QVBoxLayout(m_bannerBox);
+    m_banners->setContentsMargins(0, 0, 0, 0);
+    m_banners->setSpacing(0);
+    m_column->addWidget(m_bannerBox);
+
+    // The outline strip and the divider under it.
+    m_stripArea = new QWidget(this);
+    m_stripLayout = new QVBoxLayout(m_stripArea);
+    m_stripLayout->setContentsMargins(0, 0, 0, 0);
+    m_stripLayout->setSpacing(0);
+    m_stripLayout->addWidget(divider(m_stripArea));
+    m_stripArea->hide();
+    m_column->addWidget(m_stripArea);
+
+    // The ruler: 18 points high with 7 above and below, on the canvas colour.
+    m_rulerArea = new QWidget(this);
+    m_rulerArea->setObjectName(QStringLiteral("rulerArea"));
+    m_rulerLayout = new QVBoxLayout(m_rulerArea);
+    m_rulerLayout->setContentsMargins(0, 7, 0, 7);
+    m_rulerArea->setAutoFillBackground(true);
+    QPalette canvas = m_rulerArea->palette();
+    canvas.setColor(QPalette::Window, ScreenplayFormatting::canvasBackgroundColor(palette()));
+    m_rulerArea->setPalette(canvas);
+    m_rulerArea->hide();
+    m_column->addWidget(m_rulerArea);
+
+    m_editor->setParent(this);
+    m_editor->setMinimumWidth(560);
+    m_column->addWidget(m_editor, 1);
+
+    ScreenplayDocument& document = *view.document();
+    ScreenplayEditorSession& session = view.editorSession();
+    connect(&document, &ScreenplayDocument::changed, this, &ScreenplayWindowContent::refresh);
+    connect(&view.sharedTools(), &DocumentSharedTools::noticeChanged, this, &ScreenplayWindowContent::refresh);
+    connect(&session, &ScreenplayEditorSession::viewModeChanged, this, &ScreenplayWindowContent::refresh);
+    connect(&session, &ScreenplayEditorSession::barsChanged, this, &ScreenplayWindowContent::refresh);
+    refresh();
+}
+
+void ScreenplayWindowContent::setSceneStrip(QWidget* strip)
+{
+    delete m_strip;
+    m_strip = strip;
+    if (strip) {
+        strip->setParent(m_stripArea);
+        m_stripLayout->insertWidget(0, strip);
+    }
+    refresh();
+}
+
+void ScreenplayWindowContent::setRuler(QWidget* ruler)
+{
+    delete m_ruler;
+    m_ruler = ruler;
+    if (ruler) {
+        ruler->setParent(m_rulerArea);
+        ruler->setFixedHeight(18);
+        m_rulerLayout->addWidget(ruler);
+    }
+    refresh();
+}
+
+QList<NativeImportBanner*> ScreenplayWindowContent::banners() const
+{
+    return m_bannerBox->findChildren<NativeImportBanner*>(Qt::FindDirectChildrenOnly);
+}
+
+ScreenplayWindowContent::Notices ScreenplayWindowContent::currentNotices() const
+{
+    const ScreenplayDocument* document = m_view.document();
+    if (!document)
+        return {};
+    return {document->importNotice(), m_view.sharedTools().notice(), document->storageNotice(),
+            document->sharedWindow() != nullptr};
+}
+
+void ScreenplayWindowContent::refresh()
+{
+    // This runs on every change of the script: only a change of the notices rebuilds the banners.
+    const Notices notices = currentNotices();
+    if (notices != m_shownNotices) {
+        rebuildBanners(notices);
+        m_shownNotices = notices;
+    }
+    const ScreenplayEditorSession& session = m_view.editorSession();
+    const bool strip = session.showsSceneStrip() && m_strip;
+    if (m_stripArea->isVisibleTo(this) != strip)
+        m_stripArea->setVisible(strip);
+    refreshPageArea();
+}
+
+void ScreenplayWindowContent::rebuildBanners(const Notices& notices)
+{
+    for (QWidget* old : m_bannerBox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete old;
+    ScreenplayDocument* document = m_view.document();
+    if (!document)
+        return;
+    if (notices.shared) {
+        using Kind = ScreenplayWindowServices::SharedView;
+        for (Kind kind : {Kind::StatusBanner, Kind::KeyChangeNotice}) {
+            if (QWidget* piece = sharedView(kind, *document, m_bannerBox))
+                m_banners->addWidget(piece);
+        }
+    }
+    const QPointer<ScreenplayDocument> target(document);
+    const QPointer<ScreenplayDocumentView> view(&m_view);
+    if (notices.import) {
+        m_banners->addWidget(new NativeImportBanner(*notices.import, QStringLiteral("square.and.arrow.down"), [target] {
+            if (target)
+                target->setImportNotice(std::nullopt);
+        }, m_bannerBox));
+    }
+    if (notices.sharedTools) {
+        m_banners->addWidget(new NativeImportBanner(*notices.sharedTools, QStringLiteral("person.2"), [view] {
+            if (view)
+                view->sharedTools().setNotice(std::nullopt);
+        }, m_bannerBox));
+    }
+    if (notices.storage) {
+        m_banners->addWidget(new NativeImportBanner(*notices.storage, QStringLiteral("exclamationmark.icloud"), [target] {
+            if (target)
+                target->setStorageNotice(std::nullopt);
+        }, m_bannerBox));
+    }
+    // Shown now rather than at the layout's next pass, so the column never draws without them.
+    for (int i = 0; i < m_banners->count(); ++i)
+        m_banners->itemAt(i)->widget()->show();
+    m_bannerBox->setVisible(m_banners->count() > 0);
+}
+
+void ScreenplayWindowContent::refreshPageArea()
+{
+    ScreenplayDocument* document = m_view.document();
+    if (!document)
+        return;
+    ScreenplayEditorSession& session = m_view.editorSession();
+    const bool board = session.viewMode() == NativeEditorViewMode::BeatBoard
+                       && ScreenplayWindowServices::installed().beatBoard;
+    const bool shared = document->sharedWindow() != nullptr;
+
+    if (shared != m_sharedNoticesShown) {
+        m_sharedNoticesShown = shared;
+        delete m_editorNotice;
+        delete m_boardNotice;
+        m_editorNotice = m_boardNotice = nullptr;
+        if (shared) {
+            using Kind = ScreenplayWindowServices::SharedView;
+            const int editorAt = m_column->indexOf(m_editor);
+            if ((m_editorNotice = sharedView(Kind::EditorNotice, *document, this)))
+                m_column->insertWidget(editorAt, m_editorNotice);
+            if ((m_boardNotice = sharedView(Kind::BoardNotice, *document, this)))
+                m_column->insertWidget(m_column->indexOf(m_editorNotice ? m_editorNotice : m_editor), m_boardNotice);
+        }
+    }
+    if (board && !m_beatBoard) {
+        m_beatBoard = ScreenplayWindowServices::installed().beatBoard(*document, session, this);
+        if (m_beatBoard)
+            m_column->insertWidget(m_column->indexOf(m_editor) + 1, m_beatBoard, 1);
+    }
+    const bool showsBoard = board && m_beatBoard;
+    if (m_beatBoard && m_beatBoard->isVisibleTo(this) != showsBoard)
+        m_beatBoard->setVisible(showsBoard);
+    if (m_boardNotice)
+        m_boardNotice->setVisible(showsBoard);
+    if (m_editorNotice)
+        m_editorNotice->setVisible(!showsBoard);
+    if (m_editor->isVisibleTo(this) == showsBoard)
+        m_editor->setVisible(!showsBoard);
+    const bool ruler = !showsBoard && session.showsRuler() && m_ruler;
+    if (m_rulerArea->isVisibleTo(this) != ruler)
+        m_rulerArea->setVisible(ruler);
+}

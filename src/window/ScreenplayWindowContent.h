@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class NativeImportBanner;
+class QVBoxLayout;
+class ScreenplayDocumentView;
+
+// The column between a script window's toolbar and its status bar: the notices that concern the script
+// (shared-script status, import, shared Listen and Analysis, storage), the scene outline strip when it
+// is on, and the page area: the ruler (when on) above the editor, or the beat board. It owns no data:
+// it follows the window's view, its editor session and the document, and its only writes are the
+// notices' dismiss actions.
+class ScreenplayWindowContent : public QWidget {
+    Q_OBJECT
+
+public:
+    ScreenplayWindowContent(ScreenplayDocumentView& view, QWidget* editor, QWidget* parent = nullptr);
+
+    // The pieces other parts of the window make; each shows while its switch is on.
+    void setSceneStrip(QWidget* strip);
+    void setRuler(QWidget* ruler);
+
+    QList<NativeImportBanner*> banners() const;
+    QWidget* editor() const { return m_editor; }
+    QWidget* beatBoard() const { return m_beatBoard; }
+    QWidget* rulerArea() const { return m_rulerArea; }
+    QWidget* sceneStripArea() const { return m_stripArea; }
+
+    // Brings the column in line with its sources.
+    void refresh();
+
+private:
+    struct Notices {
+        std::optional<QString> import;
+        std::optional<QString> sharedTools;
+        std::optional<QString> storage;
+        bool shared = false;
+
+        friend bool operator==(const Notices&, const Notices&) = default;
+    };
+
+    Notices currentNotices() const;
+    void rebuildBanners(const Notices& notices);
+    void refreshPageArea();
+
+    ScreenplayDocumentView& m_view;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_bannerBox = nullptr;
+    QVBoxLayout* m_banners = nullptr;
+    std::optional<Notices> m_shownNotices;
+    QWidget* m_stripArea = nullptr;
+    QVBoxLayout* m_stripLayout = nullptr;
+    QPointer<QWidget> m_strip;
+    QWidget* m_rulerArea = nullptr;
+    QVBoxLayout* m_rulerLayout = nullptr;
+    QPointer<QWidget> m_ruler;
+    QWidget* m_editorNotice = nullptr;
+    QWidget* m_boardNotice = nullptr;
+    QWidget* m_editor = nullptr;
+    QPointer<QWidget> m_beatBoard;
+    bool m_sharedNoticesShown = false;
+};
