@@ -311,7 +311,7 @@ void ScreenplayDocumentView::answer(const QString& command, QObject* object, con
         if (!mode)
             return;
         // The beat board edits the script, so a script that may not be edited stays out of it.
-        if (*mode == NativeEditorViewMode::BeatBoard && !beatBoardAvailable())
+        if (*mode == NativeEditorViewMode::BeatBoard && !m_document->accessPolicy().canEdit)
             return;
         m_session->setViewMode(*mode);
     } else if (command == QLatin1StringView(Commands::adjustZoom)) {
