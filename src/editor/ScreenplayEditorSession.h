@@ -23,6 +23,9 @@ struct ScreenplayRulerGeometry {
     static ScreenplayRulerGeometry of(const ScreenplayElement& element);
     // The type's own metrics, normalised the same way.
     static ScreenplayRulerGeometry ofType(const QString& type);
+    // The values kept to their ranges and quarter inches: indentLeft to 0…5.25, elementWidth to
+    // 0.75…(6 − indentLeft), firstLineIndent to −0.5…elementWidth (halves round away from zero).
+    static ScreenplayRulerGeometry normalized(double indentLeft, double elementWidth, double firstLineIndent);
 
     friend bool operator==(const ScreenplayRulerGeometry&, const ScreenplayRulerGeometry&) = default;
 };

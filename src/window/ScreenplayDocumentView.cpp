@@ -2,6 +2,8 @@
 
 #include "editor/ScreenplayEditorSession.h"
 #include "model/NativeSharedPolicyReading.h"
+#include "model/ScreenplayDocumentMetrics.h"
+#include "navigator/NativeScreenplayAnalysis.h"
 #include "model/ScreenplayDocument.h"
 #include "platform/Defaults.h"
 #include "window/AbsentWindowTools.h"
@@ -76,6 +78,10 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
                           : services.listenAndAnalysis ? services.listenAndAnalysis
                                                        : &AbsentWindowTools::listenAndAnalysis();
     m_defaults = arguments.defaults ? arguments.defaults : &Defaults::standard();
+    // Writing-sprint counts belong to the sprint, which this window does not have yet.
+    ScreenplayDocumentMetrics::Measures measures;
+    measures.analyze = &NativeScreenplayAnalysis::analyzeShared;
+    m_metrics = std::make_unique<ScreenplayDocumentMetrics>(document.model().elements, false, std::move(measures));
 
     m_wasEnabled = m_listenAndAnalysis->isEnabled();
     m_wasBlocking = isBlocking();
@@ -273,6 +279,8 @@ void ScreenplayDocumentView::documentChanged()
         m_sharedDocumentID = sharedID;
         m_listen->player().setSharedDocumentID(sharedID);
     }
+    // An equal list changes nothing, so this costs a comparison per change.
+    m_metrics->update(m_document->model().elements, QDateTime::currentDateTime());
     const QString& id = m_document->model().id;
     if (id != m_documentID) {
         m_documentID = id;
