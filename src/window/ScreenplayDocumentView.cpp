@@ -384,7 +384,7 @@ ScreenplayDocumentView::ToolbarState ScreenplayDocumentView::toolbarState() cons
     state.elementPickerEnabled = access.canEdit;
     state.writingStats = {bool(services.writingStats), access.canEdit, false, QStringLiteral("Show Writing Stats")};
     state.navigator = {bool(services.navigatorWindow), access.canNavigate, false, QStringLiteral("Show Navigator")};
-    state.changes = {m_document->sharedWindow() != nullptr && bool(services.sharedView), !blocking, false, QString()};
+    state.changes = {m_document->sharedWindow() != nullptr && bool(services.changesButton), !blocking, false, QString()};
 
     const bool enabled = m_listenAndAnalysis->isEnabled();
     const bool analysisOpen = m_inspectorPane == InspectorPane::Analysis;

@@ -182,6 +182,20 @@ void ScreenplayWindowContent::rebuildBanners(const Notices& notices)
     m_bannerBox->setVisible(m_banners->count() > 0);
 }
 
+void ScreenplayWindowContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeStatusBlock();
+}
+
+void ScreenplayWindowContent::placeStatusBlock()
+{
+    if (!m_statusBlock)
+        return;
+    const QSize size = m_statusBlock->sizeHint().boundedTo(this->size());
+    m_statusBlock->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+}
+
 void ScreenplayWindowContent::refreshPageArea()
 {
     ScreenplayDocument* document = m_view.document();
@@ -196,9 +210,16 @@ void ScreenplayWindowContent::refreshPageArea()
         m_sharedNoticesShown = shared;
         delete m_editorNotice;
         delete m_boardNotice;
-        m_editorNotice = m_boardNotice = nullptr;
+        delete m_statusBlock;
+        m_editorNotice = m_boardNotice = m_statusBlock = nullptr;
         if (shared) {
             using Kind = ScreenplayWindowServices::SharedView;
+            // Drawn over the column, centred; it draws nothing unless the status blocks editing.
+            if ((m_statusBlock = sharedView(Kind::StatusBlock, *document, this))) {
+                m_statusBlock->show();
+                m_statusBlock->raise();
+                placeStatusBlock();
+            }
             const int editorAt = m_column->indexOf(m_editor);
             if ((m_editorNotice = sharedView(Kind::EditorNotice, *document, this)))
                 m_column->insertWidget(editorAt, m_editorNotice);

@@ -38,6 +38,9 @@ public:
     // Brings the column in line with its sources.
     void refresh();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct Notices {
         std::optional<QString> import;
@@ -51,6 +54,7 @@ private:
     Notices currentNotices() const;
     void rebuildBanners(const Notices& notices);
     void refreshPageArea();
+    void placeStatusBlock();
 
     ScreenplayDocumentView& m_view;
     QVBoxLayout* m_column = nullptr;
@@ -66,6 +70,8 @@ private:
     QVBoxLayout* m_rulerLayout = nullptr;
     QPointer<QWidget> m_ruler;
     QWidget* m_editorNotice = nullptr;
+    // The shared script's status card, over the column while its status blocks editing.
+    QWidget* m_statusBlock = nullptr;
     QWidget* m_boardNotice = nullptr;
     QWidget* m_editor = nullptr;
     QPointer<QWidget> m_beatBoard;

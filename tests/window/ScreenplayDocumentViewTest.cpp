@@ -428,7 +428,7 @@ TEST_F(ScreenplayDocumentViewTest, AccessFlagsAndBlockingDisableTheirButtons)
         s.titlePageWindow = [](ScreenplayDocument&) { return nullptr; };
         s.navigatorWindow = [](ScreenplayDocument&) { return nullptr; };
         s.showLibrary = [] {};
-        s.sharedView = [](ScreenplayWindowServices::SharedView, ScreenplayDocument&, QWidget*) { return nullptr; };
+        s.changesButton = [](ScreenplayDocument&, std::function<void()>, QWidget*) { return nullptr; };
         return s;
     }());
     auto view = makeView(m_document);
