@@ -45,6 +45,11 @@ void Coordinator::update(NativeSceneOutlineButton parent)
 void Coordinator::apply()
 {
     const QString heading = m_parent.displayedHeading();
+    Shown shown{m_parent.scene.number, heading, m_parent.isSelected, m_parent.sceneColor,
+                m_button->palette().cacheKey()};
+    if (shown == m_shown)
+        return;
+    m_shown = std::move(shown);
     const QString number = QString::number(m_parent.scene.number);
     m_button->setTexts(number, heading);
     m_button->setAccessibleName(tr("Scene ") + number + u": " + heading);

@@ -70,6 +70,16 @@ private:
     void showContextMenu(const QPoint& position);
 
     NativeSceneOutlineButton m_parent;
+    // What the button shows now; the strip hands every chip a new value on each edit, and most are the same.
+    struct Shown {
+        int number = 0;
+        QString heading;
+        bool selected = false;
+        std::optional<QString> color;
+        qint64 palette = 0; // the button's palette, whose colours the background follows
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    std::optional<Shown> m_shown;
     SceneOutlineNSButton* m_button = nullptr;
     QPointer<SceneSummaryPopover> m_popover;
     QPointer<QColorDialog> m_customColorPanel;

@@ -146,8 +146,11 @@ void ScreenplayDocumentToolbar::refresh()
         QAction* before = m_changesAction;
         m_changes = nullptr;
         if (m_changesShared) {
-            m_changes = ScreenplayWindowServices::installed().sharedView(
-                ScreenplayWindowServices::SharedView::ChangesButton, *document, this);
+            const QPointer<ScreenplayDocumentView> view(&m_view);
+            m_changes = ScreenplayWindowServices::installed().changesButton(*document, [view] {
+                if (view)
+                    view->setPane(std::nullopt);
+            }, this);
         }
         m_changesAction = insertWidget(before, m_changes ? m_changes : new QWidget(this));
         m_changesAction->setVisible(m_changes != nullptr);

@@ -2,6 +2,8 @@
 
 #include "editor/ScreenplayEditorSession.h"
 #include "model/NativeSharedPolicyReading.h"
+#include "model/ScreenplayDocumentMetrics.h"
+#include "navigator/NativeScreenplayAnalysis.h"
 #include "model/ScreenplayDocument.h"
 #include "platform/Defaults.h"
 #include "window/AbsentWindowTools.h"
@@ -76,6 +78,10 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
                           : services.listenAndAnalysis ? services.listenAndAnalysis
                                                        : &AbsentWindowTools::listenAndAnalysis();
     m_defaults = arguments.defaults ? arguments.defaults : &Defaults::standard();
+    // Writing-sprint counts belong to the sprint, which this window does not have yet.
+    ScreenplayDocumentMetrics::Measures measures;
+    measures.analyze = &NativeScreenplayAnalysis::analyzeShared;
+    m_metrics = std::make_unique<ScreenplayDocumentMetrics>(document.model().elements, false, std::move(measures));
 
     m_wasEnabled = m_listenAndAnalysis->isEnabled();
     m_wasBlocking = isBlocking();
@@ -273,6 +279,8 @@ void ScreenplayDocumentView::documentChanged()
         m_sharedDocumentID = sharedID;
         m_listen->player().setSharedDocumentID(sharedID);
     }
+    // An equal list changes nothing, so this costs a comparison per change.
+    m_metrics->update(m_document->model().elements, QDateTime::currentDateTime());
     const QString& id = m_document->model().id;
     if (id != m_documentID) {
         m_documentID = id;
@@ -311,7 +319,7 @@ void ScreenplayDocumentView::answer(const QString& command, QObject* object, con
         if (!mode)
             return;
         // The beat board edits the script, so a script that may not be edited stays out of it.
-        if (*mode == NativeEditorViewMode::BeatBoard && !beatBoardAvailable())
+        if (*mode == NativeEditorViewMode::BeatBoard && !m_document->accessPolicy().canEdit)
             return;
         m_session->setViewMode(*mode);
     } else if (command == QLatin1StringView(Commands::adjustZoom)) {
@@ -376,7 +384,7 @@ ScreenplayDocumentView::ToolbarState ScreenplayDocumentView::toolbarState() cons
     state.elementPickerEnabled = access.canEdit;
     state.writingStats = {bool(services.writingStats), access.canEdit, false, QStringLiteral("Show Writing Stats")};
     state.navigator = {true, access.canNavigate, false, QStringLiteral("Show Navigator")};
-    state.changes = {m_document->sharedWindow() != nullptr && bool(services.sharedView), !blocking, false, QString()};
+    state.changes = {m_document->sharedWindow() != nullptr && bool(services.changesButton), !blocking, false, QString()};
 
     const bool enabled = m_listenAndAnalysis->isEnabled();
     const bool analysisOpen = m_inspectorPane == InspectorPane::Analysis;

@@ -15,6 +15,7 @@
 #include <optional>
 
 class Defaults;
+class ScreenplayDocumentMetrics;
 class ScreenplayEditorSession;
 
 // The state of one script window and its rules, apart from the widgets that show it: the editor
@@ -88,6 +89,8 @@ public:
     DocumentAnalysisModel& analysisModel() const { return *m_analysis; }
     DocumentSharedTools& sharedTools() const { return *m_sharedTools; }
     ListenAndAnalysisSwitch& listenAndAnalysis() const { return *m_listenAndAnalysis; }
+    // The script's local analysis, kept up to date a moment after each edit.
+    ScreenplayDocumentMetrics& metrics() const { return *m_metrics; }
 
     // --- Side panel ---
 
@@ -179,6 +182,7 @@ private:
     std::unique_ptr<DocumentListenModel> m_listen;
     std::unique_ptr<DocumentAnalysisModel> m_analysis;
     std::unique_ptr<DocumentSharedTools> m_sharedTools;
+    std::unique_ptr<ScreenplayDocumentMetrics> m_metrics;
     ListenAndAnalysisSwitch* m_listenAndAnalysis = nullptr;
     Defaults* m_defaults = nullptr;
     std::optional<InspectorPane> m_inspectorPane;

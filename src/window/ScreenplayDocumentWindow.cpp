@@ -6,6 +6,9 @@
 #include "editor/ScreenplayTextView.h"
 #include "model/ScreenplayDocument.h"
 #include "model/ScreenplayDocumentController.h"
+#include "model/ScreenplayDocumentMetrics.h"
+#include "window/SceneOutlineStrip.h"
+#include "window/ScreenplayRulerBar.h"
 #include "window/ScreenplayDocumentToolbar.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayStatusBar.h"
@@ -73,6 +76,21 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     m_content = new ScreenplayWindowContent(*m_view, m_editor, column);
+    const QPointer<ScreenplayDocument> target(&document);
+    const QPointer<ScreenplayEditorSession> editing(&session);
+    m_content->setRulerMaker([target, editing](QWidget* parent) -> QWidget* {
+        return target && editing ? new ScreenplayRulerBar(*target, *editing, parent) : nullptr;
+    });
+    ScreenplayDocumentMetrics* metrics = &m_view->metrics();
+    m_content->setSceneStripMaker([target, editing, metrics](QWidget* parent) -> QWidget* {
+        if (!target || !editing)
+            return nullptr;
+        auto* strip = new SceneOutlineStrip(*target, *editing, parent);
+        strip->setAnalysis(metrics->analysis());
+        QObject::connect(metrics, &ScreenplayDocumentMetrics::analysisChanged, strip,
+                         [strip, metrics] { strip->setAnalysis(metrics->analysis()); });
+        return strip;
+    });
     m_statusBar = new ScreenplayStatusBar(*m_view, column);
     stack->addWidget(m_content, 1);
     stack->addWidget(line(QFrame::HLine, column));

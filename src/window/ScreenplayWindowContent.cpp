@@ -18,6 +18,16 @@ QWidget* sharedView(ScreenplayWindowServices::SharedView kind, ScreenplayDocumen
     return make ? make(kind, document, parent) : nullptr;
 }
 
+// A piece leaves at once but is deleted later: its own menu action may be what switched it off.
+void retire(QPointer<QWidget>& piece)
+{
+    if (!piece)
+        return;
+    piece->hide();
+    piece->deleteLater();
+    piece = nullptr;
+}
+
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -79,26 +89,17 @@ ScreenplayWindowContent::ScreenplayWindowContent(ScreenplayDocumentView& view, Q
     refresh();
 }
 
-void ScreenplayWindowContent::setSceneStrip(QWidget* strip)
+void ScreenplayWindowContent::setSceneStripMaker(Maker maker)
 {
-    delete m_strip;
-    m_strip = strip;
-    if (strip) {
-        strip->setParent(m_stripArea);
-        m_stripLayout->insertWidget(0, strip);
-    }
+    m_stripMaker = std::move(maker);
+    retire(m_strip);
     refresh();
 }
 
-void ScreenplayWindowContent::setRuler(QWidget* ruler)
+void ScreenplayWindowContent::setRulerMaker(Maker maker)
 {
-    delete m_ruler;
-    m_ruler = ruler;
-    if (ruler) {
-        ruler->setParent(m_rulerArea);
-        ruler->setFixedHeight(18);
-        m_rulerLayout->addWidget(ruler);
-    }
+    m_rulerMaker = std::move(maker);
+    retire(m_ruler);
     refresh();
 }
 
@@ -125,9 +126,19 @@ void ScreenplayWindowContent::refresh()
         m_shownNotices = notices;
     }
     const ScreenplayEditorSession& session = m_view.editorSession();
-    const bool strip = session.showsSceneStrip() && m_strip;
-    if (m_stripArea->isVisibleTo(this) != strip)
-        m_stripArea->setVisible(strip);
+    const bool strip = session.showsSceneStrip() && m_stripMaker;
+    if (strip && !m_strip) {
+        m_strip = m_stripMaker(m_stripArea);
+        if (m_strip) {
+            m_stripLayout->insertWidget(0, m_strip);
+            m_strip->show();
+        }
+    } else if (!strip && m_strip) {
+        retire(m_strip);
+    }
+    const bool showsStrip = strip && m_strip;
+    if (m_stripArea->isVisibleTo(this) != showsStrip)
+        m_stripArea->setVisible(showsStrip);
     refreshPageArea();
 }
 
@@ -171,6 +182,20 @@ void ScreenplayWindowContent::rebuildBanners(const Notices& notices)
     m_bannerBox->setVisible(m_banners->count() > 0);
 }
 
+void ScreenplayWindowContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeStatusBlock();
+}
+
+void ScreenplayWindowContent::placeStatusBlock()
+{
+    if (!m_statusBlock)
+        return;
+    const QSize size = m_statusBlock->sizeHint().boundedTo(this->size());
+    m_statusBlock->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+}
+
 void ScreenplayWindowContent::refreshPageArea()
 {
     ScreenplayDocument* document = m_view.document();
@@ -185,9 +210,16 @@ void ScreenplayWindowContent::refreshPageArea()
         m_sharedNoticesShown = shared;
         delete m_editorNotice;
         delete m_boardNotice;
-        m_editorNotice = m_boardNotice = nullptr;
+        delete m_statusBlock;
+        m_editorNotice = m_boardNotice = m_statusBlock = nullptr;
         if (shared) {
             using Kind = ScreenplayWindowServices::SharedView;
+            // Drawn over the column, centred; it draws nothing unless the status blocks editing.
+            if ((m_statusBlock = sharedView(Kind::StatusBlock, *document, this))) {
+                m_statusBlock->show();
+                m_statusBlock->raise();
+                placeStatusBlock();
+            }
             const int editorAt = m_column->indexOf(m_editor);
             if ((m_editorNotice = sharedView(Kind::EditorNotice, *document, this)))
                 m_column->insertWidget(editorAt, m_editorNotice);
@@ -209,7 +241,18 @@ void ScreenplayWindowContent::refreshPageArea()
         m_editorNotice->setVisible(!showsBoard);
     if (m_editor->isVisibleTo(this) == showsBoard)
         m_editor->setVisible(!showsBoard);
-    const bool ruler = !showsBoard && session.showsRuler() && m_ruler;
-    if (m_rulerArea->isVisibleTo(this) != ruler)
-        m_rulerArea->setVisible(ruler);
+    const bool ruler = !showsBoard && session.showsRuler() && m_rulerMaker;
+    if (ruler && !m_ruler) {
+        m_ruler = m_rulerMaker(m_rulerArea);
+        if (m_ruler) {
+            m_ruler->setFixedHeight(18);
+            m_rulerLayout->addWidget(m_ruler);
+            m_ruler->show();
+        }
+    } else if (!ruler && m_ruler) {
+        retire(m_ruler);
+    }
+    const bool showsRuler = ruler && m_ruler;
+    if (m_rulerArea->isVisibleTo(this) != showsRuler)
+        m_rulerArea->setVisible(showsRuler);
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class NativeImportBanner;
@@ -20,9 +21,13 @@ class ScreenplayWindowContent : public QWidget {
 public:
     ScreenplayWindowContent(ScreenplayDocumentView& view, QWidget* editor, QWidget* parent = nullptr);
 
-    // The pieces other parts of the window make; each shows while its switch is on.
-    void setSceneStrip(QWidget* strip);
-    void setRuler(QWidget* ruler);
+    using Maker = std::function<QWidget*(QWidget* parent)>;
+    // How the scene outline strip and the ruler are made. Each is made anew whenever its switch turns on
+    // (starting with its own view state fresh) and goes when it turns off.
+    void setSceneStripMaker(Maker maker);
+    void setRulerMaker(Maker maker);
+    QWidget* sceneStrip() const { return m_strip; }
+    QWidget* ruler() const { return m_ruler; }
 
     QList<NativeImportBanner*> banners() const;
     QWidget* editor() const { return m_editor; }
@@ -32,6 +37,9 @@ public:
 
     // Brings the column in line with its sources.
     void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Notices {
@@ -46,6 +54,7 @@ private:
     Notices currentNotices() const;
     void rebuildBanners(const Notices& notices);
     void refreshPageArea();
+    void placeStatusBlock();
 
     ScreenplayDocumentView& m_view;
     QVBoxLayout* m_column = nullptr;
@@ -55,10 +64,14 @@ private:
     QWidget* m_stripArea = nullptr;
     QVBoxLayout* m_stripLayout = nullptr;
     QPointer<QWidget> m_strip;
+    Maker m_stripMaker;
+    Maker m_rulerMaker;
     QWidget* m_rulerArea = nullptr;
     QVBoxLayout* m_rulerLayout = nullptr;
     QPointer<QWidget> m_ruler;
     QWidget* m_editorNotice = nullptr;
+    // The shared script's status card, over the column while its status blocks editing.
+    QWidget* m_statusBlock = nullptr;
     QWidget* m_boardNotice = nullptr;
     QWidget* m_editor = nullptr;
     QPointer<QWidget> m_beatBoard;

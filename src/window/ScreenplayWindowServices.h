@@ -26,7 +26,6 @@ struct ScreenplayWindowServices {
         BoardNotice,     // above the beat board
         StatusBlock,     // the card over the editor while the status blocks editing
         ChangesPanel,    // changes since the script was last opened
-        ChangesButton,   // the toolbar button of that panel
         PresenceAvatars, // who is here
         StatusLabel,     // the shared status in the toolbar
     };
@@ -42,6 +41,10 @@ struct ScreenplayWindowServices {
 
     // --- Views and windows ---
     std::function<QWidget*(SharedView kind, ScreenplayDocument& document, QWidget* parent)> sharedView;
+    // The toolbar button of the Changes panel; it runs `onOpen` (which closes the side panel) before it
+    // opens the panel.
+    std::function<QWidget*(ScreenplayDocument& document, std::function<void()> onOpen, QWidget* parent)>
+        changesButton;
     std::function<QWidget*(ScreenplayDocument& document, ScreenplayEditorSession& session, QWidget* parent)>
         beatBoard;
     // The AutoSave switch of the storage toolbar item.

@@ -19,6 +19,7 @@
 #include "window/ScreenplayStatusBar.h"
 #include "window/ScreenplayWindowContent.h"
 #include "window/SidePanelHost.h"
+#include "window/ScreenplayWindowCommands.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,6 +203,132 @@ TEST_F(DocumentWindowChromeTest, StatusBarShowsWhereTheCaretIsAndTheZoomOfTheVie
     // The slider spans 50 to 200; below the editor's 75 it gives 75.
     status->zoomSlider()->setValue(60);
     EXPECT_EQ(session.zoom(), 75);
+}
+
+TEST_F(DocumentWindowChromeTest, TheRulerAndOutlineStripFollowTheirSwitchesAndTheBoard)
+{
+    ScreenplayWindowServices::installed().beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&,
+                                                         QWidget* parent) { return placeholderPane(u"Board"_s, parent); };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    ScreenplayWindowContent* content = window->content();
+    ScreenplayWindowCommands& center = ScreenplayWindowCommands::center();
+    ASSERT_TRUE(content->ruler() && content->sceneStrip());
+    EXPECT_TRUE(content->rulerArea()->isVisibleTo(content));
+    EXPECT_TRUE(content->sceneStripArea()->isVisibleTo(content));
+
+    center.post(u"QuirewellToggleRuler"_s, window->document());
+    center.post(u"QuirewellToggleSceneStrip"_s, window->document());
+    EXPECT_FALSE(content->ruler() || content->sceneStrip());
+    EXPECT_FALSE(content->rulerArea()->isVisibleTo(content));
+    EXPECT_FALSE(content->sceneStripArea()->isVisibleTo(content));
+    center.post(u"QuirewellToggleRuler"_s, window->document());
+    EXPECT_TRUE(content->ruler());
+
+    // The board takes the editor's place, and no ruler shows above it until the editor is back.
+    center.post(u"QuirewellSetViewMode"_s, window->document(), {{u"mode"_s, u"beatBoard"_s}});
+    ASSERT_TRUE(content->beatBoard());
+    EXPECT_TRUE(content->beatBoard()->isVisibleTo(content));
+    EXPECT_FALSE(content->editor()->isVisibleTo(content));
+    EXPECT_FALSE(content->rulerArea()->isVisibleTo(content));
+    EXPECT_EQ(window->screenplayStatusBar()->locationTexts(), (QStringList{u"Beat Board"_s, u"1 scenes"_s}));
+    center.post(u"QuirewellSetViewMode"_s, window->document(), {{u"mode"_s, u"page"_s}});
+    EXPECT_TRUE(content->editor()->isVisibleTo(content));
+    EXPECT_TRUE(content->rulerArea()->isVisibleTo(content));
+}
+
+TEST_F(DocumentWindowChromeTest, ASharedScriptShowsItsStatusInPlaceOfAutoSave)
+{
+    ScreenplayWindowServices::installed().autoSaveSwitch = [](ScreenplayDocument&, QWidget* parent) {
+        return placeholderPane(u"AutoSave"_s, parent);
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    auto* storage = window->toolbar()->findChild<NativeStorageToolbarItem*>();
+    ASSERT_TRUE(storage);
+    EXPECT_FALSE(storage->showsSharedForm());
+    EXPECT_TRUE(storage->findChild<QWidget*>(u"AutoSave"_s));
+
+    auto shared = std::make_shared<FakeSharedWindow>();
+    shared->reading.update(NativeSharedAccess::Edit, true, false);
+    window->document()->setSharedWindow(shared);
+    EXPECT_TRUE(storage->showsSharedForm());
+    EXPECT_EQ(storage->sharedStatusText(), u"Live"_s);
+    EXPECT_FALSE(storage->findChild<QWidget*>(u"AutoSave"_s));
+
+    window->document()->setSharedWindow(nullptr);
+    EXPECT_FALSE(storage->showsSharedForm());
+    EXPECT_TRUE(storage->findChild<QWidget*>(u"AutoSave"_s));
+}
+
+TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClosesTheSidePanel)
+{
+    std::function<void()> onOpen;
+    ScreenplayWindowServices::installed().changesButton = [&onOpen](ScreenplayDocument&, std::function<void()> open,
+                                                                     QWidget* parent) {
+        onOpen = std::move(open);
+        return placeholderPane(u"Changes"_s, parent);
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->toolbar()->changesButton());
+
+    auto shared = std::make_shared<FakeSharedWindow>();
+    shared->reading.update(NativeSharedAccess::Edit, true, false);
+    window->document()->setSharedWindow(shared);
+    ASSERT_TRUE(window->toolbar()->changesButton());
+    EXPECT_TRUE(window->toolbar()->changesButton()->isEnabled());
+
+    window->view()->toggle(InspectorPane::Analysis);
+    ASSERT_TRUE(onOpen);
+    onOpen();
+    EXPECT_EQ(window->view()->inspectorPane(), std::nullopt);
+
+    // Blocking disables it; leaving the shared session takes it away.
+    shared->reading.update(NativeSharedAccess::Edit, true, true);
+    window->document()->setSharedWindow(shared);
+    EXPECT_FALSE(window->toolbar()->changesButton()->isEnabled());
+    window->document()->setSharedWindow(nullptr);
+    EXPECT_FALSE(window->toolbar()->changesButton());
+    ScreenplayWindowServices::installed().changesButton = {};
+}
+
+TEST_F(DocumentWindowChromeTest, TwoWindowsShareTheSidePanelWidth)
+{
+    ScreenplayDocumentWindow* first = openWindow(oneScene(), u"First.qwg"_s);
+    ScreenplayDocumentWindow* second = openWindow(oneScene(), u"Second.qwg"_s);
+    ASSERT_TRUE(first && second);
+    first->view()->toggle(InspectorPane::Listen);
+    second->view()->toggle(InspectorPane::Analysis);
+    ASSERT_TRUE(first->sidePanel() && second->sidePanel());
+
+    first->view()->setSidePanelWidth(400);
+    EXPECT_EQ(second->sidePanel()->width(), 400);
+    first->view()->setSidePanelWidth(900);
+    EXPECT_EQ(second->sidePanel()->width(), 520);
+    first->view()->setSidePanelWidth(340);
+}
+
+TEST_F(DocumentWindowChromeTest, ShowingTheWindowKeepsTheLibraryHiddenAndClosingItStopsListen)
+{
+    int shown = 0;
+    RecordingListenModel* listen = nullptr;
+    ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    services.scriptWindowShown = [&shown] { ++shown; };
+    services.makeListenModel = [&listen](const QString&) {
+        auto model = std::make_unique<RecordingListenModel>();
+        listen = model.get();
+        return model;
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window && listen);
+    EXPECT_EQ(shown, 1);
+    listen->recordingPlayer.setStatus(DocumentListenPlayer::Status::Playing);
+    window->hide();
+    EXPECT_EQ(listen->recordingPlayer.stops, 1);
+    EXPECT_EQ(listen->recordingPlayer.status(), DocumentListenPlayer::Status::Idle);
+    services.scriptWindowShown = {};
+    services.makeListenModel = {};
 }
 
 TEST_F(DocumentWindowChromeTest, AWholeWindowWithThreePagesAndTheSidePanelOpen)

@@ -369,13 +369,14 @@ TEST_F(ScreenplayDocumentViewTest, TheBeatBoardAndScriptAssistCommandsNeedEditAc
 
 TEST_F(ScreenplayDocumentViewTest, CommandsForMissingPiecesAreNotAnswered)
 {
-    // Nothing installed: no board, no sheets.
+    // Nothing installed: no sheets, and no board button (the editor's own board view still follows the
+    // menu command).
     InstalledServices services{ScreenplayWindowServices()};
     auto view = makeView(m_document);
     ScreenplayWindowCommands& center = ScreenplayWindowCommands::center();
-    center.post(u"QuirewellSetViewMode"_s, &m_document, {{u"mode"_s, u"beatBoard"_s}});
     center.post(u"QuirewellShowWritingStats"_s, &m_document);
     center.post(u"QuirewellShowScriptAssistSettings"_s, &m_document);
+    view->showBeatBoard();
     EXPECT_EQ(view->editorSession().viewMode(), NativeEditorViewMode::Page);
     EXPECT_FALSE(view->showsWritingStats());
     EXPECT_FALSE(view->showsScriptAssistSettings());
@@ -426,7 +427,7 @@ TEST_F(ScreenplayDocumentViewTest, AccessFlagsAndBlockingDisableTheirButtons)
         s.writingStats = [](ScreenplayDocument&, std::function<void()>) { return nullptr; };
         s.titlePageWindow = [](ScreenplayDocument&) { return nullptr; };
         s.showLibrary = [] {};
-        s.sharedView = [](ScreenplayWindowServices::SharedView, ScreenplayDocument&, QWidget*) { return nullptr; };
+        s.changesButton = [](ScreenplayDocument&, std::function<void()>, QWidget*) { return nullptr; };
         return s;
     }());
     auto view = makeView(m_document);
