@@ -6,6 +6,7 @@
 #include "app/AppLog.h"
 #include "app/NativeMainThreadWatchdog.h"
 #include "app/NativeSupportLog.h"
+#include "formats/NativeScriptImporters.h"
 #include "layout/ScreenplayMeasure.h"
 #include "model/ScreenplayDocument.h"
 #include "model/ScreenplayDocumentController.h"
@@ -14,6 +15,7 @@
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayNavigatorWindows.h"
+#include "window/ScreenplayOpeningProgress.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -82,6 +84,7 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     services.watchdog = unowned<MainOperationWatch>(NativeMainThreadWatchdog::shared());
     services.autosavesInPlace = [] { return AutosaveInPlace::isEnabled(); };
     services.recentFiles = std::make_shared<LocalRecentScreenplayRecording>();
+    services.importers = std::make_shared<NativeScriptImporters>();
     services.windows = std::make_shared<Windows>(*this);
     services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
     return services;
@@ -89,8 +92,11 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
 
 ScreenplayDocumentController& QuirewellDocuments::controller()
 {
-    if (!m_controller)
+    if (!m_controller) {
         m_controller = std::make_unique<ScreenplayDocumentController>(m_services ? *m_services : applicationServices());
+        // Word and PDF imports show their progress while they read; the window goes with the controller.
+        new ScreenplayOpeningProgress(*m_controller, std::chrono::milliseconds(400), m_controller.get());
+    }
     return *m_controller;
 }
 

@@ -26,7 +26,8 @@ public:
     static QuirewellDocuments& shared();
 
     // What an open document calls in the running application: the page measure, the clock, the
-    // defaults, the support log, the watchdog, the script windows and their questions.
+    // defaults, the support log, the watchdog, the readers of other formats, the script windows and
+    // their questions.
     ScreenplayDocumentServices applicationServices();
 
     // `services` when given, else the application's; the controller is made on first use.

@@ -333,9 +333,12 @@ void QuirewellMenuCommands::refresh()
         saveCommands.move.turnOffAutoSave = [cloud](ScreenplayDocument& script) { cloud->turnOffAutoSave(script); };
     }
     apply(SaveMenuItems(focused, signedIn, saveCommands).content(), saveItemKeys);
-    // Final Draft and Fountain files have no writers yet: their items stay disabled.
     ExportMenuItems::Commands exportCommands;
     exportCommands.exportPDF = [](ScreenplayDocument& script) { ScreenplayDocumentExport::exportPDF(script); };
+    exportCommands.exportFDX = [](ScreenplayDocument& script) { ScreenplayDocumentExport::exportFDX(script); };
+    exportCommands.exportFountain = [](ScreenplayDocument& script) {
+        ScreenplayDocumentExport::exportFountain(script);
+    };
     apply(ExportMenuItems(focused, exportCommands).content(), exportItemKeys);
     apply(ScriptNoteMenuItem(focused).content(), {QStringLiteral("scriptNote")});
     apply(ScriptAssistMenuItem(focused).content(), {QStringLiteral("scriptAssist")});

@@ -265,9 +265,17 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
         : extension == u"pdf" || extension == u"docx"                            ? Reader::FileImport
                                                                                  : Reader::Fountain;
     QPointer<ScreenplayDocument> self(this);
-    auto job = [importers, path, reader]() -> std::expected<ScriptImporting::Imported, ScreenplayDocumentError> {
+    // The importer reports from its own thread; the document hears of it on the main thread.
+    ScriptImporting::Progress progress = [self](int done, int total) {
+        MainThread::post([self, done, total] {
+            if (self)
+                Q_EMIT self->importProgressed(done, total);
+        });
+    };
+    auto job = [importers, path, reader,
+                progress]() -> std::expected<ScriptImporting::Imported, ScreenplayDocumentError> {
             if (reader == Reader::FileImport)
-                return importers->fileImport(path);
+                return importers->fileImport(path, progress);
             const FileContents contents = readWholeFile(path);
             if (!contents.error.isEmpty())
                 return std::unexpected(ScreenplayDocumentError::unreadable(path, contents.error));
@@ -277,6 +285,9 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
                 return std::unexpected(model.error());
             return ScriptImporting::Imported{std::move(*model), QString()};
         };
+    // A Word or PDF import may take a while: its progress shows from the start, before a page is done.
+    if (reader == Reader::FileImport)
+        Q_EMIT importProgressed(0, 0);
     auto importing = runInBackground(std::move(job));
     auto imported = co_await importing;
     if (!self)

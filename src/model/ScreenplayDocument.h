@@ -126,7 +126,8 @@ public:
     // Reads a file of any supported type into the document: the extension chooses the reader first
     // ("fdx"; "pdf" and "docx"; "fountain" and "txt"), then the type name ("final draft", "fountain"),
     // and every other file is read as a native script. The file is read and decoded off the main thread.
-    // A failed read leaves the document as it was.
+    // A failed read leaves the document as it was. A Word or PDF import reports its pages as
+    // importProgressed() on the main thread while it runs.
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> read(QString path, QString typeName);
 
     // Builds the document's window. An imported script becomes an edited, untitled native script here;
@@ -162,6 +163,9 @@ public:
     void updateChangeCount(ChangeKind kind);
     // Saves in flight whose snapshot the save queue has not taken yet.
     int pendingSaveCount() const;
+    // An export wrote `path`: it joins the recent files and the local library rescans. The script's own
+    // file, edited mark and save time stay as they were.
+    void recordExportedFile(const QString& path) { recordRecentScreenplay(path); }
 
     // --- Access ---
 
@@ -231,6 +235,8 @@ Q_SIGNALS:
     void fileRecorded(const QString& path);
     // The document closed; it is deleted soon after.
     void closed();
+    // A Word or PDF import being read has done `done` pages of `total`.
+    void importProgressed(int done, int total);
 
 private:
     struct PendingSaves;

@@ -102,8 +102,12 @@ ScreenplayDocumentController::openDocument(QString path, bool display)
     // The document joins the open documents only once it has read its file.
     QPointer<ScreenplayDocument> document = new ScreenplayDocument(m_services, this);
     QPointer<ScreenplayDocumentController> self(this);
+    connect(document, &ScreenplayDocument::importProgressed, this,
+            [this, path](int done, int total) { Q_EMIT openingProgress(path, done, total); });
     auto reading = document->read(path, typeNameForPath(path));
     auto read = co_await reading;
+    if (self)
+        Q_EMIT self->openingFinished(path);
     if (!self || !document)
         co_return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("closed while opening")));
     if (!read) {

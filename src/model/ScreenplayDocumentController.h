@@ -80,6 +80,10 @@ Q_SIGNALS:
     // A save or export wrote `path`: the local library rescans.
     void localLibraryNeedsRefresh(const QString& path);
     void recentDocumentsChanged();
+    // A Word or PDF file being opened from `path` has been read `done` pages of `total`; the opening
+    // ends with openingFinished(), whether it succeeded or not.
+    void openingProgress(const QString& path, int done, int total);
+    void openingFinished(const QString& path);
 
 private:
     void adopt(ScreenplayDocument* document);

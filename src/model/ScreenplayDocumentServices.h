@@ -65,14 +65,17 @@ public:
         QuirewellDocumentModel model;
         QString notice; // what the import did, for the writer
     };
+    // How far a long import has come: pages done of pages in all. Called on the importing thread.
+    using Progress = std::function<void(int done, int total)>;
 
     virtual ~ScriptImporting() = default;
     virtual std::expected<QuirewellDocumentModel, ScreenplayDocumentError> fdx(const QByteArray& data,
                                                                              const QString& path) = 0;
     virtual std::expected<QuirewellDocumentModel, ScreenplayDocumentError> fountain(const QByteArray& data,
                                                                                   const QString& path) = 0;
-    // A Word ("docx") or PDF file.
-    virtual std::expected<Imported, ScreenplayDocumentError> fileImport(const QString& path) = 0;
+    // A Word ("docx") or PDF file; `progress` may be empty.
+    virtual std::expected<Imported, ScreenplayDocumentError> fileImport(const QString& path,
+                                                                        const Progress& progress) = 0;
 };
 
 // The local library's list of recent scripts.

@@ -1,9 +1,13 @@
 #include "window/ScreenplayDocumentExport.h"
 
+#include "formats/fdx/NativeFDXWriter.h"
+#include "formats/fountain/NativeFountainWriter.h"
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "layout/ScreenplayPrintView.h"
 #include "model/ScreenplayDocument.h"
 #include "window/ScreenplayDocumentAlerts.h"
+#include "platform/Async.h"
+#include "platform/MainThread.h"
 #include "window/WindowLog.h"
 
 #include <QDateTime>
@@ -12,6 +16,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 
 #include <memory>
 
@@ -42,6 +47,57 @@ void showFailure(ScreenplayDocument& document, const QString& message)
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+// Replaces the file at `path` whole or not at all: a half-written export never stands in for a good one.
+std::expected<void, ScreenplayDocumentError> writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    expectOffMainThread("writing an exported script");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(ScreenplayDocumentError::writeFailed(path, file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return std::unexpected(ScreenplayDocumentError::writeFailed(path, reason));
+    }
+    if (!file.commit())
+        return std::unexpected(ScreenplayDocumentError::writeFailed(path, file.errorString()));
+    return {};
+}
+
+struct EditableFormatFacts {
+    QString extension;
+    QString nameFilter;
+};
+
+EditableFormatFacts factsOf(EditableFormat format)
+{
+    if (format == EditableFormat::FDX)
+        return {QStringLiteral("fdx"), QStringLiteral("Final Draft (*.fdx)")};
+    return {QStringLiteral("fountain"), QStringLiteral("Fountain (*.fountain)")};
+}
+
+QCoro::Task<void> exportEditable(ScreenplayDocument& document, EditableFormat format)
+{
+    QPointer<ScreenplayDocument> self(&document);
+    const EditableFormatFacts facts = factsOf(format);
+    auto choosing = ScreenplayDocumentAlerts::chooseSaveFile(ScreenplayDocumentAlerts::windowOf(&document),
+                                                             facts.nameFilter, facts.extension,
+                                                             suggestedFileName(document, facts.extension));
+    const std::optional<QString> path = co_await choosing;
+    if (!self || !path)
+        co_return;
+    auto writing = writeEditable(*self, format, *path);
+    const std::expected<void, ScreenplayDocumentError> written = co_await writing;
+    if (written || !self)
+        co_return;
+    qCWarning(lcWindow) << "export failed:" << written.error().detail;
+    recordFailure(*self, QStringLiteral("document.export_failed"));
+    if (const std::shared_ptr<ScreenplayDocumentPrompts>& prompts = self->services().prompts)
+        prompts->presentError(self.data(), written.error());
+    else
+        showFailure(*self, written.error().message);
 }
 
 } // namespace
@@ -80,6 +136,35 @@ QCoro::Task<void> exportPDF(ScreenplayDocument& document)
     qCWarning(lcWindow) << "PDF export failed:" << written.error().reason;
     recordFailure(*self, QStringLiteral("document.export_failed"));
     showFailure(*self, written.error().message());
+}
+
+QCoro::Task<std::expected<void, ScreenplayDocumentError>> writeEditable(ScreenplayDocument& document,
+                                                                       EditableFormat format, QString path)
+{
+    QPointer<ScreenplayDocument> self(&document);
+    // The bytes come from the script as it stands now; later edits are not in this export.
+    const QByteArray bytes = format == EditableFormat::FDX ? NativeFDXWriter::data(document.model())
+                                                           : NativeFountainWriter::data(document.model());
+    auto job = [path, bytes] { return writeAtomically(path, bytes); };
+    auto writing = runInBackground(std::move(job));
+    std::expected<void, ScreenplayDocumentError> written = co_await writing;
+    if (!written || !self)
+        co_return written;
+    self->recordExportedFile(path);
+    if (const std::shared_ptr<AnalyticsCapture>& analytics = self->services().analytics)
+        analytics->capture(QStringLiteral("export_completed"),
+                           {{QStringLiteral("format"), factsOf(format).extension}});
+    co_return written;
+}
+
+QCoro::Task<void> exportFDX(ScreenplayDocument& document)
+{
+    return exportEditable(document, EditableFormat::FDX);
+}
+
+QCoro::Task<void> exportFountain(ScreenplayDocument& document)
+{
+    return exportEditable(document, EditableFormat::Fountain);
 }
 
 bool printOnto(ScreenplayDocument& document, QPagedPaintDevice& device)

@@ -111,3 +111,27 @@ TEST_F(QuirewellDocumentsTest, openingAnOpenScriptAgainBringsItsWindowForward)
     EXPECT_TRUE(QCoro::waitFor(documents.closeAll()));
     EXPECT_FALSE(documents.hasOpenDocuments());
 }
+
+// The application's documents read the other script formats: a Fountain file opens as an edited,
+// untitled script that saves as a new native file.
+TEST_F(QuirewellDocumentsTest, aFileOfAnotherFormatOpensAsAnImportedScript)
+{
+    QFile file(folder.filePath(QStringLiteral("Harbour.fountain")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("EXT. HARBOUR - DAWN\n\nThe boats are gone.\n");
+    file.close();
+    QuirewellDocuments documents;
+    std::optional<std::optional<DocumentOpenFailure>> answer;
+
+    documents.open(file.fileName(), [&](std::optional<DocumentOpenFailure> failure) { answer = failure; });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->has_value());
+    ASSERT_EQ(documents.controller().documents().size(), 1);
+    const ScreenplayDocument* document = documents.controller().documents().first();
+    EXPECT_EQ(document->displayName(), QStringLiteral("Harbour.qwg"));
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_TRUE(document->filePath().isEmpty());
+    ASSERT_EQ(document->model().elements.size(), 2);
+    EXPECT_EQ(document->model().elements.first().text(), QStringLiteral("EXT. HARBOUR - DAWN"));
+}

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -22,9 +23,17 @@ struct FakeImporters : ScriptImporting {
             return std::unexpected(ScreenplayDocumentError::importFailed(u"The Fountain text couldn’t be read."_s));
         return imported(u"From Fountain"_s);
     }
-    std::expected<Imported, ScreenplayDocumentError> fileImport(const QString&) override
+    std::expected<Imported, ScreenplayDocumentError> fileImport(const QString&, const Progress& progress) override
     {
         note(u"fileImport"_s);
+        {
+            QMutexLocker lock(&mutex);
+            importedOnMainThread = QThread::currentThread() == qApp->thread();
+        }
+        if (progress) {
+            progress(1, 2);
+            progress(2, 2);
+        }
         return Imported{imported(u"From a page"_s), u"Imported 1 element."_s};
     }
 
@@ -43,6 +52,7 @@ struct FakeImporters : ScriptImporting {
     QMutex mutex;
     QStringList calls;
     bool refuse = false;
+    std::optional<bool> importedOnMainThread;
 };
 
 class DocumentReadingTest : public DocumentTest {
@@ -201,6 +211,24 @@ TEST_F(DocumentReadingTest, PageImportKeepsItsNotice)
 
     ASSERT_TRUE(document);
     EXPECT_EQ(document->importNotice(), u"Imported 1 element."_s);
+}
+
+TEST_F(DocumentReadingTest, PageImportRunsOffTheMainThreadAndReportsItsProgressThere)
+{
+    const QString source = writeBytes(u"Scan.pdf"_s, "%PDF-1.4");
+    QStringList heard;
+    QObject::connect(&controller(), &ScreenplayDocumentController::openingProgress,
+                     [&](const QString& path, int done, int total) {
+                         EXPECT_EQ(QThread::currentThread(), qApp->thread());
+                         heard << u"%1 %2/%3"_s.arg(QFileInfo(path).fileName()).arg(done).arg(total);
+                     });
+    QObject::connect(&controller(), &ScreenplayDocumentController::openingFinished,
+                     [&](const QString& path) { heard << u"finished "_s + QFileInfo(path).fileName(); });
+
+    ASSERT_TRUE(open(source));
+
+    EXPECT_EQ(m_fakeImporters->importedOnMainThread, false);
+    EXPECT_EQ(heard, (QStringList{u"Scan.pdf 0/0"_s, u"Scan.pdf 1/2"_s, u"Scan.pdf 2/2"_s, u"finished Scan.pdf"_s}));
 }
 
 TEST_F(DocumentReadingTest, ImportFailuresPassTheImportersWordsOn)

@@ -109,7 +109,7 @@ TEST_F(FileImportTest, PdfPageImagesAreRecognised)
     EXPECT_TRUE(elements.contains(u"scene:INT. HOUSE - DAY"_s)) << testing::PrintToString(elements);
     EXPECT_TRUE(elements.contains(u"character:MARA"_s)) << testing::PrintToString(elements);
     EXPECT_TRUE(imported->notice.endsWith(u" The text was read from the page image, so check names and punctuation."_s));
-    EXPECT_EQ(progress, QList<int>{11});
+    EXPECT_EQ(progress, (QList<int>{1, 11}));
 }
 
 TEST_F(FileImportTest, BlankPdfHasNoText)

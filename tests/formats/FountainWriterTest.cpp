@@ -263,3 +263,28 @@ TEST(FountainWriter, FountainRoundTrip)
 }
 
 } // namespace
+
+namespace {
+
+// Action whose first or a later line starts with a Fountain marker, in lower and upper case, stays one
+// action with its text when it is written and read back.
+TEST(FountainWriter, ActionLinesStartingWithAMarkerReadBackAsAction)
+{
+    const QStringList markers{u"@"_s, u"#"_s, u"~"_s, u"="_s, u">"_s, u"/*"_s, u"!"_s, u"."_s, u"["_s};
+    QList<ScreenplayElement> elements;
+    QStringList expected; // the reader joins the lines of an action with a space
+    qint64 id = 0;
+    for (const QString& marker : markers) {
+        elements << element(++id, u"action"_s, marker + u"home again"_s)
+                 << element(++id, u"action"_s, marker + u"HOME AGAIN"_s)
+                 << element(++id, u"action"_s, u"She waits.\n"_s + marker + u"then leaves"_s);
+        expected << u"action:"_s + marker + u"home again"_s << u"action:"_s + marker + u"HOME AGAIN"_s
+                 << u"action:She waits. "_s + marker + u"then leaves"_s;
+    }
+
+    const QString text = NativeFountainWriter::text(script(elements));
+
+    EXPECT_EQ(describe(readBack(text)), expected) << text.toStdString();
+}
+
+} // namespace

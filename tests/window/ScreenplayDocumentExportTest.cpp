@@ -1,5 +1,7 @@
 // Exporting a script as PDF through its save panel and printing it: the suggested name, the file, what
 // is recorded, the watchdog's operation and failures.
+#include "formats/fdx/NativeFDXParser.h"
+#include "formats/fountain/NativeFountainParser.h"
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "layout/ScreenplayMeasure.h"
 #include "model/ScreenplayDocumentController.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -199,4 +202,85 @@ TEST_F(ScreenplayDocumentExportTest, PrintingDrawsEveryPageTitlePageFirst)
     EXPECT_EQ(pagesIn(buffer.data()), ScreenplayDocumentPrintView(document->model()).pageCount());
     EXPECT_EQ(operations->names, QStringList{u"printing"_s});
     EXPECT_TRUE(events->names.isEmpty());
+}
+
+TEST_F(ScreenplayDocumentExportTest, FdxAndFountainExportsWriteTheChosenFileThatReadsBackIntoTheScript)
+{
+    const struct {
+        QString extension;
+        QCoro::Task<void> (*command)(ScreenplayDocument&);
+        std::expected<QuirewellDocumentModel, FormatError> (*read)(const QByteArray&, const QString&,
+                                                                   const QDateTime&);
+    } formats[] = {
+        {u"fdx"_s, &ScreenplayDocumentExport::exportFDX, &NativeFDXParser::parse},
+        {u"fountain"_s, &ScreenplayDocumentExport::exportFountain, &NativeFountainParser::parse},
+    };
+    ScreenplayDocument* document = opened(u"Harbour.qwg"_s);
+    const QString path = document->filePath();
+    const auto savedAt = document->lastSuccessfulSaveAt();
+
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.extension.toStdString());
+        const QString target = m_folder.filePath(u"For the producer."_s + format.extension);
+        auto exporting = format.command(*document);
+        QFileDialog* dialog = panel(document);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->selectedFiles().value(0).section(u'/', -1), u"Harbour."_s + format.extension);
+        dialog->selectFile(target);
+        static_cast<QDialog*>(dialog)->accept();
+        QCoro::waitFor(std::move(exporting));
+
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto readBack = format.read(file.readAll(), target, QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(readBack.has_value());
+        EXPECT_EQ(readBack->elements, document->model().elements);
+        EXPECT_EQ(events->names.last(), u"export_completed "_s + format.extension);
+        EXPECT_EQ(m_controller->recentDocumentPaths().value(0), target);
+    }
+    EXPECT_EQ(document->filePath(), path);
+    EXPECT_FALSE(document->isEdited());
+    EXPECT_EQ(document->lastSuccessfulSaveAt(), savedAt);
+    EXPECT_FALSE(operations->names.contains(u"printing"_s));
+}
+
+TEST_F(ScreenplayDocumentExportTest, AFailedFdxExportIsPresentedAndRecordsNeitherEventNorRecentFile)
+{
+    ScreenplayDocument* document = untitled(u"Draft"_s);
+
+    auto exporting = ScreenplayDocumentExport::exportFDX(*document);
+    QFileDialog* dialog = panel(document);
+    ASSERT_TRUE(dialog);
+    dialog->selectFile(m_folder.filePath(u"no-such-folder/Draft.fdx"_s));
+    static_cast<QDialog*>(dialog)->accept();
+    QCoro::waitFor(std::move(exporting));
+
+    const QList<QMessageBox*> boxes = ScreenplayDocumentAlerts::windowOf(document)->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first()->text(), u"The file “Draft.fdx” couldn’t be saved."_s);
+    EXPECT_EQ(failures->names, QStringList{u"document.export_failed"_s});
+    EXPECT_TRUE(events->names.isEmpty());
+    EXPECT_TRUE(m_controller->recentDocumentPaths().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_folder.filePath(u"no-such-folder"_s)));
+}
+
+TEST_F(ScreenplayDocumentExportTest, AnExportReplacesAnOlderFileWhole)
+{
+    ScreenplayDocument* document = untitled(u"Draft"_s);
+    const QString target = m_folder.filePath(u"Draft.fountain"_s);
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(64 * 1024, 'x'));
+    old.close();
+
+    auto writing = ScreenplayDocumentExport::writeEditable(*document, ScreenplayDocumentExport::EditableFormat::Fountain,
+                                                           target);
+    ASSERT_TRUE(QCoro::waitFor(std::move(writing)).has_value());
+
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_FALSE(bytes.contains("xxxx"));
+    EXPECT_TRUE(bytes.contains("EXT. HARBOUR - DAWN"));
+    EXPECT_TRUE(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).filter(u"Draft.fountain."_s).isEmpty());
 }

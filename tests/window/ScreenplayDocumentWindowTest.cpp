@@ -36,7 +36,7 @@ struct OneSceneImporter : ScriptImporting {
         model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - DAY"_s)};
         return model;
     }
-    std::expected<Imported, ScreenplayDocumentError> fileImport(const QString& path) override
+    std::expected<Imported, ScreenplayDocumentError> fileImport(const QString& path, const Progress&) override
     {
         return std::unexpected(ScreenplayDocumentError::unsupportedType(path));
     }

@@ -54,8 +54,18 @@ void routePopplerMessages()
     });
 }
 
+} // namespace
+
+// Tesseract's OpenMP runtime; its header is not on every compiler's path.
+extern "C" void omp_set_dynamic(int dynamic);
+
+namespace {
+
 std::unique_ptr<tesseract::TessBaseAPI> recogniser()
 {
+    // Recognition asks for a fixed team of threads; on a busy machine a team larger than the free cores
+    // spins for minutes per page. Let the runtime size the teams of this thread by the load instead.
+    omp_set_dynamic(1);
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
         return nullptr;
@@ -126,6 +136,8 @@ std::expected<QList<Page>, ImportError> recognizedLayout(const Poppler::Document
     std::unique_ptr<tesseract::TessBaseAPI> api;
     QList<Page> pages;
     const int total = document.numPages();
+    if (progress)
+        progress(0, total);
     for (int index = 0; index < total; ++index) {
         const std::unique_ptr<Poppler::Page> page = document.page(index);
         if (!page)
