@@ -14,6 +14,8 @@
 #include "library/LocalDocumentLibrary.h"
 #include "model/ScreenplayDocument.h"
 #include "model/ScreenplayDocumentController.h"
+#include "recovery/EarlierVersionsModel.h"
+#include "recovery/EarlierVersionsWindow.h"
 #include "recovery/RecoveryPromptView.h"
 #include "recovery/RecoveryRecorders.h"
 #include "recovery/ScreenplayRecoveryCoordinator.h"
@@ -131,6 +133,34 @@ TEST_F(ApplicationFlowTest, newScreenplayOpensItsEditorAndSaveWritesTheEditToDis
     EXPECT_EQ(onDisk.elements.constFirst().type(), u"scene"_s);
     EXPECT_EQ(onDisk.elements.constFirst().text(), u"INT. LIGHTHOUSE - NIGHT"_s);
     EXPECT_EQ(onDisk.id, document->model().id);
+
+    // The script's earlier versions hold the save; they close with the script.
+    app.menuCommands().refresh();
+    app.menuCommands().action(u"earlierVersions"_s)->trigger();
+    QPointer versions = qobject_cast<EarlierVersionsWindow*>(
+        document->readingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions));
+    ASSERT_TRUE(versions && versions->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !versions->model()->versions().isEmpty(); }));
+    QPointer<ScreenplayDocument> closing(document);
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closing || closing->isClosed(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!versions || !versions->isVisible());
+}
+
+TEST_F(ApplicationFlowTest, theRestoreCommandShowsItsWindowAlsoWithNothingToRestore)
+{
+    QuirewellMacApp app;
+    app.launch({});
+    ScreenplayRecoveryCoordinator& coordinator = ScreenplayRecoveryCoordinator::shared();
+
+    app.menuCommands().action(u"restoreUnsaved"_s)->trigger();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.window() && coordinator.window()->isVisible(); }));
+    EXPECT_EQ(coordinator.window()->windowTitle(), u"Restore Unsaved Changes"_s);
+    ASSERT_TRUE(coordinator.promptView()->doneButton());
+    coordinator.promptView()->doneButton()->click();
+    EXPECT_EQ(coordinator.window(), nullptr);
 }
 
 TEST_F(ApplicationFlowTest, openShowsThePanelAndTheFolderCommandShowsOurFolder)
