@@ -3,6 +3,7 @@
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellAppDelegate.h"
 #include "app/QuirewellDocuments.h"
+#include "app/QuirewellLocalLibrary.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellResources.h"
@@ -33,6 +34,8 @@ QuirewellMacApp::QuirewellMacApp()
     // The application's scripts open in windows that carry its menu bar; they go with the application.
     m_liveDocuments = &QuirewellDocuments::shared();
     m_liveDocuments->setWindowPreparer([this](QMainWindow& window) { m_commands->install(window); });
+    // The menus' library commands act on this application's library.
+    QuirewellLocalLibrary::shared().setLibrary([this] { return &localLibrary(); });
 }
 
 QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services, std::function<void()> quit)
@@ -71,6 +74,7 @@ QuirewellMacApp::~QuirewellMacApp()
     ScreenplayWindowServices::installed().showLibrary = {};
     ScreenplayWindowServices::installed().scriptWindowShown = {};
     if (m_liveDocuments) {
+        QuirewellLocalLibrary::shared().setLibrary({});
         m_liveDocuments->setWindowPreparer({});
         m_liveDocuments->release();
     }
