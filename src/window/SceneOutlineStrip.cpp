@@ -42,16 +42,6 @@ QFont captionFont(QFont font, bool semibold)
     return font;
 }
 
-// Moves the editor's caret to the start of the element's first paragraph, which scrolls it into view,
-// without taking the keyboard focus. Nothing when the text is empty or no paragraph carries the id.
-void goToElement(ScreenplayTextView& view, qint64 id)
-{
-    if (view.textLength() == 0)
-        return;
-    if (const std::optional<ScreenplayTextRange> range = view.rangeForElement(id))
-        view.setSelectedRange({range->location, 0});
-}
-
 } // namespace
 
 SceneOutlineStrip::SceneOutlineStrip(ScreenplayDocument& document, ScreenplayEditorSession& session, QWidget* parent)
@@ -190,7 +180,7 @@ void SceneOutlineStrip::showScene(qint64 id)
     selectScene(id);
     if (m_session) {
         if (ScreenplayTextView* view = m_session->textView())
-            goToElement(*view, id);
+            view->goToElement(id, false);
     }
 }
 
