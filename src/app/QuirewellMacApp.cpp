@@ -17,6 +17,8 @@
 #include "recovery/AutosavePreferences.h"
 #include "settings/SettingsWindow.h"
 #include "window/ScreenplayDocumentAlerts.h"
+#include "window/ScreenplayNavigatorWindows.h"
+#include "window/ScreenplayWindowServices.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -50,6 +52,15 @@ QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services, std::functio
     }, m_quit);
     m_desktop.setTerminationGate(m_terminationGate.get());
     QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); });
+    // Script windows reach the library window through the application.
+    ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
+    windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
+    windowServices.navigatorWindow = &ScreenplayNavigatorWindows::make;
+    windowServices.scriptWindowShown = [this] {
+        launchSession().setSuppressesAutomaticLibrary(true);
+        if (QWidget* library = QuirewellWindowActions::libraryWindow())
+            library->hide();
+    };
     QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
     m_commands = std::make_unique<QuirewellMenuCommands>(
         services, QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
@@ -59,6 +70,9 @@ QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services, std::functio
 QuirewellMacApp::~QuirewellMacApp()
 {
     QuirewellWindowActions::setLibraryWindowMaker({});
+    ScreenplayWindowServices::installed().showLibrary = {};
+    ScreenplayWindowServices::installed().navigatorWindow = {};
+    ScreenplayWindowServices::installed().scriptWindowShown = {};
     if (m_liveDocuments) {
         m_liveDocuments->setWindowPreparer({});
         m_liveDocuments->release();

@@ -139,6 +139,12 @@ void ScreenplayDocument::setInitialModel(QuirewellDocumentModel model)
     Q_EMIT changed();
 }
 
+void ScreenplayDocument::setImportNotice(std::optional<QString> notice)
+{
+    m_importNotice = std::move(notice);
+    Q_EMIT changed();
+}
+
 void ScreenplayDocument::setStorageNotice(std::optional<QString> notice)
 {
     m_storageNotice = std::move(notice);
@@ -340,15 +346,6 @@ void ScreenplayDocument::setReadingWindow(ReadingWindow kind, QObject* window)
     if (slot && slot != window)
         releaseWindow(slot.data());
     slot = window;
-}
-
-void ScreenplayDocument::showNavigatorWindow()
-{
-    if (!m_services.windows)
-        return;
-    QObject* shown = m_services.windows->showNavigatorWindow(*this, m_navigatorWindow.data());
-    if (shown && shown != m_navigatorWindow)
-        setReadingWindow(ReadingWindow::Navigator, shown);
 }
 
 QObject* ScreenplayDocument::readingWindow(ReadingWindow kind) const

@@ -5,14 +5,14 @@
 
 namespace ScreenplayNavigatorWindows {
 
-QObject* show(ScreenplayDocument& document, QObject* existing)
+QWidget* make(ScreenplayDocument& document)
 {
     NavigatorWindowModel::Services services;
     services.goToElement = [](ScreenplayDocument* target, qint64 elementID) {
         ScreenplayWindowCommands::center().post(QString::fromLatin1(ScreenplayWindowCommands::goToElement), target,
                                                 {{QStringLiteral("elementID"), elementID}});
     };
-    return NavigatorWindow::show(document, existing, services);
+    return new NavigatorWindow(document, services);
 }
 
 } // namespace ScreenplayNavigatorWindows
