@@ -1,5 +1,6 @@
 #include "window/ScreenplayNavigatorWindows.h"
 
+#include "model/ScreenplayDocument.h"
 #include "navigator/NavigatorWindow.h"
 #include "window/ScreenplayWindowCommands.h"
 
@@ -12,6 +13,8 @@ QWidget* make(ScreenplayDocument& document)
         ScreenplayWindowCommands::center().post(QString::fromLatin1(ScreenplayWindowCommands::goToElement), target,
                                                 {{QStringLiteral("elementID"), elementID}});
     };
+    // The first analysis runs on the main thread as the window opens, watched like the document window's.
+    services.measures.watchdog = document.services().watchdog;
     return new NavigatorWindow(document, services);
 }
 
