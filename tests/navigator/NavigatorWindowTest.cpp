@@ -125,3 +125,26 @@ TEST_F(NavigatorWindowTest, SavesAPictureOfTheNavigator)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NavigatorWindowTest, AHiddenNavigatorCatchesUpWhenItShows)
+{
+    auto document = makeDocument(smallScript);
+    NavigatorWindow* window = show(*document);
+    QTableWidget* table = window->view()->table();
+    QTableWidgetItem* firstHeading = table->item(1, 2);
+    window->model()->setQuery(u""_s);
+    document->replaceElements(smallScript); // the same rows: the table keeps its items
+    EXPECT_EQ(table->item(1, 2), firstHeading);
+
+    window->close();
+    window->model()->setTab(NavigatorTab::locations);
+    EXPECT_EQ(table->item(0, 0)->text(), u"#"_s); // not drawn while hidden
+    show(*document);
+    EXPECT_EQ(table->item(0, 0)->text(), u"Location / time"_s);
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
