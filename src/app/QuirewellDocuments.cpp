@@ -16,7 +16,6 @@
 #include "platform/NativeSystemClock.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
-#include "window/ScreenplayNavigatorWindows.h"
 #include "window/ScreenplayOpeningProgress.h"
 
 #include <QMainWindow>
@@ -47,11 +46,6 @@ public:
         if (m_documents)
             m_documents->prepare(*window);
         return window;
-    }
-
-    QObject* showNavigatorWindow(ScreenplayDocument& document, QObject* existing) override
-    {
-        return ScreenplayNavigatorWindows::show(document, existing);
     }
 
 private:

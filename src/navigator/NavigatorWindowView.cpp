@@ -118,11 +118,24 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
     render();
 }
 
+void NavigatorWindowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        render();
+}
+
 void NavigatorWindowView::render()
 {
+    // A hidden navigator catches up when it shows again, so typing costs it nothing meanwhile.
+    if (!isVisible() && m_shown.tab >= 0) {
+        m_stale = true;
+        return;
+    }
     if (m_rendering)
         return;
     m_rendering = true;
+    m_stale = false;
     if (QAbstractButton* button = m_tabs->button(int(m_model.tab())))
         button->setChecked(true);
     if (m_search->text() != m_model.query())
@@ -149,6 +162,13 @@ void NavigatorWindowView::render()
             dots.append(row.dot);
         }
     }
+
+    Shown shown{int(tab), cells, dots, message};
+    if (shown == m_shown) {
+        m_rendering = false;
+        return;
+    }
+    m_shown = std::move(shown);
 
     m_table->clear();
     m_table->setColumnCount(int(columns.size()));

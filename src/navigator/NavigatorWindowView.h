@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QPointer>
+#include <QStringList>
+
+#include <optional>
 #include <QWidget>
 
 class NavigatorWindowModel;
@@ -23,7 +28,19 @@ public:
     // Clicks the body row at `row` (0 is the first row under the header), as the pointer would.
     void clickRow(int row);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // What the table shows; a render that would show the same leaves the table alone.
+    struct Shown {
+        int tab = -1;
+        QList<QStringList> cells;
+        QList<std::optional<QColor>> dots;
+        std::optional<QString> message;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+
     void render();
     void rowClicked(int tableRow);
 
@@ -32,4 +49,6 @@ private:
     QLineEdit* m_search = nullptr;
     QTableWidget* m_table = nullptr;
     bool m_rendering = false;
+    bool m_stale = true;
+    Shown m_shown;
 };

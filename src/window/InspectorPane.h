@@ -1,7 +1,4 @@
 #pragma once
 
-// The panes of a script window's side panel, in tab order. No pane means the panel is closed.
-enum class InspectorPane {
-    Analysis,
-    Listen,
-};
+// The side panel that shows the panes lives below the window area, with the enumeration of its panes.
+#include "navigator/InspectorPane.h"

@@ -383,7 +383,7 @@ ScreenplayDocumentView::ToolbarState ScreenplayDocumentView::toolbarState() cons
                        QStringLiteral("Show Title Page")};
     state.elementPickerEnabled = access.canEdit;
     state.writingStats = {bool(services.writingStats), access.canEdit, false, QStringLiteral("Show Writing Stats")};
-    state.navigator = {true, access.canNavigate, false, QStringLiteral("Show Navigator")};
+    state.navigator = {bool(services.navigatorWindow), access.canNavigate, false, QStringLiteral("Show Navigator")};
     state.changes = {m_document->sharedWindow() != nullptr && bool(services.changesButton), !blocking, false, QString()};
 
     const bool enabled = m_listenAndAnalysis->isEnabled();

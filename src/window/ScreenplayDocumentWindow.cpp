@@ -22,7 +22,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
-#include <QTextBlock>
 #include <QVBoxLayout>
 #include <QCoro/QCoroTask>
 
@@ -312,14 +311,9 @@ void ScreenplayDocumentWindow::showReadingWindow(ScreenplayDocument::ReadingWind
     const bool titlePage = kind == ScreenplayDocument::ReadingWindow::TitlePage;
     if (titlePage ? !access.canViewTitlePage : !access.canNavigate)
         return;
-    // The document keeps its navigator window and makes it through its own services.
-    if (!titlePage) {
-        m_document->showNavigatorWindow();
-        return;
-    }
     auto* window = qobject_cast<QWidget*>(m_document->readingWindow(kind));
     if (!window) {
-        const auto& make = services.titlePageWindow;
+        const auto& make = titlePage ? services.titlePageWindow : services.navigatorWindow;
         if (!make)
             return;
         window = make(*m_document);

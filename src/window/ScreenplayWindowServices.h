@@ -54,9 +54,9 @@ struct ScreenplayWindowServices {
     // Sheet contents; each calls `done` when the writer closes it.
     std::function<QWidget*(ScreenplayDocument& document, std::function<void()> done)> writingStats;
     std::function<QWidget*(ScreenplayDocumentView& view, std::function<void()> done)> scriptAssistSettings;
-    // The title-page window, made on first use; the document keeps and closes it. (The navigator
-    // window comes from the document's own services.)
+    // The script's reading windows, made on first use; the document keeps and closes them.
     std::function<QWidget*(ScreenplayDocument& document)> titlePageWindow;
+    std::function<QWidget*(ScreenplayDocument& document)> navigatorWindow;
 
     // --- Application ---
     // Brings the library window forward and activates the application.

@@ -426,6 +426,7 @@ TEST_F(ScreenplayDocumentViewTest, AccessFlagsAndBlockingDisableTheirButtons)
         s.beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&, QWidget*) { return nullptr; };
         s.writingStats = [](ScreenplayDocument&, std::function<void()>) { return nullptr; };
         s.titlePageWindow = [](ScreenplayDocument&) { return nullptr; };
+        s.navigatorWindow = [](ScreenplayDocument&) { return nullptr; };
         s.showLibrary = [] {};
         s.changesButton = [](ScreenplayDocument&, std::function<void()>, QWidget*) { return nullptr; };
         return s;
