@@ -69,6 +69,18 @@ bool notesInside(const QuirewellDocumentModel& model)
     return true;
 }
 
+// A note kept without an id is given a fresh one at each reading: compare such notes by all but the id.
+bool sameNotes(QList<ScreenplayScriptNote> first, const QList<ScreenplayScriptNote>& second)
+{
+    if (first.size() != second.size())
+        return false;
+    for (qsizetype k = 0; k < first.size(); ++k) {
+        if (!first[k].storedIDForRepair())
+            first[k].setId(second[k].id());
+    }
+    return first == second;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -94,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                      qPrintable(describe(second->elements)));
         fail("elements differ", written);
     }
-    if (notesInside(*first) && second->notes != first->notes)
+    if (notesInside(*first) && !sameNotes(first->notes, second->notes))
         fail("notes differ", written);
     const QMap<QString, QString> before = first->titlePageFields();
     const QMap<QString, QString> after = second->titlePageFields();
