@@ -3,6 +3,7 @@
 //
 // Until the editor exists, "opened" means a built document with its model read and its pages and words
 // measured, not a painted first page.
+#include "BenchmarkMain.h"
 #include "layout/ScreenplayMeasure.h"
 #include "model/ScreenplayDocumentController.h"
 
@@ -103,11 +104,5 @@ BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -2,6 +2,7 @@
 // first page is painted in its window: reading and decoding the file, building the document, making and
 // showing the document window with its editor, and drawing the editor's first page into an image.
 // Reported as the median and the slowest of the timed opens.
+#include "BenchmarkMain.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "layout/ScreenplayMeasure.h"
 #include "model/ScreenplayDocumentController.h"
@@ -107,13 +108,5 @@ BENCHMARK(BM_OpenToFirstPaintedPage)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv, BenchmarkDisplay::Offscreen);
 }

@@ -1,5 +1,6 @@
 // Laying out a 120-page script and exporting it, title page first, as a PDF. The counter "pages" is
 // the script's laid-out pages; the PDF has one more, the title page.
+#include "BenchmarkMain.h"
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "layout/ScreenplayPagination.h"
 #include "layout/ScreenplayPdfExport.h"
@@ -113,14 +114,5 @@ BENCHMARK(BM_LayOutAndExportPdf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Fonts need the GUI application; no window is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv, BenchmarkDisplay::Offscreen);
 }

@@ -1,6 +1,7 @@
 // Copies of a 120-page script (3,350 elements): its content hash, keeping a new version (canonical JSON,
 // SHA-256, the script file, LZFSE, two private atomic writes, pruning), writing a recovery copy, listing a
 // script's 250 versions and reading one back.
+#include "BenchmarkMain.h"
 #include "layout/ScreenplayMeasure.h"
 #include "recovery/ScreenplayRecoveryStore.h"
 #include "recovery/ScreenplayVersionStore.h"
@@ -78,9 +79,5 @@ BENCHMARK(ListAndReadVersions)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 // The key event and everything it queued on the main thread are timed, the repaint included; work that
 // runs later (the page count off the main thread, the metrics' quarter-second wait and analysis) runs
 // between keystrokes untimed. The editor alone, typed the same way, is the baseline.
+#include "BenchmarkMain.h"
 #include "BenchScripts.h"
 
 #include "editor/NativeScreenplayEditor.h"
@@ -175,13 +176,5 @@ BENCHMARK(BM_TypeIntoTheEditorAlone)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv, BenchmarkDisplay::Offscreen);
 }
