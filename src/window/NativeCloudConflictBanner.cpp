@@ -1,5 +1,7 @@
 #include "window/NativeCloudConflictBanner.h"
 
+#include "window/NoticeTint.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -46,13 +48,7 @@ NativeCloudConflictBanner::NativeCloudConflictBanner(std::optional<QString> copy
     connect(compare, &QPushButton::clicked, this, &NativeCloudConflictBanner::compareChosen);
     connect(dismiss, &QPushButton::clicked, this, &NativeCloudConflictBanner::dismissChosen);
 
-    // The accent colour at a tenth of its strength behind the row.
-    setAutoFillBackground(true);
-    QPalette tinted = palette();
-    QColor accent = tinted.color(QPalette::Highlight);
-    accent.setAlphaF(0.1f);
-    tinted.setColor(QPalette::Window, accent);
-    setPalette(tinted);
+    tintBehindNotice(*this);
     setAccessibleName(m_message->text());
 }
 

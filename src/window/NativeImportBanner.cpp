@@ -1,6 +1,7 @@
 #include "window/NativeImportBanner.h"
 
 #include "icons/SystemSymbol.h"
+#include "window/NoticeTint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,13 +67,7 @@ NativeImportBanner::NativeImportBanner(const QString& notice, const QString& sys
             m_onDismiss();
     });
 
-    // The accent colour at a tenth of its strength behind the strip.
-    setAutoFillBackground(true);
-    QPalette tinted = palette();
-    QColor accent = tinted.color(QPalette::Highlight);
-    accent.setAlphaF(0.1f);
-    tinted.setColor(QPalette::Window, accent);
-    setPalette(tinted);
+    tintBehindNotice(*this);
     // One element for assistive technology.
     setAccessibleName(notice);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
