@@ -2,6 +2,8 @@
 
 #include "library/LocalRecentScreenplayRecording.h"
 #include "recovery/AutosaveInPlace.h"
+#include "recovery/RecoveryRecorders.h"
+#include "recovery/ScreenplayStores.h"
 
 #include "app/AppLog.h"
 #include "app/NativeMainThreadWatchdog.h"
@@ -77,6 +79,8 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     services.supportLog = unowned<SupportLogRecording>(NativeSupportLog::shared());
     services.watchdog = unowned<MainOperationWatch>(NativeMainThreadWatchdog::shared());
     services.autosavesInPlace = [] { return AutosaveInPlace::isEnabled(); };
+    // Every script keeps its recovery copies and versions in the application's stores.
+    services.stores = RecoveryRecorders::documentStores(ScreenplayStores::shared(), clock);
     services.recentFiles = std::make_shared<LocalRecentScreenplayRecording>();
     services.importers = std::make_shared<NativeScriptImporters>();
     services.windows = std::make_shared<Windows>(*this);

@@ -3,6 +3,7 @@
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellAppDelegate.h"
 #include "app/QuirewellDocuments.h"
+#include "app/QuirewellLocalLibrary.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellResources.h"
@@ -17,6 +18,8 @@
 #include "recovery/AutosavePreferences.h"
 #include "settings/SettingsWindow.h"
 #include "window/ScreenplayDocumentAlerts.h"
+#include "window/ScreenplayNavigatorWindows.h"
+#include "window/ScreenplayWindowServices.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -32,6 +35,8 @@ QuirewellMacApp::QuirewellMacApp()
     // The application's scripts open in windows that carry its menu bar; they go with the application.
     m_liveDocuments = &QuirewellDocuments::shared();
     m_liveDocuments->setWindowPreparer([this](QMainWindow& window) { m_commands->install(window); });
+    // The menus' library commands act on this application's library.
+    QuirewellLocalLibrary::shared().setLibrary([this] { return &localLibrary(); });
 }
 
 QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services, std::function<void()> quit)
@@ -50,6 +55,15 @@ QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services, std::functio
     }, m_quit);
     m_desktop.setTerminationGate(m_terminationGate.get());
     QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); });
+    // Script windows reach the library window through the application.
+    ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
+    windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
+    windowServices.navigatorWindow = &ScreenplayNavigatorWindows::make;
+    windowServices.scriptWindowShown = [this] {
+        launchSession().setSuppressesAutomaticLibrary(true);
+        if (QWidget* library = QuirewellWindowActions::libraryWindow())
+            library->hide();
+    };
     QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
     m_commands = std::make_unique<QuirewellMenuCommands>(
         services, QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
@@ -59,7 +73,11 @@ QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services, std::functio
 QuirewellMacApp::~QuirewellMacApp()
 {
     QuirewellWindowActions::setLibraryWindowMaker({});
+    ScreenplayWindowServices::installed().showLibrary = {};
+    ScreenplayWindowServices::installed().navigatorWindow = {};
+    ScreenplayWindowServices::installed().scriptWindowShown = {};
     if (m_liveDocuments) {
+        QuirewellLocalLibrary::shared().setLibrary({});
         m_liveDocuments->setWindowPreparer({});
         m_liveDocuments->release();
     }

@@ -4,6 +4,8 @@
 #include "app/NativeLaunchSession.h"
 #include "app/NativeMainThreadWatchdog.h"
 #include "app/QuirewellDocuments.h"
+#include "app/QuirewellLocalLibrary.h"
+#include "app/QuirewellRecovery.h"
 
 QuirewellServices QuirewellServices::live()
 {
@@ -12,5 +14,7 @@ QuirewellServices QuirewellServices::live()
     services.watchdog = &NativeMainThreadWatchdog::shared();
     services.crashReporting = &NativeCrashReporting::shared();
     services.documents = &QuirewellDocuments::shared();
+    services.localLibrary = &QuirewellLocalLibrary::shared();
+    services.recovery = &QuirewellRecovery::shared();
     return services;
 }

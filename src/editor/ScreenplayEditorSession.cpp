@@ -22,7 +22,11 @@ double ownValue(std::optional<double> value, double fallback)
     return *value > 8.5 ? *value * 2.0 / 13.0 : *value;
 }
 
-ScreenplayRulerGeometry normalized(double indent, double width, double first)
+double topInset(NativeEditorViewMode mode) { return mode == NativeEditorViewMode::Speed ? 36 : 72; }
+
+} // namespace
+
+ScreenplayRulerGeometry ScreenplayRulerGeometry::normalized(double indent, double width, double first)
 {
     ScreenplayRulerGeometry geometry;
     geometry.indentLeft = indent < 0 ? 0 : quarter(std::min(indent, 5.25));
@@ -30,10 +34,6 @@ ScreenplayRulerGeometry normalized(double indent, double width, double first)
     geometry.firstLineIndent = quarter(std::clamp(first, -0.5, std::max(-0.5, geometry.elementWidth)));
     return geometry;
 }
-
-double topInset(NativeEditorViewMode mode) { return mode == NativeEditorViewMode::Speed ? 36 : 72; }
-
-} // namespace
 
 ScreenplayRulerGeometry ScreenplayRulerGeometry::of(const ScreenplayElement& element)
 {
@@ -336,6 +336,30 @@ void ScreenplayEditorSession::setZoom(double zoom)
         m_scrollView->setMagnification(magnification(m_zoom), m_scrollView->documentVisibleRect().center());
         updateRulerViewport();
     }
+}
+
+void ScreenplayEditorSession::setBeatBoardZoom(double zoom)
+{
+    if (zoom == m_beatBoardZoom)
+        return;
+    m_beatBoardZoom = zoom;
+    Q_EMIT beatBoardZoomChanged();
+}
+
+void ScreenplayEditorSession::setShowsRuler(bool shows)
+{
+    if (shows == m_showsRuler)
+        return;
+    m_showsRuler = shows;
+    Q_EMIT barsChanged();
+}
+
+void ScreenplayEditorSession::setShowsSceneStrip(bool shows)
+{
+    if (shows == m_showsSceneStrip)
+        return;
+    m_showsSceneStrip = shows;
+    Q_EMIT barsChanged();
 }
 
 ScreenplayRulerGeometry ScreenplayEditorSession::selectedGeometry() const

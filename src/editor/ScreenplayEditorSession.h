@@ -23,6 +23,9 @@ struct ScreenplayRulerGeometry {
     static ScreenplayRulerGeometry of(const ScreenplayElement& element);
     // The type's own metrics, normalised the same way.
     static ScreenplayRulerGeometry ofType(const QString& type);
+    // The values kept to their ranges and quarter inches: indentLeft to 0…5.25, elementWidth to
+    // 0.75…(6 − indentLeft), firstLineIndent to −0.5…elementWidth (halves round away from zero).
+    static ScreenplayRulerGeometry normalized(double indentLeft, double elementWidth, double firstLineIndent);
 
     friend bool operator==(const ScreenplayRulerGeometry&, const ScreenplayRulerGeometry&) = default;
 };
@@ -71,11 +74,12 @@ public:
     NativeEditorViewMode viewMode() const { return m_viewMode; }
     double zoom() const { return m_zoom; }
     double beatBoardZoom() const { return m_beatBoardZoom; }
-    void setBeatBoardZoom(double zoom) { m_beatBoardZoom = zoom; }
+    // Stored as given: the callers keep it within the board's range.
+    void setBeatBoardZoom(double zoom);
     bool showsRuler() const { return m_showsRuler; }
-    void setShowsRuler(bool shows) { m_showsRuler = shows; }
+    void setShowsRuler(bool shows);
     bool showsSceneStrip() const { return m_showsSceneStrip; }
-    void setShowsSceneStrip(bool shows) { m_showsSceneStrip = shows; }
+    void setShowsSceneStrip(bool shows);
     bool showsScriptNotes() const { return m_showsScriptNotes; }
     std::optional<double> rulerPageOriginX() const { return m_rulerPageOriginX; }
     double rulerPageScale() const { return m_rulerPageScale; }
@@ -114,6 +118,9 @@ Q_SIGNALS:
     void displayOptionsChanged();
     void viewModeChanged();
     void zoomChanged();
+    void beatBoardZoomChanged();
+    // The ruler or the scene strip was switched on or off.
+    void barsChanged();
     void rulerChanged();
 
 private:

@@ -139,6 +139,12 @@ void ScreenplayDocument::setInitialModel(QuirewellDocumentModel model)
     Q_EMIT changed();
 }
 
+void ScreenplayDocument::setImportNotice(std::optional<QString> notice)
+{
+    m_importNotice = std::move(notice);
+    Q_EMIT changed();
+}
+
 void ScreenplayDocument::setStorageNotice(std::optional<QString> notice)
 {
     m_storageNotice = std::move(notice);

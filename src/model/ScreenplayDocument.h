@@ -78,6 +78,8 @@ public:
     void setInitialModel(QuirewellDocumentModel model);
     std::optional<QDateTime> lastSuccessfulSaveAt() const { return m_lastSuccessfulSaveAt; }
     const std::optional<QString>& importNotice() const { return m_importNotice; }
+    // The window clears the notice when the writer dismisses its banner.
+    void setImportNotice(std::optional<QString> notice);
     const std::optional<QString>& titlePageNotice() const { return m_titlePageNotice; }
     const std::optional<QString>& storageNotice() const { return m_storageNotice; }
     void setStorageNotice(std::optional<QString> notice);
@@ -175,8 +177,15 @@ public:
     // `actionName`; the script keeps its id and creation time. Nothing for a shared script.
     void restoreContent(const QuirewellDocumentModel& model, const QString& actionName);
     void replaceScriptNotes(const QList<ScreenplayScriptNote>& notes);
-    // The ruler's geometry of one element, in inches. Nothing for an id that no element has.
+    // The ruler's geometry of one element, in inches. Nothing while the script may not be edited, or for an
+    // id that no element has.
     void updateElementGeometry(qint64 id, double indentLeft, double elementWidth, double firstLineIndent);
+    // Sets the colour text of the scene whose heading has `id`, or clears it with none, as one undoable
+    // change (a shared script hands the change to its shared fields instead). Nothing while the script
+    // may not be edited, or when the scene already has exactly that text (or none and none is given).
+    void updateSceneColor(qint64 id, const std::optional<QString>& color);
+    // Puts the document settings (scene colours among them) as given, as one undoable change.
+    void replaceDocumentSettings(const std::optional<JSONValue>& settings);
 
     // --- Status and measurement ---
 

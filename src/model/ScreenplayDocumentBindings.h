@@ -47,6 +47,8 @@ public:
     virtual const NativeSharedPolicyReading& policy() const = 0;
     // The short status text of the shared script.
     virtual QString statusLabel() const = 0;
+    // The shared script's id at the service, once its session has one.
+    virtual std::optional<QString> sharedDocumentID() const { return std::nullopt; }
     // Watches the document's new window.
     virtual void observe(QObject* window) = 0;
     // Sends what it holds, then answers whether closing now would lose changes this computer can't keep.

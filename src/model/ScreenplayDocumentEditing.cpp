@@ -1,5 +1,5 @@
-// Editing: the element list, restores of a whole model, script notes and element geometry, each with one
-// undo step, and the stamping of the model after every edit.
+// Editing: the element list, restores of a whole model, script notes, element geometry and scene colours,
+// each with one undo step, and the stamping of the model after every edit.
 #include "model/ScreenplayDocument.h"
 
 #include "model/ModelLogging.h"
@@ -194,6 +194,8 @@ void ScreenplayDocument::replaceScriptNotes(const QList<ScreenplayScriptNote>& n
 void ScreenplayDocument::updateElementGeometry(qint64 id, double indentLeft, double elementWidth,
                                                double firstLineIndent)
 {
+    if (!accessPolicy().canEdit)
+        return;
     QList<ScreenplayElement> elements = m_model.elements;
     const auto found = std::find_if(elements.begin(), elements.end(),
                                     [id](const ScreenplayElement& element) { return element.id() == id; });
@@ -207,6 +209,36 @@ void ScreenplayDocument::updateElementGeometry(qint64 id, double indentLeft, dou
     found->setElementWidth(elementWidth);
     found->setFirstLineIndent(firstLineIndent);
     replaceElements(elements);
+}
+
+void ScreenplayDocument::updateSceneColor(qint64 id, const std::optional<QString>& color)
+{
+    if (!accessPolicy().canEdit)
+        return;
+    const QMap<qint64, QString> colors = m_model.sceneColors();
+    const auto stored = colors.constFind(id);
+    const std::optional<QString> current = stored == colors.cend() ? std::nullopt : std::optional(*stored);
+    if (current == color)
+        return;
+    QuirewellDocumentModel updated = m_model;
+    updated.updateSceneColor(id, color);
+    replaceDocumentSettings(updated.documentSettings);
+}
+
+void ScreenplayDocument::replaceDocumentSettings(const std::optional<JSONValue>& settings)
+{
+    if (m_model.documentSettings == settings)
+        return;
+    const std::optional<JSONValue> previous = m_model.documentSettings;
+    const quint64 stateBefore = m_currentState;
+    m_model.documentSettings = settings;
+    prepareModelForSave();
+    updateChangeCount(ChangeKind::Done);
+    if (!isBoundToSharedFields())
+        pushUndoStep({}, stateBefore, [this, previous] { replaceDocumentSettings(previous); },
+                     [this, settings] { replaceDocumentSettings(settings); });
+    Q_EMIT changed();
+    fieldChanged();
 }
 
 void ScreenplayDocument::prepareModelForSave()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recovery/RecoveryPromptView.h"
 #include "recovery/ScreenplayRecoveryEntry.h"
 #include "recovery/ScreenplayRecoveryStore.h"
 #include "recovery/ScreenplayStores.h"
@@ -16,7 +17,6 @@
 
 class QWidget;
 class RecoveryDocumentOpening;
-class RecoveryPromptView;
 
 // Gives the writer back unsaved work from a run that ended without saving. Once per launch, after the
 // account restore has finished, it lists the recovery copies of launches whose process is gone, drops those

@@ -3,40 +3,55 @@
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
+#include "editor/ScreenplayTextView.h"
 #include "model/ScreenplayDocument.h"
 #include "model/ScreenplayDocumentController.h"
-#include "window/DocumentSaveStatus.h"
+#include "model/ScreenplayDocumentMetrics.h"
+#include "window/SceneOutlineStrip.h"
+#include "window/ScreenplayRulerBar.h"
+#include "window/ScreenplayDocumentToolbar.h"
+#include "window/ScreenplayDocumentView.h"
+#include "window/ScreenplayStatusBar.h"
 #include "window/ScreenplayWindowCommands.h"
+#include "window/ScreenplayWindowContent.h"
+#include "window/ScreenplayWindowServices.h"
+#include "window/SidePanelHost.h"
 
 #include <QCloseEvent>
-#include <QStatusBar>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
 #include <QCoro/QCoroTask>
-
-#include <algorithm>
-#include <cmath>
-#include <optional>
 
 namespace {
 
-bool isViewMode(const QString& mode)
+// The side panel's spring: a third of a second, settling without overshoot.
+constexpr int panelMotionMilliseconds = 320;
+
+QFrame* line(QFrame::Shape shape, QWidget* parent)
 {
-    return mode == u"normal" || mode == u"page" || mode == u"speed" || mode == u"beatBoard";
+    auto* divider = new QFrame(parent);
+    divider->setFrameShape(shape);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    if (shape == QFrame::HLine)
+        divider->setFixedHeight(1);
+    else
+        divider->setFixedWidth(1);
+    return divider;
 }
 
-// A number, and not a text that happens to read as one.
-std::optional<double> numberIn(const QVariant& value)
+bool isWindowCommandForPanes(const QString& command)
 {
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toDouble();
-    default:
-        return std::nullopt;
+    using Commands = ScreenplayWindowCommands;
+    for (const char* name : {Commands::toggleNavigator, Commands::toggleAnalysis, Commands::toggleListen,
+                             Commands::showTitlePage, Commands::showWritingStats, Commands::showScriptAssistSettings}) {
+        if (command == QLatin1StringView(name))
+            return true;
     }
+    return false;
 }
 
 } // namespace
@@ -44,29 +59,110 @@ std::optional<double> numberIn(const QVariant& value)
 ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document, std::optional<QString> importedName)
     : m_document(&document)
     , m_importedName(std::move(importedName))
-    , m_session(std::make_unique<ScreenplayEditorSession>())
+    , m_view(std::make_unique<ScreenplayDocumentView>(document))
     , m_editorDocument(std::make_unique<ScreenplayDocumentEditorAdapter>(document))
 {
-    m_editor = new NativeScreenplayEditor(*m_editorDocument, *m_session, m_editorDocument->canEdit(), this);
-    setCentralWidget(m_editor);
+    ScreenplayEditorSession& session = m_view->editorSession();
+    m_editor = new NativeScreenplayEditor(*m_editorDocument, session, m_editorDocument->canEdit());
+
+    // The workspace: the document column, then the Changes panel and the side panel beside it.
+    auto* central = new QWidget(this);
+    m_workspace = new QHBoxLayout(central);
+    m_workspace->setContentsMargins(0, 0, 0, 0);
+    m_workspace->setSpacing(0);
+    auto* column = new QWidget(central);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    m_content = new ScreenplayWindowContent(*m_view, m_editor, column);
+    const QPointer<ScreenplayDocument> target(&document);
+    const QPointer<ScreenplayEditorSession> editing(&session);
+    m_content->setRulerMaker([target, editing](QWidget* parent) -> QWidget* {
+        return target && editing ? new ScreenplayRulerBar(*target, *editing, parent) : nullptr;
+    });
+    ScreenplayDocumentMetrics* metrics = &m_view->metrics();
+    m_content->setSceneStripMaker([target, editing, metrics](QWidget* parent) -> QWidget* {
+        if (!target || !editing)
+            return nullptr;
+        auto* strip = new SceneOutlineStrip(*target, *editing, parent);
+        strip->setAnalysis(metrics->analysis());
+        QObject::connect(metrics, &ScreenplayDocumentMetrics::analysisChanged, strip,
+                         [strip, metrics] { strip->setAnalysis(metrics->analysis()); });
+        return strip;
+    });
+    m_statusBar = new ScreenplayStatusBar(*m_view, column);
+    stack->addWidget(m_content, 1);
+    stack->addWidget(line(QFrame::HLine, column));
+    stack->addWidget(m_statusBar);
+    m_workspace->addWidget(column, 1);
+    m_sidePanelSlot = new QWidget(central);
+    m_sidePanelSlot->setMaximumWidth(0);
+    auto* slotLayout = new QHBoxLayout(m_sidePanelSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->setSpacing(0);
+    m_workspace->addWidget(m_sidePanelSlot);
+    m_sidePanelMotion = new QPropertyAnimation(m_sidePanelSlot, "maximumWidth", this);
+    m_sidePanelMotion->setDuration(panelMotionMilliseconds);
+    m_sidePanelMotion->setEasingCurve(QEasingCurve::OutCubic);
+    setCentralWidget(central);
+
+    m_toolbar = new ScreenplayDocumentToolbar(*m_view, this);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+
     m_editor->setFocus();
     resize(1180, 780);
     setMinimumSize(760, 520);
     setUnifiedTitleAndToolBarOnMac(true);
-    // Where the script's changes stand; the window's own help text joins it with the status bar.
-    statusBar()->addPermanentWidget(new DocumentSaveStatus(document, QString(), this));
+
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayDocumentWindow::refreshTitle);
     connect(&document, &ScreenplayDocument::editedChanged, this, &ScreenplayDocumentWindow::refreshTitle);
     connect(&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted, this,
-            &ScreenplayDocumentWindow::answer);
+            [this](const QString& command, QObject* object, const QVariantMap&) { noteRequest(command, object); });
+
+    for (auto signal : {&ScreenplayEditorSession::viewModeChanged, &ScreenplayEditorSession::zoomChanged,
+                        &ScreenplayEditorSession::barsChanged, &ScreenplayEditorSession::displayOptionsChanged})
+        connect(&session, signal, this, &ScreenplayDocumentWindow::viewChanged);
+    connect(m_view.get(), &ScreenplayDocumentView::paneChanged, this, &ScreenplayDocumentWindow::refreshSidePanel);
+    connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, &ScreenplayDocumentWindow::refreshSidePanel);
+    connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, &ScreenplayDocumentWindow::refreshChangesPanel);
+    connect(m_view.get(), &ScreenplayDocumentView::sidePanelWidthChanged, this, [this] {
+        if (m_sidePanel) {
+            m_sidePanel->refresh();
+            m_sidePanelSlot->setMaximumWidth(m_sidePanel->width());
+        }
+    });
+    connect(m_view.get(), &ScreenplayDocumentView::sheetsChanged, this, &ScreenplayDocumentWindow::refreshSheets);
+    connect(m_view.get(), &ScreenplayDocumentView::goToElementRequested, this, &ScreenplayDocumentWindow::goToElement);
+    connect(m_view.get(), &ScreenplayDocumentView::titlePageRequested, this,
+            [this] { showReadingWindow(ScreenplayDocument::ReadingWindow::TitlePage); });
+    connect(m_view.get(), &ScreenplayDocumentView::navigatorRequested, this,
+            [this] { showReadingWindow(ScreenplayDocument::ReadingWindow::Navigator); });
     refreshTitle();
+    refreshChangesPanel();
+    refreshSidePanel();
 }
 
 ScreenplayDocumentWindow::~ScreenplayDocumentWindow()
 {
-    // The editor goes before the document view and the session it holds on to.
+    // The editor goes before the document view and the session it holds on to, and every piece that
+    // reads the window's view before the view.
     delete m_editor;
+    delete m_toolbar;
+    delete centralWidget();
 }
+
+ScreenplayEditorSession* ScreenplayDocumentWindow::editorSession() const { return &m_view->editorSession(); }
+
+QString ScreenplayDocumentWindow::viewMode() const
+{
+    return NativeEditorViewModes::rawValue(m_view->editorSession().viewMode());
+}
+
+double ScreenplayDocumentWindow::zoom() const { return m_view->editorSession().zoom(); }
+bool ScreenplayDocumentWindow::showsSceneStrip() const { return m_view->editorSession().showsSceneStrip(); }
+bool ScreenplayDocumentWindow::showsRuler() const { return m_view->editorSession().showsRuler(); }
+bool ScreenplayDocumentWindow::showsScriptNotes() const { return m_view->editorSession().showsScriptNotes(); }
+void ScreenplayDocumentWindow::setZoom(double percent) { m_view->editorSession().setZoom(percent); }
 
 void ScreenplayDocumentWindow::refreshTitle()
 {
@@ -81,56 +177,171 @@ void ScreenplayDocumentWindow::refreshTitle()
     setWindowModified(m_document->isEdited());
 }
 
-void ScreenplayDocumentWindow::setZoom(double percent)
+void ScreenplayDocumentWindow::noteRequest(const QString& command, QObject* object)
 {
-    const double clamped = std::clamp(percent, minimumZoom, maximumZoom);
-    if (std::abs(clamped - m_zoom) <= 0.001)
-        return;
-    m_zoom = clamped;
-    Q_EMIT viewChanged();
+    if (m_document && object == m_document.data() && isWindowCommandForPanes(command))
+        Q_EMIT paneRequested(command);
 }
 
-void ScreenplayDocumentWindow::answer(const QString& command, QObject* object, const QVariantMap& userInfo)
+void ScreenplayDocumentWindow::goToElement(qint64 elementID)
 {
-    // Commands for other scripts, and those addressed to no script, are not this window's.
-    if (!m_document || object != m_document.data())
-        return;
-    using Commands = ScreenplayWindowCommands;
-    if (command == QLatin1StringView(Commands::setViewMode)) {
-        const QVariant value = userInfo.value(QStringLiteral("mode"));
-        if (value.typeId() != QMetaType::QString)
-            return;
-        const QString mode = value.toString();
-        if (!isViewMode(mode) || mode == m_viewMode)
-            return;
-        // The beat board edits the script, so a script that may not be edited stays out of it.
-        if (mode == u"beatBoard" && !m_document->accessPolicy().canEdit)
-            return;
-        m_viewMode = mode;
-        Q_EMIT viewChanged();
-    } else if (command == QLatin1StringView(Commands::adjustZoom)) {
-        const std::optional<double> amount = numberIn(userInfo.value(QStringLiteral("amount")));
-        if (amount && std::isfinite(*amount))
-            setZoom(m_zoom + *amount);
-    } else if (command == QLatin1StringView(Commands::actualSize)) {
-        setZoom(100);
-    } else if (command == QLatin1StringView(Commands::toggleSceneStrip)) {
-        m_showsSceneStrip = !m_showsSceneStrip;
-        Q_EMIT viewChanged();
-    } else if (command == QLatin1StringView(Commands::toggleRuler)) {
-        m_showsRuler = !m_showsRuler;
-        Q_EMIT viewChanged();
-    } else if (command == QLatin1StringView(Commands::toggleScriptNotes)) {
-        m_showsScriptNotes = !m_showsScriptNotes;
-        Q_EMIT viewChanged();
-    } else if (command == QLatin1StringView(Commands::toggleNavigator)
-               || command == QLatin1StringView(Commands::toggleAnalysis)
-               || command == QLatin1StringView(Commands::toggleListen)
-               || command == QLatin1StringView(Commands::showTitlePage)
-               || command == QLatin1StringView(Commands::showWritingStats)
-               || command == QLatin1StringView(Commands::showScriptAssistSettings)) {
-        Q_EMIT paneRequested(command);
+    if (ScreenplayTextView* text = m_view->editorSession().textView())
+        text->goToElement(elementID, true);
+}
+
+void ScreenplayDocumentWindow::refreshSidePanel()
+{
+    const bool shows = m_view->showsSidePanel();
+    if (shows && !m_sidePanel) {
+        const QPointer<ScreenplayDocumentView> view(m_view.get());
+        const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+        SidePanelHost::Bindings bindings;
+        bindings.pane = [view] { return view ? view->inspectorPane() : std::nullopt; };
+        bindings.setPane = [view](std::optional<InspectorPane> pane) {
+            if (view)
+                view->setPane(pane);
+        };
+        bindings.width = [view] { return view ? view->sidePanelWidth() : ScreenplayDocumentView::defaultSidePanelWidth; };
+        bindings.setWidth = [view](double width) {
+            if (view)
+                view->setSidePanelWidth(width);
+        };
+        bindings.showsAnalysis = [view] { return view && view->showsAnalysis(); };
+        if (services.analysisPanel)
+            bindings.analysis = [view, make = services.analysisPanel](QWidget* parent) {
+                return view ? make(*view, parent) : nullptr;
+            };
+        if (services.listenPanel)
+            bindings.listen = [view, make = services.listenPanel](QWidget* parent) {
+                return view ? make(*view, parent) : nullptr;
+            };
+        m_sidePanel = new SidePanelHost(m_view->listenModel().player(), std::move(bindings), m_sidePanelSlot);
+        m_sidePanelSlot->layout()->addWidget(line(QFrame::VLine, m_sidePanelSlot));
+        m_sidePanelSlot->layout()->addWidget(m_sidePanel);
+        m_sidePanelMotion->stop();
+        m_sidePanelMotion->setStartValue(m_sidePanelSlot->maximumWidth());
+        m_sidePanelMotion->setEndValue(m_sidePanel->width() + 1);
+        m_sidePanelMotion->start();
+    } else if (!shows && m_sidePanel) {
+        // The panel slides out, then goes.
+        m_sidePanelMotion->stop();
+        m_sidePanelMotion->setStartValue(m_sidePanelSlot->maximumWidth());
+        m_sidePanelMotion->setEndValue(0);
+        const QPointer<SidePanelHost> leaving = m_sidePanel;
+        m_sidePanel = nullptr;
+        connect(m_sidePanelMotion, &QPropertyAnimation::finished, leaving, [this, leaving] {
+            if (m_sidePanel) // opened again meanwhile
+                return;
+            while (QLayoutItem* item = m_sidePanelSlot->layout()->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+        }, Qt::SingleShotConnection);
+        m_sidePanelMotion->start();
+    } else if (m_sidePanel) {
+        m_sidePanel->refresh();
     }
+}
+
+void ScreenplayDocumentWindow::refreshChangesPanel()
+{
+    const bool shows = m_view->showsChangesPanel();
+    if (shows && !m_changesPanel && m_document) {
+        const auto& make = ScreenplayWindowServices::installed().sharedView;
+        if (make) {
+            m_changesPanel = make(ScreenplayWindowServices::SharedView::ChangesPanel, *m_document, centralWidget());
+            if (m_changesPanel)
+                m_workspace->insertWidget(1, m_changesPanel);
+        }
+    } else if (!shows && m_changesPanel) {
+        delete m_changesPanel;
+    }
+}
+
+void ScreenplayDocumentWindow::refreshSheets()
+{
+    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    const QPointer<ScreenplayDocumentView> view(m_view.get());
+    const auto present = [this](QPointer<QWidget>& sheet, QWidget* content, std::function<void()> closed) {
+        auto* dialog = new QDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        content->setParent(dialog);
+        layout->addWidget(content);
+        connect(dialog, &QDialog::finished, this, [closed = std::move(closed)] { closed(); });
+        sheet = dialog;
+        dialog->open();
+    };
+    if (m_view->showsWritingStats() && !m_writingStatsSheet && services.writingStats && m_document) {
+        const QPointer<QWidget>* slot = &m_writingStatsSheet;
+        QWidget* content = services.writingStats(*m_document, [this, slot] {
+            if (*slot)
+                (*slot)->close();
+        });
+        present(m_writingStatsSheet, content, [view] {
+            if (view)
+                view->setShowsWritingStats(false);
+        });
+    } else if (!m_view->showsWritingStats() && m_writingStatsSheet) {
+        m_writingStatsSheet->close();
+    }
+    if (m_view->showsScriptAssistSettings() && !m_scriptAssistSheet && services.scriptAssistSettings) {
+        const QPointer<QWidget>* slot = &m_scriptAssistSheet;
+        QWidget* content = services.scriptAssistSettings(*m_view, [this, slot] {
+            if (*slot)
+                (*slot)->close();
+        });
+        present(m_scriptAssistSheet, content, [view] {
+            if (view)
+                view->setShowsScriptAssistSettings(false);
+        });
+    } else if (!m_view->showsScriptAssistSettings() && m_scriptAssistSheet) {
+        m_scriptAssistSheet->close();
+    }
+}
+
+void ScreenplayDocumentWindow::showReadingWindow(ScreenplayDocument::ReadingWindow kind)
+{
+    if (!m_document)
+        return;
+    const NativeDocumentAccessPolicy access = m_document->accessPolicy();
+    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    const bool titlePage = kind == ScreenplayDocument::ReadingWindow::TitlePage;
+    if (titlePage ? !access.canViewTitlePage : !access.canNavigate)
+        return;
+    auto* window = qobject_cast<QWidget*>(m_document->readingWindow(kind));
+    if (!window) {
+        const auto& make = titlePage ? services.titlePageWindow : services.navigatorWindow;
+        if (!make)
+            return;
+        window = make(*m_document);
+        if (!window)
+            return;
+        m_document->setReadingWindow(kind, window);
+    }
+    // Brought forward, never hidden or closed by this command.
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void ScreenplayDocumentWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // The status bar says where the caret stands from the start, not only once it moves.
+    m_view->editorSession().selectionDidChange();
+    m_view->appeared();
+}
+
+void ScreenplayDocumentWindow::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous())
+        m_view->disappeared();
 }
 
 void ScreenplayDocumentWindow::closeEvent(QCloseEvent* event)

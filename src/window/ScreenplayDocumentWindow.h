@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ScreenplayDocument.h"
+#include "window/SidePanelHost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -9,15 +10,23 @@
 #include <optional>
 
 class NativeScreenplayEditor;
+class QPropertyAnimation;
+class QHBoxLayout;
 class ScreenplayDocumentEditorAdapter;
+class ScreenplayDocumentToolbar;
+class ScreenplayDocumentView;
 class ScreenplayEditorSession;
+class ScreenplayStatusBar;
+class ScreenplayWindowContent;
 
 // The window of one open script. It shows the document's name with an edited mark and, for an import,
 // where the script came from; its close button asks the document whether it may close. The document
 // owns the window and closes it when the document closes.
 //
-// It answers the window-command notifications (ScreenplayWindowCommands) addressed to its document:
-// the view mode, zoom and switches it keeps for the editor, and the panes and windows it is asked for.
+// Inside: the toolbar; the window content (notices, scene outline strip, ruler and editor or beat board)
+// above the status bar; beside them the Changes panel of a shared script and the side panel with
+// Analysis or Listen. The window's state and rules live in its ScreenplayDocumentView, which answers the
+// window commands addressed to its document.
 class ScreenplayDocumentWindow : public QMainWindow {
     Q_OBJECT
 
@@ -29,20 +38,28 @@ public:
     ~ScreenplayDocumentWindow() override;
 
     ScreenplayDocument* document() const { return m_document; }
-    // The script's editor, the window's central view, and its view state.
+    // The script's editor and its view state.
     NativeScreenplayEditor* editor() const { return m_editor; }
-    ScreenplayEditorSession* editorSession() const { return m_session.get(); }
+    ScreenplayEditorSession* editorSession() const;
+    ScreenplayDocumentView* view() const { return m_view.get(); }
+    ScreenplayDocumentToolbar* toolbar() const { return m_toolbar; }
+    ScreenplayWindowContent* content() const { return m_content; }
+    ScreenplayStatusBar* screenplayStatusBar() const { return m_statusBar; }
+    // The side panel while it is shown.
+    SidePanelHost* sidePanel() const { return m_sidePanel; }
 
     // The view the editor shows: "normal", "page", "speed" or "beatBoard".
-    QString viewMode() const { return m_viewMode; }
+    QString viewMode() const;
     // The editor's zoom in percent, 75 to 300.
-    double zoom() const { return m_zoom; }
-    bool showsSceneStrip() const { return m_showsSceneStrip; }
-    bool showsRuler() const { return m_showsRuler; }
-    bool showsScriptNotes() const { return m_showsScriptNotes; }
+    double zoom() const;
+    bool showsSceneStrip() const;
+    bool showsRuler() const;
+    bool showsScriptNotes() const;
 
     // Sets the zoom, kept between 75 and 300 percent.
     void setZoom(double percent);
+    // Selects an element's paragraph, scrolls it into view and gives the editor the keyboard.
+    void goToElement(qint64 elementID);
 
 Q_SIGNALS:
     // The view mode, zoom or a switch changed.
@@ -53,20 +70,31 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refreshTitle();
-    void answer(const QString& command, QObject* object, const QVariantMap& userInfo);
+    void noteRequest(const QString& command, QObject* object);
+    void refreshSidePanel();
+    void refreshChangesPanel();
+    void refreshSheets();
+    void showReadingWindow(ScreenplayDocument::ReadingWindow kind);
 
     QPointer<ScreenplayDocument> m_document;
     std::optional<QString> m_importedName;
-    std::unique_ptr<ScreenplayEditorSession> m_session;
+    std::unique_ptr<ScreenplayDocumentView> m_view;
     std::unique_ptr<ScreenplayDocumentEditorAdapter> m_editorDocument;
     NativeScreenplayEditor* m_editor = nullptr;
+    ScreenplayDocumentToolbar* m_toolbar = nullptr;
+    ScreenplayWindowContent* m_content = nullptr;
+    ScreenplayStatusBar* m_statusBar = nullptr;
+    QHBoxLayout* m_workspace = nullptr;
+    QWidget* m_sidePanelSlot = nullptr;
+    QPointer<SidePanelHost> m_sidePanel;
+    QPropertyAnimation* m_sidePanelMotion = nullptr;
+    QPointer<QWidget> m_changesPanel;
+    QPointer<QWidget> m_writingStatsSheet;
+    QPointer<QWidget> m_scriptAssistSheet;
     bool m_closeCheckRunning = false;
-    QString m_viewMode = QStringLiteral("page");
-    double m_zoom = 100;
-    bool m_showsSceneStrip = true;
-    bool m_showsRuler = true;
-    bool m_showsScriptNotes = true;
 };

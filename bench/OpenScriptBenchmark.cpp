@@ -1,0 +1,119 @@
+// Opening a 120-page script (3,350 elements) from its file through the document controller until the
+// first page is painted in its window: reading and decoding the file, building the document, making and
+// showing the document window with its editor, and drawing the editor's first page into an image.
+// Reported as the median and the slowest of the timed opens.
+#include "editor/NativeScreenplayEditor.h"
+#include "layout/ScreenplayMeasure.h"
+#include "model/ScreenplayDocumentController.h"
+#include "window/ScreenplayDocumentWindow.h"
+#include "window/ScreenplayDocumentWindowMaker.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include "BenchScripts.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ScreenplayDocumentServices services()
+{
+    ScreenplayDocumentServices services;
+    services.measure = ScriptMeasure(ScreenplayMeasure());
+    services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+    return services;
+}
+
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
+// Whether the picture holds ink: a page drawn with its text, not an empty view.
+bool holdsText(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 2)
+            dark += qGray(line[x]) < 96;
+    }
+    return dark > 200;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_OpenToFirstPaintedPage(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Harbour.qwg"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QwBench::harbourScript().encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
+        std::abort();
+    file.close();
+
+    ScreenplayDocumentController controller(services());
+    QList<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto opening = controller.openDocument(path, true);
+        auto opened = QCoro::waitFor(std::move(opening));
+        if (!opened || opened->alreadyOpen || opened->document->windows().isEmpty())
+            std::abort();
+        auto* window = qobject_cast<ScreenplayDocumentWindow*>(opened->document->windows().constFirst());
+        if (!window || !window->isVisible())
+            std::abort();
+        QWidget* editor = window->editor();
+        QImage page(editor->size(), QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::transparent);
+        editor->render(&page);
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+
+        state.PauseTiming();
+        if (!holdsText(page))
+            std::abort();
+        opened->document->close(); // the controller lets it go
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["elements"] = double(QwBench::harbourScript().elements.size());
+    state.counters["open_to_first_page_median_ms"] = median(times);
+    state.counters["open_to_first_page_max_ms"] = *std::max_element(times.begin(), times.end());
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenToFirstPaintedPage)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

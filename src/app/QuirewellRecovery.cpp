@@ -1,0 +1,117 @@
+#include "app/QuirewellRecovery.h"
+
+#include "app/AppLog.h"
+#include "app/NativeLaunchSession.h"
+#include "app/QuirewellAutosaveDocuments.h"
+#include "app/QuirewellDocuments.h"
+#include "app/QuirewellWindowActions.h"
+#include "model/ScreenplayDocumentController.h"
+#include "recovery/DocumentControllerOpening.h"
+#include "recovery/EarlierVersionsWindow.h"
+#include "recovery/PeriodicAutosaveScheduler.h"
+#include "recovery/ScreenplayRecoveryCoordinator.h"
+#include "recovery/ScreenplayRecoveryStore.h"
+#include "recovery/ScreenplayVersionStore.h"
+
+#include <QWidget>
+
+namespace {
+
+// The document controller as the recovery area opens scripts with it, found afresh at each call.
+class ControllerOpening final : public RecoveryDocumentOpening {
+public:
+    explicit ControllerOpening(QuirewellRecovery::ControllerLookup controller)
+        : m_controller(std::move(controller))
+    {
+    }
+
+    void openFile(const QString& path, Opened done) override
+    {
+        DocumentControllerOpening(current()).openFile(path, std::move(done));
+    }
+
+    std::shared_ptr<RecoveryDocument> openUntitled(const QuirewellDocumentModel& model,
+                                                   const QString& displayName) override
+    {
+        return DocumentControllerOpening(current()).openUntitled(model, displayName);
+    }
+
+private:
+    ScreenplayDocumentController* current() const { return m_controller ? m_controller() : nullptr; }
+
+    QuirewellRecovery::ControllerLookup m_controller;
+};
+
+} // namespace
+
+QuirewellRecovery& QuirewellRecovery::shared()
+{
+    static QuirewellRecovery* const instance = new QuirewellRecovery(Services{
+        ScreenplayStores::shared(),
+        &ScreenplayRecoveryCoordinator::shared(),
+        &PeriodicAutosaveScheduler::shared(),
+        [] { return &QuirewellDocuments::shared().controller(); },
+        nullptr, // no account subsystem yet: nothing to wait for
+        [] {
+            NativeLaunchSession::shared().setSuppressesAutomaticLibrary(true);
+            if (QWidget* library = QuirewellWindowActions::libraryWindow())
+                library->hide();
+        },
+    }); // kept until the process ends
+    return *instance;
+}
+
+QuirewellRecovery::QuirewellRecovery(Services services)
+    : m_services(std::move(services))
+    , m_opening(std::make_shared<ControllerOpening>(m_services.controller))
+{
+    if (m_services.coordinator) {
+        m_services.coordinator->setDocuments(m_opening);
+        m_services.coordinator->setKeepLibraryAway(m_services.keepLibraryAway);
+    }
+    if (m_services.scheduler)
+        m_services.scheduler->setDocuments(std::make_shared<QuirewellAutosaveDocuments>(m_services.controller));
+}
+
+QuirewellRecovery::~QuirewellRecovery()
+{
+    if (m_services.scheduler)
+        m_services.scheduler->setDocuments(nullptr);
+}
+
+void QuirewellRecovery::startCoordinator()
+{
+    ScreenplayRecoveryCoordinator* coordinator = m_services.coordinator;
+    if (!coordinator)
+        return;
+    if (m_services.access) {
+        coordinator->start(m_services.access);
+        return;
+    }
+    // Nothing to restore first: the offer comes at the next turn, as it would after a finished restore.
+    QMetaObject::invokeMethod(coordinator, &ScreenplayRecoveryCoordinator::offerIfNeeded, Qt::QueuedConnection);
+}
+
+void QuirewellRecovery::flushRecoveryStore()
+{
+    if (m_services.stores.recovery)
+        m_services.stores.recovery->flush();
+}
+
+void QuirewellRecovery::flushVersionStore()
+{
+    if (m_services.stores.versions)
+        m_services.stores.versions->flush();
+}
+
+void QuirewellRecovery::showFromMenu()
+{
+    if (m_services.coordinator)
+        m_services.coordinator->showFromMenu();
+}
+
+void QuirewellRecovery::showEarlierVersions(ScreenplayDocument& document)
+{
+    if (!EarlierVersionsWindow::showFor(&document, m_services.stores.versions, m_opening))
+        qCInfo(lcApp) << "a shared script keeps no earlier versions here";
+}

@@ -1,0 +1,3 @@
+#include "navigator/NavigatorLogging.h"
+
+Q_LOGGING_CATEGORY(lcNavigator, "qw.navigator")

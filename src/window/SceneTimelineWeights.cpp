@@ -1,0 +1,81 @@
+#include "window/SceneTimelineWeights.h"
+
+#include "model/TextComparison.h"
+#include "window/SceneOutlineStripMetrics.h"
+
+namespace {
+
+// Whether an element measures as it did: the same storage, or the same type and text.
+bool sameMeasure(const ScreenplayElement& a, const ScreenplayElement& b)
+{
+    return a.sharesStorageWith(b) || (sameUnits(a.text(), b.text()) && sameUnits(a.type(), b.type()));
+}
+
+enum class Match { Same, SameText, Changed };
+
+Match compare(const QList<ScreenplayElement>& measured, const QList<ScreenplayElement>& elements, qsizetype start,
+              qsizetype end)
+{
+    if (measured.size() != end - start)
+        return Match::Changed;
+    Match match = Match::Same;
+    for (qsizetype i = start; i < end; ++i) {
+        const ScreenplayElement& before = measured[i - start];
+        if (before.sharesStorageWith(elements[i]))
+            continue;
+        if (!sameMeasure(before, elements[i]))
+            return Match::Changed;
+        match = Match::SameText;
+    }
+    return match;
+}
+
+} // namespace
+
+SceneTimelineWeights::SceneTimelineWeights(Measure measure)
+    : m_measure(std::move(measure))
+{
+}
+
+QList<double> SceneTimelineWeights::weights(const QList<ScreenplayElement>& elements, const QList<Scene>& scenes)
+{
+    if (elements.constData() == m_lastElements.constData() && elements.size() == m_lastElements.size()
+        && scenes == m_lastScenes) {
+        m_lastMeasuredCount = 0;
+        return m_lastWeights;
+    }
+
+    QList<qsizetype> headings;
+    headings.reserve(scenes.size());
+    for (const Scene& scene : scenes)
+        headings.append(scene.index);
+    const auto ranges = SceneOutlineStripMetrics::sceneRanges(headings, elements.size());
+
+    QList<double> result;
+    result.reserve(scenes.size());
+    m_lastMeasuredCount = 0;
+    ++m_generation;
+    for (qsizetype i = 0; i < scenes.size(); ++i) {
+        const auto [start, end] = ranges[i];
+        const auto found = m_entries.find(scenes[i].id);
+        const bool known = found != m_entries.end() && found->generation != m_generation;
+        Entry& entry = known ? *found : m_entries[scenes[i].id];
+        const Match match = known ? compare(entry.elements, elements, start, end) : Match::Changed;
+        if (match != Match::Same) {
+            // Keep the current elements, so that the next comparison finds their storage shared.
+            entry.elements = elements.mid(start, end - start);
+            if (match == Match::Changed) {
+                entry.weight = m_measure(elements, start, end);
+                ++m_lastMeasuredCount;
+            }
+        }
+        entry.generation = m_generation;
+        result.append(entry.weight);
+    }
+    if (m_entries.size() > scenes.size())
+        m_entries.removeIf([this](const auto& item) { return item.value().generation != m_generation; });
+    m_lastElements = elements;
+    m_lastScenes = scenes;
+    m_lastWeights = result;
+    return result;
+}

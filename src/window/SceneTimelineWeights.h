@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/ScreenplayElement.h"
+
+#include <QHash>
+#include <QList>
+
+#include <functional>
+
+// The weights of the scene chips (a scene's length in formatted lines, 128…420), kept from one render of
+// the strip to the next. A render after a keystroke measures again only the scenes whose elements
+// changed: an element that still shares its storage with the one measured before (the editor reuses
+// the elements of untouched paragraphs), or has the same type and text, is taken as unchanged. A render
+// with the same element list and scenes as the last does no work at all.
+//
+// Every scene's range is kept within the current element list first: the analysis that names the
+// scenes is made some time after an edit and can lag behind the list.
+class SceneTimelineWeights {
+public:
+    // The weight of the half-open element range [start, end) of a list; the range lies within the list.
+    using Measure = std::function<double(const QList<ScreenplayElement>& elements, qsizetype start, qsizetype end)>;
+
+    struct Scene {
+        qint64 id = 0;
+        qsizetype index = 0; // the heading's position in the element list the analysis read
+
+        friend bool operator==(const Scene&, const Scene&) = default;
+    };
+
+    explicit SceneTimelineWeights(Measure measure);
+
+    // One weight per scene, in order.
+    QList<double> weights(const QList<ScreenplayElement>& elements, const QList<Scene>& scenes);
+
+    // How many scenes the last call measured afresh.
+    int lastMeasuredCount() const { return m_lastMeasuredCount; }
+
+private:
+    struct Entry {
+        QList<ScreenplayElement> elements; // the scene's elements as measured
+        double weight = 0;
+        quint64 generation = 0; // the call that last used the entry
+    };
+
+    Measure m_measure;
+    QHash<qint64, Entry> m_entries;
+    QList<ScreenplayElement> m_lastElements;
+    QList<Scene> m_lastScenes;
+    QList<double> m_lastWeights;
+    int m_lastMeasuredCount = 0;
+    quint64 m_generation = 0;
+};

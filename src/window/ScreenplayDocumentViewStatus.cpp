@@ -1,0 +1,99 @@
+// What the status bar of a script window says: where the caret is, whether the script is saved, and the
+// zoom of the current view.
+#include "window/ScreenplayDocumentView.h"
+
+#include "editor/ScreenplayEditorSession.h"
+#include "model/ScreenplayDocument.h"
+#include "platform/PlatformWords.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isSceneHeading(const ScreenplayElement& element) { return element.type() == u"scene"; }
+
+} // namespace
+
+QStringList ScreenplayDocumentView::locationTexts() const
+{
+    if (m_session->viewMode() == NativeEditorViewMode::BeatBoard) {
+        const QList<ScreenplayElement>& elements = m_document ? m_document->model().elements
+                                                              : QList<ScreenplayElement>();
+        const auto scenes = std::count_if(elements.begin(), elements.end(), isSceneHeading);
+        return {QStringLiteral("Beat Board"), QString::number(scenes) + QStringLiteral(" scenes")};
+    }
+    return {QStringLiteral("Page ") + QString::number(m_session->currentPage()) + QStringLiteral(" of ")
+                + QString::number(m_session->totalPages()),
+            currentSceneLabel(), elementKindLabel(m_session->selectedElementType())};
+}
+
+QString ScreenplayDocumentView::currentSceneLabel() const
+{
+    const QString none = QStringLiteral("No scene");
+    const std::optional<qint64> selected = m_session->selectedElementID();
+    if (!selected || !m_document)
+        return none;
+    // The caret's scene is the last heading at or above its element, numbered among the headings.
+    int number = 0;
+    for (const ScreenplayElement& element : m_document->model().elements) {
+        if (isSceneHeading(element))
+            ++number;
+        if (element.id() == *selected)
+            return number == 0 ? none : QStringLiteral("Scene ") + QString::number(number);
+    }
+    return none;
+}
+
+QString ScreenplayDocumentView::elementKindLabel(const QString& type)
+{
+    QString label = type;
+    label.replace(u'-', u' ');
+    bool wordStart = true;
+    for (QChar& c : label) {
+        if (c == u' ') {
+            wordStart = true;
+            continue;
+        }
+        c = wordStart ? c.toUpper() : c.toLower();
+        wordStart = false;
+    }
+    return label;
+}
+
+QString ScreenplayDocumentView::saveStatusHelp() const
+{
+    if (!m_document)
+        return {};
+    if (m_document->isEdited())
+        return withPlatformWords(
+            QStringLiteral("Your changes are kept safe on this Mac and go into the file when you save."));
+    if (const std::optional<QDateTime> saved = m_document->lastSuccessfulSaveAt()) {
+        const QLocale locale;
+        const QDateTime local = saved->toLocalTime();
+        return QStringLiteral("Last successful save: ") + locale.toString(local.date(), QLocale::LongFormat)
+               + QStringLiteral(" at ") + locale.toString(local.time(), locale.timeFormat(QLocale::ShortFormat));
+    }
+    if (m_document->filePath().isEmpty())
+        return QStringLiteral("This screenplay has not been saved yet.");
+    return withPlatformWords(QStringLiteral("This screenplay is saved on this Mac."));
+}
+
+double ScreenplayDocumentView::activeZoom() const
+{
+    return m_session->viewMode() == NativeEditorViewMode::BeatBoard ? m_session->beatBoardZoom() : m_session->zoom();
+}
+
+void ScreenplayDocumentView::setActiveZoom(double percent)
+{
+    if (m_session->viewMode() != NativeEditorViewMode::BeatBoard) {
+        // The session keeps the editor zoom within its own range.
+        if (std::isfinite(percent))
+            m_session->setZoom(percent);
+        return;
+    }
+    m_session->setBeatBoardZoom(std::isnan(percent) ? minimumBeatBoardZoom
+                                                    : std::clamp(percent, minimumBeatBoardZoom, maximumBeatBoardZoom));
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+class ScreenplayDocument;
+
+// The navigator window as script windows open it: a click on a row posts the go-to-element command for
+// the script, which its document window answers.
+namespace ScreenplayNavigatorWindows {
+
+// A new navigator window for the document, not yet shown; the document keeps it as a reading window.
+QWidget* make(ScreenplayDocument& document);
+
+} // namespace ScreenplayNavigatorWindows

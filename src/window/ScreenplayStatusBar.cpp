@@ -1,0 +1,150 @@
+#include "window/ScreenplayStatusBar.h"
+
+#include "editor/ScreenplayEditorSession.h"
+#include "icons/SystemSymbol.h"
+#include "model/ScreenplayDocument.h"
+#include "window/DocumentSaveStatus.h"
+#include "window/NativeEditorPickers.h"
+#include "window/ScreenplayDocumentView.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(SystemSymbol::icon(symbol));
+    button->setIconSize(QSize(14, 14));
+    button->setAutoRaise(true);
+    button->setFixedSize(28, 24);
+    button->setToolTip(help);
+    button->setAccessibleName(help);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* parent)
+    : QWidget(parent)
+    , m_view(view)
+{
+    setObjectName(QStringLiteral("statusBar"));
+    setFixedHeight(29);
+    setAutoFillBackground(true);
+    QFont caption = font();
+    caption.setPointSizeF(std::max(7.0, caption.pointSizeF() - 1));
+    setFont(caption);
+    QPalette secondary = palette();
+    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+    setPalette(secondary);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(10);
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        m_location.append(label);
+        row->addWidget(label);
+    }
+    row->addStretch(1);
+
+    ScreenplayDocument& document = *view.document();
+    m_saveStatus = new DocumentSaveStatus(document, view.saveStatusHelp(), this);
+    row->addWidget(m_saveStatus);
+
+    m_fullScreen = iconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                              QStringLiteral("Enter or exit full screen"), this);
+    connect(m_fullScreen, &QToolButton::clicked, this, [this] {
+        QWidget* top = window();
+        if (!top)
+            return;
+        if (top->isFullScreen())
+            top->showNormal();
+        else
+            top->showFullScreen();
+    });
+    row->addWidget(m_fullScreen);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(14);
+    row->addWidget(divider);
+
+    m_zoomOut = iconButton(QStringLiteral("minus"), QStringLiteral("Zoom Out"), this);
+    m_slider = new NativeZoomSlider(50, 200, [this](double value) { m_view.setActiveZoom(value); }, this);
+    m_zoomIn = iconButton(QStringLiteral("plus"), QStringLiteral("Zoom In"), this);
+    connect(m_zoomOut, &QToolButton::clicked, this, [this] { m_view.setActiveZoom(m_view.activeZoom() - 10); });
+    connect(m_zoomIn, &QToolButton::clicked, this, [this] { m_view.setActiveZoom(m_view.activeZoom() + 10); });
+    m_percentage = new QLabel(this);
+    m_percentage->setFixedWidth(42);
+    m_percentage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont digits = m_percentage->font();
+    digits.setStyleHint(QFont::Monospace);
+    digits.setFamily(QStringLiteral("monospace"));
+    m_percentage->setFont(digits);
+    row->addWidget(m_zoomOut);
+    row->addWidget(m_slider);
+    row->addWidget(m_zoomIn);
+    row->addWidget(m_percentage);
+
+    ScreenplayEditorSession& session = view.editorSession();
+    connect(&session, &ScreenplayEditorSession::pageLocationChanged, this, &ScreenplayStatusBar::refreshLocation);
+    connect(&session, &ScreenplayEditorSession::selectedElementChanged, this, &ScreenplayStatusBar::refreshLocation);
+    connect(&session, &ScreenplayEditorSession::viewModeChanged, this, &ScreenplayStatusBar::refresh);
+    connect(&session, &ScreenplayEditorSession::zoomChanged, this, &ScreenplayStatusBar::refreshZoom);
+    connect(&session, &ScreenplayEditorSession::beatBoardZoomChanged, this, &ScreenplayStatusBar::refreshZoom);
+    connect(&document, &ScreenplayDocument::changed, this, &ScreenplayStatusBar::refreshLocation);
+    connect(&document, &ScreenplayDocument::changed, this, [this] { m_saveStatus->setFileHelp(m_view.saveStatusHelp()); });
+    connect(&document, &ScreenplayDocument::editedChanged, this,
+            [this] { m_saveStatus->setFileHelp(m_view.saveStatusHelp()); });
+    refresh();
+}
+
+QStringList ScreenplayStatusBar::locationTexts() const
+{
+    QStringList texts;
+    for (const QLabel* label : m_location) {
+        if (label->isVisibleTo(this))
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+QString ScreenplayStatusBar::percentageText() const { return m_percentage->text(); }
+
+void ScreenplayStatusBar::refresh()
+{
+    refreshLocation();
+    refreshZoom();
+}
+
+void ScreenplayStatusBar::refreshLocation()
+{
+    const QStringList texts = m_view.locationTexts();
+    for (int i = 0; i < m_location.size(); ++i) {
+        QLabel* label = m_location[i];
+        const bool shown = i < texts.size();
+        // Only what changed is set again: this runs on every keystroke.
+        if (shown && label->text() != texts[i])
+            label->setText(texts[i]);
+        if (label->isVisibleTo(this) != shown)
+            label->setVisible(shown);
+    }
+}
+
+void ScreenplayStatusBar::refreshZoom()
+{
+    const double zoom = m_view.activeZoom();
+    m_slider->setZoomValue(zoom);
+    const QString percentage = QString::number(std::isfinite(zoom) ? qint64(std::trunc(zoom)) : 0) + u'%';
+    if (m_percentage->text() != percentage)
+        m_percentage->setText(percentage);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "window/DocumentWindowTools.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class ScreenplayDocument;
+class ScreenplayDocumentView;
+class ScreenplayEditorSession;
+
+// What a script window takes from the areas built on top of it: the Listen and Analysis tools, the views
+// of shared scripts, the beat board, the sheets and windows its buttons open, and the application's
+// library window. The application installs them once; each is optional, and a window offers only what
+// is installed: a missing maker leaves its button out and its command unanswered, so no control
+// promises something the program cannot do. Main thread only.
+struct ScreenplayWindowServices {
+    // The views a shared script adds to its window.
+    enum class SharedView {
+        StatusBanner,    // the shared script's status banner
+        KeyChangeNotice, // a collaborator's encryption was reset
+        EditorNotice,    // above the editor
+        BoardNotice,     // above the beat board
+        StatusBlock,     // the card over the editor while the status blocks editing
+        ChangesPanel,    // changes since the script was last opened
+        PresenceAvatars, // who is here
+        StatusLabel,     // the shared status in the toolbar
+    };
+
+    // --- Listen and Analysis ---
+    std::function<std::unique_ptr<DocumentListenModel>(const QString& documentID)> makeListenModel;
+    std::function<std::unique_ptr<DocumentAnalysisModel>(const QString& documentID)> makeAnalysisModel;
+    std::function<std::unique_ptr<DocumentSharedTools>()> makeSharedTools;
+    // The application's opt-in; absent means Listen and Analysis are off.
+    ListenAndAnalysisSwitch* listenAndAnalysis = nullptr;
+    std::function<QWidget*(ScreenplayDocumentView& view, QWidget* parent)> analysisPanel;
+    std::function<QWidget*(ScreenplayDocumentView& view, QWidget* parent)> listenPanel;
+
+    // --- Views and windows ---
+    std::function<QWidget*(SharedView kind, ScreenplayDocument& document, QWidget* parent)> sharedView;
+    // The toolbar button of the Changes panel; it runs `onOpen` (which closes the side panel) before it
+    // opens the panel.
+    std::function<QWidget*(ScreenplayDocument& document, std::function<void()> onOpen, QWidget* parent)>
+        changesButton;
+    std::function<QWidget*(ScreenplayDocument& document, ScreenplayEditorSession& session, QWidget* parent)>
+        beatBoard;
+    // The AutoSave switch of the storage toolbar item.
+    std::function<QWidget*(ScreenplayDocument& document, QWidget* parent)> autoSaveSwitch;
+    // The share button of the toolbar.
+    std::function<QWidget*(ScreenplayDocument& document, QWidget* parent)> shareButton;
+    // Sheet contents; each calls `done` when the writer closes it.
+    std::function<QWidget*(ScreenplayDocument& document, std::function<void()> done)> writingStats;
+    std::function<QWidget*(ScreenplayDocumentView& view, std::function<void()> done)> scriptAssistSettings;
+    // The script's reading windows, made on first use; the document keeps and closes them.
+    std::function<QWidget*(ScreenplayDocument& document)> titlePageWindow;
+    std::function<QWidget*(ScreenplayDocument& document)> navigatorWindow;
+
+    // --- Application ---
+    // Brings the library window forward and activates the application.
+    std::function<void()> showLibrary;
+    // A script window came on screen: the library window stays hidden from now on.
+    std::function<void()> scriptWindowShown;
+
+    // The installed services (all absent until the application installs them).
+    static ScreenplayWindowServices& installed();
+    static void install(ScreenplayWindowServices services);
+};

@@ -1,0 +1,366 @@
+// The pieces around the editor of a script window, offscreen: the notice banners, the toolbar's buttons,
+// the side panel and the status bar, and a picture of a whole window.
+#include "WindowTestDoubles.h"
+
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayEditorSession.h"
+#include "editor/ScreenplayTextView.h"
+#include "model/ScreenplayDocumentController.h"
+#include "support/TestPaths.h"
+#include "window/NativeEditorPickers.h"
+#include "window/NativeImportBanner.h"
+#include "window/NativeStorageToolbarItem.h"
+#include "window/NativeToolbarActionLabel.h"
+#include "window/ScreenplayDocumentAlerts.h"
+#include "window/ScreenplayDocumentToolbar.h"
+#include "window/ScreenplayDocumentView.h"
+#include "window/ScreenplayDocumentWindow.h"
+#include "window/ScreenplayDocumentWindowMaker.h"
+#include "window/ScreenplayStatusBar.h"
+#include "window/ScreenplayWindowContent.h"
+#include "window/SidePanelHost.h"
+#include "window/ScreenplayWindowCommands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace QwWindowTest;
+
+namespace {
+
+// A pane's stand-in: the side panel shows it where Analysis or Listen would be.
+QWidget* placeholderPane(const QString& title, QWidget* parent)
+{
+    auto* pane = new QWidget(parent);
+    auto* layout = new QVBoxLayout(pane);
+    auto* label = new QLabel(title, pane);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    pane->setObjectName(title);
+    return pane;
+}
+
+class DocumentWindowChromeTest : public ::testing::Test {
+protected:
+    DocumentWindowChromeTest()
+        : m_saved(ScreenplayWindowServices::installed())
+    {
+        ScreenplayWindowServices services;
+        services.listenAndAnalysis = &m_switch;
+        services.analysisPanel = [](ScreenplayDocumentView&, QWidget* parent) {
+            return placeholderPane(u"Analysis pane"_s, parent);
+        };
+        services.listenPanel = [](ScreenplayDocumentView&, QWidget* parent) {
+            return placeholderPane(u"Listen pane"_s, parent);
+        };
+        services.showLibrary = [this] { ++m_libraryShown; };
+        ScreenplayWindowServices::install(std::move(services));
+
+        ScreenplayDocumentServices documents = documentServices();
+        documents.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+        documents.prompts = std::make_shared<ScreenplayDocumentAlerts>();
+        m_controller = std::make_unique<ScreenplayDocumentController>(documents);
+    }
+
+    ~DocumentWindowChromeTest() override
+    {
+        m_controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScreenplayWindowServices::install(std::move(m_saved));
+    }
+
+    ScreenplayDocumentWindow* openWindow(const QList<ScreenplayElement>& elements, const QString& name = u"Chrome.qwg"_s)
+    {
+        QuirewellDocumentModel model = scriptOf(elements);
+        QFile file(m_folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value());
+        file.close();
+        auto opened = QCoro::waitFor(m_controller->openDocument(file.fileName()));
+        EXPECT_TRUE(opened.has_value());
+        if (!opened || opened->document->windows().isEmpty())
+            return nullptr;
+        return qobject_cast<ScreenplayDocumentWindow*>(opened->document->windows().first());
+    }
+
+    QTemporaryDir m_folder;
+    ScreenplayWindowServices m_saved;
+    SettableSwitch m_switch;
+    int m_libraryShown = 0;
+    std::unique_ptr<ScreenplayDocumentController> m_controller;
+};
+
+QList<ScreenplayElement> oneScene()
+{
+    return {ScreenplayElement(1, u"scene"_s, u"INT. STATION - NIGHT"_s),
+            ScreenplayElement(2, u"action"_s, u"A train waits."_s)};
+}
+
+TEST_F(DocumentWindowChromeTest, NoticesStackInOrderAndEachDismissClearsOnlyItsOwn)
+{
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
+    ScreenplayWindowContent* content = window->content();
+    EXPECT_TRUE(content->banners().isEmpty());
+
+    document->setImportNotice(u"Imported 42 elements."_s);
+    window->view()->sharedTools().setNotice(u"Listen and Analysis are turned off by someone on this script."_s);
+    document->setStorageNotice(u"This script could not be kept in the cloud."_s);
+    QList<NativeImportBanner*> banners = content->banners();
+    ASSERT_EQ(banners.size(), 3);
+    EXPECT_EQ(banners[0]->systemImage(), u"square.and.arrow.down"_s);
+    EXPECT_EQ(banners[1]->systemImage(), u"person.2"_s);
+    EXPECT_EQ(banners[2]->systemImage(), u"exclamationmark.icloud"_s);
+
+    banners[1]->dismissButton()->click();
+    EXPECT_EQ(window->view()->sharedTools().notice(), std::nullopt);
+    EXPECT_EQ(document->importNotice(), u"Imported 42 elements."_s);
+    EXPECT_EQ(document->storageNotice(), u"This script could not be kept in the cloud."_s);
+    banners = content->banners();
+    ASSERT_EQ(banners.size(), 2);
+    EXPECT_EQ(banners[0]->notice(), u"Imported 42 elements."_s);
+
+    // A long notice shows two lines, cut; the strip stays as wide as the window.
+    const QString longNotice = QString(u"Every scene heading was read again from the page images. "_s).repeated(12);
+    document->setImportNotice(longNotice);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    NativeImportBanner* first = content->banners().first();
+    EXPECT_TRUE(first->shownText().endsWith(u"…"_s));
+    EXPECT_LT(first->shownText().size(), longNotice.size());
+}
+
+TEST_F(DocumentWindowChromeTest, ToolbarButtonsOpenSwitchAndCloseTheSidePanel)
+{
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    window->show();
+    ScreenplayDocumentToolbar* toolbar = window->toolbar();
+    NativeToolbarActionLabel* analysis = toolbar->button(u"Analysis"_s);
+    NativeToolbarActionLabel* listen = toolbar->button(u"Listen"_s);
+    ASSERT_TRUE(analysis && listen);
+    EXPECT_FALSE(window->sidePanel());
+
+    analysis->click();
+    ASSERT_TRUE(window->sidePanel());
+    EXPECT_EQ(window->sidePanel()->width(), 340);
+    EXPECT_TRUE(analysis->isActive());
+    EXPECT_EQ(analysis->toolTip(), u"Hide Analysis (Ctrl+Alt+A)"_s);
+
+    listen->click();
+    EXPECT_EQ(window->view()->inspectorPane(), InspectorPane::Listen);
+    EXPECT_TRUE(listen->isActive());
+    EXPECT_FALSE(analysis->isActive());
+
+    listen->click();
+    EXPECT_EQ(window->view()->inspectorPane(), std::nullopt);
+    EXPECT_FALSE(window->sidePanel());
+    EXPECT_FALSE(listen->isActive());
+
+    // Library goes to the application; Listen and Analysis turned off take their buttons away.
+    toolbar->button(u"Library"_s)->click();
+    EXPECT_EQ(m_libraryShown, 1);
+    m_switch.set(false, std::nullopt);
+    EXPECT_FALSE(toolbar->isShown(u"Analysis"_s));
+    EXPECT_FALSE(toolbar->isShown(u"Listen"_s));
+    EXPECT_TRUE(toolbar->isShown(u"Library"_s));
+}
+
+TEST_F(DocumentWindowChromeTest, StatusBarShowsWhereTheCaretIsAndTheZoomOfTheView)
+{
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    ScreenplayStatusBar* status = window->screenplayStatusBar();
+    ScreenplayEditorSession& session = *window->editorSession();
+    EXPECT_EQ(status->height(), 29);
+
+    // The caret's place shows as soon as the window does.
+    window->show();
+    EXPECT_EQ(status->locationTexts()[1], u"Scene 1"_s);
+    ScreenplayTextView* text = window->editor()->textView();
+    text->setSelectedRange({text->textLength(), 0});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->locationTexts(), (QStringList{u"Page 1 of 1"_s, u"Scene 1"_s, u"Action"_s}));
+
+    session.setZoom(300);
+    status->zoomInButton()->click();
+    EXPECT_EQ(session.zoom(), 300);
+    EXPECT_EQ(status->percentageText(), u"300%"_s);
+    EXPECT_EQ(status->zoomSlider()->value(), status->zoomSlider()->maximum());
+    status->zoomOutButton()->click();
+    EXPECT_EQ(status->percentageText(), u"290%"_s);
+
+    // The slider spans 50 to 200; below the editor's 75 it gives 75.
+    status->zoomSlider()->setValue(60);
+    EXPECT_EQ(session.zoom(), 75);
+}
+
+TEST_F(DocumentWindowChromeTest, TheRulerAndOutlineStripFollowTheirSwitchesAndTheBoard)
+{
+    ScreenplayWindowServices::installed().beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&,
+                                                         QWidget* parent) { return placeholderPane(u"Board"_s, parent); };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    ScreenplayWindowContent* content = window->content();
+    ScreenplayWindowCommands& center = ScreenplayWindowCommands::center();
+    ASSERT_TRUE(content->ruler() && content->sceneStrip());
+    EXPECT_TRUE(content->rulerArea()->isVisibleTo(content));
+    EXPECT_TRUE(content->sceneStripArea()->isVisibleTo(content));
+
+    center.post(u"QuirewellToggleRuler"_s, window->document());
+    center.post(u"QuirewellToggleSceneStrip"_s, window->document());
+    EXPECT_FALSE(content->ruler() || content->sceneStrip());
+    EXPECT_FALSE(content->rulerArea()->isVisibleTo(content));
+    EXPECT_FALSE(content->sceneStripArea()->isVisibleTo(content));
+    center.post(u"QuirewellToggleRuler"_s, window->document());
+    EXPECT_TRUE(content->ruler());
+
+    // The board takes the editor's place, and no ruler shows above it until the editor is back.
+    center.post(u"QuirewellSetViewMode"_s, window->document(), {{u"mode"_s, u"beatBoard"_s}});
+    ASSERT_TRUE(content->beatBoard());
+    EXPECT_TRUE(content->beatBoard()->isVisibleTo(content));
+    EXPECT_FALSE(content->editor()->isVisibleTo(content));
+    EXPECT_FALSE(content->rulerArea()->isVisibleTo(content));
+    EXPECT_EQ(window->screenplayStatusBar()->locationTexts(), (QStringList{u"Beat Board"_s, u"1 scenes"_s}));
+    center.post(u"QuirewellSetViewMode"_s, window->document(), {{u"mode"_s, u"page"_s}});
+    EXPECT_TRUE(content->editor()->isVisibleTo(content));
+    EXPECT_TRUE(content->rulerArea()->isVisibleTo(content));
+}
+
+TEST_F(DocumentWindowChromeTest, ASharedScriptShowsItsStatusInPlaceOfAutoSave)
+{
+    ScreenplayWindowServices::installed().autoSaveSwitch = [](ScreenplayDocument&, QWidget* parent) {
+        return placeholderPane(u"AutoSave"_s, parent);
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    auto* storage = window->toolbar()->findChild<NativeStorageToolbarItem*>();
+    ASSERT_TRUE(storage);
+    EXPECT_FALSE(storage->showsSharedForm());
+    EXPECT_TRUE(storage->findChild<QWidget*>(u"AutoSave"_s));
+
+    auto shared = std::make_shared<FakeSharedWindow>();
+    shared->reading.update(NativeSharedAccess::Edit, true, false);
+    window->document()->setSharedWindow(shared);
+    EXPECT_TRUE(storage->showsSharedForm());
+    EXPECT_EQ(storage->sharedStatusText(), u"Live"_s);
+    EXPECT_FALSE(storage->findChild<QWidget*>(u"AutoSave"_s));
+
+    window->document()->setSharedWindow(nullptr);
+    EXPECT_FALSE(storage->showsSharedForm());
+    EXPECT_TRUE(storage->findChild<QWidget*>(u"AutoSave"_s));
+}
+
+TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClosesTheSidePanel)
+{
+    std::function<void()> onOpen;
+    ScreenplayWindowServices::installed().changesButton = [&onOpen](ScreenplayDocument&, std::function<void()> open,
+                                                                     QWidget* parent) {
+        onOpen = std::move(open);
+        return placeholderPane(u"Changes"_s, parent);
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->toolbar()->changesButton());
+
+    auto shared = std::make_shared<FakeSharedWindow>();
+    shared->reading.update(NativeSharedAccess::Edit, true, false);
+    window->document()->setSharedWindow(shared);
+    ASSERT_TRUE(window->toolbar()->changesButton());
+    EXPECT_TRUE(window->toolbar()->changesButton()->isEnabled());
+
+    window->view()->toggle(InspectorPane::Analysis);
+    ASSERT_TRUE(onOpen);
+    onOpen();
+    EXPECT_EQ(window->view()->inspectorPane(), std::nullopt);
+
+    // Blocking disables it; leaving the shared session takes it away.
+    shared->reading.update(NativeSharedAccess::Edit, true, true);
+    window->document()->setSharedWindow(shared);
+    EXPECT_FALSE(window->toolbar()->changesButton()->isEnabled());
+    window->document()->setSharedWindow(nullptr);
+    EXPECT_FALSE(window->toolbar()->changesButton());
+    ScreenplayWindowServices::installed().changesButton = {};
+}
+
+TEST_F(DocumentWindowChromeTest, TwoWindowsShareTheSidePanelWidth)
+{
+    ScreenplayDocumentWindow* first = openWindow(oneScene(), u"First.qwg"_s);
+    ScreenplayDocumentWindow* second = openWindow(oneScene(), u"Second.qwg"_s);
+    ASSERT_TRUE(first && second);
+    first->view()->toggle(InspectorPane::Listen);
+    second->view()->toggle(InspectorPane::Analysis);
+    ASSERT_TRUE(first->sidePanel() && second->sidePanel());
+
+    first->view()->setSidePanelWidth(400);
+    EXPECT_EQ(second->sidePanel()->width(), 400);
+    first->view()->setSidePanelWidth(900);
+    EXPECT_EQ(second->sidePanel()->width(), 520);
+    first->view()->setSidePanelWidth(340);
+}
+
+TEST_F(DocumentWindowChromeTest, ShowingTheWindowKeepsTheLibraryHiddenAndClosingItStopsListen)
+{
+    int shown = 0;
+    RecordingListenModel* listen = nullptr;
+    ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    services.scriptWindowShown = [&shown] { ++shown; };
+    services.makeListenModel = [&listen](const QString&) {
+        auto model = std::make_unique<RecordingListenModel>();
+        listen = model.get();
+        return model;
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window && listen);
+    EXPECT_EQ(shown, 1);
+    listen->recordingPlayer.setStatus(DocumentListenPlayer::Status::Playing);
+    window->hide();
+    EXPECT_EQ(listen->recordingPlayer.stops, 1);
+    EXPECT_EQ(listen->recordingPlayer.status(), DocumentListenPlayer::Status::Idle);
+    services.scriptWindowShown = {};
+    services.makeListenModel = {};
+}
+
+TEST_F(DocumentWindowChromeTest, AWholeWindowWithThreePagesAndTheSidePanelOpen)
+{
+    QList<ScreenplayElement> elements;
+    qint64 id = 1;
+    for (int scene = 1; scene <= 9; ++scene) {
+        elements.append(ScreenplayElement(id++, u"scene"_s, u"INT. PLATFORM %1 - NIGHT"_s.arg(scene)));
+        elements.append(ScreenplayElement(id++, u"action"_s,
+                                          u"Rain drums on the roof of the station. A lone train idles, its windows "
+                                          "fogged. MARA (30s) steps off with a suitcase and looks for someone."_s));
+        elements.append(ScreenplayElement(id++, u"character"_s, u"MARA"_s));
+        elements.append(ScreenplayElement(id++, u"dialogue"_s,
+                                          u"You said you would be here. You said that every time."_s));
+        elements.append(ScreenplayElement(id++, u"character"_s, u"CONDUCTOR"_s));
+        elements.append(ScreenplayElement(id++, u"parenthetical"_s, u"(not looking up)"_s));
+        elements.append(ScreenplayElement(id++, u"dialogue"_s, u"Last train leaves at midnight."_s));
+    }
+    ScreenplayDocumentWindow* window = openWindow(elements, u"Platform.qwg"_s);
+    ASSERT_TRUE(window);
+    window->resize(1180, 780);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->view()->toggle(InspectorPane::Analysis);
+    ASSERT_TRUE(window->sidePanel());
+    // Until the page count arrives and the panel has slid in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->editorSession()->totalPages() >= 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sidePanel()->parentWidget()->width() > 340; }));
+
+    const QString folder = QwTest::artifactDir() + u"/window"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + u"/document-window.png"_s));
+}
+
+} // namespace
