@@ -4,6 +4,9 @@
 
 #include "formats/NativeScreenplayFileImport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using NativeLayoutImport::Item;
 using NativeLayoutImport::Page;
 using NativeScreenplayFileImport::ImportError;
@@ -198,6 +201,33 @@ TEST(DocxLayout, Refusals)
     EXPECT_TRUE(refused(ZipWriter::docx(u"<w:document><w:body>"_s + u"<w:p>"_s.repeated(300) + u"</w:p>"_s.repeated(300)
                                        + u"</w:body></w:document>"_s)));
     EXPECT_FALSE(refused(ZipWriter::docx(document(paragraph(run(u"a"_s))), u"<broken"_s)));
+}
+
+// The parts of a Word file are outside input: an entity they declare is never fetched from outside the
+// file, and nested entities that would expand past the reader's limit give no text.
+TEST(DocxLayout, EntitiesAreNeitherFetchedNorExpandedWithoutBound)
+{
+    QTemporaryDir dir;
+    QFile secret(dir.filePath(u"secret.txt"_s));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("SECRET");
+    secret.close();
+    const QString body = u"<w:body>"_s + paragraph(run(u"a&x;b"_s)) + u"</w:body></w:document>"_s;
+    const QString root = u"<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"_s;
+    const QString external = u"<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY x SYSTEM \"file://"_s
+        + secret.fileName() + u"\">]>"_s + root + body;
+    QString nested = u"<!DOCTYPE w:document [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"_s;
+    for (char16_t level = u'b'; level <= u'j'; ++level)
+        nested += u"<!ENTITY %1 \"%2\">"_s.arg(QChar(level), QString(u"&"_s + QChar(level - 1) + u";"_s).repeated(10));
+    nested += u"<!ENTITY x \"&j;\">]>"_s + root + body;
+
+    const auto fetched = NativeScreenplayFileImport::layoutFromDocx(ZipWriter::docx(external));
+    const auto expanded = NativeScreenplayFileImport::layoutFromDocx(ZipWriter::docx(nested));
+
+    ASSERT_TRUE(fetched.has_value());
+    EXPECT_EQ(onlyItem(*fetched).text, u"ab"_s);
+    ASSERT_FALSE(expanded.has_value());
+    EXPECT_EQ(expanded.error().kind, ImportError::Kind::NotAWordFile);
 }
 
 } // namespace
