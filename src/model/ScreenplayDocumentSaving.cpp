@@ -2,39 +2,14 @@
 // what a successful save records, autosave for each kind of storage, and change counting.
 #include "model/ScreenplayDocument.h"
 
+#include "model/AtomicFileWrite.h"
 #include "model/ModelLogging.h"
 #include "model/ScreenplayDocumentPendingSaves.h"
 #include "model/ScreenplayDocumentPrompts.h"
 #include "platform/Async.h"
-#include "platform/MainThread.h"
 #include "platform/NativeSharedClock.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
-
-namespace {
-
-// Replaces the file at `path` whole or not at all: the bytes go to a temporary file beside it, which is
-// flushed to disk and renamed over the old one. A new file gets the usual permissions of the writer's
-// files (0666 less the umask) and an existing one keeps its own: it is the writer's document, not a
-// private store of the application.
-std::expected<void, ScreenplayDocumentError> writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    expectOffMainThread("writing a script file");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(ScreenplayDocumentError::writeFailed(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return std::unexpected(ScreenplayDocumentError::writeFailed(path, reason));
-    }
-    if (!file.commit())
-        return std::unexpected(ScreenplayDocumentError::writeFailed(path, file.errorString()));
-    return {};
-}
-
-} // namespace
 
 int ScreenplayDocument::pendingSaveCount() const
 {
@@ -72,7 +47,7 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
             }, stamp);
             if (!bytes)
                 return std::unexpected(ScreenplayDocumentError::writeFailed(path, bytes.error().message()));
-            return writeAtomically(path, *bytes);
+            return writeFileAtomically(path, *bytes);
         };
     // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
     auto writing = runOn(*queue, std::move(job));

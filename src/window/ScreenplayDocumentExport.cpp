@@ -4,10 +4,10 @@
 #include "formats/fountain/NativeFountainWriter.h"
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "layout/ScreenplayPrintView.h"
+#include "model/AtomicFileWrite.h"
 #include "model/ScreenplayDocument.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "platform/Async.h"
-#include "platform/MainThread.h"
 #include "window/WindowLog.h"
 
 #include <QDateTime>
@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -47,23 +46,6 @@ void showFailure(ScreenplayDocument& document, const QString& message)
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
-}
-
-// Replaces the file at `path` whole or not at all: a half-written export never stands in for a good one.
-std::expected<void, ScreenplayDocumentError> writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    expectOffMainThread("writing an exported script");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(ScreenplayDocumentError::writeFailed(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return std::unexpected(ScreenplayDocumentError::writeFailed(path, reason));
-    }
-    if (!file.commit())
-        return std::unexpected(ScreenplayDocumentError::writeFailed(path, file.errorString()));
-    return {};
 }
 
 struct EditableFormatFacts {
@@ -145,7 +127,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> writeEditable(Screenpl
     // The bytes come from the script as it stands now; later edits are not in this export.
     const QByteArray bytes = format == EditableFormat::FDX ? NativeFDXWriter::data(document.model())
                                                            : NativeFountainWriter::data(document.model());
-    auto job = [path, bytes] { return writeAtomically(path, bytes); };
+    auto job = [path, bytes] { return writeFileAtomically(path, bytes); };
     auto writing = runInBackground(std::move(job));
     std::expected<void, ScreenplayDocumentError> written = co_await writing;
     if (!written || !self)
