@@ -125,7 +125,11 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
                         &ScreenplayEditorSession::barsChanged, &ScreenplayEditorSession::displayOptionsChanged})
         connect(&session, signal, this, &ScreenplayDocumentWindow::viewChanged);
     connect(m_view.get(), &ScreenplayDocumentView::paneChanged, this, &ScreenplayDocumentWindow::refreshSidePanel);
-    connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, &ScreenplayDocumentWindow::refreshSidePanel);
+    // The panel comes and goes with the switch and the shared script's state; its content follows the pane.
+    connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, [this] {
+        if (m_view->showsSidePanel() != bool(m_sidePanel))
+            refreshSidePanel();
+    });
     connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, &ScreenplayDocumentWindow::refreshChangesPanel);
     connect(m_view.get(), &ScreenplayDocumentView::sidePanelWidthChanged, this, [this] {
         if (m_sidePanel) {
