@@ -13,6 +13,7 @@
 #include "platform/NativeSystemClock.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
+#include "window/ScreenplayNavigatorWindows.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -42,6 +43,11 @@ public:
         if (m_documents)
             m_documents->prepare(*window);
         return window;
+    }
+
+    QObject* showNavigatorWindow(ScreenplayDocument& document, QObject* existing) override
+    {
+        return ScreenplayNavigatorWindows::show(document, existing);
     }
 
 private:

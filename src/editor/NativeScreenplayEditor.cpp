@@ -66,6 +66,7 @@ NativeScreenplayEditor::NativeScreenplayEditor(ScreenplayEditorDocument& documen
     connect(&session, &ScreenplayEditorSession::viewModeChanged, this, queueUpdate);
     connect(&session, &ScreenplayEditorSession::zoomChanged, this, queueUpdate);
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &NativeScreenplayEditor::followCaret);
+    connect(m_textView, &ScreenplayTextView::caretRevealRequested, this, &NativeScreenplayEditor::followCaret);
     updateView();
 }
 

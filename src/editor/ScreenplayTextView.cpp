@@ -167,6 +167,19 @@ std::optional<NativeScreenplayBehavior::SelectionPoint> ScreenplayTextView::sele
     return NativeScreenplayBehavior::SelectionPoint{*id, std::clamp<qsizetype>(q - range->location, 0, content)};
 }
 
+void ScreenplayTextView::goToElement(qint64 id, bool focusingEditor)
+{
+    if (textLength() == 0)
+        return;
+    const std::optional<ScreenplayTextRange> range = rangeForElement(id);
+    if (!range)
+        return;
+    setSelectedRange(ScreenplayTextRange{range->location, 0});
+    Q_EMIT caretRevealRequested();
+    if (focusingEditor)
+        setFocus(Qt::OtherFocusReason);
+}
+
 ScreenplaySelectionSnapshot ScreenplayTextView::selectionSnapshot() const
 {
     ScreenplaySelectionSnapshot snapshot;

@@ -112,6 +112,10 @@ public:
     std::optional<NativeScreenplayBehavior::SelectionPoint> selectionPoint(qsizetype position) const;
     // The element's paragraph including its paragraph end; the first paragraph of the id.
     std::optional<ScreenplayTextRange> rangeForElement(qint64 id) const;
+    // Puts the caret at the start of the element's first paragraph and asks for it to be scrolled into
+    // view; with `focusingEditor` the view also takes the keyboard focus. Nothing for an id no paragraph
+    // carries, or in an empty text.
+    void goToElement(qint64 id, bool focusingEditor);
     // The length of the text, without the paragraph end the document always closes with.
     qsizetype textLength() const;
     ScreenplaySelectionSnapshot selectionSnapshot() const;
@@ -177,6 +181,8 @@ public:
 
 Q_SIGNALS:
     void logicalSizeChanged();
+    // The caret should be brought into view even where it did not move.
+    void caretRevealRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

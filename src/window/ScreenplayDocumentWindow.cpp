@@ -4,7 +4,6 @@
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
-#include "layout/ScreenplayParagraph.h"
 #include "model/ScreenplayDocument.h"
 #include "model/ScreenplayDocumentController.h"
 #include "model/ScreenplayDocumentMetrics.h"
@@ -23,7 +22,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
-#include <QTextBlock>
 #include <QVBoxLayout>
 #include <QCoro/QCoroTask>
 
@@ -191,17 +189,8 @@ void ScreenplayDocumentWindow::noteRequest(const QString& command, QObject* obje
 
 void ScreenplayDocumentWindow::goToElement(qint64 elementID)
 {
-    ScreenplayTextView* text = m_view->editorSession().textView();
-    if (!text || text->document()->isEmpty())
-        return;
-    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
-        if (ScreenplayParagraph::elementId(block) == elementID) {
-            // The editor keeps its caret in view.
-            text->setSelectedRange({block.position(), 0});
-            text->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    if (ScreenplayTextView* text = m_view->editorSession().textView())
+        text->goToElement(elementID, true);
 }
 
 void ScreenplayDocumentWindow::refreshSidePanel()
@@ -231,11 +220,10 @@ void ScreenplayDocumentWindow::refreshSidePanel()
                 return view ? make(*view, parent) : nullptr;
             };
         m_sidePanel = new SidePanelHost(m_view->listenModel().player(), std::move(bindings), m_sidePanelSlot);
-        m_sidePanelSlot->layout()->addWidget(line(QFrame::VLine, m_sidePanelSlot));
         m_sidePanelSlot->layout()->addWidget(m_sidePanel);
         m_sidePanelMotion->stop();
         m_sidePanelMotion->setStartValue(m_sidePanelSlot->maximumWidth());
-        m_sidePanelMotion->setEndValue(m_sidePanel->width() + 1);
+        m_sidePanelMotion->setEndValue(m_sidePanel->width());
         m_sidePanelMotion->start();
     } else if (!shows && m_sidePanel) {
         // The panel slides out, then goes.
@@ -322,17 +310,19 @@ void ScreenplayDocumentWindow::showReadingWindow(ScreenplayDocument::ReadingWind
     if (!m_document)
         return;
     const NativeDocumentAccessPolicy access = m_document->accessPolicy();
-    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
-    const bool titlePage = kind == ScreenplayDocument::ReadingWindow::TitlePage;
-    if (titlePage ? !access.canViewTitlePage : !access.canNavigate)
+    if (kind == ScreenplayDocument::ReadingWindow::Navigator) {
+        // The document makes its navigator window and keeps it between showings; a blocked shared script
+        // shows none.
+        if (access.canNavigate)
+            m_document->showNavigatorWindow();
+        return;
+    }
+    if (!access.canViewTitlePage)
         return;
     auto* window = qobject_cast<QWidget*>(m_document->readingWindow(kind));
     if (!window) {
-        const auto& make = titlePage ? services.titlePageWindow : services.navigatorWindow;
-        if (!make)
-            return;
-        window = make(*m_document);
-        if (!window)
+        const auto& make = ScreenplayWindowServices::installed().titlePageWindow;
+        if (!make || !(window = make(*m_document)))
             return;
         m_document->setReadingWindow(kind, window);
     }

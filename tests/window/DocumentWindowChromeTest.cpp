@@ -153,12 +153,12 @@ TEST_F(DocumentWindowChromeTest, ToolbarButtonsOpenSwitchAndCloseTheSidePanel)
 
     analysis->click();
     ASSERT_TRUE(window->sidePanel());
-    EXPECT_EQ(window->sidePanel()->width(), 340);
+    EXPECT_EQ(window->sidePanel()->width(), 340 + 1); // the panel and its edge line
     EXPECT_TRUE(analysis->isActive());
     EXPECT_EQ(analysis->toolTip(), u"Hide Analysis (Ctrl+Alt+A)"_s);
 
     listen->click();
-    EXPECT_EQ(window->view()->inspectorPane(), InspectorPane::Listen);
+    EXPECT_EQ(window->view()->inspectorPane(), InspectorPane::listen);
     EXPECT_TRUE(listen->isActive());
     EXPECT_FALSE(analysis->isActive());
 
@@ -279,7 +279,7 @@ TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClos
     ASSERT_TRUE(window->toolbar()->changesButton());
     EXPECT_TRUE(window->toolbar()->changesButton()->isEnabled());
 
-    window->view()->toggle(InspectorPane::Analysis);
+    window->view()->toggle(InspectorPane::analysis);
     ASSERT_TRUE(onOpen);
     onOpen();
     EXPECT_EQ(window->view()->inspectorPane(), std::nullopt);
@@ -298,14 +298,14 @@ TEST_F(DocumentWindowChromeTest, TwoWindowsShareTheSidePanelWidth)
     ScreenplayDocumentWindow* first = openWindow(oneScene(), u"First.qwg"_s);
     ScreenplayDocumentWindow* second = openWindow(oneScene(), u"Second.qwg"_s);
     ASSERT_TRUE(first && second);
-    first->view()->toggle(InspectorPane::Listen);
-    second->view()->toggle(InspectorPane::Analysis);
+    first->view()->toggle(InspectorPane::listen);
+    second->view()->toggle(InspectorPane::analysis);
     ASSERT_TRUE(first->sidePanel() && second->sidePanel());
 
     first->view()->setSidePanelWidth(400);
-    EXPECT_EQ(second->sidePanel()->width(), 400);
+    EXPECT_EQ(second->sidePanel()->width(), 400 + 1);
     first->view()->setSidePanelWidth(900);
-    EXPECT_EQ(second->sidePanel()->width(), 520);
+    EXPECT_EQ(second->sidePanel()->width(), 520 + 1);
     first->view()->setSidePanelWidth(340);
 }
 
@@ -352,7 +352,7 @@ TEST_F(DocumentWindowChromeTest, AWholeWindowWithThreePagesAndTheSidePanelOpen)
     window->resize(1180, 780);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    window->view()->toggle(InspectorPane::Analysis);
+    window->view()->toggle(InspectorPane::analysis);
     ASSERT_TRUE(window->sidePanel());
     // Until the page count arrives and the panel has slid in.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->editorSession()->totalPages() >= 3; }));

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -229,6 +230,71 @@ TEST_F(ScreenplayDocumentWindowTest, WindowAnswersOnlyWellFormedCommandsForItsOw
     EXPECT_EQ(panes[0][0].toString(), u"QuirewellShowWritingStats"_s);
     EXPECT_EQ(other->viewMode(), u"speed"_s); // the command addressed to it
     EXPECT_TRUE(other->showsSceneStrip());
+}
+
+} // namespace
+
+namespace {
+
+class ScreenplayDocumentWindowNavigationTest : public ScreenplayDocumentWindowTest {
+protected:
+    QString writeLongerScript(const QString& name)
+    {
+        QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Window"_s);
+        model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. STATION - NIGHT"_s),
+                          ScreenplayElement(2, u"action"_s, u"A train waits."_s),
+                          ScreenplayElement(3, u"scene"_s, u"EXT. PLATFORM - NIGHT"_s)};
+        return writeFile(name, model.encoded(&ScreenplayMeasure::oneOffStats).value());
+    }
+};
+
+TEST_F(ScreenplayDocumentWindowNavigationTest, GoToElementMovesOnlyItsOwnScriptsEditor)
+{
+    ScreenplayDocumentWindow* window = openWindow(writeLongerScript(u"Mine.qwg"_s));
+    ScreenplayDocumentWindow* other = openWindow(writeLongerScript(u"Other.qwg"_s));
+    ASSERT_TRUE(window && other);
+    ScreenplayTextView* text = window->editor()->textView();
+    ScreenplayTextView* otherText = other->editor()->textView();
+    text->setSelectedRange({0, 0});
+    otherText->setSelectedRange({0, 0});
+    ScreenplayWindowCommands& center = ScreenplayWindowCommands::center();
+    const auto id = [](const QVariant& value) { return QVariantMap{{u"elementID"_s, value}}; };
+
+    center.post(u"QuirewellGoToElement"_s, window->document(), id(u"3"_s));
+    center.post(u"QuirewellGoToElement"_s, window->document(), {});
+    center.post(u"QuirewellGoToElement"_s, window->document(), id(2.5));
+    center.post(u"QuirewellGoToElement"_s, window->document(), id(qint64(77)));
+    EXPECT_EQ(text->currentElementID(), 1);
+
+    center.post(u"QuirewellGoToElement"_s, window->document(), id(qint64(3)));
+    EXPECT_EQ(text->currentElementID(), 3);
+    EXPECT_EQ(text->selectedRange().length, 0);
+    EXPECT_EQ(text->selectedRange().location, text->rangeForElement(3)->location);
+    EXPECT_EQ(otherText->currentElementID(), 1);
+}
+
+TEST_F(ScreenplayDocumentWindowNavigationTest, NavigatorCommandShowsOneNavigatorWhoseRowsMoveTheEditor)
+{
+    ScreenplayDocumentWindow* window = openWindow(writeLongerScript(u"Mine.qwg"_s));
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
+    ScreenplayWindowCommands::center().post(u"QuirewellToggleNavigator"_s, document);
+    auto* navigator = qobject_cast<QWidget*>(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
+    ASSERT_TRUE(navigator);
+    EXPECT_TRUE(navigator->isVisible());
+    EXPECT_TRUE(navigator->windowTitle().startsWith(u"Navigator — "_s));
+
+    navigator->close(); // hides it; the same window comes back
+    ScreenplayWindowCommands::center().post(u"QuirewellToggleNavigator"_s, document);
+    EXPECT_EQ(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator), navigator);
+    EXPECT_TRUE(navigator->isVisible());
+
+    // The scenes table's second row is the platform scene.
+    auto* table = navigator->findChild<QTableWidget*>();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rowCount(), 3);
+    Q_EMIT table->cellClicked(2, 0);
+    EXPECT_EQ(window->editor()->textView()->currentElementID(), 3);
 }
 
 } // namespace

@@ -1,0 +1,70 @@
+#include "navigator/NavigatorPageEstimates.h"
+
+#include "layout/ScreenplayFormatting.h"
+#include "layout/ScreenplayPagination.h"
+
+#include <algorithm>
+
+namespace {
+
+int linesOf(const ScreenplayElement& element)
+{
+    const ScreenplayFormatting::ElementMetrics metrics = ScreenplayFormatting::metrics(element.type());
+    const int perLine = std::max(1, int(metrics.width * 10));
+    return ScreenplayPagination::wrappedLines(element.text(), perLine) + metrics.spaceBefore;
+}
+
+} // namespace
+
+void NavigatorPageEstimates::update(const QList<ScreenplayElement>& elements)
+{
+    const qsizetype oldCount = m_elements.size();
+    const qsizetype newCount = elements.size();
+    // The stretch that changed lies between the elements that still share their storage at both ends.
+    qsizetype prefix = 0;
+    while (prefix < oldCount && prefix < newCount && elements[prefix].sharesStorageWith(m_elements[prefix]))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < oldCount - prefix && suffix < newCount - prefix
+           && elements[newCount - 1 - suffix].sharesStorageWith(m_elements[oldCount - 1 - suffix]))
+        ++suffix;
+    if (prefix == oldCount && prefix == newCount)
+        return;
+
+    const qsizetype oldMiddle = oldCount - prefix - suffix;
+    const qsizetype newMiddle = newCount - prefix - suffix;
+    bool sameIDs = oldMiddle == newMiddle;
+    QList<int> middle;
+    middle.reserve(newMiddle);
+    for (qsizetype i = 0; i < newMiddle; ++i) {
+        const ScreenplayElement& element = elements[prefix + i];
+        middle.append(linesOf(element));
+        if (sameIDs && element.id() != m_elements[prefix + i].id())
+            sameIDs = false;
+    }
+    m_wrapped += newMiddle;
+    m_lines.remove(prefix, oldMiddle);
+    m_lines.insert(prefix, newMiddle, 0);
+    std::copy(middle.cbegin(), middle.cend(), m_lines.begin() + prefix);
+
+    m_linesBefore.resize(newCount + 1);
+    m_linesBefore[0] = 0;
+    for (qsizetype i = prefix; i < newCount; ++i)
+        m_linesBefore[i + 1] = m_linesBefore[i] + m_lines[i];
+
+    m_elements = elements;
+    // Typing changes texts, not ids: the index of ids is rebuilt only when ids came, went or moved.
+    if (!sameIDs) {
+        m_firstIndex.clear();
+        m_firstIndex.reserve(newCount);
+        // From the end, so that the first position of a repeated id wins.
+        for (qsizetype i = newCount - 1; i >= 0; --i)
+            m_firstIndex.insert(m_elements[i].id(), i);
+    }
+}
+
+int NavigatorPageEstimates::page(qint64 id) const
+{
+    const qsizetype index = m_firstIndex.value(id, m_elements.size());
+    return int(m_linesBefore.value(index, 0) / linesPerPage) + 1;
+}

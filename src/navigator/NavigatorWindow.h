@@ -1,0 +1,35 @@
+#pragma once
+
+#include "navigator/NavigatorWindowModel.h"
+
+#include <QWidget>
+
+class NavigatorWindowView;
+class ScreenplayDocument;
+
+// The navigator window of one script: "Navigator — " and the script's name, 1040 × 650 at first and at
+// least 760 × 460. Closing it only hides it, so that the next showing brings back its tab and search text;
+// the document keeps it and ends it.
+class NavigatorWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    NavigatorWindow(ScreenplayDocument& document, NavigatorWindowModel::Services services,
+                    QWidget* parent = nullptr);
+    ~NavigatorWindow() override;
+
+    NavigatorWindowModel* model() const { return m_model; }
+    NavigatorWindowView* view() const { return m_view; }
+
+    // Shows `existing` again when it is a navigator window, else makes one for the document; either way
+    // it comes to the front. Returns the window shown.
+    static NavigatorWindow* show(ScreenplayDocument& document, QObject* existing,
+                                 const NavigatorWindowModel::Services& services);
+
+    // "Navigator — " and the display name, or the script's title when there is no display name.
+    static QString title(const QString& displayName, const QString& scriptTitle);
+
+private:
+    NavigatorWindowModel* m_model = nullptr;
+    NavigatorWindowView* m_view = nullptr;
+};

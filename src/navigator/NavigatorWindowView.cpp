@@ -1,0 +1,205 @@
+#include "navigator/NavigatorWindowView.h"
+
+#include "icons/SystemSymbol.h"
+#include "navigator/InspectorStyle.h"
+#include "navigator/NavigatorColumnLayout.h"
+#include "navigator/NavigatorWindowModel.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int cellGap = 12;
+
+// The column's frame: its width plus the gap that follows it in the row.
+int columnWidth(const NavigatorColumnDefinition& column)
+{
+    return int(column.width) + cellGap;
+}
+
+QPixmap dot(const QColor& color)
+{
+    QPixmap pixmap(9, 9);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, 9, 9));
+    return pixmap;
+}
+
+} // namespace
+
+NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    auto* bar = new QWidget(this);
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, InspectorStyle::barMaterial(*this));
+    bar->setPalette(barPalette);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(12, 12, 12, 12);
+    barLayout->setSpacing(18);
+
+    // The segmented tab control ("Navigator"): one segment per tab, symbol and label.
+    auto* segments = new QWidget(bar);
+    segments->setAccessibleName(QStringLiteral("Navigator"));
+    segments->setMaximumWidth(560);
+    auto* segmentLayout = new QHBoxLayout(segments);
+    segmentLayout->setContentsMargins(0, 0, 0, 0);
+    segmentLayout->setSpacing(0);
+    m_tabs = new QButtonGroup(this);
+    m_tabs->setExclusive(true);
+    for (NavigatorTab tab : NavigatorTabs::allCases()) {
+        auto* button = new QToolButton(segments);
+        button->setCheckable(true);
+        button->setAutoRaise(false);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setIcon(SystemSymbol::icon(NavigatorTabs::symbol(tab)));
+        button->setText(NavigatorTabs::label(tab));
+        button->setObjectName(NavigatorTabs::rawValue(tab));
+        segmentLayout->addWidget(button);
+        m_tabs->addButton(button, int(tab));
+    }
+    barLayout->addWidget(segments);
+    barLayout->addStretch(1);
+    m_search = new QLineEdit(bar);
+    m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setFixedWidth(220);
+    m_search->setClearButtonEnabled(true);
+    barLayout->addWidget(m_search);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+
+    m_table = new QTableWidget(this);
+    m_table->horizontalHeader()->hide();
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setMinimumSectionSize(22);
+    m_table->verticalHeader()->setDefaultSectionSize(24);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setAlternatingRowColors(true);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setFrameShape(QFrame::NoFrame);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(divider);
+    // The inset list: the rows stand clear of the window's edges.
+    auto* inset = new QWidget(this);
+    auto* insetLayout = new QVBoxLayout(inset);
+    insetLayout->setContentsMargins(12, 8, 12, 0);
+    insetLayout->addWidget(m_table);
+    m_table->setParent(inset);
+    layout->addWidget(inset, 1);
+
+    connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) { m_model.setTab(NavigatorTab(id)); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_model.setQuery(text); });
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { rowClicked(row); });
+    connect(&m_model, &NavigatorWindowModel::changed, this, &NavigatorWindowView::render);
+    render();
+}
+
+void NavigatorWindowView::render()
+{
+    if (m_rendering)
+        return;
+    m_rendering = true;
+    if (QAbstractButton* button = m_tabs->button(int(m_model.tab())))
+        button->setChecked(true);
+    if (m_search->text() != m_model.query())
+        m_search->setText(m_model.query());
+
+    const NavigatorTab tab = m_model.tab();
+    const QList<NavigatorColumnDefinition>& columns = NavigatorColumnLayout::of(tab);
+    const QFont headerFont = InspectorStyle::font(InspectorStyle::TextStyle::caption, QFont::DemiBold);
+    const QColor headerColor = InspectorStyle::secondary(*this);
+
+    QList<QStringList> cells;
+    QList<std::optional<QColor>> dots;
+    std::optional<QString> message;
+    QList<int> twoLineColumns;
+    if (tab == NavigatorTab::worthALook) {
+        const NavigatorInsightContent content = m_model.insightContent();
+        message = content.message;
+        cells = content.rows;
+        dots.resize(cells.size());
+        twoLineColumns = {1};
+    } else {
+        for (const NavigatorWindowModel::Row& row : m_model.rows(tab)) {
+            cells.append(row.cells);
+            dots.append(row.dot);
+        }
+    }
+
+    m_table->clear();
+    m_table->setColumnCount(int(columns.size()));
+    m_table->setRowCount(int(1 + (message ? 1 : cells.size())));
+    for (int c = 0; c < columns.size(); ++c) {
+        m_table->setColumnWidth(c, columnWidth(columns[c]));
+        auto* header = new QTableWidgetItem(columns[c].label);
+        header->setFont(headerFont);
+        header->setForeground(headerColor);
+        header->setTextAlignment(columns[c].alignment | Qt::AlignVCenter);
+        if (tab != NavigatorTab::worthALook)
+            header->setBackground(InspectorStyle::controlBackground(*this));
+        m_table->setItem(0, c, header);
+    }
+    if (message) {
+        auto* item = new QTableWidgetItem(*message);
+        item->setForeground(headerColor);
+        m_table->setItem(1, 0, item);
+        m_table->setSpan(1, 0, 1, int(columns.size()));
+    }
+    for (int r = 0; !message && r < cells.size(); ++r) {
+        for (int c = 0; c < columns.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[r].value(c));
+            item->setTextAlignment(columns[c].alignment | Qt::AlignVCenter);
+            if (c == 0 && dots[r])
+                item->setIcon(QIcon(dot(*dots[r])));
+            m_table->setItem(r + 1, c, item);
+        }
+        if (!twoLineColumns.isEmpty())
+            m_table->setRowHeight(r + 1, 40);
+    }
+    m_table->setWordWrap(!twoLineColumns.isEmpty());
+    m_rendering = false;
+}
+
+void NavigatorWindowView::rowClicked(int tableRow)
+{
+    const int position = tableRow - 1; // the header row does nothing
+    if (position < 0)
+        return;
+    const NavigatorTab tab = m_model.tab();
+    if (tab == NavigatorTab::worthALook) {
+        m_model.selectInsight(position);
+        return;
+    }
+    const QList<NavigatorWindowModel::Row> rows = m_model.rows(tab);
+    if (position < rows.size() && rows[position].target)
+        m_model.jump(*rows[position].target);
+}
+
+void NavigatorWindowView::clickRow(int row)
+{
+    rowClicked(row + 1);
+}

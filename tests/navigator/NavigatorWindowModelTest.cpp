@@ -1,0 +1,294 @@
+// What the navigator lists, how its search narrows the rows, where a click goes, and its page estimates.
+#include "NavigatorTestSupport.h"
+
+#include "layout/ScreenplayFormatting.h"
+#include "navigator/NativeScreenplayAnalysis.h"
+#include "navigator/NavigatorColumnLayout.h"
+#include "navigator/NavigatorPageEstimates.h"
+#include "navigator/NavigatorWindowModel.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+struct FakeInsights : NavigatorInsightSource {
+    bool isEnabled() const override { return enabled; }
+    QList<NavigatorInsight> insights(const QList<ScreenplayElement>&) const override { return found; }
+    bool enabled = true;
+    QList<NavigatorInsight> found;
+};
+
+struct Jump {
+    ScreenplayDocument* document;
+    qint64 id;
+};
+
+class NavigatorWindowModelTest : public NavigatorDocumentTest {
+protected:
+    std::unique_ptr<NavigatorWindowModel> makeModel(ScreenplayDocument& document)
+    {
+        NavigatorWindowModel::Services services;
+        services.goToElement = [this](ScreenplayDocument* target, qint64 id) { m_jumps.append({target, id}); };
+        services.insights = &m_insights;
+        services.measures.clock = m_clock;
+        return std::make_unique<NavigatorWindowModel>(document, services);
+    }
+
+    static QList<QString> column(const QList<NavigatorWindowModel::Row>& rows, int index)
+    {
+        QList<QString> cells;
+        for (const NavigatorWindowModel::Row& row : rows)
+            cells.append(row.cells.value(index));
+        return cells;
+    }
+
+    FakeInsights m_insights;
+    QList<Jump> m_jumps;
+};
+
+const QList<ScreenplayElement> harbour = elementsOf({
+    {u"scene"_s, u"INT. KITCHEN - NIGHT"_s},     // 1
+    {u"action"_s, u"Rain on the window."_s},     // 2
+    {u"character"_s, u"MARA (V.O.)"_s},          // 3
+    {u"dialogue"_s, u"Who's there?"_s},          // 4
+    {u"scene"_s, u"ext. harbour - day"_s},       // 5
+    {u"character"_s, u"TOMAS"_s},                // 6
+    {u"note"_s, u"Check the tide tables"_s},     // 7
+    {u"scene"_s, u"EXT. PRINTING HOUSE - DAY"_s}, // 8
+    {u"character"_s, u"MARA"_s},                 // 9
+    {u"dialogue"_s, u"Again."_s},                // 10
+});
+
+TEST_F(NavigatorWindowModelTest, TablesListTheAnalysisInTheirColumns)
+{
+    auto document = makeDocument(harbour, {scriptNote(u"n1"_s, 6, u""_s, u"Tomas should hesitate"_s, u"00FF00"_s),
+                                           scriptNote(u"n2"_s, 9, u""_s, u""_s, u"not a colour"_s)});
+    auto model = makeModel(*document);
+    EXPECT_EQ(model->tab(), NavigatorTab::scenes);
+
+    const QList<NavigatorWindowModel::Row> scenes = model->sceneRows();
+    ASSERT_EQ(scenes.size(), 3);
+    EXPECT_EQ(scenes[1].cells, (QStringList{u"2"_s, u"1"_s, u"ext. harbour - day"_s, u"HARBOUR"_s, u"DAY"_s, u"9"_s}));
+    EXPECT_EQ(scenes[1].target, 5);
+
+    const QList<NavigatorWindowModel::Row> characters = model->characterRows();
+    ASSERT_EQ(characters.size(), 2);
+    EXPECT_EQ(characters[0].cells,
+              (QStringList{u"MARA"_s, u"2"_s, u"2"_s, u"2"_s, u"3"_s, u"2/2"_s, u"(V.O.)"_s}));
+    EXPECT_EQ(characters[0].target, 3);
+    EXPECT_EQ(characters[1].cells, (QStringList{u"TOMAS"_s, u"1"_s, u"0"_s, u"0"_s, u"0"_s, u"0/1"_s, u""_s}));
+
+    const QList<NavigatorWindowModel::Row> tags = model->tagRows();
+    EXPECT_EQ(column(tags, 0), (QList<QString>{u"DAY"_s, u"HARBOUR"_s, u"KITCHEN"_s, u"NIGHT"_s, u"PRINTING HOUSE"_s}));
+    EXPECT_EQ(tags[0].cells, (QStringList{u"DAY"_s, u"Time"_s, u"2"_s}));
+    for (const NavigatorWindowModel::Row& row : tags)
+        EXPECT_FALSE(row.target); // locations are not clickable
+
+    const QList<NavigatorWindowModel::Row> notes = model->noteRows();
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_EQ(notes[0].cells, (QStringList{u"Tomas should hesitate"_s, u"6"_s}));
+    EXPECT_EQ(notes[0].dot, QColor(0, 255, 0));
+    EXPECT_EQ(notes[1].cells, (QStringList{u"Untitled ScriptNote"_s, u"9"_s}));
+    EXPECT_EQ(notes[1].dot, QColor(0xeb, 0x62, 0x7b));
+    EXPECT_EQ(notes[2].cells, (QStringList{u"Check the tide tables"_s, u"7"_s}));
+    EXPECT_EQ(notes[2].target, 7);
+    EXPECT_FALSE(notes[2].dot);
+
+    for (NavigatorTab tab : NavigatorTabs::allCases()) {
+        if (tab == NavigatorTab::worthALook)
+            continue;
+        for (const NavigatorWindowModel::Row& row : model->rows(tab))
+            EXPECT_EQ(row.cells.size(), NavigatorColumnLayout::of(tab).size());
+    }
+}
+
+TEST_F(NavigatorWindowModelTest, ScriptWithoutContentHasNoRows)
+{
+    auto document = makeDocument({});
+    auto model = makeModel(*document);
+    for (NavigatorTab tab : NavigatorTabs::allCases())
+        EXPECT_TRUE(model->rows(tab).isEmpty());
+    EXPECT_EQ(model->insightContent().message, u"Nothing to flag right now."_s);
+}
+
+TEST_F(NavigatorWindowModelTest, SearchNarrowsEachTableByItsOwnTexts)
+{
+    auto document = makeDocument(harbour, {scriptNote(u"n1"_s, 6, u"Pacing"_s, u"Tomas should hesitate"_s)});
+    auto model = makeModel(*document);
+
+    struct Case {
+        QString query;
+        QList<QString> headings;
+        QList<QString> names;
+        QList<QString> notes;
+    };
+    const Case cases[] = {
+        {u""_s, {u"INT. KITCHEN - NIGHT"_s, u"ext. harbour - day"_s, u"EXT. PRINTING HOUSE - DAY"_s},
+         {u"MARA"_s, u"TOMAS"_s}, {u"Pacing"_s, u"Check the tide tables"_s}},
+        // INT in any case, within words too; character names only in the Characters tab.
+        {u"int"_s, {u"INT. KITCHEN - NIGHT"_s, u"EXT. PRINTING HOUSE - DAY"_s}, {}, {}},
+        {u"mara"_s, {}, {u"MARA"_s}, {}},
+        // A note matches on its body even when its title does not.
+        {u"HESITATE"_s, {}, {}, {u"Pacing"_s}},
+        {u"tide"_s, {}, {}, {u"Check the tide tables"_s}},
+        // Spaces are a query too: only texts holding that run of spaces stay.
+        {u"  "_s, {}, {}, {}},
+        {u" "_s, {u"INT. KITCHEN - NIGHT"_s, u"ext. harbour - day"_s, u"EXT. PRINTING HOUSE - DAY"_s}, {},
+         {u"Pacing"_s, u"Check the tide tables"_s}},
+    };
+    for (const Case& c : cases) {
+        model->setQuery(c.query);
+        EXPECT_EQ(column(model->sceneRows(), 2), c.headings) << c.query.toStdString();
+        EXPECT_EQ(column(model->characterRows(), 0), c.names) << c.query.toStdString();
+        EXPECT_EQ(column(model->noteRows(), 0), c.notes) << c.query.toStdString();
+    }
+}
+
+TEST_F(NavigatorWindowModelTest, WorthALookShowsMessagesOrInsightRows)
+{
+    auto document = makeDocument(harbour);
+    auto model = makeModel(*document);
+    m_insights.found = {{{5, 8}, u"HARBOUR and HARBOR"_s, u"One place written two ways."_s},
+                        {{}, u"Nowhere"_s, u"An insight without elements."_s}};
+
+    NavigatorInsightContent content = model->insightContent();
+    EXPECT_FALSE(content.message);
+    ASSERT_EQ(content.rows.size(), 2);
+    EXPECT_EQ(content.rows[0], (QStringList{u"HARBOUR and HARBOR"_s, u"One place written two ways."_s, u"2"_s}));
+
+    model->setQuery(u"two ways"_s);
+    EXPECT_EQ(model->insightContent().rows.size(), 1);
+    model->setQuery(u"nothing like this"_s);
+    EXPECT_EQ(model->insightContent().message, u"Nothing to flag right now."_s);
+
+    m_insights.enabled = false;
+    QSignalSpy changed(model.get(), &NavigatorWindowModel::changed);
+    Q_EMIT m_insights.changed();
+    EXPECT_EQ(changed.count(), 1);
+    model->setQuery(u""_s);
+    EXPECT_EQ(model->insightContent().message, u"Intelligence is off. Turn it on in Settings › General."_s);
+    EXPECT_TRUE(model->insights().isEmpty());
+
+    // A click goes to the insight's first element; one without elements does nothing.
+    m_insights.enabled = true;
+    model->selectInsight(1);
+    EXPECT_TRUE(m_jumps.isEmpty());
+    model->selectInsight(0);
+    ASSERT_EQ(m_jumps.size(), 1);
+    EXPECT_EQ(m_jumps[0].id, 5);
+}
+
+TEST_F(NavigatorWindowModelTest, ClickGoesToTheElementOfItsOwnScriptAndRaisesItsWindow)
+{
+    struct OneWindow : ScreenplayDocumentWindows {
+        QObject* makeWindow(ScreenplayDocument&, const std::optional<QString>&) override { return new QWidget; }
+    };
+    auto document = makeDocument(harbour, {}, std::make_shared<OneWindow>());
+    auto other = makeDocument(harbour);
+    document->makeWindowControllers();
+    ASSERT_EQ(document->windows().size(), 1);
+    auto* window = qobject_cast<QWidget*>(document->windows().first());
+    auto model = makeModel(*document);
+
+    model->jump(8);
+    ASSERT_EQ(m_jumps.size(), 1);
+    EXPECT_EQ(m_jumps[0].document, document.get());
+    EXPECT_EQ(m_jumps[0].id, 8);
+    EXPECT_TRUE(window->isVisible());
+
+    // An id the script no longer has is still asked for; the document window decides.
+    model->jump(999);
+    EXPECT_EQ(m_jumps.size(), 2);
+
+    // Without a window only the request is made.
+    auto lonely = makeModel(*other);
+    lonely->jump(1);
+    EXPECT_EQ(m_jumps.size(), 3);
+    EXPECT_EQ(m_jumps[2].document, other.get());
+    document->close();
+}
+
+TEST_F(NavigatorWindowModelTest, TablesFollowTheScriptAQuarterSecondAfterTheLastChange)
+{
+    auto document = makeDocument(harbour);
+    auto model = makeModel(*document);
+    QList<ScreenplayElement> edited = harbour;
+    edited.append(ScreenplayElement(11, u"scene"_s, u"INT. ATTIC - NIGHT"_s));
+    edited.append(ScreenplayElement(12, u"action"_s, QString(61, u'x') + u" word"_s));
+    document->replaceElements(edited);
+
+    // The analysis lags; page estimates follow at once.
+    EXPECT_EQ(model->sceneRows().size(), 3);
+    EXPECT_EQ(model->page(12), 1);
+    m_clock->advance(0.2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->sceneRows().size(), 3);
+    settle([&] { return model->sceneRows().size() == 4; });
+    EXPECT_EQ(model->sceneRows().last().cells.value(2), u"INT. ATTIC - NIGHT"_s);
+}
+
+TEST(NavigatorPageEstimatesTest, PagesCountFiftyFourLinesBeforeTheElement)
+{
+    ASSERT_EQ(ScreenplayFormatting::metrics(u"dialogue"_s).spaceBefore, 0);
+    // A heading takes 3 lines, each short action 2: 3 + 25 * 2 = 53 lines.
+    QList<ScreenplayElement> elements = elementsOf({{u"scene"_s, u"INT. HALL"_s}});
+    for (int i = 0; i < 25; ++i)
+        elements.append(ScreenplayElement(100 + i, u"action"_s, u"Short."_s));
+    elements.append(ScreenplayElement(200, u"scene"_s, u"INT. STAIRS"_s));
+
+    NavigatorPageEstimates pages;
+    EXPECT_EQ(pages.page(1), 1); // empty script
+    pages.update(elements);
+    EXPECT_EQ(pages.page(1), 1);
+    EXPECT_EQ(pages.page(200), 1); // 53 lines before it
+
+    elements.insert(26, ScreenplayElement(300, u"dialogue"_s, u"One more line."_s));
+    pages.update(elements);
+    EXPECT_EQ(pages.page(200), 2); // 54 lines before it
+    EXPECT_EQ(pages.page(300), 1);
+    // An id no element has gives the page after all elements: 54 + 3 lines.
+    EXPECT_EQ(pages.page(999), 2);
+    // The first position of a repeated id counts.
+    elements.append(ScreenplayElement(1, u"action"_s, u"Same id."_s));
+    pages.update(elements);
+    EXPECT_EQ(pages.page(1), 1);
+}
+
+TEST(NavigatorPageEstimatesTest, AKeystrokeRewrapsOnlyTheElementItChanged)
+{
+    QList<ScreenplayElement> elements;
+    for (int i = 0; i < 2000; ++i)
+        elements.append(ScreenplayElement(i + 1, i % 20 ? u"action"_s : u"scene"_s, u"Some words on a line."_s));
+    NavigatorPageEstimates pages;
+    pages.update(elements);
+    EXPECT_EQ(pages.wrappedElements(), 2000);
+
+    // Typing into one element copies that element alone; the rest keep sharing their storage.
+    QList<ScreenplayElement> typed = elements;
+    typed[1000].setText(typed[1000].text() + QString(200, u'x'));
+    pages.update(typed);
+    EXPECT_EQ(pages.wrappedElements(), 2001);
+
+    // The same list again costs nothing; a new element in the middle costs one.
+    pages.update(typed);
+    EXPECT_EQ(pages.wrappedElements(), 2001);
+    typed.insert(500, ScreenplayElement(5000, u"action"_s, u"Inserted."_s));
+    pages.update(typed);
+    EXPECT_EQ(pages.wrappedElements(), 2002);
+
+    // The cached answer equals a count from scratch.
+    NavigatorPageEstimates fresh;
+    fresh.update(typed);
+    for (qint64 id : {qint64(1), qint64(501), qint64(1001), qint64(2000), qint64(5000)})
+        EXPECT_EQ(pages.page(id), fresh.page(id)) << id;
+}
+
+TEST(NavigatorNoteColorTest, NoteColoursReadAsHexPairs)
+{
+    EXPECT_EQ(NavigatorWindowModel::noteColor(u"#3A7BD5"_s), QColor(0x3a, 0x7b, 0xd5));
+    EXPECT_EQ(NavigatorWindowModel::noteColor(u" 3a7bd5 "_s), QColor(0x3a, 0x7b, 0xd5));
+    EXPECT_EQ(NavigatorWindowModel::noteColor(u""_s), QColor(0xeb, 0x62, 0x7b));
+    EXPECT_EQ(NavigatorWindowModel::noteColor(u"#zzzzzz"_s), QColor(0xeb, 0x62, 0x7b));
+}
+
+} // namespace

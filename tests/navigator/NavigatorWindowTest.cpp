@@ -1,0 +1,132 @@
+// The navigator window: its title and size, its header row and rows, a click, keeping its state when
+// shown again, and a picture of it for people to look at.
+#include "NavigatorTestSupport.h"
+
+#include "navigator/NavigatorWindow.h"
+#include "navigator/NavigatorWindowView.h"
+#include "support/TestPaths.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+
+struct NavigatorWindows : ScreenplayDocumentWindows {
+    QObject* makeWindow(ScreenplayDocument&, const std::optional<QString>&) override { return nullptr; }
+    QObject* showNavigatorWindow(ScreenplayDocument& document, QObject* existing) override
+    {
+        NavigatorWindowModel::Services services;
+        services.goToElement = [this](ScreenplayDocument*, qint64 id) { jumps.append(id); };
+        return NavigatorWindow::show(document, existing, services);
+    }
+    QList<qint64> jumps;
+};
+
+class NavigatorWindowTest : public NavigatorDocumentTest {
+protected:
+    std::shared_ptr<NavigatorWindows> m_windows = std::make_shared<NavigatorWindows>();
+};
+
+const QList<ScreenplayElement> smallScript = elementsOf({
+    {u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT"_s},
+    {u"action"_s, u"Rain on the window. Mara crosses the kitchen and stops at the door."_s},
+    {u"character"_s, u"MARA"_s},
+    {u"dialogue"_s, u"Eleven went out. Nine came back."_s},
+    {u"character"_s, u"TOMAS (O.S.)"_s},
+    {u"dialogue"_s, u"Count them again."_s},
+    {u"scene"_s, u"EXT. QUAY - DAWN"_s},
+    {u"action"_s, u"Boats knock together in the swell."_s},
+    {u"note"_s, u"Does the count change here?"_s},
+    {u"scene"_s, u"INT. HARBOUR HOUSE - DAY"_s},
+    {u"character"_s, u"MARA"_s},
+    {u"dialogue"_s, u"Nine."_s},
+});
+
+TEST_F(NavigatorWindowTest, ShowsOneWindowPerScriptThatKeepsItsTabAndSearch)
+{
+    auto document = makeDocument(smallScript, {scriptNote(u"n1"_s, 4, u"Too neat?"_s, u""_s)}, m_windows);
+    document->setDisplayName(u"Harbour"_s);
+    document->showNavigatorWindow();
+    auto* window = qobject_cast<NavigatorWindow*>(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), u"Navigator — Harbour"_s);
+    EXPECT_EQ(window->minimumSize(), QSize(760, 460));
+    EXPECT_EQ(window->size(), QSize(1040, 650));
+    EXPECT_EQ(NavigatorWindow::title(u""_s, u"The Harbour"_s), u"Navigator — The Harbour"_s);
+
+    QTableWidget* table = window->view()->table();
+    ASSERT_EQ(table->rowCount(), 4); // the header row and three scenes
+    EXPECT_EQ(table->item(0, 2)->text(), u"Scene heading"_s);
+    EXPECT_EQ(table->item(3, 2)->text(), u"INT. HARBOUR HOUSE - DAY"_s);
+    window->view()->clickRow(1);
+    EXPECT_EQ(m_windows->jumps, (QList<qint64>{7}));
+
+    window->findChild<QAbstractButton*>(u"characters"_s)->click();
+    window->view()->searchField()->setText(u"tom"_s);
+    EXPECT_EQ(window->model()->tab(), NavigatorTab::characters);
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 0)->text(), u"TOMAS"_s);
+
+    // Closing hides it; showing again brings back the same window as it was left.
+    window->close();
+    document->showNavigatorWindow();
+    EXPECT_EQ(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->view()->searchField()->text(), u"tom"_s);
+
+    // A blocked shared script loses its navigator; the next one starts afresh.
+    document->sharedBlocked(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
+    document->showNavigatorWindow();
+    auto* fresh = qobject_cast<NavigatorWindow*>(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->model()->tab(), NavigatorTab::scenes);
+    EXPECT_EQ(fresh->model()->query(), u""_s);
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(NavigatorWindowTest, LocationsRowsTakeNoClicksAndInsightMessagesSpanTheRow)
+{
+    auto document = makeDocument(smallScript, {}, m_windows);
+    document->showNavigatorWindow();
+    auto* window = qobject_cast<NavigatorWindow*>(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
+    ASSERT_TRUE(window);
+    window->model()->setTab(NavigatorTab::locations);
+    window->view()->clickRow(0);
+    EXPECT_TRUE(m_windows->jumps.isEmpty());
+
+    window->model()->setTab(NavigatorTab::worthALook);
+    QTableWidget* table = window->view()->table();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 0)->text(), u"What was noticed"_s);
+    EXPECT_EQ(table->item(1, 0)->text(), u"Nothing to flag right now."_s);
+    EXPECT_EQ(table->columnSpan(1, 0), 3);
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(NavigatorWindowTest, SavesAPictureOfTheNavigator)
+{
+    auto document = makeDocument(smallScript, {scriptNote(u"n1"_s, 4, u"Too neat?"_s, u""_s)}, m_windows);
+    document->setDisplayName(u"Harbour"_s);
+    document->showNavigatorWindow();
+    auto* window = qobject_cast<NavigatorWindow*>(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
+    ASSERT_TRUE(window);
+    const QDir folder(QwTest::artifactDir());
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const QImage scenes = window->grab().toImage();
+    EXPECT_EQ(scenes.size(), QSize(1040, 650) * window->devicePixelRatioF());
+    EXPECT_TRUE(scenes.save(folder.filePath(u"navigator-scenes.png"_s)));
+    window->model()->setTab(NavigatorTab::characters);
+    EXPECT_TRUE(window->grab().toImage().save(folder.filePath(u"navigator-characters.png"_s)));
+    window->model()->setTab(NavigatorTab::notes);
+    EXPECT_TRUE(window->grab().toImage().save(folder.filePath(u"navigator-notes.png"_s)));
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
