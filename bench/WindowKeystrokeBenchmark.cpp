@@ -66,7 +66,8 @@ struct OpenWindow {
         ScreenplayWindowCommands::center().post(QString::fromLatin1(ScreenplayWindowCommands::toggleNavigator),
                                                 document);
         settle();
-        if (!window->content()->ruler() || !window->content()->sceneStrip())
+        if (!window->content()->ruler() || !window->content()->sceneStrip()
+            || !document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator))
             std::abort();
     }
 

@@ -150,6 +150,24 @@ void NavigatorWindowView::render()
         }
     }
 
+    // The same rows as before: nothing to do; the same shape: only the cells that changed are set.
+    if (m_shown && m_shown->tab == tab && m_shown->message == message && m_shown->cells.size() == cells.size()
+        && m_table->columnCount() == columns.size()) {
+        for (int r = 0; !message && r < cells.size(); ++r) {
+            for (int c = 0; c < columns.size(); ++c) {
+                const QString text = cells[r].value(c);
+                if (m_shown->cells[r].value(c) != text)
+                    m_table->item(r + 1, c)->setText(text);
+            }
+            if (dots[r] != m_shown->dots.value(r))
+                m_table->item(r + 1, 0)->setIcon(dots[r] ? QIcon(dot(*dots[r])) : QIcon());
+        }
+        m_shown->cells = std::move(cells);
+        m_shown->dots = std::move(dots);
+        m_rendering = false;
+        return;
+    }
+
     m_table->clear();
     m_table->setColumnCount(int(columns.size()));
     m_table->setRowCount(int(1 + (message ? 1 : cells.size())));
@@ -181,6 +199,7 @@ void NavigatorWindowView::render()
             m_table->setRowHeight(r + 1, 40);
     }
     m_table->setWordWrap(!twoLineColumns.isEmpty());
+    m_shown = Shown{tab, std::move(cells), std::move(dots), std::move(message)};
     m_rendering = false;
 }
 

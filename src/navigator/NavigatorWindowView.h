@@ -1,7 +1,14 @@
 #pragma once
 
+#include "navigator/NavigatorTab.h"
+
+#include <QColor>
+#include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class NavigatorWindowModel;
 class QButtonGroup;
@@ -32,4 +39,13 @@ private:
     QLineEdit* m_search = nullptr;
     QTableWidget* m_table = nullptr;
     bool m_rendering = false;
+    // What the table shows now. The model changes on every edit, and most edits leave every row as it was;
+    // a table of the same shape has only its changed cells set again.
+    struct Shown {
+        NavigatorTab tab{};
+        QList<QStringList> cells;
+        QList<std::optional<QColor>> dots;
+        std::optional<QString> message;
+    };
+    std::optional<Shown> m_shown;
 };
