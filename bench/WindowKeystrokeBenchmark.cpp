@@ -18,6 +18,8 @@
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
+#include "window/ScreenplayNavigatorWindows.h"
+#include "window/ScreenplayWindowServices.h"
 #include "window/ScreenplayWindowCommands.h"
 #include "window/ScreenplayWindowContent.h"
 
@@ -43,6 +45,7 @@ struct OpenWindow {
     explicit OpenWindow(bool withWindow = true)
         : controller(services())
     {
+        ScreenplayWindowServices::installed().navigatorWindow = &ScreenplayNavigatorWindows::make;
         const QuirewellDocumentModel model = QwBench::harbourScript();
         const QString path = folder.filePath(u"Harbour.qwg"_s);
         QFile file(path);

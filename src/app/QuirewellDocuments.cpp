@@ -13,7 +13,6 @@
 #include "platform/NativeSystemClock.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
-#include "window/ScreenplayNavigatorWindows.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -43,11 +42,6 @@ public:
         if (m_documents)
             m_documents->prepare(*window);
         return window;
-    }
-
-    QObject* showNavigatorWindow(ScreenplayDocument& document, QObject* existing) override
-    {
-        return ScreenplayNavigatorWindows::show(document, existing);
     }
 
 private:

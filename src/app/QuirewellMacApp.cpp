@@ -17,6 +17,7 @@
 #include "recovery/AutosavePreferences.h"
 #include "settings/SettingsWindow.h"
 #include "window/ScreenplayDocumentAlerts.h"
+#include "window/ScreenplayNavigatorWindows.h"
 #include "window/ScreenplayWindowServices.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services, std::functio
     // Script windows reach the library window through the application.
     ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
+    windowServices.navigatorWindow = &ScreenplayNavigatorWindows::make;
     windowServices.scriptWindowShown = [this] {
         launchSession().setSuppressesAutomaticLibrary(true);
         if (QWidget* library = QuirewellWindowActions::libraryWindow())
@@ -69,6 +71,7 @@ QuirewellMacApp::~QuirewellMacApp()
 {
     QuirewellWindowActions::setLibraryWindowMaker({});
     ScreenplayWindowServices::installed().showLibrary = {};
+    ScreenplayWindowServices::installed().navigatorWindow = {};
     ScreenplayWindowServices::installed().scriptWindowShown = {};
     if (m_liveDocuments) {
         m_liveDocuments->setWindowPreparer({});

@@ -348,15 +348,6 @@ void ScreenplayDocument::setReadingWindow(ReadingWindow kind, QObject* window)
     slot = window;
 }
 
-void ScreenplayDocument::showNavigatorWindow()
-{
-    if (!m_services.windows)
-        return;
-    QObject* shown = m_services.windows->showNavigatorWindow(*this, m_navigatorWindow.data());
-    if (shown && shown != m_navigatorWindow)
-        setReadingWindow(ReadingWindow::Navigator, shown);
-}
-
 QObject* ScreenplayDocument::readingWindow(ReadingWindow kind) const
 {
     switch (kind) {

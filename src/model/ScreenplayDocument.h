@@ -138,9 +138,6 @@ public:
     // the title-page and navigator windows also when a shared script is emptied or blocked.
     void setReadingWindow(ReadingWindow kind, QObject* window);
     QObject* readingWindow(ReadingWindow kind) const;
-    // Shows the script's navigator window, made on the first call and brought back as it was left on
-    // later ones; it never closes it.
-    void showNavigatorWindow();
 
     // --- Saving and change count ---
 

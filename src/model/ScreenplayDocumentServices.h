@@ -88,9 +88,6 @@ public:
     virtual ~ScreenplayDocumentWindows() = default;
     // `importedName` is the name of the file an import was read from, without its extension.
     virtual QObject* makeWindow(ScreenplayDocument& document, const std::optional<QString>& importedName) = 0;
-    // Brings the document's navigator window to the front: `existing` when the document still has one,
-    // else a new one. Returns the window shown; nothing where there is no navigator.
-    virtual QObject* showNavigatorWindow(ScreenplayDocument& /*document*/, QObject* /*existing*/) { return nullptr; }
 };
 
 struct ScreenplayDocumentServices {

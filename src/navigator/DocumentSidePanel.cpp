@@ -162,13 +162,13 @@ DocumentSidePanel::DocumentSidePanel(SidePanelBinding<std::optional<InspectorPan
     if (m_showsAnalysis) {
         m_analysisTab = new SidePanelTab(QStringLiteral("Analysis"), QStringLiteral("text.magnifyingglass"), bar);
         barLayout->addWidget(m_analysisTab);
-        connect(m_analysisTab, &QAbstractButton::clicked, this, [this] { choose(InspectorPane::analysis); });
+        connect(m_analysisTab, &QAbstractButton::clicked, this, [this] { choose(InspectorPane::Analysis); });
     }
     m_listenTab = new SidePanelTab(QStringLiteral("Listen"), QStringLiteral("headphones"), bar);
     m_indicator = new PlayingIndicator(m_listenTab);
     m_listenTab->addIndicator(m_indicator);
     barLayout->addWidget(m_listenTab);
-    connect(m_listenTab, &QAbstractButton::clicked, this, [this] { choose(InspectorPane::listen); });
+    connect(m_listenTab, &QAbstractButton::clicked, this, [this] { choose(InspectorPane::Listen); });
     barLayout->addStretch(1);
     barLayout->addSpacing(8);
     m_close = new QToolButton(bar);
@@ -230,12 +230,12 @@ void DocumentSidePanel::storeWidth(Defaults& defaults, double width)
 
 InspectorPane DocumentSidePanel::shownPane(std::optional<InspectorPane> pane, bool showsAnalysis)
 {
-    return pane == InspectorPane::listen || !showsAnalysis ? InspectorPane::listen : InspectorPane::analysis;
+    return pane == InspectorPane::Listen || !showsAnalysis ? InspectorPane::Listen : InspectorPane::Analysis;
 }
 
 bool DocumentSidePanel::showsPlayingIndicator(bool isListening, std::optional<InspectorPane> pane)
 {
-    return isListening && pane != InspectorPane::listen;
+    return isListening && pane != InspectorPane::Listen;
 }
 
 void DocumentSidePanel::refresh()
@@ -245,16 +245,16 @@ void DocumentSidePanel::refresh()
     m_column->setFixedWidth(int(std::lround(width)));
     setFixedWidth(int(std::lround(width)) + 1);
     if (m_analysisTab)
-        m_analysisTab->setSelected(pane == InspectorPane::analysis);
-    m_listenTab->setSelected(pane == InspectorPane::listen);
+        m_analysisTab->setSelected(pane == InspectorPane::Analysis);
+    m_listenTab->setSelected(pane == InspectorPane::Listen);
     m_indicator->setVisible(showsPlayingIndicator(m_isListening, pane));
 
     // Only the shown pane is in view; both views stay with the window.
     const InspectorPane shown = shownPane(pane, m_showsAnalysis);
     if (m_analysis)
-        m_analysis->setVisible(shown == InspectorPane::analysis);
+        m_analysis->setVisible(shown == InspectorPane::Analysis);
     if (m_listen)
-        m_listen->setVisible(shown == InspectorPane::listen);
+        m_listen->setVisible(shown == InspectorPane::Listen);
     m_handle->setGeometry(0, 0, ResizeHandle::hitWidth, height());
     m_handle->raise();
 }
@@ -284,7 +284,7 @@ QAbstractButton* DocumentSidePanel::listenTab() const
 
 QWidget* DocumentSidePanel::shownPaneView() const
 {
-    return shownPane(m_pane.get ? m_pane.get() : std::nullopt, m_showsAnalysis) == InspectorPane::listen
+    return shownPane(m_pane.get ? m_pane.get() : std::nullopt, m_showsAnalysis) == InspectorPane::Listen
         ? m_listen.data()
         : m_analysis.data();
 }

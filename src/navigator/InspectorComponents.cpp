@@ -152,6 +152,15 @@ QString InspectorSummary::shownText() const
     return first + QFontMetrics(font()).elidedText(rest, Qt::ElideRight, available);
 }
 
+void InspectorSummary::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    // Where the lines break depends on the width.
+    const QString shown = shownText();
+    if (shown != text())
+        setText(shown);
+}
+
 QSize InspectorSummary::sizeHint() const
 {
     if (!m_text)

@@ -80,6 +80,9 @@ public:
     // The text as drawn: cut after the second line.
     QString shownText() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     std::optional<QString> m_text;
 };

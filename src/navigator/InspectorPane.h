@@ -1,4 +1,7 @@
 #pragma once
 
-// The pane a script window's side panel shows; a window without a chosen pane shows no panel.
-enum class InspectorPane { analysis, listen };
+// The panes of a script window's side panel, in tab order. No pane means the panel is closed.
+enum class InspectorPane {
+    Analysis,
+    Listen,
+};

@@ -23,18 +23,6 @@ NavigatorWindow::NavigatorWindow(ScreenplayDocument& document, NavigatorWindowMo
 
 NavigatorWindow::~NavigatorWindow() = default;
 
-NavigatorWindow* NavigatorWindow::show(ScreenplayDocument& document, QObject* existing,
-                                       const NavigatorWindowModel::Services& services)
-{
-    auto* window = qobject_cast<NavigatorWindow*>(existing);
-    if (!window)
-        window = new NavigatorWindow(document, services);
-    window->QWidget::show();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
-
 QString NavigatorWindow::title(const QString& displayName, const QString& scriptTitle)
 {
     return QStringLiteral("Navigator — ") + (displayName.isEmpty() ? scriptTitle : displayName);

@@ -21,11 +21,6 @@ public:
     NavigatorWindowModel* model() const { return m_model; }
     NavigatorWindowView* view() const { return m_view; }
 
-    // Shows `existing` again when it is a navigator window, else makes one for the document; either way
-    // it comes to the front. Returns the window shown.
-    static NavigatorWindow* show(ScreenplayDocument& document, QObject* existing,
-                                 const NavigatorWindowModel::Services& services);
-
     // "Navigator — " and the display name, or the script's title when there is no display name.
     static QString title(const QString& displayName, const QString& scriptTitle);
 

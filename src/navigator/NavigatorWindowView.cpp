@@ -118,11 +118,24 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
     render();
 }
 
+void NavigatorWindowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        render();
+}
+
 void NavigatorWindowView::render()
 {
+    // A hidden navigator catches up when it shows again, so typing costs it nothing meanwhile.
+    if (!isVisible() && m_shown.tab >= 0) {
+        m_stale = true;
+        return;
+    }
     if (m_rendering)
         return;
     m_rendering = true;
+    m_stale = false;
     if (QAbstractButton* button = m_tabs->button(int(m_model.tab())))
         button->setChecked(true);
     if (m_search->text() != m_model.query())
@@ -150,23 +163,12 @@ void NavigatorWindowView::render()
         }
     }
 
-    // The same rows as before: nothing to do; the same shape: only the cells that changed are set.
-    if (m_shown && m_shown->tab == tab && m_shown->message == message && m_shown->cells.size() == cells.size()
-        && m_table->columnCount() == columns.size()) {
-        for (int r = 0; !message && r < cells.size(); ++r) {
-            for (int c = 0; c < columns.size(); ++c) {
-                const QString text = cells[r].value(c);
-                if (m_shown->cells[r].value(c) != text)
-                    m_table->item(r + 1, c)->setText(text);
-            }
-            if (dots[r] != m_shown->dots.value(r))
-                m_table->item(r + 1, 0)->setIcon(dots[r] ? QIcon(dot(*dots[r])) : QIcon());
-        }
-        m_shown->cells = std::move(cells);
-        m_shown->dots = std::move(dots);
+    Shown shown{int(tab), cells, dots, message};
+    if (shown == m_shown) {
         m_rendering = false;
         return;
     }
+    m_shown = std::move(shown);
 
     m_table->clear();
     m_table->setColumnCount(int(columns.size()));
@@ -199,7 +201,6 @@ void NavigatorWindowView::render()
             m_table->setRowHeight(r + 1, 40);
     }
     m_table->setWordWrap(!twoLineColumns.isEmpty());
-    m_shown = Shown{tab, std::move(cells), std::move(dots), std::move(message)};
     m_rendering = false;
 }
 

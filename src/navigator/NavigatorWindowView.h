@@ -1,14 +1,12 @@
 #pragma once
 
-#include "navigator/NavigatorTab.h"
-
 #include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
-#include <QWidget>
 
 #include <optional>
+#include <QWidget>
 
 class NavigatorWindowModel;
 class QButtonGroup;
@@ -30,7 +28,19 @@ public:
     // Clicks the body row at `row` (0 is the first row under the header), as the pointer would.
     void clickRow(int row);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // What the table shows; a render that would show the same leaves the table alone.
+    struct Shown {
+        int tab = -1;
+        QList<QStringList> cells;
+        QList<std::optional<QColor>> dots;
+        std::optional<QString> message;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+
     void render();
     void rowClicked(int tableRow);
 
@@ -39,13 +49,6 @@ private:
     QLineEdit* m_search = nullptr;
     QTableWidget* m_table = nullptr;
     bool m_rendering = false;
-    // What the table shows now. The model changes on every edit, and most edits leave every row as it was;
-    // a table of the same shape has only its changed cells set again.
-    struct Shown {
-        NavigatorTab tab{};
-        QList<QStringList> cells;
-        QList<std::optional<QColor>> dots;
-        std::optional<QString> message;
-    };
-    std::optional<Shown> m_shown;
+    bool m_stale = true;
+    Shown m_shown;
 };

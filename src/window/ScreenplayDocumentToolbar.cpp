@@ -88,8 +88,8 @@ ScreenplayDocumentToolbar::ScreenplayDocumentToolbar(ScreenplayDocumentView& vie
     m_changesAction = addWidget(new QWidget(this));
     m_changesAction->setVisible(false);
     addButton(QStringLiteral("Analysis"), QStringLiteral("text.magnifyingglass"),
-              [this] { m_view.toggle(InspectorPane::analysis); });
-    addButton(QStringLiteral("Listen"), QStringLiteral("headphones"), [this] { m_view.toggle(InspectorPane::listen); });
+              [this] { m_view.toggle(InspectorPane::Analysis); });
+    addButton(QStringLiteral("Listen"), QStringLiteral("headphones"), [this] { m_view.toggle(InspectorPane::Listen); });
 
     connect(&view, &ScreenplayDocumentView::toolbarChanged, this, &ScreenplayDocumentToolbar::refresh);
     refresh();

@@ -136,7 +136,7 @@ void ScreenplayDocumentView::toggle(InspectorPane pane)
         return;
     if (isBlocking())
         return;
-    if (pane == InspectorPane::analysis && (!m_listenAndAnalysis->isEnabled() || m_sharedTools->hidden()))
+    if (pane == InspectorPane::Analysis && (!m_listenAndAnalysis->isEnabled() || m_sharedTools->hidden()))
         return;
     setPane(m_inspectorPane == pane ? std::nullopt : std::optional(pane));
 }
@@ -241,7 +241,7 @@ void ScreenplayDocumentView::turnOff()
 
 void ScreenplayDocumentView::hiddenChanged(bool hidden)
 {
-    const bool studioListenOpen = m_inspectorPane == InspectorPane::listen && m_listen->usesStudioVoices();
+    const bool studioListenOpen = m_inspectorPane == InspectorPane::Listen && m_listen->usesStudioVoices();
     // The studio-voice change runs after the steps below, with the elements of that moment.
     const QPointer<ScreenplayDocumentView> self(this);
     QMetaObject::invokeMethod(this, [self, hidden] {
@@ -251,7 +251,7 @@ void ScreenplayDocumentView::hiddenChanged(bool hidden)
     if (!hidden)
         return;
     m_analysis->invalidate();
-    if (m_inspectorPane == InspectorPane::analysis || studioListenOpen) {
+    if (m_inspectorPane == InspectorPane::Analysis || studioListenOpen) {
         m_sharedTools->setNotice(QString::fromLatin1(toolsTurnedOffNotice));
         setPane(std::nullopt);
     }
@@ -335,9 +335,9 @@ void ScreenplayDocumentView::answer(const QString& command, QObject* object, con
     } else if (command == QLatin1StringView(Commands::toggleScriptNotes)) {
         m_session->setShowsScriptNotes(!m_session->showsScriptNotes());
     } else if (command == QLatin1StringView(Commands::toggleAnalysis)) {
-        toggle(InspectorPane::analysis);
+        toggle(InspectorPane::Analysis);
     } else if (command == QLatin1StringView(Commands::toggleListen)) {
-        toggle(InspectorPane::listen);
+        toggle(InspectorPane::Listen);
     } else if (command == QLatin1StringView(Commands::goToElement)) {
         if (const std::optional<qint64> id = integerIn(userInfo.value(QStringLiteral("elementID"))))
             Q_EMIT goToElementRequested(*id);
@@ -383,12 +383,12 @@ ScreenplayDocumentView::ToolbarState ScreenplayDocumentView::toolbarState() cons
                        QStringLiteral("Show Title Page")};
     state.elementPickerEnabled = access.canEdit;
     state.writingStats = {bool(services.writingStats), access.canEdit, false, QStringLiteral("Show Writing Stats")};
-    state.navigator = {true, access.canNavigate, false, QStringLiteral("Show Navigator")};
+    state.navigator = {bool(services.navigatorWindow), access.canNavigate, false, QStringLiteral("Show Navigator")};
     state.changes = {m_document->sharedWindow() != nullptr && bool(services.changesButton), !blocking, false, QString()};
 
     const bool enabled = m_listenAndAnalysis->isEnabled();
-    const bool analysisOpen = m_inspectorPane == InspectorPane::analysis;
-    const bool listenOpen = m_inspectorPane == InspectorPane::listen;
+    const bool analysisOpen = m_inspectorPane == InspectorPane::Analysis;
+    const bool listenOpen = m_inspectorPane == InspectorPane::Listen;
     state.analysis = {enabled && !m_sharedTools->hidden(), !blocking, analysisOpen,
                       analysisOpen ? QStringLiteral("Hide Analysis (Ctrl+Alt+A)") : QStringLiteral("Show Analysis (Ctrl+Alt+A)")};
     state.listen = {enabled, !blocking, listenOpen,

@@ -310,23 +310,19 @@ void ScreenplayDocumentWindow::showReadingWindow(ScreenplayDocument::ReadingWind
     if (!m_document)
         return;
     const NativeDocumentAccessPolicy access = m_document->accessPolicy();
-    if (kind == ScreenplayDocument::ReadingWindow::Navigator) {
-        // The document makes its navigator window and keeps it between showings; a blocked shared script
-        // shows none.
-        if (access.canNavigate)
-            m_document->showNavigatorWindow();
-        return;
-    }
-    if (!access.canViewTitlePage)
+    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    const bool titlePage = kind == ScreenplayDocument::ReadingWindow::TitlePage;
+    // A blocked shared script shows neither.
+    if (titlePage ? !access.canViewTitlePage : !access.canNavigate)
         return;
     auto* window = qobject_cast<QWidget*>(m_document->readingWindow(kind));
     if (!window) {
-        const auto& make = ScreenplayWindowServices::installed().titlePageWindow;
+        const auto& make = titlePage ? services.titlePageWindow : services.navigatorWindow;
         if (!make || !(window = make(*m_document)))
             return;
         m_document->setReadingWindow(kind, window);
     }
-    // Brought forward, never hidden or closed by this command.
+    // Brought forward as it was left, never hidden or closed by this command.
     window->show();
     window->raise();
     window->activateWindow();

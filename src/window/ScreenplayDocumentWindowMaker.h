@@ -6,5 +6,4 @@
 class ScreenplayDocumentWindowMaker final : public ScreenplayDocumentWindows {
 public:
     QObject* makeWindow(ScreenplayDocument& document, const std::optional<QString>& importedName) override;
-    QObject* showNavigatorWindow(ScreenplayDocument& document, QObject* existing) override;
 };

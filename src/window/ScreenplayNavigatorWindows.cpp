@@ -1,18 +1,21 @@
 #include "window/ScreenplayNavigatorWindows.h"
 
+#include "model/ScreenplayDocument.h"
 #include "navigator/NavigatorWindow.h"
 #include "window/ScreenplayWindowCommands.h"
 
 namespace ScreenplayNavigatorWindows {
 
-QObject* show(ScreenplayDocument& document, QObject* existing)
+QWidget* make(ScreenplayDocument& document)
 {
     NavigatorWindowModel::Services services;
     services.goToElement = [](ScreenplayDocument* target, qint64 elementID) {
         ScreenplayWindowCommands::center().post(QString::fromLatin1(ScreenplayWindowCommands::goToElement), target,
                                                 {{QStringLiteral("elementID"), elementID}});
     };
-    return NavigatorWindow::show(document, existing, services);
+    // The first analysis runs on the main thread as the window opens, watched like the document window's.
+    services.measures.watchdog = document.services().watchdog;
+    return new NavigatorWindow(document, services);
 }
 
 } // namespace ScreenplayNavigatorWindows

@@ -1,13 +1,13 @@
 #pragma once
 
-class QObject;
+class QWidget;
 class ScreenplayDocument;
 
-// The navigator window as the document windows wire it: a click on a row posts the go-to-element
-// command for the script, which its document window answers.
+// The navigator window as script windows open it: a click on a row posts the go-to-element command for
+// the script, which its document window answers.
 namespace ScreenplayNavigatorWindows {
 
-// Shows `existing` again, or a new navigator window for the document; returns the window shown.
-QObject* show(ScreenplayDocument& document, QObject* existing);
+// A new navigator window for the document, not yet shown; the document keeps it as a reading window.
+QWidget* make(ScreenplayDocument& document);
 
 } // namespace ScreenplayNavigatorWindows

@@ -13,7 +13,7 @@ class ScreenplayDocumentView;
 class ScreenplayEditorSession;
 
 // What a script window takes from the areas built on top of it: the Listen and Analysis tools, the views
-// of shared scripts, the beat board, the sheets and the title-page window its buttons open, and the application's
+// of shared scripts, the beat board, the sheets and the title-page and navigator windows its buttons open, and the application's
 // library window. The application installs them once; each is optional, and a window offers only what
 // is installed: a missing maker leaves its button out and its command unanswered, so no control
 // promises something the program cannot do. Main thread only.
@@ -54,8 +54,9 @@ struct ScreenplayWindowServices {
     // Sheet contents; each calls `done` when the writer closes it.
     std::function<QWidget*(ScreenplayDocument& document, std::function<void()> done)> writingStats;
     std::function<QWidget*(ScreenplayDocumentView& view, std::function<void()> done)> scriptAssistSettings;
-    // The script's title-page window, made on first use; the document keeps and closes it.
+    // The script's reading windows, made on first use; the document keeps and closes them.
     std::function<QWidget*(ScreenplayDocument& document)> titlePageWindow;
+    std::function<QWidget*(ScreenplayDocument& document)> navigatorWindow;
 
     // --- Application ---
     // Brings the library window forward and activates the application.

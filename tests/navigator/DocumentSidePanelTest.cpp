@@ -70,16 +70,16 @@ TEST(DocumentSidePanelTest, StoredWidthReadsClampedAndStaysStored)
 TEST(DocumentSidePanelTest, ShownPaneAndIndicatorFollowTheChoice)
 {
     using Pane = std::optional<InspectorPane>;
-    EXPECT_EQ(DocumentSidePanel::shownPane(InspectorPane::analysis, true), InspectorPane::analysis);
-    EXPECT_EQ(DocumentSidePanel::shownPane(std::nullopt, true), InspectorPane::analysis);
-    EXPECT_EQ(DocumentSidePanel::shownPane(InspectorPane::listen, true), InspectorPane::listen);
-    EXPECT_EQ(DocumentSidePanel::shownPane(InspectorPane::analysis, false), InspectorPane::listen);
-    EXPECT_EQ(DocumentSidePanel::shownPane(std::nullopt, false), InspectorPane::listen);
+    EXPECT_EQ(DocumentSidePanel::shownPane(InspectorPane::Analysis, true), InspectorPane::Analysis);
+    EXPECT_EQ(DocumentSidePanel::shownPane(std::nullopt, true), InspectorPane::Analysis);
+    EXPECT_EQ(DocumentSidePanel::shownPane(InspectorPane::Listen, true), InspectorPane::Listen);
+    EXPECT_EQ(DocumentSidePanel::shownPane(InspectorPane::Analysis, false), InspectorPane::Listen);
+    EXPECT_EQ(DocumentSidePanel::shownPane(std::nullopt, false), InspectorPane::Listen);
 
-    EXPECT_TRUE(DocumentSidePanel::showsPlayingIndicator(true, Pane(InspectorPane::analysis)));
+    EXPECT_TRUE(DocumentSidePanel::showsPlayingIndicator(true, Pane(InspectorPane::Analysis)));
     EXPECT_TRUE(DocumentSidePanel::showsPlayingIndicator(true, std::nullopt));
-    EXPECT_FALSE(DocumentSidePanel::showsPlayingIndicator(true, Pane(InspectorPane::listen)));
-    EXPECT_FALSE(DocumentSidePanel::showsPlayingIndicator(false, Pane(InspectorPane::analysis)));
+    EXPECT_FALSE(DocumentSidePanel::showsPlayingIndicator(true, Pane(InspectorPane::Listen)));
+    EXPECT_FALSE(DocumentSidePanel::showsPlayingIndicator(false, Pane(InspectorPane::Analysis)));
 }
 
 class SidePanelWidgetTest : public ::testing::Test {
@@ -102,7 +102,7 @@ protected:
         return panel;
     }
 
-    std::optional<InspectorPane> m_pane = InspectorPane::analysis;
+    std::optional<InspectorPane> m_pane = InspectorPane::Analysis;
     int m_paneWrites = 0;
     double m_storedWidth = 340;
     QList<double> m_writes;
@@ -121,11 +121,11 @@ TEST_F(SidePanelWidgetTest, TabsAndCloseWriteThePaneAndShowOnePane)
 
     // The selected tab stays selected and writes its pane again.
     panel->analysisTab()->click();
-    EXPECT_EQ(m_pane, InspectorPane::analysis);
+    EXPECT_EQ(m_pane, InspectorPane::Analysis);
     EXPECT_EQ(m_paneWrites, 1);
 
     panel->listenTab()->click();
-    EXPECT_EQ(m_pane, InspectorPane::listen);
+    EXPECT_EQ(m_pane, InspectorPane::Listen);
     EXPECT_TRUE(m_listen->isVisible());
     EXPECT_FALSE(m_analysis->isVisible());
     EXPECT_FALSE(panel->analysisTab()->isChecked());

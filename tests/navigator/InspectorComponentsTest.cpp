@@ -124,3 +124,54 @@ TEST(InspectorComponentsTest, ShimmerBandSweepsUnlessMotionIsReduced)
 }
 
 } // namespace
+
+#include "navigator/DocumentSidePanel.h"
+#include "support/TestPaths.h"
+
+#include <QDir>
+#include <QPushButton>
+
+namespace {
+
+// A picture of the side panel with a loading Analysis pane behind a playing Listen tab, for people to
+// look at.
+TEST(InspectorComponentsTest, SavesAPictureOfTheSidePanel)
+{
+    auto* loading = new QWidget;
+    auto* bars = new QVBoxLayout(loading);
+    bars->setContentsMargins(12, 10, 12, 10);
+    bars->setSpacing(8);
+    bars->addWidget(new SkeletonBar(120, 10));
+    bars->addWidget(new SkeletonBar(std::nullopt, 10));
+    bars->addWidget(new SkeletonBar(std::nullopt, 10));
+
+    auto* analysis = new QWidget;
+    auto* column = new QVBoxLayout(analysis);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(14);
+    column->addWidget(new InspectorSummary(u"Reading the draft for pacing and continuity."_s));
+    column->addWidget(new InspectorSection(u"Findings"_s, u"Findings arrive as the service reads each scene."_s,
+                                           loading));
+    auto* actions = new QPushButton(u"Try Again"_s);
+    column->addWidget(new InspectorMessage(u"text.magnifyingglass"_s, u"One scene could not be read"_s,
+                                           u"The service stopped before the last scene. Nothing was lost."_s,
+                                           actions));
+    column->addStretch(1);
+
+    std::optional<InspectorPane> pane = InspectorPane::Analysis;
+    double width = 340;
+    DocumentSidePanel panel({[&] { return pane; }, [&](std::optional<InspectorPane> p) { pane = p; }},
+                            {[&] { return width; }, [&](double w) { width = w; }}, true, true, analysis,
+                            new QLabel(u"Listen"_s));
+    panel.resize(341, 560);
+    panel.show();
+    Shimmer::apply(loading, false)->setPhase(0.1);
+
+    const QDir folder(QwTest::artifactDir());
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const QImage picture = panel.grab().toImage();
+    EXPECT_EQ(picture.width(), int(341 * panel.devicePixelRatioF()));
+    EXPECT_TRUE(picture.save(folder.filePath(u"side-panel.png"_s)));
+}
+
+} // namespace

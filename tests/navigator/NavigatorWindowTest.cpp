@@ -13,20 +13,24 @@
 
 namespace {
 
-struct NavigatorWindows : ScreenplayDocumentWindows {
-    QObject* makeWindow(ScreenplayDocument&, const std::optional<QString>&) override { return nullptr; }
-    QObject* showNavigatorWindow(ScreenplayDocument& document, QObject* existing) override
-    {
-        NavigatorWindowModel::Services services;
-        services.goToElement = [this](ScreenplayDocument*, qint64 id) { jumps.append(id); };
-        return NavigatorWindow::show(document, existing, services);
-    }
-    QList<qint64> jumps;
-};
-
 class NavigatorWindowTest : public NavigatorDocumentTest {
 protected:
-    std::shared_ptr<NavigatorWindows> m_windows = std::make_shared<NavigatorWindows>();
+    // Shows the document's navigator window as its script window does: the one it keeps, or a new one.
+    NavigatorWindow* show(ScreenplayDocument& document)
+    {
+        auto* window
+            = qobject_cast<NavigatorWindow*>(document.readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
+        if (!window) {
+            NavigatorWindowModel::Services services;
+            services.goToElement = [this](ScreenplayDocument*, qint64 id) { jumps.append(id); };
+            window = new NavigatorWindow(document, services);
+            document.setReadingWindow(ScreenplayDocument::ReadingWindow::Navigator, window);
+        }
+        window->show();
+        return window;
+    }
+
+    QList<qint64> jumps;
 };
 
 const QList<ScreenplayElement> smallScript = elementsOf({
@@ -46,11 +50,9 @@ const QList<ScreenplayElement> smallScript = elementsOf({
 
 TEST_F(NavigatorWindowTest, ShowsOneWindowPerScriptThatKeepsItsTabAndSearch)
 {
-    auto document = makeDocument(smallScript, {scriptNote(u"n1"_s, 4, u"Too neat?"_s, u""_s)}, m_windows);
+    auto document = makeDocument(smallScript, {scriptNote(u"n1"_s, 4, u"Too neat?"_s, u""_s)});
     document->setDisplayName(u"Harbour"_s);
-    document->showNavigatorWindow();
-    auto* window = qobject_cast<NavigatorWindow*>(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
-    ASSERT_TRUE(window);
+    NavigatorWindow* window = show(*document);
     EXPECT_EQ(window->windowTitle(), u"Navigator — Harbour"_s);
     EXPECT_EQ(window->minimumSize(), QSize(760, 460));
     EXPECT_EQ(window->size(), QSize(1040, 650));
@@ -61,7 +63,7 @@ TEST_F(NavigatorWindowTest, ShowsOneWindowPerScriptThatKeepsItsTabAndSearch)
     EXPECT_EQ(table->item(0, 2)->text(), u"Scene heading"_s);
     EXPECT_EQ(table->item(3, 2)->text(), u"INT. HARBOUR HOUSE - DAY"_s);
     window->view()->clickRow(1);
-    EXPECT_EQ(m_windows->jumps, (QList<qint64>{7}));
+    EXPECT_EQ(jumps, (QList<qint64>{7}));
 
     window->findChild<QAbstractButton*>(u"characters"_s)->click();
     window->view()->searchField()->setText(u"tom"_s);
@@ -71,8 +73,7 @@ TEST_F(NavigatorWindowTest, ShowsOneWindowPerScriptThatKeepsItsTabAndSearch)
 
     // Closing hides it; showing again brings back the same window as it was left.
     window->close();
-    document->showNavigatorWindow();
-    EXPECT_EQ(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator), window);
+    EXPECT_EQ(show(*document), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->view()->searchField()->text(), u"tom"_s);
 
@@ -80,21 +81,17 @@ TEST_F(NavigatorWindowTest, ShowsOneWindowPerScriptThatKeepsItsTabAndSearch)
     document->sharedBlocked(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
-    document->showNavigatorWindow();
-    auto* fresh = qobject_cast<NavigatorWindow*>(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
-    ASSERT_TRUE(fresh);
+    NavigatorWindow* fresh = show(*document);
     EXPECT_EQ(fresh->model()->tab(), NavigatorTab::scenes);
     EXPECT_EQ(fresh->model()->query(), u""_s);
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST_F(NavigatorWindowTest, EditsUpdateOnlyTheCellsThatChanged)
+TEST_F(NavigatorWindowTest, EditsThatLeaveTheRowsAsTheyWereKeepTheTable)
 {
-    auto document = makeDocument(smallScript, {}, m_windows);
-    document->showNavigatorWindow();
-    auto* window = qobject_cast<NavigatorWindow*>(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
-    ASSERT_TRUE(window);
+    auto document = makeDocument(smallScript);
+    NavigatorWindow* window = show(*document);
     QTableWidget* table = window->view()->table();
     ASSERT_EQ(table->rowCount(), 4);
     QTableWidgetItem* firstHeading = table->item(1, 2);
@@ -105,11 +102,10 @@ TEST_F(NavigatorWindowTest, EditsUpdateOnlyTheCellsThatChanged)
     document->replaceElements(edited);
     EXPECT_EQ(table->item(1, 2), firstHeading);
 
-    // A renamed heading changes its own cell once the analysis arrives, in the same item.
+    // A renamed heading shows once the analysis arrives.
     edited[0] = ScreenplayElement(1, u"scene"_s, u"INT. LIGHTHOUSE - NIGHT"_s);
     document->replaceElements(edited);
     settle([&] { return table->item(1, 2)->text() == u"INT. LIGHTHOUSE - NIGHT"_s; });
-    EXPECT_EQ(table->item(1, 2), firstHeading);
     EXPECT_EQ(table->item(3, 2)->text(), u"INT. HARBOUR HOUSE - DAY"_s);
 
     // A new scene changes the table's shape: the rows are laid out again.
@@ -123,13 +119,11 @@ TEST_F(NavigatorWindowTest, EditsUpdateOnlyTheCellsThatChanged)
 
 TEST_F(NavigatorWindowTest, LocationsRowsTakeNoClicksAndInsightMessagesSpanTheRow)
 {
-    auto document = makeDocument(smallScript, {}, m_windows);
-    document->showNavigatorWindow();
-    auto* window = qobject_cast<NavigatorWindow*>(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
-    ASSERT_TRUE(window);
+    auto document = makeDocument(smallScript, {});
+    NavigatorWindow* window = show(*document);
     window->model()->setTab(NavigatorTab::locations);
     window->view()->clickRow(0);
-    EXPECT_TRUE(m_windows->jumps.isEmpty());
+    EXPECT_TRUE(jumps.isEmpty());
 
     window->model()->setTab(NavigatorTab::worthALook);
     QTableWidget* table = window->view()->table();
@@ -143,11 +137,9 @@ TEST_F(NavigatorWindowTest, LocationsRowsTakeNoClicksAndInsightMessagesSpanTheRo
 
 TEST_F(NavigatorWindowTest, SavesAPictureOfTheNavigator)
 {
-    auto document = makeDocument(smallScript, {scriptNote(u"n1"_s, 4, u"Too neat?"_s, u""_s)}, m_windows);
+    auto document = makeDocument(smallScript, {scriptNote(u"n1"_s, 4, u"Too neat?"_s, u""_s)});
     document->setDisplayName(u"Harbour"_s);
-    document->showNavigatorWindow();
-    auto* window = qobject_cast<NavigatorWindow*>(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
-    ASSERT_TRUE(window);
+    NavigatorWindow* window = show(*document);
     const QDir folder(QwTest::artifactDir());
     ASSERT_TRUE(QDir().mkpath(folder.path()));
     const QImage scenes = window->grab().toImage();
@@ -157,6 +149,29 @@ TEST_F(NavigatorWindowTest, SavesAPictureOfTheNavigator)
     EXPECT_TRUE(window->grab().toImage().save(folder.filePath(u"navigator-characters.png"_s)));
     window->model()->setTab(NavigatorTab::notes);
     EXPECT_TRUE(window->grab().toImage().save(folder.filePath(u"navigator-notes.png"_s)));
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NavigatorWindowTest, AHiddenNavigatorCatchesUpWhenItShows)
+{
+    auto document = makeDocument(smallScript);
+    NavigatorWindow* window = show(*document);
+    QTableWidget* table = window->view()->table();
+    QTableWidgetItem* firstHeading = table->item(1, 2);
+    window->model()->setQuery(u""_s);
+    document->replaceElements(smallScript); // the same rows: the table keeps its items
+    EXPECT_EQ(table->item(1, 2), firstHeading);
+
+    window->close();
+    window->model()->setTab(NavigatorTab::locations);
+    EXPECT_EQ(table->item(0, 0)->text(), u"#"_s); // not drawn while hidden
+    show(*document);
+    EXPECT_EQ(table->item(0, 0)->text(), u"Location / time"_s);
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

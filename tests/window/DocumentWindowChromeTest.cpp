@@ -16,6 +16,7 @@
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
+#include "window/ScreenplayNavigatorWindows.h"
 #include "window/ScreenplayStatusBar.h"
 #include "window/ScreenplayWindowContent.h"
 #include "window/SidePanelHost.h"
@@ -63,6 +64,7 @@ protected:
             return placeholderPane(u"Listen pane"_s, parent);
         };
         services.showLibrary = [this] { ++m_libraryShown; };
+        services.navigatorWindow = &ScreenplayNavigatorWindows::make;
         ScreenplayWindowServices::install(std::move(services));
 
         ScreenplayDocumentServices documents = documentServices();
@@ -158,7 +160,7 @@ TEST_F(DocumentWindowChromeTest, ToolbarButtonsOpenSwitchAndCloseTheSidePanel)
     EXPECT_EQ(analysis->toolTip(), u"Hide Analysis (Ctrl+Alt+A)"_s);
 
     listen->click();
-    EXPECT_EQ(window->view()->inspectorPane(), InspectorPane::listen);
+    EXPECT_EQ(window->view()->inspectorPane(), InspectorPane::Listen);
     EXPECT_TRUE(listen->isActive());
     EXPECT_FALSE(analysis->isActive());
 
@@ -279,7 +281,7 @@ TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClos
     ASSERT_TRUE(window->toolbar()->changesButton());
     EXPECT_TRUE(window->toolbar()->changesButton()->isEnabled());
 
-    window->view()->toggle(InspectorPane::analysis);
+    window->view()->toggle(InspectorPane::Analysis);
     ASSERT_TRUE(onOpen);
     onOpen();
     EXPECT_EQ(window->view()->inspectorPane(), std::nullopt);
@@ -298,8 +300,8 @@ TEST_F(DocumentWindowChromeTest, TwoWindowsShareTheSidePanelWidth)
     ScreenplayDocumentWindow* first = openWindow(oneScene(), u"First.qwg"_s);
     ScreenplayDocumentWindow* second = openWindow(oneScene(), u"Second.qwg"_s);
     ASSERT_TRUE(first && second);
-    first->view()->toggle(InspectorPane::listen);
-    second->view()->toggle(InspectorPane::analysis);
+    first->view()->toggle(InspectorPane::Listen);
+    second->view()->toggle(InspectorPane::Analysis);
     ASSERT_TRUE(first->sidePanel() && second->sidePanel());
 
     first->view()->setSidePanelWidth(400);
@@ -352,7 +354,7 @@ TEST_F(DocumentWindowChromeTest, AWholeWindowWithThreePagesAndTheSidePanelOpen)
     window->resize(1180, 780);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    window->view()->toggle(InspectorPane::analysis);
+    window->view()->toggle(InspectorPane::Analysis);
     ASSERT_TRUE(window->sidePanel());
     // Until the page count arrives and the panel has slid in.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->editorSession()->totalPages() >= 3; }));

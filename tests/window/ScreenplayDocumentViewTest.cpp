@@ -104,14 +104,14 @@ TEST_F(ScreenplayDocumentViewTest, TogglingOpensSwitchesAndClosesPanesAndOnlyClo
         Status after;
     };
     const Case cases[] = {
-        {"closed opens", none(), InspectorPane::analysis, Status::Playing, InspectorPane::analysis, Status::Playing},
-        {"open pane closes and pauses", InspectorPane::analysis, InspectorPane::analysis, Status::Playing, none(),
+        {"closed opens", none(), InspectorPane::Analysis, Status::Playing, InspectorPane::Analysis, Status::Playing},
+        {"open pane closes and pauses", InspectorPane::Analysis, InspectorPane::Analysis, Status::Playing, none(),
          Status::Paused},
-        {"buffering pauses too", InspectorPane::listen, InspectorPane::listen, Status::Buffering, none(),
+        {"buffering pauses too", InspectorPane::Listen, InspectorPane::Listen, Status::Buffering, none(),
          Status::Paused},
-        {"switching leaves playback", InspectorPane::analysis, InspectorPane::listen, Status::Playing,
-         InspectorPane::listen, Status::Playing},
-        {"loading is left alone", InspectorPane::listen, InspectorPane::listen, Status::Loading, none(),
+        {"switching leaves playback", InspectorPane::Analysis, InspectorPane::Listen, Status::Playing,
+         InspectorPane::Listen, Status::Playing},
+        {"loading is left alone", InspectorPane::Listen, InspectorPane::Listen, Status::Loading, none(),
          Status::Loading},
     };
     for (const Case& c : cases) {
@@ -130,30 +130,30 @@ TEST_F(ScreenplayDocumentViewTest, GuardsKeepPanesShut)
     QSignalSpy changes(view.get(), &ScreenplayDocumentView::paneChanged);
 
     m_switch.set(false, true);
-    view->toggle(InspectorPane::listen);
+    view->toggle(InspectorPane::Listen);
     m_switch.set(true, false);
-    view->toggle(InspectorPane::analysis);
+    view->toggle(InspectorPane::Analysis);
     EXPECT_EQ(view->inspectorPane(), none());
     EXPECT_TRUE(changes.isEmpty());
 
     // An unknown account value does not stop them.
     m_switch.set(true, std::nullopt);
-    view->toggle(InspectorPane::analysis);
-    EXPECT_EQ(view->inspectorPane(), InspectorPane::analysis);
-    view->toggle(InspectorPane::analysis);
+    view->toggle(InspectorPane::Analysis);
+    EXPECT_EQ(view->inspectorPane(), InspectorPane::Analysis);
+    view->toggle(InspectorPane::Analysis);
 
     // Collaborators turned the tools off: Analysis stays shut, Listen still opens.
     m_tools->setHidden(true);
-    view->toggle(InspectorPane::analysis);
+    view->toggle(InspectorPane::Analysis);
     EXPECT_EQ(view->inspectorPane(), none());
-    view->toggle(InspectorPane::listen);
-    EXPECT_EQ(view->inspectorPane(), InspectorPane::listen);
+    view->toggle(InspectorPane::Listen);
+    EXPECT_EQ(view->inspectorPane(), InspectorPane::Listen);
 }
 
 TEST_F(ScreenplayDocumentViewTest, ABlockingSharedScriptOpensNoPaneAndClosesTheOpenOne)
 {
     auto window = share(m_document, NativeSharedAccess::Edit, false);
-    auto view = makeView(m_document, InspectorPane::listen);
+    auto view = makeView(m_document, InspectorPane::Listen);
     EXPECT_TRUE(view->showsSidePanel());
     EXPECT_TRUE(view->showsChangesPanel());
 
@@ -164,14 +164,14 @@ TEST_F(ScreenplayDocumentViewTest, ABlockingSharedScriptOpensNoPaneAndClosesTheO
     EXPECT_EQ(m_analysis->invalidations, 1);
     EXPECT_FALSE(view->showsChangesPanel());
 
-    view->toggle(InspectorPane::listen);
-    view->toggle(InspectorPane::analysis);
+    view->toggle(InspectorPane::Listen);
+    view->toggle(InspectorPane::Analysis);
     EXPECT_EQ(view->inspectorPane(), none());
 }
 
 TEST_F(ScreenplayDocumentViewTest, TurningListenAndAnalysisOffStopsEverythingAndClosesThePanel)
 {
-    auto view = makeView(m_document, InspectorPane::listen);
+    auto view = makeView(m_document, InspectorPane::Listen);
     m_listen->recordingPlayer.setStatus(Status::Playing);
     m_switch.set(true, true); // still on: nothing happens
     EXPECT_EQ(m_listen->generation, 0);
@@ -195,9 +195,9 @@ TEST_F(ScreenplayDocumentViewTest, CollaboratorsHidingTheToolsCloseAnalysisAndSt
         bool closes;
     };
     const Case cases[] = {
-        {"analysis open", InspectorPane::analysis, false, true},
-        {"on-device listen open", InspectorPane::listen, false, false},
-        {"studio listen open", InspectorPane::listen, true, true},
+        {"analysis open", InspectorPane::Analysis, false, true},
+        {"on-device listen open", InspectorPane::Listen, false, false},
+        {"studio listen open", InspectorPane::Listen, true, true},
         {"nothing open", none(), false, false},
     };
     for (const Case& c : cases) {
@@ -302,9 +302,9 @@ TEST_F(ScreenplayDocumentViewTest, CommandsReachOnlyTheViewOfTheirDocument)
     EXPECT_TRUE(theirs->editorSession().showsRuler());
     center.post(u"QuirewellToggleListen"_s, &other);
     EXPECT_EQ(mine->inspectorPane(), none());
-    EXPECT_EQ(theirs->inspectorPane(), InspectorPane::listen);
+    EXPECT_EQ(theirs->inspectorPane(), InspectorPane::Listen);
     center.post(u"QuirewellToggleAnalysis"_s, &m_document);
-    EXPECT_EQ(mine->inspectorPane(), InspectorPane::analysis);
+    EXPECT_EQ(mine->inspectorPane(), InspectorPane::Analysis);
     EXPECT_EQ(myListen->recordingPlayer.pauses, 0);
 
     // Zoom steps stop at the editor's bounds; Actual Size goes back to 100.
@@ -397,12 +397,12 @@ TEST_F(ScreenplayDocumentViewTest, AnalysisAndListenButtonsFollowTheSwitchThePan
     EXPECT_EQ(state.analysis.help, u"Show Analysis (Ctrl+Alt+A)"_s);
     EXPECT_EQ(state.listen.help, u"Show Listen (Ctrl+Shift+L)"_s);
 
-    view->toggle(InspectorPane::analysis);
+    view->toggle(InspectorPane::Analysis);
     state = view->toolbarState();
     EXPECT_TRUE(state.analysis.active);
     EXPECT_EQ(state.analysis.help, u"Hide Analysis (Ctrl+Alt+A)"_s);
 
-    view->toggle(InspectorPane::listen);
+    view->toggle(InspectorPane::Listen);
     state = view->toolbarState();
     EXPECT_FALSE(state.analysis.active);
     EXPECT_TRUE(state.listen.active);
@@ -426,6 +426,7 @@ TEST_F(ScreenplayDocumentViewTest, AccessFlagsAndBlockingDisableTheirButtons)
         s.beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&, QWidget*) { return nullptr; };
         s.writingStats = [](ScreenplayDocument&, std::function<void()>) { return nullptr; };
         s.titlePageWindow = [](ScreenplayDocument&) { return nullptr; };
+        s.navigatorWindow = [](ScreenplayDocument&) { return nullptr; };
         s.showLibrary = [] {};
         s.changesButton = [](ScreenplayDocument&, std::function<void()>, QWidget*) { return nullptr; };
         return s;

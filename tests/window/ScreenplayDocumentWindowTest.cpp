@@ -7,11 +7,14 @@
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
+#include "window/ScreenplayNavigatorWindows.h"
 #include "window/ScreenplayWindowCommands.h"
+#include "window/ScreenplayWindowServices.h"
 
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -275,6 +278,9 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, GoToElementMovesOnlyItsOwnScripts
 
 TEST_F(ScreenplayDocumentWindowNavigationTest, NavigatorCommandShowsOneNavigatorWhoseRowsMoveTheEditor)
 {
+    ScreenplayWindowServices saved = ScreenplayWindowServices::installed();
+    ScreenplayWindowServices::installed().navigatorWindow = &ScreenplayNavigatorWindows::make;
+    const auto restore = qScopeGuard([&] { ScreenplayWindowServices::install(std::move(saved)); });
     ScreenplayDocumentWindow* window = openWindow(writeLongerScript(u"Mine.qwg"_s));
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();
