@@ -51,32 +51,29 @@ QList<double> SceneTimelineWeights::weights(const QList<ScreenplayElement>& elem
         headings.append(scene.index);
     const auto ranges = SceneOutlineStripMetrics::sceneRanges(headings, elements.size());
 
-    QHash<qint64, Entry> entries;
-    entries.reserve(scenes.size());
     QList<double> result;
     result.reserve(scenes.size());
     m_lastMeasuredCount = 0;
+    ++m_generation;
     for (qsizetype i = 0; i < scenes.size(); ++i) {
         const auto [start, end] = ranges[i];
-        Entry entry;
-        const auto cached = m_entries.constFind(scenes[i].id);
-        const Match match = cached == m_entries.cend() ? Match::Changed : compare(cached->elements, elements, start, end);
-        if (match == Match::Same) {
-            entry = *cached;
-        } else {
+        const auto found = m_entries.find(scenes[i].id);
+        const bool known = found != m_entries.end() && found->generation != m_generation;
+        Entry& entry = known ? *found : m_entries[scenes[i].id];
+        const Match match = known ? compare(entry.elements, elements, start, end) : Match::Changed;
+        if (match != Match::Same) {
             // Keep the current elements, so that the next comparison finds their storage shared.
             entry.elements = elements.mid(start, end - start);
-            if (match == Match::SameText) {
-                entry.weight = cached->weight;
-            } else {
+            if (match == Match::Changed) {
                 entry.weight = m_measure(elements, start, end);
                 ++m_lastMeasuredCount;
             }
         }
+        entry.generation = m_generation;
         result.append(entry.weight);
-        entries.insert(scenes[i].id, std::move(entry));
     }
-    m_entries = std::move(entries);
+    if (m_entries.size() > scenes.size())
+        m_entries.removeIf([this](const auto& item) { return item.value().generation != m_generation; });
     m_lastElements = elements;
     m_lastScenes = scenes;
     m_lastWeights = result;

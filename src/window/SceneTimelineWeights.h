@@ -39,6 +39,7 @@ private:
     struct Entry {
         QList<ScreenplayElement> elements; // the scene's elements as measured
         double weight = 0;
+        quint64 generation = 0; // the call that last used the entry
     };
 
     Measure m_measure;
@@ -47,4 +48,5 @@ private:
     QList<Scene> m_lastScenes;
     QList<double> m_lastWeights;
     int m_lastMeasuredCount = 0;
+    quint64 m_generation = 0;
 };

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <utility>
+
 using namespace ScreenplayRulerLayout;
 
 namespace {
@@ -36,9 +38,13 @@ ScreenplayRulerBar::ScreenplayRulerBar(ScreenplayDocument& document, ScreenplayE
         QTimer::singleShot(milliseconds, this, std::move(action));
     };
     connect(&session, &ScreenplayEditorSession::rulerChanged, this, qOverload<>(&QWidget::update));
+    m_shownElementID = session.selectedElementID();
     connect(&session, &ScreenplayEditorSession::selectedElementChanged, this, [this] {
-        // A new paragraph at the caret drops the preview at once, also in the middle of a drag.
-        setPreview(std::nullopt);
+        // A new paragraph at the caret drops the preview at once, also in the middle of a drag; a new type
+        // of the same paragraph only shows its geometry.
+        const std::optional<qint64> id = m_session ? m_session->selectedElementID() : std::nullopt;
+        if (id != std::exchange(m_shownElementID, id))
+            setPreview(std::nullopt);
         update();
     });
     // The selected element's stored geometry changes with the document.

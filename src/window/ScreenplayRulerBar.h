@@ -64,5 +64,6 @@ private:
     QPointer<ScreenplayEditorSession> m_session;
     std::optional<ScreenplayRulerGeometry> m_previewGeometry;
     std::optional<Handle> m_draggedHandle;
+    std::optional<qint64> m_shownElementID;
     Scheduler m_schedule;
 };

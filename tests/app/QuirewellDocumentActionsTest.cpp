@@ -15,6 +15,9 @@
 #include <QSignalSpy>
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayTextView.h"
+#include "window/ScreenplayWindowServices.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,12 @@ TEST_F(QuirewellDocumentActionsTest, zoomStepsStayBetweenTheLimits)
 
 TEST_F(QuirewellDocumentActionsTest, theBeatBoardAndElementTypesNeedAScriptThatMayBeEdited)
 {
+    // A window offers the beat board only when the application installed one.
+    const ScreenplayWindowServices saved = ScreenplayWindowServices::installed();
+    ScreenplayWindowServices services = saved;
+    services.beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&, QWidget* parent) { return new QWidget(parent); };
+    ScreenplayWindowServices::install(services);
+    const auto restore = qScopeGuard([&saved] { ScreenplayWindowServices::install(saved); });
     ScreenplayDocumentWindow* frozen = windows.open(QStringLiteral("Frozen"), ScriptKind::Frozen);
     QHash<ScreenplayDocumentWindow*, QString> typesBefore;
     for (ScreenplayDocumentWindow* window : {first, frozen}) {
