@@ -279,7 +279,7 @@ void ScreenplayDocumentWindow::refreshSheets()
     };
     if (m_view->showsWritingStats() && !m_writingStatsSheet && services.writingStats && m_document) {
         const QPointer<QWidget>* slot = &m_writingStatsSheet;
-        QWidget* content = services.writingStats(*m_document, [this, slot] {
+        QWidget* content = services.writingStats(*m_document, [slot] {
             if (*slot)
                 (*slot)->close();
         });
@@ -292,7 +292,7 @@ void ScreenplayDocumentWindow::refreshSheets()
     }
     if (m_view->showsScriptAssistSettings() && !m_scriptAssistSheet && services.scriptAssistSettings) {
         const QPointer<QWidget>* slot = &m_scriptAssistSheet;
-        QWidget* content = services.scriptAssistSettings(*m_view, [this, slot] {
+        QWidget* content = services.scriptAssistSettings(*m_view, [slot] {
             if (*slot)
                 (*slot)->close();
         });
