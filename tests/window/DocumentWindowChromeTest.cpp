@@ -22,6 +22,8 @@
 #include "window/SidePanelHost.h"
 #include "window/ScreenplayWindowCommands.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -331,6 +333,33 @@ TEST_F(DocumentWindowChromeTest, ShowingTheWindowKeepsTheLibraryHiddenAndClosing
     EXPECT_EQ(listen->recordingPlayer.status(), DocumentListenPlayer::Status::Idle);
     services.scriptWindowShown = {};
     services.makeListenModel = {};
+}
+
+TEST_F(DocumentWindowChromeTest, TheWritingStatsSheetOpensOnItsCommandAndClosingItClearsItsFlag)
+{
+    std::function<void()> done;
+    ScreenplayWindowServices::installed().writingStats = [&done](ScreenplayDocument&, std::function<void()> close) {
+        done = std::move(close);
+        return placeholderPane(u"Stats"_s, nullptr);
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->toolbar()->isShown(u"Writing Stats"_s));
+
+    ScreenplayWindowCommands::center().post(u"QuirewellShowWritingStats"_s, window->document());
+    EXPECT_TRUE(window->view()->showsWritingStats());
+    QPointer<QDialog> sheet = window->findChild<QDialog*>();
+    ASSERT_TRUE(sheet && done);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->findChild<QWidget*>(u"Stats"_s));
+
+    done();
+    EXPECT_FALSE(window->view()->showsWritingStats());
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+
+    // The toolbar's button opens it again.
+    window->toolbar()->button(u"Writing Stats"_s)->click();
+    EXPECT_TRUE(window->view()->showsWritingStats());
 }
 
 TEST_F(DocumentWindowChromeTest, AWholeWindowWithThreePagesAndTheSidePanelOpen)
