@@ -221,6 +221,7 @@ void ScreenplayDocumentWindow::refreshSidePanel()
             };
         m_sidePanel = new SidePanelHost(m_view->listenModel().player(), std::move(bindings), m_sidePanelSlot);
         m_sidePanelSlot->layout()->addWidget(m_sidePanel);
+        m_sidePanel->show();
         m_sidePanelMotion->stop();
         m_sidePanelMotion->setStartValue(m_sidePanelSlot->maximumWidth());
         m_sidePanelMotion->setEndValue(m_sidePanel->width());
@@ -253,8 +254,10 @@ void ScreenplayDocumentWindow::refreshChangesPanel()
         const auto& make = ScreenplayWindowServices::installed().sharedView;
         if (make) {
             m_changesPanel = make(ScreenplayWindowServices::SharedView::ChangesPanel, *m_document, centralWidget());
-            if (m_changesPanel)
+            if (m_changesPanel) {
                 m_workspace->insertWidget(1, m_changesPanel);
+                m_changesPanel->show();
+            }
         }
     } else if (!shows && m_changesPanel) {
         delete m_changesPanel;

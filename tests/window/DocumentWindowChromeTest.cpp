@@ -297,6 +297,38 @@ TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClos
     ScreenplayWindowServices::installed().changesButton = {};
 }
 
+TEST_F(DocumentWindowChromeTest, TheChangesPanelAndSharedNoticesShowOnlyForASharedScriptThatDoesNotBlock)
+{
+    using Kind = ScreenplayWindowServices::SharedView;
+    ScreenplayWindowServices::installed().sharedView = [](Kind kind, ScreenplayDocument&, QWidget* parent) {
+        const QString names[] = {u"StatusBanner"_s, u"KeyChangeNotice"_s, u"EditorNotice"_s, u"BoardNotice"_s,
+                                 u"StatusBlock"_s, u"ChangesPanel"_s, u"PresenceAvatars"_s, u"StatusLabel"_s};
+        return placeholderPane(names[int(kind)], parent);
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    const auto shows = [window](const QString& name) {
+        QWidget* piece = window->findChild<QWidget*>(name);
+        return piece && piece->isVisibleTo(window);
+    };
+    EXPECT_FALSE(shows(u"ChangesPanel"_s) || shows(u"StatusBanner"_s) || shows(u"EditorNotice"_s));
+
+    auto shared = std::make_shared<FakeSharedWindow>();
+    shared->reading.update(NativeSharedAccess::Edit, true, false);
+    window->document()->setSharedWindow(shared);
+    for (const QString& name : {u"ChangesPanel"_s, u"StatusBanner"_s, u"KeyChangeNotice"_s, u"EditorNotice"_s,
+                                u"StatusBlock"_s, u"PresenceAvatars"_s, u"StatusLabel"_s})
+        EXPECT_TRUE(shows(name)) << name.toStdString();
+
+    shared->reading.update(NativeSharedAccess::Edit, true, true);
+    window->document()->setSharedWindow(shared);
+    EXPECT_FALSE(shows(u"ChangesPanel"_s));
+    EXPECT_TRUE(shows(u"StatusBlock"_s));
+
+    window->document()->setSharedWindow(nullptr);
+    EXPECT_FALSE(shows(u"StatusBanner"_s) || shows(u"EditorNotice"_s) || shows(u"StatusBlock"_s));
+}
+
 TEST_F(DocumentWindowChromeTest, TwoWindowsShareTheSidePanelWidth)
 {
     ScreenplayDocumentWindow* first = openWindow(oneScene(), u"First.qwg"_s);
