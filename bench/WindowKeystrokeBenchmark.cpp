@@ -19,6 +19,8 @@
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
+#include "window/ScreenplayNavigatorWindows.h"
+#include "window/ScreenplayWindowServices.h"
 #include "window/ScreenplayWindowCommands.h"
 #include "window/ScreenplayWindowContent.h"
 
@@ -44,6 +46,7 @@ struct OpenWindow {
     explicit OpenWindow(bool withWindow = true)
         : controller(services())
     {
+        ScreenplayWindowServices::installed().navigatorWindow = &ScreenplayNavigatorWindows::make;
         const QuirewellDocumentModel model = QwBench::harbourScript();
         const QString path = folder.filePath(u"Harbour.qwg"_s);
         QFile file(path);
@@ -67,7 +70,8 @@ struct OpenWindow {
         ScreenplayWindowCommands::center().post(QString::fromLatin1(ScreenplayWindowCommands::toggleNavigator),
                                                 document);
         settle();
-        if (!window->content()->ruler() || !window->content()->sceneStrip())
+        if (!window->content()->ruler() || !window->content()->sceneStrip()
+            || !document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator))
             std::abort();
     }
 

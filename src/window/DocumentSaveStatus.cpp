@@ -29,6 +29,8 @@ DocumentSaveStatus::DocumentSaveStatus(ScreenplayDocument& document, QString fil
 
 void DocumentSaveStatus::setFileHelp(const QString& fileHelp)
 {
+    if (fileHelp == m_fileHelp)
+        return;
     m_fileHelp = fileHelp;
     refresh();
 }

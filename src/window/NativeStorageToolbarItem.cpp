@@ -28,6 +28,11 @@ void NativeStorageToolbarItem::refresh()
         m_shared = shared;
         m_built = true;
         rebuild();
+        // Shown now, not at the layout's next pass.
+        for (int i = 0; i < m_row->count(); ++i) {
+            if (QWidget* piece = m_row->itemAt(i)->widget())
+                piece->show();
+        }
     }
     if (m_statusText && m_document->sharedWindow()) {
         const QString text = m_document->sharedWindow()->statusLabel();

@@ -201,6 +201,13 @@ void SceneOutlineStrip::render()
 
     const QMap<qint64, QString> colors = model.sceneColors();
     const bool colorsEnabled = m_document->accessPolicy().canEdit;
+    Drawn drawn{m_analysis.get(), m_chipWidths, colors, colorsEnabled, m_selectedSceneID,
+                m_timeline->container()->width(), m_timelineZoom};
+    if (drawn == m_drawn) {
+        m_rendering = false;
+        return;
+    }
+    m_drawn = std::move(drawn);
 
     // Each chip keeps its coordinator (and an open summary) for as long as its scene is shown.
     QMultiHash<qint64, NativeSceneOutlineButton::Coordinator*> previous;

@@ -5,6 +5,7 @@
 #include "window/SceneTimelineWeights.h"
 
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 
@@ -78,4 +79,16 @@ private:
     NativeSceneTimelineViewport* m_timeline = nullptr;
     QWidget* m_row = nullptr;
     bool m_rendering = false;
+    // What the chips were last drawn from: most edits change none of it, and then nothing is drawn again.
+    struct Drawn {
+        const NativeScreenplayAnalysis* analysis = nullptr;
+        QList<double> widths;
+        QMap<qint64, QString> colors;
+        bool colorsEnabled = false;
+        std::optional<qint64> selected;
+        int laneWidth = 0;
+        double zoom = 0;
+        friend bool operator==(const Drawn&, const Drawn&) = default;
+    };
+    std::optional<Drawn> m_drawn;
 };

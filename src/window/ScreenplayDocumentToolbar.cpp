@@ -1,7 +1,6 @@
 #include "window/ScreenplayDocumentToolbar.h"
 
 #include "editor/ScreenplayEditorSession.h"
-#include "editor/ScreenplayTextView.h"
 #include "model/ScreenplayDocument.h"
 #include "window/NativeEditorPickers.h"
 #include "window/NativeStorageToolbarItem.h"
@@ -71,10 +70,9 @@ ScreenplayDocumentToolbar::ScreenplayDocumentToolbar(ScreenplayDocumentView& vie
     connect(titlePage, &QToolButton::clicked, this, [this] { Q_EMIT m_view.titlePageRequested(); });
     m_buttons.insert(titlePage->text(), titlePage);
     m_element = new NativeElementPicker(session, [target](const QString& type) {
-        if (!target)
-            return;
-        if (ScreenplayTextView* text = target->editorSession().textView())
-            text->setCurrentElementType(type);
+        // The session changes the caret's paragraph and gives the editor the keyboard back.
+        if (target)
+            target->editorSession().setElementType(type);
     }, principal);
     stack->addWidget(titlePage);
     stack->addWidget(m_element, 0, Qt::AlignVCenter);

@@ -2,7 +2,7 @@
 
 #include "editor/NativeEditorViewMode.h"
 #include "model/ScreenplayDocument.h"
-#include "window/InspectorPane.h"
+#include "navigator/InspectorPane.h"
 #include "window/ScreenplayWindowServices.h"
 
 #include <QObject>
@@ -33,8 +33,6 @@ class ScreenplayDocumentView : public QObject {
 public:
     static constexpr auto sidePanelWidthKey = "QuirewellSidePanelWidth";
     static constexpr double defaultSidePanelWidth = 340;
-    static constexpr double minimumSidePanelWidth = 290;
-    static constexpr double maximumSidePanelWidth = 520;
     static constexpr double minimumBeatBoardZoom = 50;
     static constexpr double maximumBeatBoardZoom = 200;
     static constexpr auto toolsTurnedOffNotice = "Listen and Analysis are turned off by someone on this script.";

@@ -123,7 +123,11 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
                         &ScreenplayEditorSession::barsChanged, &ScreenplayEditorSession::displayOptionsChanged})
         connect(&session, signal, this, &ScreenplayDocumentWindow::viewChanged);
     connect(m_view.get(), &ScreenplayDocumentView::paneChanged, this, &ScreenplayDocumentWindow::refreshSidePanel);
-    connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, &ScreenplayDocumentWindow::refreshSidePanel);
+    // The panel comes and goes with the switch and the shared script's state; its content follows the pane.
+    connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, [this] {
+        if (m_view->showsSidePanel() != bool(m_sidePanel))
+            refreshSidePanel();
+    });
     connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, &ScreenplayDocumentWindow::refreshChangesPanel);
     connect(m_view.get(), &ScreenplayDocumentView::sidePanelWidthChanged, this, [this] {
         if (m_sidePanel) {
@@ -216,11 +220,11 @@ void ScreenplayDocumentWindow::refreshSidePanel()
                 return view ? make(*view, parent) : nullptr;
             };
         m_sidePanel = new SidePanelHost(m_view->listenModel().player(), std::move(bindings), m_sidePanelSlot);
-        m_sidePanelSlot->layout()->addWidget(line(QFrame::VLine, m_sidePanelSlot));
         m_sidePanelSlot->layout()->addWidget(m_sidePanel);
+        m_sidePanel->show();
         m_sidePanelMotion->stop();
         m_sidePanelMotion->setStartValue(m_sidePanelSlot->maximumWidth());
-        m_sidePanelMotion->setEndValue(m_sidePanel->width() + 1);
+        m_sidePanelMotion->setEndValue(m_sidePanel->width());
         m_sidePanelMotion->start();
     } else if (!shows && m_sidePanel) {
         // The panel slides out, then goes.
@@ -250,8 +254,10 @@ void ScreenplayDocumentWindow::refreshChangesPanel()
         const auto& make = ScreenplayWindowServices::installed().sharedView;
         if (make) {
             m_changesPanel = make(ScreenplayWindowServices::SharedView::ChangesPanel, *m_document, centralWidget());
-            if (m_changesPanel)
+            if (m_changesPanel) {
                 m_workspace->insertWidget(1, m_changesPanel);
+                m_changesPanel->show();
+            }
         }
     } else if (!shows && m_changesPanel) {
         delete m_changesPanel;
@@ -276,7 +282,7 @@ void ScreenplayDocumentWindow::refreshSheets()
     };
     if (m_view->showsWritingStats() && !m_writingStatsSheet && services.writingStats && m_document) {
         const QPointer<QWidget>* slot = &m_writingStatsSheet;
-        QWidget* content = services.writingStats(*m_document, [this, slot] {
+        QWidget* content = services.writingStats(*m_document, [slot] {
             if (*slot)
                 (*slot)->close();
         });
@@ -289,7 +295,7 @@ void ScreenplayDocumentWindow::refreshSheets()
     }
     if (m_view->showsScriptAssistSettings() && !m_scriptAssistSheet && services.scriptAssistSettings) {
         const QPointer<QWidget>* slot = &m_scriptAssistSheet;
-        QWidget* content = services.scriptAssistSettings(*m_view, [this, slot] {
+        QWidget* content = services.scriptAssistSettings(*m_view, [slot] {
             if (*slot)
                 (*slot)->close();
         });
@@ -309,19 +315,17 @@ void ScreenplayDocumentWindow::showReadingWindow(ScreenplayDocument::ReadingWind
     const NativeDocumentAccessPolicy access = m_document->accessPolicy();
     const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
     const bool titlePage = kind == ScreenplayDocument::ReadingWindow::TitlePage;
+    // A blocked shared script shows neither.
     if (titlePage ? !access.canViewTitlePage : !access.canNavigate)
         return;
     auto* window = qobject_cast<QWidget*>(m_document->readingWindow(kind));
     if (!window) {
         const auto& make = titlePage ? services.titlePageWindow : services.navigatorWindow;
-        if (!make)
-            return;
-        window = make(*m_document);
-        if (!window)
+        if (!make || !(window = make(*m_document)))
             return;
         m_document->setReadingWindow(kind, window);
     }
-    // Brought forward, never hidden or closed by this command.
+    // Brought forward as it was left, never hidden or closed by this command.
     window->show();
     window->raise();
     window->activateWindow();

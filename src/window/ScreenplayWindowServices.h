@@ -13,7 +13,7 @@ class ScreenplayDocumentView;
 class ScreenplayEditorSession;
 
 // What a script window takes from the areas built on top of it: the Listen and Analysis tools, the views
-// of shared scripts, the beat board, the sheets and windows its buttons open, and the application's
+// of shared scripts, the beat board, the sheets and the title-page and navigator windows its buttons open, and the application's
 // library window. The application installs them once; each is optional, and a window offers only what
 // is installed: a missing maker leaves its button out and its command unanswered, so no control
 // promises something the program cannot do. Main thread only.

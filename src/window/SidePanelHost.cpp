@@ -1,9 +1,9 @@
 #include "window/SidePanelHost.h"
 
+#include "navigator/DocumentSidePanel.h"
 #include "window/DocumentWindowTools.h"
-#include "window/ScreenplayDocumentView.h"
 
-#include <QStackedLayout>
+#include <QHBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -11,26 +11,30 @@
 double SidePanelHost::shownWidth(double stored)
 {
     if (!std::isfinite(stored))
-        return ScreenplayDocumentView::defaultSidePanelWidth;
-    return std::clamp(stored, ScreenplayDocumentView::minimumSidePanelWidth,
-                      ScreenplayDocumentView::maximumSidePanelWidth);
+        return DocumentSidePanel::defaultWidth;
+    return std::clamp(stored, DocumentSidePanel::minimumWidth, DocumentSidePanel::maximumWidth);
 }
 
 SidePanelHost::SidePanelHost(DocumentListenPlayer& player, Bindings bindings, QWidget* parent)
     : QWidget(parent)
     , m_player(player)
-    , m_bindings(std::move(bindings))
 {
     setObjectName(QStringLiteral("sidePanel"));
-    m_stack = new QStackedLayout(this);
-    if (m_bindings.analysis)
-        m_analysis = m_bindings.analysis(this);
-    if (m_bindings.listen)
-        m_listen = m_bindings.listen(this);
-    for (QWidget* pane : {m_analysis, m_listen}) {
-        if (pane)
-            m_stack->addWidget(pane);
-    }
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    SidePanelBinding<std::optional<InspectorPane>> pane{bindings.pane, bindings.setPane};
+    // Reads are clamped; writes are stored as the panel's edge gives them (already within the range).
+    const auto read = bindings.width;
+    SidePanelBinding<double> width{[read] { return shownWidth(read ? read() : DocumentSidePanel::defaultWidth); },
+                                   bindings.setWidth};
+    QWidget* analysis = bindings.analysis ? bindings.analysis(nullptr) : nullptr;
+    QWidget* listen = bindings.listen ? bindings.listen(nullptr) : nullptr;
+    const bool showsAnalysis = bindings.showsAnalysis && bindings.showsAnalysis();
+    m_panel = new DocumentSidePanel(std::move(pane), std::move(width), isListening(), showsAnalysis, analysis, listen,
+                                    this);
+    layout->addWidget(m_panel);
     connect(&player, &DocumentListenPlayer::statusChanged, this, &SidePanelHost::refresh);
     refresh();
 }
@@ -39,11 +43,7 @@ bool SidePanelHost::isListening() const { return DocumentListenPlayer::isListeni
 
 void SidePanelHost::refresh()
 {
-    setFixedWidth(int(std::lround(shownWidth(m_bindings.width ? m_bindings.width() : 340))));
-    const std::optional<InspectorPane> pane = m_bindings.pane ? m_bindings.pane() : std::nullopt;
-    const bool analysis = m_bindings.showsAnalysis && m_bindings.showsAnalysis() && m_analysis;
-    // A closed pane, while the panel is still drawn, shows Analysis when it is offered, else Listen.
-    QWidget* shown = (pane == InspectorPane::Listen || !analysis) ? m_listen : m_analysis;
-    if (shown && m_stack->currentWidget() != shown)
-        m_stack->setCurrentWidget(shown);
+    m_panel->setListening(isListening());
+    m_panel->refresh();
+    setFixedWidth(m_panel->width());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/InspectorPane.h"
+#include "navigator/InspectorPane.h"
 
 #include <QWidget>
 
@@ -8,12 +8,13 @@
 #include <optional>
 
 class DocumentListenPlayer;
-class QStackedLayout;
+class DocumentSidePanel;
 
-// The thin host of a script window's side panel, at the window's trailing edge while a pane is open.
-// It hands the panel the window's pane, the side-panel width (one stored value for every window, shown
-// within 290…520 points; a stored value outside that range is shown clamped and kept until the writer
-// resizes) and whether Listen audio is sounding, derived from the Listen player. It keeps no state.
+// The thin host of a script window's side panel (DocumentSidePanel), at the window's trailing edge while
+// a pane is open. It hands the panel the window's pane, the side-panel width (one stored value for every
+// window, read within 290…520 points: a stored value outside that range shows clamped and stays stored
+// until the writer resizes) and whether Listen audio is sounding, derived from the Listen player. It
+// keeps no state.
 class SidePanelHost : public QWidget {
     Q_OBJECT
 
@@ -33,13 +34,11 @@ public:
     // The width the panel shows for a stored width.
     static double shownWidth(double stored);
     bool isListening() const;
+    DocumentSidePanel* panel() const { return m_panel; }
     // Brings the panel in line with the pane, the width and the player.
     void refresh();
 
 private:
     DocumentListenPlayer& m_player;
-    Bindings m_bindings;
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_analysis = nullptr;
-    QWidget* m_listen = nullptr;
+    DocumentSidePanel* m_panel = nullptr;
 };

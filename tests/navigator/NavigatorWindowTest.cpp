@@ -88,6 +88,35 @@ TEST_F(NavigatorWindowTest, ShowsOneWindowPerScriptThatKeepsItsTabAndSearch)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(NavigatorWindowTest, EditsThatLeaveTheRowsAsTheyWereKeepTheTable)
+{
+    auto document = makeDocument(smallScript);
+    NavigatorWindow* window = show(*document);
+    QTableWidget* table = window->view()->table();
+    ASSERT_EQ(table->rowCount(), 4);
+    QTableWidgetItem* firstHeading = table->item(1, 2);
+
+    // Typing in a line keeps every row: the table keeps its items.
+    QList<ScreenplayElement> edited = smallScript;
+    edited[3] = ScreenplayElement(4, u"dialogue"_s, u"Eleven went out. Nine came back. Ten?"_s);
+    document->replaceElements(edited);
+    EXPECT_EQ(table->item(1, 2), firstHeading);
+
+    // A renamed heading shows once the analysis arrives.
+    edited[0] = ScreenplayElement(1, u"scene"_s, u"INT. LIGHTHOUSE - NIGHT"_s);
+    document->replaceElements(edited);
+    settle([&] { return table->item(1, 2)->text() == u"INT. LIGHTHOUSE - NIGHT"_s; });
+    EXPECT_EQ(table->item(3, 2)->text(), u"INT. HARBOUR HOUSE - DAY"_s);
+
+    // A new scene changes the table's shape: the rows are laid out again.
+    edited.append(ScreenplayElement(13, u"scene"_s, u"EXT. CLIFF - DAY"_s));
+    document->replaceElements(edited);
+    settle([&] { return table->rowCount() == 5; });
+    EXPECT_EQ(table->item(4, 2)->text(), u"EXT. CLIFF - DAY"_s);
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(NavigatorWindowTest, LocationsRowsTakeNoClicksAndInsightMessagesSpanTheRow)
 {
     auto document = makeDocument(smallScript, {});

@@ -16,11 +16,14 @@
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
+#include "window/ScreenplayNavigatorWindows.h"
 #include "window/ScreenplayStatusBar.h"
 #include "window/ScreenplayWindowContent.h"
 #include "window/SidePanelHost.h"
 #include "window/ScreenplayWindowCommands.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -63,6 +66,7 @@ protected:
             return placeholderPane(u"Listen pane"_s, parent);
         };
         services.showLibrary = [this] { ++m_libraryShown; };
+        services.navigatorWindow = &ScreenplayNavigatorWindows::make;
         ScreenplayWindowServices::install(std::move(services));
 
         ScreenplayDocumentServices documents = documentServices();
@@ -153,7 +157,7 @@ TEST_F(DocumentWindowChromeTest, ToolbarButtonsOpenSwitchAndCloseTheSidePanel)
 
     analysis->click();
     ASSERT_TRUE(window->sidePanel());
-    EXPECT_EQ(window->sidePanel()->width(), 340);
+    EXPECT_EQ(window->sidePanel()->width(), 340 + 1); // the panel and its edge line
     EXPECT_TRUE(analysis->isActive());
     EXPECT_EQ(analysis->toolTip(), u"Hide Analysis (Ctrl+Alt+A)"_s);
 
@@ -293,6 +297,38 @@ TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClos
     ScreenplayWindowServices::installed().changesButton = {};
 }
 
+TEST_F(DocumentWindowChromeTest, TheChangesPanelAndSharedNoticesShowOnlyForASharedScriptThatDoesNotBlock)
+{
+    using Kind = ScreenplayWindowServices::SharedView;
+    ScreenplayWindowServices::installed().sharedView = [](Kind kind, ScreenplayDocument&, QWidget* parent) {
+        const QString names[] = {u"StatusBanner"_s, u"KeyChangeNotice"_s, u"EditorNotice"_s, u"BoardNotice"_s,
+                                 u"StatusBlock"_s, u"ChangesPanel"_s, u"PresenceAvatars"_s, u"StatusLabel"_s};
+        return placeholderPane(names[int(kind)], parent);
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    const auto shows = [window](const QString& name) {
+        QWidget* piece = window->findChild<QWidget*>(name);
+        return piece && piece->isVisibleTo(window);
+    };
+    EXPECT_FALSE(shows(u"ChangesPanel"_s) || shows(u"StatusBanner"_s) || shows(u"EditorNotice"_s));
+
+    auto shared = std::make_shared<FakeSharedWindow>();
+    shared->reading.update(NativeSharedAccess::Edit, true, false);
+    window->document()->setSharedWindow(shared);
+    for (const QString& name : {u"ChangesPanel"_s, u"StatusBanner"_s, u"KeyChangeNotice"_s, u"EditorNotice"_s,
+                                u"StatusBlock"_s, u"PresenceAvatars"_s, u"StatusLabel"_s})
+        EXPECT_TRUE(shows(name)) << name.toStdString();
+
+    shared->reading.update(NativeSharedAccess::Edit, true, true);
+    window->document()->setSharedWindow(shared);
+    EXPECT_FALSE(shows(u"ChangesPanel"_s));
+    EXPECT_TRUE(shows(u"StatusBlock"_s));
+
+    window->document()->setSharedWindow(nullptr);
+    EXPECT_FALSE(shows(u"StatusBanner"_s) || shows(u"EditorNotice"_s) || shows(u"StatusBlock"_s));
+}
+
 TEST_F(DocumentWindowChromeTest, TwoWindowsShareTheSidePanelWidth)
 {
     ScreenplayDocumentWindow* first = openWindow(oneScene(), u"First.qwg"_s);
@@ -303,9 +339,9 @@ TEST_F(DocumentWindowChromeTest, TwoWindowsShareTheSidePanelWidth)
     ASSERT_TRUE(first->sidePanel() && second->sidePanel());
 
     first->view()->setSidePanelWidth(400);
-    EXPECT_EQ(second->sidePanel()->width(), 400);
+    EXPECT_EQ(second->sidePanel()->width(), 400 + 1);
     first->view()->setSidePanelWidth(900);
-    EXPECT_EQ(second->sidePanel()->width(), 520);
+    EXPECT_EQ(second->sidePanel()->width(), 520 + 1);
     first->view()->setSidePanelWidth(340);
 }
 
@@ -329,6 +365,33 @@ TEST_F(DocumentWindowChromeTest, ShowingTheWindowKeepsTheLibraryHiddenAndClosing
     EXPECT_EQ(listen->recordingPlayer.status(), DocumentListenPlayer::Status::Idle);
     services.scriptWindowShown = {};
     services.makeListenModel = {};
+}
+
+TEST_F(DocumentWindowChromeTest, TheWritingStatsSheetOpensOnItsCommandAndClosingItClearsItsFlag)
+{
+    std::function<void()> done;
+    ScreenplayWindowServices::installed().writingStats = [&done](ScreenplayDocument&, std::function<void()> close) {
+        done = std::move(close);
+        return placeholderPane(u"Stats"_s, nullptr);
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->toolbar()->isShown(u"Writing Stats"_s));
+
+    ScreenplayWindowCommands::center().post(u"QuirewellShowWritingStats"_s, window->document());
+    EXPECT_TRUE(window->view()->showsWritingStats());
+    QPointer<QDialog> sheet = window->findChild<QDialog*>();
+    ASSERT_TRUE(sheet && done);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->findChild<QWidget*>(u"Stats"_s));
+
+    done();
+    EXPECT_FALSE(window->view()->showsWritingStats());
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+
+    // The toolbar's button opens it again.
+    window->toolbar()->button(u"Writing Stats"_s)->click();
+    EXPECT_TRUE(window->view()->showsWritingStats());
 }
 
 TEST_F(DocumentWindowChromeTest, AWholeWindowWithThreePagesAndTheSidePanelOpen)

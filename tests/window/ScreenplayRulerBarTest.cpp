@@ -175,6 +175,12 @@ TEST(ScreenplayRulerBar, aNewSelectionDropsThePreviewMidDrag)
     f.drag(ScreenplayRulerBar::Handle::Right, {3});
     ASSERT_TRUE(f.ruler.previewGeometry());
 
+    // A new type for the same paragraph keeps the drag going.
+    f.session.setElementType(u"action"_s);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.session.selectedElementID(), 3);
+    EXPECT_TRUE(f.ruler.previewGeometry());
+
     f.select(1);
 
     EXPECT_EQ(f.ruler.previewGeometry(), std::nullopt);
