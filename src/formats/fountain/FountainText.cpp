@@ -145,12 +145,8 @@ SceneHeading sceneHeadingParts(const QString& text)
     if (!match->has_value())
         return {text, {}};
     const IcuRegexMatch& found = **match;
-    const QString matched = found.captured();
-    QStringView number = trimSpaces(matched);
-    while (number.startsWith(u'#'))
-        number = number.sliced(1);
-    while (number.endsWith(u'#'))
-        number.chop(1);
+    // The number is the group between the marks; the white space before them (any kind) is not part of it.
+    const QString number = found.captured(1);
     return {trimSpaces(QStringView(text).left(found.start())).toString(), trimSpaces(number).toString()};
 }
 
