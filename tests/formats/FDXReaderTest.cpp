@@ -329,3 +329,16 @@ TEST(FDXReader, NoteFields)
 }
 
 } // namespace
+
+// An encoding such as UTF-7 can carry half of a surrogate pair, which no XML file may hold: it reads as
+// U+FFFD, as the writer writes it, so the script reads back the same after an export.
+TEST(FDXReaderText, HalfASurrogatePairReadsAsReplacement)
+{
+    const QByteArray bytes = "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n<FinalDraft DocumentType=\"Script\">"
+                             "<Content><Paragraph Type=\"Action\"><Text>a+300-b+2D3eAA-</Text></Paragraph></Content>"
+                             "</FinalDraft>";
+
+    const QuirewellDocumentModel model = read(bytes);
+
+    EXPECT_EQ(describe(model.elements), QStringList{u"action:a\uFFFDb\U0001F600"_s});
+}

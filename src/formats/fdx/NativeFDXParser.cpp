@@ -16,6 +16,20 @@ namespace {
 
 const QString untitled = QStringLiteral("Untitled Screenplay");
 
+// A character reference can name half of a surrogate pair, which XML does not allow and no file can hold:
+// such a half reads as U+FFFD, as the writer would write it.
+QString withoutLoneSurrogates(QStringView text)
+{
+    QString result = text.toString();
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        if (result[i].isHighSurrogate() && i + 1 < result.size() && result[i + 1].isLowSurrogate())
+            ++i;
+        else if (result[i].isSurrogate())
+            result[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return result;
+}
+
 // Streams the document through the delegate. The stream reader never fetches external entities; an
 // entity it cannot resolve arrives as a reference with no text and is skipped.
 std::optional<FormatError> stream(const QByteArray& bytes, FDXParserDelegate& delegate)
@@ -37,7 +51,7 @@ std::optional<FormatError> stream(const QByteArray& bytes, FDXParserDelegate& de
             break;
         case QXmlStreamReader::Characters:
             if (!reader.isCDATA())
-                delegate.characters(reader.text());
+                delegate.characters(withoutLoneSurrogates(reader.text()));
             break;
         default:
             break;
