@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SceneTakesWholeBlock", u"INT. HOUSE - DAY\nBob enters."_s, {u"scene:INT. HOUSE - DAY BOB ENTERS."_s}},
         Case{"ForcedSceneWithNumber", u".FLASHBACK #3#"_s, {u"scene:FLASHBACK|#3"_s}},
         Case{"SceneNumberSplit", u"INT. HOUSE - DAY #12A#"_s, {u"scene:INT. HOUSE - DAY|#12A"_s}},
-        Case{"SceneNumberAfterOtherWhiteSpace", u"INT. HOUSE - DAY\v\v #7#"_s, {u"scene:INT. HOUSE - DAY|#7"_s}},
+        Case{"SceneNumberWithinOtherWhiteSpace", u"INT. HOUSE - DAY\v\v #\v 7\v#"_s, {u"scene:INT. HOUSE - DAY|#7"_s}},
         Case{"TwoDotsDoNotForce", u"...and then"_s, {u"action:..and then"_s}},
         // Each parenthetical inside dialogue stands as its own element.
         Case{"ParentheticalsInsideDialogue",

@@ -147,7 +147,7 @@ SceneHeading sceneHeadingParts(const QString& text)
     const IcuRegexMatch& found = **match;
     // The number is the group between the marks; the white space before them (any kind) is not part of it.
     const QString number = found.captured(1);
-    return {trimSpaces(QStringView(text).left(found.start())).toString(), trimSpaces(number).toString()};
+    return {trimSpaces(QStringView(text).left(found.start())).toString(), trimWhite(number).toString()};
 }
 
 } // namespace FountainText
