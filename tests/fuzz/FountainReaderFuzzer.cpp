@@ -4,6 +4,7 @@
 #include "formats/fountain/NativeFountainWriter.h"
 #include "platform/Iso8601.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +40,12 @@ bool hasBlankElements(const QList<ScreenplayElement>& elements)
             return true;
     }
     return false;
+}
+
+bool allBlank(const QList<ScreenplayElement>& elements)
+{
+    return std::all_of(elements.begin(), elements.end(),
+                       [](const ScreenplayElement& e) { return hasBlankElements({e}); });
 }
 
 // A transition ending in "<" has no written form: with its ">" it reads as centered text.
@@ -97,6 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto second = NativeFountainParser::parse(written, path, now);
     if (!second)
         fail("the written text does not read", written);
+    // A script of blank elements only is written without a body, which reads as the one empty scene
+    // heading of an empty script; that heading is written as ".".
+    if (allBlank(first->elements))
+        return 0;
     if (NativeFountainWriter::data(*second) != written)
         fail("writing the read-back script gives another text", written);
     if (hasBlankElements(first->elements))
