@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/PrivateHome.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -8,13 +10,14 @@
 enum class BenchmarkDisplay { None, Offscreen };
 
 // The main of a benchmark program: the registered benchmarks run inside a Qt application of the given
-// kind. Programs that lay out text or make widgets need a GUI application, which runs offscreen unless
+// kind, with a private home folder so that no benchmark touches the user's settings. Programs that lay out text or make widgets need a GUI application, which runs offscreen unless
 // the environment names a platform.
 template <typename Application>
 int runBenchmarks(int argc, char** argv, BenchmarkDisplay display = BenchmarkDisplay::None)
 {
     if (display == BenchmarkDisplay::Offscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const PrivateHome home;
     Application application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

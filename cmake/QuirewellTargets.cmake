@@ -59,6 +59,8 @@ function(qw_add_benchmark name)
     list(APPEND deps Qw::${dep})
   endforeach()
   add_executable(bench_${name} ${ARG_SOURCES})
+  # Benchmarks share the tests' private home folder (tests/support/PrivateHome.h).
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(bench_${name} PRIVATE ${deps} ${ARG_LIBS} benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY QW_BENCHMARKS bench_${name})
 endfunction()
