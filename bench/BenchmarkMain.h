@@ -19,6 +19,8 @@ int runBenchmarks(int argc, char** argv, BenchmarkDisplay display = BenchmarkDis
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const PrivateHome home;
     Application application(argc, argv);
+    Application::setOrganizationName(QStringLiteral("Quirewell"));
+    Application::setApplicationName(QStringLiteral("Quirewell"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
