@@ -1,5 +1,6 @@
 #include "formats/fdx/NativeFDXParser.h"
 
+#include "formats/LoneSurrogates.h"
 #include "formats/fdx/FDXParserDelegate.h"
 #include "layout/ScreenplayMeasure.h"
 #include "model/NativeTitlePage.h"
@@ -15,20 +16,6 @@ namespace NativeFDXParser {
 namespace {
 
 const QString untitled = QStringLiteral("Untitled Screenplay");
-
-// A character reference can name half of a surrogate pair, which XML does not allow and no file can hold:
-// such a half reads as U+FFFD, as the writer would write it.
-QString withoutLoneSurrogates(QStringView text)
-{
-    QString result = text.toString();
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        if (result[i].isHighSurrogate() && i + 1 < result.size() && result[i + 1].isLowSurrogate())
-            ++i;
-        else if (result[i].isSurrogate())
-            result[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return result;
-}
 
 // Streams the document through the delegate. The stream reader never fetches external entities; an
 // entity it cannot resolve arrives as a reference with no text and is skipped.
@@ -51,7 +38,9 @@ std::optional<FormatError> stream(const QByteArray& bytes, FDXParserDelegate& de
             break;
         case QXmlStreamReader::Characters:
             if (!reader.isCDATA())
-                delegate.characters(withoutLoneSurrogates(reader.text()));
+                // An encoding such as UTF-7 can carry half of a surrogate pair; it reads as U+FFFD, as the
+                // writer would write it.
+                delegate.characters(withoutLoneSurrogates(reader.text().toString()));
             break;
         default:
             break;

@@ -5,6 +5,7 @@
 // reads back also tells where each element will be, so the notes block names the elements by the ids
 // the reader will give them.
 #include "formats/fountain/NativeFountainWriter.h"
+#include "formats/LoneSurrogates.h"
 
 #include "formats/FormatsLogging.h"
 #include "formats/fountain/FountainElementRules.h"
@@ -414,18 +415,9 @@ QString text(const QuirewellDocumentModel& model)
 
 QByteArray data(const QuirewellDocumentModel& model)
 {
-    QString written = text(model);
     // UTF-8 cannot hold an unpaired surrogate; it becomes the replacement character, as the reader
     // would show it.
-    if (!written.isValidUtf16()) {
-        for (qsizetype i = 0; i < written.size(); ++i) {
-            if (written[i].isHighSurrogate() && i + 1 < written.size() && written[i + 1].isLowSurrogate())
-                ++i;
-            else if (written[i].isSurrogate())
-                written[i] = QChar(QChar::ReplacementCharacter);
-        }
-    }
-    return written.toUtf8();
+    return withoutLoneSurrogates(text(model)).toUtf8();
 }
 
 } // namespace NativeFountainWriter
