@@ -5,7 +5,7 @@
 // measured, not a painted first page.
 #include "BenchmarkMain.h"
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 
 #include <QCoreApplication>
 #include <QFile>

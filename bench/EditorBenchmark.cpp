@@ -12,7 +12,7 @@
 #include "layout/ScreenplayMeasure.h"
 #include "layout/ScreenplayPrintView.h"
 #include "layout/ScreenplayPagination.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

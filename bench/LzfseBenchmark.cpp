@@ -10,7 +10,7 @@ namespace {
 
 QByteArray readVector(const char* name)
 {
-    QFile file(QStringLiteral(QW_SOURCE_DIR "/../shared/testdata/lzfse/") + QLatin1StringView(name));
+    QFile file(QStringLiteral(QW_SOURCE_DIR "/tests/platform/testdata/lzfse/") + QLatin1StringView(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

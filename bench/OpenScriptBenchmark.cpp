@@ -5,7 +5,7 @@
 #include "BenchmarkMain.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
 

@@ -14,7 +14,7 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayDocumentWindow.h"

@@ -1,7 +1,7 @@
 #include "app/ExportMenuItems.h"
 
 #include "app/QuirewellDocumentActions.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
 ExportMenuItems::ExportMenuItems(ScreenplayDocument* focused, Commands commands)
     : m_focused(focused)

@@ -1,6 +1,6 @@
 #include "app/MoveScriptMenuItem.h"
 
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "platform/PlatformWords.h"
 
 MoveScriptMenuItem::MoveScriptMenuItem(ScreenplayDocument* focused, bool signedIn, Commands commands)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/NativeMainOperation.h"
-#include "model/ScreenplayDocumentServices.h"
+#include "document/ScreenplayDocumentServices.h"
 #include "platform/MainThread.h"
 
 #include <QMap>

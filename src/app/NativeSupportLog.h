@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayDocumentServices.h"
+#include "document/ScreenplayDocumentServices.h"
 
 #include <QDateTime>
 #include <QList>

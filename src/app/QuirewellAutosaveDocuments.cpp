@@ -1,8 +1,8 @@
 #include "app/QuirewellAutosaveDocuments.h"
 
-#include "model/ScreenplayDocument.h"
-#include "model/ScreenplayDocumentController.h"
-#include "model/ScreenplayDocumentPrompts.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentPrompts.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "app/QuirewellDocumentActions.h"
 
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowCommands.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/QuirewellServices.h"
-#include "model/ScreenplayDocumentServices.h"
+#include "document/ScreenplayDocumentServices.h"
 
 #include <QObject>
 

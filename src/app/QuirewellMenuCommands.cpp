@@ -6,7 +6,7 @@
 #include "app/SaveMenuItems.h"
 #include "app/ScriptAssistMenuItem.h"
 #include "app/ScriptNoteMenuItem.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "window/ScreenplayDocumentExport.h"
 #include "window/ScreenplayWindowCommands.h"
 

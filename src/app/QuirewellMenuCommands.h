@@ -2,7 +2,7 @@
 
 #include "app/QuirewellMenuItem.h"
 #include "app/QuirewellServices.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
 #include <QHash>
 #include <QList>

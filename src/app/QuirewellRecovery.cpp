@@ -5,7 +5,7 @@
 #include "app/QuirewellAutosaveDocuments.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellWindowActions.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 #include "recovery/DocumentControllerOpening.h"
 #include "recovery/EarlierVersionsWindow.h"
 #include "recovery/PeriodicAutosaveScheduler.h"

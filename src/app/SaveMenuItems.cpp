@@ -1,7 +1,7 @@
 #include "app/SaveMenuItems.h"
 
 #include "app/QuirewellDocumentActions.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/ScriptAssistMenuItem.h"
 
 #include "app/QuirewellDocumentActions.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "window/ScreenplayWindowCommands.h"
 
 ScriptAssistMenuItem::ScriptAssistMenuItem(ScreenplayDocument* focused)

@@ -1,7 +1,7 @@
 #include "app/ScriptNoteMenuItem.h"
 
 #include "app/QuirewellDocumentActions.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
 ScriptNoteMenuItem::ScriptNoteMenuItem(ScreenplayDocument* focused)
     : m_focused(focused)

@@ -1,4 +1,4 @@
-#include "app/QuirewellMacApp.h"
+#include "app/QuirewellApp.h"
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellSingleInstance.h"
 
@@ -32,8 +32,8 @@ int main(int argc, char** argv)
         break;
     }
 
-    QuirewellMacApp app;
-    QObject::connect(&instance, &QuirewellSingleInstance::requestReceived, &app, &QuirewellMacApp::handle);
+    QuirewellApp app;
+    QObject::connect(&instance, &QuirewellSingleInstance::requestReceived, &app, &QuirewellApp::handle);
     app.launch(request);
     QApplication::exec();
     return 0;

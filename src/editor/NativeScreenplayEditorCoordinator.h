@@ -4,7 +4,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "editor/ScreenplayTidier.h"
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocumentBindings.h"
+#include "document/ScreenplayDocumentBindings.h"
 
 #include <QObject>
 #include <QPointer>

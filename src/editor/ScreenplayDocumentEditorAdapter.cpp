@@ -1,6 +1,6 @@
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
 #include <QUndoStack>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayDocumentBindings.h"
+#include "document/ScreenplayDocumentBindings.h"
 #include "model/ScreenplayElement.h"
 #include "model/ScriptAssistSettings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayDocumentServices.h"
+#include "document/ScreenplayDocumentServices.h"
 
 // The document's readers of other script formats: FDX, Fountain and plain text, and Word and PDF
 // through the layout import. The application hands one to its document controller; each call runs on

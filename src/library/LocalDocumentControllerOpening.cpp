@@ -2,7 +2,7 @@
 
 #include "library/LibraryLog.h"
 #include "library/LibraryNotifications.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 
 namespace {
 

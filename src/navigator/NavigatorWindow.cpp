@@ -1,6 +1,6 @@
 #include "navigator/NavigatorWindow.h"
 
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "navigator/NavigatorWindowView.h"
 
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "navigator/NavigatorWindowModel.h"
 
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "model/ScreenplayScriptNote.h"
 #include "navigator/NativeScreenplayAnalysis.h"
 

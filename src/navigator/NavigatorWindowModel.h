@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/ScreenplayDocument.h"
-#include "model/ScreenplayDocumentMetrics.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentMetrics.h"
 #include "navigator/NavigatorInsightContent.h"
 #include "navigator/NavigatorPageEstimates.h"
 #include "navigator/NavigatorTab.h"

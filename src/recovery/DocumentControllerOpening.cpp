@@ -1,6 +1,6 @@
 #include "recovery/DocumentControllerOpening.h"
 
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 #include "recovery/RecoveryLog.h"
 #include "recovery/ScreenplayDocumentLink.h"
 

@@ -2,7 +2,7 @@
 
 #include "recovery/EarlierVersionsModel.h"
 #include "recovery/EarlierVersionsView.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "recovery/RecoveryDocument.h"
 #include "recovery/ScreenplayDocumentLink.h"
 

@@ -1,6 +1,6 @@
 #include "recovery/ScreenplayDocumentLink.h"
 
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
 #include <QVariant>
 #include <QWidget>

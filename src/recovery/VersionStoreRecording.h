@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayDocumentStores.h"
+#include "document/ScreenplayDocumentStores.h"
 
 #include <memory>
 

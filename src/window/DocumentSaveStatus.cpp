@@ -1,6 +1,6 @@
 #include "window/DocumentSaveStatus.h"
 
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
 DocumentSaveStatus::Content DocumentSaveStatus::content(const ScreenplayDocument& document, const QString& fileHelp)
 {

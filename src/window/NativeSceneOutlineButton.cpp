@@ -2,7 +2,7 @@
 
 #include "window/NativeSceneColorChoice.h"
 #include "window/SceneColorPaletteView.h"
-#include "window/SceneOutlineNSButton.h"
+#include "window/SceneOutlineButton.h"
 #include "window/SceneSummaryPopover.h"
 
 #include <QApplication>
@@ -18,7 +18,7 @@ Coordinator::Coordinator(NativeSceneOutlineButton parent, QWidget* parentWidget)
     : QObject(nullptr)
     , m_parent(std::move(parent))
 {
-    m_button = new SceneOutlineNSButton(parentWidget);
+    m_button = new SceneOutlineButton(parentWidget);
     // The coordinator lives as long as its button.
     setParent(m_button);
     m_button->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -56,7 +56,7 @@ void Coordinator::apply()
     m_button->setAccessibleDescription(tr("Select the scene and show its summary. Use Show to go to it."));
     m_button->setToolTip(heading);
     m_button->setBackgroundColor(
-        SceneOutlineNSButton::background(m_parent.isSelected, m_parent.sceneColor, m_button->palette()));
+        SceneOutlineButton::background(m_parent.isSelected, m_parent.sceneColor, m_button->palette()));
 }
 
 QMenu* Coordinator::makeMenu()

@@ -11,7 +11,7 @@
 
 class QColorDialog;
 class QMenu;
-class SceneOutlineNSButton;
+class SceneOutlineButton;
 class SceneSummaryPopover;
 
 // What one scene chip shows and does: its scene, whether it is the selected one, the scene's stored
@@ -44,7 +44,7 @@ public:
     ~Coordinator() override;
 
     const NativeSceneOutlineButton& parent() const { return m_parent; }
-    SceneOutlineNSButton* button() const { return m_button; }
+    SceneOutlineButton* button() const { return m_button; }
     SceneSummaryPopover* popover() const;
 
     // Takes a new value and shows it.
@@ -80,7 +80,7 @@ private:
         friend bool operator==(const Shown&, const Shown&) = default;
     };
     std::optional<Shown> m_shown;
-    SceneOutlineNSButton* m_button = nullptr;
+    SceneOutlineButton* m_button = nullptr;
     QPointer<SceneSummaryPopover> m_popover;
     QPointer<QColorDialog> m_customColorPanel;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/NativeScriptStorage.h"
+#include "document/NativeScriptStorage.h"
 
 #include <QLabel>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "window/NativeStorageToolbarItem.h"
 
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "window/ScreenplayWindowServices.h"
 
 #include <QHBoxLayout>

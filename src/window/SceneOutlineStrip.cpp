@@ -2,9 +2,9 @@
 
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "window/NativeSceneTimelineViewport.h"
-#include "window/SceneOutlineNSButton.h"
+#include "window/SceneOutlineButton.h"
 #include "window/SceneOutlineStripMetrics.h"
 #include "window/SceneTimelineContainerView.h"
 

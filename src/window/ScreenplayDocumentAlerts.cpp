@@ -1,7 +1,7 @@
 #include "window/ScreenplayDocumentAlerts.h"
 
-#include "model/NativeSharedCloseQuestion.h"
-#include "model/ScreenplayDocument.h"
+#include "document/NativeSharedCloseQuestion.h"
+#include "document/ScreenplayDocument.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileDialog>

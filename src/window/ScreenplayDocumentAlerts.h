@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayDocumentPrompts.h"
+#include "document/ScreenplayDocumentPrompts.h"
 
 class QDialog;
 class QWidget;

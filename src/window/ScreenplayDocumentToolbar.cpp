@@ -1,7 +1,7 @@
 #include "window/ScreenplayDocumentToolbar.h"
 
 #include "editor/ScreenplayEditorSession.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "window/NativeEditorPickers.h"
 #include "window/NativeStorageToolbarItem.h"
 #include "window/NativeToolbarActionLabel.h"

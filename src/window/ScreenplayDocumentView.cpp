@@ -1,10 +1,10 @@
 #include "window/ScreenplayDocumentView.h"
 
 #include "editor/ScreenplayEditorSession.h"
-#include "model/NativeSharedPolicyReading.h"
-#include "model/ScreenplayDocumentMetrics.h"
+#include "document/NativeSharedPolicyReading.h"
+#include "document/ScreenplayDocumentMetrics.h"
 #include "navigator/NativeScreenplayAnalysis.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "platform/Defaults.h"
 #include "window/AbsentWindowTools.h"
 #include "window/ScreenplayWindowCommands.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/NativeEditorViewMode.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "navigator/InspectorPane.h"
 #include "window/ScreenplayWindowServices.h"
 

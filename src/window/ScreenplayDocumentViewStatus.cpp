@@ -3,7 +3,7 @@
 #include "window/ScreenplayDocumentView.h"
 
 #include "editor/ScreenplayEditorSession.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "platform/PlatformWords.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "window/SidePanelHost.h"
 
 #include <QMainWindow>

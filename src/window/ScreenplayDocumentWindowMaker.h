@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayDocumentServices.h"
+#include "document/ScreenplayDocumentServices.h"
 
 // Makes the window of each open document; the application hands one to the document controller.
 class ScreenplayDocumentWindowMaker final : public ScreenplayDocumentWindows {

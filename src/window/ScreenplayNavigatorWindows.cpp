@@ -1,6 +1,6 @@
 #include "window/ScreenplayNavigatorWindows.h"
 
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "navigator/NavigatorWindow.h"
 #include "window/ScreenplayWindowCommands.h"
 

@@ -1,6 +1,6 @@
 #include "window/ScreenplayOpeningProgress.h"
 
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 
 #include <QFileInfo>
 #include <QProgressDialog>

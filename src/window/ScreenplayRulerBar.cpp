@@ -1,6 +1,6 @@
 #include "window/ScreenplayRulerBar.h"
 
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 
 #include "editor/ScreenplayEditorSession.h"
 #include "icons/SystemSymbol.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "window/DocumentSaveStatus.h"
 #include "window/NativeEditorPickers.h"
 #include "window/ScreenplayDocumentView.h"

@@ -2,7 +2,7 @@
 
 #include "editor/ScreenplayEditorSession.h"
 #include "layout/ScreenplayFormatting.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "window/NativeImportBanner.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayWindowServices.h"

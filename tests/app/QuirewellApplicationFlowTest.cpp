@@ -3,7 +3,7 @@
 // saved to disk; and the recovery copy an edited script leaves behind when its run ends without saving is
 // offered at the next start and restored into the script.
 #include "app/QuirewellDocuments.h"
-#include "app/QuirewellMacApp.h"
+#include "app/QuirewellApp.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellRecovery.h"
@@ -12,8 +12,8 @@
 #include "layout/ScreenplayMeasure.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalDocumentLibrary.h"
-#include "model/ScreenplayDocument.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
 #include "recovery/EarlierVersionsModel.h"
 #include "recovery/EarlierVersionsWindow.h"
 #include "recovery/RecoveryPromptView.h"
@@ -103,7 +103,7 @@ protected:
 
 TEST_F(ApplicationFlowTest, newScreenplayOpensItsEditorAndSaveWritesTheEditToDisk)
 {
-    QuirewellMacApp app;
+    QuirewellApp app;
     app.launch({});
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/Quirewell"_s;
 
@@ -150,7 +150,7 @@ TEST_F(ApplicationFlowTest, newScreenplayOpensItsEditorAndSaveWritesTheEditToDis
 
 TEST_F(ApplicationFlowTest, theRestoreCommandShowsItsWindowAlsoWithNothingToRestore)
 {
-    QuirewellMacApp app;
+    QuirewellApp app;
     app.launch({});
     ScreenplayRecoveryCoordinator& coordinator = ScreenplayRecoveryCoordinator::shared();
 
@@ -165,7 +165,7 @@ TEST_F(ApplicationFlowTest, theRestoreCommandShowsItsWindowAlsoWithNothingToRest
 
 TEST_F(ApplicationFlowTest, openShowsThePanelAndTheFolderCommandShowsOurFolder)
 {
-    QuirewellMacApp app;
+    QuirewellApp app;
     app.launch({});
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour"_s);
     model.elements = {ScreenplayElement(1, u"scene"_s, u"EXT. HARBOUR - DAWN"_s)};

@@ -1,6 +1,6 @@
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellDesktop.h"
-#include "app/QuirewellMacApp.h"
+#include "app/QuirewellApp.h"
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellWindowActions.h"
 #include "library/LibraryWindow.h"
@@ -44,10 +44,10 @@ bool answerSharedCloseQuestion(const QString& button)
     return QCoro::waitFor(std::move(asking));
 }
 
-class QuirewellMacAppLaunchTest : public ::testing::Test {
+class QuirewellAppLaunchTest : public ::testing::Test {
 protected:
-    QuirewellMacAppLaunchTest() { NativeLaunchSession::shared().setSuppressesAutomaticLibrary(false); }
-    ~QuirewellMacAppLaunchTest() override { NativeLaunchSession::shared().setSuppressesAutomaticLibrary(false); }
+    QuirewellAppLaunchTest() { NativeLaunchSession::shared().setSuppressesAutomaticLibrary(false); }
+    ~QuirewellAppLaunchTest() override { NativeLaunchSession::shared().setSuppressesAutomaticLibrary(false); }
 };
 
 } // namespace
@@ -58,9 +58,9 @@ TEST(QuirewellDesktop, asksWhetherToCloseLosingSharedChanges)
     EXPECT_FALSE(answerSharedCloseQuestion(QStringLiteral("Cancel")));
 }
 
-TEST_F(QuirewellMacAppLaunchTest, launchShowsTheLibraryAndReopeningShowsItAgainAfterItWasClosed)
+TEST_F(QuirewellAppLaunchTest, launchShowsTheLibraryAndReopeningShowsItAgainAfterItWasClosed)
 {
-    QuirewellMacApp app;
+    QuirewellApp app;
 
     app.launch({});
     ASSERT_TRUE(app.libraryWindow().isVisible());
@@ -73,12 +73,12 @@ TEST_F(QuirewellMacAppLaunchTest, launchShowsTheLibraryAndReopeningShowsItAgainA
     EXPECT_EQ(QuirewellWindowActions::libraryWindow(), &app.libraryWindow());
 }
 
-TEST_F(QuirewellMacAppLaunchTest, openingScriptsAtLaunchKeepsTheLibraryAwayUntilAskedFor)
+TEST_F(QuirewellAppLaunchTest, openingScriptsAtLaunchKeepsTheLibraryAwayUntilAskedFor)
 {
     RecordingServices fakes;
     QuirewellServices services;
     services.launchSession = &NativeLaunchSession::shared();
-    QuirewellMacApp app(fakes.services(services));
+    QuirewellApp app(fakes.services(services));
 
     app.launch(QuirewellOpenRequest{{QUrl::fromLocalFile(QStringLiteral("/home/w/Pilot.qwg"))}});
 

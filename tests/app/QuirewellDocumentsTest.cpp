@@ -2,11 +2,11 @@
 // as a script window with the application's menus, comes to the front and is noted as recent.
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellDocuments.h"
-#include "app/QuirewellMacApp.h"
+#include "app/QuirewellApp.h"
 #include "app/QuirewellSingleInstance.h"
 #include "library/LibraryWindow.h"
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 #include "window/ScreenplayDocumentWindow.h"
 
 #include <QApplication>
@@ -52,11 +52,11 @@ protected:
 TEST_F(QuirewellDocumentsTest, aFileGivenToASecondLaunchOpensAsAScriptWindow)
 {
     const QString path = writeScript(QStringLiteral("Pilot.qwg"));
-    QuirewellMacApp app;
+    QuirewellApp app;
     app.start();
     QuirewellSingleInstance running(folder.filePath(QStringLiteral("socket")));
     QuirewellSingleInstance secondLaunch(folder.filePath(QStringLiteral("socket")));
-    QObject::connect(&running, &QuirewellSingleInstance::requestReceived, &app, &QuirewellMacApp::handle);
+    QObject::connect(&running, &QuirewellSingleInstance::requestReceived, &app, &QuirewellApp::handle);
     ASSERT_EQ(QCoro::waitFor(running.claim({})), QuirewellSingleInstance::Role::primary);
 
     const QuirewellOpenRequest request{{QUrl::fromLocalFile(path)}};

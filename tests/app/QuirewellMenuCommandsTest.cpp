@@ -1,6 +1,6 @@
 // The menu bar: every menu's items with their titles, order and shortcuts, and which are enabled and
 // shown with and without the services they call.
-#include "app/QuirewellMacApp.h"
+#include "app/QuirewellApp.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellOpenRequest.h"
 #include "library/LibraryWindow.h"
@@ -54,7 +54,7 @@ protected:
         fakes.canCheck = true;
     }
 
-    QStringList libraryMenus(QuirewellMacApp& app)
+    QStringList libraryMenus(QuirewellApp& app)
     {
         app.menuCommands().refresh();
         return inventory(app.libraryWindow().menuBar());
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(QuirewellMenuCommandsTest, theMenuBarListsEveryCommandInOrderWithItsShortcut)
 {
-    QuirewellMacApp app(fakes.services());
+    QuirewellApp app(fakes.services());
 
     const QStringList expected = {
         "Quirewell | About Quirewell",
@@ -140,7 +140,7 @@ TEST_F(QuirewellMenuCommandsTest, theMenuBarListsEveryCommandInOrderWithItsShort
 
 TEST_F(QuirewellMenuCommandsTest, changeElementToListsTheNineteenElementTypes)
 {
-    QuirewellMacApp app(fakes.services());
+    QuirewellApp app(fakes.services());
 
     QMenu* format = app.libraryWindow().menuBar()->actions().at(4)->menu();
     QMenu* elements = format->actions().first()->menu();
@@ -157,7 +157,7 @@ TEST_F(QuirewellMenuCommandsTest, changeElementToListsTheNineteenElementTypes)
 TEST_F(QuirewellMenuCommandsTest, commandsOfMissingServicesAreDisabledAndListenAndAnalysisAbsent)
 {
     QuirewellServices none;
-    QuirewellMacApp app(none);
+    QuirewellApp app(none);
 
     const QStringList rows = libraryMenus(app);
 
@@ -174,7 +174,7 @@ TEST_F(QuirewellMenuCommandsTest, commandsOfMissingServicesAreDisabledAndListenA
 TEST_F(QuirewellMenuCommandsTest, listenAndAnalysisFollowTheirPreference)
 {
     fakes.listenEnabled = false;
-    QuirewellMacApp app(fakes.services());
+    QuirewellApp app(fakes.services());
     EXPECT_FALSE(libraryMenus(app).join(u'\n').contains(QStringLiteral("Show/Hide Listen")));
 
     fakes.listenEnabled = true;
@@ -189,7 +189,7 @@ TEST_F(QuirewellMenuCommandsTest, listenAndAnalysisFollowTheirPreference)
 TEST_F(QuirewellMenuCommandsTest, checkForUpdatesFollowsTheControllerAndRecordsTheCheck)
 {
     fakes.canCheck = false;
-    QuirewellMacApp app(fakes.services());
+    QuirewellApp app(fakes.services());
     QAction* check = app.menuCommands().action(QStringLiteral("checkForUpdates"));
     app.menuCommands().refresh();
     EXPECT_FALSE(check->isEnabled());
@@ -209,7 +209,7 @@ TEST_F(QuirewellMenuCommandsTest, checkForUpdatesFollowsTheControllerAndRecordsT
 TEST_F(QuirewellMenuCommandsTest, libraryCommandsReachTheLibrary)
 {
     fakes.newScriptsFolder = QStringLiteral("folder-7");
-    QuirewellMacApp app(fakes.services());
+    QuirewellApp app(fakes.services());
     QuirewellMenuCommands& commands = app.menuCommands();
     fakes.log.clear();
 
@@ -224,7 +224,7 @@ TEST_F(QuirewellMenuCommandsTest, aQuitWithScriptsOpenClosesThemBeforeTheDelegat
 {
     fakes.openDocuments = true;
     fakes.closeAllSucceeds = false; // the writer keeps one open
-    QuirewellMacApp app(fakes.services());
+    QuirewellApp app(fakes.services());
     app.launch({});
     fakes.log.clear();
 
@@ -254,7 +254,7 @@ TEST_F(QuirewellMenuCommandsTest, onceTheScriptsHaveClosedTheQuitGoesOnThroughTh
         QEvent request(QEvent::Quit);
         QCoreApplication::sendEvent(qApp, &request);
     };
-    QuirewellMacApp app(fakes.services(), quit);
+    QuirewellApp app(fakes.services(), quit);
     app.launch({});
     fakes.log.clear();
 

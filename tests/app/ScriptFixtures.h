@@ -3,9 +3,9 @@
 // Open scripts for the menu and action tests: documents of every kind (local, cloud, shared with each
 // policy, frozen for a first share), and real script windows made by the document controller.
 #include "layout/ScreenplayMeasure.h"
-#include "model/NativeSharedPolicyReading.h"
-#include "model/ScreenplayDocument.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/NativeSharedPolicyReading.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
 

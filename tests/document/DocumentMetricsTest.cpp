@@ -2,7 +2,7 @@
 // and sprint counts only where the window asks for them.
 #include "DocumentTestSupport.h"
 
-#include "model/ScreenplayDocumentMetrics.h"
+#include "document/ScreenplayDocumentMetrics.h"
 
 #include <QSignalSpy>
 

@@ -3,11 +3,11 @@
 // Test doubles of the services an open document calls, and a fixture that wires them to a document
 // controller with a manual clock, a real save queue and the real page measure.
 #include "layout/ScreenplayMeasure.h"
-#include "model/NativeSharedPolicyReading.h"
-#include "model/ScreenplayDocument.h"
-#include "model/ScreenplayDocumentController.h"
-#include "model/ScreenplayDocumentPrompts.h"
-#include "model/ScreenplayDocumentServices.h"
+#include "document/NativeSharedPolicyReading.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentPrompts.h"
+#include "document/ScreenplayDocumentServices.h"
 #include "platform/Defaults.h"
 #include "platform/SerialExecutor.h"
 #include "support/ManualClock.h"

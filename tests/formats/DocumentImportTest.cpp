@@ -5,7 +5,7 @@
 
 #include "formats/NativeScriptImporters.h"
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>

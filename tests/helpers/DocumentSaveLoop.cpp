@@ -2,7 +2,7 @@
 // first line ("Save N"), printing "saving N" before each save and "saved N" once it is written. A test
 // kills it at random moments and checks that the file always reads back whole.
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 
 #include <QCoreApplication>
 #include <QTimer>

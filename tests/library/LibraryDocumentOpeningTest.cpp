@@ -9,7 +9,7 @@
 #include "library/LocalLibraryView.h"
 #include "library/LocalRecentDocumentStore.h"
 #include "library/LocalRecentScreenplayRecording.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 #include "support/ManualClock.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"

@@ -2,7 +2,7 @@
 
 // An open document with a manual clock, for the navigator's tests.
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 #include "model/ScreenplayScriptNote.h"
 #include "support/ManualClock.h"
 

@@ -16,7 +16,7 @@ namespace {
 
 QString vectorDir()
 {
-    return QwTest::sourceDir() + QStringLiteral("/../shared/testdata/lzfse");
+    return QwTest::sourceDir() + QStringLiteral("/tests/platform/testdata/lzfse");
 }
 
 QByteArray readVector(const QString& name)

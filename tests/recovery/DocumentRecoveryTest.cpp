@@ -2,8 +2,8 @@
 #include "RecoveryTestSupport.h"
 
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocument.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
 #include "recovery/DocumentControllerOpening.h"
 #include "recovery/EarlierVersionsModel.h"
 #include "recovery/EarlierVersionsWindow.h"

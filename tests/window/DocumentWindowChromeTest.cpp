@@ -5,7 +5,7 @@
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 #include "support/TestPaths.h"
 #include "window/NativeEditorPickers.h"
 #include "window/NativeImportBanner.h"

@@ -1,6 +1,6 @@
 // Scene colour texts, the swatch palette and the document's scene-colour edit.
-#include "model/NativeSharedPolicyReading.h"
-#include "model/ScreenplayDocument.h"
+#include "document/NativeSharedPolicyReading.h"
+#include "document/ScreenplayDocument.h"
 #include "window/NativeSceneColorChoice.h"
 #include "window/SceneColorPaletteView.h"
 

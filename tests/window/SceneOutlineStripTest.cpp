@@ -7,7 +7,7 @@
 #include "window/NativeSceneColorChoice.h"
 #include "window/NativeSceneTimelineViewport.h"
 #include "window/SceneColorPaletteView.h"
-#include "window/SceneOutlineNSButton.h"
+#include "window/SceneOutlineButton.h"
 #include "window/SceneOutlineStrip.h"
 #include "window/SceneSummaryPopover.h"
 #include "window/SceneTimelineContainerView.h"
@@ -116,7 +116,7 @@ TEST(SceneOutlineStrip, namesAChipAfterItsScene)
     StripFixture f(StripTest::elements(
         {{"scene", "INT. A"}, {"scene", "INT. B"}, {"scene", "INT. C"}, {"scene", "   "}, {"scene", "INT. E"}}));
 
-    const SceneOutlineNSButton& untitled = *f.chip(3).button();
+    const SceneOutlineButton& untitled = *f.chip(3).button();
     EXPECT_EQ(untitled.numberText(), u"4"_s);
     EXPECT_EQ(untitled.headingText(), u"Untitled scene"_s);
     EXPECT_EQ(untitled.toolTip(), u"Untitled scene"_s);

@@ -4,7 +4,7 @@
 #include "formats/fountain/NativeFountainParser.h"
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentExport.h"
 #include "window/ScreenplayDocumentWindow.h"

@@ -2,7 +2,7 @@
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"

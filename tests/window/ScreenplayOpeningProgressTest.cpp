@@ -1,7 +1,7 @@
 // The progress window of a Word or PDF import: it follows the pages the background import reports, the
 // application keeps running meanwhile, and the window goes when the script has opened.
 #include "layout/ScreenplayMeasure.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 #include "window/ScreenplayOpeningProgress.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The save-status item, the script-location label and the conflict banner.
-#include "model/NativeSharedPolicyReading.h"
-#include "model/ScreenplayDocument.h"
+#include "document/NativeSharedPolicyReading.h"
+#include "document/ScreenplayDocument.h"
 #include "window/DocumentSaveStatus.h"
 #include "window/NativeCloudConflictBanner.h"
 #include "window/NativeScriptLocationLabel.h"

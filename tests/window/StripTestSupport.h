@@ -3,7 +3,7 @@
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
 #include <QList>
 #include <QPointF>

@@ -3,8 +3,8 @@
 // Stand-ins for the Listen and Analysis tools and the shared-script binding of a script window, recording
 // what the window asks of them.
 #include "layout/ScreenplayMeasure.h"
-#include "model/NativeSharedPolicyReading.h"
-#include "model/ScreenplayDocument.h"
+#include "document/NativeSharedPolicyReading.h"
+#include "document/ScreenplayDocument.h"
 #include "window/DocumentWindowTools.h"
 
 #include <QStringList>

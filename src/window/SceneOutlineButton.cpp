@@ -1,4 +1,4 @@
-#include "window/SceneOutlineNSButton.h"
+#include "window/SceneOutlineButton.h"
 
 #include "window/NativeSceneColorChoice.h"
 
@@ -16,14 +16,14 @@ QFont sizedFont(QFont font, double viewPoints)
 
 } // namespace
 
-SceneOutlineNSButton::SceneOutlineNSButton(QWidget* parent)
+SceneOutlineButton::SceneOutlineButton(QWidget* parent)
     : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
-void SceneOutlineNSButton::setTexts(const QString& number, const QString& heading)
+void SceneOutlineButton::setTexts(const QString& number, const QString& heading)
 {
     if (number == m_number && heading == m_heading)
         return;
@@ -32,7 +32,7 @@ void SceneOutlineNSButton::setTexts(const QString& number, const QString& headin
     update();
 }
 
-void SceneOutlineNSButton::setBackgroundColor(const QColor& color)
+void SceneOutlineButton::setBackgroundColor(const QColor& color)
 {
     if (color == m_background)
         return;
@@ -40,7 +40,7 @@ void SceneOutlineNSButton::setBackgroundColor(const QColor& color)
     update();
 }
 
-QColor SceneOutlineNSButton::background(bool isSelected, const std::optional<QString>& sceneColor,
+QColor SceneOutlineButton::background(bool isSelected, const std::optional<QString>& sceneColor,
                                         const QPalette& palette)
 {
     const QColor base = NativeSceneColorChoice::colorFor(sceneColor, palette).value_or(palette.color(QPalette::Base));
@@ -57,7 +57,7 @@ QColor SceneOutlineNSButton::background(bool isSelected, const std::optional<QSt
     return color;
 }
 
-void SceneOutlineNSButton::paintEvent(QPaintEvent*)
+void SceneOutlineButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRectF bounds = rect();

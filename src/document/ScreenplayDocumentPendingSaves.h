@@ -3,7 +3,7 @@
 // The saves of one document whose snapshot the save queue has not yet written. Shared between the main
 // thread, which adds a snapshot when a save begins, and the save queue, which takes the oldest when it
 // writes; a write job holds it, so it outlives a document that closes while saving.
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
 #include <QMutex>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "model/AtomicFileWrite.h"
+#include "document/AtomicFileWrite.h"
 
 #include "platform/MainThread.h"
 

@@ -1,6 +1,6 @@
-#include "model/ScreenplayDocumentMetrics.h"
+#include "document/ScreenplayDocumentMetrics.h"
 
-#include "model/ScreenplayDocumentServices.h"
+#include "document/ScreenplayDocumentServices.h"
 #include "platform/Async.h"
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"

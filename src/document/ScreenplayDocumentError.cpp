@@ -1,4 +1,4 @@
-#include "model/ScreenplayDocumentError.h"
+#include "document/ScreenplayDocumentError.h"
 
 #include "model/ScriptFileError.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "model/NativeDocumentAccessPolicy.h"
-#include "model/NativeScriptStorage.h"
-#include "model/NativeShareFreeze.h"
-#include "model/NativeShareProgress.h"
+#include "document/NativeDocumentAccessPolicy.h"
+#include "document/NativeScriptStorage.h"
+#include "document/NativeShareFreeze.h"
+#include "document/NativeShareProgress.h"
 #include "model/QuirewellDocumentModel.h"
-#include "model/ScreenplayDocumentBindings.h"
-#include "model/ScreenplayDocumentError.h"
-#include "model/ScreenplayDocumentServices.h"
+#include "document/ScreenplayDocumentBindings.h"
+#include "document/ScreenplayDocumentError.h"
+#include "document/ScreenplayDocumentServices.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

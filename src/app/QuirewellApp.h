@@ -27,15 +27,15 @@ struct QuirewellOpenRequest;
 //
 // A quit first closes the open scripts, each after its close check (the writer may keep one open,
 // and then nothing quits); the delegate is asked once none is left.
-class QuirewellMacApp : public QObject {
+class QuirewellApp : public QObject {
     Q_OBJECT
 
 public:
     // With the application's own services.
-    QuirewellMacApp();
+    QuirewellApp();
     // `quit` asks the application to quit (the desktop's request); the application's own by default.
-    explicit QuirewellMacApp(const QuirewellServices& services, std::function<void()> quit = {});
-    ~QuirewellMacApp() override;
+    explicit QuirewellApp(const QuirewellServices& services, std::function<void()> quit = {});
+    ~QuirewellApp() override;
 
     NativeLaunchSession& launchSession();
     QuirewellAppDelegate& appDelegate() { return *m_delegate; }

@@ -1,9 +1,9 @@
 // Closing: the close check for each kind of storage, the close itself, the end of the document's use, and
 // emptying or blocking the window of a shared script.
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
-#include "model/ModelLogging.h"
-#include "model/ScreenplayDocumentPrompts.h"
+#include "document/DocumentLogging.h"
+#include "document/ScreenplayDocumentPrompts.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
@@ -54,7 +54,7 @@ QCoro::Task<bool> ScreenplayDocument::platformCanClose()
     std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
     if (!prompts) {
         // Nobody can be asked whether to keep the changes, so they are not thrown away.
-        qCWarning(lcModel) << "an edited document can't ask whether to save; it stays open";
+        qCWarning(lcDocument) << "an edited document can't ask whether to save; it stays open";
         co_return false;
     }
     QPointer<ScreenplayDocument> self(this);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/QuirewellDocumentModel.h"
-#include "model/ScreenplayDocumentStores.h"
-#include "model/ScriptMeasure.h"
+#include "document/ScreenplayDocumentStores.h"
+#include "document/ScriptMeasure.h"
 
 #include <QByteArray>
 #include <QDateTime>

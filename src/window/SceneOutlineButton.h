@@ -9,11 +9,11 @@
 // The face of one scene chip: the scene number (small, secondary, right-aligned in 17 points) and the
 // heading (truncated at its end), on the scene's tint with a thin grid-coloured border. It has no size of
 // its own; the strip sets its frame.
-class SceneOutlineNSButton : public QAbstractButton {
+class SceneOutlineButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit SceneOutlineNSButton(QWidget* parent = nullptr);
+    explicit SceneOutlineButton(QWidget* parent = nullptr);
 
     QString numberText() const { return m_number; }
     QString headingText() const { return m_heading; }

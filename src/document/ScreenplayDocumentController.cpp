@@ -1,6 +1,6 @@
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 
-#include "model/ModelLogging.h"
+#include "document/DocumentLogging.h"
 #include "platform/SerialExecutor.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // What the writer may do with the script, the save-status text and the background recount of its stats.
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
-#include "model/NativeSharedPolicyReading.h"
+#include "document/NativeSharedPolicyReading.h"
 #include "model/ScreenplayElementLines.h"
 #include "platform/Async.h"
 

@@ -1,11 +1,11 @@
 // Saving: the snapshot taken when a save begins, the saves in flight, the atomic write on the save queue,
 // what a successful save records, autosave for each kind of storage, and change counting.
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
-#include "model/AtomicFileWrite.h"
-#include "model/ModelLogging.h"
-#include "model/ScreenplayDocumentPendingSaves.h"
-#include "model/ScreenplayDocumentPrompts.h"
+#include "document/AtomicFileWrite.h"
+#include "document/DocumentLogging.h"
+#include "document/ScreenplayDocumentPendingSaves.h"
+#include "document/ScreenplayDocumentPrompts.h"
 #include "platform/Async.h"
 #include "platform/NativeSharedClock.h"
 
@@ -25,7 +25,7 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
         co_return std::unexpected(ScreenplayDocumentError::noPermission(path));
     std::shared_ptr<SerialExecutor> queue = m_services.saveQueue;
     if (!queue) {
-        qCWarning(lcModel) << "document has no save queue";
+        qCWarning(lcDocument) << "document has no save queue";
         co_return std::unexpected(ScreenplayDocumentError::writeFailed(path, QStringLiteral("no save queue")));
     }
 
@@ -94,7 +94,7 @@ QCoro::Task<bool> ScreenplayDocument::saveDocument(SaveOperation operation)
     QString typeName = m_fileType;
     if (path.isEmpty()) {
         if (!prompts) {
-            qCWarning(lcModel) << "nobody can be asked where to save a script";
+            qCWarning(lcDocument) << "nobody can be asked where to save a script";
             co_return false;
         }
         auto choosing = prompts->chooseSaveLocation(*this);
@@ -144,7 +144,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::au
     std::shared_ptr<NativeSharedClock> clock = m_services.clock;
     auto saved = co_await save(m_filePath, m_fileType, SaveOperation::AutosaveInPlace);
     if (!saved) {
-        qCWarning(lcModel) << "autosave in place failed:" << saved.error().detail;
+        qCWarning(lcDocument) << "autosave in place failed:" << saved.error().detail;
         if (supportLog)
             supportLog->record(QStringLiteral("document.autosave_failed"),
                                clock ? clock->now() : QDateTime::currentDateTimeUtc());

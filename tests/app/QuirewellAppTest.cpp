@@ -1,5 +1,5 @@
 #include "app/NativeLaunchSession.h"
-#include "app/QuirewellMacApp.h"
+#include "app/QuirewellApp.h"
 #include "library/LibraryWindow.h"
 #include "settings/SettingsWindow.h"
 #include "support/TestPaths.h"
@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-TEST(QuirewellMacApp, startsWithTheLibraryWindowAtItsDefaultSize)
+TEST(QuirewellApp, startsWithTheLibraryWindowAtItsDefaultSize)
 {
-    QuirewellMacApp app;
+    QuirewellApp app;
 
     app.start();
 
@@ -24,9 +24,9 @@ TEST(QuirewellMacApp, startsWithTheLibraryWindowAtItsDefaultSize)
     EXPECT_TRUE(library.grab().save(QwTest::artifactDir() + QStringLiteral("/library-window.png")));
 }
 
-TEST(QuirewellMacApp, libraryContentCannotShrinkBelowItsMinimum)
+TEST(QuirewellApp, libraryContentCannotShrinkBelowItsMinimum)
 {
-    QuirewellMacApp app;
+    QuirewellApp app;
     app.start();
     LibraryWindow& library = app.libraryWindow();
 
@@ -36,9 +36,9 @@ TEST(QuirewellMacApp, libraryContentCannotShrinkBelowItsMinimum)
     EXPECT_GE(library.centralWidget()->height(), 540);
 }
 
-TEST(QuirewellMacApp, windowsAreMadeOnceAndShared)
+TEST(QuirewellApp, windowsAreMadeOnceAndShared)
 {
-    QuirewellMacApp app;
+    QuirewellApp app;
 
     LibraryWindow* first = &app.libraryWindow();
     app.libraryWindow().hide();
@@ -49,9 +49,9 @@ TEST(QuirewellMacApp, windowsAreMadeOnceAndShared)
     EXPECT_EQ(&app.launchSession(), &NativeLaunchSession::shared());
 }
 
-TEST(QuirewellMacApp, settingsItemOpensTheSettingsWindow)
+TEST(QuirewellApp, settingsItemOpensTheSettingsWindow)
 {
-    QuirewellMacApp app;
+    QuirewellApp app;
     app.start();
 
     QAction* settings = nullptr;

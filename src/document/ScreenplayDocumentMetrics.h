@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ScreenplayElement.h"
-#include "model/WritingSprintStats.h"
+#include "document/WritingSprintStats.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
 // Editing: the element list, restores of a whole model, script notes, element geometry and scene colours,
 // each with one undo step, and the stamping of the model after every edit.
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
-#include "model/ModelLogging.h"
+#include "document/DocumentLogging.h"
 #include "model/ScreenplayElementLines.h"
 #include "platform/Defaults.h"
 
@@ -103,7 +103,7 @@ private:
                                       const QList<ScreenplayElement>& with) const
     {
         if (current.size() != prefix + middle + suffix) {
-            qCWarning(lcModel) << "an undo step does not fit the element list; nothing changed";
+            qCWarning(lcDocument) << "an undo step does not fit the element list; nothing changed";
             return current;
         }
         QList<ScreenplayElement> result;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayDocumentError.h"
+#include "document/ScreenplayDocumentError.h"
 
 #include <QByteArray>
 #include <QString>

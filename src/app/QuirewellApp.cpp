@@ -1,4 +1,4 @@
-#include "app/QuirewellMacApp.h"
+#include "app/QuirewellApp.h"
 
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellAppDelegate.h"
@@ -13,7 +13,7 @@
 #include "library/LocalDocumentControllerOpening.h"
 #include "library/LocalDocumentLibrary.h"
 #include "library/QuirewellBrandAssets.h"
-#include "model/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentController.h"
 #include "platform/Defaults.h"
 #include "recovery/AutosavePreferences.h"
 #include "settings/SettingsWindow.h"
@@ -29,8 +29,8 @@
 
 #include <algorithm>
 
-QuirewellMacApp::QuirewellMacApp()
-    : QuirewellMacApp(QuirewellServices::live())
+QuirewellApp::QuirewellApp()
+    : QuirewellApp(QuirewellServices::live())
 {
     // The application's scripts open in windows that carry its menu bar; they go with the application.
     m_liveDocuments = &QuirewellDocuments::shared();
@@ -39,7 +39,7 @@ QuirewellMacApp::QuirewellMacApp()
     QuirewellLocalLibrary::shared().setLibrary([this] { return &localLibrary(); });
 }
 
-QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services, std::function<void()> quit)
+QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void()> quit)
     : m_services(services)
     , m_quit(quit ? std::move(quit) : std::function<void()>(&QCoreApplication::quit))
     , m_delegate(std::make_unique<QuirewellAppDelegate>(services, m_desktop))
@@ -70,7 +70,7 @@ QuirewellMacApp::QuirewellMacApp(const QuirewellServices& services, std::functio
                                                              [this] { m_quit(); }});
 }
 
-QuirewellMacApp::~QuirewellMacApp()
+QuirewellApp::~QuirewellApp()
 {
     QuirewellWindowActions::setLibraryWindowMaker({});
     ScreenplayWindowServices::installed().showLibrary = {};
@@ -83,9 +83,9 @@ QuirewellMacApp::~QuirewellMacApp()
     }
 }
 
-QCoro::Task<void> QuirewellMacApp::closeScriptsThenQuit()
+QCoro::Task<void> QuirewellApp::closeScriptsThenQuit()
 {
-    QPointer<QuirewellMacApp> self(this);
+    QPointer<QuirewellApp> self(this);
     auto closing = m_services.documents->closeAll();
     const bool closed = co_await closing;
     if (!self)
@@ -102,17 +102,17 @@ QCoro::Task<void> QuirewellMacApp::closeScriptsThenQuit()
     QMetaObject::invokeMethod(this, answer, Qt::QueuedConnection);
 }
 
-NativeLaunchSession& QuirewellMacApp::launchSession()
+NativeLaunchSession& QuirewellApp::launchSession()
 {
     return NativeLaunchSession::shared();
 }
 
-ScreenplayDocumentController& QuirewellMacApp::documentController()
+ScreenplayDocumentController& QuirewellApp::documentController()
 {
     return QuirewellDocuments::shared().controller();
 }
 
-LocalDocumentLibrary& QuirewellMacApp::localLibrary()
+LocalDocumentLibrary& QuirewellApp::localLibrary()
 {
     if (!m_localLibrary) {
         m_localOpening = std::make_unique<LocalDocumentControllerOpening>(documentController());
@@ -123,7 +123,7 @@ LocalDocumentLibrary& QuirewellMacApp::localLibrary()
     return *m_localLibrary;
 }
 
-LibraryWindow& QuirewellMacApp::libraryWindow()
+LibraryWindow& QuirewellApp::libraryWindow()
 {
     if (!m_libraryWindow) {
         m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), AutosavePreferences::shared());
@@ -132,19 +132,19 @@ LibraryWindow& QuirewellMacApp::libraryWindow()
     return *m_libraryWindow;
 }
 
-SettingsWindow& QuirewellMacApp::settingsWindow()
+SettingsWindow& QuirewellApp::settingsWindow()
 {
     if (!m_settingsWindow)
         m_settingsWindow = std::make_unique<SettingsWindow>();
     return *m_settingsWindow;
 }
 
-void QuirewellMacApp::start()
+void QuirewellApp::start()
 {
     libraryWindow().show();
 }
 
-void QuirewellMacApp::launch(const QuirewellOpenRequest& request)
+void QuirewellApp::launch(const QuirewellOpenRequest& request)
 {
     m_terminationGate->install();
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(), &QuirewellAppDelegate::applicationWillTerminate);
@@ -155,7 +155,7 @@ void QuirewellMacApp::launch(const QuirewellOpenRequest& request)
         start();
 }
 
-void QuirewellMacApp::handle(const QuirewellOpenRequest& request)
+void QuirewellApp::handle(const QuirewellOpenRequest& request)
 {
     if (!request.urls.isEmpty()) {
         m_delegate->openURLs(request.urls);
@@ -168,7 +168,7 @@ void QuirewellMacApp::handle(const QuirewellOpenRequest& request)
     m_delegate->applicationShouldHandleReopen(anyVisible);
 }
 
-void QuirewellMacApp::showSettings()
+void QuirewellApp::showSettings()
 {
     SettingsWindow& window = settingsWindow();
     window.show();
@@ -176,7 +176,7 @@ void QuirewellMacApp::showSettings()
     window.activateWindow();
 }
 
-void QuirewellMacApp::showAbout()
+void QuirewellApp::showAbout()
 {
     auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Quirewell"),
                                 QStringLiteral("Quirewell %1").arg(QCoreApplication::applicationVersion()).trimmed(),

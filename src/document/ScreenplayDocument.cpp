@@ -1,8 +1,8 @@
 // The document's state, its creation, its windows and how it reads a file of each type.
-#include "model/ScreenplayDocument.h"
+#include "document/ScreenplayDocument.h"
 
-#include "model/ModelLogging.h"
-#include "model/ScreenplayDocumentPendingSaves.h"
+#include "document/DocumentLogging.h"
+#include "document/ScreenplayDocumentPendingSaves.h"
 #include "platform/Async.h"
 #include "platform/MainThread.h"
 #include "platform/NativeSharedClock.h"
@@ -61,7 +61,7 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
     , m_undoStack(new QUndoStack(this))
 {
     if (!m_measure.isValid())
-        qCWarning(lcModel) << "document made without a page and word measure; stats will read zero";
+        qCWarning(lcDocument) << "document made without a page and word measure; stats will read zero";
     m_model = QuirewellDocumentModel::blank(QStringLiteral("Untitled Screenplay"), now());
 }
 
@@ -90,7 +90,7 @@ void ScreenplayDocument::during(QLatin1StringView operation, const std::function
 
 void ScreenplayDocument::recordFailure(const QString& errorName)
 {
-    qCWarning(lcModel) << "document failure:" << errorName;
+    qCWarning(lcDocument) << "document failure:" << errorName;
     if (m_services.supportLog)
         m_services.supportLog->record(errorName, now());
 }
@@ -124,7 +124,7 @@ void ScreenplayDocument::recordVersion(const QuirewellDocumentModel& model, Scre
                      [supportLog, clock](const ScreenplayVersionOutcome& outcome) {
                          if (outcome.kind != ScreenplayVersionOutcome::Kind::Failed)
                              return;
-                         qCWarning(lcModel) << "a version could not be recorded:" << outcome.failure;
+                         qCWarning(lcDocument) << "a version could not be recorded:" << outcome.failure;
                          if (supportLog)
                              supportLog->record(QStringLiteral("document.version_record_failed"),
                                                 clock ? clock->now() : QDateTime::currentDateTimeUtc());

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/ScreenplayDocument.h"
-#include "model/ScreenplayDocumentError.h"
-#include "model/ScreenplayDocumentServices.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentError.h"
+#include "document/ScreenplayDocumentServices.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
