@@ -1,10 +1,10 @@
-// Feeds arbitrary bytes to the Fountain reader. Whatever reads must write, read back to the same script
-// and write again to the same text.
+// Feeds arbitrary bytes to the Fountain reader, writes what it read and reads that again. Reading back may
+// change the kind of an element, merge the lines under a character or drop a blank one, but it keeps
+// every word in its place, the title page and the notes.
+#include "formats/fountain/FountainText.h"
 #include "formats/fountain/NativeFountainParser.h"
 #include "formats/fountain/NativeFountainWriter.h"
-#include "platform/Iso8601.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,36 +29,45 @@ QString describe(const QList<ScreenplayElement>& elements)
     return text;
 }
 
-// The writer leaves out a paragraph for an element with no text, as it does for blank lines in the editor.
-bool hasBlankElements(const QList<ScreenplayElement>& elements)
+void appendWords(QStringList& words, const QString& text)
 {
-    static const QStringList kept{QStringLiteral("character"), QStringLiteral("transition"), QStringLiteral("centered"),
-                                  QStringLiteral("lyrics"), QStringLiteral("outline-1"), QStringLiteral("outline-2"),
-                                  QStringLiteral("outline-3"), QStringLiteral("summary"), QStringLiteral("note")};
+    const QString upper = FountainText::upper(text);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= upper.size(); ++i) {
+        const bool inWord = i < upper.size() && upper[i].isLetterOrNumber();
+        if (inWord && start < 0) {
+            start = i;
+        } else if (!inWord && start >= 0) {
+            words.append(upper.sliced(start, i - start));
+            start = -1;
+        }
+    }
+}
+
+// The words of the elements and their scene numbers in order, upper-cased, as the writer writes some
+// kinds.
+QStringList words(const QList<ScreenplayElement>& elements)
+{
+    QStringList words;
     for (const ScreenplayElement& e : elements) {
-        if (e.text().trimmed().isEmpty() && !kept.contains(e.type()))
+        appendWords(words, e.text());
+        appendWords(words, e.sceneNumber().value_or(QString()));
+    }
+    return words;
+}
+
+// A second notes block in the body stays there as a note element, which the writer writes as a block of
+// its own; read back, the first block is taken for the notes.
+bool holdsANotesBlock(const QList<ScreenplayElement>& elements)
+{
+    for (const ScreenplayElement& e : elements) {
+        if (e.text().contains(NativeFountainParser::scriptNotesPrefix.sliced(3)))
             return true;
     }
     return false;
 }
 
-bool allBlank(const QList<ScreenplayElement>& elements)
-{
-    return std::all_of(elements.begin(), elements.end(),
-                       [](const ScreenplayElement& e) { return hasBlankElements({e}); });
-}
-
-// A transition ending in "<" has no written form: with its ">" it reads as centered text.
-bool hasUnwritableTransition(const QList<ScreenplayElement>& elements)
-{
-    for (const ScreenplayElement& e : elements) {
-        if (e.type() == u"transition" && e.text().endsWith(u'<'))
-            return true;
-    }
-    return false;
-}
-
-// Notes that point inside their elements keep their anchors; others are re-anchored by the writer.
+// Notes that point inside their elements keep their anchors when the elements read back the same.
 bool notesInside(const QuirewellDocumentModel& model)
 {
     for (const ScreenplayScriptNote& note : model.notes) {
@@ -76,14 +85,22 @@ bool notesInside(const QuirewellDocumentModel& model)
     return true;
 }
 
-// A note kept without an id is given a fresh one at each reading: compare such notes by all but the id.
-bool sameNotes(QList<ScreenplayScriptNote> first, const QList<ScreenplayScriptNote>& second)
+// The same notes, anchors aside unless asked for. A note kept without an id is given a fresh one at each
+// reading, so such notes are compared by all but the id.
+bool sameNotes(QList<ScreenplayScriptNote> first, QList<ScreenplayScriptNote> second, bool anchors)
 {
     if (first.size() != second.size())
         return false;
     for (qsizetype k = 0; k < first.size(); ++k) {
         if (!first[k].storedIDForRepair())
             first[k].setId(second[k].id());
+        if (!anchors) {
+            for (ScreenplayScriptNote* note : {&first[k], &second[k]}) {
+                note->setElementId(0);
+                note->setOffset(0);
+                note->setLength(0);
+            }
+        }
     }
     return first == second;
 }
@@ -98,26 +115,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                    path, now);
     if (!first)
         return 0;
-    if (hasUnwritableTransition(first->elements))
-        return 0;
     const QByteArray written = NativeFountainWriter::data(*first);
+    if (!written.endsWith('\n') || written.endsWith("\n\n"))
+        fail("the text does not end with one line break", written);
     const auto second = NativeFountainParser::parse(written, path, now);
     if (!second)
         fail("the written text does not read", written);
-    // A script of blank elements only is written without a body, which reads as the one empty scene
-    // heading of an empty script; that heading is written as ".".
-    if (allBlank(first->elements))
+    if (holdsANotesBlock(first->elements))
         return 0;
-    if (NativeFountainWriter::data(*second) != written)
-        fail("writing the read-back script gives another text", written);
-    if (hasBlankElements(first->elements))
-        return 0;
-    if (second->elements != first->elements) {
+
+    if (words(second->elements) != words(first->elements)) {
         std::fprintf(stderr, "first:\n%s\nsecond:\n%s\n", qPrintable(describe(first->elements)),
                      qPrintable(describe(second->elements)));
-        fail("elements differ", written);
+        fail("words differ", written);
     }
-    if (notesInside(*first) && !sameNotes(first->notes, second->notes))
+    const bool sameElements = second->elements == first->elements;
+    if (!sameNotes(first->notes, second->notes, sameElements && notesInside(*first)))
         fail("notes differ", written);
     const QMap<QString, QString> before = first->titlePageFields();
     const QMap<QString, QString> after = second->titlePageFields();

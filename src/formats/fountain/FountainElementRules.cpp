@@ -1,7 +1,6 @@
 // The element rules of Fountain as this program reads it: which markers it honours, how a character cue
 // without a marker is recognised, and what each block becomes. No line of the text is dropped: the later
-// lines of a block that starts with a marker either belong to the element or follow it as action, and
-// parentheticals inside a block of dialogue stand as elements of their own.
+// lines of a block that starts with a marker either belong to the element or follow it as action.
 #include "formats/fountain/FountainElementRules.h"
 
 #include "formats/FormatsLogging.h"
@@ -144,28 +143,50 @@ QString joinedFrom(const QStringList& block, qsizetype from)
     return block.mid(from).join(u' ');
 }
 
-// A character and the lines under it: each parenthetical line an element of its own, the lines between
-// parentheticals one dialogue.
+// "===", or one to six "#" or one "=" followed by white space: a line that forms a block of its own.
+bool standsAlone(QStringView line)
+{
+    return line == u"===" || isMarkerLine(line);
+}
+
+bool isParenthetical(QStringView text)
+{
+    const QStringView trimmed = trimSpaces(text);
+    if (trimmed.size() < 3 || !trimmed.startsWith(u'(') || !trimmed.endsWith(u')'))
+        return false;
+    static const IcuRegex pattern = IcuRegex::builtIn(QStringLiteral("^\\(.+\\)$"));
+    return searches(pattern, trimmed.toString());
+}
+
+// Whether a line can stand as a character cue before the following text.
+bool isCharacterCue(const QString& cue, const QString& following)
+{
+    const QString c = cleanLine(cue);
+    if (c.isEmpty() || cleanLine(following).isEmpty())
+        return false;
+    if (c.size() > 38 && characterCount(c) > 38)
+        return false;
+    const QChar last = c.back();
+    if (last == u'.' || last == u'!' || last == u'?' || last == u':')
+        return false;
+    const QString upperCue = upper(c);
+    return !matchesScenePattern(upperCue) && upperCue == c;
+}
+
+// A character and the lines under it: a parenthetical on the line after the cue, then the rest as one
+// dialogue, whatever it holds.
 QList<ScreenplayElement> characterBlock(const QStringList& block, const QString& cue,
                                         const std::optional<QString>& dual)
 {
     QList<ScreenplayElement> made{element(cue, characterType, dual)};
-    QStringList speech;
-    const auto flush = [&] {
-        const QString dialogue = cleanLine(speech.join(u' '));
-        if (!dialogue.isEmpty())
-            made.append(element(dialogue, dialogueType, dual));
-        speech.clear();
-    };
-    for (qsizetype i = 1; i < block.size(); ++i) {
-        if (isParenthetical(block[i])) {
-            flush();
-            made.append(element(cleanLine(block[i]), parentheticalType, dual));
-        } else {
-            speech.append(block[i]);
-        }
+    qsizetype dialogueStart = 1;
+    if (isParenthetical(block[1])) {
+        made.append(element(cleanLine(block[1]), parentheticalType, dual));
+        dialogueStart = 2;
     }
-    flush();
+    const QString dialogue = cleanLine(joinedFrom(block, dialogueStart));
+    if (!dialogue.isEmpty())
+        made.append(element(dialogue, dialogueType, dual));
     return made;
 }
 
@@ -181,59 +202,7 @@ QList<ScreenplayElement> withLaterLines(ScreenplayElement first, const QStringLi
     return made;
 }
 
-} // namespace
-
-QList<QStringList> groupBlocks(const QStringList& lines)
-{
-    QList<QStringList> blocks;
-    QStringList current;
-    const auto close = [&] {
-        if (!current.isEmpty())
-            blocks.append(std::exchange(current, {}));
-    };
-    for (const QString& line : lines) {
-        const QStringView trimmed = trimSpaces(line);
-        if (trimmed.isEmpty()) {
-            close();
-        } else if (standsAlone(trimmed)) {
-            close();
-            blocks.append(QStringList{trimmed.toString()});
-        } else {
-            current.append(trimmed.size() == line.size() ? line : trimmed.toString());
-        }
-    }
-    close();
-    return blocks;
-}
-
-bool standsAlone(QStringView line)
-{
-    return line == u"===" || isMarkerLine(line);
-}
-
-bool isParenthetical(QStringView text)
-{
-    const QStringView trimmed = trimSpaces(text);
-    if (trimmed.size() < 3 || !trimmed.startsWith(u'(') || !trimmed.endsWith(u')'))
-        return false;
-    static const IcuRegex pattern = IcuRegex::builtIn(QStringLiteral("^\\(.+\\)$"));
-    return searches(pattern, trimmed.toString());
-}
-
-bool isCharacterCue(const QString& cue, const QString& following)
-{
-    const QString c = cleanLine(cue);
-    if (c.isEmpty() || cleanLine(following).isEmpty())
-        return false;
-    if (c.size() > 38 && characterCount(c) > 38)
-        return false;
-    const QChar last = c.back();
-    if (last == u'.' || last == u'!' || last == u'?' || last == u':')
-        return false;
-    const QString upperCue = upper(c);
-    return !matchesScenePattern(upperCue) && upperCue == c;
-}
-
+// The elements of one block (ids 0), given the last element made so far and the text of the next block.
 QList<ScreenplayElement> parseBlock(const QStringList& block, const ScreenplayElement* previous,
                                     const QString& nextText)
 {
@@ -306,6 +275,7 @@ QList<ScreenplayElement> parseBlock(const QStringList& block, const ScreenplayEl
     return {element(fullText, actionType)};
 }
 
+// Gives the dialogue block before a right-hand character the left side.
 void markPreviousDialogueBlockAsDual(QList<ScreenplayElement>& elements)
 {
     for (qsizetype i = elements.size() - 1; i >= 0; --i) {
@@ -321,36 +291,62 @@ void markPreviousDialogueBlockAsDual(QList<ScreenplayElement>& elements)
     }
 }
 
-QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, const ScreenplayElement* previous,
-                                   const QString& textAfter)
+} // namespace
+
+QList<QStringList> groupBlocks(const QStringList& lines)
+{
+    QList<QStringList> blocks;
+    QStringList current;
+    const auto close = [&] {
+        if (!current.isEmpty())
+            blocks.append(std::exchange(current, {}));
+    };
+    for (const QString& line : lines) {
+        const QStringView trimmed = trimSpaces(line);
+        if (trimmed.isEmpty()) {
+            close();
+        } else if (standsAlone(trimmed)) {
+            close();
+            blocks.append(QStringList{trimmed.toString()});
+        } else {
+            current.append(trimmed.size() == line.size() ? line : trimmed.toString());
+        }
+    }
+    close();
+    return blocks;
+}
+
+QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, QList<qsizetype>* blockEnds)
 {
     const QList<QStringList> blocks = groupBlocks(lines);
     QList<ScreenplayElement> elements;
+    if (blockEnds)
+        blockEnds->reserve(blocks.size());
     bool pendingPageBreak = false;
     QString text = blocks.isEmpty() ? QString() : normalizeWhitespace(blocks.first().join(u' '));
     for (qsizetype i = 0; i < blocks.size(); ++i) {
-        const QString nextText
-            = i + 1 < blocks.size() ? normalizeWhitespace(blocks[i + 1].join(u' ')) : textAfter;
+        const QString nextText = i + 1 < blocks.size() ? normalizeWhitespace(blocks[i + 1].join(u' ')) : QString();
         const bool pageBreak = isPageBreak(std::exchange(text, nextText));
-        if (pageBreak) {
+        QList<ScreenplayElement> made;
+        if (pageBreak)
             pendingPageBreak = true;
-            continue;
-        }
-        QList<ScreenplayElement> made
-            = parseBlock(blocks[i], elements.isEmpty() ? previous : &elements.last(), nextText);
-        if (made.isEmpty())
-            continue;
-        if (pendingPageBreak) {
-            made.first().setPageBreakBefore(true);
-            pendingPageBreak = false;
-        }
-        for (const ScreenplayElement& candidate : made) {
-            if (candidate.type() == characterType && candidate.dualDialogue() == rightSide) {
-                markPreviousDialogueBlockAsDual(elements);
-                break;
+        else
+            made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last(), nextText);
+        if (!made.isEmpty()) {
+            if (pendingPageBreak) {
+                made.first().setPageBreakBefore(true);
+                pendingPageBreak = false;
             }
+            for (const ScreenplayElement& candidate : made) {
+                if (candidate.type() == characterType && candidate.dualDialogue() == rightSide) {
+                    markPreviousDialogueBlockAsDual(elements);
+                    break;
+                }
+            }
+            elements.append(std::move(made));
         }
-        elements.append(std::move(made));
+        if (blockEnds)
+            blockEnds->append(elements.size());
     }
     for (qsizetype k = 0; k < elements.size(); ++k)
         elements[k].setId(startingID + k);

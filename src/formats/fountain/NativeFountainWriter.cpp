@@ -1,9 +1,7 @@
-// The Fountain writer reads back every paragraph it is about to write with the reader's own element
-// rules. Where the plain form of an element would read as another kind (a lower-case action after a
-// character reads as dialogue, "int. kitchen" as a scene heading, a multi-line all-capitals action as a
-// character), it takes the next form that reads back right: with a marker, then on one line. What it
-// reads back also tells where each element will be, so the notes block names the elements by the ids
-// the reader will give them.
+// The Fountain writer: each element gets a fixed paragraph by its type, with the marker that forces the
+// type where the reader would otherwise guess. A character paragraph holds the character and the
+// parentheticals and dialogue of its side that follow it. The text is read back once, only when the
+// script has notes, so that the notes name the elements by the ids the reader will give them.
 #include "formats/fountain/NativeFountainWriter.h"
 #include "formats/LoneSurrogates.h"
 
@@ -31,61 +29,19 @@ namespace {
 const QString characterType = QStringLiteral("character");
 const QString parentheticalType = QStringLiteral("parenthetical");
 const QString dialogueType = QStringLiteral("dialogue");
-const QString actionType = QStringLiteral("action");
-const QString sceneType = QStringLiteral("scene");
 const QString rightSide = QStringLiteral("right");
 
 QString unifiedLineBreaks(QString text)
 {
-    text.replace(QChar(0x00A0), u' ');
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     return text;
 }
 
-QString flattened(QString text)
-{
-    return text.replace(u'\n', u' ');
-}
-
-// Doubles each backslash that the reader would take as an escape; with `dots`, also before ".". At the
-// start of a line, a leading "." gets a backslash so that line cleaning does not remove it.
-QString escaped(QStringView text, bool atLineStart, bool dots = true)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    if (atLineStart && text.startsWith(u'.'))
-        out.append(u'\\');
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        out.append(text[i]);
-        if (text[i] == u'\\' && i + 1 < text.size()) {
-            const QChar next = text[i + 1];
-            if (next == u'\\' || next == u'*' || next == u'_' || next == u'`' || (dots && next == u'.'))
-                out.append(u'\\');
-        }
-    }
-    return out;
-}
-
-// Title-page values lose their emphasis markers on reading; literal ones are escaped.
-QString escapedTitleText(QStringView text)
-{
-    QString out;
-    out.reserve(text.size() + 4);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const bool escapesNext = c == u'\\' && i + 1 < text.size()
-            && (text[i + 1] == u'\\' || text[i + 1] == u'*' || text[i + 1] == u'_' || text[i + 1] == u'`');
-        if (c == u'*' || c == u'_' || escapesNext)
-            out.append(u'\\');
-        out.append(c);
-    }
-    return out;
-}
-
+// Action starting with one of these would read back as the marker's type, or lose its "!".
 bool startsWithMarker(const QString& text)
 {
-    static const QStringView markers[] = {u".", u"@", u"#", u"~", u"=", u">", u"/*", u"!"};
+    static const QStringView markers[] = {u"@", u"#", u"~", u"=", u">", u"/*", u"!"};
     for (const QStringView marker : markers) {
         if (text.startsWith(marker))
             return true;
@@ -93,221 +49,61 @@ bool startsWithMarker(const QString& text)
     return false;
 }
 
-// A line that would end a paragraph, or stand as a block of its own inside one.
-bool breaksParagraph(const QString& line)
+QString characterCue(const ScreenplayElement& character)
 {
-    const QStringView trimmed = trimSpaces(line);
-    return trimmed.isEmpty() || FountainElementRules::standsAlone(trimmed);
-}
-
-// Dialogue that reads like a parenthetical ("(a b)") on two lines, neither of which does; the reader joins
-// them with the space they were cut at.
-QString splitParentheticalLook(const QString& line)
-{
-    for (qsizetype i = 1; i + 1 < line.size(); ++i) {
-        if (line[i] == u' ' && line[i - 1] != u')' && line[i + 1] != u'(')
-            return line.left(i) + u'\n' + line.mid(i + 1);
-    }
-    return line;
-}
-
-// A left-hand character straight after a left-hand dialogue block stands in a chain of dual blocks
-// ("A", "B ^", "C ^" read as A and B left, C right): it was written with a caret, which made the block
-// before it left, before the next caret made it left too.
-bool continuesDualChain(const QList<ScreenplayElement>& elements, qsizetype index)
-{
-    if (index == 0 || elements[index].dualDialogue() != u"left")
-        return false;
-    const ScreenplayElement& before = elements[index - 1];
-    return before.dualDialogue() == u"left"
-        && (before.type() == characterType || before.type() == parentheticalType || before.type() == dialogueType);
-}
-
-// What an element should read back as.
-struct Expected {
-    QString type;
-    QString text;
-    QString sceneNumber;
-    bool right = false;
-};
-
-bool matches(const QList<ScreenplayElement>& read, const Expected& expected)
-{
-    if (read.size() != 1)
-        return false;
-    const ScreenplayElement& only = read.first();
-    return only.type() == expected.type && only.text() == expected.text
-        && only.sceneNumber().value_or(QString()) == expected.sceneNumber && !only.pageBreakBefore()
-        && (only.dualDialogue() == rightSide) == expected.right;
-}
-
-class Writer {
-public:
-    explicit Writer(const QuirewellDocumentModel& model) : m_model(model) {}
-
-    QString text();
-
-private:
-    QList<ScreenplayElement> readBack(const QString& paragraph) const;
-    void append(const QString& paragraph, qsizetype firstElement, qsizetype elementCount);
-    qsizetype characterParagraph(qsizetype index);
-    std::optional<QString> standaloneParagraph(const ScreenplayElement& element);
-    std::optional<QString> firstReadingAs(const Expected& expected, const QStringList& candidates);
-    std::optional<QString> titlePageParagraph() const;
-    std::optional<QString> notesParagraph() const;
-
-    const QuirewellDocumentModel& m_model;
-    QStringList m_paragraphs;
-    QList<ScreenplayElement> m_readBack;
-    QHash<qsizetype, qsizetype> m_readBackIndex; // model element index to read-back index, where one to one
-};
-
-QList<ScreenplayElement> Writer::readBack(const QString& paragraph) const
-{
-    // Any text after the paragraph would do; one is assumed so that a lone cue reads as a character.
-    return FountainElementRules::parseBody(paragraph.split(u'\n'), 1,
-                                           m_readBack.isEmpty() ? nullptr : &m_readBack.last(),
-                                           QStringLiteral("X"));
-}
-
-void Writer::append(const QString& paragraph, qsizetype firstElement, qsizetype elementCount)
-{
-    m_paragraphs.append(paragraph);
-    QList<ScreenplayElement> read = readBack(paragraph);
-    for (const ScreenplayElement& element : read) {
-        if (element.type() == characterType && element.dualDialogue() == rightSide) {
-            FountainElementRules::markPreviousDialogueBlockAsDual(m_readBack);
-            break;
-        }
-    }
-    if (read.size() == elementCount) {
-        for (qsizetype k = 0; k < elementCount; ++k)
-            m_readBackIndex.insert(firstElement + k, m_readBack.size() + k);
-    }
-    m_readBack.append(std::move(read));
-}
-
-// A character with the parentheticals and dialogue of its side that follow it; returns the index after
-// the last element written.
-qsizetype Writer::characterParagraph(qsizetype index)
-{
-    const QList<ScreenplayElement>& elements = m_model.elements;
-    const ScreenplayElement& character = elements[index];
-    QString cue = QStringLiteral("@") + escaped(upper(flattened(unifiedLineBreaks(character.text()))), false);
-    if (character.dualDialogue() == rightSide || continuesDualChain(elements, index))
+    QString cue = u'@' + upper(character.text());
+    if (character.dualDialogue() == rightSide)
         cue += QStringLiteral(" ^");
-    QStringList lines{cue};
-    qsizetype next = index + 1;
-    for (; next < elements.size(); ++next) {
-        const ScreenplayElement& candidate = elements[next];
-        if ((candidate.type() != parentheticalType && candidate.type() != dialogueType)
-            || candidate.dualDialogue() != character.dualDialogue() || candidate.pageBreakBefore().value_or(false))
-            break;
-        QString line = escaped(flattened(unifiedLineBreaks(candidate.text())), true);
-        // A line such as "= x" would stand as a block of its own; the reader drops one leading "." from
-        // the dialogue after a cue or parenthetical, so that form keeps it in the paragraph.
-        if (breaksParagraph(line)) {
-            if (trimSpaces(line).isEmpty() || elements[next - 1].type() == dialogueType)
-                break;
-            line.prepend(u'.');
-        }
-        if (candidate.type() == dialogueType && FountainElementRules::isParenthetical(line))
-            line = splitParentheticalLook(line);
-        lines.append(line);
-    }
-    append(lines.join(u'\n'), index, next - index);
-    return next;
+    return cue;
 }
 
-std::optional<QString> Writer::firstReadingAs(const Expected& expected, const QStringList& candidates)
-{
-    for (const QString& candidate : candidates) {
-        if (matches(readBack(candidate), expected))
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-// The paragraph of an element outside a character paragraph, or nothing for an element with no text.
-std::optional<QString> Writer::standaloneParagraph(const ScreenplayElement& element)
+// The paragraph of an element other than a character; empty for an action with no text.
+QString fountainBlock(const ScreenplayElement& element)
 {
     const QString& type = element.type();
-    const QString text = unifiedLineBreaks(element.text());
-    const QString flat = flattened(text);
-    const QString readText = normalizeWhitespace(flat);
-    const bool right = element.dualDialogue() == rightSide;
-
-    const auto marked = [&](const QString& before, const QString& after) {
-        const QStringList candidates{before + escaped(text, false) + after, before + escaped(flat, false) + after};
-        return firstReadingAs({type, readText, {}, false}, candidates).value_or(candidates.first());
-    };
-    const auto asAction = [&] {
-        const QStringList candidates{u'!' + escaped(text, false), u'!' + escaped(flat, false)};
-        return firstReadingAs({actionType, readText, {}, false}, candidates).value_or(candidates.last());
-    };
-
-    if (type == sceneType) {
-        const QString number = trimWhite(unifiedLineBreaks(element.sceneNumber().value_or(QString()))).toString();
-        const auto heading = [&](const QString& source) {
-            const QString upperText = upper(source);
-            QString paragraph = matchesScenePattern(upperText) ? escaped(upperText, true)
-                                                                : u'.' + escaped(upperText, true);
-            if (!number.isEmpty())
-                paragraph += QStringLiteral(" #") + escaped(number, false) + u'#';
-            return paragraph;
-        };
-        const QStringList candidates{heading(text), heading(flat)};
-        const Expected expected{type, normalizeWhitespace(upper(flat)),
-                                trimSpaces(normalizeWhitespace(upper(number))).toString(), false};
-        return firstReadingAs(expected, candidates).value_or(candidates.first());
+    const QString& text = element.text();
+    if (type == u"scene") {
+        const QString heading = upper(text);
+        QString paragraph = matchesScenePattern(heading) ? heading : u'.' + heading;
+        const QStringView number = trimWhite(element.sceneNumber().value_or(QString()));
+        if (!number.isEmpty())
+            paragraph += QStringLiteral(" #") + number + u'#';
+        return paragraph;
+    }
+    if (type == u"action" || type == u"general") {
+        if (trimWhite(text).isEmpty())
+            return {};
+        return text.startsWith(u'.') || text == upper(text) || startsWithMarker(text) ? u'!' + text : text;
     }
     if (type == u"transition")
-        return marked(QStringLiteral(">"), {});
+        return u'>' + upper(text);
     if (type == u"centered")
-        return marked(QStringLiteral("> "), QStringLiteral(" <"));
+        return QStringLiteral("> ") + text + QStringLiteral(" <");
     if (type == u"lyrics")
-        return marked(QStringLiteral("~"), {});
+        return u'~' + text;
     if (type == u"outline-1")
-        return marked(QStringLiteral("# "), {});
+        return QStringLiteral("# ") + text;
     if (type == u"outline-2")
-        return marked(QStringLiteral("## "), {});
+        return QStringLiteral("## ") + text;
     if (type == u"outline-3")
-        return marked(QStringLiteral("### "), {});
+        return QStringLiteral("### ") + text;
     if (type == u"summary")
-        return marked(QStringLiteral("= "), {});
+        return QStringLiteral("= ") + text;
     if (type == u"note")
-        return marked(QStringLiteral("/* "), QStringLiteral(" */"));
-    if (type == u"shot" || type == u"new-act" || type == u"end-of-act" || type == u"sequence") {
-        const QStringList candidates{escaped(upper(text), true), escaped(upper(flat), true)};
-        return firstReadingAs({type, normalizeWhitespace(upper(flat)), {}, false}, candidates)
-            .value_or(candidates.first());
-    }
-
-    if (readText.isEmpty())
-        return std::nullopt;
-    if (type == actionType || type == u"general") {
-        const bool forced = text.startsWith(u'.') || text == upper(text) || startsWithMarker(text);
-        if (!forced) {
-            if (auto plain = firstReadingAs({actionType, readText, {}, false}, {escaped(text, true)}))
-                return plain;
-        }
-        return asAction();
-    }
-    if (type == parentheticalType || type == dialogueType) {
-        if (auto plain = firstReadingAs({type, readText, {}, right}, {escaped(text, true), escaped(flat, true)}))
-            return plain;
-    }
-    return asAction();
+        return QStringLiteral("/* ") + text + QStringLiteral(" */");
+    if (type == u"shot" || type == u"new-act" || type == u"end-of-act" || type == u"sequence")
+        return upper(text);
+    return u'!' + text;
 }
 
-std::optional<QString> Writer::titlePageParagraph() const
+std::optional<QString> titlePageParagraph(const QuirewellDocumentModel& model)
 {
     static const std::pair<QString, QString> labels[] = {
         {QStringLiteral("title"), QStringLiteral("Title")},         {QStringLiteral("credit"), QStringLiteral("Credit")},
         {QStringLiteral("authors"), QStringLiteral("Author")},      {QStringLiteral("source"), QStringLiteral("Source")},
         {QStringLiteral("draftDate"), QStringLiteral("Draft date")}, {QStringLiteral("contact"), QStringLiteral("Contact")},
     };
-    const QMap<QString, QString> fields = m_model.titlePageFields();
+    const QMap<QString, QString> fields = model.titlePageFields();
     QStringList lines;
     for (const auto& [key, label] : labels) {
         const QString value = trimWhite(unifiedLineBreaks(fields.value(key))).toString();
@@ -318,7 +114,7 @@ std::optional<QString> Writer::titlePageParagraph() const
         QStringList valueLines;
         for (const QString& line : value.split(u'\n')) {
             if (!trimSpaces(line).isEmpty())
-                valueLines.append(escapedTitleText(line));
+                valueLines.append(line);
         }
         if (valueLines.size() == 1) {
             lines.append(label + QStringLiteral(": ") + valueLines.first());
@@ -333,34 +129,98 @@ std::optional<QString> Writer::titlePageParagraph() const
     return lines.join(u'\n');
 }
 
-std::optional<QString> Writer::notesParagraph() const
+// A body paragraph and the model elements written in it.
+struct Paragraph {
+    QString text;
+    qsizetype firstElement = 0;
+    qsizetype elementCount = 0;
+};
+
+QList<Paragraph> bodyParagraphs(const QList<ScreenplayElement>& elements)
 {
-    if (m_model.notes.isEmpty())
+    QList<Paragraph> paragraphs;
+    for (qsizetype i = 0; i < elements.size();) {
+        const ScreenplayElement& element = elements[i];
+        if (element.pageBreakBefore().value_or(false))
+            paragraphs.append({QStringLiteral("==="), i, 0});
+        if (element.type() != characterType) {
+            if (QString text = fountainBlock(element); !text.isEmpty())
+                paragraphs.append({std::move(text), i, 1});
+            ++i;
+            continue;
+        }
+        QString text = characterCue(element);
+        qsizetype next = i + 1;
+        for (; next < elements.size(); ++next) {
+            const ScreenplayElement& joined = elements[next];
+            if ((joined.type() != parentheticalType && joined.type() != dialogueType)
+                || joined.dualDialogue() != element.dualDialogue())
+                break;
+            text += u'\n';
+            // Line cleaning would take a leading "." off the dialogue.
+            if (joined.type() == dialogueType && joined.text().startsWith(u'.'))
+                text += u'\\';
+            text += joined.text();
+        }
+        paragraphs.append({std::move(text), i, next - i});
+        i = next;
+    }
+    return paragraphs;
+}
+
+// The notes with their anchors moved to the elements the reader will make of the body: one to one where a
+// paragraph reads back as the elements written in it, else by their place in the whole script text.
+std::optional<QString> notesParagraph(const QuirewellDocumentModel& model, const QList<Paragraph>& paragraphs)
+{
+    if (model.notes.isEmpty())
         return std::nullopt;
-    QList<ScreenplayElement> readBack = m_readBack;
-    for (qsizetype k = 0; k < readBack.size(); ++k)
-        readBack[k].setId(k + 1);
+
+    QStringList bodyLines;
+    QList<qsizetype> paragraphBlocks; // blocks up to and including each paragraph
+    for (const Paragraph& paragraph : paragraphs) {
+        // As the reader will see it.
+        QString text = paragraph.text;
+        text.replace(QChar(0x00A0), u' ');
+        const QStringList lines = unifiedLineBreaks(std::move(text)).split(u'\n');
+        paragraphBlocks.append((paragraphBlocks.isEmpty() ? 0 : paragraphBlocks.last())
+                               + FountainElementRules::groupBlocks(lines).size());
+        bodyLines.append(lines);
+        bodyLines.append(QString());
+    }
+    QList<qsizetype> blockEnds;
+    const QList<ScreenplayElement> readBack = FountainElementRules::parseBody(bodyLines, 1, &blockEnds);
+    const auto elementsBefore = [&](qsizetype blocks) { return blocks == 0 ? 0 : blockEnds[blocks - 1]; };
+
+    QHash<qsizetype, qsizetype> readBackIndex; // model element index to read-back index, where one to one
+    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+        const qsizetype first = elementsBefore(p == 0 ? 0 : paragraphBlocks[p - 1]);
+        const qsizetype count = elementsBefore(paragraphBlocks[p]) - first;
+        if (count == paragraphs[p].elementCount) {
+            for (qsizetype k = 0; k < count; ++k)
+                readBackIndex.insert(paragraphs[p].firstElement + k, first + k);
+        }
+    }
 
     QHash<qint64, qsizetype> elementIndex;
-    for (qsizetype i = m_model.elements.size() - 1; i >= 0; --i)
-        elementIndex.insert(m_model.elements[i].id(), i);
+    for (qsizetype i = model.elements.size() - 1; i >= 0; --i)
+        elementIndex.insert(model.elements[i].id(), i);
 
     JsonWriter json(JsonFormat{JsonFormat::Layout::Compact, false, true});
     json.beginArray();
-    for (const ScreenplayScriptNote& note : m_model.notes) {
+    for (const ScreenplayScriptNote& note : model.notes) {
         ScreenplayScriptNote written = note;
         const qsizetype index = elementIndex.value(note.elementId(), -1);
-        if (const auto found = m_readBackIndex.constFind(index); found != m_readBackIndex.cend()) {
+        if (const auto found = readBackIndex.constFind(index); found != readBackIndex.cend()) {
             const ScreenplayElement& target = readBack[*found];
             written.setElementId(target.id());
             // A text that reads back changed (white space, case) keeps the note inside it.
-            if (target.text() != m_model.elements[index].text()) {
+            if (target.text() != model.elements[index].text()) {
                 const qint64 length = target.text().size();
                 written.setOffset(qBound<qint64>(0, note.offset(), length));
                 written.setLength(qBound<qint64>(0, note.length(), length - written.offset()));
             }
         } else if (!readBack.isEmpty()) {
-            const ScriptTextRange range = ScreenplayScriptNoteAnchoring::globalRange(note, m_model.elements);
+            const ScriptTextRange range = ScreenplayScriptNoteAnchoring::globalRange(note, model.elements);
             written = ScreenplayScriptNoteAnchoring::note(note, range, readBack);
         }
         written.write(json);
@@ -374,43 +234,29 @@ std::optional<QString> Writer::notesParagraph() const
     return NativeFountainParser::scriptNotesPrefix.toString() + Base64::encode(*bytes) + QStringLiteral(" */");
 }
 
-QString Writer::text()
-{
-    const std::optional<QString> titlePage = titlePageParagraph();
-    if (titlePage)
-        m_paragraphs.append(*titlePage);
-    const qsizetype bodyStart = m_paragraphs.size();
-
-    const QList<ScreenplayElement>& elements = m_model.elements;
-    for (qsizetype i = 0; i < elements.size();) {
-        if (elements[i].pageBreakBefore().value_or(false))
-            m_paragraphs.append(QStringLiteral("==="));
-        if (elements[i].type() == characterType) {
-            i = characterParagraph(i);
-            continue;
-        }
-        if (const std::optional<QString> paragraph = standaloneParagraph(elements[i]))
-            append(*paragraph, i, 1);
-        ++i;
-    }
-    if (const std::optional<QString> notes = notesParagraph())
-        m_paragraphs.append(*notes);
-
-    QString text = m_paragraphs.join(QStringLiteral("\n\n")) + u'\n';
-    // Without a title page, a first paragraph of "Key: value" lines would be taken for one; a blank line
-    // before it keeps it in the body.
-    if (!titlePage && m_paragraphs.size() > bodyStart
-        && FountainTitlePage::split(m_paragraphs[bodyStart].split(u'\n'), NativeFountainParser::Source::FountainFile)
-               .found)
-        text.prepend(u'\n');
-    return text;
-}
-
 } // namespace
 
 QString text(const QuirewellDocumentModel& model)
 {
-    return Writer(model).text();
+    const std::optional<QString> titlePage = titlePageParagraph(model);
+    const QList<Paragraph> body = bodyParagraphs(model.elements);
+
+    QStringList paragraphs;
+    paragraphs.reserve(body.size() + 2);
+    if (titlePage)
+        paragraphs.append(*titlePage);
+    for (const Paragraph& paragraph : body)
+        paragraphs.append(paragraph.text);
+    if (const std::optional<QString> notes = notesParagraph(model, body))
+        paragraphs.append(*notes);
+
+    QString text = paragraphs.join(QStringLiteral("\n\n")) + u'\n';
+    // Without a title page, a first paragraph of "Key: value" lines would be read as one and leave the
+    // body; a blank line before it keeps it there.
+    if (!titlePage && !body.isEmpty()
+        && FountainTitlePage::split(body.first().text.split(u'\n'), NativeFountainParser::Source::FountainFile).found)
+        text.prepend(u'\n');
+    return text;
 }
 
 QByteArray data(const QuirewellDocumentModel& model)
