@@ -78,8 +78,14 @@ QString characterCue(QStringView line)
     return trimmed.toString();
 }
 
-bool isPageBreak(const QString& text)
+// Whether a block's lines, joined and with white space normalised, are three or more "=" and nothing else.
+bool isPageBreak(const QStringList& block)
 {
+    // Only a block that starts with "=" or with white space other than a space can be one.
+    const QChar first = block.first().front();
+    if (first != u'=' && !isWhite(first))
+        return false;
+    const QString text = normalizeWhitespace(block.join(u' '));
     if (text.size() < 3)
         return false;
     for (const QChar c : text) {
@@ -202,9 +208,9 @@ QList<ScreenplayElement> withLaterLines(ScreenplayElement first, const QStringLi
     return made;
 }
 
-// The elements of one block (ids 0), given the last element made so far and the text of the next block.
+// The elements of one block (ids 0), given the last element made so far and the next block, if any.
 QList<ScreenplayElement> parseBlock(const QStringList& block, const ScreenplayElement* previous,
-                                    const QString& nextText)
+                                    const QStringList* nextBlock)
 {
     if (block.isEmpty())
         return {};
@@ -270,7 +276,7 @@ QList<ScreenplayElement> parseBlock(const QStringList& block, const ScreenplayEl
         return {element(cue, characterType, dual)};
     if (previous && (previous->type() == characterType || previous->type() == parentheticalType))
         return {element(fullText, dialogueType, previous->dualDialogue())};
-    if (isCharacterCue(cue, nextText))
+    if (isCharacterCue(cue, nextBlock ? normalizeWhitespace(nextBlock->join(u' ')) : QString()))
         return {element(cue, characterType, dual)};
     return {element(fullText, actionType)};
 }
@@ -323,15 +329,13 @@ QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, 
     if (blockEnds)
         blockEnds->reserve(blocks.size());
     bool pendingPageBreak = false;
-    QString text = blocks.isEmpty() ? QString() : normalizeWhitespace(blocks.first().join(u' '));
     for (qsizetype i = 0; i < blocks.size(); ++i) {
-        const QString nextText = i + 1 < blocks.size() ? normalizeWhitespace(blocks[i + 1].join(u' ')) : QString();
-        const bool pageBreak = isPageBreak(std::exchange(text, nextText));
         QList<ScreenplayElement> made;
-        if (pageBreak)
+        if (isPageBreak(blocks[i]))
             pendingPageBreak = true;
         else
-            made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last(), nextText);
+            made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last(),
+                              i + 1 < blocks.size() ? &blocks[i + 1] : nullptr);
         if (!made.isEmpty()) {
             if (pendingPageBreak) {
                 made.first().setPageBreakBefore(true);

@@ -23,14 +23,19 @@ bool isEscapable(QChar c, bool dots)
 
 } // namespace
 
+// The one separator below U+0080 is the space; ASCII text, nearly all of a script, skips the lookup.
 bool isSpace(QChar c)
 {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
+    if (c.unicode() < 0x80)
+        return c == u'\t' || c == u' ';
+    return c.category() == QChar::Separator_Space;
 }
 
 bool isPatternSpace(QChar c)
 {
-    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || isSeparator(c);
+    if (c.unicode() < 0x80)
+        return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ';
+    return isSeparator(c);
 }
 
 bool isWhite(QChar c)

@@ -192,6 +192,7 @@ std::optional<QString> notesParagraph(const QuirewellDocumentModel& model, const
     const auto elementsBefore = [&](qsizetype blocks) { return blocks == 0 ? 0 : blockEnds[blocks - 1]; };
 
     QHash<qsizetype, qsizetype> readBackIndex; // model element index to read-back index, where one to one
+    readBackIndex.reserve(model.elements.size());
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
         const qsizetype first = elementsBefore(p == 0 ? 0 : paragraphBlocks[p - 1]);
         const qsizetype count = elementsBefore(paragraphBlocks[p]) - first;
@@ -202,6 +203,7 @@ std::optional<QString> notesParagraph(const QuirewellDocumentModel& model, const
     }
 
     QHash<qint64, qsizetype> elementIndex;
+    elementIndex.reserve(model.elements.size());
     for (qsizetype i = model.elements.size() - 1; i >= 0; --i)
         elementIndex.insert(model.elements[i].id(), i);
 
