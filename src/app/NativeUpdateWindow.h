@@ -37,7 +37,8 @@ private:
         std::function<void()> action;
         bool isDefault = false;
     };
-    // Replaces the content (shown by reveal()); `onClose` answers a close without a button. Earlier answers are dropped.
+    // Replaces the content (shown by reveal()); `onClose` answers a close without a button. Earlier
+    // answers are dropped.
     void present(const QString& heading, const QString& message, const QList<Button>& buttons,
                  std::function<void()> onClose);
     // Fits the window to its content and brings it forward.

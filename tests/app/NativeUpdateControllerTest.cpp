@@ -55,7 +55,10 @@ public:
         shown << QStringLiteral("offer ") + update.version;
         answer(choice);
     }
-    void showDownloading(const NativeUpdateFeed&, std::function<void()>) override { shown << QStringLiteral("downloading"); }
+    void showDownloading(const NativeUpdateFeed&, std::function<void()>) override
+    {
+        shown << QStringLiteral("downloading");
+    }
     void showDownloadProgress(qint64, qint64) override {}
     void showUpToDate(const QString& currentVersion, std::function<void()> done) override
     {
@@ -152,7 +155,8 @@ protected:
                    const UpdateSigningKey& packageSigner)
     {
         const QUrl packageURL = server.url(QStringLiteral("/quirewell-%1.deb").arg(version));
-        server.serve(QStringLiteral("/feed"), feedSigner.signedFeed(feedJson(version, packageURL, package, packageSigner)));
+        server.serve(QStringLiteral("/feed"),
+                     feedSigner.signedFeed(feedJson(version, packageURL, package, packageSigner)));
         server.serve(packageURL.path(), package);
     }
 
@@ -185,8 +189,8 @@ TEST_F(NativeUpdateCheckTest, outcomesOfChecks)
 {
     const UpdateSigningKey otherKey;
     const QByteArray package = QByteArray("a package, never run\n").repeated(1000);
-    const QString unsignedFeed =
-        QStringLiteral("failed: The update information is not signed with Quirewell's update key, so it was discarded.");
+    const QString unsignedFeed = QStringLiteral(
+        "failed: The update information is not signed with Quirewell's update key, so it was discarded.");
     const QString unsignedPackage =
         QStringLiteral("failed: The downloaded update is not signed with Quirewell's update key, so it was discarded.");
     const struct {
@@ -244,7 +248,8 @@ TEST_F(NativeUpdateCheckTest, outcomesOfChecks)
 
 TEST_F(NativeUpdateCheckTest, feedsThatCannotBeHadFail)
 {
-    const QString unavailable = QStringLiteral("failed: The update information could not be loaded. Please try again later.");
+    const QString unavailable =
+        QStringLiteral("failed: The update information could not be loaded. Please try again later.");
     // No feed at all (404), then one past the size cap.
     check();
     server.serve(QStringLiteral("/feed"), QByteArray(NativeUpdateFeed::maxFeedSize + 1, '{'));
@@ -252,7 +257,8 @@ TEST_F(NativeUpdateCheckTest, feedsThatCannotBeHadFail)
     // A package shorter than the feed says is not what was signed.
     const QByteArray package = "package";
     const QUrl packageURL = server.url(QStringLiteral("/quirewell-2.0.deb"));
-    server.serve(QStringLiteral("/feed"), key.signedFeed(feedJson(QStringLiteral("2.0"), packageURL, package + "!", key)));
+    server.serve(QStringLiteral("/feed"),
+                 key.signedFeed(feedJson(QStringLiteral("2.0"), packageURL, package + "!", key)));
     server.serve(packageURL.path(), package);
     check();
     EXPECT_EQ(driver.shown,
@@ -260,7 +266,8 @@ TEST_F(NativeUpdateCheckTest, feedsThatCannotBeHadFail)
                            QStringLiteral("failed: The downloaded update is not signed with Quirewell's update key, so "
                                           "it was discarded.")}));
     EXPECT_EQ(analytics.events,
-              (QStringList{QStringLiteral("update_completed result=failed"), QStringLiteral("update_completed result=failed"),
+              (QStringList{QStringLiteral("update_completed result=failed"),
+                           QStringLiteral("update_completed result=failed"),
                            QStringLiteral("update_completed result=available"),
                            QStringLiteral("update_completed result=failed")}));
 }

@@ -68,10 +68,12 @@ TEST(NativeUpdateFeedTest, theSignatureDecidesBeforeAnythingIsRead)
 TEST(NativeUpdateFeedTest, theSignedJsonIsReadStrictly)
 {
     const QByteArray signature = Base64::encode(QByteArray(64, 'x')).toLatin1();
-    const auto feed = [&](const QByteArray& version, const QByteArray& package, const QByteArray& extra = {}) -> QByteArray {
+    const auto feed = [&](const QByteArray& version, const QByteArray& package,
+                          const QByteArray& extra = {}) -> QByteArray {
         return "{\"format\": 1, \"version\": \"" + version + "\", \"package\": " + package + extra + "}";
     };
-    const auto package = [&](const QByteArray& url, const QByteArray& length = "10", const QByteArray& sig = {}) -> QByteArray {
+    const auto package = [&](const QByteArray& url, const QByteArray& length = "10",
+                             const QByteArray& sig = {}) -> QByteArray {
         return "{\"url\": \"" + url + "\", \"length\": " + length + ", \"signature\": \""
                + (sig.isNull() ? signature : sig) + "\"}";
     };

@@ -12,7 +12,8 @@ namespace {
 
 void check(const NativeUpdateFeed& feed)
 {
-    if (!NativeUpdateFeed::isVersion(feed.version) || NativeUpdateFeed::compareVersions(feed.version, feed.version) != 0)
+    if (!NativeUpdateFeed::isVersion(feed.version)
+        || NativeUpdateFeed::compareVersions(feed.version, feed.version) != 0)
         std::abort();
     if (feed.packageURL.scheme() != QLatin1StringView("https") || feed.packageURL.host().isEmpty())
         std::abort();
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(*feed);
         // Versions order consistently against a fixed one.
         const QString other = QStringLiteral("1.2.0");
-        if (NativeUpdateFeed::compareVersions(feed->version, other) != -NativeUpdateFeed::compareVersions(other, feed->version))
+        if (NativeUpdateFeed::compareVersions(feed->version, other)
+            != -NativeUpdateFeed::compareVersions(other, feed->version))
             std::abort();
     }
     return 0;
