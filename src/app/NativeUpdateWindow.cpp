@@ -25,10 +25,12 @@ NativeUpdateWindow::NativeUpdateWindow(QWidget* parent)
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.15);
     m_heading->setFont(headingFont);
     m_heading->setWordWrap(true);
+    m_heading->setTextFormat(Qt::PlainText);
 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("updateMessage"));
     m_message->setWordWrap(true);
+    m_message->setTextFormat(Qt::PlainText);
 
     m_notes = new QPlainTextEdit(this);
     m_notes->setObjectName(QStringLiteral("updateNotes"));
