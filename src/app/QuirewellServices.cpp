@@ -3,6 +3,7 @@
 #include "app/NativeCrashReporting.h"
 #include "app/NativeLaunchSession.h"
 #include "app/NativeMainThreadWatchdog.h"
+#include "app/NativeUpdateController.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellLocalLibrary.h"
 #include "app/QuirewellRecovery.h"
@@ -16,5 +17,6 @@ QuirewellServices QuirewellServices::live()
     services.documents = &QuirewellDocuments::shared();
     services.localLibrary = &QuirewellLocalLibrary::shared();
     services.recovery = &QuirewellRecovery::shared();
+    services.updates = &NativeUpdateController::shared();
     return services;
 }

@@ -1,0 +1,110 @@
+#include "app/NativeUpdateController.h"
+
+#include "app/AppLog.h"
+#include "app/NativeUpdateWindow.h"
+#include "app/QuirewellAppInformation.h"
+#include "platform/PrivateFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+NativeUpdateController& NativeUpdateController::shared()
+{
+    static NativeUpdateController* const instance = new NativeUpdateController( // kept until the process ends
+        QuirewellAppInformation::main(), nullptr,
+        [](const QUrl& feedURL, const QString& publicKey, NativeUpdaterDelegate& delegate) {
+            auto* network = new QNetworkAccessManager(qApp);
+            auto* window = new NativeUpdateWindow;
+            NativeUpdater::Configuration configuration;
+            configuration.feedURL = feedURL;
+            configuration.publicKey = publicKey;
+            configuration.currentVersion = QCoreApplication::applicationVersion();
+            configuration.downloadFolder = QDir(applicationDataFolder()).filePath(QStringLiteral("Updates"));
+            return std::make_unique<NativeUpdater>(std::move(configuration), *network, *window, delegate);
+        });
+    return *instance;
+}
+
+NativeUpdateController::NativeUpdateController(const QuirewellAppInformation& information,
+                                               AnalyticsService* analytics, const UpdaterMaker& makeUpdater,
+                                               QObject* parent)
+    : QObject(parent)
+    , m_analytics(analytics)
+{
+    if (!hasProductionConfiguration(information))
+        return;
+    m_updaterController =
+        makeUpdater(QUrl(*information.text(QString::fromLatin1(QuirewellAppInformation::updateFeedURLKey))),
+                    *information.text(QString::fromLatin1(QuirewellAppInformation::updatePublicKeyKey)), *this);
+    if (!m_updaterController)
+        return;
+    // The flag is read afresh on the main thread at each change, and once from the start.
+    connect(m_updaterController.get(), &NativeUpdater::canCheckForUpdatesChanged, this,
+            &NativeUpdateController::followUpdater, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &NativeUpdateController::followUpdater, Qt::QueuedConnection);
+}
+
+NativeUpdateController::~NativeUpdateController() = default;
+
+bool NativeUpdateController::hasProductionConfiguration(const QuirewellAppInformation& information)
+{
+    if (information.text(QString::fromLatin1(QuirewellAppInformation::environmentKey)) != QStringLiteral("production"))
+        return false;
+    const auto feed = information.text(QString::fromLatin1(QuirewellAppInformation::updateFeedURLKey));
+    if (!feed)
+        return false;
+    const QUrl url(*feed, QUrl::StrictMode);
+    // The scheme as written, lower case: QUrl would accept other cases.
+    if (!url.isValid() || url.scheme().isEmpty() || !feed->startsWith(QLatin1StringView("https:")))
+        return false;
+    const auto key = information.text(QString::fromLatin1(QuirewellAppInformation::updatePublicKeyKey));
+    return key && !key->isEmpty();
+}
+
+void NativeUpdateController::checkForUpdates()
+{
+    if (!m_updaterController || !m_canCheckForUpdates)
+        return;
+    m_updaterController->checkForUpdates();
+}
+
+void NativeUpdateController::followUpdater()
+{
+    const bool canCheck = m_updaterController && m_updaterController->canCheckForUpdates();
+    if (canCheck == m_canCheckForUpdates)
+        return;
+    m_canCheckForUpdates = canCheck;
+    Q_EMIT canCheckForUpdatesChanged(canCheck);
+}
+
+void NativeUpdateController::recordCompleted(const QString& result)
+{
+    if (m_analytics)
+        m_analytics->capture(QStringLiteral("update_completed"),
+                             {{QStringLiteral("result"), NativeAnalyticsValue::member(result)}});
+}
+
+void NativeUpdateController::updaterDidFindValidUpdate(const NativeUpdateFeed&)
+{
+    recordCompleted(QStringLiteral("available"));
+}
+
+void NativeUpdateController::updaterDidNotFindUpdate(const QString& reason)
+{
+    qCInfo(lcApp) << "no update:" << reason;
+    recordCompleted(QStringLiteral("up_to_date"));
+}
+
+void NativeUpdateController::updaterDidDownloadUpdate(const NativeUpdateFeed&, const QString& path)
+{
+    qCInfo(lcApp) << "update saved at" << path;
+    recordCompleted(QStringLiteral("downloaded"));
+}
+
+void NativeUpdateController::updaterDidAbort(const QString& error)
+{
+    qCWarning(lcApp) << "update failed:" << error;
+    recordCompleted(QStringLiteral("failed"));
+}
