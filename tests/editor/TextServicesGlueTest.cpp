@@ -85,9 +85,10 @@ TEST_F(TextServicesGlueTest, ContextMenuReplacesLearnsAndIgnores)
     EXPECT_TRUE(labels.contains(u"Ignore Spelling"_s));
     EXPECT_EQ(labels.last(), u"Copy"_s);
 
-    QAction* the = *std::find_if(menu.actions().begin(), menu.actions().end(),
-                                 [](QAction* action) { return action->text() == u"the"; });
-    the->trigger();
+    const QList<QAction*> actions = menu.actions();
+    const auto the = std::find_if(actions.begin(), actions.end(), [](QAction* action) { return action->text() == u"the"; });
+    ASSERT_NE(the, actions.end());
+    (*the)->trigger();
     EXPECT_EQ(edit.toPlainText(), u"the wrry zorbly"_s);
     EXPECT_EQ(flagged(), (QStringList{u"wrry"_s, u"zorbly"_s}));
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -48,7 +50,8 @@ TEST_F(SpellCheckerTest, LearnedWordsPersistPrivatelyAndIgnoredOnesLastTheSessio
         spelling->ignore(u"zorbly"_s);
         EXPECT_TRUE(spelling->isCorrect(u"zorbly"_s));
     }
-    EXPECT_EQ(QFile::permissions(learnedPath()) & 0x0777, QFile::ReadOwner | QFile::WriteOwner);
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(learnedPath().toStdString()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     auto again = checker();
     EXPECT_TRUE(again->isCorrect(u"Quirewellian"_s));
     EXPECT_FALSE(again->isCorrect(u"zorbly"_s));

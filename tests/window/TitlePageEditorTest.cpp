@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
@@ -136,7 +137,7 @@ TEST_F(TitlePageEditorTest, StylingButtonsFollowTheFieldFocusedLast)
     EXPECT_EQ(document.undoStack()->count(), steps);
     view.button(u"Align right"_s)->click();
     EXPECT_EQ(document.undoStack()->count(), steps + 1);
-    EXPECT_EQ(contact->alignment(), Qt::AlignRight);
+    EXPECT_EQ(contact->document()->begin().blockFormat().alignment(), Qt::AlignRight);
 
     // A click on the paper keeps the active field.
     QTest::mouseClick(&view.page(), Qt::LeftButton, {}, QPoint(20, 20));

@@ -25,6 +25,11 @@ TitlePageEditorModel::TitlePageEditorModel(ScreenplayDocument& document, QObject
     connect(&document, &ScreenplayDocument::changed, this, &TitlePageEditorModel::changed);
 }
 
+ScreenplayDocument* TitlePageEditorModel::document() const
+{
+    return m_document.data();
+}
+
 void TitlePageEditorModel::setZoom(double value)
 {
     m_zoom.set(value);

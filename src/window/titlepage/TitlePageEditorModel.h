@@ -23,7 +23,7 @@ class TitlePageEditorModel : public QObject {
 public:
     explicit TitlePageEditorModel(ScreenplayDocument& document, QObject* parent = nullptr);
 
-    ScreenplayDocument* document() const { return m_document; }
+    ScreenplayDocument* document() const;
 
     // --- Zoom ---
     const TitlePageZoom& zoom() const { return m_zoom; }
