@@ -1,7 +1,8 @@
 // Typing into a title-page field while the title page holds a 5 MB image: each keystroke goes to the
 // document (an undoable edit of the whole title page), comes back as a change, and the editor brings
 // every field, the image and the toolbar up to date and repaints. Timed per keystroke, with the repaint,
-// as a median and a 95th percentile; the image must not be decoded again.
+// as a median and a 95th percentile of the wall clock and of the main thread's CPU time; the image must
+// not be decoded again.
 #include "BenchmarkMain.h"
 
 #include "document/ScreenplayDocument.h"
@@ -19,6 +20,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +42,14 @@ QByteArray fiveMegabytePng()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG", 0);
     return bytes;
+}
+
+// The main thread's own CPU time, which a busy machine does not inflate as it does the wall clock.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double percentile(QList<double> values, double fraction)
@@ -66,6 +76,7 @@ void BM_TitlePageFieldKeystrokeWithFiveMegabyteImage(benchmark::State& state)
 
     const QString sentence = u"based on the harbour stories told by the night watch "_s;
     QList<double> totals;
+    QList<double> cpu;
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
             const QChar c = sentence.at(i % sentence.size());
@@ -73,12 +84,14 @@ void BM_TitlePageFieldKeystrokeWithFiveMegabyteImage(benchmark::State& state)
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
             QElapsedTimer timer;
             timer.start();
+            const double cpuStart = threadCpuMs();
             QApplication::sendEvent(field, &press);
             QCoreApplication::sendPostedEvents();
             // The repaint of everything the keystroke changed.
             view.repaint();
             QCoreApplication::processEvents();
             totals.append(double(timer.nsecsElapsed()) / 1e6);
+            cpu.append(threadCpuMs() - cpuStart);
         }
     }
     if (view.model().imageDecodeCount() != decodes)
@@ -87,6 +100,8 @@ void BM_TitlePageFieldKeystrokeWithFiveMegabyteImage(benchmark::State& state)
     state.counters["keystroke_median_ms"] = percentile(totals, 0.5);
     state.counters["keystroke_p95_ms"] = percentile(totals, 0.95);
     state.counters["keystroke_max_ms"] = percentile(totals, 1);
+    state.counters["keystroke_cpu_median_ms"] = percentile(cpu, 0.5);
+    state.counters["keystroke_cpu_p95_ms"] = percentile(cpu, 0.95);
 }
 
 } // namespace

@@ -72,9 +72,15 @@ void MovableTitlePageImage::place()
 {
     const NativeTitlePageImageLayout shown = displayedLayout();
     const double reach = handleReach * m_scale;
-    setGeometry(QRectF((shown.x - shown.width / 2) * m_scale, (shown.y - shown.height / 2) * m_scale,
-                       shown.width * m_scale + reach, shown.height * m_scale + reach)
-                    .toAlignedRect());
+    const QRect geometry = QRectF((shown.x - shown.width / 2) * m_scale, (shown.y - shown.height / 2) * m_scale,
+                                  shown.width * m_scale + reach, shown.height * m_scale + reach)
+                               .toAlignedRect();
+    const auto placed = std::tuple(geometry, m_selected, m_image.cacheKey());
+    // A rebuild that changes nothing here (a keystroke in a field) leaves the image as it is.
+    if (placed == m_placed)
+        return;
+    m_placed = placed;
+    setGeometry(geometry);
     QRegion mask(pictureRect().toAlignedRect());
     if (m_selected) {
         const QRect box = boxRect().toAlignedRect();
@@ -91,7 +97,16 @@ void MovableTitlePageImage::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(pictureRect(), m_image, QRectF(m_image.rect()));
+    // Scaled once per picture and size: a large image is not scaled again for every repaint.
+    const QRectF picture = pictureRect();
+    const QSize pixels = (picture.size() * devicePixelRatioF()).toSize();
+    if (m_scaledKey != m_image.cacheKey() || m_scaled.size() != pixels) {
+        const Qt::TransformationMode mode = m_drag == Drag::None ? Qt::SmoothTransformation : Qt::FastTransformation;
+        m_scaled = QPixmap::fromImage(m_image.scaled(pixels, Qt::IgnoreAspectRatio, mode));
+        m_scaled.setDevicePixelRatio(devicePixelRatioF());
+        m_scaledKey = m_drag == Drag::None ? m_image.cacheKey() : 0;
+    }
+    painter.drawPixmap(picture.topLeft(), m_scaled);
     if (!m_selected)
         return;
     const QColor tint = palette().color(QPalette::Highlight);

@@ -3,10 +3,12 @@
 #include "model/NativeTitlePageImageLayout.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
 #include <functional>
+#include <tuple>
 
 // The title-page image on the editor's page: a click selects it, a drag moves it, and a drag on the
 // handle at its lower-right corner resizes it from its fixed top-left corner. While a drag is under way
@@ -45,6 +47,9 @@ private:
     void cancelDrag();
 
     QImage m_image;
+    QPixmap m_scaled;
+    std::tuple<QRect, bool, qint64> m_placed;
+    qint64 m_scaledKey = 0;
     NativeTitlePageImageLayout m_layout;
     bool m_selected = false;
     double m_scale = 1;

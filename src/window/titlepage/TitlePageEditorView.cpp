@@ -12,7 +12,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,29 +42,45 @@ public:
         page->setParent(this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(40, 40, 40, 40);
-        layout->addWidget(page, 0, Qt::AlignLeft | Qt::AlignTop);
+        // Centred across, as the ruler takes it to be, while the canvas is wider than the page.
+        layout->addWidget(page, 0, Qt::AlignHCenter | Qt::AlignTop);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
-        QPainter painter(this);
-        painter.fillRect(rect(), ScreenplayFormatting::canvasBackgroundColor(palette()));
-        // A soft shadow 4 points below the page: rings of falling opacity, 12 points of blur in all.
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF page = QRectF(m_page->geometry()).translated(0, 4);
-        for (int ring = 12; ring >= 1; --ring) {
+        // The background changes only with the canvas's size and the page's place: drawn once for
+        // them, so that a keystroke's repaint only copies it.
+        const QRect page = m_page->geometry();
+        if (m_background.size() != size() * devicePixelRatioF() || m_backgroundPage != page) {
+            m_background = QPixmap(size() * devicePixelRatioF());
+            m_background.setDevicePixelRatio(devicePixelRatioF());
+            m_backgroundPage = page;
+            QPainter painter(&m_background);
+            painter.fillRect(rect(), ScreenplayFormatting::canvasBackgroundColor(palette()));
+            // A soft shadow 4 points below the page: rings of falling opacity, 12 points of blur in all.
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF shadow = QRectF(page).translated(0, 4);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, int(51.0 / 12 * (13 - ring) / 6)));
-            painter.drawRoundedRect(page.adjusted(-ring, -ring, ring, ring), ring, ring);
+            for (int ring = 12; ring >= 1; --ring) {
+                painter.setBrush(QColor(0, 0, 0, int(51.0 / 12 * (13 - ring) / 6)));
+                painter.drawRoundedRect(shadow.adjusted(-ring, -ring, ring, ring), ring, ring);
+            }
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(page).adjusted(-0.5, -0.5, 0.5, 0.5));
         }
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(palette().color(QPalette::Mid), 1));
-        painter.drawRect(QRectF(m_page->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5));
+        QPainter painter(this);
+        painter.drawPixmap(event->rect(), m_background,
+                           QRectF(QPointF(event->rect().topLeft()) * devicePixelRatioF(),
+                                  QSizeF(event->rect().size()) * devicePixelRatioF()).toRect());
     }
 
 private:
     TitlePagePageView* m_page;
+    QPixmap m_background;
+    QRect m_backgroundPage;
 };
 
 } // namespace
