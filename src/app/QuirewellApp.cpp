@@ -19,6 +19,7 @@
 #include "settings/SettingsWindow.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayNavigatorWindows.h"
+#include "window/titlepage/TitlePageWindows.h"
 #include "window/ScreenplayWindowServices.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
     ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
     windowServices.navigatorWindow = &ScreenplayNavigatorWindows::make;
+    windowServices.titlePageWindow = &TitlePageWindows::make;
     windowServices.scriptWindowShown = [this] {
         launchSession().setSuppressesAutomaticLibrary(true);
         if (QWidget* library = QuirewellWindowActions::libraryWindow())
@@ -75,6 +77,7 @@ QuirewellApp::~QuirewellApp()
     QuirewellWindowActions::setLibraryWindowMaker({});
     ScreenplayWindowServices::installed().showLibrary = {};
     ScreenplayWindowServices::installed().navigatorWindow = {};
+    ScreenplayWindowServices::installed().titlePageWindow = {};
     ScreenplayWindowServices::installed().scriptWindowShown = {};
     if (m_liveDocuments) {
         QuirewellLocalLibrary::shared().setLibrary({});

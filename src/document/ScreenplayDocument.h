@@ -81,6 +81,8 @@ public:
     // The window clears the notice when the writer dismisses its banner.
     void setImportNotice(std::optional<QString> notice);
     const std::optional<QString>& titlePageNotice() const { return m_titlePageNotice; }
+    // The title-page editor clears the notice when the writer dismisses its banner.
+    void setTitlePageNotice(std::optional<QString> notice);
     const std::optional<QString>& storageNotice() const { return m_storageNotice; }
     void setStorageNotice(std::optional<QString> notice);
     // The file an import was read from; empty for a native file or a new script.
@@ -186,6 +188,16 @@ public:
     void updateSceneColor(qint64 id, const std::optional<QString>& color);
     // Puts the document settings (scene colours among them) as given, as one undoable change.
     void replaceDocumentSettings(const std::optional<JSONValue>& settings);
+    // The title page's text fields, image, image frame and field styles, each as one undoable change
+    // (none for a shared script) when it changes anything. A data URL longer than
+    // titlePageImageSharedLimit units is refused for a shared script with a notice.
+    static constexpr qsizetype titlePageImageSharedLimit = 12'304'384;
+    void updateTitlePageField(const QString& field, const QString& value);
+    void updateTitlePageImage(const std::optional<QString>& dataURL, const std::optional<QString>& name);
+    void updateTitlePageImageLayout(const NativeTitlePageImageLayout& layout);
+    void updateTitlePageStyle(const QString& field, const NativeTitlePageStyle& style);
+    // The script's Script Assist settings; the defaults on a script that stores none store nothing.
+    void updateScriptAssist(const ScriptAssistSettings& settings);
 
     // --- Status and measurement ---
 
@@ -260,6 +272,8 @@ private:
     void fieldChanged();
     int writingStatsTimeoutMinutes() const;
     void closeReadingWindows();
+    void replaceTitlePage(const JSONValue& titlePage);
+    void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);
     static void releaseWindow(QObject* window);
     QCoro::Task<bool> platformCanClose();
     QCoro::Task<void> recount(QList<ScreenplayElement> elements, ScriptMeasure measure, int measureChanges);

@@ -3,7 +3,7 @@
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayTextBuilder.h"
 #include "model/NativeTitlePage.h"
-#include "platform/Base64.h"
+#include "layout/TitlePageImageData.h"
 #include "platform/TextCase.h"
 
 #include <QFontMetricsF>
@@ -97,13 +97,8 @@ void TitlePagePrintView::drawImage(QPainter& painter) const
     const QString* dataURL = dataURLValue.as<QString>();
     if (!dataURL)
         return;
-    const qsizetype comma = dataURL->indexOf(u',');
-    if (comma < 0)
-        return;
-    const auto bytes = Base64::decode(QStringView(*dataURL).mid(comma + 1));
-    if (!bytes)
-        return;
-    const QImage image = QImage::fromData(*bytes);
+    // The editor's decoder: the same strict reading, and the same limit on what a picture may take.
+    const QImage image = TitlePageImageData::decode(*dataURL);
     if (image.isNull())
         return;
     const NativeTitlePageImageLayout frame = m_model.titlePageImageLayout();

@@ -8,10 +8,13 @@
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
 #include "window/ScreenplayNavigatorWindows.h"
+#include "window/titlepage/TitlePageWindows.h"
 #include "window/ScreenplayWindowCommands.h"
 #include "window/ScreenplayWindowServices.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -301,6 +304,31 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, NavigatorCommandShowsOneNavigator
     ASSERT_EQ(table->rowCount(), 3);
     Q_EMIT table->cellClicked(2, 0);
     EXPECT_EQ(window->editor()->textView()->currentElementID(), 3);
+}
+
+TEST_F(ScreenplayDocumentWindowNavigationTest, TitlePageCommandTwiceShowsOneWindowThatClosesWithTheScript)
+{
+    ScreenplayWindowServices saved = ScreenplayWindowServices::installed();
+    ScreenplayWindowServices::installed().titlePageWindow = &TitlePageWindows::make;
+    const auto restore = qScopeGuard([&] { ScreenplayWindowServices::install(std::move(saved)); });
+    ScreenplayDocumentWindow* window = openWindow(writeLongerScript(u"Mine.qwg"_s));
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
+    ScreenplayWindowCommands::center().post(u"QuirewellShowTitlePage"_s, document);
+    QPointer<QWidget> titlePage = qobject_cast<QWidget*>(document->readingWindow(ScreenplayDocument::ReadingWindow::TitlePage));
+    ASSERT_TRUE(titlePage);
+    ScreenplayWindowCommands::center().post(u"QuirewellShowTitlePage"_s, document);
+    EXPECT_EQ(document->readingWindow(ScreenplayDocument::ReadingWindow::TitlePage), titlePage);
+    EXPECT_TRUE(titlePage->isVisible());
+    EXPECT_EQ(titlePage->windowTitle(), u"Title Page — Mine.qwg"_s);
+    int titlePageWindows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        titlePageWindows += top->objectName() == u"titlePageWindow" ? 1 : 0;
+    EXPECT_EQ(titlePageWindows, 1);
+
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(titlePage);
 }
 
 } // namespace

@@ -1,0 +1,114 @@
+// Edits of the title page and the Script Assist settings: each replaces one whole part of the model, so
+// its undo step keeps the part as it was and replaces it back.
+#include "document/ScreenplayDocument.h"
+
+namespace {
+
+// A title-page member as text; a missing member or one of another kind reads as absent.
+std::optional<QString> textMember(const JSONValue& titlePage, const QString& key)
+{
+    const JSONObject* object = titlePage.as<JSONObject>();
+    if (!object)
+        return std::nullopt;
+    const auto it = object->constFind(key);
+    if (it == object->cend())
+        return std::nullopt;
+    if (const QString* text = it->as<QString>())
+        return *text;
+    return std::nullopt;
+}
+
+} // namespace
+
+void ScreenplayDocument::setTitlePageNotice(std::optional<QString> notice)
+{
+    if (m_titlePageNotice == notice)
+        return;
+    m_titlePageNotice = std::move(notice);
+    Q_EMIT changed();
+}
+
+void ScreenplayDocument::updateTitlePageField(const QString& field, const QString& value)
+{
+    // A field that has no entry yet is always a change, even to the empty text.
+    const QMap<QString, QString> fields = m_model.titlePageFields();
+    const auto stored = fields.constFind(field);
+    if (stored != fields.cend() && *stored == value)
+        return;
+    QuirewellDocumentModel updated = m_model;
+    updated.updateTitlePageField(field, value);
+    // The title's text also names the script; undo puts back the title page alone.
+    m_model.meta.title = updated.meta.title;
+    replaceTitlePage(updated.titlePage);
+}
+
+void ScreenplayDocument::updateTitlePageImage(const std::optional<QString>& dataURL,
+                                              const std::optional<QString>& name)
+{
+    if (isBoundToSharedFields() && dataURL && dataURL->size() > titlePageImageSharedLimit) {
+        setTitlePageNotice(QStringLiteral("That image is too large for a shared script."));
+        return;
+    }
+    setTitlePageNotice(std::nullopt);
+    if (textMember(m_model.titlePage, QStringLiteral("imageDataUrl")) == dataURL
+        && textMember(m_model.titlePage, QStringLiteral("imageName")) == name)
+        return;
+    QuirewellDocumentModel updated = m_model;
+    updated.updateTitlePageImage(dataURL, name);
+    replaceTitlePage(updated.titlePage);
+}
+
+void ScreenplayDocument::updateTitlePageImageLayout(const NativeTitlePageImageLayout& layout)
+{
+    const NativeTitlePageImageLayout clamped = layout.clampedToPage();
+    if (clamped == m_model.titlePageImageLayout())
+        return;
+    QuirewellDocumentModel updated = m_model;
+    updated.updateTitlePageImageLayout(clamped);
+    replaceTitlePage(updated.titlePage);
+}
+
+void ScreenplayDocument::updateTitlePageStyle(const QString& field, const NativeTitlePageStyle& style)
+{
+    if (m_model.titlePageStyle(field) == style)
+        return;
+    QuirewellDocumentModel updated = m_model;
+    updated.updateTitlePageStyle(field, style);
+    replaceTitlePage(updated.titlePage);
+}
+
+void ScreenplayDocument::replaceTitlePage(const JSONValue& titlePage)
+{
+    const JSONValue previous = m_model.titlePage;
+    const quint64 stateBefore = m_currentState;
+    m_model.titlePage = titlePage;
+    prepareModelForSave();
+    updateChangeCount(ChangeKind::Done);
+    if (!isBoundToSharedFields())
+        pushUndoStep({}, stateBefore, [this, previous] { replaceTitlePage(previous); },
+                     [this, titlePage] { replaceTitlePage(titlePage); });
+    Q_EMIT changed();
+    fieldChanged();
+}
+
+void ScreenplayDocument::updateScriptAssist(const ScriptAssistSettings& settings)
+{
+    const ScriptAssistSettings& current = m_model.scriptAssist ? *m_model.scriptAssist : ScriptAssistSettings::defaults();
+    if (settings == current)
+        return;
+    replaceScriptAssist(settings);
+}
+
+void ScreenplayDocument::replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings)
+{
+    const std::optional<ScriptAssistSettings> previous = m_model.scriptAssist;
+    const quint64 stateBefore = m_currentState;
+    m_model.scriptAssist = settings;
+    prepareModelForSave();
+    updateChangeCount(ChangeKind::Done);
+    if (!isBoundToSharedFields())
+        pushUndoStep({}, stateBefore, [this, previous] { replaceScriptAssist(previous); },
+                     [this, settings] { replaceScriptAssist(settings); });
+    Q_EMIT changed();
+    fieldChanged();
+}

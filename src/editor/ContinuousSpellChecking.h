@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QMenu;
+class QPoint;
+class QTextEdit;
+class SpellCheckHighlighter;
+class SpellChecker;
+
+// Continuous spell checking for a text edit: misspelt words are underlined (SpellCheckHighlighter) and
+// the context menu over one offers the checker's suggestions, "Learn Spelling" and "Ignore Spelling".
+// Choosing a suggestion replaces the word as typing would (one undoable edit of the text); learning and
+// ignoring check every text edit that uses the same checker again. The view calls
+// addSuggestions() from its own context-menu handler.
+class ContinuousSpellChecking : public QObject {
+    Q_OBJECT
+
+public:
+    ContinuousSpellChecking(QTextEdit* edit, std::shared_ptr<SpellChecker> checker);
+    ~ContinuousSpellChecking() override;
+
+    SpellCheckHighlighter& highlighter() const { return *m_highlighter; }
+
+    // Puts the spelling entries at the top of `menu` when a flagged word lies under `viewportPosition`;
+    // true when it did.
+    bool addSuggestions(QMenu& menu, const QPoint& viewportPosition);
+
+private:
+    static void recheckAll(const SpellChecker* checker);
+
+    QPointer<QTextEdit> m_edit;
+    std::shared_ptr<SpellChecker> m_checker;
+    SpellCheckHighlighter* m_highlighter = nullptr;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+
+class QColor;
+class QPainter;
+class QSizeF;
+
+// The inch ruler over the title page: a tick every eighth of an inch across the 8.5-inch page, the page
+// taken as centred in the ruler but never closer than 16 points to its left end.
+namespace TitlePageRuler {
+
+struct Tick {
+    double x = 0;
+    double length = 0;
+    int number = 0; // the inch numbered at this tick (1 to 8), or 0
+};
+
+QList<Tick> ticks(double width, double scale);
+void paint(QPainter& painter, const QSizeF& size, double scale, const QColor& color);
+
+} // namespace TitlePageRuler

@@ -1,0 +1,152 @@
+#include "textservices/SpellChecker.h"
+
+#include "platform/PrivateFiles.h"
+#include "platform/TextBoundaries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QLoggingCategory>
+
+#include <hunspell.hxx>
+
+Q_LOGGING_CATEGORY(lcSpelling, "qw.spelling")
+
+namespace {
+
+// Hunspell's dictionaries spell the apostrophe straight; typed text often has the curly one.
+QString dictionaryForm(QStringView word)
+{
+    QString form = word.toString();
+    form.replace(u'\u2019', u'\'');
+    return form;
+}
+
+bool hasLetter(QStringView word)
+{
+    for (const QChar c : word) {
+        if (c.isLetter())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SpellChecker::SpellChecker(const QString& language, const QStringList& dictionaryFolders,
+                           const QString& learnedWordsPath)
+    : m_language(language)
+    , m_learnedWordsPath(learnedWordsPath)
+{
+    for (const QString& folder : dictionaryFolders) {
+        const QString aff = QDir(folder).filePath(language + QStringLiteral(".aff"));
+        const QString dic = QDir(folder).filePath(language + QStringLiteral(".dic"));
+        if (QFile::exists(aff) && QFile::exists(dic)) {
+            m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+            break;
+        }
+    }
+    if (!m_hunspell) {
+        qCInfo(lcSpelling) << "no dictionary for" << language << "; spell checking is off";
+        return;
+    }
+    if (m_hunspell->get_dict_encoding() != "UTF-8") {
+        // The dictionaries this program is built for are UTF-8; another encoding would misread words.
+        qCWarning(lcSpelling) << "dictionary" << language << "is not UTF-8; spell checking is off";
+        m_hunspell.reset();
+        return;
+    }
+    if (!m_learnedWordsPath.isEmpty()) {
+        QFile file(m_learnedWordsPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QStringList words = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            for (const QString& word : words) {
+                m_learned.append(word);
+                m_hunspell->add(word.toStdString());
+            }
+        }
+    }
+}
+
+SpellChecker::~SpellChecker() = default;
+
+QStringList SpellChecker::systemDictionaryFolders()
+{
+    return {QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/myspell/dicts"),
+            QStringLiteral("/usr/share/myspell")};
+}
+
+std::shared_ptr<SpellChecker> SpellChecker::shared()
+{
+    static std::weak_ptr<SpellChecker> current;
+    if (auto checker = current.lock())
+        return checker;
+    const QString learned = QDir(applicationDataFolder()).filePath(QStringLiteral("Spelling/LearnedWords.txt"));
+    auto checker = std::make_shared<SpellChecker>(QLocale::system().name(), systemDictionaryFolders(), learned);
+    if (!checker->isAvailable())
+        checker = std::make_shared<SpellChecker>(QStringLiteral("en_US"), systemDictionaryFolders(), learned);
+    current = checker;
+    return checker;
+}
+
+bool SpellChecker::isCorrect(QStringView word) const
+{
+    if (!m_hunspell || !hasLetter(word))
+        return true;
+    const QString form = dictionaryForm(word);
+    if (m_ignored.contains(form))
+        return true;
+    return m_hunspell->spell(form.toStdString());
+}
+
+QList<MisspelledWord> SpellChecker::misspelledWords(QStringView text) const
+{
+    QList<MisspelledWord> result;
+    if (!m_hunspell)
+        return result;
+    for (const TextSegment& segment : TextBoundaries::wordSegments(text)) {
+        // Letters only: numbers, kana and ideographs are not checked against an alphabetic dictionary.
+        if (segment.ruleStatus < 200 || segment.ruleStatus >= 300)
+            continue;
+        if (!isCorrect(text.mid(segment.start, segment.length())))
+            result.append({segment.start, segment.length()});
+    }
+    return result;
+}
+
+QStringList SpellChecker::suggestions(QStringView word) const
+{
+    QStringList result;
+    if (!m_hunspell)
+        return result;
+    for (const std::string& suggestion : m_hunspell->suggest(dictionaryForm(word).toStdString()))
+        result.append(QString::fromStdString(suggestion));
+    return result;
+}
+
+void SpellChecker::learn(const QString& word)
+{
+    const QString form = dictionaryForm(word);
+    if (!m_hunspell || form.isEmpty() || form.contains(u'\n') || m_learned.contains(form))
+        return;
+    m_learned.append(form);
+    m_hunspell->add(form.toStdString());
+    ++m_generation;
+    saveLearnedWords();
+}
+
+void SpellChecker::ignore(const QString& word)
+{
+    m_ignored.insert(dictionaryForm(word));
+    ++m_generation;
+}
+
+void SpellChecker::saveLearnedWords() const
+{
+    if (m_learnedWordsPath.isEmpty())
+        return;
+    // A few bytes; written whole so that a crash never leaves half a list.
+    const auto written = writePrivateFile(m_learnedWordsPath, m_learned.join(u'\n').toUtf8() + '\n');
+    if (!written)
+        qCWarning(lcSpelling) << "learned words not saved:" << written.error().message();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+
+class Hunspell;
+
+// A misspelt word in a text, in UTF-16 code units.
+struct MisspelledWord {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    friend bool operator==(const MisspelledWord&, const MisspelledWord&) = default;
+};
+
+// Continuous spell checking for text views, through Hunspell and the system's dictionaries. Words the
+// writer learns are kept in a private word list and count as correct from then on; words the writer
+// ignores count as correct until the program quits. A checker without a dictionary finds no mistakes.
+// Main thread only.
+class SpellChecker {
+public:
+    // The dictionary for `language` ("en_US"), looked up in `dictionaryFolders`; learned words are read
+    // from and written to `learnedWordsPath` (none when empty).
+    SpellChecker(const QString& language, const QStringList& dictionaryFolders, const QString& learnedWordsPath);
+    ~SpellChecker();
+
+    SpellChecker(const SpellChecker&) = delete;
+    SpellChecker& operator=(const SpellChecker&) = delete;
+
+    // The checker of the running program: the system language's dictionary, else American English,
+    // with the learned words in the application's data folder.
+    static std::shared_ptr<SpellChecker> shared();
+    // The folders the system keeps its dictionaries in.
+    static QStringList systemDictionaryFolders();
+
+    bool isAvailable() const { return bool(m_hunspell); }
+    QString language() const { return m_language; }
+
+    bool isCorrect(QStringView word) const;
+    // The words of `text` (letters, with inner apostrophes) that the dictionary does not know.
+    QList<MisspelledWord> misspelledWords(QStringView text) const;
+    QStringList suggestions(QStringView word) const;
+
+    // Adds the word to the learned words, written to disk at once.
+    void learn(const QString& word);
+    // The word counts as correct until the program quits.
+    void ignore(const QString& word);
+    // Grows with each learn and ignore, so views know to check their text again.
+    quint64 generation() const { return m_generation; }
+
+private:
+    void saveLearnedWords() const;
+
+    std::unique_ptr<Hunspell> m_hunspell;
+    QString m_language;
+    QString m_learnedWordsPath;
+    QStringList m_learned;
+    QSet<QString> m_ignored;
+    quint64 m_generation = 0;
+};

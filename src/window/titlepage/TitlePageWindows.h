@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+class ScreenplayDocument;
+
+// The title-page window as script windows open it: one per document, kept and closed by the document.
+namespace TitlePageWindows {
+
+// A new title-page window for the document, not yet shown: "Title Page — " and the script's name,
+// 760 x 900, at least 620 x 680. Closing it hides it; the document deletes it when the script closes.
+QWidget* make(ScreenplayDocument& document);
+
+} // namespace TitlePageWindows

@@ -1,0 +1,179 @@
+// Document edits of the title page and the Script Assist settings: no-op tests, one undo step per edit,
+// shared scripts without undo, and the size limit of a shared script's image.
+#include "DocumentTestSupport.h"
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+namespace {
+
+class DocumentTitlePageTest : public DocumentTest {
+protected:
+    ScreenplayDocument* opened()
+    {
+        // A title page that holds no text field yet.
+        QuirewellDocumentModel model = script({u"INT. HALL - DAY"_s});
+        model.titlePage = JSONObject{{u"styles"_s, JSONObject()}};
+        return open(writeScript(u"Title.qwg"_s, model));
+    }
+
+    static QString member(const ScreenplayDocument* document, const QString& key)
+    {
+        const JSONObject* object = document->model().titlePage.as<JSONObject>();
+        const JSONValue value = object ? object->value(key) : JSONValue();
+        const QString* text = value.as<QString>();
+        return text ? *text : u"<absent>"_s;
+    }
+};
+
+TEST_F(DocumentTitlePageTest, EmptyValueForAnAbsentFieldIsOneEditAndThenNone)
+{
+    ScreenplayDocument* document = opened();
+    ASSERT_FALSE(document->model().titlePageFields().contains(u"credit"_s));
+    QSignalSpy changed(document, &ScreenplayDocument::changed);
+
+    document->updateTitlePageField(u"credit"_s, QString());
+    EXPECT_EQ(document->undoStack()->count(), 1);
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(changed.count(), 1);
+
+    document->updateTitlePageField(u"credit"_s, QString());
+    EXPECT_EQ(document->undoStack()->count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+
+    document->undoStack()->undo();
+    EXPECT_FALSE(document->model().titlePageFields().contains(u"credit"_s));
+    EXPECT_FALSE(document->isEdited());
+}
+
+TEST_F(DocumentTitlePageTest, TwoFieldEditsUndoOneAtATimeAndRedoInOrder)
+{
+    ScreenplayDocument* document = opened();
+    document->updateTitlePageField(u"title"_s, u"Night Shift"_s);
+    m_clock->advance(5);
+    document->updateTitlePageField(u"authors"_s, u"Ada Byrne"_s);
+    ASSERT_EQ(document->undoStack()->count(), 2);
+    EXPECT_EQ(document->model().meta.title, u"Night Shift"_s);
+
+    document->undoStack()->undo();
+    EXPECT_EQ(member(document, u"title"_s), u"Night Shift"_s);
+    EXPECT_EQ(member(document, u"authors"_s), u"<absent>"_s);
+    document->undoStack()->undo();
+    EXPECT_EQ(member(document, u"title"_s), u"<absent>"_s);
+    EXPECT_FALSE(document->isEdited());
+
+    document->undoStack()->redo();
+    EXPECT_EQ(member(document, u"title"_s), u"Night Shift"_s);
+    EXPECT_EQ(member(document, u"authors"_s), u"<absent>"_s);
+    document->undoStack()->redo();
+    EXPECT_EQ(member(document, u"authors"_s), u"Ada Byrne"_s);
+}
+
+TEST_F(DocumentTitlePageTest, SharedImageLimitIsExactAndARefusalChangesNothing)
+{
+    ScreenplayDocument* document = opened();
+    auto fields = std::make_shared<FakeSharedFields>();
+    document->setSharedFields(fields);
+    const QString prefix = u"data:image/png;base64,"_s;
+    const QString atLimit = prefix + QString(ScreenplayDocument::titlePageImageSharedLimit - prefix.size(), u'A');
+    ASSERT_EQ(atLimit.size(), 12'304'384);
+
+    document->updateTitlePageImage(atLimit, u"logo.png"_s);
+    EXPECT_EQ(member(document, u"imageName"_s), u"logo.png"_s);
+    EXPECT_FALSE(document->titlePageNotice());
+    EXPECT_EQ(fields->changes, 1);
+    EXPECT_EQ(document->undoStack()->count(), 0); // shared: no undo step
+
+    const JSONValue before = document->model().titlePage;
+    const QString updatedAt = document->model().updatedAt;
+    m_clock->advance(10);
+    document->updateTitlePageImage(atLimit + u'A', u"bigger.png"_s);
+    EXPECT_EQ(document->titlePageNotice(), std::optional(u"That image is too large for a shared script."_s));
+    EXPECT_EQ(document->model().titlePage, before);
+    EXPECT_EQ(document->model().updatedAt, updatedAt);
+    EXPECT_EQ(fields->changes, 1);
+
+    // Any image update that is not refused clears the notice, even one that changes nothing.
+    document->updateTitlePageImage(atLimit, u"logo.png"_s);
+    EXPECT_FALSE(document->titlePageNotice());
+    EXPECT_EQ(fields->changes, 1);
+}
+
+TEST_F(DocumentTitlePageTest, LargeImageOfAScriptOnThisComputerIsAccepted)
+{
+    ScreenplayDocument* document = opened();
+    const QString large = u"data:image/png;base64,"_s + QString(12'304'400, u'A');
+    document->updateTitlePageImage(large, u"poster.png"_s);
+    EXPECT_EQ(member(document, u"imageName"_s), u"poster.png"_s);
+    EXPECT_EQ(document->undoStack()->count(), 1);
+}
+
+TEST_F(DocumentTitlePageTest, EditsThatChangeNothingAreDropped)
+{
+    ScreenplayDocument* document = opened();
+    // No image to remove; a frame that clamps to the current one; the default style.
+    document->updateTitlePageImage(std::nullopt, std::nullopt);
+    NativeTitlePageImageLayout offPage = document->model().titlePageImageLayout();
+    offPage.y = -500; // clamps to the top edge
+    NativeTitlePageImageLayout atTop = document->model().titlePageImageLayout();
+    atTop.y = atTop.height / 2;
+    document->updateTitlePageImageLayout(atTop);
+    ASSERT_EQ(document->undoStack()->count(), 1);
+    document->updateTitlePageImageLayout(offPage);
+    document->updateTitlePageStyle(u"contact"_s, document->model().titlePageStyle(u"contact"_s));
+    EXPECT_EQ(document->undoStack()->count(), 1);
+
+    NativeTitlePageStyle italic = document->model().titlePageStyle(u"contact"_s);
+    italic.italic = true;
+    document->updateTitlePageStyle(u"contact"_s, italic);
+    EXPECT_EQ(document->undoStack()->count(), 2);
+    EXPECT_EQ(document->model().titlePageStyle(u"contact"_s), italic);
+    EXPECT_TRUE(document->model().titlePageStyle(u"title"_s).underline);
+}
+
+TEST_F(DocumentTitlePageTest, ScriptAssistDefaultsStoreNothingAndOtherSettingsUndo)
+{
+    ScreenplayDocument* document = opened();
+    ASSERT_FALSE(document->model().scriptAssist);
+    document->updateScriptAssist(ScriptAssistSettings::defaults());
+    EXPECT_FALSE(document->model().scriptAssist);
+    EXPECT_EQ(document->undoStack()->count(), 0);
+    EXPECT_FALSE(document->isEdited());
+
+    ScriptAssistSettings settings = ScriptAssistSettings::defaults();
+    settings.showWindow = false;
+    document->updateScriptAssist(settings);
+    ASSERT_TRUE(document->model().scriptAssist);
+    EXPECT_EQ(*document->model().scriptAssist, settings);
+    document->updateScriptAssist(settings);
+    EXPECT_EQ(document->undoStack()->count(), 1);
+
+    document->undoStack()->undo();
+    EXPECT_FALSE(document->model().scriptAssist); // absent again, not the defaults
+    document->undoStack()->redo();
+    EXPECT_EQ(document->model().scriptAssist, settings);
+}
+
+TEST_F(DocumentTitlePageTest, SharedScriptEditsChangeTheModelWithoutUndo)
+{
+    ScreenplayDocument* document = opened();
+    auto fields = std::make_shared<FakeSharedFields>();
+    document->setSharedFields(fields);
+    m_clock->advance(30);
+
+    document->updateTitlePageField(u"title"_s, u"Shared"_s);
+    NativeTitlePageStyle style = document->model().titlePageStyle(u"title"_s);
+    style.bold = false;
+    document->updateTitlePageStyle(u"title"_s, style);
+    ScriptAssistSettings settings = ScriptAssistSettings::defaults();
+    settings.characterMatching = false;
+    document->updateScriptAssist(settings);
+
+    EXPECT_EQ(document->undoStack()->count(), 0);
+    EXPECT_EQ(fields->changes, 3);
+    EXPECT_EQ(member(document, u"title"_s), u"Shared"_s);
+    EXPECT_EQ(document->model().updatedAt, scriptTimestamp(m_clock->now()));
+    EXPECT_EQ(document->model().app, u"quirewell"_s);
+}
+
+} // namespace

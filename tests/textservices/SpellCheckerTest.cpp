@@ -1,0 +1,78 @@
+// Spell checking against the system's American English dictionary (hunspell-en-us), learning and
+// ignoring words, and quote substitution.
+#include "textservices/QuoteSubstitution.h"
+#include "textservices/SpellChecker.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SpellCheckerTest : public ::testing::Test {
+protected:
+    std::unique_ptr<SpellChecker> checker()
+    {
+        return std::make_unique<SpellChecker>(u"en_US"_s, SpellChecker::systemDictionaryFolders(), learnedPath());
+    }
+    QString learnedPath() const { return m_folder.filePath(u"Spelling/LearnedWords.txt"_s); }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(SpellCheckerTest, FlagsMisspeltWordsOnlyWithTheirOffsets)
+{
+    auto spelling = checker();
+    ASSERT_TRUE(spelling->isAvailable());
+    const QString text = u"He took teh 42 keys, didn\u2019t he? Don't wrry."_s;
+    const QList<MisspelledWord> words = spelling->misspelledWords(text);
+    ASSERT_EQ(words.size(), 2);
+    EXPECT_EQ(text.mid(words[0].start, words[0].length), u"teh"_s);
+    EXPECT_EQ(text.mid(words[1].start, words[1].length), u"wrry"_s);
+    EXPECT_TRUE(spelling->suggestions(u"teh"_s).contains(u"the"_s));
+    EXPECT_TRUE(spelling->misspelledWords(u""_s).isEmpty());
+}
+
+TEST_F(SpellCheckerTest, LearnedWordsPersistPrivatelyAndIgnoredOnesLastTheSession)
+{
+    {
+        auto spelling = checker();
+        ASSERT_FALSE(spelling->isCorrect(u"Quirewellian"_s));
+        const quint64 generation = spelling->generation();
+        spelling->learn(u"Quirewellian"_s);
+        EXPECT_TRUE(spelling->isCorrect(u"Quirewellian"_s));
+        EXPECT_GT(spelling->generation(), generation);
+        spelling->ignore(u"zorbly"_s);
+        EXPECT_TRUE(spelling->isCorrect(u"zorbly"_s));
+    }
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(learnedPath().toStdString()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    auto again = checker();
+    EXPECT_TRUE(again->isCorrect(u"Quirewellian"_s));
+    EXPECT_FALSE(again->isCorrect(u"zorbly"_s));
+}
+
+TEST_F(SpellCheckerTest, WithoutADictionaryNothingIsFlagged)
+{
+    SpellChecker none(u"xx_NONE"_s, {m_folder.path()}, {});
+    EXPECT_FALSE(none.isAvailable());
+    EXPECT_TRUE(none.misspelledWords(u"teh wrry"_s).isEmpty());
+}
+
+TEST(QuoteSubstitutionTest, OpensAfterSpacesAndOpenersAndClosesElsewhere)
+{
+    const std::tuple<QChar, QString, QChar> cases[] = {
+        {u'"', u""_s, u'\u201C'},       {u'"', u"Hi"_s, u'\u201D'},        {u'"', u"say "_s, u'\u201C'},
+        {u'"', u"("_s, u'\u201C'},      {u'\'', u"don"_s, u'\u2019'},      {u'\'', u"\u201C"_s, u'\u2018'},
+        {u'\'', u"rock and "_s, u'\u2018'}, {u'"', u"end.\u2014"_s, u'\u201C'}, {u'x', u""_s, u'x'},
+    };
+    for (const auto& [typed, before, expected] : cases)
+        EXPECT_EQ(QuoteSubstitution::substitute(typed, before), expected) << before.toStdString();
+}
+
+} // namespace
