@@ -3,7 +3,9 @@
 
 #include "document/DocumentLogging.h"
 #include "document/ScreenplayDocumentPendingSaves.h"
+#include "model/ScriptFileLimits.h"
 #include "platform/Async.h"
+#include "platform/BoundedFileRead.h"
 #include "platform/MainThread.h"
 #include "platform/NativeSharedClock.h"
 
@@ -16,27 +18,42 @@ namespace {
 struct FileContents {
     QByteArray data;
     std::optional<QDateTime> modified;
-    QString error; // empty when read
+    QString error;        // empty when read
+    bool refused = false; // too large, or no regular file: not a script, whatever it holds
 };
 
 FileContents readWholeFile(const QString& path)
 {
     expectOffMainThread("reading a script file");
     FileContents contents;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        contents.error = file.errorString();
+    auto bytes = readBoundedFile(path, maximumScriptFileBytes);
+    if (!bytes) {
+        contents.error = bytes.error().detail;
+        contents.refused = bytes.error().kind != BoundedReadError::Kind::Unreadable;
         return contents;
     }
-    contents.data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        contents.error = file.errorString();
-        return contents;
-    }
-    const QDateTime modified = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+    contents.data = std::move(*bytes);
+    const QDateTime modified = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
     if (modified.isValid())
         contents.modified = modified.toUTC();
     return contents;
+}
+
+QString outOfMemory()
+{
+    return QStringLiteral("not enough memory to read it");
+}
+
+std::optional<ScreenplayDocumentError> readFailure(const QString& path, const FileContents& contents)
+{
+    if (contents.error.isEmpty())
+        return std::nullopt;
+    if (contents.refused) {
+        ScriptFileError error = ScriptFileError::corruptFile();
+        error.detail = contents.error;
+        return ScreenplayDocumentError::notAScript(error);
+    }
+    return ScreenplayDocumentError::unreadable(path, contents.error);
 }
 
 // The file's name without its last extension, as titles of versions and imported scripts use it.
@@ -225,8 +242,14 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
     };
     auto job = [path] {
         Read read{readWholeFile(path), std::nullopt};
-        if (read.contents.error.isEmpty())
-            read.decoded = QuirewellDocumentModel::decodeReportingRepairs(read.contents.data);
+        if (read.contents.error.isEmpty()) {
+            try {
+                read.decoded = QuirewellDocumentModel::decodeReportingRepairs(read.contents.data);
+            } catch (const std::bad_alloc&) {
+                read.contents.error = outOfMemory();
+            }
+            read.contents.data.clear();
+        }
         return read;
     };
     // Jobs are named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
@@ -234,8 +257,8 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
     Read result = co_await reading;
     if (!self)
         co_return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("the document closed")));
-    if (!result.contents.error.isEmpty())
-        co_return std::unexpected(ScreenplayDocumentError::unreadable(path, result.contents.error));
+    if (auto failure = readFailure(path, result.contents))
+        co_return std::unexpected(*failure);
     if (!*result.decoded)
         co_return std::unexpected(ScreenplayDocumentError::notAScript(result.decoded->error()));
 
@@ -274,16 +297,20 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
     };
     auto job = [importers, path, reader,
                 progress]() -> std::expected<ScriptImporting::Imported, ScreenplayDocumentError> {
-            if (reader == Reader::FileImport)
-                return importers->fileImport(path, progress);
-            const FileContents contents = readWholeFile(path);
-            if (!contents.error.isEmpty())
-                return std::unexpected(ScreenplayDocumentError::unreadable(path, contents.error));
-            auto model = reader == Reader::Fdx ? importers->fdx(contents.data, path)
-                                               : importers->fountain(contents.data, path);
-            if (!model)
-                return std::unexpected(model.error());
-            return ScriptImporting::Imported{std::move(*model), QString()};
+            try {
+                if (reader == Reader::FileImport)
+                    return importers->fileImport(path, progress);
+                const FileContents contents = readWholeFile(path);
+                if (auto failure = readFailure(path, contents))
+                    return std::unexpected(*failure);
+                auto model = reader == Reader::Fdx ? importers->fdx(contents.data, path)
+                                                   : importers->fountain(contents.data, path);
+                if (!model)
+                    return std::unexpected(model.error());
+                return ScriptImporting::Imported{std::move(*model), QString()};
+            } catch (const std::bad_alloc&) {
+                return std::unexpected(ScreenplayDocumentError::unreadable(path, outOfMemory()));
+            }
         };
     // A Word or PDF import may take a while: its progress shows from the start, before a page is done.
     if (reader == Reader::FileImport)

@@ -105,7 +105,13 @@ ScreenplayDocumentController::openDocument(QString path, bool display)
     connect(document, &ScreenplayDocument::importProgressed, this,
             [this, path](int done, int total) { Q_EMIT openingProgress(path, done, total); });
     auto reading = document->read(path, typeNameForPath(path));
-    auto read = co_await reading;
+    std::expected<void, ScreenplayDocumentError> read;
+    try {
+        read = co_await reading;
+    } catch (const std::exception& error) {
+        // A reader's failure ends this open, never the application with every other script in it.
+        read = std::unexpected(ScreenplayDocumentError::unreadable(path, QString::fromLocal8Bit(error.what())));
+    }
     if (self)
         Q_EMIT self->openingFinished(path);
     if (!self || !document)

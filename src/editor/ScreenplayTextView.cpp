@@ -40,6 +40,7 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
     text->setDefaultFont(ScreenplayFormatting::font());
     text->setUndoRedoEnabled(false);
     m_layout = ScreenplayLayoutManager::install(text);
+    m_layout->setProgressive(true); // a pasted or opened paragraph of megabytes never stalls typing
     ScreenplayEditorText::fill(*text, {});
 
     connect(text, &QTextDocument::contentsChange, this, [this] { ++m_changeCount; });

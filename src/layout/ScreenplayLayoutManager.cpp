@@ -1,16 +1,26 @@
 #include "layout/ScreenplayLayoutManager.h"
 
 #include "layout/ScreenplayParagraph.h"
+#include "layout/LayoutLogging.h"
+#include "layout/UnbrokenRuns.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
+
+// More UTF-16 units than any line holds unless nearly all of them have no width.
+constexpr int unbrokenRunLength = 256;
+// The units of a long paragraph broken into lines in one turn of the event loop: a few milliseconds.
+constexpr int sliceUnits = 1 << 14;
 
 bool fixedHeight(const QTextBlockFormat& format)
 {
@@ -59,6 +69,7 @@ void ScreenplayLayoutManager::documentChanged(int from, int charsRemoved, int ch
         m_untouched.growth += qint64(charsAdded) - charsRemoved;
     }
 
+    notePendingEdit(from, charsRemoved, charsAdded);
     const double descent = QFontMetricsF(doc->defaultFont()).descent();
     const bool sameFont = descent == m_descent;
     m_descent = descent;
@@ -80,29 +91,178 @@ void ScreenplayLayoutManager::documentChanged(int from, int charsRemoved, int ch
         placeFrom(firstNumber);
     else
         placeFrom(firstNumber, last.blockNumber(), blockDelta);
+    m_leftOpen.clear(); // the rest belonged to paragraphs the edit removed
 }
 
 void ScreenplayLayoutManager::breakLines(const QTextBlock& block)
 {
-    const QTextBlockFormat format = block.blockFormat();
     QTextLayout* layout = block.layout();
+    // A paragraph left between slices is still being laid out: start it afresh.
+    const bool open = m_pending.removeIf([layout](const Pending& pending) { return pending.layout == layout; }) > 0;
+    if (open || m_leftOpen.removeAll(layout) > 0)
+        layout->setText(QString());
+
+    const QTextBlockFormat format = block.blockFormat();
     QTextOption option(format.alignment() & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
     option.setTextDirection(block.textDirection());
     layout->setTextOption(option);
+    // The engine forgets a paragraph's shaped text after each drawing unless told to keep it, and a long
+    // one would then be read through whole again for every paint; a paragraph left between slices
+    // must keep it in any case.
+    layout->setCacheEnabled(block.length() > progressiveLength);
 
-    const double right = m_container.width() - format.rightMargin();
+    Pending pending;
+    pending.layout = layout;
+    pending.position = block.position();
+    pending.length = block.length();
+    if (block.length() > unbrokenRunLength)
+        pending.runs = UnbrokenRuns(block.text(), unbrokenRunLength);
     layout->beginLayout();
-    for (int i = 0;; ++i) {
+    const bool progressive = m_progressive && block.length() > progressiveLength;
+    if (continueLines(block, pending, progressive ? sliceUnits : std::numeric_limits<int>::max()))
+        return;
+    // The rest is taken to hold lines at the rate of the part broken so far.
+    const qint64 done = std::max(pending.start, 1);
+    const qint64 rest = std::max(block.length() - 1 - pending.start, 0);
+    pending.estimatedLines = layout->lineCount() + int((rest * layout->lineCount() + done - 1) / done);
+    m_pending.append(std::move(pending));
+    schedulePending();
+}
+
+bool ScreenplayLayoutManager::continueLines(const QTextBlock& block, Pending& pending, int units)
+{
+    // The text engine fills a line word by word and, when the line's first word is wider than the
+    // line, fills it again character by character; it learns that only by measuring the whole word, so
+    // a paragraph of one unbroken word took time in the square of its length. A line that starts a run
+    // longer than any line can hold is filled character by character from the start: the same lines.
+    QTextLayout* layout = block.layout();
+    const QTextBlockFormat format = block.blockFormat();
+    const double right = m_container.width() - format.rightMargin();
+    const qint64 stop = qint64(pending.start) + units;
+    for (int i = layout->lineCount(); pending.start < stop; ++i) {
         QTextLine line = layout->createLine();
-        if (!line.isValid())
-            break;
+        if (!line.isValid()) {
+            layout->endLayout();
+            if (pending.characterMode) {
+                QTextOption option = layout->textOption();
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout->setTextOption(option);
+            }
+            return true;
+        }
+        if (!pending.runs.isEmpty() && pending.runs.longRunAt(pending.start) != pending.characterMode) {
+            pending.characterMode = !pending.characterMode;
+            QTextOption option = layout->textOption();
+            option.setWrapMode(pending.characterMode ? QTextOption::WrapAnywhere
+                                                     : QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout->setTextOption(option);
+        }
         const double x = format.leftMargin() + (i == 0 ? format.textIndent() : 0);
         line.setLineWidth(std::max(right - x, 1.0));
         line.setPosition(QPointF(x, 0));
+        pending.start = line.textStart() + line.textLength();
     }
-    layout->endLayout();
+    return false;
+}
+
+void ScreenplayLayoutManager::setProgressive(bool progressive)
+{
+    m_progressive = progressive;
+    if (!progressive)
+        complete();
+}
+
+void ScreenplayLayoutManager::schedulePending()
+{
+    if (m_sliceScheduled || m_pending.isEmpty())
+        return;
+    m_sliceScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_sliceScheduled = false;
+        breakPendingSlice();
+        schedulePending();
+    });
+}
+
+void ScreenplayLayoutManager::breakPendingSlice()
+{
+    if (m_pending.isEmpty())
+        return;
+    Pending& pending = m_pending.first();
+    const QTextBlock block = document()->findBlock(pending.position);
+    if (!block.isValid() || block.layout() != pending.layout || block.position() != pending.position) {
+        qCWarning(lcLayout) << "lost a paragraph between slices of its line breaking; breaking it whole";
+        m_pending.removeFirst();
+        if (block.isValid()) {
+            breakLines(block);
+            placeFrom(block.blockNumber());
+        }
+        return;
+    }
+    if (block.layout()->maximumWidth() <= 0) {
+        // The engine dropped what it had (nothing here should make it): break the paragraph whole.
+        qCWarning(lcLayout) << "a paragraph's layout was reset between slices; breaking it whole";
+        m_pending.removeFirst();
+        const bool progressive = std::exchange(m_progressive, false);
+        breakLines(block);
+        m_progressive = progressive;
+        placeFrom(block.blockNumber());
+        return;
+    }
+    const int first = block.layout()->lineCount();
+    if (continueLines(block, pending, sliceUnits)) {
+        m_pending.removeFirst();
+        placeFrom(block.blockNumber());
+        return;
+    }
+    // The new lines take the places the estimate held for them; nothing after the paragraph moves.
+    pending.nextLineTop = placeLines(block, first, block.layout()->lineCount(), pending.nextLineTop, pending.blockTop);
+}
+
+void ScreenplayLayoutManager::complete()
+{
+    int firstNumber = std::numeric_limits<int>::max();
+    while (!m_pending.isEmpty()) {
+        Pending pending = m_pending.takeFirst();
+        const QTextBlock block = document()->findBlock(pending.position);
+        if (!block.isValid() || block.layout() != pending.layout)
+            continue;
+        continueLines(block, pending, std::numeric_limits<int>::max());
+        firstNumber = std::min(firstNumber, block.blockNumber());
+    }
+    if (firstNumber != std::numeric_limits<int>::max())
+        placeFrom(firstNumber);
+}
+
+void ScreenplayLayoutManager::notePendingEdit(int from, int charsRemoved, int charsAdded)
+{
+    for (qsizetype i = 0; i < m_pending.size();) {
+        Pending& pending = m_pending[i];
+        // An edit inside the paragraph, or one that reaches its start (joining it to the one before),
+        // changes its text: the document has dropped its lines, or the paragraph is gone.
+        if (from < 0 || (from < pending.position + pending.length && from + charsRemoved >= pending.position)) {
+            m_leftOpen.append(pending.layout);
+            m_pending.removeAt(i);
+            continue;
+        }
+        if (from < pending.position)
+            pending.position += charsAdded - charsRemoved;
+        ++i;
+    }
+}
+
+ScreenplayLayoutManager::Pending* ScreenplayLayoutManager::pendingFor(const QTextBlock& block)
+{
+    if (m_pending.isEmpty())
+        return nullptr;
+    QTextLayout* layout = block.layout();
+    for (Pending& pending : m_pending) {
+        if (pending.layout == layout)
+            return &pending;
+    }
+    return nullptr;
 }
 
 double ScreenplayLayoutManager::lineHeight(const QTextBlock& block, const QTextLine& line) const
@@ -130,23 +290,14 @@ void ScreenplayLayoutManager::placeFrom(int blockNumber, int lastChanged, int bl
         QTextLayout* layout = block.layout();
         if (layout->lineCount() == 0)
             breakLines(block);
-        const QTextBlockFormat format = block.blockFormat();
-        const bool fixed = fixedHeight(format);
-        const bool forced = ScreenplayParagraph::pageBreakBefore(format);
         double blockTop = y;
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            QTextLine line = layout->lineAt(i);
-            const double height = fixed ? format.lineHeight() : line.height();
-            const QRectF proposed(0, y, m_container.width(), height + (i == 0 ? format.topMargin() : 0));
-            const QRectF fragment = m_container.lineFragmentRect(proposed, forced && i == 0);
-            if (i == 0)
-                blockTop = fragment.top();
-            const double top = fragment.bottom() - height;
-            // A fixed-height line keeps the font's descent below its baseline; its ascent may reach
-            // above the line's top, as it does on paper.
-            const double lineY = fixed ? top + height - m_descent - line.ascent() : top;
-            line.setPosition(QPointF(line.position().x(), lineY - blockTop));
-            y = fragment.bottom();
+        if (Pending* pending = pendingFor(block)) {
+            y = placeLines(block, 0, layout->lineCount(), y, blockTop);
+            pending->nextLineTop = y;
+            pending->blockTop = blockTop;
+            y = placeLines(block, layout->lineCount(), pending->estimatedLines, y, blockTop);
+        } else {
+            y = placeLines(block, 0, layout->lineCount(), y, blockTop);
         }
         layout->setPosition(QPointF(0, blockTop));
         m_blockBottoms[block.blockNumber()] = y;
@@ -154,6 +305,35 @@ void ScreenplayLayoutManager::placeFrom(int blockNumber, int lastChanged, int bl
     Q_EMIT documentSizeChanged(documentSize());
     Q_EMIT pageCountChanged(pageCount());
     Q_EMIT update();
+}
+
+double ScreenplayLayoutManager::placeLines(const QTextBlock& block, int first, int end, double y, double& blockTop)
+{
+    QTextLayout* layout = block.layout();
+    const QTextBlockFormat format = block.blockFormat();
+    const bool fixed = fixedHeight(format);
+    const bool forced = ScreenplayParagraph::pageBreakBefore(format);
+    const int laid = layout->lineCount();
+    // Lines not broken yet stand in at the height of the last one that is.
+    double height = laid == 0 ? 0 : (fixed ? format.lineHeight() : layout->lineAt(laid - 1).height());
+    for (int i = first; i < end; ++i) {
+        QTextLine line = i < laid ? layout->lineAt(i) : QTextLine();
+        if (i < laid)
+            height = fixed ? format.lineHeight() : line.height();
+        const QRectF proposed(0, y, m_container.width(), height + (i == 0 ? format.topMargin() : 0));
+        const QRectF fragment = m_container.lineFragmentRect(proposed, forced && i == 0);
+        if (i == 0)
+            blockTop = fragment.top();
+        if (i < laid) {
+            const double top = fragment.bottom() - height;
+            // A fixed-height line keeps the font's descent below its baseline; its ascent may reach
+            // above the line's top, as it does on paper.
+            const double lineY = fixed ? top + height - m_descent - line.ascent() : top;
+            line.setPosition(QPointF(line.position().x(), lineY - blockTop));
+        }
+        y = fragment.bottom();
+    }
+    return y;
 }
 
 double ScreenplayLayoutManager::textTop(const QTextBlock& block, const QTextLine& line) const

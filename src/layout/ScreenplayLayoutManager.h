@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout/ScreenplayTextContainer.h"
+#include "layout/UnbrokenRuns.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QList>
@@ -9,6 +10,7 @@
 
 class QTextBlock;
 class QTextDocument;
+class QTextLayout;
 class QTextLine;
 
 // Lays out a document of screenplay paragraphs as pages: every paragraph is broken into lines at its
@@ -41,6 +43,18 @@ public:
 
     // Makes a layout manager in page mode the layout of `document` (which owns it) and lays the text out.
     static ScreenplayLayoutManager* install(QTextDocument* document);
+
+    // With progressive layout on, a paragraph longer than `progressiveLength` units is broken into lines
+    // a slice at a time, between turns of the event loop, so that opening or pasting it never holds the
+    // main thread for long; until it is done, its rest counts as lines of its last line's height at the
+    // rate of its first slice, and pages and places after it follow that estimate. Off by default:
+    // printing and tests read complete pages.
+    static constexpr int progressiveLength = 1 << 16;
+    void setProgressive(bool progressive);
+    // Whether a paragraph still waits for some of its lines.
+    bool isComplete() const { return m_pending.isEmpty(); }
+    // Breaks whatever is still waiting, now.
+    void complete();
 
     ScreenplayPageFlowMode pageFlowMode() const { return m_container.pageFlowMode(); }
     // Sets the flow mode of the manager and its container and places every line again.
@@ -75,7 +89,30 @@ protected:
 private:
     explicit ScreenplayLayoutManager(QTextDocument* document);
 
+    // A paragraph left in the middle of its line breaking, to go on with later.
+    struct Pending {
+        QTextLayout* layout = nullptr; // identity only: its block may be gone
+        int position = 0;              // of the block, kept up to date through edits
+        int length = 0;
+        int start = 0;         // the first unit not yet on a line
+        bool characterMode = false;
+        UnbrokenRuns runs;
+        int estimatedLines = 0; // lines the whole paragraph is taken to hold until it is done
+        double blockTop = 0;    // where it was last placed
+        double nextLineTop = 0; // where its next line goes
+    };
+
     void breakLines(const QTextBlock& block);
+    // Adds lines to `pending` until `units` more of its text are on lines or it is done; answers done.
+    bool continueLines(const QTextBlock& block, Pending& pending, int units);
+    void breakPendingSlice();
+    void schedulePending();
+    // Follows an edit with the pending paragraphs' positions; those it touched are dropped.
+    void notePendingEdit(int from, int charsRemoved, int charsAdded);
+    Pending* pendingFor(const QTextBlock& block);
+    // Places lines [first, end) of `block` from `y` on (setting `blockTop` at line 0) and answers the
+    // bottom of the last; lines past those broken so far only take their room.
+    double placeLines(const QTextBlock& block, int first, int end, double y, double& blockTop);
     // Places the lines of every block from `blockNumber` on. Blocks after `lastChanged` whose text and
     // format did not change, and which start where they started before the edit (`blockDelta` blocks
     // later or earlier), keep their places, and so do all after them: placing stops there.
@@ -89,4 +126,8 @@ private:
     QList<double> m_blockBottoms; // by block number: the bottom of the block's last line
     double m_descent = 0;         // of the document's font: where fixed-height lines put their baseline
     bool m_installing = false;
+    bool m_progressive = false;
+    bool m_sliceScheduled = false;
+    QList<Pending> m_pending;
+    QList<QTextLayout*> m_leftOpen; // layouts of paragraphs an edit touched while they were pending
 };

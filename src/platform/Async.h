@@ -29,6 +29,8 @@ QCoro::Task<R> runOn(SerialExecutor& executor, F job)
     co_return co_await executor.submit(std::move(job));
 }
 
+// A job's exception is rethrown at the co_await, on the awaiting thread.
+
 // Runs `job` on a thread of the global pool, for heavy work that needs no ordering.
 template <typename F, typename R = std::invoke_result_t<F&>>
 QCoro::Task<R> runInBackground(F job)
@@ -38,10 +40,15 @@ QCoro::Task<R> runInBackground(F job)
     QFuture<R> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, job = std::make_shared<F>(std::move(job))] {
-        if constexpr (std::is_void_v<R>)
-            (*job)();
-        else
-            promise->addResult((*job)());
+        try {
+            if constexpr (std::is_void_v<R>)
+                (*job)();
+            else
+                promise->addResult((*job)());
+        } catch (...) {
+            // An exception leaving a pool thread would end the process: it is rethrown at the co_await.
+            promise->setException(std::current_exception());
+        }
         promise->finish();
     });
     co_return co_await future;

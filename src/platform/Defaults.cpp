@@ -1,6 +1,7 @@
 #include "platform/Defaults.h"
 
 #include "platform/PlatformLog.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -104,6 +105,15 @@ Defaults::Defaults(std::unique_ptr<QSettings> settings, QObject* parent)
     // QSettings writes itself out at the next turn of its thread's event loop; that write is taken
     // here so that it runs under the same lock as writes coming from other threads.
     m_settings->installEventFilter(this);
+    keepPrivate();
+}
+
+void Defaults::keepPrivate() const
+{
+    // The file lists the writer's recent scripts among other things. QSettings writes a new file and
+    // renames it over the old one, so the file's mode is checked again after every write.
+    if (auto made = ensurePrivateFile(m_settings->fileName()); !made)
+        qCWarning(lcPlatform) << "could not make the defaults file private:" << made.error().message();
 }
 
 bool Defaults::eventFilter(QObject* watched, QEvent* event)
@@ -264,4 +274,5 @@ void Defaults::sync()
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
         qCWarning(lcPlatform) << "could not write the defaults file" << m_settings->fileName();
+    keepPrivate();
 }

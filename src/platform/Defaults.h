@@ -13,7 +13,8 @@ class QSettings;
 class QVariant;
 
 // The user's defaults: small typed values under keys spelled exactly as their callers spell them
-// ("quirewell.autosave.intervalMinutes", "QuirewellSidePanelWidth"), kept in an INI file.
+// ("quirewell.autosave.intervalMinutes", "QuirewellSidePanelWidth"), kept in an INI file that only its
+// owner may read (0600, in a 0700 folder).
 //
 // Every read says whether a value of that kind is there. The INI file keeps Booleans and numbers as
 // text ("false", "5", "0.5"), so the reads parse text; a value of another kind (a "yes" read as a
@@ -70,6 +71,7 @@ private:
     Defaults(std::unique_ptr<QSettings> settings, QObject* parent);
     std::optional<QVariant> stored(const QString& key) const;
     void write(const QString& key, const QVariant& value);
+    void keepPrivate() const;
 
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;

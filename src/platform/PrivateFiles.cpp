@@ -74,6 +74,26 @@ std::expected<void, PrivateFileError> ensurePrivateFolder(const QString& folder)
     return {};
 }
 
+std::expected<void, PrivateFileError> ensurePrivateFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (auto folder = ensurePrivateFolder(info.path()); !folder)
+        return std::unexpected(folder.error());
+    if (info.isDir())
+        return std::unexpected(failure(PrivateFileError::Kind::Open, path, QStringLiteral("A folder has that name.")));
+    if (!info.exists()) {
+        QFile file(path);
+        // Made with its final permissions, so no one else can open it between creation and a chmod.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, privateFilePermissions) && !QFileInfo::exists(path))
+            return std::unexpected(failure(PrivateFileError::Kind::Open, path, file.errorString()));
+    }
+    const QFileInfo existing(path);
+    if ((existing.permissions() & sharedPermissions) && !QFile::setPermissions(path, privateFilePermissions))
+        return std::unexpected(failure(PrivateFileError::Kind::Open, path,
+                                       QStringLiteral("Its permissions could not be restricted.")));
+    return {};
+}
+
 std::expected<void, PrivateFileError> writePrivateFile(const QString& path, const QByteArray& contents)
 {
     expectOffMainThread("writing a private file");

@@ -31,6 +31,11 @@ QString applicationDataFolder();
 // folder may not exist yet.
 std::expected<void, PrivateFileError> ensurePrivateFolder(const QString& folder);
 
+// Makes the file at `path` private for a writer that is not ours (such as QSettings): its folder as
+// ensurePrivateFolder() does, the file created empty as 0600 when missing, else narrowed to 0600 when
+// others may read it. Blocks on the disk.
+std::expected<void, PrivateFileError> ensurePrivateFile(const QString& path);
+
 // Replaces the file at `path` with `contents` atomically (the old contents stay whole if anything
 // fails), as a 0600 file, creating its folder (0700) when missing. Blocks on the disk.
 std::expected<void, PrivateFileError> writePrivateFile(const QString& path, const QByteArray& contents);

@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <exception>
+
 SerialExecutor::SerialExecutor(const QString& name)
     : m_name(name)
 {
@@ -58,10 +60,25 @@ void SerialExecutor::run()
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
         lock.unlock();
-        job();
+        try {
+            job();
+        } catch (...) {
+            logFailedJob(m_name, std::current_exception());
+        }
         job = nullptr; // release what the job held before counting it done
         lock.relock();
         ++m_done;
         m_jobDone.wakeAll();
+    }
+}
+
+void SerialExecutor::logFailedJob(const QString& name, std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        qCWarning(lcPlatform) << name << "job failed:" << exception.what();
+    } catch (...) {
+        qCWarning(lcPlatform) << name << "job failed";
     }
 }

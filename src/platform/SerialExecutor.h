@@ -9,8 +9,10 @@
 #include <QWaitCondition>
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class QThread;
@@ -22,6 +24,9 @@ class QThread;
 //
 // The worker has no event loop: a job is a plain function that runs to its end. Objects that need an
 // event loop belong on the main thread, with the job doing only the blocking part.
+//
+// A job that throws ends with its exception: a future from submit() rethrows it where it is read, and
+// a plain job's is logged; the worker goes on with the next job.
 //
 // Destruction drains: every job posted before or during destruction runs before the destructor
 // returns. Destroying the executor from one of its own jobs is a programming error.
@@ -44,7 +49,7 @@ public:
     QFuture<R> submit(F job);
 
     // Queues `job`; then calls `done` with its result on the thread of `context`, through the event
-    // loop. Nothing is called when `context` is destroyed first.
+    // loop. Nothing is called when `context` is destroyed first, or when the job threw (that is logged).
     template <typename F, typename Done>
     void post(F job, QObject* context, Done done);
 
@@ -60,6 +65,7 @@ public:
 
 private:
     void run();
+    static void logFailedJob(const QString& name, std::exception_ptr error);
 
     const QString m_name;
     mutable QMutex m_mutex;
@@ -79,10 +85,15 @@ QFuture<R> SerialExecutor::submit(F job)
     QFuture<R> future = promise.future();
     promise.start();
     post([promise = std::move(promise), job = std::move(job)]() mutable {
-        if constexpr (std::is_void_v<R>)
-            job();
-        else
-            promise.addResult(job());
+        try {
+            if constexpr (std::is_void_v<R>)
+                job();
+            else
+                promise.addResult(job());
+        } catch (...) {
+            // Rethrown where the future is read, on the caller's thread; never out of the worker.
+            promise.setException(std::current_exception());
+        }
         promise.finish();
     });
     return future;
@@ -99,12 +110,26 @@ void SerialExecutor::post(F job, QObject* context, Done done)
         watcher->moveToThread(context->thread());
     QObject::connect(context, &QObject::destroyed, watcher, &QObject::deleteLater);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, done = std::move(done)]() mutable {
+                     [watcher, done = std::move(done), name = m_name]() mutable {
                          watcher->deleteLater();
-                         if constexpr (std::is_void_v<R>)
+                         if constexpr (std::is_void_v<R>) {
+                             try {
+                                 watcher->future().waitForFinished(); // rethrows the job's exception
+                             } catch (...) {
+                                 logFailedJob(name, std::current_exception());
+                                 return;
+                             }
                              done();
-                         else
-                             done(watcher->result());
+                         } else {
+                             std::optional<R> result;
+                             try {
+                                 result.emplace(watcher->result());
+                             } catch (...) {
+                                 logFailedJob(name, std::current_exception());
+                                 return;
+                             }
+                             done(std::move(*result));
+                         }
                      });
     watcher->setFuture(submit(std::move(job)));
 }

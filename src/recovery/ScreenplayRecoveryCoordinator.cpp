@@ -1,6 +1,8 @@
 #include "recovery/ScreenplayRecoveryCoordinator.h"
 
+#include "model/ScriptFileLimits.h"
 #include "platform/Async.h"
+#include "platform/BoundedFileRead.h"
 #include "recovery/RecoveryDocument.h"
 #include "recovery/RecoveryLog.h"
 #include "recovery/RecoveryPromptView.h"
@@ -28,12 +30,13 @@ QList<RecoveredScreenplay> offerable(const ScreenplayStores& stores, const Scree
             offered.append(std::move(work));
             continue;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        // The script file is the writer's to point anywhere: read no more of it than a script can be.
+        const auto bytes = readBoundedFile(path, maximumScriptFileBytes);
+        if (!bytes) {
             offered.append(std::move(work));
             continue;
         }
-        const auto onDisk = QuirewellDocumentModel::decodeReportingRepairs(file.readAll());
+        const auto onDisk = QuirewellDocumentModel::decodeReportingRepairs(*bytes);
         if (!onDisk || ScreenplayVersionStore::contentHash(onDisk->model) != ScreenplayVersionStore::contentHash(work.model)) {
             offered.append(std::move(work));
             continue;

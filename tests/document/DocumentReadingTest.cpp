@@ -1,6 +1,7 @@
 // Opening scripts: native and legacy files, repairs, failures, the choice of reader and imports.
 #include "DocumentTestSupport.h"
 
+#include "model/ScriptFileLimits.h"
 #include "support/TestPaths.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@ namespace {
 struct FakeImporters : ScriptImporting {
     std::expected<QuirewellDocumentModel, ScreenplayDocumentError> fdx(const QByteArray&, const QString&) override
     {
+        if (exhaust)
+            throw std::bad_alloc();
         note(u"fdx"_s);
         return imported(u"From FDX"_s);
     }
@@ -52,6 +55,7 @@ struct FakeImporters : ScriptImporting {
     QMutex mutex;
     QStringList calls;
     bool refuse = false;
+    bool exhaust = false;
     std::optional<bool> importedOnMainThread;
 };
 
@@ -148,6 +152,52 @@ TEST_F(DocumentReadingTest, FailedReadKeepsTheScriptAsItWas)
         EXPECT_FALSE(document->lastSuccessfulSaveAt());
     }
     EXPECT_TRUE(m_versions->requests().isEmpty());
+}
+
+// A script past any sane size, or a device that never ends, is refused before it is read: reading it
+// whole would take all memory and end the application with every open script's unsaved work.
+TEST_F(DocumentReadingTest, FilesPastTheSizeBoundAndDevicesAreRefusedUnread)
+{
+    const auto sparse = [&](const QString& name, qint64 size) {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+        return file.fileName();
+    };
+    const QString zero = path(u"zero.qwg"_s);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, zero));
+    const QString cases[] = {
+        sparse(u"huge.qwg"_s, qint64(8) << 30),
+        sparse(u"past.qwg"_s, maximumScriptFileBytes + 1),
+        sparse(u"huge.fdx"_s, qint64(8) << 30),
+        sparse(u"huge.fountain"_s, qint64(8) << 30),
+        u"/dev/zero"_s,
+        zero,
+    };
+    for (const QString& file : cases) {
+        SCOPED_TRACE(file.toStdString());
+        ScreenplayDocument* document = untitled(script({u"Keep me."_s}));
+
+        auto read = await(document->read(file, QString()));
+
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error().kind, ScreenplayDocumentError::Kind::NotAScript);
+        EXPECT_EQ(read.error().message, u"The file couldn't be opened because it isn't in the correct format."_s);
+        EXPECT_EQ(document->model().elements, elements({u"Keep me."_s}));
+    }
+    EXPECT_TRUE(m_fakeImporters->calls.isEmpty());
+}
+
+TEST_F(DocumentReadingTest, ImporterRunningOutOfMemoryIsAnErrorNotAnEnd)
+{
+    m_fakeImporters->exhaust = true;
+    const QString file = writeBytes(u"big.fdx"_s, "<FinalDraft/>");
+
+    auto opened = await(controller().openDocument(file));
+
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().kind, ScreenplayDocumentError::Kind::Unreadable);
+    EXPECT_EQ(opened.error().message, u"The file “big.fdx” couldn’t be opened."_s);
+    EXPECT_TRUE(controller().documents().isEmpty());
 }
 
 TEST_F(DocumentReadingTest, ControllerAnswersAnUnreadableFileWithItsErrorAndNoDocument)

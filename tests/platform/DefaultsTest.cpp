@@ -1,6 +1,7 @@
 #include "platform/Defaults.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sys/stat.h>
 
 class DefaultsTest : public ::testing::Test {
 protected:
@@ -237,4 +239,60 @@ TEST(DefaultsStandard, LivesInTheUsersConfigurationFolder)
 
     EXPECT_EQ(Defaults::standard().fileName(), config + QStringLiteral("/Quirewell/Quirewell.ini"));
     EXPECT_EQ(&Defaults::standard(), &Defaults::standard());
+}
+
+namespace {
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+// Lets every process on the machine read what is created while it lives, as a careless umask would.
+class OpenUmask {
+public:
+    OpenUmask() : m_previous(::umask(0)) {}
+    ~OpenUmask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+} // namespace
+
+// The file lists the writer's recent scripts: only its owner may read it, whatever the umask, whether
+// it is new or was left readable by an older version, and after every rewrite.
+TEST_F(DefaultsTest, FileAndFolderArePrivate)
+{
+    const OpenUmask umask;
+    struct Case {
+        const char* name;
+        bool existing;
+    };
+    for (const Case& c : {Case{"new file in a new folder", false}, Case{"readable file in a readable folder", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString settingsFolder = folder.filePath(QString::fromLatin1(c.existing ? "old" : "new/Quirewell"));
+        const QString file = settingsFolder + QStringLiteral("/Quirewell.ini");
+        if (c.existing) {
+            ASSERT_TRUE(QDir().mkpath(settingsFolder));
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("[General]\nrecent=/home/writer/Pilot.qwg\n");
+            old.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(settingsFolder).constData(), 0755), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+        }
+
+        Defaults defaults(file);
+
+        EXPECT_EQ(modeOf(settingsFolder), 0700);
+        EXPECT_EQ(modeOf(file), 0600);
+        defaults.setString(QStringLiteral("recent"), QStringLiteral("/home/writer/Second.qwg"));
+        defaults.sync();
+        EXPECT_EQ(modeOf(file), 0600);
+        EXPECT_EQ(Defaults(file).stringValue(QStringLiteral("recent")), QStringLiteral("/home/writer/Second.qwg"));
+    }
 }

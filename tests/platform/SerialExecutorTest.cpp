@@ -277,3 +277,50 @@ TEST(MainThread, PostRunsTheActionOnTheMainThread)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ranOn != nullptr; }, 10'000));
     EXPECT_EQ(ranOn, mainThread());
 }
+
+namespace {
+
+QCoro::Task<QString> failingAwait(SerialExecutor* executor)
+{
+    auto failing = [] {
+        throw std::bad_alloc();
+        return 1;
+    };
+    try {
+        if (executor) {
+            auto task = runOn(*executor, std::move(failing));
+            co_await task;
+        } else {
+            auto task = runInBackground(std::move(failing));
+            co_await task;
+        }
+    } catch (const std::bad_alloc&) {
+        co_return QStringLiteral("bad_alloc at the co_await");
+    }
+    co_return QStringLiteral("no exception");
+}
+
+} // namespace
+
+// An exception leaving a worker thread would end the process, and every unsaved script with it.
+TEST(Async, JobExceptionsReachTheAwaiterAndTheWorkerGoesOn)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("qw.platform.warning=false"));
+    SerialExecutor executor;
+    QObject context;
+    bool callbackCalled = false;
+
+    EXPECT_EQ(QCoro::waitFor(failingAwait(&executor)), QStringLiteral("bad_alloc at the co_await"));
+    EXPECT_EQ(QCoro::waitFor(failingAwait(nullptr)), QStringLiteral("bad_alloc at the co_await"));
+    executor.post([] { throw std::runtime_error("plain job"); });
+    executor.post([]() -> int { throw std::runtime_error("job with a callback"); }, &context,
+                  [&](int) { callbackCalled = true; });
+    std::atomic<bool> laterJobRan = false;
+    executor.post([&] { laterJobRan = true; });
+    executor.flush();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(laterJobRan);
+    EXPECT_FALSE(callbackCalled) << "a failed job has no result to hand on";
+    QLoggingCategory::setFilterRules(QString());
+}
