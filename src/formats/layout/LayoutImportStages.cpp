@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 
 using NativeLayoutImport::Item;
@@ -66,6 +67,36 @@ bool passesCueTest(const Line& block, double margin)
     return !isSceneHeading(block.text) && relativeIndent(block, margin) > 0.8;
 }
 
+// The rows of a page by their key (the y of their first item), so that placing an item looks at the few
+// rows near its y instead of every row: an item joins the first row made whose key lies within 2 points.
+// Keys of different rows lie more than 2 points apart, so a window of 4 points either side holds every
+// candidate; the exact test decides, as a walk over all rows would.
+class RowIndex {
+public:
+    qsizetype rowFor(const QList<double>& keys, double y) const
+    {
+        // A comparison with a NaN is never "more than 2 points apart": such an item joins the first row,
+        // and once the first row's key is NaN, every item does.
+        if (!keys.isEmpty() && (std::isnan(y) || std::isnan(keys.first())))
+            return 0;
+        qsizetype found = keys.size();
+        for (auto it = m_rows.lower_bound(y - 4.0); it != m_rows.end() && it->first <= y + 4.0; ++it) {
+            if (!(std::abs(it->first - y) > 2.0))
+                found = std::min(found, it->second);
+        }
+        return found;
+    }
+
+    void add(double key, qsizetype row)
+    {
+        if (!std::isnan(key))
+            m_rows.emplace(key, row);
+    }
+
+private:
+    std::multimap<double, qsizetype> m_rows;
+};
+
 } // namespace
 
 bool isSceneHeading(const QString& text)
@@ -75,20 +106,24 @@ bool isSceneHeading(const QString& text)
     return searches(heading, text);
 }
 
+// These three patterns match no text holding a space; most lines hold one, and a regular expression
+// costs far more than the look.
 bool isSceneNumberToken(const QString& text)
 {
     static const IcuRegex token = pattern(u"^[A-Z]?\\d+[A-Z]?\\.?$");
-    return searches(token, text);
+    return !text.contains(u' ') && searches(token, text);
 }
 
 bool isPageNumber(const QString& text)
 {
     static const IcuRegex number = pattern(u"^\\d+\\.?$");
-    return searches(number, text);
+    return !text.contains(u' ') && searches(number, text);
 }
 
 bool isFurniture(const QString& text)
 {
+    if (text.contains(u' '))
+        return false;
     static const IcuRegex furniture
         = pattern(u"^\\(?(MORE|CONTINUED|CONT'D|CONT\u2019D)\\)?:?$|^CONTINUED:?$|^\\(CONTINUED\\)$",
                   IcuRegex::Option::CaseInsensitive);
@@ -114,13 +149,13 @@ QList<Line> lines(const Page& page, int pageIndex)
 {
     QList<double> keys;
     QList<QList<const Item*>> rows;
+    RowIndex index;
     for (const Item& item : page.items) {
         if (FountainText::trimWhite(item.text).isEmpty())
             continue;
-        qsizetype row = 0;
-        while (row < keys.size() && std::abs(keys[row] - item.y) > 2.0)
-            ++row;
+        const qsizetype row = index.rowFor(keys, item.y);
         if (row == keys.size()) {
+            index.add(item.y, row);
             keys.append(item.y);
             rows.append(QList<const Item*>());
         }
@@ -131,6 +166,7 @@ QList<Line> lines(const Page& page, int pageIndex)
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keys[a] > keys[b]; });
 
     QList<Line> made;
+    made.reserve(keys.size());
     for (const qsizetype row : order) {
         QList<const Item*> items = rows[row];
         std::stable_sort(items.begin(), items.end(), [](const Item* a, const Item* b) { return a->x < b->x; });
@@ -205,12 +241,14 @@ std::optional<double> mostCommon(const QList<double>& values)
     return double(*best) / 20.0;
 }
 
-QList<Line> blocks(const QList<Line>& lines, double lineHeight)
+QList<Line> blocks(QList<Line> lines, double lineHeight)
 {
-    QList<Line> made;
-    for (const Line& line : lines) {
-        if (!made.isEmpty() && !line.styleHint) {
-            Line& block = made.last();
+    // Merged in place: blocks[0, made) are done, and a long page is not copied into a new list.
+    qsizetype made = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        Line& line = lines[i];
+        if (made > 0 && !line.styleHint) {
+            Line& block = lines[made - 1];
             const double dy = block.y - line.y;
             const bool openParenthetical = block.text.startsWith(u'(') && !block.text.endsWith(u')');
             const bool lined = openParenthetical && line.x > block.x ? line.x - block.x <= 8.0
@@ -223,11 +261,13 @@ QList<Line> blocks(const QList<Line>& lines, double lineHeight)
                 continue;
             }
         }
-        Line block = line;
-        block.lines = 1;
-        made.append(std::move(block));
+        line.lines = 1;
+        if (made != i)
+            lines[made] = std::move(line);
+        ++made;
     }
-    return made;
+    lines.resize(made);
+    return lines;
 }
 
 double actionMargin(const QList<Line>& lines)
@@ -286,37 +326,53 @@ Levels learnLevels(const QList<Line>& blocks, double margin)
 QList<Line> stripSceneNumbers(QList<Line> lines, double margin)
 {
     QList<bool> kept(lines.size(), true);
+    // The lines by their y, so that finding a number's row looks only near it, not at every line.
+    std::multimap<double, qsizetype> byY;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!std::isnan(lines[i].y))
+            byY.emplace(lines[i].y, i);
+    }
+    // The first line in page order on the number's row that the test accepts, or none.
+    const auto firstOnRow = [&](qsizetype i, const auto& accepts) -> std::optional<qsizetype> {
+        const double y = lines[i].y;
+        std::optional<qsizetype> found;
+        if (std::isnan(y))
+            return found;
+        for (auto it = byY.lower_bound(y - 4.0); it != byY.end() && it->first <= y + 4.0; ++it) {
+            const qsizetype m = it->second;
+            if (m != i && std::abs(lines[m].y - y) <= 2.0 && accepts(lines[m]) && (!found || m < *found))
+                found = m;
+        }
+        return found;
+    };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line& number = lines[i];
         if (!isSceneNumberToken(number.text))
             continue;
-        const auto onRow = [&](qsizetype m) { return m != i && std::abs(lines[m].y - number.y) <= 2.0; };
         if (number.x < margin - 14.4) {
             kept[i] = false;
-            for (qsizetype m = 0; m < lines.size(); ++m) {
-                if (onRow(m) && lines[m].x >= margin - 7.2) {
-                    QString text = number.text;
-                    if (text.endsWith(u'.'))
-                        text.chop(1);
-                    lines[m].sceneNumber = text;
-                    break;
-                }
+            if (const auto m = firstOnRow(i, [&](const Line& line) { return line.x >= margin - 7.2; })) {
+                QString text = number.text;
+                if (text.endsWith(u'.'))
+                    text.chop(1);
+                lines[*m].sceneNumber = text;
             }
         } else if (number.x > margin + 360.0) {
-            for (qsizetype m = 0; m < lines.size(); ++m) {
-                if (onRow(m)) {
-                    kept[i] = false;
-                    break;
-                }
-            }
+            if (firstOnRow(i, [](const Line&) { return true; }))
+                kept[i] = false;
         }
     }
-    QList<Line> remaining;
+    // Compacted in place: a long page is not copied into a new list.
+    qsizetype out = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (kept[i])
-            remaining.append(std::move(lines[i]));
+        if (!kept[i])
+            continue;
+        if (out != i)
+            lines[out] = std::move(lines[i]);
+        ++out;
     }
-    return remaining;
+    lines.resize(out);
+    return lines;
 }
 
 std::optional<QString> titleFrom(const QList<Line>& lines, const Page& page)
