@@ -6,12 +6,14 @@
 #include "formats/fountain/FountainText.h"
 #include "platform/IcuRegex.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <utility>
 
 using NativeLayoutImport::Item;
 using NativeLayoutImport::Page;
@@ -69,8 +71,9 @@ bool passesCueTest(const Line& block, double margin)
 
 // The rows of a page by their key (the y of their first item), so that placing an item looks at the few
 // rows near its y instead of every row: an item joins the first row made whose key lies within 2 points.
-// Keys of different rows lie more than 2 points apart, so a window of 4 points either side holds every
-// candidate; the exact test decides, as a walk over all rows would.
+// Keys sit in cells 4 points tall, so the item's cell and its two neighbours hold every candidate (at
+// magnitudes where a cell number is inexact, keys within 2 points are equal and share a cell); the exact
+// test decides among them, as a walk over all rows would.
 class RowIndex {
 public:
     qsizetype rowFor(const QList<double>& keys, double y) const
@@ -80,9 +83,15 @@ public:
         if (!keys.isEmpty() && (std::isnan(y) || std::isnan(keys.first())))
             return 0;
         qsizetype found = keys.size();
-        for (auto it = m_rows.lower_bound(y - 4.0); it != m_rows.end() && it->first <= y + 4.0; ++it) {
-            if (!(std::abs(it->first - y) > 2.0))
-                found = std::min(found, it->second);
+        const double cell = cellOf(y);
+        for (const double near : {cell - 1.0, cell, cell + 1.0}) {
+            const auto rows = m_cells.constFind(near);
+            if (rows == m_cells.cend())
+                continue;
+            for (const qsizetype row : *rows) {
+                if (!(std::abs(keys[row] - y) > 2.0))
+                    found = std::min(found, row);
+            }
         }
         return found;
     }
@@ -90,17 +99,26 @@ public:
     void add(double key, qsizetype row)
     {
         if (!std::isnan(key))
-            m_rows.emplace(key, row);
+            m_cells[cellOf(key)].append(row);
     }
 
+    // Plus 0.0 makes a cell of -0 the cell of 0.
+    static double cellOf(double y) { return std::floor(y / 4.0) + 0.0; }
+
 private:
-    std::multimap<double, qsizetype> m_rows;
+    QHash<double, QList<qsizetype>> m_cells;
 };
 
 } // namespace
 
 bool isSceneHeading(const QString& text)
 {
+    // Every heading starts with I or E; any other plain ASCII start is refused without the pattern.
+    if (text.isEmpty())
+        return false;
+    if (const char16_t first = text.front().unicode();
+        first < 0x80 && first != u'I' && first != u'i' && first != u'E' && first != u'e')
+        return false;
     static const IcuRegex heading = pattern(u"^(INT\\.?/EXT\\.?|EXT\\.?/INT\\.?|INT/EXT|I/E\\.?|INT\\.|EXT\\.|EST\\.)\\s+",
                                              IcuRegex::Option::CaseInsensitive);
     return searches(heading, text);
@@ -173,19 +191,25 @@ QList<Line> lines(const Page& page, int pageIndex)
         qsizetype first = 0;
         const auto finish = [&](qsizetype end) {
             QString text;
-            double previousEnd = items[first]->x;
-            for (qsizetype i = first; i < end; ++i) {
-                if (!text.isEmpty() && items[i]->x - previousEnd > 1.5)
-                    text.append(u' ');
-                text.append(FountainText::trimWhite(items[i]->text));
-                previousEnd = items[i]->x + items[i]->width;
+            if (end - first == 1) {
+                // A line of one item (every paragraph of a Word file) needs no joining.
+                text = FountainText::normalizeWhitespace(FountainText::trimWhite(items[first]->text));
+            } else {
+                double previousEnd = items[first]->x;
+                for (qsizetype i = first; i < end; ++i) {
+                    if (!text.isEmpty() && items[i]->x - previousEnd > 1.5)
+                        text.append(u' ');
+                    text.append(FountainText::trimWhite(items[i]->text));
+                    previousEnd = items[i]->x + items[i]->width;
+                }
+                text = FountainText::normalizeWhitespace(text);
             }
             Line line;
             line.page = pageIndex;
             line.x = items[first]->x;
             line.right = items[end - 1]->x + items[end - 1]->width;
             line.y = keys[row];
-            line.text = FountainText::normalizeWhitespace(text);
+            line.text = std::move(text);
             line.align = items[first]->align;
             line.styleHint = items[first]->styleHint;
             made.append(std::move(line));
@@ -326,14 +350,18 @@ Levels learnLevels(const QList<Line>& blocks, double margin)
 QList<Line> stripSceneNumbers(QList<Line> lines, double margin)
 {
     QList<bool> kept(lines.size(), true);
-    // The lines by their y, so that finding a number's row looks only near it, not at every line.
+    // The lines by their y, so that finding a number's row looks only near it, not at every line; made
+    // when the first number is met, as most pages of a Word file have none.
     std::multimap<double, qsizetype> byY;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!std::isnan(lines[i].y))
-            byY.emplace(lines[i].y, i);
-    }
+    bool indexed = false;
     // The first line in page order on the number's row that the test accepts, or none.
     const auto firstOnRow = [&](qsizetype i, const auto& accepts) -> std::optional<qsizetype> {
+        if (!std::exchange(indexed, true)) {
+            for (qsizetype m = 0; m < lines.size(); ++m) {
+                if (!std::isnan(lines[m].y))
+                    byY.emplace(lines[m].y, m);
+            }
+        }
         const double y = lines[i].y;
         std::optional<qsizetype> found;
         if (std::isnan(y))
