@@ -1,4 +1,5 @@
 #include "app/QuirewellApp.h"
+#include "app/QuirewellFirstPaintExit.h"
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellSingleInstance.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
         break;
     }
 
+    QuirewellFirstPaintExit::installIfAsked();
     QuirewellApp app;
     QObject::connect(&instance, &QuirewellSingleInstance::requestReceived, &app, &QuirewellApp::handle);
     app.launch(request);

@@ -1,6 +1,7 @@
 #include "formats/NativeScreenplayFileImport.h"
 
-#include "formats/pdf/PdfPages.h"
+#include "formats/FileImportModule.h"
+#include "formats/FileImportReader.h"
 #include "layout/ScreenplayMeasure.h"
 
 #include <QFile>
@@ -21,6 +22,8 @@ QString ImportError::message() const
         return u"That Word file has no document body."_s;
     case Kind::RecognitionFailed:
         return u"The text on the page images could not be recognised."_s;
+    case Kind::ModuleMissing:
+        return u"Word and PDF import is not available: its module could not be loaded."_s;
     case Kind::ReadFailed:
         break;
     }
@@ -30,22 +33,45 @@ QString ImportError::message() const
 std::expected<Outcome, ImportError> importScreenplay(const QString& path, const Progress& progress)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == u"pdf")
-        return PdfPages::importPdf(path, progress);
-    if (extension != u"docx")
+    if (extension != u"pdf" && extension != u"docx")
         return std::unexpected(ImportError{ImportError::Kind::Unreadable, u"not a PDF or Word file"_s});
+    return importScreenplay(path, progress, FileImportModule::reader());
+}
+
+std::expected<Outcome, ImportError> importScreenplay(const QString& path, const Progress& progress,
+                                                     const std::expected<FileImportReader*, QString>& module)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension != u"pdf" && extension != u"docx")
+        return std::unexpected(ImportError{ImportError::Kind::Unreadable, u"not a PDF or Word file"_s});
+    if (!module)
+        return std::unexpected(ImportError{ImportError::Kind::ModuleMissing, module.error()});
+    FileImportReader& reader = **module;
+    if (extension == u"pdf") {
+        auto read = reader.pdfPages(path, progress);
+        if (!read)
+            return std::unexpected(read.error());
+        return Outcome{NativeLayoutImport::screenplay(read->pages), read->readFromImage};
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(ImportError{ImportError::Kind::ReadFailed, file.errorString()});
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::unexpected(ImportError{ImportError::Kind::ReadFailed, file.errorString()});
-    auto pages = layoutFromDocx(bytes);
+    int total = 1;
+    const Progress counted = [&](int done, int all) {
+        total = std::max(all, 1);
+        if (progress)
+            progress(done, all);
+    };
+    auto pages = reader.wordPages(bytes, counted);
     if (!pages)
         return std::unexpected(pages.error());
+    Outcome outcome{NativeLayoutImport::screenplay(*pages), false};
     if (progress)
-        progress(1, 1);
-    return Outcome{NativeLayoutImport::screenplay(*pages), false};
+        progress(total, total);
+    return outcome;
 }
 
 QString notice(const Outcome& outcome, bool fromPdf)

@@ -10,6 +10,8 @@
 #include <expected>
 #include <functional>
 
+class FileImportReader;
+
 // Imports a Word (".docx") or PDF script: a reader turns the file into pages of positioned text, the
 // layout recognition types them, and the result becomes a new script and a one-line notice. Slow and
 // blocking (text recognition included): call it away from the main thread. Stateless.
@@ -22,6 +24,7 @@ struct ImportError {
         NotAWordFile, // not a ZIP archive, or no readable main document with a body
         ReadFailed,   // the file could not be read from disk (the system's message is the detail)
         RecognitionFailed, // the text recogniser could not run on a page image
+        ModuleMissing,     // the Word and PDF import module could not be loaded (the detail says why)
     };
 
     Kind kind = Kind::Unreadable;
@@ -35,6 +38,12 @@ struct Outcome {
     bool readFromImage = false;
 };
 
+// What the import module reads from a file, before the layout recognition.
+struct PagesRead {
+    QList<NativeLayoutImport::Page> pages;
+    bool readFromImage = false;
+};
+
 struct Imported {
     QuirewellDocumentModel model;
     QString notice;
@@ -43,12 +52,13 @@ struct Imported {
 // Reports how far a long import has come: pages done of pages in all.
 using Progress = std::function<void(int done, int total)>;
 
+// Loads the import module on the first Word or PDF file (FileImportModule).
 std::expected<Outcome, ImportError> importScreenplay(const QString& path, const Progress& progress = {});
+// The same with the module given, or the reason there is none.
+std::expected<Outcome, ImportError> importScreenplay(const QString& path, const Progress& progress,
+                                                     const std::expected<FileImportReader*, QString>& module);
 std::expected<Imported, ImportError> model(const QString& path, const Progress& progress = {},
                                            const QDateTime& now = QDateTime::currentDateTimeUtc());
-
-// The pages of a Word document's bytes: one item per paragraph with text, on synthetic pages.
-std::expected<QList<NativeLayoutImport::Page>, ImportError> layoutFromDocx(const QByteArray& bytes);
 
 // "Imported 42 elements from Word." and the sentences on judgement calls and page images.
 QString notice(const Outcome& outcome, bool fromPdf);

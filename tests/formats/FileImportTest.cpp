@@ -1,11 +1,14 @@
-// Importing Word and PDF files: choosing the reader, the text layer and page images of real PDFs, the
-// model and the notice.
+// Importing Word and PDF files: loading the import module, choosing the reader, the text layer and page
+// images of real PDFs, the progress of a long Word file, the model and the notice.
 #include "FormatsTestSupport.h"
 #include "ZipWriter.h"
 
+#include "formats/FileImportModule.h"
 #include "formats/NativeScreenplayFileImport.h"
+#include "formats/docx/DocxLayout.h"
 #include "formats/pdf/PdfPages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QImage>
@@ -150,6 +153,55 @@ TEST_F(FileImportTest, EmptyWordDocumentGivesOneEmptyScene)
     EXPECT_EQ(FormatsTest::describe(imported->model.elements), QStringList{u"scene:"_s});
     EXPECT_EQ(imported->notice, u"Imported 0 elements from Word."_s);
     EXPECT_EQ(imported->model.titlePageFields().value(u"draftDate"_s), u""_s);
+}
+
+TEST_F(FileImportTest, TheModuleLoadsFromTheBuildTreeAndAnAbsentOrForeignOneIsRefused)
+{
+    QTemporaryDir empty;
+    QTemporaryDir foreign;
+    QFile impostor(QDir(foreign.path()).filePath(FileImportModule::fileName()));
+    ASSERT_TRUE(impostor.open(QIODevice::WriteOnly));
+    impostor.write("not a shared library");
+    impostor.close();
+    const QString word = write(u"Pilot.docx"_s, ZipWriter::docx(
+        u"<w:document><w:body><w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p></w:body></w:document>"_s));
+
+    const auto loaded = FileImportModule::reader();
+    const auto absent = FileImportModule::load({empty.path()});
+    const auto refused = FileImportModule::load({foreign.path()});
+    const auto withoutModule = NativeScreenplayFileImport::importScreenplay(word, {}, absent);
+
+    ASSERT_TRUE(loaded.has_value()) << qPrintable(loaded.error());
+    EXPECT_NE(*loaded, nullptr);
+    EXPECT_EQ(FileImportModule::reader().value_or(nullptr), *loaded);
+    EXPECT_FALSE(absent.has_value());
+    EXPECT_FALSE(refused.has_value());
+    ASSERT_FALSE(withoutModule.has_value());
+    EXPECT_EQ(withoutModule.error().kind, ImportError::Kind::ModuleMissing);
+    EXPECT_EQ(withoutModule.error().message(), u"Word and PDF import is not available: its module could not be loaded."_s);
+    EXPECT_TRUE(withoutModule.error().detail.contains(FileImportModule::fileName()));
+}
+
+// Without timing: the reported pages climb while the paragraphs are read, and reach the total only when
+// the script is made.
+TEST_F(FileImportTest, ALongWordFileReportsMovingProgress)
+{
+    const int paragraphs = 40 * NativeScreenplayFileImport::paragraphsPerProgressPage;
+    QString body;
+    for (int i = 0; i < paragraphs; ++i)
+        body += i % 2 ? u"<w:p><w:r><w:t>Rain on the window, again.</w:t></w:r></w:p>"_s
+                      : u"<w:p><w:r><w:t>INT. HOUSE - NIGHT %1</w:t></w:r></w:p>"_s.arg(i);
+    const QString file = write(u"Long.docx"_s, ZipWriter::docx(u"<w:document><w:body>"_s + body + u"</w:body></w:document>"_s));
+    QList<std::pair<int, int>> reports;
+
+    const auto imported = NativeScreenplayFileImport::importScreenplay(
+        file, [&](int done, int total) { reports.append({done, total}); });
+
+    ASSERT_TRUE(imported.has_value());
+    EXPECT_EQ(imported->result.elements.size(), paragraphs);
+    ASSERT_EQ(reports.size(), 41);
+    for (int i = 0; i < reports.size(); ++i)
+        EXPECT_EQ(reports[i], std::pair(i, 40));
 }
 
 TEST(FileImportNotice, JudgementCalls)

@@ -66,6 +66,16 @@ TEST(LayoutLines, RowKeysStayWhereTheyWereMade)
     EXPECT_EQ(made[1].y, 700);
 }
 
+TEST(LayoutLines, AnItemWithoutAPlaceJoinsTheFirstRow)
+{
+    const Page first{612, 792, {item(u"a"_s, 100, 700), item(u"b"_s, 200, 600), item(u"nan"_s, 300, qQNaN())}};
+    const Page only{612, 792, {item(u"nan"_s, 100, qQNaN()), item(u"b"_s, 200, 600), item(u"c"_s, 300, 500)}};
+
+    EXPECT_EQ(texts(lines(first, 0)), (QStringList{u"a"_s, u"nan"_s, u"b"_s}));
+    EXPECT_EQ(texts(lines(only, 0)), (QStringList{u"nan"_s, u"b"_s, u"c"_s}));
+    EXPECT_EQ(lines(only, 0).size(), 3);
+}
+
 TEST(LayoutLines, TypicalLineHeight)
 {
     const auto height = [](const QList<double>& ys, int secondPageFrom = 1000) {
@@ -183,6 +193,20 @@ TEST(LayoutSceneNumbers, MovesLeftNumbersToHeadings)
     EXPECT_EQ(texts(kept), (QStringList{u"INT. HOUSE - DAY"_s, u"EXT. YARD"_s, u"13"_s, u"1."_s}));
     EXPECT_EQ(kept[0].sceneNumber, u"12A"_s);
     EXPECT_EQ(kept[1].sceneNumber, std::nullopt);
+}
+
+TEST(LayoutSceneNumbers, TheFirstLineOnTheRowTakesTheNumber)
+{
+    const double m = 108;
+    const QList<Line> page{line(u"5"_s, m - 36, 700), line(u"EXT. FIELD"_s, m, 701.5), line(u"INT. BARN"_s, m, 698.5),
+                           line(u"6"_s, m - 36, 400), line(u"at"_s, m - 20, 400), line(u"INT. LOFT"_s, m + 300, 399)};
+
+    const QList<Line> kept = stripSceneNumbers(page, m);
+
+    EXPECT_EQ(texts(kept), (QStringList{u"EXT. FIELD"_s, u"INT. BARN"_s, u"at"_s, u"INT. LOFT"_s}));
+    EXPECT_EQ(kept[0].sceneNumber, u"5"_s);
+    EXPECT_EQ(kept[1].sceneNumber, std::nullopt);
+    EXPECT_EQ(kept[3].sceneNumber, u"6"_s);
 }
 
 TEST(LayoutTitle, HighestCentredLine)

@@ -1,7 +1,7 @@
 // A Word document as layout pages: each body paragraph with text becomes one item placed by the page
 // margin, its indents and its leading tabs and spaces, 24 points below the one before it, on synthetic
 // pages that break where the document forces a page break.
-#include "formats/NativeScreenplayFileImport.h"
+#include "formats/docx/DocxLayout.h"
 
 #include "formats/FormatsLogging.h"
 #include "formats/docx/DocxXml.h"
@@ -14,7 +14,9 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -190,19 +192,47 @@ public:
 
     void paragraph(const DocxElement& p);
     void section(DocxElement sectPr) { m_section = std::move(sectPr); }
-    QList<NativeLayoutImport::Page> pages() const;
+    // The pages read, handed over: the reader is spent.
+    QList<NativeLayoutImport::Page> takePages();
 
 private:
+    struct Resolved {
+        ParagraphStyle style;
+        std::optional<QString> hint;
+    };
+    // A style's chain and hint, worked out once per style rather than once per paragraph.
+    const Resolved& resolved(const std::optional<QString>& id);
+
     const StyleTable& m_styles;
+    QHash<QString, Resolved> m_resolved;
+    std::optional<Resolved> m_unstyled;
     QList<QList<NativeLayoutImport::Item>> m_pages;
     std::optional<DocxElement> m_section;
 };
 
+const BodyReader::Resolved& BodyReader::resolved(const std::optional<QString>& id)
+{
+    const auto resolve = [&] {
+        ParagraphStyle style = resolveStyle(m_styles, id);
+        std::optional<QString> hint = styleHint(style.name);
+        return Resolved{std::move(style), std::move(hint)};
+    };
+    if (!id) {
+        if (!m_unstyled)
+            m_unstyled = resolve();
+        return *m_unstyled;
+    }
+    auto found = m_resolved.find(*id);
+    if (found == m_resolved.end())
+        found = m_resolved.insert(*id, resolve());
+    return *found;
+}
+
 void BodyReader::paragraph(const DocxElement& p)
 {
     const DocxElement* properties = p.child(u"w:pPr");
-    const ParagraphStyle style
-        = resolveStyle(m_styles, properties ? childValue(*properties, u"w:pStyle") : std::nullopt);
+    const Resolved& resolvedStyle = resolved(properties ? childValue(*properties, u"w:pStyle") : std::nullopt);
+    const ParagraphStyle& style = resolvedStyle.style;
     const Indent direct = indent(properties ? properties->child(u"w:ind") : nullptr);
     const double left = direct.left.value_or(style.left.value_or(0));
     const double hanging = direct.hanging.value_or(style.hanging.value_or(0));
@@ -228,22 +258,23 @@ void BodyReader::paragraph(const DocxElement& p)
     const QString text = FountainText::normalizeWhitespace(raw);
     if (!text.isEmpty())
         m_pages.last().append(NativeLayoutImport::Item{text, left + firstLine - hanging + leading, 0,
-                                                       text.size() * 7.2, align, styleHint(style.name)});
+                                                       text.size() * 7.2, align, resolvedStyle.hint});
     for (int i = 0; i < breaks; ++i)
         m_pages.append(QList<NativeLayoutImport::Item>());
 }
 
-QList<NativeLayoutImport::Page> BodyReader::pages() const
+QList<NativeLayoutImport::Page> BodyReader::takePages()
 {
     const DocxElement* pgSz = m_section ? m_section->child(u"w:pgSz") : nullptr;
     const DocxElement* pgMar = m_section ? m_section->child(u"w:pgMar") : nullptr;
     const double width = number(pgSz ? pgSz->attribute("w:w"_L1) : std::nullopt, 12240) * 0.05;
     const double margin = number(pgMar ? pgMar->attribute("w:left"_L1) : std::nullopt, 2160) * 0.05;
     QList<NativeLayoutImport::Page> pages;
-    for (const QList<NativeLayoutImport::Item>& items : m_pages) {
+    for (QList<NativeLayoutImport::Item>& items : m_pages) {
         if (items.isEmpty())
             continue;
-        NativeLayoutImport::Page page{width, double(items.size() + 4) * 24.0, items};
+        const double height = double(items.size() + 4) * 24.0;
+        NativeLayoutImport::Page page{width, height, std::move(items)};
         for (qsizetype i = 0; i < page.items.size(); ++i) {
             page.items[i].x += margin;
             page.items[i].y = page.height - 24.0 * double(i + 2);
@@ -253,9 +284,17 @@ QList<NativeLayoutImport::Page> BodyReader::pages() const
     return pages;
 }
 
+// Paragraph starts in the part, nested ones and those outside the body included: an estimate that is
+// never below the paragraphs the body reader meets.
+qsizetype paragraphEstimate(const QByteArray& part)
+{
+    return part.count("<w:p>") + part.count("<w:p ") + part.count("<w:p/>");
+}
+
 } // namespace
 
-std::expected<QList<NativeLayoutImport::Page>, ImportError> layoutFromDocx(const QByteArray& bytes)
+std::expected<QList<NativeLayoutImport::Page>, ImportError> layoutFromDocx(const QByteArray& bytes,
+                                                                           const Progress& progress)
 {
     const std::optional<ZipArchive> archive = ZipArchive::open(bytes);
     if (!archive)
@@ -277,6 +316,18 @@ std::expected<QList<NativeLayoutImport::Page>, ImportError> layoutFromDocx(const
         return std::unexpected(notAWordFile(u"no root element"_s));
     BodyReader body(styles);
     bool sawBody = false;
+    const int total = int(std::clamp<qsizetype>(
+        (paragraphEstimate(*document) + paragraphsPerProgressPage - 1) / paragraphsPerProgressPage, 1,
+        std::numeric_limits<int>::max()));
+    int paragraphs = 0;
+    int reported = -1;
+    const auto report = [&] {
+        const int done = std::min(paragraphs / paragraphsPerProgressPage, total - 1);
+        if (progress && done != reported)
+            progress(done, total);
+        reported = done;
+    };
+    report();
     while (reader.readNextStartElement()) {
         if (sawBody || reader.qualifiedName() != u"w:body") {
             if (!DocxXml::skipElement(reader, 2))
@@ -294,9 +345,11 @@ std::expected<QList<NativeLayoutImport::Page>, ImportError> layoutFromDocx(const
             std::optional<DocxElement> element = DocxXml::readElement(reader, 3);
             if (!element)
                 return std::unexpected(notAWordFile(u"the main document is not well formed"_s));
-            if (name == u"w:p")
+            if (name == u"w:p") {
                 body.paragraph(*element);
-            else
+                ++paragraphs;
+                report();
+            } else
                 body.section(std::move(*element));
         }
     }
@@ -306,7 +359,7 @@ std::expected<QList<NativeLayoutImport::Page>, ImportError> layoutFromDocx(const
         qCInfo(lcFormats) << "Word document refused:" << reader.errorString();
         return std::unexpected(notAWordFile(sawBody ? reader.errorString() : u"no w:body"_s));
     }
-    return body.pages();
+    return body.takePages();
 }
 
 } // namespace NativeScreenplayFileImport

@@ -6,11 +6,14 @@
 #include "formats/fountain/FountainText.h"
 #include "platform/IcuRegex.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
+#include <utility>
 
 using NativeLayoutImport::Item;
 using NativeLayoutImport::Page;
@@ -66,29 +69,79 @@ bool passesCueTest(const Line& block, double margin)
     return !isSceneHeading(block.text) && relativeIndent(block, margin) > 0.8;
 }
 
+// The rows of a page by their key (the y of their first item), so that placing an item looks at the few
+// rows near its y instead of every row: an item joins the first row made whose key lies within 2 points.
+// Keys sit in cells 4 points tall, so the item's cell and its two neighbours hold every candidate (at
+// magnitudes where a cell number is inexact, keys within 2 points are equal and share a cell); the exact
+// test decides among them, as a walk over all rows would.
+class RowIndex {
+public:
+    qsizetype rowFor(const QList<double>& keys, double y) const
+    {
+        // A comparison with a NaN is never "more than 2 points apart": such an item joins the first row,
+        // and once the first row's key is NaN, every item does.
+        if (!keys.isEmpty() && (std::isnan(y) || std::isnan(keys.first())))
+            return 0;
+        qsizetype found = keys.size();
+        const double cell = cellOf(y);
+        for (const double near : {cell - 1.0, cell, cell + 1.0}) {
+            const auto rows = m_cells.constFind(near);
+            if (rows == m_cells.cend())
+                continue;
+            for (const qsizetype row : *rows) {
+                if (!(std::abs(keys[row] - y) > 2.0))
+                    found = std::min(found, row);
+            }
+        }
+        return found;
+    }
+
+    void add(double key, qsizetype row)
+    {
+        if (!std::isnan(key))
+            m_cells[cellOf(key)].append(row);
+    }
+
+    // Plus 0.0 makes a cell of -0 the cell of 0.
+    static double cellOf(double y) { return std::floor(y / 4.0) + 0.0; }
+
+private:
+    QHash<double, QList<qsizetype>> m_cells;
+};
+
 } // namespace
 
 bool isSceneHeading(const QString& text)
 {
+    // Every heading starts with I or E; any other plain ASCII start is refused without the pattern.
+    if (text.isEmpty())
+        return false;
+    if (const char16_t first = text.front().unicode();
+        first < 0x80 && first != u'I' && first != u'i' && first != u'E' && first != u'e')
+        return false;
     static const IcuRegex heading = pattern(u"^(INT\\.?/EXT\\.?|EXT\\.?/INT\\.?|INT/EXT|I/E\\.?|INT\\.|EXT\\.|EST\\.)\\s+",
                                              IcuRegex::Option::CaseInsensitive);
     return searches(heading, text);
 }
 
+// These three patterns match no text holding a space; most lines hold one, and a regular expression
+// costs far more than the look.
 bool isSceneNumberToken(const QString& text)
 {
     static const IcuRegex token = pattern(u"^[A-Z]?\\d+[A-Z]?\\.?$");
-    return searches(token, text);
+    return !text.contains(u' ') && searches(token, text);
 }
 
 bool isPageNumber(const QString& text)
 {
     static const IcuRegex number = pattern(u"^\\d+\\.?$");
-    return searches(number, text);
+    return !text.contains(u' ') && searches(number, text);
 }
 
 bool isFurniture(const QString& text)
 {
+    if (text.contains(u' '))
+        return false;
     static const IcuRegex furniture
         = pattern(u"^\\(?(MORE|CONTINUED|CONT'D|CONT\u2019D)\\)?:?$|^CONTINUED:?$|^\\(CONTINUED\\)$",
                   IcuRegex::Option::CaseInsensitive);
@@ -114,13 +167,13 @@ QList<Line> lines(const Page& page, int pageIndex)
 {
     QList<double> keys;
     QList<QList<const Item*>> rows;
+    RowIndex index;
     for (const Item& item : page.items) {
         if (FountainText::trimWhite(item.text).isEmpty())
             continue;
-        qsizetype row = 0;
-        while (row < keys.size() && std::abs(keys[row] - item.y) > 2.0)
-            ++row;
+        const qsizetype row = index.rowFor(keys, item.y);
         if (row == keys.size()) {
+            index.add(item.y, row);
             keys.append(item.y);
             rows.append(QList<const Item*>());
         }
@@ -131,25 +184,32 @@ QList<Line> lines(const Page& page, int pageIndex)
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keys[a] > keys[b]; });
 
     QList<Line> made;
+    made.reserve(keys.size());
     for (const qsizetype row : order) {
         QList<const Item*> items = rows[row];
         std::stable_sort(items.begin(), items.end(), [](const Item* a, const Item* b) { return a->x < b->x; });
         qsizetype first = 0;
         const auto finish = [&](qsizetype end) {
             QString text;
-            double previousEnd = items[first]->x;
-            for (qsizetype i = first; i < end; ++i) {
-                if (!text.isEmpty() && items[i]->x - previousEnd > 1.5)
-                    text.append(u' ');
-                text.append(FountainText::trimWhite(items[i]->text));
-                previousEnd = items[i]->x + items[i]->width;
+            if (end - first == 1) {
+                // A line of one item (every paragraph of a Word file) needs no joining.
+                text = FountainText::normalizeWhitespace(FountainText::trimWhite(items[first]->text));
+            } else {
+                double previousEnd = items[first]->x;
+                for (qsizetype i = first; i < end; ++i) {
+                    if (!text.isEmpty() && items[i]->x - previousEnd > 1.5)
+                        text.append(u' ');
+                    text.append(FountainText::trimWhite(items[i]->text));
+                    previousEnd = items[i]->x + items[i]->width;
+                }
+                text = FountainText::normalizeWhitespace(text);
             }
             Line line;
             line.page = pageIndex;
             line.x = items[first]->x;
             line.right = items[end - 1]->x + items[end - 1]->width;
             line.y = keys[row];
-            line.text = FountainText::normalizeWhitespace(text);
+            line.text = std::move(text);
             line.align = items[first]->align;
             line.styleHint = items[first]->styleHint;
             made.append(std::move(line));
@@ -205,12 +265,14 @@ std::optional<double> mostCommon(const QList<double>& values)
     return double(*best) / 20.0;
 }
 
-QList<Line> blocks(const QList<Line>& lines, double lineHeight)
+QList<Line> blocks(QList<Line> lines, double lineHeight)
 {
-    QList<Line> made;
-    for (const Line& line : lines) {
-        if (!made.isEmpty() && !line.styleHint) {
-            Line& block = made.last();
+    // Merged in place: blocks[0, made) are done, and a long page is not copied into a new list.
+    qsizetype made = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        Line& line = lines[i];
+        if (made > 0 && !line.styleHint) {
+            Line& block = lines[made - 1];
             const double dy = block.y - line.y;
             const bool openParenthetical = block.text.startsWith(u'(') && !block.text.endsWith(u')');
             const bool lined = openParenthetical && line.x > block.x ? line.x - block.x <= 8.0
@@ -223,11 +285,13 @@ QList<Line> blocks(const QList<Line>& lines, double lineHeight)
                 continue;
             }
         }
-        Line block = line;
-        block.lines = 1;
-        made.append(std::move(block));
+        line.lines = 1;
+        if (made != i)
+            lines[made] = std::move(line);
+        ++made;
     }
-    return made;
+    lines.resize(made);
+    return lines;
 }
 
 double actionMargin(const QList<Line>& lines)
@@ -286,37 +350,57 @@ Levels learnLevels(const QList<Line>& blocks, double margin)
 QList<Line> stripSceneNumbers(QList<Line> lines, double margin)
 {
     QList<bool> kept(lines.size(), true);
+    // The lines by their y, so that finding a number's row looks only near it, not at every line; made
+    // when the first number is met, as most pages of a Word file have none.
+    std::multimap<double, qsizetype> byY;
+    bool indexed = false;
+    // The first line in page order on the number's row that the test accepts, or none.
+    const auto firstOnRow = [&](qsizetype i, const auto& accepts) -> std::optional<qsizetype> {
+        if (!std::exchange(indexed, true)) {
+            for (qsizetype m = 0; m < lines.size(); ++m) {
+                if (!std::isnan(lines[m].y))
+                    byY.emplace(lines[m].y, m);
+            }
+        }
+        const double y = lines[i].y;
+        std::optional<qsizetype> found;
+        if (std::isnan(y))
+            return found;
+        for (auto it = byY.lower_bound(y - 4.0); it != byY.end() && it->first <= y + 4.0; ++it) {
+            const qsizetype m = it->second;
+            if (m != i && std::abs(lines[m].y - y) <= 2.0 && accepts(lines[m]) && (!found || m < *found))
+                found = m;
+        }
+        return found;
+    };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line& number = lines[i];
         if (!isSceneNumberToken(number.text))
             continue;
-        const auto onRow = [&](qsizetype m) { return m != i && std::abs(lines[m].y - number.y) <= 2.0; };
         if (number.x < margin - 14.4) {
             kept[i] = false;
-            for (qsizetype m = 0; m < lines.size(); ++m) {
-                if (onRow(m) && lines[m].x >= margin - 7.2) {
-                    QString text = number.text;
-                    if (text.endsWith(u'.'))
-                        text.chop(1);
-                    lines[m].sceneNumber = text;
-                    break;
-                }
+            if (const auto m = firstOnRow(i, [&](const Line& line) { return line.x >= margin - 7.2; })) {
+                QString text = number.text;
+                if (text.endsWith(u'.'))
+                    text.chop(1);
+                lines[*m].sceneNumber = text;
             }
         } else if (number.x > margin + 360.0) {
-            for (qsizetype m = 0; m < lines.size(); ++m) {
-                if (onRow(m)) {
-                    kept[i] = false;
-                    break;
-                }
-            }
+            if (firstOnRow(i, [](const Line&) { return true; }))
+                kept[i] = false;
         }
     }
-    QList<Line> remaining;
+    // Compacted in place: a long page is not copied into a new list.
+    qsizetype out = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (kept[i])
-            remaining.append(std::move(lines[i]));
+        if (!kept[i])
+            continue;
+        if (out != i)
+            lines[out] = std::move(lines[i]);
+        ++out;
     }
-    return remaining;
+    lines.resize(out);
+    return lines;
 }
 
 std::optional<QString> titleFrom(const QList<Line>& lines, const Page& page)

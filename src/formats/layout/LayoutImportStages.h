@@ -45,8 +45,8 @@ struct Classification {
 
 QList<Line> lines(const NativeLayoutImport::Page& page, int pageIndex);
 double typicalLineHeight(const QList<Line>& lines);
-// One page's lines merged into blocks.
-QList<Line> blocks(const QList<Line>& lines, double lineHeight);
+// One page's lines merged into blocks; lines handed over by move are moved into the blocks.
+QList<Line> blocks(QList<Line> lines, double lineHeight);
 // The most frequent value in buckets of 0.05; the smaller bucket between equal counts.
 std::optional<double> mostCommon(const QList<double>& values);
 

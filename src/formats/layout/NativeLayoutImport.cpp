@@ -26,15 +26,12 @@ std::optional<QString> lastSpeaker(const QList<ScreenplayElement>& elements)
 QList<Line> cleaned(const Page& page, QList<Line> lines, double margin)
 {
     lines = stripSceneNumbers(std::move(lines), margin);
-    QList<Line> kept;
-    for (Line& line : lines) {
-        if (isFurniture(line.text))
-            continue;
-        if (isPageNumber(line.text) && (line.y >= page.height - 0.85 * 72 || line.y <= 54.0))
-            continue;
-        kept.append(std::move(line));
-    }
-    return kept;
+    const auto furniture = [&](const Line& line) {
+        return isFurniture(line.text)
+            || (isPageNumber(line.text) && (line.y >= page.height - 0.85 * 72 || line.y <= 54.0));
+    };
+    lines.erase(std::remove_if(lines.begin(), lines.end(), furniture), lines.end());
+    return lines;
 }
 
 bool hasSceneHeading(const QList<Line>& lines)
@@ -54,6 +51,21 @@ std::optional<QString> draftDate(QList<Line> titleLines, const std::optional<QSt
     return std::nullopt;
 }
 
+// The lists from `from` on as one; a single list is shared, not copied (a Word file is one long page).
+QList<Line> joined(const QList<QList<Line>>& lists, qsizetype from)
+{
+    if (lists.size() - from == 1)
+        return lists[from];
+    QList<Line> all;
+    qsizetype size = 0;
+    for (qsizetype i = from; i < lists.size(); ++i)
+        size += lists[i].size();
+    all.reserve(size);
+    for (qsizetype i = from; i < lists.size(); ++i)
+        all.append(lists[i]);
+    return all;
+}
+
 void appendTrimmed(ScreenplayElement& element, const QString& more)
 {
     element.setText(QString(element.text() + u' ' + more).trimmed());
@@ -64,14 +76,15 @@ void appendTrimmed(ScreenplayElement& element, const QString& more)
 Result screenplay(const QList<Page>& pages)
 {
     QList<QList<Line>> pageLines;
-    QList<Line> raw;
-    for (qsizetype i = 0; i < pages.size(); ++i) {
+    for (qsizetype i = 0; i < pages.size(); ++i)
         pageLines.append(lines(pages[i], int(i)));
-        raw.append(pageLines.last());
+    double margin = 0;
+    {
+        const QList<Line> raw = joined(pageLines, 0);
+        if (raw.isEmpty())
+            return {};
+        margin = actionMargin(raw);
     }
-    if (raw.isEmpty())
-        return {};
-    const double margin = actionMargin(raw);
     for (qsizetype i = 0; i < pages.size(); ++i)
         pageLines[i] = cleaned(pages[i], std::move(pageLines[i]), margin);
 
@@ -84,17 +97,11 @@ Result screenplay(const QList<Page>& pages)
         bodyStart = 1;
     }
 
-    QList<Line> bodyLines;
-    for (qsizetype i = bodyStart; i < pageLines.size(); ++i)
-        bodyLines.append(pageLines[i]);
-    const double lineHeight = typicalLineHeight(bodyLines);
+    const double lineHeight = typicalLineHeight(joined(pageLines, bodyStart));
     QList<QList<Line>> pageBlocks;
-    QList<Line> allBlocks;
-    for (qsizetype i = bodyStart; i < pageLines.size(); ++i) {
-        pageBlocks.append(blocks(pageLines[i], lineHeight));
-        allBlocks.append(pageBlocks.last());
-    }
-    const Levels levels = learnLevels(allBlocks, margin);
+    for (qsizetype i = bodyStart; i < pageLines.size(); ++i)
+        pageBlocks.append(blocks(std::move(pageLines[i]), lineHeight));
+    const Levels levels = learnLevels(joined(pageBlocks, 0), margin);
 
     QList<ScreenplayElement>& elements = result.elements;
     const auto relative = [&](const Line& block) { return (block.x - margin) / 72.0; };

@@ -188,8 +188,8 @@ std::expected<QList<Page>, ImportError> recognizedLayout(const Poppler::Document
     return pages;
 }
 
-std::expected<NativeScreenplayFileImport::Outcome, ImportError>
-importPdf(const QString& path, const NativeScreenplayFileImport::Progress& progress)
+std::expected<NativeScreenplayFileImport::PagesRead, ImportError>
+readPdf(const QString& path, const NativeScreenplayFileImport::Progress& progress)
 {
     routePopplerMessages();
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
@@ -197,14 +197,14 @@ importPdf(const QString& path, const NativeScreenplayFileImport::Progress& progr
         return std::unexpected(ImportError{ImportError::Kind::Unreadable, u"the PDF does not open"_s});
     const QList<Page> text = layout(*document);
     if (hasItems(text) && itemsInsidePages(text))
-        return NativeScreenplayFileImport::Outcome{NativeLayoutImport::screenplay(text), false};
+        return NativeScreenplayFileImport::PagesRead{text, false};
     qCInfo(lcFormats) << "reading the PDF from its page images";
     auto recognised = recognizedLayout(*document, progress);
     if (!recognised)
         return std::unexpected(recognised.error());
     if (!hasItems(*recognised))
         return std::unexpected(ImportError{ImportError::Kind::NoText, u"no text on the page images"_s});
-    return NativeScreenplayFileImport::Outcome{NativeLayoutImport::screenplay(*recognised), true};
+    return NativeScreenplayFileImport::PagesRead{std::move(*recognised), true};
 }
 
 } // namespace PdfPages

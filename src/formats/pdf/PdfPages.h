@@ -22,8 +22,8 @@ inline constexpr double renderScale = 4.0;
 inline constexpr qint64 maxPixels = 50'000'000;
 inline constexpr int maxSide = 16384;
 
-std::expected<NativeScreenplayFileImport::Outcome, NativeScreenplayFileImport::ImportError>
-importPdf(const QString& path, const NativeScreenplayFileImport::Progress& progress);
+std::expected<NativeScreenplayFileImport::PagesRead, NativeScreenplayFileImport::ImportError>
+readPdf(const QString& path, const NativeScreenplayFileImport::Progress& progress);
 
 QList<NativeLayoutImport::Page> layout(const Poppler::Document& document);
 std::expected<QList<NativeLayoutImport::Page>, NativeScreenplayFileImport::ImportError>

@@ -1,0 +1,147 @@
+// Fountain to PDF for a 120-page script, side by side with the pinned reference converter
+// (third_party/afterwriting, its command line run by Node.js on the same .fountain file). The application
+// has no command-line conversion, so its side is the same job in process: the file's bytes read into a
+// script, laid out and made into PDF bytes. "speedup" is the reference's time over ours; "reference_tiny_ms"
+// is the reference on a one-scene file, the share of its time that Node.js and its start-up take.
+#include "BenchScripts.h"
+#include "BenchmarkMain.h"
+#include "formats/fountain/NativeFountainParser.h"
+#include "formats/fountain/NativeFountainWriter.h"
+#include "layout/ScreenplayDocumentPrintView.h"
+#include "layout/ScreenplayPdfExport.h"
+#include "layout/ScreenplayPrintView.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Job {
+    QTemporaryDir folder;
+    QString source;
+    QString tiny;
+    QString output;
+    QString config;
+};
+
+const Job& job()
+{
+    static Job made = [] {
+        Job job;
+        QuirewellDocumentModel model = QwBench::harbourScript();
+        model.updateTitlePageField(u"authors"_s, u"Ann Writer"_s);
+        job.source = job.folder.filePath(u"The Harbour.fountain"_s);
+        job.tiny = job.folder.filePath(u"Tiny.fountain"_s);
+        job.output = job.folder.filePath(u"reference.pdf"_s);
+        QFile file(job.source);
+        if (!file.open(QIODevice::WriteOnly) || file.write(NativeFountainWriter::data(model)) < 0)
+            std::abort();
+        // US letter, as ours; the reference prints A4 unless told.
+        job.config = job.folder.filePath(u"reference.json"_s);
+        QFile config(job.config);
+        if (!config.open(QIODevice::WriteOnly) || config.write(R"({"print_profile": "usletter"})") < 0)
+            std::abort();
+        QFile tiny(job.tiny);
+        if (!tiny.open(QIODevice::WriteOnly) || tiny.write("INT. HARBOUR - DAY\n\nMara waits.\n") < 0)
+            std::abort();
+        return job;
+    }();
+    return made;
+}
+
+// Ours: the file's bytes to PDF bytes; the script's pages, the title page not counted.
+double ourConversion(int& pages)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(job().source);
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    const auto model = NativeFountainParser::parse(file.readAll(), job().source);
+    if (!model)
+        std::abort();
+    const ScreenplayDocumentPrintView view(*model);
+    const auto pdf = ScreenplayPdfExport::pdfData(view);
+    if (!pdf)
+        std::abort();
+    pages = view.screenplayView().pageCount();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The reference's command line, start to exit; negative when it is not installed or fails.
+double referenceConversion(const QString& source, int& pages)
+{
+    const QString node = QStandardPaths::findExecutable(u"node"_s);
+    if (node.isEmpty() || !QFile::exists(QStringLiteral(QW_AFTERWRITING_CLI)))
+        return -1;
+    QFile::remove(job().output);
+    QProcess child;
+    child.setWorkingDirectory(job().folder.path());
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    child.start(node, {QStringLiteral(QW_AFTERWRITING_CLI), u"--source"_s, source, u"--pdf"_s, job().output,
+                       u"--overwrite"_s, u"--config"_s, job().config});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    QFile pdf(job().output);
+    if (!pdf.open(QIODevice::ReadOnly))
+        return -1;
+    // Page objects, title page included.
+    const QByteArray bytes = pdf.readAll();
+    pages = int(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page ")
+                + bytes.count("/Type /Page/") + bytes.count("/Type /Page>"));
+    return elapsed;
+}
+
+void BM_FountainToPdf(benchmark::State& state)
+{
+    int pages = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ourConversion(pages));
+    state.counters["pages"] = pages;
+}
+
+void BM_FountainToPdf_SideBySide(benchmark::State& state)
+{
+    int ourPages = 0;
+    int referencePages = 0;
+    double ours = 0;
+    double reference = 0;
+    for (auto _ : state) {
+        ours += ourConversion(ourPages);
+        const double theirs = referenceConversion(job().source, referencePages);
+        if (theirs < 0) {
+            state.SkipWithError("the reference converter is not installed (scripts/install-deps) or failed");
+            return;
+        }
+        reference += theirs;
+    }
+    int tinyPages = 0;
+    state.counters["reference_tiny_ms"] = referenceConversion(job().tiny, tinyPages);
+    state.counters["quirewell_ms"] = ours / double(state.iterations());
+    state.counters["reference_ms"] = reference / double(state.iterations());
+    state.counters["speedup"] = reference / ours;
+    state.counters["quirewell_pages"] = ourPages;
+    state.counters["reference_pages"] = referencePages;
+}
+
+} // namespace
+
+BENCHMARK(BM_FountainToPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FountainToPdf_SideBySide)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    return runBenchmarks<QGuiApplication>(argc, argv, BenchmarkDisplay::Offscreen);
+}

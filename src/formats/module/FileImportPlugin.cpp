@@ -1,0 +1,16 @@
+#include "formats/module/FileImportPlugin.h"
+
+#include "formats/docx/DocxLayout.h"
+#include "formats/pdf/PdfPages.h"
+
+std::expected<QList<NativeLayoutImport::Page>, NativeScreenplayFileImport::ImportError>
+FileImportPlugin::wordPages(const QByteArray& bytes, const NativeScreenplayFileImport::Progress& progress)
+{
+    return NativeScreenplayFileImport::layoutFromDocx(bytes, progress);
+}
+
+std::expected<NativeScreenplayFileImport::PagesRead, NativeScreenplayFileImport::ImportError>
+FileImportPlugin::pdfPages(const QString& path, const NativeScreenplayFileImport::Progress& progress)
+{
+    return PdfPages::readPdf(path, progress);
+}
