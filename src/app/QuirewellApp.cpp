@@ -13,10 +13,12 @@
 #include "library/LocalDocumentControllerOpening.h"
 #include "library/LocalDocumentLibrary.h"
 #include "library/QuirewellBrandAssets.h"
+#include "document/NativeCloudSyncCoordinator.h"
 #include "document/ScreenplayDocumentController.h"
 #include "platform/Defaults.h"
 #include "recovery/AutosavePreferences.h"
 #include "settings/SettingsWindow.h"
+#include "window/NativeAutoSaveSwitch.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayNavigatorWindows.h"
 #include "window/titlepage/TitlePageWindows.h"
@@ -61,6 +63,9 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
     windowServices.navigatorWindow = &ScreenplayNavigatorWindows::make;
     windowServices.titlePageWindow = &TitlePageWindows::make;
+    windowServices.autoSaveSwitch = [](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
+        return new NativeAutoSaveSwitch(document, NativeCloudSyncCoordinator::shared(), parent);
+    };
     windowServices.scriptWindowShown = [this] {
         launchSession().setSuppressesAutomaticLibrary(true);
         if (QWidget* library = QuirewellWindowActions::libraryWindow())
@@ -78,6 +83,7 @@ QuirewellApp::~QuirewellApp()
     ScreenplayWindowServices::installed().showLibrary = {};
     ScreenplayWindowServices::installed().navigatorWindow = {};
     ScreenplayWindowServices::installed().titlePageWindow = {};
+    ScreenplayWindowServices::installed().autoSaveSwitch = {};
     ScreenplayWindowServices::installed().scriptWindowShown = {};
     if (m_liveDocuments) {
         QuirewellLocalLibrary::shared().setLibrary({});

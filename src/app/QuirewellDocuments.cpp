@@ -10,6 +10,7 @@
 #include "app/NativeSupportLog.h"
 #include "formats/NativeScriptImporters.h"
 #include "layout/ScreenplayMeasure.h"
+#include "document/NativeDocumentLineage.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "platform/Defaults.h"
@@ -85,6 +86,8 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     services.importers = std::make_shared<NativeScriptImporters>();
     services.windows = std::make_shared<Windows>(*this);
     services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
+    // Writing stats and Listen keep nothing under a script's id yet, so only the versions move with it.
+    services.identity.lineage = NativeDocumentLineage::shared();
     return services;
 }
 

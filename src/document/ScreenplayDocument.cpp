@@ -351,6 +351,7 @@ void ScreenplayDocument::makeWindowControllers()
         updateChangeCount(ChangeKind::Done);
     }
     m_repairedBeatIDsOnOpen = false;
+    adoptRandomIdentityIfNeeded(false);
 
     if (m_services.windows) {
         if (QObject* window = m_services.windows->makeWindow(*this, importedName)) {

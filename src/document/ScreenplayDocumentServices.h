@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/DocumentIdentityServices.h"
 #include "model/QuirewellDocumentModel.h"
 #include "document/ScreenplayDocumentStores.h"
 #include "document/ScriptMeasure.h"
@@ -114,4 +115,6 @@ struct ScreenplayDocumentServices {
     std::shared_ptr<RecentScreenplayRecording> recentFiles;
     std::shared_ptr<ScreenplayDocumentWindows> windows;
     std::shared_ptr<ScreenplayDocumentPrompts> prompts;
+    // The lineage lookup and the stores a new script id moves.
+    DocumentIdentityServices identity;
 };

@@ -49,6 +49,8 @@ public:
 
     // Queues the recording on the store's queue; `done`, when given, is called on that queue.
     virtual void record(Request request, Completion done) = 0;
+    // Queues moving the versions kept under one script id to another, as when a script gets a new id.
+    virtual void moveVersions(const QString& from, const QString& to) = 0;
     // Blocks until every recording queued before the call has finished. For quitting.
     virtual void flush() = 0;
 };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -134,13 +135,20 @@ void AutosaveOnboardingView::complete(bool enabled)
         return;
     m_closing = true;
     m_preferences.completeOnboarding(enabled, intervalMinutes());
+    QPointer<AutosaveOnboardingView> self(this);
     if (m_onComplete)
         m_onComplete();
+    // Closed here whatever the presenter does: an answered question must never keep its window blocked.
+    if (self && isVisible())
+        done(QDialog::Accepted);
 }
 
 void AutosaveOnboardingView::reject()
 {
-    // Only the two buttons answer the question.
+    // Only the two buttons answer the question; once they have, a close goes through as a dialog's does
+    // (QDialog::closeEvent asks reject() to hide the dialog, and ignores the close while it is visible).
+    if (m_closing)
+        QDialog::reject();
 }
 
 void AutosaveOnboardingView::closeEvent(QCloseEvent* event)

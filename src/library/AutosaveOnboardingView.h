@@ -11,8 +11,8 @@ class QPushButton;
 
 // The first-run question over the library window: should open scripts also be saved into their
 // files automatically, and how often. It starts with the switch on and 15 minutes whatever is
-// stored, closes only by its two buttons (not by Escape), and each button stores the answer once and
-// then calls `onComplete`, which the presenter uses to close it.
+// stored, closes only by its two buttons (not by Escape), and each button stores the answer once, calls
+// `onComplete` (the presenter's note that it was answered) and closes the sheet.
 class AutosaveOnboardingView : public QDialog {
     Q_OBJECT
 

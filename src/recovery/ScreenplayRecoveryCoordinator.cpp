@@ -185,8 +185,11 @@ void ScreenplayRecoveryCoordinator::showWindow()
 
 void ScreenplayRecoveryCoordinator::closeWindow()
 {
-    if (m_window)
+    // Off the screen now, as the writer answers; deleted once the answer's click has been handled.
+    if (m_window) {
+        m_window->hide();
         m_window->deleteLater();
+    }
     m_window = nullptr;
     m_view = nullptr;
 }

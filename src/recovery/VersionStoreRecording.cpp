@@ -58,6 +58,11 @@ void VersionStoreRecording::record(Request request, Completion done)
                     request.unlessWithin, std::move(completion));
 }
 
+void VersionStoreRecording::moveVersions(const QString& from, const QString& to)
+{
+    m_store->moveVersions(from, to);
+}
+
 void VersionStoreRecording::flush()
 {
     m_store->flush();

@@ -12,6 +12,7 @@ public:
     explicit VersionStoreRecording(std::shared_ptr<ScreenplayVersionStore> store);
 
     void record(Request request, Completion done) override;
+    void moveVersions(const QString& from, const QString& to) override;
     void flush() override;
 
 private:

@@ -1,9 +1,50 @@
 #include "settings/SettingsWindow.h"
 
+#include "document/NativeCloudSyncCoordinator.h"
+#include "document/NativeCloudSyncPreferences.h"
+#include "settings/NativeAutoSaveSettingsSection.h"
+
+#include <QVBoxLayout>
+
 SettingsWindow::SettingsWindow(QWidget* parent)
+    : SettingsWindow(NativeCloudSyncPreferences::shared(), NativeCloudSyncCoordinator::shared(), parent)
+{
+}
+
+SettingsWindow::SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, NativeCloudSyncCoordinator& coordinator,
+                               QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , m_cloudPreferences(cloudPreferences)
+    , m_coordinator(&coordinator)
 {
     setObjectName(QString::fromLatin1(identifier));
     setWindowTitle(QStringLiteral("Settings"));
     resize(560, 420);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->addStretch();
+    connect(&coordinator, &NativeCloudSyncCoordinator::availabilityChanged, this,
+            &SettingsWindow::refreshCloudSection);
+    refreshCloudSection();
+}
+
+NativeAutoSaveSettingsSection* SettingsWindow::cloudSection() const
+{
+    return m_cloudSection.data();
+}
+
+void SettingsWindow::refreshCloudSection()
+{
+    // Signed out, the coordinator hides AutoSave; the section goes with it.
+    const bool signedIn = m_coordinator
+        && m_coordinator->autoSaveAvailability(NativeScriptStorage::ThisMac).kind
+               != NativeAutoSaveAvailability::Kind::Hidden;
+    if (signedIn && !m_cloudSection) {
+        m_cloudSection = new NativeAutoSaveSettingsSection(m_cloudPreferences, this);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_cloudSection);
+        // A child added to a window already on screen stays hidden until shown.
+        m_cloudSection->show();
+    } else if (!signedIn && m_cloudSection) {
+        delete m_cloudSection.data();
+    }
 }

@@ -1,13 +1,32 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
-// The settings window. Its sections arrive with the preferences they show.
+class NativeAutoSaveSettingsSection;
+class NativeCloudSyncCoordinator;
+class NativeCloudSyncPreferences;
+
+// The settings window. Its sections arrive with the preferences they show. The AutoSave-to-cloud
+// section heads the window while a writer is signed in (the coordinator hides AutoSave otherwise).
 class SettingsWindow : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr auto identifier = "settings";
 
+    // Over the application's preferences and coordinator.
     explicit SettingsWindow(QWidget* parent = nullptr);
+    SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, NativeCloudSyncCoordinator& coordinator,
+                   QWidget* parent = nullptr);
+
+    // Present while a writer is signed in.
+    NativeAutoSaveSettingsSection* cloudSection() const;
+
+private:
+    void refreshCloudSection();
+
+    NativeCloudSyncPreferences& m_cloudPreferences;
+    QPointer<NativeCloudSyncCoordinator> m_coordinator;
+    QPointer<NativeAutoSaveSettingsSection> m_cloudSection;
 };

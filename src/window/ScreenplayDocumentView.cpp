@@ -215,6 +215,8 @@ void ScreenplayDocumentView::appeared()
     m_analysis->setResolveIdentity([document]() -> std::optional<QString> {
         if (!document)
             return std::nullopt;
+        // The service keys the analysis by the id: a script file without a random one gets it now.
+        document->adoptRandomIdentityIfNeeded(true);
         return serviceIdentity(document->model().id);
     });
     m_listen->player().setSharedDocumentID(m_sharedDocumentID);

@@ -116,6 +116,7 @@ ScreenplayDocumentServices DocumentTest::services()
     services.recentFiles = m_recentFiles;
     services.windows = m_windows;
     services.prompts = m_prompts;
+    services.identity = m_identity;
     return services;
 }
 

@@ -55,11 +55,17 @@ private:
 
 struct VersionRequestLog : ScreenplayVersionRecording {
     void record(Request request, Completion done) override;
+    void moveVersions(const QString& from, const QString& to) override
+    {
+        QMutexLocker lock(&mutex);
+        moves.append({from, to});
+    }
     void flush() override {}
     QList<Request> requests() const;
 
     mutable QMutex mutex;
     QList<Request> recorded;
+    QList<std::pair<QString, QString>> moves;
     std::optional<ScreenplayVersionOutcome> answer; // what `done` receives; Recorded when unset
 };
 
@@ -267,6 +273,7 @@ protected:
     std::shared_ptr<WindowLog> m_windows = std::make_shared<WindowLog>();
     std::shared_ptr<ScriptedPrompts> m_prompts = std::make_shared<ScriptedPrompts>();
     std::shared_ptr<ScriptImporting> m_importers;
+    DocumentIdentityServices m_identity;
 
 private:
     std::unique_ptr<ScreenplayDocumentController> m_controller;

@@ -88,6 +88,32 @@ TEST_F(AutosaveOnboarding, theSwitchGreysTheIntervalAndKeepsItsValue)
     EXPECT_EQ(storedInterval(), 1);
 }
 
+TEST_F(AutosaveOnboarding, eachAnswerClosesTheSheetWhateverThePresenterDoes)
+{
+    for (const bool notNow : {true, false}) {
+        for (const bool presenterCloses : {false, true}) {
+            SCOPED_TRACE(std::string(notNow ? "Not Now" : "Use These Settings")
+                         + (presenterCloses ? ", presenter closes it" : ", presenter takes note"));
+            AutosavePreferences answered(home.defaults(), false, nullptr);
+            AutosaveOnboardingView* asked = nullptr;
+            std::optional<bool> presenterClosed;
+            AutosaveOnboardingView view(answered, [&] {
+                if (presenterCloses)
+                    presenterClosed = asked->close();
+            });
+            asked = &view;
+            view.show();
+
+            QTest::mouseClick(notNow ? view.notNowButton() : view.useSettingsButton(), Qt::LeftButton);
+
+            EXPECT_TRUE(answered.onboardingCompleted());
+            EXPECT_FALSE(view.isVisible());
+            if (presenterCloses)
+                EXPECT_EQ(presenterClosed, true) << "the presenter's close goes through";
+        }
+    }
+}
+
 TEST_F(AutosaveOnboarding, returnAnswersAndEscapeDoesNot)
 {
     sheet.show();

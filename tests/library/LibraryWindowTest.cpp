@@ -15,11 +15,13 @@
 #include "support/TestPaths.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -193,6 +195,44 @@ TEST_F(LibraryWindowTest, theFirstRunQuestionIsAskedUntilAnswered)
     window->show();
     EXPECT_FALSE(view.showsAutosaveSetup());
     EXPECT_EQ(view.autosaveSheet(), nullptr);
+}
+
+// Clicks through the window system, as a writer's click arrives: a window blocked by a modal sheet never
+// sees it.
+void clickAsTheWriter(QWidget* target)
+{
+    QWidget* top = target->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, target->rect().center()));
+}
+
+TEST_F(LibraryWindowTest, eachAnswerClosesTheFirstRunSheetAndFreesTheWindow)
+{
+    for (const bool notNow : {true, false}) {
+        SCOPED_TRACE(notNow ? "Not Now" : "Use These Settings");
+        preferences.setEnabled(false);
+        home.defaults().remove(AutosavePreferences::onboardingCompletedKey);
+        AutosavePreferences fresh(home.defaults(), false, nullptr);
+        library = std::make_unique<LocalDocumentLibrary>(home.services(opening, desktop, immediateScans()));
+        window = std::make_unique<LibraryWindow>(*library, fresh, clock);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QPointer<AutosaveOnboardingView> sheet = window->view().autosaveSheet();
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        desktop.openedFolders.clear();
+        clickAsTheWriter(pane().showFolderButton());
+        ASSERT_TRUE(desktop.openedFolders.isEmpty()) << "the sheet blocks its window while it asks";
+
+        QTest::mouseClick(notNow ? sheet->notNowButton() : sheet->useSettingsButton(), Qt::LeftButton);
+
+        EXPECT_TRUE(fresh.onboardingCompleted());
+        EXPECT_FALSE(sheet && sheet->isVisible()) << "the answered sheet is gone";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        drainEvents();
+        EXPECT_TRUE(sheet.isNull()) << "and deleted";
+        clickAsTheWriter(pane().showFolderButton());
+        EXPECT_EQ(desktop.openedFolders.size(), 1) << "the library window answers clicks again";
+        window.reset();
+    }
 }
 
 TEST_F(LibraryWindowTest, theSidebarHoldsTheWordmarkAndRecent)

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -285,4 +286,38 @@ TEST_F(CoordinatorTest, ShowingAgainKeepsTheWindowWithFreshContent)
     EXPECT_NE(m_coordinator->promptView(), first);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(m_coordinator->promptView()->items().size(), 2);
+}
+
+TEST_F(CoordinatorTest, EveryAnswerTakesTheWindowOffTheScreenAtOnce)
+{
+    using Button = QPushButton* (RecoveryPromptView::*)() const;
+    struct Case {
+        const char* name;
+        bool anythingToRestore;
+        Button button;
+    };
+    const Case cases[] = {
+        {"Done", false, &RecoveryPromptView::doneButton},
+        {"Restore", true, &RecoveryPromptView::restoreButton},
+        {"Don't Restore", true, &RecoveryPromptView::dontRestoreButton},
+        {"Decide Later", true, &RecoveryPromptView::decideLaterButton}, // last: it leaves the copy
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.anythingToRestore)
+            leaveCopy(u"doc-1"_s, u"A"_s, utc("2026-03-01T10:00:00Z"));
+        QCoro::waitFor(m_coordinator->showFromMenu());
+        QPointer<QWidget> window = m_coordinator->window();
+        ASSERT_TRUE(window && window->isVisible());
+        QPushButton* button = (m_coordinator->promptView()->*c.button)();
+        ASSERT_NE(button, nullptr);
+
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        EXPECT_FALSE(window && window->isVisible()) << "gone as the writer answers, not at some later turn";
+        EXPECT_EQ(m_coordinator->window(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        m_stores.recovery->flush();
+    }
 }

@@ -7,7 +7,10 @@
 #include "editor/ScreenplayTextView.h"
 #include "document/ScreenplayDocumentController.h"
 #include "support/TestPaths.h"
+#include "document/NativeCloudSyncCoordinator.h"
+#include "window/NativeAutoSaveSwitch.h"
 #include "window/NativeEditorPickers.h"
+#include "window/NativeSwitchToggle.h"
 #include "window/NativeImportBanner.h"
 #include "window/NativeStorageToolbarItem.h"
 #include "window/NativeToolbarActionLabel.h"
@@ -263,6 +266,41 @@ TEST_F(DocumentWindowChromeTest, ASharedScriptShowsItsStatusInPlaceOfAutoSave)
     window->document()->setSharedWindow(nullptr);
     EXPECT_FALSE(storage->showsSharedForm());
     EXPECT_TRUE(storage->findChild<QWidget*>(u"AutoSave"_s));
+}
+
+TEST_F(DocumentWindowChromeTest, TheToolbarCarriesTheAutoSaveSwitch)
+{
+    // Signed in, AutoSave available; a move waits for the writer's confirmation, which never comes here.
+    struct Coordinator final : NativeCloudSyncCoordinator {
+        NativeAutoSaveAvailability autoSaveAvailability(NativeScriptStorage) const override
+        {
+            return NativeAutoSaveAvailability::available();
+        }
+        void turnOnAutoSave(ScreenplayDocument&) override { ++asked; }
+        void turnOffAutoSave(ScreenplayDocument&) override {}
+        int asked = 0;
+    } coordinator;
+    ScreenplayWindowServices::installed().autoSaveSwitch = [&coordinator](ScreenplayDocument& document,
+                                                                          QWidget* parent) -> QWidget* {
+        return new NativeAutoSaveSwitch(document, coordinator, parent);
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    window->resize(1180, 300);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* autoSave = window->toolbar()->findChild<NativeAutoSaveSwitch*>();
+    ASSERT_TRUE(autoSave);
+    EXPECT_TRUE(autoSave->toggle()->isVisible());
+    EXPECT_TRUE(autoSave->toggle()->isEnabled());
+
+    QTest::mouseClick(autoSave->toggle(), Qt::LeftButton);
+
+    EXPECT_EQ(coordinator.asked, 1);
+    EXPECT_FALSE(autoSave->toggle()->isChecked());
+    EXPECT_TRUE(window->toolbar()->grab().save(QwTest::artifactDir() + u"/toolbar-autosave-switch.png"_s));
+    window->close();
+    ScreenplayWindowServices::installed().autoSaveSwitch = {};
 }
 
 TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClosesTheSidePanel)

@@ -2,6 +2,9 @@
 // the handlers that close it, the window commands, the toolbar's state and the status bar's texts.
 #include "WindowTestDoubles.h"
 
+#include "document/NativeDocumentIdentity.h"
+#include "document/NativeDocumentLineage.h"
+
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
@@ -245,6 +248,30 @@ TEST_F(ScreenplayDocumentViewTest, SidePanelWidthIsOneStoredValueShownWithinItsR
     first->setSidePanelWidth(120);
     first->setSidePanelWidth(qQNaN());
     EXPECT_EQ(m_defaults.doubleValue(u"QuirewellSidePanelWidth"_s), 120);
+}
+
+TEST_F(ScreenplayDocumentViewTest, TheAnalysisAskingForTheIdGivesAHandMadeIdAFreshOne)
+{
+    struct FreshLineage : NativeDocumentLineage {
+        Resolution resolve(const QString&) const override { return Resolution::fresh(); }
+    };
+    ScreenplayDocumentServices services = documentServices();
+    services.identity.lineage = std::make_shared<FreshLineage>();
+    ScreenplayDocument document(services);
+    QuirewellDocumentModel model = scriptOf({ScreenplayElement(1, u"scene"_s, u"INT. ONE - DAY"_s)});
+    model.id = u"typed-by-hand"_s;
+    document.setInitialModel(model);
+    document.updateChangeCount(ScreenplayDocument::ChangeKind::Done); // edited: only a forced ask replaces it
+    auto view = makeView(document);
+    view->appeared();
+    ASSERT_TRUE(m_analysis->resolveIdentity);
+
+    const std::optional<QString> id = m_analysis->resolveIdentity();
+
+    ASSERT_TRUE(id);
+    EXPECT_NE(*id, u"typed-by-hand"_s);
+    EXPECT_TRUE(NativeDocumentIdentity::isRandom(*id));
+    EXPECT_EQ(document.model().id, *id);
 }
 
 TEST_F(ScreenplayDocumentViewTest, HookUpGivesTheToolsRefusalsTheSharedIdAndTheServiceIdentity)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "document/NativeAutoSaveAvailability.h"
+#include "document/NativeScriptStorage.h"
+
+#include <QObject>
+
+class ScreenplayDocument;
+
+// What the script windows and the menus ask of the cloud sync coordinator about AutoSave. The cloud
+// area implements it; until then the application's coordinator is the signed-out one, which hides
+// AutoSave everywhere and moves nothing. Main thread only.
+class NativeCloudSyncCoordinator : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Whether AutoSave can be offered for a script stored as given.
+    virtual NativeAutoSaveAvailability autoSaveAvailability(NativeScriptStorage storage) const = 0;
+    // Moves a script on this computer to the cloud, once the writer confirms; nothing for a script in the
+    // cloud, a shared script, or while AutoSave is not available. The document publishes its new storage
+    // when the move completes.
+    virtual void turnOnAutoSave(ScreenplayDocument& document) = 0;
+    // Moves a cloud script to a file on this computer, once the writer confirms; nothing for any other.
+    virtual void turnOffAutoSave(ScreenplayDocument& document) = 0;
+
+    // The application's coordinator.
+    static NativeCloudSyncCoordinator& shared();
+
+Q_SIGNALS:
+    // The availability may have changed (sign-in, sign-out, the account key unlocked or locked).
+    void availabilityChanged();
+};

@@ -1,0 +1,23 @@
+#include "document/NativeCloudSyncPreferences.h"
+
+#include "platform/Defaults.h"
+
+NativeCloudSyncPreferences& NativeCloudSyncPreferences::shared()
+{
+    static NativeCloudSyncPreferences preferences(Defaults::standard());
+    return preferences;
+}
+
+NativeCloudSyncPreferences::NativeCloudSyncPreferences(Defaults& defaults, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_newScriptsUseAutoSave(defaults.boolValue(QString::fromLatin1(newScriptsUseAutoSaveKey)).value_or(false))
+{
+}
+
+void NativeCloudSyncPreferences::setNewScriptsUseAutoSave(bool value)
+{
+    m_newScriptsUseAutoSave = value;
+    m_defaults.setBool(QString::fromLatin1(newScriptsUseAutoSaveKey), value);
+    Q_EMIT newScriptsUseAutoSaveChanged(value);
+}

@@ -1,0 +1,57 @@
+#include "window/NativeSwitchToggle.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+NativeSwitchToggle::NativeSwitchToggle(Size size, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_size(size)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFixedSize(sizeHint());
+}
+
+QSize NativeSwitchToggle::sizeHint() const
+{
+    return m_size == Size::Mini ? QSize(26, 15) : QSize(38, 22);
+}
+
+void NativeSwitchToggle::nextCheckState()
+{
+    // The shown value follows the owner's state, not the click.
+    Q_EMIT toggleRequested(!isChecked());
+}
+
+void NativeSwitchToggle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = track.height() / 2;
+    const QPalette& colors = palette();
+    QColor fill = isChecked() ? colors.color(QPalette::Highlight) : colors.color(QPalette::WindowText);
+    if (!isChecked())
+        fill.setAlphaF(0.18f);
+    if (!isEnabled())
+        fill.setAlphaF(fill.alphaF() * 0.45f);
+    QPainterPath path;
+    path.addRoundedRect(track, radius, radius);
+    painter.fillPath(path, fill);
+    if (hasFocus()) {
+        QColor ring = colors.color(QPalette::Highlight);
+        ring.setAlphaF(0.5f);
+        painter.setPen(QPen(ring, 1.5));
+        painter.drawPath(path);
+    }
+
+    const qreal inset = 1.5;
+    const qreal knob = track.height() - 2 * inset;
+    const qreal x = isChecked() ? track.right() - inset - knob : track.left() + inset;
+    const QRectF knobRect(x, track.top() + inset, knob, knob);
+    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+    painter.setBrush(isEnabled() ? QColor(Qt::white) : QColor(245, 245, 245));
+    painter.drawEllipse(knobRect);
+}
