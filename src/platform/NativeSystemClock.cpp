@@ -49,15 +49,38 @@ qint64 delayInMilliseconds(double seconds)
     return ms >= double(INT_MAX) ? INT_MAX : qint64(ms);
 }
 
+// Owns the timers' host and destroys it on this thread once its event loop ends, with every timer
+// still armed: nothing waits for a deferred delete that a thread gone quiet would never deliver.
+// A thread that never ran leaves the host to the destructor, with no timer armed on it.
+class ClockThread final : public QThread {
+public:
+    ClockThread()
+        : m_host(std::make_unique<QObject>())
+    {
+        setObjectName(QStringLiteral("clock"));
+        m_host->moveToThread(this);
+    }
+
+    QObject* host() const { return m_host.get(); }
+
+protected:
+    void run() override
+    {
+        exec();
+        m_host.reset();
+    }
+
+private:
+    std::unique_ptr<QObject> m_host;
+};
+
 } // namespace
 
 NativeSystemClock::NativeSystemClock()
-    : m_thread(std::make_unique<QThread>())
-    , m_timerHost(new QObject)
 {
-    m_thread->setObjectName(QStringLiteral("clock"));
-    m_timerHost->moveToThread(m_thread.get());
-    QObject::connect(m_thread.get(), &QThread::finished, m_timerHost, &QObject::deleteLater);
+    auto thread = std::make_unique<ClockThread>();
+    m_timerHost = thread->host();
+    m_thread = std::move(thread);
     m_thread->start();
 }
 

@@ -22,5 +22,5 @@ public:
 
 private:
     std::unique_ptr<QThread> m_thread;
-    QObject* m_timerHost = nullptr; // lives on m_thread; deleted there when it finishes
+    QObject* m_timerHost = nullptr; // lives on m_thread, which owns it and deletes it as its loop ends
 };
