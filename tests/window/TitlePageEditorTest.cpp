@@ -162,6 +162,13 @@ TEST_F(TitlePageEditorTest, TypingGoesToTheDocumentAndTheTitleShowsInCapitals)
     EXPECT_EQ(title->toPlainText(), u"NIGH"_s);
     EXPECT_EQ(title->textCursor().position(), 4);
 
+    // Also with the focus on the paper.
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.page().setFocus();
+    QTest::keyClick(&view.page(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(title->toPlainText(), u"NIG"_s);
+
     // Quotes are substituted as in the editor.
     InlineTitlePageField* credit = view.page().field(u"credit"_s);
     credit->setFocus();
