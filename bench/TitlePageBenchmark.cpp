@@ -59,7 +59,10 @@ double percentile(QList<double> values, double fraction)
     return values[index];
 }
 
-void BM_TitlePageFieldKeystrokeWithFiveMegabyteImage(benchmark::State& state)
+// With `wholeWindow` every keystroke repaints the whole window; otherwise the field typed in, which is
+// what a keystroke changes on screen. (The platform's own repaint waits for its next frame, after the
+// timed span, so each variant paints explicitly.)
+void typeBesideAFiveMegabyteImage(benchmark::State& state, bool wholeWindow)
 {
     ScreenplayDocument document{ScreenplayDocumentServices{}};
     document.setInitialModel(QuirewellDocumentModel::blank(u"Harbour"_s));
@@ -87,8 +90,10 @@ void BM_TitlePageFieldKeystrokeWithFiveMegabyteImage(benchmark::State& state)
             const double cpuStart = threadCpuMs();
             QApplication::sendEvent(field, &press);
             QCoreApplication::sendPostedEvents();
-            // The repaint of everything the keystroke changed.
-            view.repaint();
+            if (wholeWindow)
+                view.repaint();
+            else
+                field->viewport()->repaint();
             QCoreApplication::processEvents();
             totals.append(double(timer.nsecsElapsed()) / 1e6);
             cpu.append(threadCpuMs() - cpuStart);
@@ -104,9 +109,20 @@ void BM_TitlePageFieldKeystrokeWithFiveMegabyteImage(benchmark::State& state)
     state.counters["keystroke_cpu_p95_ms"] = percentile(cpu, 0.95);
 }
 
+void BM_TitlePageFieldKeystrokeRepaintingTheField(benchmark::State& state)
+{
+    typeBesideAFiveMegabyteImage(state, false);
+}
+
+void BM_TitlePageFieldKeystrokeRepaintingTheWholeWindow(benchmark::State& state)
+{
+    typeBesideAFiveMegabyteImage(state, true);
+}
+
 } // namespace
 
-BENCHMARK(BM_TitlePageFieldKeystrokeWithFiveMegabyteImage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TitlePageFieldKeystrokeRepaintingTheField)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TitlePageFieldKeystrokeRepaintingTheWholeWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -162,6 +162,13 @@ TEST_F(TitlePageEditorTest, TypingGoesToTheDocumentAndTheTitleShowsInCapitals)
     EXPECT_EQ(title->toPlainText(), u"NIGH"_s);
     EXPECT_EQ(title->textCursor().position(), 4);
 
+    // Also with the focus on the paper.
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.page().setFocus();
+    QTest::keyClick(&view.page(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(title->toPlainText(), u"NIG"_s);
+
     // Quotes are substituted as in the editor.
     InlineTitlePageField* credit = view.page().field(u"credit"_s);
     credit->setFocus();
@@ -172,6 +179,8 @@ TEST_F(TitlePageEditorTest, TypingGoesToTheDocumentAndTheTitleShowsInCapitals)
 TEST_F(TitlePageEditorTest, EmptyFieldsShowPlaceholdersAndMisspellingsAreUnderlined)
 {
     TitlePageEditorView view(document);
+    EXPECT_EQ(view.page().field(u"source"_s)->accessibleName(), u"Title page source"_s);
+    EXPECT_EQ(view.page().field(u"draftDate"_s)->accessibleName(), u"Title page draftDate"_s);
     EXPECT_FALSE(TitlePageEditorModel::placeholder(u"authors"_s).isEmpty());
     EXPECT_EQ(view.page().field(u"authors"_s)->placeholder(), TitlePageEditorModel::placeholder(u"authors"_s));
     EXPECT_EQ(view.page().field(u"title"_s)->placeholder(),
@@ -260,6 +269,10 @@ protected:
 TEST_F(TitlePageImageDragTest, ShortPressOnlySelectsAndDragsStopAtTheEdges)
 {
     ASSERT_TRUE(image());
+    // Above the fields: a click on the picture where it covers the title reaches the image.
+    view.model().commitImageLayout({306, 228, 360, 62});
+    const QPoint overTitle = image()->mapTo(&view.page(), image()->pictureRect().center().toPoint());
+    EXPECT_EQ(view.page().childAt(overTitle), image());
     const NativeTitlePageImageLayout before = document.model().titlePageImageLayout();
     const int steps = document.undoStack()->count();
     const QPoint start = pictureCentre();

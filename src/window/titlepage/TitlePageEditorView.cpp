@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,6 +114,11 @@ TitlePageEditorView::TitlePageEditorView(ScreenplayDocument& document, QWidget* 
     layout->addWidget(divider(Qt::Horizontal, this));
     layout->addWidget(makeStatusBar());
     connect(m_model.get(), &TitlePageEditorModel::changed, this, &TitlePageEditorView::refresh);
+    // Undo and redo are the script's wherever the focus is in this window (the fields pass them on too).
+    auto* undo = new QShortcut(QKeySequence::Undo, this, this, [this] { m_model->undo(); });
+    auto* redo = new QShortcut(QKeySequence::Redo, this, this, [this] { m_model->redo(); });
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    redo->setContext(Qt::WidgetWithChildrenShortcut);
     refresh();
 }
 
