@@ -8,11 +8,13 @@
 
 #include <QHash>
 #include <QMap>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <span>
 #include <utility>
 
 using NativeLayoutImport::Item;
@@ -43,10 +45,15 @@ QString trimmed(QStringView text)
     return FountainText::trimWhite(text).toString();
 }
 
+// What the pattern [A-Z] finds, without a regular expression for every block.
+bool hasCapitalAtoZ(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+}
+
 bool isUpper(const QString& text)
 {
-    static const IcuRegex upperLetter = pattern(u"[A-Z]");
-    return FountainText::upper(text) == text && searches(upperLetter, text);
+    return hasCapitalAtoZ(text) && FountainText::upper(text) == text;
 }
 
 double relativeIndent(const Line& line, double margin)
@@ -57,11 +64,10 @@ double relativeIndent(const Line& line, double margin)
 // A block that looks like a character cue.
 bool passesCueTest(const Line& block, double margin)
 {
-    static const IcuRegex upperLetter = pattern(u"[A-Z]");
     static const IcuRegex endsSentence = pattern(u"[.!?:]$");
     static const IcuRegex trailingParen = pattern(u"\\([^)]*\\)$");
-    if (block.lines != 1 || block.text.size() > 40 || FountainText::upper(block.text) != block.text
-        || !searches(upperLetter, block.text))
+    if (block.lines != 1 || block.text.size() > 40 || !hasCapitalAtoZ(block.text)
+        || FountainText::upper(block.text) != block.text)
         return false;
     const auto withoutParen = trailingParen.replaceAll(block.text, QString());
     if (searches(endsSentence, trimmed(withoutParen.value_or(block.text))))
@@ -106,8 +112,23 @@ public:
     static double cellOf(double y) { return std::floor(y / 4.0) + 0.0; }
 
 private:
-    QHash<double, QList<qsizetype>> m_cells;
+    // Keys more than 2 points apart: at most two in a cell 4 points tall.
+    QHash<double, QVarLengthArray<qsizetype, 2>> m_cells;
 };
+
+// The text trimmed and with each run of white space made one space; the text itself, shared, when it is
+// so already, as the paragraphs of a Word file are.
+QString normalized(const QString& text)
+{
+    bool plain = FountainText::trimWhite(text).size() == text.size();
+    bool previousSpace = false;
+    for (qsizetype i = 0; plain && i < text.size(); ++i) {
+        const bool space = FountainText::isPatternSpace(text[i]);
+        plain = !space || (text[i] == u' ' && !previousSpace);
+        previousSpace = space;
+    }
+    return plain ? text : FountainText::normalizeWhitespace(FountainText::trimWhite(text));
+}
 
 } // namespace
 
@@ -166,7 +187,10 @@ QString cueName(const QString& text)
 QList<Line> lines(const Page& page, int pageIndex)
 {
     QList<double> keys;
-    QList<QList<const Item*>> rows;
+    QList<const Item*> placed; // the items with text, in the page's order
+    QList<qsizetype> rowOf;    // the row of each of them
+    placed.reserve(page.items.size());
+    rowOf.reserve(page.items.size());
     RowIndex index;
     for (const Item& item : page.items) {
         if (FountainText::trimWhite(item.text).isEmpty())
@@ -175,9 +199,21 @@ QList<Line> lines(const Page& page, int pageIndex)
         if (row == keys.size()) {
             index.add(item.y, row);
             keys.append(item.y);
-            rows.append(QList<const Item*>());
         }
-        rows[row].append(&item);
+        placed.append(&item);
+        rowOf.append(row);
+    }
+    // The items grouped by row, in page order within each row, without a list per row: a page of a
+    // Word file has as many rows as paragraphs.
+    QList<qsizetype> rowStart(keys.size() + 1, 0);
+    for (const qsizetype row : std::as_const(rowOf))
+        ++rowStart[row + 1];
+    std::partial_sum(rowStart.begin(), rowStart.end(), rowStart.begin());
+    QList<const Item*> byRow(placed.size());
+    {
+        QList<qsizetype> next = rowStart;
+        for (qsizetype i = 0; i < placed.size(); ++i)
+            byRow[next[rowOf[i]]++] = placed[i];
     }
     QList<qsizetype> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
@@ -186,14 +222,15 @@ QList<Line> lines(const Page& page, int pageIndex)
     QList<Line> made;
     made.reserve(keys.size());
     for (const qsizetype row : order) {
-        QList<const Item*> items = rows[row];
-        std::stable_sort(items.begin(), items.end(), [](const Item* a, const Item* b) { return a->x < b->x; });
+        const std::span<const Item*> items(byRow.data() + rowStart[row], std::size_t(rowStart[row + 1] - rowStart[row]));
+        if (items.size() > 1)
+            std::stable_sort(items.begin(), items.end(), [](const Item* a, const Item* b) { return a->x < b->x; });
         qsizetype first = 0;
         const auto finish = [&](qsizetype end) {
             QString text;
             if (end - first == 1) {
                 // A line of one item (every paragraph of a Word file) needs no joining.
-                text = FountainText::normalizeWhitespace(FountainText::trimWhite(items[first]->text));
+                text = normalized(items[first]->text);
             } else {
                 double previousEnd = items[first]->x;
                 for (qsizetype i = first; i < end; ++i) {
@@ -215,11 +252,11 @@ QList<Line> lines(const Page& page, int pageIndex)
             made.append(std::move(line));
             first = end;
         };
-        for (qsizetype i = 1; i < items.size(); ++i) {
+        for (qsizetype i = 1; i < qsizetype(items.size()); ++i) {
             if (items[i]->x - (items[i - 1]->x + items[i - 1]->width) > 18.0)
                 finish(i);
         }
-        finish(items.size());
+        finish(qsizetype(items.size()));
     }
     return made;
 }
