@@ -2,18 +2,20 @@
 // hyphen: no place to break a line but anywhere), between ordinary elements. Opened through the document
 // controller until its window's editor has painted its first page, then typed into beside the long word:
 // each keystroke's work on the main thread (the key and everything it queued), as a median and a 95th
-// percentile, in the action element just before it.
+// percentile, in the action element just before it; and the word pasted into a short script.
 #include "BenchmarkMain.h"
 #include "BenchScripts.h"
 
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayTextView.h"
+#include "layout/ScreenplayLayoutManager.h"
 #include "layout/ScreenplayMeasure.h"
 #include "document/ScreenplayDocumentController.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -126,6 +128,10 @@ void BM_TypeBesideALongWord(benchmark::State& state)
     ScreenplayDocumentController controller(services());
     const Opened opened = openAndPaint(controller, path);
     ScreenplayTextView& view = *opened.window->editor()->textView();
+    // The word's lines are broken between turns of the event loop; the keys are timed once they are
+    // all there (until then a keystroke may wait for one slice of that work as well).
+    while (!view.layoutManager()->isComplete())
+        QCoreApplication::processEvents();
     settle();
 
     const QString sentence = u"and the boats come back "_s;
@@ -157,9 +163,46 @@ void BM_TypeBesideALongWord(benchmark::State& state)
     settle();
 }
 
+// Pasting the word into a short script: the paste and what it queued on the main thread, until the
+// window takes keys again.
+void BM_PasteALongWord(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = writeScript(folder, 8);
+    ScreenplayDocumentController controller(services());
+    QGuiApplication::clipboard()->setText(QString(state.range(0), u'p'));
+    QList<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Opened opened = openAndPaint(controller, path);
+        ScreenplayTextView& view = *opened.window->editor()->textView();
+        const ScreenplayTextRange range = *view.rangeForElement(beforeID);
+        view.setSelectedRange({range.end() - 1, 0});
+        settle();
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        view.paste();
+        QCoreApplication::sendPostedEvents();
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+
+        state.PauseTiming();
+        if (view.document()->characterCount() < state.range(0))
+            std::abort();
+        opened.document->close(); // unsaved: the benchmark's documents have no questions to ask
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["word_chars"] = double(state.range(0));
+    state.counters["paste_median_ms"] = percentile(times, 0.5);
+    state.counters["paste_max_ms"] = *std::max_element(times.begin(), times.end());
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenScriptWithALongWord)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PasteALongWord)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TypeBesideALongWord)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
