@@ -50,8 +50,9 @@ qint64 delayInMilliseconds(double seconds)
 }
 
 // Owns the timers' host and destroys it on this thread once its event loop ends, with every timer
-// still armed: nothing waits for a deferred delete that a thread gone quiet would never deliver.
-// A thread that never ran leaves the host to the destructor, with no timer armed on it.
+// still armed. A deferred delete would not do: once the application object is gone (a clock kept in a
+// static goes after it) Qt delivers no events, so the host, its timers and what their actions hold
+// would outlive the clock. A thread that never ran leaves the host to the destructor, with no timer on it.
 class ClockThread final : public QThread {
 public:
     ClockThread()

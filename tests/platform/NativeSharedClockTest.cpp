@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QProcess>
 #include <QSemaphore>
 #include <QThread>
 
@@ -101,6 +102,19 @@ TEST(NativeSystemClock, DestroyingTheClockDropsPendingActionsAndWhatTheyHold)
     EXPECT_FALSE(ran);
     EXPECT_EQ(held.use_count(), 1);
     handle->cancel(); // after the clock is gone: harmless
+}
+
+// A clock kept in a static goes after the application object, when no deferred delete is delivered any
+// more: its timers, and what their actions hold, must go all the same (under the sanitizers, a leak fails
+// the child too).
+TEST(NativeSystemClock, ClockOutlivingTheApplicationStillReleasesArmedActions)
+{
+    QProcess child;
+    child.start(QStringLiteral(QW_CLOCK_OUTLIVING_APPLICATION), {});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
 }
 
 TEST(NativeSystemClock, NowIsTheSystemTimeInUtc)
