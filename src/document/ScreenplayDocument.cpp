@@ -11,9 +11,29 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QUndoStack>
 
 namespace {
+
+// Progress reports of an import, handed from the importer's thread to the main thread in order.
+class ImportProgressReports {
+public:
+    void add(int done, int total)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pending.append({done, total});
+    }
+    QList<std::pair<int, int>> take()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_pending, {});
+    }
+
+private:
+    QMutex m_mutex;
+    QList<std::pair<int, int>> m_pending;
+};
 
 struct FileContents {
     QByteArray data;
@@ -288,12 +308,17 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
         : extension == u"pdf" || extension == u"docx"                            ? Reader::FileImport
                                                                                  : Reader::Fountain;
     QPointer<ScreenplayDocument> self(this);
-    // The importer reports from its own thread; the document hears of it on the main thread.
-    ScriptImporting::Progress progress = [self](int done, int total) {
-        MainThread::post([self, done, total] {
+    // The importer reports from its own thread; the document hears of it on the main thread, every report
+    // before the import's end, even when the import ends before the main thread got to its reports.
+    auto reports = std::make_shared<ImportProgressReports>();
+    auto deliverReports = [self, reports] {
+        for (const auto& [done, total] : reports->take())
             if (self)
                 Q_EMIT self->importProgressed(done, total);
-        });
+    };
+    ScriptImporting::Progress progress = [reports, deliverReports](int done, int total) {
+        reports->add(done, total);
+        MainThread::post(deliverReports);
     };
     auto job = [importers, path, reader,
                 progress]() -> std::expected<ScriptImporting::Imported, ScreenplayDocumentError> {
@@ -317,6 +342,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
         Q_EMIT importProgressed(0, 0);
     auto importing = runInBackground(std::move(job));
     auto imported = co_await importing;
+    deliverReports();
     if (!self)
         co_return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("the document closed")));
     if (!imported)

@@ -116,8 +116,9 @@ TEST(NativeUpdateFeedTest, theSignedJsonIsReadStrictly)
     for (const auto& c : refused) {
         const auto read = NativeUpdateFeed::readSigned(c.json);
         EXPECT_FALSE(read) << c.name;
-        if (!read)
+        if (!read) {
             EXPECT_EQ(read.error().kind, Kind::format) << c.name;
+        }
     }
 }
 

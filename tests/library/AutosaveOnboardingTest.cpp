@@ -108,8 +108,9 @@ TEST_F(AutosaveOnboarding, eachAnswerClosesTheSheetWhateverThePresenterDoes)
 
             EXPECT_TRUE(answered.onboardingCompleted());
             EXPECT_FALSE(view.isVisible());
-            if (presenterCloses)
+            if (presenterCloses) {
                 EXPECT_EQ(presenterClosed, true) << "the presenter's close goes through";
+            }
         }
     }
 }
