@@ -199,14 +199,6 @@ public:
     // The script's Script Assist settings; the defaults on a script that stores none store nothing.
     void updateScriptAssist(const ScriptAssistSettings& settings);
 
-    // --- Identity ---
-
-    // Gives a script file on this computer whose id is not random the id the lineage lookup chooses (a
-    // fresh one, or the cloud's with its lineage) and moves the versions, writing history and Listen
-    // settings kept under the old id. A fresh id needs an unedited file unless `force` is set; an
-    // unedited file is saved in place on a later turn of the event loop. True when the id was replaced.
-    bool adoptRandomIdentityIfNeeded(bool force);
-
     // --- Status and measurement ---
 
     // Where the script's changes stand: a shared or cloud status, "Edited", "Saved " and a time, "Not
@@ -236,6 +228,14 @@ public:
     void clearSharedScript();
     // Closes the reading windows of a blocked shared script; after signing out it also hides the name.
     void sharedBlocked(bool signedOut);
+
+    // --- Identity ---
+
+    // Gives a script file on this computer whose id is not random the id the lineage lookup chooses (a
+    // fresh one, or the cloud's with its lineage) and moves the versions, writing history and Listen
+    // settings kept under the old id. A fresh id needs an unedited file unless `force` is set; an
+    // unedited file is saved in place on a later turn of the event loop. True when the id was replaced.
+    bool adoptRandomIdentityIfNeeded(bool force);
 
     // --- Cloud binding ---
 
