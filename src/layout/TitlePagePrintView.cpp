@@ -27,16 +27,6 @@ const Field fields[] = {
     {u"contact", QRectF(54, 680, 260, 72)},  {u"draftDate", QRectF(358, 680, 200, 72)},
 };
 
-Qt::Alignment alignment(const QString& align)
-{
-    if (align == u"left")
-        return Qt::AlignLeft;
-    if (align == u"right")
-        return Qt::AlignRight;
-    if (align == u"justify")
-        return Qt::AlignJustify;
-    return Qt::AlignHCenter;
-}
 
 } // namespace
 
@@ -129,7 +119,7 @@ void TitlePagePrintView::drawField(QPainter& painter, const QString& key) const
 
     const QRectF rect = fieldRect(key);
     QTextLayout layout(ScreenplayTextBuilder::paragraphText(text), font);
-    QTextOption option(alignment(style.align));
+    QTextOption option(TitlePagePrintView::fieldAlignment(style.align));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
     layout.setTextOption(option);
@@ -150,4 +140,15 @@ void TitlePagePrintView::drawField(QPainter& painter, const QString& key) const
     painter.setPen(printColor(style.color));
     layout.draw(&painter, rect.topLeft());
     painter.restore();
+}
+
+Qt::Alignment TitlePagePrintView::fieldAlignment(const QString& align)
+{
+    if (align == u"left")
+        return Qt::AlignLeft;
+    if (align == u"right")
+        return Qt::AlignRight;
+    if (align == u"justify")
+        return Qt::AlignJustify;
+    return Qt::AlignHCenter;
 }

@@ -25,6 +25,8 @@ public:
     // The colour a field's stored colour prints in: the default "#f1f1f1" (any case) and anything that
     // is not "#" and six hexadecimal digits print black.
     static QColor printColor(const QString& color);
+    // How a field's stored alignment lines its text up; anything but "left", "right" and "justify" centres.
+    static Qt::Alignment fieldAlignment(const QString& align);
     // An image of `imageSize` scaled to fit inside `box` and centred in it; the box itself for an image
     // without area.
     static QRectF imageAspectFitRect(const QSizeF& imageSize, const QRectF& box);

@@ -4,6 +4,7 @@
 #include "editor/ContinuousSpellChecking.h"
 #include "editor/SpellCheckHighlighter.h"
 #include "layout/ScreenplayFormatting.h"
+#include "layout/TitlePagePrintView.h"
 #include "platform/TextCase.h"
 
 #include <QContextMenuEvent>
@@ -57,16 +58,6 @@ QTextCharFormat InlineTitlePageField::textFormat(const NativeTitlePageStyle& sty
     return format;
 }
 
-Qt::Alignment InlineTitlePageField::alignment(const QString& align)
-{
-    if (align == u"left")
-        return Qt::AlignLeft;
-    if (align == u"right")
-        return Qt::AlignRight;
-    if (align == u"justify")
-        return Qt::AlignJustify;
-    return Qt::AlignHCenter;
-}
 
 void InlineTitlePageField::updateField(const QString& text, const QString& placeholder, const NativeTitlePageStyle& style,
                                   bool uppercase)
@@ -110,7 +101,7 @@ void InlineTitlePageField::applyStyle()
     // A style always covers the whole field, and typing continues in it.
     const QTextCharFormat format = textFormat(m_style, m_scale, palette());
     QTextBlockFormat block;
-    block.setAlignment(alignment(m_style.align));
+    block.setAlignment(TitlePagePrintView::fieldAlignment(m_style.align));
     block.setLineHeight(18 * m_scale, QTextBlockFormat::FixedHeight);
     QTextCursor whole(document());
     whole.select(QTextCursor::Document);
@@ -186,7 +177,7 @@ void InlineTitlePageField::paintEvent(QPaintEvent* event)
     plain.strike = false;
     painter.setFont(textFormat(plain, m_scale, palette()).font());
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    QTextOption option(alignment(m_style.align));
+    QTextOption option(TitlePagePrintView::fieldAlignment(m_style.align));
     option.setWrapMode(QTextOption::WordWrap);
     painter.drawText(QRectF(viewport()->rect()), m_placeholder, option);
 }

@@ -39,7 +39,6 @@ public:
     // The font and the text format a style gives at a scale: the screenplay font with the style's weight
     // and slant, the label colour, underline and strike-through as set.
     static QTextCharFormat textFormat(const NativeTitlePageStyle& style, double scale, const QPalette& palette);
-    static Qt::Alignment alignment(const QString& align);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
