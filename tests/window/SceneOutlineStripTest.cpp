@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 #include <QUndoStack>
 #include <QWidgetAction>
 
@@ -304,6 +305,34 @@ TEST(SceneOutlineStrip, showSelectsTheSceneAndMovesTheEditorThere)
     EXPECT_EQ(strip.selectedSceneID(), 4);
     EXPECT_EQ(editor.session.selectedElementID(), 4);
     EXPECT_FALSE(editor.editor->textView()->hasFocus());
+}
+
+TEST(SceneOutlineStrip, eachMenuAnswerClosesTheMenuAndDoesWhatItSays)
+{
+    for (const QString answer : {u"Show"_s, u"Hide Outline Editor"_s}) {
+        SCOPED_TRACE(answer.toStdString());
+        StripFixture f;
+        f.session.setShowsSceneStrip(true);
+        QPointer<QMenu> menu = f.chip(2).makeMenu();
+        menu->popup(f.strip->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+
+        QAction* action = nullptr;
+        for (QAction* candidate : menu->actions())
+            if (candidate->text() == answer)
+                action = candidate;
+        ASSERT_TRUE(action);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        QCoreApplication::processEvents();
+
+        EXPECT_TRUE(!menu || !menu->isVisible());
+        if (answer == u"Show") {
+            EXPECT_EQ(f.strip->selectedSceneID(), 4);
+            EXPECT_TRUE(f.session.showsSceneStrip());
+        } else {
+            EXPECT_FALSE(f.session.showsSceneStrip());
+        }
+    }
 }
 
 TEST(SceneOutlineStrip, showWithoutAnEditorOnlySelects)
