@@ -2,24 +2,6 @@
 // its undo step keeps the part as it was and replaces it back.
 #include "document/ScreenplayDocument.h"
 
-namespace {
-
-// A title-page member as text; a missing member or one of another kind reads as absent.
-std::optional<QString> textMember(const JSONValue& titlePage, const QString& key)
-{
-    const JSONObject* object = titlePage.as<JSONObject>();
-    if (!object)
-        return std::nullopt;
-    const auto it = object->constFind(key);
-    if (it == object->cend())
-        return std::nullopt;
-    if (const QString* text = it->as<QString>())
-        return *text;
-    return std::nullopt;
-}
-
-} // namespace
-
 void ScreenplayDocument::setTitlePageNotice(std::optional<QString> notice)
 {
     if (m_titlePageNotice == notice)
@@ -50,8 +32,12 @@ void ScreenplayDocument::updateTitlePageImage(const std::optional<QString>& data
         return;
     }
     setTitlePageNotice(std::nullopt);
-    if (textMember(m_model.titlePage, QStringLiteral("imageDataUrl")) == dataURL
-        && textMember(m_model.titlePage, QStringLiteral("imageName")) == name)
+    const QMap<QString, QString> fields = m_model.titlePageFields();
+    const auto stored = [&fields](const QString& key) {
+        const auto it = fields.constFind(key);
+        return it == fields.cend() ? std::optional<QString>() : std::optional<QString>(*it);
+    };
+    if (stored(QStringLiteral("imageDataUrl")) == dataURL && stored(QStringLiteral("imageName")) == name)
         return;
     QuirewellDocumentModel updated = m_model;
     updated.updateTitlePageImage(dataURL, name);

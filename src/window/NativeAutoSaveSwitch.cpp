@@ -42,6 +42,11 @@ void NativeAutoSaveSwitch::refresh()
     const NativeScriptStorage storage = m_document->storage();
     const NativeAutoSaveSwitchState state = NativeAutoSaveSwitchState::of(
         m_coordinator->autoSaveAvailability(storage), storage, m_document->accessPolicy().canSave);
+    // The document says it changed at every keystroke; the toolbar is laid out again only when the
+    // switch shows something else.
+    if (m_applied && state == m_state)
+        return;
+    m_applied = true;
     m_state = state;
     m_label->setVisible(state.shown);
     m_toggle->setVisible(state.shown);

@@ -35,6 +35,7 @@ private:
     QPointer<ScreenplayDocument> m_document;
     QPointer<NativeCloudSyncCoordinator> m_coordinator;
     NativeAutoSaveSwitchState m_state;
+    bool m_applied = false;
     QLabel* m_label = nullptr;
     NativeSwitchToggle* m_toggle = nullptr;
 };

@@ -86,6 +86,18 @@ QString normalizeWhitespace(QStringView text)
     return trimmed.toString();
 }
 
+QString normalizeWhitespace(const QString& text)
+{
+    bool plain = trimWhite(text).size() == text.size();
+    bool previousSpace = false;
+    for (qsizetype i = 0; plain && i < text.size(); ++i) {
+        const bool space = isPatternSpace(text[i]);
+        plain = !space || (text[i] == u' ' && !previousSpace);
+        previousSpace = space;
+    }
+    return plain ? text : normalizeWhitespace(QStringView(text));
+}
+
 QString unescape(QStringView text, bool dots)
 {
     if (!text.contains(u'\\'))

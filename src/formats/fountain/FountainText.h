@@ -23,6 +23,8 @@ QStringView trimWhite(QStringView text);
 
 // Every run of "\s" becomes one space, then white space is trimmed from both ends.
 QString normalizeWhitespace(QStringView text);
+// The same; the text itself, shared, when it is so already, as most lines are.
+QString normalizeWhitespace(const QString& text);
 // One leading "." removed, backslash escapes of "\", "*", "_", "`" and "." undone, white space normalised.
 QString cleanLine(QStringView text);
 // Undoes the backslash escapes of "\", "*", "_", "`" (and "." when asked).

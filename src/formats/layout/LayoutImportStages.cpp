@@ -66,8 +66,7 @@ bool passesCueTest(const Line& block, double margin)
 {
     static const IcuRegex endsSentence = pattern(u"[.!?:]$");
     static const IcuRegex trailingParen = pattern(u"\\([^)]*\\)$");
-    if (block.lines != 1 || block.text.size() > 40 || !hasCapitalAtoZ(block.text)
-        || FountainText::upper(block.text) != block.text)
+    if (block.lines != 1 || block.text.size() > 40 || !isUpper(block.text))
         return false;
     const auto withoutParen = trailingParen.replaceAll(block.text, QString());
     if (searches(endsSentence, trimmed(withoutParen.value_or(block.text))))
@@ -115,20 +114,6 @@ private:
     // Keys more than 2 points apart: at most two in a cell 4 points tall.
     QHash<double, QVarLengthArray<qsizetype, 2>> m_cells;
 };
-
-// The text trimmed and with each run of white space made one space; the text itself, shared, when it is
-// so already, as the paragraphs of a Word file are.
-QString normalized(const QString& text)
-{
-    bool plain = FountainText::trimWhite(text).size() == text.size();
-    bool previousSpace = false;
-    for (qsizetype i = 0; plain && i < text.size(); ++i) {
-        const bool space = FountainText::isPatternSpace(text[i]);
-        plain = !space || (text[i] == u' ' && !previousSpace);
-        previousSpace = space;
-    }
-    return plain ? text : FountainText::normalizeWhitespace(FountainText::trimWhite(text));
-}
 
 } // namespace
 
@@ -230,7 +215,7 @@ QList<Line> lines(const Page& page, int pageIndex)
             QString text;
             if (end - first == 1) {
                 // A line of one item (every paragraph of a Word file) needs no joining.
-                text = normalized(items[first]->text);
+                text = FountainText::normalizeWhitespace(items[first]->text);
             } else {
                 double previousEnd = items[first]->x;
                 for (qsizetype i = first; i < end; ++i) {

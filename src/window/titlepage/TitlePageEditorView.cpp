@@ -2,6 +2,7 @@
 
 #include "icons/SystemSymbol.h"
 #include "layout/ScreenplayFormatting.h"
+#include "layout/TitlePageZoom.h"
 #include "textservices/SpellChecker.h"
 #include "window/NativeEditorPickers.h"
 #include "window/titlepage/TitlePageEditorModel.h"
@@ -262,7 +263,8 @@ QWidget* TitlePageEditorView::makeStatusBar()
     };
     connect(symbolButton(QStringLiteral("minus"), QStringLiteral("Zoom Out")), &QToolButton::clicked, this,
             [this] { m_model->zoomOut(); });
-    m_slider = new NativeZoomSlider(75, 200, [this](double value) { m_model->setZoom(value); }, bar);
+    m_slider = new NativeZoomSlider(
+        TitlePageZoom::minimum, TitlePageZoom::maximum, [this](double value) { m_model->setZoom(value); }, bar);
     m_slider->setFixedWidth(130);
     row->addWidget(m_slider);
     connect(symbolButton(QStringLiteral("plus"), QStringLiteral("Zoom In")), &QToolButton::clicked, this,
