@@ -192,23 +192,25 @@ void ScreenplayLayoutManager::breakPendingSlice()
         return;
     Pending& pending = m_pending.first();
     const QTextBlock block = document()->findBlock(pending.position);
+    // Drops the slices of the paragraph and breaks the block found there again.
+    const auto breakAgain = [this, &block](bool progressive) {
+        m_pending.removeFirst();
+        if (!block.isValid())
+            return;
+        const bool wasProgressive = std::exchange(m_progressive, m_progressive && progressive);
+        breakLines(block);
+        m_progressive = wasProgressive;
+        placeFrom(block.blockNumber());
+    };
     if (!block.isValid() || block.layout() != pending.layout || block.position() != pending.position) {
         qCWarning(lcLayout) << "lost a paragraph between slices of its line breaking; breaking it whole";
-        m_pending.removeFirst();
-        if (block.isValid()) {
-            breakLines(block);
-            placeFrom(block.blockNumber());
-        }
+        breakAgain(true);
         return;
     }
     if (block.layout()->maximumWidth() <= 0) {
         // The engine dropped what it had (nothing here should make it): break the paragraph whole.
         qCWarning(lcLayout) << "a paragraph's layout was reset between slices; breaking it whole";
-        m_pending.removeFirst();
-        const bool progressive = std::exchange(m_progressive, false);
-        breakLines(block);
-        m_progressive = progressive;
-        placeFrom(block.blockNumber());
+        breakAgain(false);
         return;
     }
     const int first = block.layout()->lineCount();

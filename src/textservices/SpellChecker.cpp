@@ -78,14 +78,15 @@ QStringList SpellChecker::systemDictionaryFolders()
 
 std::shared_ptr<SpellChecker> SpellChecker::shared()
 {
-    static std::weak_ptr<SpellChecker> current;
-    if (auto checker = current.lock())
-        return checker;
-    const QString learned = QDir(applicationDataFolder()).filePath(QStringLiteral("Spelling/LearnedWords.txt"));
-    auto checker = std::make_shared<SpellChecker>(QLocale::system().name(), systemDictionaryFolders(), learned);
-    if (!checker->isAvailable())
-        checker = std::make_shared<SpellChecker>(QStringLiteral("en_US"), systemDictionaryFolders(), learned);
-    current = checker;
+    // Kept for the whole run: the dictionary loads once, and ignored words last until the program quits.
+    static const std::shared_ptr<SpellChecker> checker = [] {
+        const QString learned =
+            QDir(applicationDataFolder()).filePath(QStringLiteral("Spelling/LearnedWords.txt"));
+        auto made = std::make_shared<SpellChecker>(QLocale::system().name(), systemDictionaryFolders(), learned);
+        if (!made->isAvailable())
+            made = std::make_shared<SpellChecker>(QStringLiteral("en_US"), systemDictionaryFolders(), learned);
+        return made;
+    }();
     return checker;
 }
 
