@@ -4,6 +4,7 @@
 // settled (undo steps included).
 //
 // The page count after each keystroke runs off the main thread and is not timed; nor is painting.
+#include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayDocumentEditorAdapter.h"
@@ -118,12 +119,7 @@ struct OpenScript {
     int pages = 0;
 };
 
-double percentile(QList<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype index = std::min(values.size() - 1, qsizetype(fraction * double(values.size() - 1) + 0.5));
-    return values[index];
-}
+using QwBench::percentile;
 
 // 200 characters typed into a dialogue line in the middle of the script, one key event at a time.
 void BM_TypeIntoTheMiddle(benchmark::State& state)

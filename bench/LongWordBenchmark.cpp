@@ -3,6 +3,7 @@
 // controller until its window's editor has painted its first page, then typed into beside the long word:
 // each keystroke's work on the main thread (the key and everything it queued), as a median and a 95th
 // percentile, in the action element just before it; and the word pasted into a short script.
+#include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 #include "BenchScripts.h"
 
@@ -92,12 +93,7 @@ Opened openAndPaint(ScreenplayDocumentController& controller, const QString& pat
     return {opened->document, window};
 }
 
-double percentile(QList<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype index = std::min(values.size() - 1, qsizetype(fraction * double(values.size() - 1) + 0.5));
-    return values[index];
-}
+using QwBench::percentile;
 
 void BM_OpenScriptWithALongWord(benchmark::State& state)
 {

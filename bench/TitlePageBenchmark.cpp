@@ -3,6 +3,7 @@
 // every field, the image and the toolbar up to date and repaints. Timed per keystroke, with the repaint,
 // as a median and a 95th percentile of the wall clock and of the main thread's CPU time; the image must
 // not be decoded again.
+#include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 
 #include "document/ScreenplayDocument.h"
@@ -52,12 +53,7 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-double percentile(QList<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype index = std::min(values.size() - 1, qsizetype(fraction * double(values.size() - 1) + 0.5));
-    return values[index];
-}
+using QwBench::percentile;
 
 // With `wholeWindow` every keystroke repaints the whole window; otherwise the field typed in, which is
 // what a keystroke changes on screen. (The platform's own repaint waits for its next frame, after the

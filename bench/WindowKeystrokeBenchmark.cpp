@@ -6,6 +6,7 @@
 // The key event and everything it queued on the main thread are timed, the repaint included; work that
 // runs later (the page count off the main thread, the metrics' quarter-second wait and analysis) runs
 // between keystrokes untimed. The editor alone, typed the same way, is the baseline.
+#include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 #include "BenchScripts.h"
 
@@ -102,12 +103,7 @@ struct OpenWindow {
     ScreenplayDocumentWindow* window = nullptr;
 };
 
-double percentile(QList<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype index = std::min(values.size() - 1, qsizetype(fraction * double(values.size() - 1) + 0.5));
-    return values[index];
-}
+using QwBench::percentile;
 
 // 100 characters typed into a dialogue line in the middle of the script, one key event at a time: the
 // key itself, and what it queued on the main thread (the editor's view update, the window's followers,
