@@ -59,8 +59,9 @@ std::expected<NativeUpdateFeed, Error> NativeUpdateFeed::open(QByteArrayView doc
         return std::unexpected(Error{Error::Kind::signature, QStringLiteral("larger than %1 bytes").arg(maxFeedSize)});
     if (document.size() <= signatureLineLength || document[signatureLineLength] != '\n')
         return std::unexpected(Error{Error::Kind::signature, QStringLiteral("no signature line")});
-    const auto signature = Base64::decode(QString::fromLatin1(document.first(signatureLineLength)));
-    if (!signature || signature->size() != Ed25519::signatureSize)
+    const QString signatureLine = QString::fromLatin1(document.first(signatureLineLength));
+    const auto signature = signatureFrom(&signatureLine);
+    if (!signature)
         return std::unexpected(Error{Error::Kind::signature, QStringLiteral("malformed signature line")});
     const QByteArrayView signedPart = document.sliced(signatureLineLength + 1);
     if (!Ed25519::verify(publicKey, signedPart, *signature))

@@ -38,7 +38,7 @@ InlineTitlePageField::InlineTitlePageField(std::shared_ptr<SpellChecker> checker
     palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
     setPalette(palette);
     m_spelling = new ContinuousSpellChecking(this, std::move(checker));
-    m_quotes = new AutomaticQuoteSubstitution(this);
+    new AutomaticQuoteSubstitution(this); // the field, its parent, owns it
     connect(this, &QTextEdit::textChanged, this, &InlineTitlePageField::textWasChanged);
 }
 

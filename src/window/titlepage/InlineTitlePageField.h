@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-class AutomaticQuoteSubstitution;
 class ContinuousSpellChecking;
 class SpellChecker;
 
@@ -34,7 +33,6 @@ public:
 
     QString placeholder() const { return m_placeholder; }
     ContinuousSpellChecking& spelling() const { return *m_spelling; }
-    AutomaticQuoteSubstitution& quotes() const { return *m_quotes; }
 
     // The font and the text format a style gives at a scale: the screenplay font with the style's weight
     // and slant, the label colour, underline and strike-through as set.
@@ -52,7 +50,6 @@ private:
     void applyStyle();
 
     ContinuousSpellChecking* m_spelling = nullptr;
-    AutomaticQuoteSubstitution* m_quotes = nullptr;
     NativeTitlePageStyle m_style;
     QString m_placeholder;
     bool m_uppercase = false;
