@@ -1,0 +1,50 @@
+#include "ReferenceServer.h"
+#include "Store.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quirewell-reference-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A loopback stand-in for the Quirewell Cloud service."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one."),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("SQLite file for the state; in memory without."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption control(QStringLiteral("test-control"),
+                                     QStringLiteral("Enable the test-control endpoint (faults, request log, clock)."));
+    parser.addOptions({port, data, control});
+    parser.process(app);
+
+    bool portIsNumber = false;
+    const uint portValue = parser.value(port).toUInt(&portIsNumber);
+    if (!portIsNumber || portValue > 65535) {
+        std::fprintf(stderr, "quirewell-reference-service: --port takes a number from 0 to 65535\n");
+        return 2;
+    }
+
+    Store store;
+    QString error;
+    if (!store.open(parser.value(data), &error)) {
+        std::fprintf(stderr, "quirewell-reference-service: cannot open the data: %s\n", qPrintable(error));
+        return 1;
+    }
+    ReferenceServer server(store, parser.isSet(control));
+    const quint16 bound = server.listen(QHostAddress::LocalHost, quint16(portValue));
+    if (bound == 0) {
+        std::fprintf(stderr, "quirewell-reference-service: cannot listen on 127.0.0.1:%u\n", portValue);
+        return 1;
+    }
+    server.setPort(bound);
+    std::printf("%u\n", unsigned(bound));
+    std::fflush(stdout);
+    return app.exec();
+}
