@@ -21,6 +21,12 @@ const char* const schema[] = {
     "CREATE INDEX IF NOT EXISTS records_by_id ON records (kind, id)",
 };
 
+// An empty owner is bound as '' rather than NULL, which would never compare equal.
+QVariant key(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 } // namespace
 
 Store::~Store()
@@ -69,7 +75,7 @@ QVariant Store::value(const QString& sql, std::initializer_list<QVariant> values
 std::optional<QJsonObject> Store::record(const QString& kind, const QString& owner, const QString& id)
 {
     const QVariant json = value(QStringLiteral("SELECT json FROM records WHERE kind = ? AND owner = ? AND id = ?"),
-                                {kind, owner, id});
+                                {kind, key(owner), key(id)});
     if (!json.isValid())
         return std::nullopt;
     return QJsonDocument::fromJson(json.toByteArray()).object();
@@ -79,7 +85,7 @@ QList<QJsonObject> Store::records(const QString& kind, const QString& owner)
 {
     QList<QJsonObject> list;
     QSqlQuery query = run(QStringLiteral("SELECT json FROM records WHERE kind = ? AND owner = ? ORDER BY rowid"),
-                          {kind, owner});
+                          {kind, key(owner)});
     while (query.next())
         list.append(QJsonDocument::fromJson(query.value(0).toByteArray()).object());
     return list;
@@ -89,7 +95,7 @@ QList<QPair<QString, QJsonObject>> Store::recordsWithId(const QString& kind, con
 {
     QList<QPair<QString, QJsonObject>> list;
     QSqlQuery query = run(QStringLiteral("SELECT owner, json FROM records WHERE kind = ? AND id = ? ORDER BY rowid"),
-                          {kind, id});
+                          {kind, key(id)});
     while (query.next())
         list.append({query.value(0).toString(), QJsonDocument::fromJson(query.value(1).toByteArray()).object()});
     return list;
@@ -99,10 +105,10 @@ void Store::put(const QString& kind, const QString& owner, const QString& id, co
 {
     run(QStringLiteral("INSERT INTO records (kind, owner, id, json) VALUES (?, ?, ?, ?)"
                        " ON CONFLICT (kind, owner, id) DO UPDATE SET json = excluded.json"),
-        {kind, owner, id, QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact))});
+        {kind, key(owner), key(id), QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact))});
 }
 
 void Store::remove(const QString& kind, const QString& owner, const QString& id)
 {
-    run(QStringLiteral("DELETE FROM records WHERE kind = ? AND owner = ? AND id = ?"), {kind, owner, id});
+    run(QStringLiteral("DELETE FROM records WHERE kind = ? AND owner = ? AND id = ?"), {kind, key(owner), key(id)});
 }
