@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
@@ -60,6 +61,8 @@ ReferenceService::ReferenceService(const Options& options)
     , m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // Straight to loopback, whatever proxy the environment names.
+    m_network->setProxy(QNetworkProxy::NoProxy);
     start();
 }
 

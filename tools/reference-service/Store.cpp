@@ -1,5 +1,6 @@
 #include "Store.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QSqlError>
 
@@ -45,6 +46,9 @@ bool Store::open(const QString& path, QString* error)
         *error = m_db.lastError().text();
         return false;
     }
+    // Names and e-mail addresses of its users live there.
+    if (!path.isEmpty())
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     for (const char* statement : schema) {
         QSqlQuery query(m_db);
         if (!query.exec(QString::fromLatin1(statement))) {
