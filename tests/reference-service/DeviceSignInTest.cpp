@@ -54,7 +54,7 @@ TEST_F(DeviceSignIn, HandsOutOneTokenAfterApprovalAndKnowsWhoItBelongsTo)
     ASSERT_EQ(pollError(service, code), QStringLiteral("authorization_pending"));
     service.advanceClock(5);
 
-    ASSERT_EQ(service.approve(code.userCode, QStringLiteral("Ada Writer"), QStringLiteral("ada@example.com")), 200);
+    ASSERT_EQ(service.approve(code.userCode, QStringLiteral("Zoë Writer"), QStringLiteral("zoe+1@example.com")), 200);
     const ReferenceService::Reply granted = poll(service, code);
     service.advanceClock(5);
     const ReferenceService::Reply again = poll(service, code);
@@ -67,8 +67,8 @@ TEST_F(DeviceSignIn, HandsOutOneTokenAfterApprovalAndKnowsWhoItBelongsTo)
     EXPECT_EQ(again.json().value(QStringLiteral("error")).toString(), QStringLiteral("invalid_grant"));
     const QJsonObject me = service.sendJson("GET", "/api/account/me", {}, token).json();
     EXPECT_FALSE(me.value(QStringLiteral("userId")).toString().isEmpty());
-    EXPECT_EQ(me.value(QStringLiteral("email")).toString(), QStringLiteral("ada@example.com"));
-    EXPECT_EQ(me.value(QStringLiteral("name")).toString(), QStringLiteral("Ada Writer"));
+    EXPECT_EQ(me.value(QStringLiteral("email")).toString().toStdString(), "zoe+1@example.com");
+    EXPECT_EQ(me.value(QStringLiteral("name")).toString().toStdString(), "Zoë Writer");
 }
 
 TEST_F(DeviceSignIn, AsksForSlowerPollingAndWidensTheIntervalEachTime)

@@ -28,6 +28,7 @@ TEST_F(Faults, ScriptedStatusAnswersInsteadOfTheService)
     EXPECT_EQ(refused.status, 429);
     EXPECT_EQ(refused.header("Retry-After"), "120");
     EXPECT_EQ(refused.header("X-Request-Id"), "QW-TEST");
+    EXPECT_EQ(refused.header("Content-Type"), "application/json");
     EXPECT_EQ(refused.json().value(QStringLiteral("code")).toString(), QStringLiteral("share_stale"));
     EXPECT_EQ(me().status, 200) << "the sign-out never reached the service";
 }

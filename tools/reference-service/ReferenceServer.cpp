@@ -44,6 +44,17 @@ QByteArray reason(int status)
     }
 }
 
+// A scripted body is labelled by its look, unless the fault names a type itself.
+QByteArray contentTypeOf(const QByteArray& body)
+{
+    const QByteArray start = body.trimmed().left(1);
+    if (start == "{" || start == "[")
+        return "application/json";
+    if (start == "<")
+        return "text/html; charset=utf-8";
+    return "text/plain; charset=utf-8";
+}
+
 } // namespace
 
 ReferenceServer::ReferenceServer(Store& store, bool testControl)
@@ -117,10 +128,12 @@ void ReferenceServer::send(QTcpSocket* socket, const Answer& original, const std
     Answer answer = original;
     int sendBytes = -1;
     if (fault) {
+        if (fault->replacesBody) {
+            answer.body = fault->body;
+            answer.setHeader("Content-Type", contentTypeOf(answer.body));
+        }
         for (const auto& [name, value] : fault->headers)
             answer.setHeader(name, value);
-        if (fault->replacesBody)
-            answer.body = fault->body;
         if (fault->cutBodyAt)
             answer.body.truncate(*fault->cutBodyAt);
         if (fault->dropAfter)
