@@ -97,8 +97,12 @@ void ReferenceService::stop()
         return;
     m_process->terminate();
     if (!m_process->waitForFinished(10'000)) {
+        ADD_FAILURE() << "the reference service did not stop when asked";
         m_process->kill();
         m_process->waitForFinished(10'000);
+    } else if (m_process->exitStatus() != QProcess::NormalExit || m_process->exitCode() != 0) {
+        // A crash, or a sanitizer's report at exit.
+        ADD_FAILURE() << "the reference service ended with code " << m_process->exitCode();
     }
     m_process.reset();
     m_port = 0;
