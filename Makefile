@@ -4,7 +4,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz clean service
 
 all: build
 
@@ -28,6 +28,13 @@ bench: build
 
 fuzz: deps
 	@scripts/fuzz-smoke
+
+# The reference service for trying the cloud features by hand; its state stays in build/.
+SERVICE_PORT ?= 8787
+service: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target quirewell-reference-service
+	@echo "Reference service: run the application with QUIREWELL_API_URL=http://127.0.0.1:$(SERVICE_PORT)"
+	@$(BUILD_DIR)/tools/reference-service/quirewell-reference-service --port $(SERVICE_PORT) --data build/reference-service.sqlite >/dev/null
 
 clean:
 	rm -rf build

@@ -1,0 +1,214 @@
+#include "support/ReferenceService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Account = ReferenceService::Account;
+using Reply = ReferenceService::Reply;
+
+QJsonObject parse(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+QStringList keysOf(const QJsonValue& value)
+{
+    return value.toObject().keys();
+}
+
+// Two writers: Ada shares a script whose id holds "/" and " ", Ben is invited to it.
+class Collaboration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const Account* account : {&ada, &ben}) {
+            const Reply key = service.sendJson("POST", "/api/encryption/identity-key",
+                                               {{QStringLiteral("publicKey"), QString(QStringLiteral("pk-") + account->userId)},
+                                                {QStringLiteral("keyId"), QString(QStringLiteral("kid-") + account->userId)},
+                                                {QStringLiteral("sealedPrivateKey"), QStringLiteral("sealed")}},
+                                               account->token);
+            ASSERT_EQ(key.status, 200);
+        }
+        const Reply shared = service.sendJson("POST", "/api/shared-documents", firstShare(3), ada.token);
+        ASSERT_EQ(shared.status, 200) << shared.body.constData();
+    }
+
+    static QJsonObject firstShare(int fromRevision)
+    {
+        return {{QStringLiteral("documentId"), QStringLiteral("a/b c")},
+                {QStringLiteral("fromRevision"), fromRevision},
+                {QStringLiteral("generation"), 1},
+                {QStringLiteral("wrappedKey"), QStringLiteral("wrap-ada-1")},
+                {QStringLiteral("snapshotCt"), QStringLiteral("snap-1")},
+                {QStringLiteral("metaCt"), QStringLiteral("meta-1")},
+                {QStringLiteral("folderId"), QJsonValue::Null}};
+    }
+
+    Reply call(const Account& who, const QByteArray& method, const QByteArray& suffix, const QByteArray& body = "{}")
+    {
+        return service.sendJson(method, doc + suffix, method == "GET" ? QJsonObject() : parse(body), who.token);
+    }
+
+    ReferenceService service;
+    Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
+    Account ben = service.signIn(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
+    const QByteArray doc = "/api/shared-documents/a%2Fb%20c";
+};
+
+TEST_F(Collaboration, LibraryRowCarriesEveryFieldTheClientReads)
+{
+    const QJsonObject row = call(ada, "GET", "").json().value(QStringLiteral("document")).toObject();
+
+    QStringList expected{"id", "role", "generation", "wrappedKey", "wrappedBy", "wrappedByKeyId", "metaCt",
+                         "metaAuthorId", "folderId", "joinedAt", "lastSeq", "updatedAt", "deletedAt", "access",
+                         "listenAndAnalysisAllowed", "sharedBy", "rotationRequired"};
+    expected.sort();
+    EXPECT_EQ(row.keys(), expected);
+    EXPECT_EQ(row.value(QStringLiteral("id")).toString(), QStringLiteral("a/b c"));
+    EXPECT_EQ(row.value(QStringLiteral("role")).toString(), QStringLiteral("root"));
+    EXPECT_EQ(row.value(QStringLiteral("generation")).toInt(), 1);
+    EXPECT_EQ(row.value(QStringLiteral("wrappedKey")).toString(), QStringLiteral("wrap-ada-1"));
+    EXPECT_EQ(row.value(QStringLiteral("wrappedByKeyId")).toString(), QStringLiteral("kid-") + ada.userId);
+    EXPECT_TRUE(row.value(QStringLiteral("folderId")).isNull());
+    EXPECT_TRUE(row.value(QStringLiteral("deletedAt")).isNull());
+    EXPECT_TRUE(row.value(QStringLiteral("sharedBy")).isNull());
+    EXPECT_EQ(row.value(QStringLiteral("access")).toString(), QStringLiteral("edit"));
+    EXPECT_EQ(service.sendJson("POST", "/api/shared-documents", firstShare(3), ada.token).status, 200)
+        << "the same share again answers as before";
+    const Reply stale = service.sendJson("POST", "/api/shared-documents", firstShare(4), ada.token);
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_EQ(stale.json().value(QStringLiteral("code")).toString(), QStringLiteral("share_stale"));
+    EXPECT_EQ(stale.json().value(QStringLiteral("revision")).toInt(), 3);
+}
+
+TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)
+{
+    const Reply invited = call(ada, "POST", "/members", R"({"emails":["BEN@example.com","new@example.com"],"role":"editor"})");
+    const QJsonArray pending = service.sendJson("GET", "/api/shared-documents/pending-wraps", {}, ada.token)
+                                   .json().value(QStringLiteral("documents")).toArray();
+    const QByteArray wraps = R"({"generation":1,"wraps":[{"userId":")" + ben.userId.toUtf8()
+        + R"(","identityKeyId":"kid","wrappedKey":"wrap-ben-1"}]})";
+    const Reply put = call(ada, "PUT", "/wraps", wraps);
+    const QJsonObject benRow = call(ben, "GET", "").json().value(QStringLiteral("document")).toObject();
+
+    ASSERT_EQ(invited.status, 200);
+    const QJsonArray members = invited.json().value(QStringLiteral("members")).toArray();
+    ASSERT_EQ(members.size(), 3);
+    EXPECT_TRUE(members[0][QStringLiteral("you")].toBool());
+    EXPECT_EQ(members[1][QStringLiteral("keyState")].toString(), QStringLiteral("waiting"));
+    EXPECT_EQ(keysOf(members[1][QStringLiteral("identityKey")]),
+              (QStringList{"keyId", "publicKey", "version"}));
+    EXPECT_EQ(members[2].toObject(),
+              (QJsonObject{{"pending", true}, {"email", "new@example.com"}, {"role", "editor"},
+                           {"invitedAt", members[2][QStringLiteral("invitedAt")]}}));
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0][QStringLiteral("documentId")].toString(), QStringLiteral("a/b c"));
+    EXPECT_EQ(pending[0][QStringLiteral("pending")][0][QStringLiteral("userId")].toString(), ben.userId);
+    EXPECT_EQ(pending[0][QStringLiteral("pending")][0][QStringLiteral("reason")].toString(), QStringLiteral("invite"));
+    EXPECT_EQ(put.json().value(QStringLiteral("ok")), QJsonValue(true));
+    EXPECT_EQ(benRow.value(QStringLiteral("role")).toString(), QStringLiteral("editor"));
+    EXPECT_EQ(benRow.value(QStringLiteral("wrappedKey")).toString(), QStringLiteral("wrap-ben-1"));
+    EXPECT_EQ(benRow.value(QStringLiteral("sharedBy")).toObject().value(QStringLiteral("name")).toString(),
+              QStringLiteral("Ada"));
+    const QJsonArray notices = service.sendJson("GET", "/api/collaboration/notices", {}, ben.token)
+                                   .json().value(QStringLiteral("notices")).toArray();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0][QStringLiteral("kind")].toString(), QStringLiteral("shared"));
+    EXPECT_EQ(notices[0][QStringLiteral("actorId")].toString(), ada.userId);
+}
+
+TEST_F(Collaboration, ChangeLogNumbersBatchesOnceAndSnapshotsAndRotationsCheckTheirBase)
+{
+    const std::vector<std::tuple<QByteArray, QByteArray, const char*, int, const char*>> steps{
+        {"POST", "/changes", R"({"batchId":"b1","generation":1,"ct":"c1"})", 200, R"({"seq":1,"duplicate":false})"},
+        {"POST", "/changes", R"({"batchId":"b2","generation":1,"ct":"c2"})", 200, R"({"seq":2,"duplicate":false})"},
+        {"POST", "/changes", R"({"batchId":"b1","generation":1,"ct":"c1"})", 200, R"({"seq":1,"duplicate":true})"},
+        {"PUT", "/snapshot", R"({"generation":1,"throughSeq":2,"baseRevision":0,"holdsUnlogged":false,"ct":"s","carried":[]})",
+         409, R"({"code":"snapshot_stale","error":"The snapshot is out of date."})"},
+        {"PUT", "/snapshot",
+         R"({"generation":1,"throughSeq":3,"baseRevision":1,"holdsUnlogged":true,"ct":"s2","carried":[{"batchId":"b3","ct":"c3"}]})",
+         200, R"({"ok":true})"},
+        {"PUT", "/meta", R"({"generation":1,"metaCt":"meta-2"})", 200, R"({"ok":true})"},
+        {"POST", "/rotate",
+         R"({"generation":3,"throughSeq":3,"baseRevision":2,"snapshotCt":"s3","metaCt":"m3","noteCt":"n2","wraps":[],"pending":[],"carried":[]})",
+         409, R"({"code":"rotation_stale","error":"The rotation is out of date."})"},
+        {"POST", "/rotate",
+         R"({"generation":2,"throughSeq":3,"baseRevision":2,"snapshotCt":"s3","metaCt":"m3","noteCt":"n2","wraps":[],"pending":[],"carried":[]})",
+         200, R"({"ok":true})"},
+        {"POST", "/changes", R"({"batchId":"b4","generation":1,"ct":"c4"})", 409,
+         R"({"code":"key_rotated","error":"The script's key has been rotated."})"},
+    };
+    for (const auto& [method, suffix, body, status, answer] : steps) {
+        const Reply reply = call(ada, method, suffix, body);
+        EXPECT_EQ(reply.status, status) << method.constData() << suffix.constData() << body;
+        EXPECT_EQ(reply.json(), parse(answer)) << method.constData() << suffix.constData() << body;
+    }
+
+    const QJsonObject page = service.sendJson("GET", doc + "/changes?after=1", {}, ada.token).json();
+    const QJsonObject snapshot = call(ada, "GET", "/snapshot").json().value(QStringLiteral("snapshot")).toObject();
+    const QJsonObject history = call(ada, "GET", "/rotations").json();
+    EXPECT_EQ(page, parse(QByteArray() + R"({"generation":2,"lastSeq":3,"snapshotThroughSeq":3,"snapshotRevision":3,
+        "holdsUnlogged":false,"unloggedRevision":2,"changes":[
+        {"seq":2,"authorId":")" + ada.userId.toUtf8() + R"(","generation":1,"ct":"c2"},
+        {"seq":3,"authorId":")" + ada.userId.toUtf8() + R"(","generation":1,"ct":"c3"}]})"));
+    EXPECT_EQ(snapshot.value(QStringLiteral("ct")).toString(), QStringLiteral("s3"));
+    EXPECT_EQ(snapshot.value(QStringLiteral("generation")).toInt(), 2);
+    EXPECT_EQ(history.value(QStringLiteral("notes")).toArray().size(), 1);
+    EXPECT_EQ(history.value(QStringLiteral("wraps")).toArray().size(), 1) << "Ada's wrap of generation 1";
+}
+
+TEST_F(Collaboration, EveryOtherCallAnswersInItsShape)
+{
+    call(ada, "POST", "/members", R"({"emails":["ben@example.com"],"role":"owner"})");
+    const QString request = service.sendJson("POST", "/__control/access-requests",
+                                             {{QStringLiteral("documentId"), QStringLiteral("a/b c")},
+                                              {QStringLiteral("requesterId"), ben.userId}})
+                                .json().value(QStringLiteral("id")).toString();
+    const QByteArray benPath = "/members/" + QUrl::toPercentEncoding(ben.userId);
+
+    struct Step {
+        const Account* who;
+        QByteArray method;
+        QByteArray path;
+        QByteArray body;
+        const char* key;
+    };
+    const std::vector<Step> steps{
+        {&ada, "GET", doc + "/members", "{}", "members"},
+        {&ada, "GET", doc + "/access-requests", "{}", "requests"},
+        {&ada, "POST", doc + "/access-requests/" + QUrl::toPercentEncoding(request), R"({"approve":false})", "ok"},
+        {&ada, "PATCH", doc + benPath, R"({"role":"editor"})", "ok"},
+        {&ada, "POST", doc + "/root", "{\"userId\":\"" + ben.userId.toUtf8() + "\"}", "ok"},
+        {&ben, "DELETE", doc + "/members/" + QUrl::toPercentEncoding(ada.userId), "{}", "ok"},
+        {&ada, "GET", "/api/shared-documents", "{}", "removed"},
+        {&ben, "DELETE", doc + "/members", R"({"email":"nobody@example.com"})", "ok"},
+        {&ben, "DELETE", doc + "/wraps/mine", R"({"wrappedKey":"not mine"})", "ok"},
+        {&ben, "DELETE", doc, "{}", "ok"},
+        {&ben, "PATCH", doc, R"({"restore":true})", "ok"},
+        {&ben, "GET", "/api/collaboration/notices", "{}", "notices"},
+        {&ben, "POST", "/api/collaboration/notices", R"({"ids":[]})", "marked"},
+        {&ben, "GET", "/api/encryption/identity-key", "{}", "identityKey"},
+        {&ben, "PUT", "/api/encryption/identity-key", R"({"publicKey":"p2","keyId":"k2","sealedPrivateKey":"s2"})", "identityKey"},
+    };
+    for (const Step& step : steps) {
+        const Reply reply = service.sendJson(step.method, step.path,
+                                             step.method == "GET" ? QJsonObject() : parse(step.body), step.who->token);
+        EXPECT_EQ(reply.status, 200) << step.method.constData() << ' ' << step.path.constData() << reply.body.constData();
+        EXPECT_TRUE(reply.json().contains(QString::fromLatin1(step.key))) << step.path.constData();
+    }
+
+    const QJsonObject adaLibrary = service.sendJson("GET", "/api/shared-documents", {}, ada.token).json();
+    EXPECT_EQ(adaLibrary.value(QStringLiteral("removed")).toArray(), QJsonArray{QStringLiteral("a/b c")});
+    EXPECT_TRUE(adaLibrary.value(QStringLiteral("shared")).toArray().isEmpty());
+    EXPECT_EQ(call(ada, "GET", "").json().value(QStringLiteral("code")).toString(), QStringLiteral("not_a_member"));
+    EXPECT_EQ(call(ben, "GET", "").json()[QStringLiteral("document")][QStringLiteral("role")].toString(),
+              QStringLiteral("root"));
+    EXPECT_EQ(service.sendJson("GET", "/api/shared-documents", {}, QStringLiteral("revoked")).status, 401);
+}
+
+} // namespace

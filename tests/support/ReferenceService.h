@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkReply>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QProcess;
+
+// The reference service as a child process: started on a free loopback port, stopped when the fixture goes.
+// Every call blocks until the service has answered. tests/support/README.md describes the whole API.
+class ReferenceService {
+public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    struct Options {
+        QString dataFile;          // empty: state in memory only
+        bool testControl = true;   // the control endpoint (faults, log, clock)
+    };
+
+    // A scripted fault for the next `count` requests matching `method` (empty: any) and `path` (as sent,
+    // percent-encoded; a trailing "*" matches any rest). With `status` or `closeSocket` the request never
+    // reaches the service; otherwise the service answers and the fault alters the answer.
+    struct Fault {
+        QByteArray method = {};
+        QByteArray path = {};
+        int count = 1;
+        std::optional<int> status = {};
+        Headers headers = {};
+        std::optional<QByteArray> body = {};
+        int delayMs = 0;
+        std::optional<int> cutBodyAt = {};
+        std::optional<int> dropAfter = {};
+        bool closeSocket = false;
+    };
+
+    struct LoggedRequest {
+        QByteArray method;
+        QByteArray path;  // as received, percent-encoded
+        QByteArray query; // as received, without "?"
+        Headers headers;  // without cookies; "Authorization" keeps only its scheme
+        std::optional<QByteArray> header(const QByteArray& name) const;
+    };
+
+    struct Reply {
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        int status = 0;
+        Headers headers;
+        QByteArray body;
+        QByteArray header(const QByteArray& name) const;
+        QJsonObject json() const;
+    };
+
+    struct Account {
+        QString token;
+        QString userId;
+    };
+
+    explicit ReferenceService(const Options& options);
+    ReferenceService();
+    ~ReferenceService();
+    ReferenceService(const ReferenceService&) = delete;
+    ReferenceService& operator=(const ReferenceService&) = delete;
+
+    bool isRunning() const;
+    quint16 port() const { return m_port; }
+    QUrl baseUrl() const;
+    // Stops the child and starts a new one on the same data file; the port changes.
+    void restart();
+
+    void addFault(const Fault& fault);
+    void clearFaults();
+    QList<LoggedRequest> requestLog();
+    void clearLog();
+
+    // Freezes the service's clock at `now`; advancing moves it on. Until set, it follows the system time.
+    void setClock(const QDateTime& now);
+    void advanceClock(double seconds);
+    QDateTime now();
+    // Lifetime and poll interval of the device codes handed out next (600 s and 5 s at start).
+    void setDeviceTiming(int expiresIn, int interval);
+
+    // The verification page as a writer's browser uses it; the page's HTTP status.
+    int approve(const QString& userCode, const QString& name, const QString& email);
+    int deny(const QString& userCode);
+    // The whole device flow for an account with this e-mail address, as a client would run it.
+    Account signIn(const QString& email, const QString& name = QStringLiteral("Test Writer"));
+
+    // One request to the service; `path` is sent as given, percent-encoding included.
+    Reply send(const QByteArray& method, const QByteArray& path, const QByteArray& body = {},
+               const Headers& headers = {});
+    Reply sendJson(const QByteArray& method, const QByteArray& path, const QJsonObject& body,
+                   const QString& token = {});
+
+private:
+    void start();
+    void stop();
+    int answerPage(const QString& userCode, const QByteArray& action, const QString& name, const QString& email);
+
+    Options m_options;
+    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    quint16 m_port = 0;
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Answer.h"
+#include "Call.h"
+
+#include <QJsonObject>
+
+#include <functional>
+
+class Auth;
+class Router;
+class ServiceClock;
+class Store;
+
+// The shared-script stores: scripts, members and invites, key wraps, snapshots, change logs, rotations,
+// identity keys, notices, access requests and the trash. Sealed texts are kept as sent and never read.
+// A caller needs a valid session, and a script's member for the calls about that script; roles are not
+// checked.
+class Collaboration {
+public:
+    Collaboration(Store& store, const ServiceClock& clock, Auth& auth);
+
+    void addRoutes(Router& router);
+
+    // A request to join a script, as the service's own pages would record it.
+    Answer addAccessRequest(const QJsonObject& request);
+
+private:
+    struct Caller {
+        QString userId;
+        QString docId;
+        QJsonObject doc;
+        QJsonObject member;
+    };
+    using UserHandler = std::function<Answer(const Call&, const QStringList&, const QString& userId)>;
+    using DocHandler = std::function<Answer(const Call&, const QStringList&, Caller&)>;
+
+    void user(Router& router, const QByteArray& method, const QString& path, UserHandler handler);
+    void doc(Router& router, const QByteArray& method, const QString& suffix, DocHandler handler);
+
+    Answer share(const Call& call, const QString& userId);
+    Answer library(const QString& userId);
+    Answer notices(const QString& userId);
+    Answer markNoticesRead(const Call& call, const QString& userId);
+    Answer identityKey(const QString& userId);
+    Answer writeIdentityKey(const Call& call, const QString& userId);
+    Answer pendingWraps(const QString& userId);
+    Answer members(Caller& caller);
+    Answer invite(const Call& call, Caller& caller);
+    Answer cancelInvite(const Call& call, Caller& caller);
+    Answer changeRole(const Call& call, const QString& userId, Caller& caller);
+    Answer removeMember(const QString& userId, Caller& caller);
+    Answer transferRoot(const Call& call, Caller& caller);
+    Answer putWraps(const Call& call, Caller& caller);
+    Answer dropMyWrap(const Call& call, Caller& caller);
+    Answer snapshot(Caller& caller);
+    Answer putSnapshot(const Call& call, Caller& caller);
+    Answer changes(const Call& call, Caller& caller);
+    Answer postChange(const Call& call, Caller& caller);
+    Answer putMeta(const Call& call, Caller& caller);
+    Answer rotate(const Call& call, Caller& caller);
+    Answer rotations(Caller& caller);
+    Answer accessRequests(Caller& caller);
+    Answer resolveAccessRequest(const Call& call, const QString& requestId, Caller& caller);
+    Answer trash(Caller& caller, bool trashed);
+
+    QString now() const;
+    // Invites to the caller's e-mail address become memberships when the invitee first calls.
+    void claimInvites(const QString& userId);
+    void join(const QString& docId, const QString& userId, const QString& role, const QString& reason,
+              const QString& actorId);
+    void notify(const QString& userId, const QString& kind, const QString& docId, const QString& actorId);
+    QJsonObject libraryRow(const QString& docId, const QJsonObject& doc, const QJsonObject& member);
+    QJsonObject memberEntry(const QJsonObject& member, const QString& callerId);
+    QJsonValue identityOf(const QString& userId);
+    // Appends a batch to the script's change log unless its id is logged already; its sequence number.
+    qint64 logChange(const QString& docId, QJsonObject& doc, const QString& batchId, const QString& authorId,
+                     qint64 generation, const QString& ct, bool* duplicate = nullptr);
+    void recordWrap(const QString& docId, const QString& userId, qint64 generation, const QJsonObject& wrap);
+
+    Store& m_store;
+    const ServiceClock& m_clock;
+    Auth& m_auth;
+};

@@ -1,0 +1,114 @@
+#include "Control.h"
+
+#include "Auth.h"
+#include "Collaboration.h"
+#include "Router.h"
+#include "ServiceClock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+bool Fault::matches(const Call& call) const
+{
+    if (!method.isEmpty() && method != call.method)
+        return false;
+    if (path.endsWith('*'))
+        return call.path.startsWith(path.chopped(1));
+    return path.isEmpty() || path == call.path;
+}
+
+Control::Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration)
+    : m_clock(clock)
+    , m_auth(auth)
+    , m_collaboration(collaboration)
+{
+}
+
+void Control::addRoutes(Router& router)
+{
+    router.add("POST", QStringLiteral("/__control/faults"), [this](const Call& c, auto&) { return addFault(c); });
+    router.add("DELETE", QStringLiteral("/__control/faults"), [this](const Call&, auto&) {
+        m_faults.clear();
+        return Answer::noContent();
+    });
+    router.add("GET", QStringLiteral("/__control/log"), [this](const Call&, auto&) { return Answer::json(200, m_log); });
+    router.add("DELETE", QStringLiteral("/__control/log"), [this](const Call&, auto&) {
+        m_log = {};
+        return Answer::noContent();
+    });
+    router.add("GET", QStringLiteral("/__control/clock"), [this](const Call&, auto&) {
+        return Answer::json(200, QJsonObject{{QStringLiteral("nowMs"), double(m_clock.nowMs())}});
+    });
+    router.add("POST", QStringLiteral("/__control/clock"), [this](const Call& call, auto&) {
+        const QJsonObject body = QJsonDocument::fromJson(call.body).object();
+        if (body.contains(QStringLiteral("nowMs")))
+            m_clock.set(qint64(body.value(QStringLiteral("nowMs")).toDouble()));
+        if (body.contains(QStringLiteral("advanceMs")))
+            m_clock.advance(qint64(body.value(QStringLiteral("advanceMs")).toDouble()));
+        return Answer::json(200, QJsonObject{{QStringLiteral("nowMs"), double(m_clock.nowMs())}});
+    });
+    router.add("POST", QStringLiteral("/__control/device"), [this](const Call& call, auto&) {
+        const QJsonObject body = QJsonDocument::fromJson(call.body).object();
+        m_auth.setDeviceTiming(body.value(QStringLiteral("expiresIn")).toInt(600),
+                               body.value(QStringLiteral("interval")).toInt(5));
+        return Answer::noContent();
+    });
+    router.add("POST", QStringLiteral("/__control/access-requests"), [this](const Call& call, auto&) {
+        return m_collaboration.addAccessRequest(QJsonDocument::fromJson(call.body).object());
+    });
+}
+
+std::optional<Fault> Control::takeFault(const Call& call)
+{
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if (!it->matches(call))
+            continue;
+        Fault fault = *it;
+        if (--it->count <= 0)
+            m_faults.erase(it);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+void Control::log(const Call& call)
+{
+    QJsonArray headers;
+    for (const auto& [name, value] : call.headers) {
+        if (name.compare("Cookie", Qt::CaseInsensitive) == 0)
+            continue;
+        // The scheme tells a test what was sent; the credential after it never leaves the request.
+        const QByteArray shown = name.compare("Authorization", Qt::CaseInsensitive) == 0 ? value.split(' ').value(0) : value;
+        headers.append(QJsonArray{QString::fromLatin1(name), QString::fromLatin1(shown)});
+    }
+    m_log.append(QJsonObject{{QStringLiteral("method"), QString::fromLatin1(call.method)},
+                             {QStringLiteral("path"), QString::fromLatin1(call.path)},
+                             {QStringLiteral("query"), call.query.query(QUrl::FullyEncoded)},
+                             {QStringLiteral("headers"), headers}});
+}
+
+Answer Control::addFault(const Call& call)
+{
+    const QJsonObject json = QJsonDocument::fromJson(call.body).object();
+    Fault fault;
+    fault.method = json.value(QStringLiteral("method")).toString().toLatin1();
+    fault.path = json.value(QStringLiteral("path")).toString().toLatin1();
+    fault.count = json.value(QStringLiteral("count")).toInt(1);
+    if (json.contains(QStringLiteral("status")))
+        fault.status = json.value(QStringLiteral("status")).toInt();
+    const QJsonObject headers = json.value(QStringLiteral("headers")).toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        fault.headers.append({it.key().toLatin1(), it.value().toString().toLatin1()});
+    fault.replacesBody = json.contains(QStringLiteral("body"));
+    fault.body = json.value(QStringLiteral("body")).toString().toUtf8();
+    fault.delayMs = json.value(QStringLiteral("delayMs")).toInt();
+    if (json.contains(QStringLiteral("cutBodyAt")))
+        fault.cutBodyAt = json.value(QStringLiteral("cutBodyAt")).toInt();
+    if (json.contains(QStringLiteral("dropAfter")))
+        fault.dropAfter = json.value(QStringLiteral("dropAfter")).toInt();
+    fault.closeSocket = json.value(QStringLiteral("closeSocket")).toBool();
+    if (fault.count < 1)
+        return Answer::error(400, QStringLiteral("invalid_request"), QStringLiteral("count must be at least 1."));
+    m_faults.push_back(fault);
+    return Answer::noContent();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Answer.h"
+#include "Call.h"
+
+#include <QJsonArray>
+
+#include <optional>
+#include <vector>
+
+class Auth;
+class Collaboration;
+class Router;
+class ServiceClock;
+
+// A scripted fault for the next `count` requests that match its method and path.
+struct Fault {
+    QByteArray method;  // empty: any
+    QByteArray path;    // as received (percent-encoded); a trailing "*" matches any rest
+    int count = 1;
+    std::optional<int> status; // answer this instead of running the request
+    QList<QPair<QByteArray, QByteArray>> headers;
+    bool replacesBody = false;
+    QByteArray body;
+    int delayMs = 0;
+    std::optional<int> cutBodyAt;  // a whole answer whose body holds only its first bytes
+    std::optional<int> dropAfter;  // declare the whole body, send its first bytes, then close
+    bool closeSocket = false;      // close the connection without answering
+
+    bool matches(const Call& call) const;
+    // Whether the request reaches the service at all.
+    bool replacesAnswer() const { return status.has_value() || closeSocket; }
+};
+
+// The test-control endpoint under "/__control/": scripted faults, the request log, the clock, the timing of
+// device codes, and access requests that would come from the service's own pages.
+class Control {
+public:
+    Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration);
+
+    void addRoutes(Router& router);
+
+    // The first scripted fault that matches the call, used up by one; none when nothing matches.
+    std::optional<Fault> takeFault(const Call& call);
+    void log(const Call& call);
+
+private:
+    Answer addFault(const Call& call);
+
+    ServiceClock& m_clock;
+    Auth& m_auth;
+    Collaboration& m_collaboration;
+    std::vector<Fault> m_faults;
+    QJsonArray m_log;
+};

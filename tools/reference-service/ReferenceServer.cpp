@@ -1,0 +1,169 @@
+#include "ReferenceServer.h"
+
+#include <QHttpServerRequest>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "UNKNOWN";
+    }
+}
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 413: return "Payload Too Large";
+    case 426: return "Upgrade Required";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+// A scripted body is labelled by its look, unless the fault names a type itself.
+QByteArray contentTypeOf(const QByteArray& body)
+{
+    const QByteArray start = body.trimmed().left(1);
+    if (start == "{" || start == "[")
+        return "application/json";
+    if (start == "<")
+        return "text/html; charset=utf-8";
+    return "text/plain; charset=utf-8";
+}
+
+} // namespace
+
+ReferenceServer::ReferenceServer(Store& store, bool testControl)
+    : m_auth(store, m_clock)
+    , m_collaboration(store, m_clock, m_auth)
+{
+    m_auth.addRoutes(m_api);
+    m_collaboration.addRoutes(m_api);
+    if (testControl) {
+        m_control = std::make_unique<Control>(m_clock, m_auth, m_collaboration);
+        m_control->addRoutes(m_controlRoutes);
+    }
+}
+
+ReferenceServer::~ReferenceServer() = default;
+
+Call ReferenceServer::callFor(const QHttpServerRequest& request) const
+{
+    Call call;
+    call.method = methodName(request.method());
+    call.path = request.url().path(QUrl::FullyEncoded).toLatin1();
+    const QList<QByteArray> parts = call.path.mid(1).split('/');
+    for (const QByteArray& part : parts)
+        call.segments.append(QUrl::fromPercentEncoding(part));
+    call.query = request.query();
+    call.headers = request.headers();
+    call.body = request.body();
+
+    // Links handed out name the service the way the client reached it, when that is a loopback name of ours.
+    call.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    const QString host = QString::fromLatin1(call.header("Host"));
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    const QString hostName = host.left(colon);
+    if (colon > 0 && host.mid(colon + 1) == QString::number(m_port)
+        && (hostName == QLatin1String("127.0.0.1") || hostName == QLatin1String("localhost") || hostName == QLatin1String("[::1]")))
+        call.baseUrl = QStringLiteral("http://") + host;
+    return call;
+}
+
+bool ReferenceServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const Call call = callFor(request);
+    if (call.path.startsWith("/__control/")) {
+        send(socket, m_control ? m_controlRoutes.dispatch(call)
+                               : Answer::error(404, QStringLiteral("not_found"), QStringLiteral("Not found.")),
+             std::nullopt);
+        return true;
+    }
+    std::optional<Fault> fault;
+    if (m_control) {
+        m_control->log(call);
+        fault = m_control->takeFault(call);
+    }
+    Answer answer;
+    if (fault && fault->status)
+        answer.status = *fault->status;
+    else if (!fault || !fault->replacesAnswer())
+        answer = m_api.dispatch(call);
+    answer.headers.prepend({"Cache-Control", "no-store"});
+    send(socket, answer, fault);
+    return true;
+}
+
+void ReferenceServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
+{
+    send(socket, Answer::error(404, QStringLiteral("not_found"), QStringLiteral("Not found.")), std::nullopt);
+}
+
+void ReferenceServer::send(QTcpSocket* socket, const Answer& original, const std::optional<Fault>& fault)
+{
+    Answer answer = original;
+    int sendBytes = -1;
+    if (fault) {
+        if (fault->replacesBody) {
+            answer.body = fault->body;
+            answer.setHeader("Content-Type", contentTypeOf(answer.body));
+        }
+        for (const auto& [name, value] : fault->headers)
+            answer.setHeader(name, value);
+        if (fault->cutBodyAt)
+            answer.body.truncate(*fault->cutBodyAt);
+        if (fault->dropAfter)
+            sendBytes = *fault->dropAfter;
+    }
+    const bool close = fault && fault->closeSocket;
+
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
+    for (const auto& [name, value] : answer.headers)
+        bytes += name + ": " + value + "\r\n";
+    bytes += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
+    if (sendBytes >= 0)
+        bytes += answer.body.left(sendBytes);
+    else
+        bytes += answer.body;
+
+    QPointer<QTcpSocket> target(socket);
+    auto write = [target, bytes, close, drop = sendBytes >= 0] {
+        if (!target)
+            return;
+        if (close) {
+            target->disconnectFromHost();
+            return;
+        }
+        target->write(bytes);
+        if (drop)
+            target->disconnectFromHost();
+    };
+    if (fault && fault->delayMs > 0)
+        QTimer::singleShot(fault->delayMs, socket, write);
+    else
+        write();
+}
