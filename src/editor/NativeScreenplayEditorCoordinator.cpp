@@ -7,6 +7,7 @@
 #include "editor/ScreenplayEditorDocument.h"
 #include "editor/ScreenplayEditorScrollView.h"
 #include "editor/ScreenplayEditorSession.h"
+#include "editor/ScreenplayScriptNoteLayer.h"
 #include "editor/ScreenplayTextReader.h"
 #include "layout/ScreenplayLayoutManager.h"
 #include "platform/Async.h"
@@ -137,6 +138,7 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     m_writerEditing = false;
     m_caretAfterTyping = view.selectedRange().location;
     m_document.replaceElements(tidied, range);
+    takeInScriptNotes(tidied);
 
     if (m_tidier.lastRewrote()) {
         // The text still shows what was read; the patch shows the tidied list.
@@ -148,6 +150,56 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     m_lastRead = read.reusable ? std::optional(tidied) : std::nullopt;
     layout->setUntouched(ScreenplayLayoutManager::Untouched::reset());
     refresh();
+}
+
+void NativeScreenplayEditorCoordinator::takeInScriptNotes(const QList<ScreenplayElement>& elements)
+{
+    ScreenplayScriptNoteLayer& layer = m_textView->scriptNoteLayer();
+    // Notes that no change moved stay as the document has them.
+    if (!layer.pendingScriptNoteRanges())
+        return;
+    const QList<ScreenplayScriptNote> notes = layer.reanchoredScriptNotes(elements);
+    m_document.replaceScriptNotes(notes);
+    if (notes != layer.scriptNotes()) {
+        m_appliedNotesSignature.clear();
+        applyNotes(notes);
+    }
+}
+
+void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeScriptNotes(ScreenplayTextView& view)
+{
+    if (!m_document.canEdit())
+        return;
+    const QList<ScreenplayScriptNote> notes = view.scriptNoteLayer().scriptNotes();
+    m_document.replaceScriptNotes(notes);
+    m_appliedNotesSignature.clear();
+    applyNotes(notes);
+}
+
+QString NativeScreenplayEditorCoordinator::notesSignature(const QList<ScreenplayScriptNote>& notes)
+{
+    QString signature;
+    const QChar bar = u'|';
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const ScreenplayScriptNote& note = notes[i];
+        if (i > 0)
+            signature += QChar(0x1E);
+        signature += note.id() + bar + QString::number(note.elementId()) + bar + QString::number(note.offset()) + bar
+            + QString::number(note.length()) + bar + note.title() + bar + note.body() + bar + note.color() + bar
+            + note.type();
+    }
+    return signature;
+}
+
+void NativeScreenplayEditorCoordinator::applyNotes(const QList<ScreenplayScriptNote>& notes)
+{
+    if (!m_textView)
+        return;
+    QString signature = notesSignature(notes);
+    if (signature == m_appliedNotesSignature)
+        return;
+    m_textView->scriptNoteLayer().setScriptNotes(notes);
+    m_appliedNotesSignature = std::move(signature);
 }
 
 void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeElements(ScreenplayTextView&)

@@ -76,6 +76,13 @@ public:
                                              const QList<ScreenplayElement>& elements) override;
     void screenplayTextViewUndo(ScreenplayTextView& view, bool redo) override;
     void screenplayTextViewRequestsElementPalette(ScreenplayTextView& view) override;
+    void screenplayTextViewDidChangeScriptNotes(ScreenplayTextView& view) override;
+
+    // Hands the document's notes to the text view when they differ in what the view shows (ids,
+    // anchors, texts, colour, type), compared by one signature text per call.
+    void applyNotes(const QList<ScreenplayScriptNote>& notes);
+    static QString notesSignature(const QList<ScreenplayScriptNote>& notes);
+    const QString& appliedNotesSignature() const { return m_appliedNotesSignature; }
 
 Q_SIGNALS:
     // Return in an empty paragraph: the host may offer the element palette.
@@ -84,6 +91,8 @@ Q_SIGNALS:
 private:
     void textContentsChange(int position, int charsRemoved, int charsAdded);
     void takeInTextChange();
+    // Moves the view's notes to follow the change just read back and stores them in the document.
+    void takeInScriptNotes(const QList<ScreenplayElement>& elements);
     std::optional<NativeScreenplayBehavior::TypingHold> caretHold() const;
     bool textReadsAsApplied(const std::optional<QSet<qint64>>& mayDiffer) const;
     void countPages();
@@ -103,6 +112,7 @@ private:
     std::optional<EditedRange> m_editedRange;
     std::optional<qsizetype> m_caretAfterTyping;
     std::optional<qint64> m_heldElementID; // the paragraph the last intake held for the writer
+    QString m_appliedNotesSignature;
     ScreenplayTidier m_tidier;
 
     int m_pageCountGeneration = 0;

@@ -34,6 +34,18 @@ void ScreenplayDocumentEditorAdapter::replaceElements(const QList<ScreenplayElem
         m_document->replaceElements(elements, editedRange);
 }
 
+const QList<ScreenplayScriptNote>& ScreenplayDocumentEditorAdapter::scriptNotes() const
+{
+    static const QList<ScreenplayScriptNote> none;
+    return m_document ? m_document->model().notes : none;
+}
+
+void ScreenplayDocumentEditorAdapter::replaceScriptNotes(const QList<ScreenplayScriptNote>& notes)
+{
+    if (m_document && canEdit())
+        m_document->replaceScriptNotes(notes);
+}
+
 bool ScreenplayDocumentEditorAdapter::hasSharedEditor() const
 {
     return m_document && m_document->sharedEditor();

@@ -17,6 +17,8 @@ public:
     std::optional<ScriptAssistSettings> scriptAssist() const override;
     bool canEdit() const override;
     void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange) override;
+    const QList<ScreenplayScriptNote>& scriptNotes() const override;
+    void replaceScriptNotes(const QList<ScreenplayScriptNote>& notes) override;
     bool hasSharedEditor() const override;
     bool canUndo() const override;
     bool canRedo() const override;

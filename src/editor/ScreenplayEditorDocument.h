@@ -2,6 +2,7 @@
 
 #include "document/ScreenplayDocumentBindings.h"
 #include "model/ScreenplayElement.h"
+#include "model/ScreenplayScriptNote.h"
 #include "model/ScriptAssistSettings.h"
 
 #include <QList>
@@ -26,6 +27,13 @@ public:
     // Takes the editor's list after a text change, with the stretch of text the writer changed. A list
     // equal line for line to the current one changes nothing.
     virtual void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange) = 0;
+    // The script's notes, and the one operation that takes an edited list; an equal list changes nothing.
+    virtual const QList<ScreenplayScriptNote>& scriptNotes() const
+    {
+        static const QList<ScreenplayScriptNote> none;
+        return none;
+    }
+    virtual void replaceScriptNotes(const QList<ScreenplayScriptNote>&) {}
     // Whether edits go to a shared script's binding, whose remote changes arrive matched by element id.
     virtual bool hasSharedEditor() const { return false; }
 

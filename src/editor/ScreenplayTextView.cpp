@@ -4,6 +4,8 @@
 
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayEditorText.h"
+#include "editor/ScreenplayScriptNoteCommands.h"
+#include "editor/ScreenplayScriptNoteLayer.h"
 #include "editor/ScreenplayTextViewEdit.h"
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayLayoutManager.h"
@@ -20,6 +22,8 @@
 
 ScreenplayTextView::ScreenplayTextView(QWidget* parent)
     : QTextEdit(parent)
+    , m_scriptNoteLayer(std::make_unique<ScreenplayScriptNoteLayer>(*this))
+    , m_scriptNoteCommands(new ScreenplayScriptNoteCommands(*this))
 {
     setFrameStyle(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -33,6 +37,7 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
     setUndoRedoEnabled(false);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true); // the pointing hand over note markers
     setAttribute(Qt::WA_InputMethodEnabled);
 
     QTextDocument* text = document();
@@ -78,7 +83,14 @@ void ScreenplayTextView::setShowsScriptNotes(bool shows)
     if (m_showsScriptNotes == shows)
         return;
     m_showsScriptNotes = shows;
-    viewport()->update();
+    if (!shows)
+        m_scriptNoteCommands->closePopover();
+    m_scriptNoteLayer->showsScriptNotesChanged();
+}
+
+void ScreenplayTextView::insertScreenplayScriptNote()
+{
+    m_scriptNoteCommands->insertScreenplayScriptNote();
 }
 
 void ScreenplayTextView::setEditable(bool editable)
@@ -350,12 +362,18 @@ std::unique_ptr<QMouseEvent> ScreenplayTextView::contentEvent(QMouseEvent* event
 
 void ScreenplayTextView::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && m_scriptNoteCommands->openScriptNote(event->position() / m_scale))
+        return;
     QTextEdit::mousePressEvent(contentEvent(event).get());
 }
 
 void ScreenplayTextView::mouseMoveEvent(QMouseEvent* event)
 {
     QTextEdit::mouseMoveEvent(contentEvent(event).get());
+    const bool pointing = m_scriptNoteLayer->isInCursorRect(event->position() / m_scale);
+    if (pointing || m_pointingAtNote)
+        viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    m_pointingAtNote = pointing;
 }
 
 void ScreenplayTextView::mouseReleaseEvent(QMouseEvent* event)
@@ -370,6 +388,7 @@ void ScreenplayTextView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ScreenplayTextView::contextMenuEvent(QContextMenuEvent* event)
 {
+    m_scriptNoteCommands->prepareContextMenu(QPointF(event->pos()) / m_scale);
     // The edit commands pass the change gate like the keys do.
     QMenu menu(this);
     const bool hasSelection = textCursor().hasSelection();
@@ -385,6 +404,7 @@ void ScreenplayTextView::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(tr("Paste"), this, &QTextEdit::paste)->setEnabled(isEditable() && canPaste());
     menu.addSeparator();
     menu.addAction(tr("Select All"), this, &QTextEdit::selectAll);
+    m_scriptNoteCommands->addToContextMenu(menu);
     menu.exec(event->globalPos());
 }
 

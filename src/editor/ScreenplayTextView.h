@@ -10,10 +10,14 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class ScreenplayEditorSession;
 class ScreenplayLayoutManager;
+class ScreenplayScriptNote;
+class ScreenplayScriptNoteCommands;
+class ScreenplayScriptNoteLayer;
 class ScreenplayTextView;
 
 // A stretch of the text in UTF-16 units.
@@ -55,6 +59,8 @@ public:
     virtual void screenplayTextViewUndo(ScreenplayTextView& view, bool redo) = 0;
     // Return in an empty paragraph offers the element palette instead of a new paragraph.
     virtual void screenplayTextViewRequestsElementPalette(ScreenplayTextView& view) = 0;
+    // A note command changed the view's script notes: store them in the document.
+    virtual void screenplayTextViewDidChangeScriptNotes(ScreenplayTextView&) {}
 };
 
 // The writing surface: a text edit whose paragraphs are the script's elements (ScreenplayEditorText),
@@ -95,6 +101,11 @@ public:
     void setShowsScriptNotes(bool shows);
     bool allowsScriptNotes() const { return m_allowsScriptNotes; }
     void setAllowsScriptNotes(bool allows) { m_allowsScriptNotes = allows; }
+    // The script notes the view shows, their markers and commands.
+    ScreenplayScriptNoteLayer& scriptNoteLayer() const { return *m_scriptNoteLayer; }
+    ScreenplayScriptNoteCommands& scriptNoteCommands() const { return *m_scriptNoteCommands; }
+    // Invokable: the Insert menu's "ScriptNote" reaches the focused editor by name.
+    Q_INVOKABLE void insertScreenplayScriptNote();
     bool forwardOnlyActive() const { return m_forwardOnlyActive; }
     void setForwardOnlyActive(bool active) { m_forwardOnlyActive = active; }
     // Whether the view edits at all (the document's access decides).
@@ -220,6 +231,9 @@ private:
     void notifySelectionIfMoved();
 
     ScreenplayLayoutManager* m_layout = nullptr;
+    std::unique_ptr<ScreenplayScriptNoteLayer> m_scriptNoteLayer;
+    ScreenplayScriptNoteCommands* m_scriptNoteCommands = nullptr;
+    bool m_pointingAtNote = false;
     ScreenplayTextViewDelegate* m_delegate = nullptr;
     QPointer<ScreenplayEditorSession> m_session;
     qint64 m_nextElementID = 1;

@@ -2,6 +2,7 @@
 // element, retype the caret paragraph) and the typed-text pipeline.
 #include "editor/NativeScreenplayBehavior.h"
 #include "editor/ScreenplayEditorText.h"
+#include "editor/ScreenplayScriptNoteLayer.h"
 #include "editor/ScreenplayTextView.h"
 #include "editor/ScreenplayTextViewEdit.h"
 #include "layout/ScreenplayParagraph.h"
@@ -73,6 +74,8 @@ bool ScreenplayTextView::shouldChangeText(ScreenplayTextRange range, qsizetype r
         return false;
     if (m_delegate)
         m_delegate->screenplayTextViewWillChangeText(*this);
+    if (!undoOrRedo)
+        m_scriptNoteLayer->recordPendingRanges(range.location, range.length, replacementLength);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "editor/ScreenplayTextView.h"
 
 #include "editor/ScreenplayCanvasView.h"
+#include "editor/ScreenplayScriptNoteLayer.h"
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayLayoutManager.h"
 
@@ -220,6 +221,7 @@ void ScreenplayTextView::paintEvent(QPaintEvent* event)
     painter.scale(m_scale, m_scale);
     const QRectF dirty = QRectF(event->rect()).adjusted(-1, -1, 1, 1);
     paintContents(painter, QRectF(dirty.topLeft() / m_scale, dirty.size() / m_scale));
+    m_scriptNoteLayer->didDraw();
 }
 
 void ScreenplayTextView::paintContents(QPainter& painter, const QRectF& dirty) const
@@ -276,4 +278,6 @@ void ScreenplayTextView::paintContents(QPainter& painter, const QRectF& dirty) c
             painter.restore();
         }
     }
+    // Markers lie on top of the text.
+    m_scriptNoteLayer->drawScriptNotes(painter, dirty);
 }
