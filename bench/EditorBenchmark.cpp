@@ -4,6 +4,8 @@
 // settled (undo steps included).
 //
 // The page count after each keystroke runs off the main thread and is not timed; nor is painting.
+// A second case types a character cue into the same script carrying 200 script notes, which move
+// with every keystroke typed before them.
 #include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 #include "editor/NativeScreenplayEditor.h"
@@ -73,11 +75,32 @@ QuirewellDocumentModel sampleScript(int pages)
     return model;
 }
 
+// `count` notes spread evenly over the script, each on the first characters of its element.
+QList<ScreenplayScriptNote> spreadNotes(const QList<ScreenplayElement>& elements, int count)
+{
+    QList<ScreenplayScriptNote> notes;
+    for (int i = 0; i < count; ++i) {
+        const ScreenplayElement& element = elements[qsizetype(i) * elements.size() / count];
+        ScreenplayScriptNote note;
+        note.setId(u"note-%1"_s.arg(i));
+        note.setElementId(element.id());
+        note.setLength(std::min<qint64>(4, element.text().size()));
+        note.setTitle(u"Note %1"_s.arg(i));
+        note.setBody(u"Tighten this; the beat lands too early."_s);
+        note.setWriterName(u"Mara Quill"_s);
+        note.setCreatedAt(u"2025-01-02T15:04:05Z"_s);
+        note.setUpdatedAt(u"2025-01-02T15:04:05Z"_s);
+        notes.append(note);
+    }
+    return notes;
+}
+
 struct OpenScript {
-    OpenScript()
+    explicit OpenScript(int notes = 0)
         : controller(services())
     {
-        const QuirewellDocumentModel model = sampleScript(120);
+        QuirewellDocumentModel model = sampleScript(120);
+        model.notes = spreadNotes(model.elements, notes);
         pages = ScreenplayPrintView(model.elements).pageCount();
         const QString path = folder.filePath(u"Harbour.qwg"_s);
         QFile file(path);
@@ -176,9 +199,54 @@ void BM_TypeIntoTheMiddle(benchmark::State& state)
     state.counters["heap_growth_per_keystroke_bytes"] = grownBytes / typed;
 }
 
+// A character cue typed after a dialogue line in the middle of a script with 200 notes: Return, the
+// name, Return. Each key is timed alone and with the view's queued update, which hands the moved notes
+// to the text view.
+void BM_TypeACueWithNotes(benchmark::State& state)
+{
+    OpenScript script(200);
+    ScreenplayTextView& view = *script.editor->textView();
+    QList<double> keys;
+    QList<double> withUpdate;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<ScreenplayElement>& elements = script.document->model().elements;
+        qsizetype index = elements.size() / 2 + round * 40;
+        while (elements[index].type() != u"dialogue")
+            ++index;
+        ++round;
+        const ScreenplayTextRange range = *view.rangeForElement(elements[index].id());
+        view.setSelectedRange({range.end() - 1, 0});
+        script.settle();
+        state.ResumeTiming();
+
+        const QString cue = u"\rTOMAS\r"_s;
+        for (const QChar c : cue) {
+            const Qt::Key key = c == u'\r' ? Qt::Key_Return : Qt::Key(Qt::Key_A + (c.toLatin1() - 'A'));
+            QKeyEvent press(QEvent::KeyPress, key, c == u'\r' ? Qt::NoModifier : Qt::ShiftModifier, QString(c));
+            QElapsedTimer timer;
+            timer.start();
+            QApplication::sendEvent(&view, &press);
+            keys.append(double(timer.nsecsElapsed()) / 1e6);
+            QCoreApplication::processEvents();
+            withUpdate.append(double(timer.nsecsElapsed()) / 1e6);
+            state.PauseTiming();
+            script.settle();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["pages"] = script.pages;
+    state.counters["notes"] = double(script.document->model().notes.size());
+    state.counters["keystroke_median_ms"] = percentile(keys, 0.5);
+    state.counters["keystroke_p95_ms"] = percentile(keys, 0.95);
+    state.counters["keystroke_with_update_p95_ms"] = percentile(withUpdate, 0.95);
+}
+
 } // namespace
 
 BENCHMARK(BM_TypeIntoTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TypeACueWithNotes)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
