@@ -70,16 +70,22 @@ void setElementType(const QString& type)
     QMetaObject::invokeMethod(responder, "setCurrentElementType", Qt::DirectConnection, Q_ARG(QString, type));
 }
 
-bool sendAction(const char* action)
+QWidget* responderFor(const char* action)
 {
     QWidget* responder = QApplication::focusWidget();
     if (!responder)
         responder = keyWindow();
     for (; responder; responder = responder->parentWidget()) {
         if (answers(responder, action))
-            return QMetaObject::invokeMethod(responder, action, Qt::DirectConnection);
+            return responder;
     }
-    return false;
+    return nullptr;
+}
+
+bool sendAction(const char* action)
+{
+    QWidget* responder = responderFor(action);
+    return responder && QMetaObject::invokeMethod(responder, action, Qt::DirectConnection);
 }
 
 } // namespace QuirewellDocumentActions

@@ -36,5 +36,7 @@ void setElementType(const QString& type);
 // window. The first that has an invokable method of that name (no arguments) runs it. True when one
 // answered.
 bool sendAction(const char* action);
+// The widget that would answer `action` along that chain, or none.
+QWidget* responderFor(const char* action);
 
 } // namespace QuirewellDocumentActions

@@ -8,7 +8,8 @@
 class ScreenplayDocument;
 
 // "ScriptNote" of the Insert menu: sends "insertScreenplayScriptNote" to the editor with the keyboard.
-// Disabled while the focused script may not be edited.
+// Disabled while the focused script may not be edited, or while the editor with the keyboard takes no
+// notes (it is read-only).
 class ScriptNoteMenuItem {
 public:
     explicit ScriptNoteMenuItem(ScreenplayDocument* focused);

@@ -11,6 +11,7 @@
 #include "ScriptFixtures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include "editor/NativeScreenplayEditor.h"
@@ -190,3 +191,27 @@ TEST_F(QuirewellDocumentActionsTest, theLibraryWindowIsFoundByItsIdentifierElseB
 }
 
 #include "QuirewellDocumentActionsTest.moc"
+
+TEST_F(QuirewellDocumentActionsTest, theScriptNoteCommandReachesTheEditorAndFollowsWhetherItTakesNotes)
+{
+    QuirewellMenuCommands commands(QuirewellServices{}, {});
+    ASSERT_TRUE(ScriptWindows::makeKey(first));
+    ScreenplayTextView* view = textViewOf(first);
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("Rain on the window."));
+
+    view->setAllowsScriptNotes(false);
+    commands.refresh();
+    const bool whileRefused = commands.action(QStringLiteral("scriptNote"))->isEnabled();
+    view->setAllowsScriptNotes(true);
+    commands.refresh();
+    QAction* insert = commands.action(QStringLiteral("scriptNote"));
+    const bool whileAllowed = insert->isEnabled();
+    insert->trigger();
+
+    EXPECT_FALSE(whileRefused);
+    EXPECT_TRUE(whileAllowed);
+    EXPECT_EQ(first->document()->model().notes.size(), 1) << "the note reached the script";
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
