@@ -137,8 +137,19 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     const std::optional<EditedRange> range = std::exchange(m_editedRange, std::nullopt);
     m_writerEditing = false;
     m_caretAfterTyping = view.selectedRange().location;
-    m_document.replaceElements(tidied, range);
-    takeInScriptNotes(tidied);
+    // Notes follow the change only when one was recorded at the change gate.
+    ScreenplayScriptNoteLayer& notes = view.scriptNoteLayer();
+    std::optional<QList<ScreenplayScriptNote>> followed;
+    if (notes.pendingScriptNoteRanges())
+        followed = notes.reanchoredScriptNotes(tidied);
+    if (followed)
+        m_document.replaceElementsAndScriptNotes(tidied, range, *followed);
+    else
+        m_document.replaceElements(tidied, range);
+    if (followed && *followed != notes.scriptNotes()) {
+        m_appliedNotesSignature.clear();
+        applyNotes(*followed);
+    }
 
     if (m_tidier.lastRewrote()) {
         // The text still shows what was read; the patch shows the tidied list.
@@ -150,20 +161,6 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     m_lastRead = read.reusable ? std::optional(tidied) : std::nullopt;
     layout->setUntouched(ScreenplayLayoutManager::Untouched::reset());
     refresh();
-}
-
-void NativeScreenplayEditorCoordinator::takeInScriptNotes(const QList<ScreenplayElement>& elements)
-{
-    ScreenplayScriptNoteLayer& layer = m_textView->scriptNoteLayer();
-    // Notes that no change moved stay as the document has them.
-    if (!layer.pendingScriptNoteRanges())
-        return;
-    const QList<ScreenplayScriptNote> notes = layer.reanchoredScriptNotes(elements);
-    m_document.replaceScriptNotes(notes);
-    if (notes != layer.scriptNotes()) {
-        m_appliedNotesSignature.clear();
-        applyNotes(notes);
-    }
 }
 
 void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeScriptNotes(ScreenplayTextView& view)

@@ -91,8 +91,6 @@ Q_SIGNALS:
 private:
     void textContentsChange(int position, int charsRemoved, int charsAdded);
     void takeInTextChange();
-    // Moves the view's notes to follow the change just read back and stores them in the document.
-    void takeInScriptNotes(const QList<ScreenplayElement>& elements);
     std::optional<NativeScreenplayBehavior::TypingHold> caretHold() const;
     bool textReadsAsApplied(const std::optional<QSet<qint64>>& mayDiffer) const;
     void countPages();

@@ -46,6 +46,22 @@ void ScreenplayDocumentEditorAdapter::replaceScriptNotes(const QList<ScreenplayS
         m_document->replaceScriptNotes(notes);
 }
 
+void ScreenplayDocumentEditorAdapter::replaceElementsAndScriptNotes(const QList<ScreenplayElement>& elements,
+                                                                   std::optional<EditedRange> editedRange,
+                                                                   const QList<ScreenplayScriptNote>& notes)
+{
+    if (!m_document || !canEdit())
+        return;
+    // A shared script keeps its own history; otherwise the two edits make one undo step.
+    const bool oneStep = notes != m_document->model().notes && !hasSharedEditor();
+    if (oneStep)
+        m_document->undoStack()->beginMacro(QString());
+    m_document->replaceElements(elements, editedRange);
+    m_document->replaceScriptNotes(notes);
+    if (oneStep)
+        m_document->undoStack()->endMacro();
+}
+
 bool ScreenplayDocumentEditorAdapter::hasSharedEditor() const
 {
     return m_document && m_document->sharedEditor();

@@ -19,6 +19,8 @@ public:
     void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange) override;
     const QList<ScreenplayScriptNote>& scriptNotes() const override;
     void replaceScriptNotes(const QList<ScreenplayScriptNote>& notes) override;
+    void replaceElementsAndScriptNotes(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange,
+                                       const QList<ScreenplayScriptNote>& notes) override;
     bool hasSharedEditor() const override;
     bool canUndo() const override;
     bool canRedo() const override;

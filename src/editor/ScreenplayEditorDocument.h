@@ -34,6 +34,14 @@ public:
         return none;
     }
     virtual void replaceScriptNotes(const QList<ScreenplayScriptNote>&) {}
+    // A text change that moved notes: one edit, so that one undo takes back the text and the notes.
+    virtual void replaceElementsAndScriptNotes(const QList<ScreenplayElement>& elements,
+                                               std::optional<EditedRange> editedRange,
+                                               const QList<ScreenplayScriptNote>& notes)
+    {
+        replaceElements(elements, editedRange);
+        replaceScriptNotes(notes);
+    }
     // Whether edits go to a shared script's binding, whose remote changes arrive matched by element id.
     virtual bool hasSharedEditor() const { return false; }
 

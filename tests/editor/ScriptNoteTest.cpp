@@ -237,6 +237,24 @@ TEST(ScriptNotes, AChangeBeyondEveryNoteStoresNothing)
     EXPECT_EQ(editor.document.undoStack()->count(), steps + 1) << "only the text's own edit";
 }
 
+TEST(ScriptNotes, OneUndoTakesBackTheTextAndTheNotesItMoved)
+{
+    NotesEditor editor(actions({"The quick brown fox."}), {makeNote(u"quick"_s, 1, 4, 5)});
+    const int steps = editor.document.undoStack()->count();
+    editor.caretAt(1, 2);
+
+    QTest::keyClicks(&editor.view(), u"x"_s);
+    editor.settle();
+    ASSERT_EQ(anchorOf(editor.storedNotes(), u"quick"_s), (Anchor{1, 5, 5}));
+    EXPECT_EQ(editor.document.undoStack()->count(), steps + 1) << "the text and the notes are one step";
+    editor.view().undo();
+    editor.settle();
+
+    EXPECT_EQ(editor.document.model().elements[0].text(), u"The quick brown fox."_s);
+    EXPECT_EQ(anchorOf(editor.storedNotes(), u"quick"_s), (Anchor{1, 4, 5}));
+    EXPECT_EQ(editor.layer().scriptNotes(), editor.storedNotes());
+}
+
 // --- Markers ---
 
 TEST(ScriptNotes, NotesAtOneAnchorShareAMarkerWithACount)
