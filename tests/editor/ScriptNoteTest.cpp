@@ -272,6 +272,8 @@ TEST(ScriptNotes, NotesAtOneAnchorShareAMarkerWithACount)
     EXPECT_EQ(shared, editor.marker(u"b"_s));
     EXPECT_EQ(shared.size(), QSizeF(15, 13));
     EXPECT_TRUE(editor.marker(u"gone"_s).isEmpty()) << "a note whose element is gone has no marker";
+    editor.layer().resetCursorRects();
+    EXPECT_EQ(editor.layer().cursorRects().size(), 3) << "nor a cursor area";
     EXPECT_GT(pixelsNear(image, shared, QColor(0x3b, 0x82, 0xf6)), 60) << "the first note's colour";
     EXPECT_EQ(pixelsNear(image, shared, QColor(0x22, 0xc5, 0x5e)), 0);
     EXPECT_GT(pixelsNear(image, shared.adjusted(3, 2, -3, -5), Qt::white), 3) << "the count \"2\"";
@@ -450,6 +452,21 @@ TEST(ScriptNotes, StepsGoInTextOrderAndWrap)
     EXPECT_EQ(editor.shownNoteID(), u"B"_s) << "from the first back to the last";
 }
 
+TEST(ScriptNotes, ASingleNoteStepsToItselfInPlace)
+{
+    NotesEditor editor(actions({"The quick brown fox."}), {makeNote(u"only"_s, 1, 4, 5)});
+    editor.commands().showScriptNote(u"only"_s);
+    ScriptNotePopover* popover = editor.popover();
+    NativeScriptNoteEditor* form = popover->content();
+
+    form->nextButton()->click();
+    editor.settle();
+
+    EXPECT_EQ(editor.popover(), popover);
+    EXPECT_EQ(editor.shownNoteID(), u"only"_s);
+    EXPECT_NE(editor.popover()->content(), form) << "a fresh form for the note";
+}
+
 // --- Commands ---
 
 TEST(ScriptNotes, InsertingAnchorsANewNoteAtTheSelection)
@@ -567,6 +584,30 @@ TEST(ScriptNotes, EachChangeInTheFormIsOneEditOfTheDocument)
     EXPECT_GE(popover->grab().width(), 430);
 }
 
+TEST(ScriptNotes, TheColourMenuChecksOnlyAnExactChoice)
+{
+    for (const auto& [color, checked] : {std::pair{u"#eb627b"_s, u"Red"_s}, std::pair{u"#EB627B"_s, QString()}}) {
+        SCOPED_TRACE(color.toStdString());
+        ScreenplayScriptNote note = makeNote(u"a"_s, 1, 0, 0, color);
+        NativeScriptNoteEditor form(note, {}, {}, {});
+        QMenu* menu = form.colorButton()->menu();
+        Q_EMIT menu->aboutToShow();
+
+        QStringList names;
+        QString checkedName;
+        for (const QAction* item : menu->actions()) {
+            names.append(item->text());
+            if (item->isChecked())
+                checkedName = item->text();
+        }
+        EXPECT_EQ(names.size(), 12);
+        EXPECT_EQ(names.first(), u"Pink"_s);
+        EXPECT_EQ(checkedName, checked);
+    }
+    NativeScriptNoteEditor red(makeNote(u"a"_s, 1, 0, 0), {}, {}, {});
+    EXPECT_EQ(red.colorButton()->text(), u"Red"_s);
+}
+
 TEST(ScriptNotes, TheFormShowsWhatItIsGiven)
 {
     ScreenplayScriptNote unnamed = makeNote(u"a"_s, 1, 0, 0);
@@ -585,11 +626,12 @@ TEST(ScriptNotes, TheFormShowsWhatItIsGiven)
     EXPECT_EQ(form.colorButton()->text(), ScreenplayScriptNote::colorName(u"#123456"_s));
 
     form.titleField()->setText(u"T"_s);
+    form.chooseColor(u"#123456"_s);
     form.deleteButton()->click();
     form.previousButton()->click();
     form.nextButton()->click();
 
-    ASSERT_EQ(changes.size(), 1);
+    ASSERT_EQ(changes.size(), 2) << "the note's own colour chosen again still commits";
     EXPECT_TRUE(changes[0].writerName().isEmpty()) << "the author line is display only";
     EXPECT_EQ(deletes, 1);
     EXPECT_EQ(form.note().title(), u"T"_s) << "delete changes nothing in the form";
