@@ -580,6 +580,7 @@ TEST(ScriptNotes, EachChangeInTheFormIsOneEditOfTheDocument)
     NativeScriptNoteEditor::setClock([] { return QDateTime::currentDateTimeUtc(); });
 
     QWidget* popover = editor.popover();
+    editor.settle();
     popover->grab().save(artifactFolder() + u"/script-note-popover.png"_s);
     EXPECT_GE(popover->grab().width(), 430);
 }
