@@ -199,12 +199,12 @@ void BM_TypeIntoTheMiddle(benchmark::State& state)
     state.counters["heap_growth_per_keystroke_bytes"] = grownBytes / typed;
 }
 
-// A character cue typed after a dialogue line in the middle of a script with 200 notes: Return, the
+// A character cue typed after a dialogue line in the middle of a script with notes: Return, the
 // name, Return. Each key is timed alone and with the view's queued update, which hands the moved notes
 // to the text view.
 void BM_TypeACueWithNotes(benchmark::State& state)
 {
-    OpenScript script(200);
+    OpenScript script(int(state.range(0)));
     ScreenplayTextView& view = *script.editor->textView();
     QList<double> keys;
     QList<double> withUpdate;
@@ -246,7 +246,8 @@ void BM_TypeACueWithNotes(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_TypeIntoTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TypeACueWithNotes)->Unit(benchmark::kMillisecond)->Iterations(10);
+// Without notes as the baseline, and with 200.
+BENCHMARK(BM_TypeACueWithNotes)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
