@@ -5,9 +5,11 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayEditorText.h"
 #include "editor/ScreenplayTextViewEdit.h"
+#include "editor/ScreenplayTextViewSpelling.h"
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayLayoutManager.h"
 #include "layout/ScreenplayParagraph.h"
+#include "textservices/SpellChecker.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -59,6 +61,7 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
         viewport()->update();
     });
     applyPixelGeometry();
+    m_spelling = new ScreenplayTextViewSpelling(*this, SpellChecker::shared());
 }
 
 ScreenplayTextView::~ScreenplayTextView() = default;
@@ -385,6 +388,7 @@ void ScreenplayTextView::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(tr("Paste"), this, &QTextEdit::paste)->setEnabled(isEditable() && canPaste());
     menu.addSeparator();
     menu.addAction(tr("Select All"), this, &QTextEdit::selectAll);
+    m_spelling->addSuggestions(menu, toContent(event->pos()).toPoint());
     menu.exec(event->globalPos());
 }
 

@@ -38,6 +38,9 @@ public:
     // Checks the blocks changed since the last check now, instead of at the next turn of the event loop.
     void flush();
 
+    // Checks one block again now (its words' filter answers may have changed).
+    void recheck(const QTextBlock& block) { checkBlock(block); }
+
     // The flagged words of one block, as (position, length) in the block.
     QList<std::pair<int, int>> flaggedWords(const QTextBlock& block) const;
 
