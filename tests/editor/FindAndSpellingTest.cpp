@@ -202,7 +202,16 @@ TEST(SpellingInTheScript, MisspeltWordsAreUnderlinedButHeadingsPartsAndKnownName
     editor.settle();
     EXPECT_EQ(flagged(editor.view()), (QStringList{u"GARDN"_s, u"teh"_s}));
 
-    // The underline never reaches the document.
+    // The underline never reaches the document: switching it off and on is no edit.
+    const int edits = editor.document.editCount();
+    SpellCheckHighlighter& highlighter = editor.view().spelling()->services().highlighter();
+    highlighter.setEnabled(false);
+    editor.settle();
+    EXPECT_TRUE(flagged(editor.view()).isEmpty());
+    highlighter.setEnabled(true);
+    editor.settle();
+    EXPECT_EQ(flagged(editor.view()).size(), 2);
+    EXPECT_EQ(editor.document.editCount(), edits);
     EXPECT_EQ(editor.document.elements()[2].text(), u"Pass me teh cup."_s);
 }
 
