@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -227,4 +228,31 @@ TEST(SpellingInTheScript, ScenePrefixesAndCueNames)
         EXPECT_EQ(ScreenplayTextViewSpelling::scenePrefixLength(c.heading), c.prefix) << c.heading.toStdString();
     EXPECT_EQ(ScreenplayTextViewSpelling::cueName(u" Mara (V.O.)"_s), u"MARA"_s);
     EXPECT_EQ(ScreenplayTextViewSpelling::cueName(u"JO"_s), u"JO"_s);
+}
+
+TEST(SpellingInTheScript, ASuggestionIsTypedIntoTheElement)
+{
+    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
+    Harness editor(elements({{"scene", "INT. HALL - NIGHT"}, {"character", "MARA"}, {"dialogue", "Pass me teh cup."}}));
+    editor.settle();
+    ScreenplayTextView& view = editor.view();
+    const qsizetype teh = view.toPlainText().indexOf(u"teh"_s);
+    view.setSelectedRange({teh + 1, 0});
+    const QPointF over = view.selectedRangeRect().center() - view.textContainerOrigin();
+
+    QMenu menu;
+    menu.addAction(u"Cut"_s);
+    ASSERT_TRUE(view.spelling()->addSuggestions(menu, over.toPoint()));
+    QAction* the = nullptr;
+    for (QAction* action : menu.actions()) {
+        if (action->text() == u"the")
+            the = action;
+    }
+    ASSERT_TRUE(the);
+    the->trigger();
+    editor.settle();
+
+    EXPECT_EQ(editor.document.elements()[2].text(), u"Pass me the cup."_s);
+    EXPECT_EQ(editor.document.elements()[2].type(), u"dialogue"_s);
+    EXPECT_TRUE(flagged(view).isEmpty());
 }
