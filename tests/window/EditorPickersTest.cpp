@@ -5,6 +5,7 @@
 #include "support/TestPaths.h"
 #include "window/NativeEditorPickers.h"
 #include "window/NativePopUpMenuButton.h"
+#include "window/NativeToolbarActionLabel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -404,4 +405,23 @@ TEST(NativeEditorPickers, SavesPicturesOfTheFacesAndMenus)
         EXPECT_FALSE(menu->isVisible());
     }
     QCoreApplication::processEvents();
+}
+
+TEST(NativeToolbarActionLabel, KeepsItsSizeAndTurnsToTheAccentWhenActive)
+{
+    NativeToolbarActionLabel label(u"X"_s, u"headphones"_s);
+    EXPECT_EQ(label.sizeHint(), QSize(50, 38));
+    EXPECT_EQ(label.inkColor(), label.restingColor());
+    EXPECT_NEAR(label.restingColor().alphaF(), 0.78, 0.001);
+
+    label.setActive(true);
+    EXPECT_TRUE(label.isActive());
+    EXPECT_EQ(label.inkAnimation().duration(), 150);
+    EXPECT_EQ(label.inkAnimation().easingCurve().type(), QEasingCurve::OutCubic);
+    EXPECT_EQ(label.inkAnimation().endValue().value<QColor>(), label.activeColor());
+
+    // A long title widens the button; the height stays.
+    NativeToolbarActionLabel wide(u"Writing Stats and More"_s, u"chart.bar.xaxis"_s);
+    EXPECT_GT(wide.sizeHint().width(), 50);
+    EXPECT_EQ(wide.sizeHint().height(), 38);
 }
