@@ -32,7 +32,7 @@ ScreenplayTextViewSpelling::ScreenplayTextViewSpelling(ScreenplayTextView& view,
     QPointer<ScreenplayTextView> target(&view);
     // A suggestion goes through the view's own typing, past its change gate.
     m_services->setReplacer([target](int start, int length, const QString& word) {
-        if (target)
+        if (target && target->isEditable())
             target->insertText(word, ScreenplayTextRange{start, length});
     });
     m_services->highlighter().setWordFilter([this](const QTextBlock& block, int position, int length) {

@@ -249,6 +249,12 @@ TEST(SpellingInTheScript, ASuggestionIsTypedIntoTheElement)
             the = action;
     }
     ASSERT_TRUE(the);
+    // A script the writer may not change keeps its word.
+    view.setEditable(false);
+    the->trigger();
+    editor.settle();
+    EXPECT_EQ(editor.document.elements()[2].text(), u"Pass me teh cup."_s);
+    view.setEditable(true);
     the->trigger();
     editor.settle();
 
