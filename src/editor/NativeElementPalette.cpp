@@ -53,7 +53,8 @@ void NativeElementPaletteRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colors = palette();
-    if (isDown() || underMouse()) {
+    // A plain button: only a press shows.
+    if (isDown()) {
         QColor hover = colors.color(QPalette::Highlight);
         hover.setAlphaF(0.12);
         painter.fillRect(rect(), hover);

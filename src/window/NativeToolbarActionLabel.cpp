@@ -95,9 +95,10 @@ void NativeToolbarActionLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse() && isEnabled()) {
+    // A plain button: only a press shows.
+    if (isDown()) {
         QColor hover = palette().color(QPalette::WindowText);
-        hover.setAlphaF(0.06);
+        hover.setAlphaF(0.08);
         painter.setPen(Qt::NoPen);
         painter.setBrush(hover);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
