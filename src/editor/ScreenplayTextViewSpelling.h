@@ -12,7 +12,6 @@ class QPoint;
 class QTextBlock;
 class ScreenplayTextView;
 class SpellChecker;
-class ScreenplayElement;
 
 // Continuous spell checking in the screenplay text view, with the screenplay's exceptions: the
 // INT./EXT. part of a scene heading is not checked, nor the extension words the editor writes itself

@@ -2,7 +2,6 @@
 
 #include "icons/SystemSymbol.h"
 
-#include <QAccessible>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
