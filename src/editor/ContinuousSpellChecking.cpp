@@ -69,6 +69,10 @@ bool ContinuousSpellChecking::addSuggestions(QMenu& menu, const QPoint& viewport
                 // The word may have changed while the menu was open.
                 if (cursor.selectedText() != word)
                     return;
+                if (m_replacer) {
+                    m_replacer(wordStart, length, suggestion);
+                    return;
+                }
                 m_edit->setTextCursor(cursor);
                 m_edit->textCursor().insertText(suggestion);
             });

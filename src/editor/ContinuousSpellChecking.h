@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -24,6 +25,12 @@ public:
     ~ContinuousSpellChecking() override;
 
     SpellCheckHighlighter& highlighter() const { return *m_highlighter; }
+    // How a chosen suggestion replaces the word (start and length in the document); by default the edit's
+    // own cursor types it.
+    void setReplacer(std::function<void(int start, int length, const QString& word)> replacer)
+    {
+        m_replacer = std::move(replacer);
+    }
 
     // Puts the spelling entries at the top of `menu` when a flagged word lies under `viewportPosition`;
     // true when it did.
@@ -35,4 +42,5 @@ private:
     QPointer<QTextEdit> m_edit;
     std::shared_ptr<SpellChecker> m_checker;
     SpellCheckHighlighter* m_highlighter = nullptr;
+    std::function<void(int, int, const QString&)> m_replacer;
 };

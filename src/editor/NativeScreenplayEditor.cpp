@@ -5,6 +5,7 @@
 #include "editor/ScreenplayEditorDocument.h"
 #include "editor/ScreenplayEditorScrollView.h"
 #include "editor/ScreenplayEditorSession.h"
+#include "editor/ScreenplayFindBar.h"
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayFormatting.h"
 
@@ -51,6 +52,9 @@ NativeScreenplayEditor::NativeScreenplayEditor(ScreenplayEditorDocument& documen
     m_coordinator->warmUp();
     m_canvas->updateLayout();
     setFocusProxy(m_textView);
+    m_findBar = new ScreenplayFindBar(*m_textView, this);
+    layout->insertWidget(0, m_findBar);
+    ScreenplayFindBar::addShortcuts(*this, *m_findBar);
 
     // The document publishes its changes; the view follows on the next turn, after the edit that caused
     // them has finished.

@@ -9,6 +9,7 @@ class ScreenplayCanvasView;
 class ScreenplayEditorDocument;
 class ScreenplayEditorScrollView;
 class ScreenplayEditorSession;
+class ScreenplayFindBar;
 class ScreenplayTextView;
 
 // The editor as a document window holds it: the scroll view with the page canvas and the text view,
@@ -30,6 +31,7 @@ public:
     ScreenplayCanvasView* canvas() const { return m_canvas; }
     ScreenplayEditorScrollView* scrollView() const { return m_scrollView; }
     NativeScreenplayEditorCoordinator* coordinator() const { return m_coordinator; }
+    ScreenplayFindBar* findBar() const { return m_findBar; }
 
     void setEditable(bool editable);
     // Brings the view in line with the document and the session.
@@ -45,5 +47,6 @@ private:
     ScreenplayCanvasView* m_canvas = nullptr;
     ScreenplayTextView* m_textView = nullptr;
     NativeScreenplayEditorCoordinator* m_coordinator = nullptr;
+    ScreenplayFindBar* m_findBar = nullptr;
     bool m_updateQueued = false;
 };

@@ -255,7 +255,8 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewUndo(ScreenplayTextVie
     apply(m_document.elements(), true);
 }
 
-void NativeScreenplayEditorCoordinator::screenplayTextViewRequestsElementPalette(ScreenplayTextView&)
+void NativeScreenplayEditorCoordinator::screenplayTextViewRequestsElementPalette(ScreenplayTextView& view)
 {
+    view.showElementPalette();
     Q_EMIT elementPaletteRequested();
 }

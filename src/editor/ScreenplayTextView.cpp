@@ -7,9 +7,11 @@
 #include "editor/ScreenplayScriptNoteCommands.h"
 #include "editor/ScreenplayScriptNoteLayer.h"
 #include "editor/ScreenplayTextViewEdit.h"
+#include "editor/ScreenplayTextViewSpelling.h"
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayLayoutManager.h"
 #include "layout/ScreenplayParagraph.h"
+#include "textservices/SpellChecker.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -64,6 +66,7 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
         viewport()->update();
     });
     applyPixelGeometry();
+    m_spelling = new ScreenplayTextViewSpelling(*this, SpellChecker::shared());
 }
 
 ScreenplayTextView::~ScreenplayTextView() = default;
@@ -405,6 +408,7 @@ void ScreenplayTextView::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     menu.addAction(tr("Select All"), this, &QTextEdit::selectAll);
     m_scriptNoteCommands->addToContextMenu(menu);
+    m_spelling->addSuggestions(menu, toContent(event->pos()).toPoint());
     menu.exec(event->globalPos());
 }
 

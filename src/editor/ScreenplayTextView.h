@@ -19,6 +19,7 @@ class ScreenplayScriptNote;
 class ScreenplayScriptNoteCommands;
 class ScreenplayScriptNoteLayer;
 class ScreenplayTextView;
+class ScreenplayTextViewSpelling;
 
 // A stretch of the text in UTF-16 units.
 struct ScreenplayTextRange {
@@ -158,6 +159,12 @@ public:
     Q_INVOKABLE void insertScreenplayPageBreak();
     void undo();
     void redo();
+    // Opens the element palette under the caret, or closes it when it is open (Return in an empty
+    // paragraph); a kind chosen in it retypes the caret's paragraph.
+    void showElementPalette();
+    QWidget* elementPalettePopover() const { return m_elementPalettePopover; }
+    // Continuous spell checking, on from the start.
+    ScreenplayTextViewSpelling* spelling() const { return m_spelling; }
     // Inside an edit of the view's own: the delegate hears of it when the edit ends, not before.
     bool isEditingText() const { return m_editDepth > 0; }
 
@@ -256,6 +263,8 @@ private:
     QPointF m_inset{108, 72};
     mutable std::optional<QList<qreal>> m_cachedBreakOffsets;
 
+    QPointer<QWidget> m_elementPalettePopover;
+    ScreenplayTextViewSpelling* m_spelling = nullptr;
     QTimer m_caretBlink;
     bool m_caretShown = true;
 };

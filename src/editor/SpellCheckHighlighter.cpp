@@ -4,6 +4,7 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QElapsedTimer>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -64,9 +65,17 @@ void SpellCheckHighlighter::contentsChanged(int position, int, int added)
     const int to = position + std::max(added, 0);
     m_dirtyFrom = m_dirtyFrom < 0 ? from : std::min(m_dirtyFrom, from);
     m_dirtyTo = std::max(m_dirtyTo, to);
+    schedule();
+}
+
+void SpellCheckHighlighter::schedule()
+{
     if (!m_scheduled) {
         m_scheduled = true;
-        QTimer::singleShot(0, this, &SpellCheckHighlighter::flush);
+        QTimer::singleShot(0, this, [this] {
+            m_scheduled = false;
+            check(sliceMilliseconds);
+        });
     }
 }
 
@@ -76,14 +85,21 @@ void SpellCheckHighlighter::rehighlight()
         return;
     m_dirtyFrom = 0;
     m_dirtyTo = m_document->characterCount();
-    flush();
+    // A long text is checked over several turns of the event loop rather than in one stall.
+    check(sliceMilliseconds);
 }
 
 void SpellCheckHighlighter::flush()
 {
-    m_scheduled = false;
+    check(-1);
+}
+
+void SpellCheckHighlighter::check(int budgetMilliseconds)
+{
     if (!m_document || m_dirtyFrom < 0)
         return;
+    QElapsedTimer clock;
+    clock.start();
     QTextBlock block = m_document->findBlock(m_dirtyFrom);
     const QTextBlock last = m_document->findBlock(std::max(m_dirtyFrom, m_dirtyTo));
     m_dirtyFrom = m_dirtyTo = -1;
@@ -92,6 +108,13 @@ void SpellCheckHighlighter::flush()
         if (block == last)
             break;
         block = block.next();
+        if (budgetMilliseconds >= 0 && clock.elapsed() >= budgetMilliseconds && block.isValid()) {
+            // The rest waits for the next turn; a change meanwhile widens what is left.
+            m_dirtyFrom = m_dirtyFrom < 0 ? block.position() : std::min(m_dirtyFrom, block.position());
+            m_dirtyTo = std::max(m_dirtyTo, last.position() + last.length());
+            schedule();
+            return;
+        }
     }
 }
 

@@ -13,7 +13,8 @@ class SpellChecker;
 
 // Underlines the misspelt words of a text document as additional layout formats: the document's text,
 // its formats, its undo history and its modified flag are never touched. Blocks are checked again one
-// turn of the event loop after they change. Other additional formats of a block are kept.
+// turn of the event loop after they change; a long stretch is checked a slice of time per turn, so
+// that opening a long script never stalls typing. Other additional formats of a block are kept.
 //
 // Marking a block for new layout makes the document report a change of its contents; listeners that
 // take the text after each change can ask isApplying() to skip those reports.
@@ -33,10 +34,13 @@ public:
     bool isApplying() const { return m_applying; }
     SpellChecker& checker() const { return *m_checker; }
 
-    // Checks the whole document now.
+    // Checks the whole document again: its first slice now, the rest on later turns.
     void rehighlight();
     // Checks the blocks changed since the last check now, instead of at the next turn of the event loop.
     void flush();
+
+    // Checks one block again now (its words' filter answers may have changed).
+    void recheck(const QTextBlock& block) { checkBlock(block); }
 
     // The flagged words of one block, as (position, length) in the block.
     QList<std::pair<int, int>> flaggedWords(const QTextBlock& block) const;
@@ -47,6 +51,11 @@ public:
 private:
     void contentsChanged(int position, int removed, int added);
     void checkBlock(const QTextBlock& block);
+    void schedule();
+    // Checks the dirty blocks, for at most a budget (none when negative).
+    void check(int budgetMilliseconds);
+
+    static constexpr int sliceMilliseconds = 8;
 
     QPointer<QTextDocument> m_document;
     std::shared_ptr<SpellChecker> m_checker;

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 #include <hunspell.hxx>
 
 Q_LOGGING_CATEGORY(lcSpelling, "qw.spelling")
@@ -109,7 +111,11 @@ QList<MisspelledWord> SpellChecker::misspelledWords(QStringView text) const
         // Letters only: numbers, kana and ideographs are not checked against an alphabetic dictionary.
         if (segment.ruleStatus < 200 || segment.ruleStatus >= 300)
             continue;
-        if (!isCorrect(text.mid(segment.start, segment.length())))
+        // Nor words with digits in them ("30s", "B52"): no dictionary spells them.
+        const QStringView word = text.mid(segment.start, segment.length());
+        if (std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); }))
+            continue;
+        if (!isCorrect(word))
             result.append({segment.start, segment.length()});
     }
     return result;

@@ -2,35 +2,49 @@
 
 #include "editor/NativeEditorConfiguration.h"
 #include "editor/ScreenplayEditorSession.h"
-#include "icons/SystemSymbol.h"
+#include "editor/ScreenplayTextView.h"
 
-#include <QMenu>
+#include <QLabel>
+#include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
+
+using Presentation = NativePopUpMenuButton::Presentation;
 
 QString modeTitle(NativeEditorViewMode mode)
 {
     switch (mode) {
-    case NativeEditorViewMode::Normal: return QStringLiteral("Script – Normal View");
-    case NativeEditorViewMode::Page: return QStringLiteral("Script – Page View");
-    case NativeEditorViewMode::Speed: return QStringLiteral("Script – Speed View");
-    case NativeEditorViewMode::BeatBoard: return QStringLiteral("Beat Board");
+    case NativeEditorViewMode::Normal: return u"Script – Normal View"_s;
+    case NativeEditorViewMode::Page: return u"Script – Page View"_s;
+    case NativeEditorViewMode::Speed: return u"Script – Speed View"_s;
+    case NativeEditorViewMode::BeatBoard: return u"Beat Board"_s;
     }
     return {};
 }
 
-QString modeShortTitle(NativeEditorViewMode mode)
+QString modeSymbol(NativeEditorViewMode mode)
 {
     switch (mode) {
-    case NativeEditorViewMode::Normal: return QStringLiteral("Normal");
-    case NativeEditorViewMode::Page: return QStringLiteral("Page");
-    case NativeEditorViewMode::Speed: return QStringLiteral("Speed");
-    case NativeEditorViewMode::BeatBoard: return QStringLiteral("Board");
+    case NativeEditorViewMode::Normal: return u"text.alignleft"_s;
+    case NativeEditorViewMode::Page: return u"doc.text"_s;
+    case NativeEditorViewMode::Speed: return u"text.justify.left"_s;
+    case NativeEditorViewMode::BeatBoard: return u"rectangle.grid.2x2"_s;
     }
     return {};
+}
+
+// A picker's button fills the picker.
+NativePopUpContainer* fillWith(QWidget* picker, Presentation presentation)
+{
+    auto* container = new NativePopUpContainer(presentation, picker);
+    auto* layout = new QVBoxLayout(picker);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container);
+    return container;
 }
 
 } // namespace
@@ -38,22 +52,12 @@ QString modeShortTitle(NativeEditorViewMode mode)
 // ---- View mode
 
 NativeViewModePicker::NativeViewModePicker(ScreenplayEditorSession& session, QWidget* parent)
-    : QToolButton(parent)
+    : QWidget(parent)
     , m_session(session)
 {
-    setPopupMode(QToolButton::InstantPopup);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setAutoRaise(true);
-    setFixedSize(62, 38);
-    setToolTip(QStringLiteral("View"));
-    auto* menu = new QMenu(this);
-    const QList<NativeEditorViewMode> modes = NativeEditorViewModes::all();
-    for (int i = 0; i < modes.size(); ++i) {
-        QAction* action = menu->addAction(modeTitle(modes[i]));
-        action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, i] { choose(i); });
-    }
-    setMenu(menu);
+    // The button has no size of its own: the toolbar gives it that of its other items.
+    setFixedSize(56, 38);
+    m_container = fillWith(this, Presentation::Toolbar);
     connect(&session, &ScreenplayEditorSession::viewModeChanged, this, &NativeViewModePicker::refresh);
     refresh();
 }
@@ -66,95 +70,151 @@ void NativeViewModePicker::setAllowsBeatBoard(bool allows)
     refresh();
 }
 
-void NativeViewModePicker::choose(int modeIndex)
-{
-    const QList<NativeEditorViewMode> modes = NativeEditorViewModes::all();
-    if (modeIndex < 0 || modeIndex >= modes.size())
-        return;
-    if (modes[modeIndex] == NativeEditorViewMode::BeatBoard && !m_allowsBeatBoard)
-        return;
-    m_session.setViewMode(modes[modeIndex]);
-    refresh();
-}
-
 void NativeViewModePicker::refresh()
 {
-    const QList<NativeEditorViewMode> modes = NativeEditorViewModes::all();
-    const QList<QAction*> actions = menu()->actions();
-    for (int i = 0; i < modes.size() && i < actions.size(); ++i) {
-        actions[i]->setChecked(modes[i] == m_session.viewMode());
-        if (modes[i] == NativeEditorViewMode::BeatBoard)
-            actions[i]->setEnabled(m_allowsBeatBoard);
+    m_container->update(body(m_session, m_allowsBeatBoard));
+}
+
+NativePopUpMenuButton NativeViewModePicker::body(ScreenplayEditorSession& session, bool allowsBeatBoard)
+{
+    const NativeEditorViewMode current = session.viewMode();
+    NativePopUpMenuButton button;
+    for (NativeEditorViewMode mode : NativeEditorViewModes::all()) {
+        button.entries.append({NativeEditorViewModes::rawValue(mode), modeTitle(mode), modeSymbol(mode),
+                               mode == current, mode != NativeEditorViewMode::BeatBoard || allowsBeatBoard});
     }
-    setText(modeShortTitle(m_session.viewMode()));
-    setAccessibleName(modeTitle(m_session.viewMode()));
+    button.entries.append({u"scene-view"_s, u"Scene View"_s, u"list.bullet.rectangle"_s, false, false});
+    button.entries.append({u"index-cards-script"_s, u"Index Cards – Script"_s, u"rectangle.grid.2x2"_s, false, false});
+    button.entries.append({u"index-cards-summary"_s, u"Index Cards – Summary"_s, u"square.grid.2x2"_s, false, false});
+    button.title = u"Views"_s;
+    button.systemImage = modeSymbol(current);
+    button.accessibilityLabel = u"Views"_s;
+    button.accessibilityValue = modeTitle(current);
+    button.presentation = Presentation::Toolbar;
+    QPointer<ScreenplayEditorSession> target(&session);
+    button.onSelect = [target, allowsBeatBoard](const QString& id) {
+        const std::optional<NativeEditorViewMode> mode = NativeEditorViewModes::fromRawValue(id);
+        if (!target || !mode || (*mode == NativeEditorViewMode::BeatBoard && !allowsBeatBoard))
+            return;
+        target->setViewMode(*mode);
+    };
+    return button;
 }
 
 // ---- Element
 
-NativeElementPicker::NativeElementPicker(ScreenplayEditorSession& session,
-                                         std::function<void(const QString&)> changeType, QWidget* parent)
-    : QComboBox(parent)
+NativeElementPicker::NativeElementPicker(ScreenplayEditorSession& session, QWidget* parent)
+    : QWidget(parent)
     , m_session(session)
-    , m_changeType(std::move(changeType))
 {
-    setFixedSize(116, 28);
-    setToolTip(QStringLiteral("Element"));
-    setFocusPolicy(Qt::NoFocus);
-    for (const ScreenplayElementOption& option : NativeEditorConfiguration::elementOptions())
-        addItem(option.label, option.type);
-    connect(this, &QComboBox::activated, this, [this](int index) {
-        if (m_changeType)
-            m_changeType(itemData(index).toString());
-        refresh();
-    });
+    setFixedSize(116, 38);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    stack->addStretch();
+    m_container = new NativePopUpContainer(Presentation::Element, this);
+    m_container->setFixedSize(116, 20);
+    stack->addWidget(m_container, 0, Qt::AlignHCenter);
+    auto* caption = new QLabel(u"Elements"_s, this);
+    QFont small = caption->font();
+    small.setPixelSize(10);
+    caption->setFont(small);
+    QPalette colors = caption->palette();
+    QColor secondary = colors.color(QPalette::WindowText);
+    secondary.setAlphaF(0.55);
+    colors.setColor(QPalette::WindowText, secondary);
+    caption->setPalette(colors);
+    caption->setAlignment(Qt::AlignCenter);
+    stack->addWidget(caption, 0, Qt::AlignHCenter);
+    stack->addStretch();
     connect(&session, &ScreenplayEditorSession::selectedElementChanged, this, &NativeElementPicker::refresh);
     refresh();
 }
 
 void NativeElementPicker::refresh()
 {
-    const int index = findData(m_session.selectedElementType());
-    if (index != currentIndex())
-        setCurrentIndex(index);
+    m_container->update(body(m_session));
+}
+
+QString NativeElementPicker::selectedLabel(const QString& selectedElementType)
+{
+    for (const ScreenplayElementOption& option : NativeEditorConfiguration::elementOptions()) {
+        if (option.type == selectedElementType)
+            return option.label;
+    }
+    return u"General"_s;
+}
+
+NativePopUpMenuButton NativeElementPicker::body(ScreenplayEditorSession& session)
+{
+    return body(session.selectedElementType(), &session);
+}
+
+NativePopUpMenuButton NativeElementPicker::body(const QString& selected, ScreenplayEditorSession* session)
+{
+    NativePopUpMenuButton button;
+    for (const ScreenplayElementOption& option : NativeEditorConfiguration::elementOptions())
+        button.entries.append({option.type, option.label, std::nullopt, option.type == selected, true});
+    button.title = selectedLabel(selected);
+    button.accessibilityLabel = u"Elements"_s;
+    button.accessibilityValue = button.title;
+    button.presentation = Presentation::Element;
+    QPointer<ScreenplayEditorSession> target(session);
+    button.onSelect = [target](const QString& type) {
+        if (target)
+            target->setElementType(type);
+    };
+    return button;
 }
 
 // ---- Display options
 
 NativeDisplayOptionsPicker::NativeDisplayOptionsPicker(ScreenplayEditorSession& session, QWidget* parent)
-    : QToolButton(parent)
+    : QWidget(parent)
     , m_session(session)
 {
-    setPopupMode(QToolButton::InstantPopup);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setAutoRaise(true);
-    setFixedSize(88, 38);
-    setText(QStringLiteral("Display"));
-    setToolTip(QStringLiteral("Display Options"));
-    auto* menu = new QMenu(this);
-    struct Switch {
-        QString title;
-        std::function<bool()> read;
-        std::function<void(bool)> write;
+    setFixedSize(56, 38);
+    m_container = fillWith(this, Presentation::Toolbar);
+    connect(&session, &ScreenplayEditorSession::displayOptionsChanged, this, &NativeDisplayOptionsPicker::refresh);
+    connect(&session, &ScreenplayEditorSession::barsChanged, this, &NativeDisplayOptionsPicker::refresh);
+    refresh();
+}
+
+void NativeDisplayOptionsPicker::refresh()
+{
+    m_container->update(body(m_session));
+}
+
+NativePopUpMenuButton NativeDisplayOptionsPicker::body(ScreenplayEditorSession& session)
+{
+    NativePopUpMenuButton button;
+    button.entries = {
+        {u"scene-outline"_s, u"Scene Outline"_s, std::nullopt, session.showsSceneStrip(), true},
+        {u"ruler"_s, u"Ruler"_s, std::nullopt, session.showsRuler(), true},
+        {u"script-assist"_s, u"Script Assist"_s, std::nullopt, session.scriptAssistEnabled(), true},
+        {u"script-notes"_s, u"ScriptNotes"_s, std::nullopt, session.showsScriptNotes(), true},
     };
-    const QList<Switch> switches = {
-        {QStringLiteral("Scene Outline"), [this] { return m_session.showsSceneStrip(); },
-         [this](bool on) { m_session.setShowsSceneStrip(on); }},
-        {QStringLiteral("Ruler"), [this] { return m_session.showsRuler(); },
-         [this](bool on) { m_session.setShowsRuler(on); }},
-        {QStringLiteral("ScriptNotes"), [this] { return m_session.showsScriptNotes(); },
-         [this](bool on) { m_session.setShowsScriptNotes(on); }},
-        {QStringLiteral("Script Assist"), [this] { return m_session.scriptAssistEnabled(); },
-         [this](bool on) { m_session.setScriptAssistEnabled(on); }},
+    button.title = u"Show/Hide"_s;
+    button.systemImage = u"eye"_s;
+    button.accessibilityLabel = u"Show/Hide"_s;
+    button.presentation = Presentation::Toolbar;
+    QPointer<ScreenplayEditorSession> target(&session);
+    button.onSelect = [target](const QString& id) {
+        if (!target)
+            return;
+        if (id == u"scene-outline")
+            target->setShowsSceneStrip(!target->showsSceneStrip());
+        else if (id == u"ruler")
+            target->setShowsRuler(!target->showsRuler());
+        else if (id == u"script-assist")
+            target->setScriptAssistEnabled(!target->scriptAssistEnabled());
+        else if (id == u"script-notes")
+            target->setShowsScriptNotes(!target->showsScriptNotes());
+        // Keystrokes go to the script again.
+        if (ScreenplayTextView* text = target->textView(); text && text->window() != text)
+            text->setFocus(Qt::OtherFocusReason);
     };
-    for (const Switch& item : switches) {
-        QAction* action = menu->addAction(item.title);
-        action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [write = item.write](bool on) { write(on); });
-        // The menu shows the session's values each time it opens.
-        connect(menu, &QMenu::aboutToShow, action, [action, read = item.read] { action->setChecked(read()); });
-    }
-    setMenu(menu);
+    return button;
 }
 
 // ---- Zoom
@@ -163,25 +223,38 @@ NativeZoomSlider::NativeZoomSlider(double lower, double upper, std::function<voi
     : QSlider(Qt::Horizontal, parent)
     , m_onChange(std::move(onChange))
 {
-    setRange(int(std::lround(lower)), int(std::lround(upper)));
-    setPageStep(10);
-    setSingleStep(1);
+    setZoomRange(lower, upper);
+    // The other platform's Option-drag step of 10 has no counterpart here; Page Up and Down stand in.
+    setPageStep(10 * unitsPerValue);
+    setSingleStep(unitsPerValue);
+    setTracking(true);
     setTickPosition(QSlider::NoTicks);
     setFixedWidth(120);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(QStringLiteral("Zoom the screenplay"));
+    setAccessibleName(u"Zoom the screenplay"_s);
     connect(this, &QSlider::valueChanged, this, [this](int value) {
         if (!m_updating && m_onChange)
-            m_onChange(value);
+            m_onChange(value / double(unitsPerValue));
     });
+}
+
+int NativeZoomSlider::toUnits(double value)
+{
+    return int(std::lround(value * unitsPerValue));
+}
+
+void NativeZoomSlider::setZoomRange(double lower, double upper)
+{
+    m_updating = true;
+    setRange(toUnits(lower), toUnits(upper));
+    m_updating = false;
 }
 
 void NativeZoomSlider::setZoomValue(double value)
 {
-    const int target = int(std::lround(std::clamp(value, double(minimum()), double(maximum()))));
-    if (target == this->value())
+    if (std::abs(zoomValue() - value) <= 0.01)
         return;
     m_updating = true;
-    setValue(target);
+    setValue(toUnits(value));
     m_updating = false;
 }

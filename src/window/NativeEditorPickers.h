@@ -1,18 +1,22 @@
 #pragma once
 
-#include <QComboBox>
+#include "window/NativePopUpMenuButton.h"
+
 #include <QSlider>
-#include <QToolButton>
+#include <QWidget>
 
 #include <functional>
 
 class ScreenplayEditorSession;
 
-// The editor's toolbar pickers and the status bar's zoom slider. Each follows the window's editor
-// session and changes it through the session's own operations.
+// The editor's toolbar pickers and the zoom slider. Each picker follows the window's editor session: it
+// builds its button (title, symbol, entries) from the session whenever the session changes, and a choice
+// changes the session through the session's own operations. The builds are plain functions, so that
+// tests can read them without a window.
 
-// The four view modes; the beat board's choice is disabled while it is not allowed.
-class NativeViewModePicker : public QToolButton {
+// The view modes, then three fixed entries that cannot be chosen; the beat board only while it is
+// allowed.
+class NativeViewModePicker : public QWidget {
     Q_OBJECT
 
 public:
@@ -20,54 +24,84 @@ public:
 
     void setAllowsBeatBoard(bool allows);
     bool allowsBeatBoard() const { return m_allowsBeatBoard; }
-    // Chooses a mode as the writer would; the beat board only while it is allowed.
-    void choose(int modeIndex);
+    NativePopUpContainer* container() const { return m_container; }
+
+    static NativePopUpMenuButton body(ScreenplayEditorSession& session, bool allowsBeatBoard);
 
 private:
     void refresh();
 
     ScreenplayEditorSession& m_session;
     bool m_allowsBeatBoard = true;
+    NativePopUpContainer* m_container = nullptr;
 };
 
-// The element type of the paragraph at the caret; choosing one changes that paragraph.
-class NativeElementPicker : public QComboBox {
+// The element type of the paragraph at the caret, with the caption "Elements"; choosing one retypes
+// that paragraph.
+class NativeElementPicker : public QWidget {
     Q_OBJECT
 
 public:
-    // `changeType` changes the caret's paragraph to a type.
-    NativeElementPicker(ScreenplayEditorSession& session, std::function<void(const QString&)> changeType,
-                        QWidget* parent = nullptr);
+    explicit NativeElementPicker(ScreenplayEditorSession& session, QWidget* parent = nullptr);
+
+    NativePopUpContainer* container() const { return m_container; }
+
+    // The label of the session's element type, or "General" when no option has that type.
+    static QString selectedLabel(const QString& selectedElementType);
+    static NativePopUpMenuButton body(ScreenplayEditorSession& session);
+    // The button for a selected type; a choice goes to `session` while it lives.
+    static NativePopUpMenuButton body(const QString& selectedElementType, ScreenplayEditorSession* session);
 
 private:
     void refresh();
 
     ScreenplayEditorSession& m_session;
-    std::function<void(const QString&)> m_changeType;
+    NativePopUpContainer* m_container = nullptr;
 };
 
-// The display switches: scene outline, ruler, script notes and Script Assist.
-class NativeDisplayOptionsPicker : public QToolButton {
+// The display switches: scene outline, ruler, Script Assist and script notes; any number can be on.
+class NativeDisplayOptionsPicker : public QWidget {
     Q_OBJECT
 
 public:
     explicit NativeDisplayOptionsPicker(ScreenplayEditorSession& session, QWidget* parent = nullptr);
 
+    NativePopUpContainer* container() const { return m_container; }
+
+    static NativePopUpMenuButton body(ScreenplayEditorSession& session);
+
 private:
+    void refresh();
+
     ScreenplayEditorSession& m_session;
+    NativePopUpContainer* m_container = nullptr;
 };
 
-// A small slider from the range's lower to its upper bound; only the writer's moves are reported.
+// A small continuous slider over a range of doubles. The host's value moves the knob only when it
+// differs from the knob's by more than 0.01, so a value echoed back with rounding leaves the knob where
+// the writer put it. Page Up and Page Down move it by 10; only the writer's moves are reported.
 class NativeZoomSlider : public QSlider {
     Q_OBJECT
 
 public:
     NativeZoomSlider(double lower, double upper, std::function<void(double)> onChange, QWidget* parent = nullptr);
 
-    // Moves the knob to `value` (held within the range) without reporting it.
+    double zoomValue() const { return value() / double(unitsPerValue); }
+    double zoomMinimum() const { return minimum() / double(unitsPerValue); }
+    double zoomMaximum() const { return maximum() / double(unitsPerValue); }
     void setZoomValue(double value);
+    // New bounds; the knob may move, nothing is reported.
+    void setZoomRange(double lower, double upper);
+    void setOnChange(std::function<void(double)> onChange) { m_onChange = std::move(onChange); }
+    // Moves the knob as the writer would (reported).
+    void moveKnob(double value) { setValue(toUnits(value)); }
+
+    // The slider counts in hundredths of the value.
+    static constexpr int unitsPerValue = 100;
 
 private:
+    static int toUnits(double value);
+
     std::function<void(double)> m_onChange;
     bool m_updating = false;
 };

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 // A toolbar button of a script window: the symbol above a short title, at least 50 × 38 points, plain,
-// with a help text naming the matching menu command's shortcut. While active (its pane is open) it is
-// drawn checked, in the accent colour, and reports itself selected.
+// with a help text naming the matching menu command's shortcut. While active (its pane is open) the
+// symbol and title turn to the accent colour and the symbol to semibold, over 0.15 s, and the button
+// reports itself checked (selected) to assistive tools.
 class NativeToolbarActionLabel : public QToolButton {
     Q_OBJECT
 
@@ -16,6 +19,23 @@ public:
     bool isActive() const { return isChecked(); }
     void setActive(bool active);
 
+    // The colour the face is drawn in now (it moves between the two while the change is animated).
+    QColor inkColor() const { return m_ink; }
+    QColor restingColor() const;
+    QColor activeColor() const;
+    const QVariantAnimation& inkAnimation() const { return m_animation; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void animateInk();
+
     QString m_systemImage;
+    QColor m_ink;
+    QVariantAnimation m_animation;
 };

@@ -65,15 +65,10 @@ ScreenplayDocumentToolbar::ScreenplayDocumentToolbar(ScreenplayDocumentView& vie
     auto* stack = new QHBoxLayout(principal);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
-    const QPointer<ScreenplayDocumentView> target(&view);
     auto* titlePage = new NativeToolbarActionLabel(QStringLiteral("Title Page"), QStringLiteral("doc.text"), principal);
     connect(titlePage, &QToolButton::clicked, this, [this] { Q_EMIT m_view.titlePageRequested(); });
     m_buttons.insert(titlePage->text(), titlePage);
-    m_element = new NativeElementPicker(session, [target](const QString& type) {
-        // The session changes the caret's paragraph and gives the editor the keyboard back.
-        if (target)
-            target->editorSession().setElementType(type);
-    }, principal);
+    m_element = new NativeElementPicker(session, principal);
     stack->addWidget(titlePage);
     stack->addWidget(m_element, 0, Qt::AlignVCenter);
     principal->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -29,7 +29,7 @@ TEST_F(SpellCheckerTest, FlagsMisspeltWordsOnlyWithTheirOffsets)
 {
     auto spelling = checker();
     ASSERT_TRUE(spelling->isAvailable());
-    const QString text = u"He took teh 42 keys, didn\u2019t he? Don't wrry."_s;
+    const QString text = u"He took teh 42 keys, didn\u2019t he? Don't wrry. MARA (30s) flies a B52."_s;
     const QList<MisspelledWord> words = spelling->misspelledWords(text);
     ASSERT_EQ(words.size(), 2);
     EXPECT_EQ(text.mid(words[0].start, words[0].length), u"teh"_s);

@@ -208,7 +208,7 @@ TEST_F(DocumentWindowChromeTest, StatusBarShowsWhereTheCaretIsAndTheZoomOfTheVie
     EXPECT_EQ(status->percentageText(), u"290%"_s);
 
     // The slider spans 50 to 200; below the editor's 75 it gives 75.
-    status->zoomSlider()->setValue(60);
+    status->zoomSlider()->moveKnob(60);
     EXPECT_EQ(session.zoom(), 75);
 }
 

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+struct ScreenplayElementOption;
+
+// One row of the element palette: a mark (a checkmark on the selected kind, room for one on the
+// others), the kind's label and its hotkey; the whole row takes clicks.
+class NativeElementPaletteRow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    NativeElementPaletteRow(const ScreenplayElementOption& option, bool selected, QWidget* parent = nullptr);
+
+    QString type() const { return m_type; }
+    bool isMarked() const { return m_marked; }
+    // The hotkey as shown: upper case, or empty.
+    QString hotkeyText() const { return m_hotkey; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_type;
+    QString m_label;
+    QString m_hotkey;
+    bool m_marked = false;
+};
+
+// The element palette: every element kind with its hotkey in a short scrolling list, the kind of the
+// caret's paragraph marked. A click on a row hands its type to `onSelect`; the hotkeys are shown for
+// reference only. The text view shows it as a popup under the caret (ScreenplayTextView::showElementPalette).
+class NativeElementPalette : public QWidget {
+    Q_OBJECT
+
+public:
+    NativeElementPalette(const QString& selectedType, std::function<void(const QString& type)> onSelect,
+                         QWidget* parent = nullptr);
+
+    QString selectedType() const { return m_selectedType; }
+    const QList<NativeElementPaletteRow*>& rows() const { return m_rows; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+    static constexpr int width = 210;
+    static constexpr int height = 318;
+    static constexpr int rowHeight = 25;
+
+    // The rectangle the palette opens under: the caret's, at least 1 wide and 12 high from the same origin.
+    static QRectF anchorRect(const QRectF& caret);
+
+private:
+    QString m_selectedType;
+    std::function<void(const QString&)> m_onSelect;
+    QList<NativeElementPaletteRow*> m_rows;
+    QScrollArea* m_scroll = nullptr;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ScreenplayTextView;
+
+// The find bar above the script (Ctrl+F): a search field with Previous and Next, a replace field with
+// Replace and Replace All, and Done. Return in the search field finds the next occurrence, Shift+Return
+// the previous one, Escape closes the bar and gives the script the keyboard back. The searching itself
+// is ScreenplayTextFinder's.
+class ScreenplayFindBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ScreenplayFindBar(ScreenplayTextView& view, QWidget* parent = nullptr);
+
+    // Ctrl+F, Ctrl+G and Shift+Ctrl+G anywhere in `host` (the editor) open the bar and search.
+    static void addShortcuts(QWidget& host, ScreenplayFindBar& bar);
+
+    // Shows the bar with the search field focused; a selection on one line becomes the search text.
+    void open();
+    void close();
+    void findNext();
+    void findPrevious();
+    void replace();
+    void replaceAll();
+
+    QLineEdit* findField() const { return m_find; }
+    QLineEdit* replaceField() const { return m_replace; }
+    QPushButton* button(const QString& title) const;
+    QLabel* status() const { return m_status; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showStatus(const QString& text);
+
+    QPointer<ScreenplayTextView> m_view;
+    QLineEdit* m_find = nullptr;
+    QLineEdit* m_replace = nullptr;
+    QLabel* m_status = nullptr;
+    QList<QPushButton*> m_buttons;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class ContinuousSpellChecking;
+class QMenu;
+class QPoint;
+class QTextBlock;
+class ScreenplayTextView;
+class SpellChecker;
+
+// Continuous spell checking in the screenplay text view, with the screenplay's exceptions: the
+// INT./EXT. part of a scene heading is not checked, nor the extension words the editor writes itself
+// ("CONT'D"), nor a cue's name when another cue of the script already carries that name. A new name
+// is checked, so a misspelt cue stands out until the name is used again; the cues are checked again
+// whenever the script's set of names changes. Suggestions replace a word as typing would.
+class ScreenplayTextViewSpelling : public QObject {
+    Q_OBJECT
+
+public:
+    ScreenplayTextViewSpelling(ScreenplayTextView& view, std::shared_ptr<SpellChecker> checker);
+    ~ScreenplayTextViewSpelling() override;
+
+    ContinuousSpellChecking& services() const { return *m_services; }
+    // Puts the spelling entries at the top of a context menu over `contentPosition` (text coordinates).
+    bool addSuggestions(QMenu& menu, const QPoint& contentPosition);
+
+    // Whether a misspelt word at `position` (`length` units) of a paragraph is shown as one.
+    bool flags(const QTextBlock& block, int position, int length);
+
+    // The end of a scene heading's INT./EXT. part in `text`, or 0 when it has none.
+    static int scenePrefixLength(const QString& text);
+    // A cue's name: its text before an extension, trimmed, in capitals.
+    static QString cueName(const QString& text);
+
+private:
+    void refreshNames();
+    void scheduleNameRefresh();
+
+    ScreenplayTextView& m_view;
+    ContinuousSpellChecking* m_services = nullptr;
+    // Cues by name, and each cue's name by element id, for the list the view last took in.
+    const void* m_namesOf = nullptr;
+    QHash<QString, int> m_cueCounts;
+    QHash<qint64, QString> m_cueNames;
+    bool m_refreshQueued = false;
+};
