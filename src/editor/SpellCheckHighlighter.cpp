@@ -101,7 +101,10 @@ void SpellCheckHighlighter::check(int budgetMilliseconds)
     QElapsedTimer clock;
     clock.start();
     QTextBlock block = m_document->findBlock(m_dirtyFrom);
-    const QTextBlock last = m_document->findBlock(std::max(m_dirtyFrom, m_dirtyTo));
+    // A range reaching past the text (a whole-document check) ends with the last paragraph.
+    QTextBlock last = m_document->findBlock(std::max(m_dirtyFrom, m_dirtyTo));
+    if (!last.isValid())
+        last = m_document->lastBlock();
     m_dirtyFrom = m_dirtyTo = -1;
     while (block.isValid()) {
         checkBlock(block);

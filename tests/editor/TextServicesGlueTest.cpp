@@ -109,3 +109,19 @@ TEST_F(TextServicesGlueTest, TypedQuotesBecomeCurly)
 }
 
 } // namespace
+
+TEST_F(TextServicesGlueTest, ALongTextCheckedInSlicesReachesItsLastParagraph)
+{
+    ASSERT_TRUE(checker->isAvailable());
+    QStringList paragraphs;
+    for (int i = 0; i < 20000; ++i)
+        paragraphs.append(u"The house on the hill."_s);
+    paragraphs.append(u"Pass me teh cup."_s);
+    edit.setPlainText(paragraphs.join(u'\n'));
+    // The whole text again: its first slice now, each later slice on a turn of the event loop.
+    spelling->highlighter().rehighlight();
+    for (int turn = 0; turn < 10000 && spelling->highlighter().flaggedWords(edit.document()->lastBlock()).isEmpty();
+         ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(flagged(), QStringList{u"teh"_s});
+}
