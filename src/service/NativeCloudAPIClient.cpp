@@ -1,6 +1,8 @@
 #include "service/NativeCloudAPIClient.h"
 
 #include "service/DeviceCodeResponse.h"
+#include "service/NativeAPIFailure.h"
+#include "service/NativeSupportLog.h"
 #include "service/NativeCloudNotifications.h"
 #include "service/NativeJSONFields.h"
 #include "platform/JsonWriter.h"
