@@ -2,7 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/NativeUpdateWindow.h"
-#include "app/QuirewellAppInformation.h"
+#include "platform/QuirewellAppInformation.h"
 #include "platform/PrivateFiles.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/QuirewellAppDelegate.h"
 
 #include "app/AppLog.h"
-#include "app/NativeCloudAPIClient.h"
+#include "service/NativeCloudAPIClient.h"
 #include "app/NativeCrashReporting.h"
 #include "app/NativeLaunchSession.h"
 #include "app/NativeMainThreadWatchdog.h"
@@ -80,7 +80,7 @@ void QuirewellAppDelegate::finishLaunching()
         const auto token = [account]() -> std::optional<QString> {
             return account ? account->loadSessionToken() : std::nullopt;
         };
-        s.listen->followAccount(NativeCloudAPIClient::makeDefault(), token, [] { return QDateTime::currentDateTimeUtc(); });
+        s.listen->followAccount(NativeCloudAPIClient(), token, [] { return QDateTime::currentDateTimeUtc(); });
         s.listen->observeAccount();
     }
     if (s.cloudSync)
@@ -235,7 +235,7 @@ void QuirewellAppDelegate::openFiles(const QStringList& paths, std::function<voi
 QCoro::Task<void> QuirewellAppDelegate::openLinks(QList<QUrl> links)
 {
     const QPointer self(this);
-    const QUrl apiBase = NativeCloudAPIClient::makeDefault().baseURL;
+    const QUrl apiBase = NativeCloudAPIClient().baseURL;
     for (const QUrl& link : links) {
         if (!self)
             co_return;

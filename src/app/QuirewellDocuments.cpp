@@ -7,7 +7,7 @@
 
 #include "app/AppLog.h"
 #include "app/NativeMainThreadWatchdog.h"
-#include "app/NativeSupportLog.h"
+#include "service/NativeSupportLog.h"
 #include "formats/NativeScriptImporters.h"
 #include "layout/ScreenplayMeasure.h"
 #include "document/NativeDocumentLineage.h"

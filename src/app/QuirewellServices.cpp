@@ -7,12 +7,14 @@
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellLocalLibrary.h"
 #include "app/QuirewellRecovery.h"
+#include "service/NativeKeychain.h"
 
 QuirewellServices QuirewellServices::live()
 {
     QuirewellServices services;
     services.launchSession = &NativeLaunchSession::shared();
     services.watchdog = &NativeMainThreadWatchdog::shared();
+    NativeKeychain::setOperationWatch(&NativeMainThreadWatchdog::shared());
     services.crashReporting = &NativeCrashReporting::shared();
     services.documents = &QuirewellDocuments::shared();
     services.localLibrary = &QuirewellLocalLibrary::shared();

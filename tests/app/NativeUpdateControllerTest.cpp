@@ -4,7 +4,7 @@
 #include "app/NativeUpdateFeed.h"
 #include "app/NativeUpdateUserDriver.h"
 #include "app/NativeUpdater.h"
-#include "app/QuirewellAppInformation.h"
+#include "platform/QuirewellAppInformation.h"
 #include "app/QuirewellMenuCommands.h"
 
 #include "UpdateFeedServer.h"

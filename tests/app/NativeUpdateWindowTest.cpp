@@ -4,7 +4,7 @@
 #include "app/NativeUpdateFeed.h"
 #include "app/NativeUpdateWindow.h"
 #include "app/NativeUpdater.h"
-#include "app/QuirewellAppInformation.h"
+#include "platform/QuirewellAppInformation.h"
 #include "support/TestPaths.h"
 
 #include "UpdateFeedServer.h"

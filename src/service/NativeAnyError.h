@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/NativeCloudError.h"
+#include "service/NativeCloudError.h"
 
 #include <QNetworkReply>
 #include <QString>

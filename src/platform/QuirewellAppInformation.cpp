@@ -1,4 +1,4 @@
-#include "app/QuirewellAppInformation.h"
+#include "platform/QuirewellAppInformation.h"
 
 #include "platform/JsonReader.h"
 

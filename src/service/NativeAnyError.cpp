@@ -1,6 +1,6 @@
-#include "app/NativeAnyError.h"
+#include "service/NativeAnyError.h"
 
-#include "app/NativeAPIFailure.h"
+#include "service/NativeAPIFailure.h"
 
 bool NativeAnyError::isCancellation() const
 {

@@ -1,8 +1,8 @@
-#include "app/NativeSupportLog.h"
+#include "service/NativeSupportLog.h"
 
-#include "app/NativeAPIFailure.h"
-#include "app/NativeAnyError.h"
-#include "app/NativeSupportCode.h"
+#include "service/NativeAPIFailure.h"
+#include "service/NativeAnyError.h"
+#include "service/NativeSupportCode.h"
 #include "platform/Defaults.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"

@@ -1,4 +1,4 @@
-#include "app/NativeSupportCode.h"
+#include "service/NativeSupportCode.h"
 
 #include "platform/JsonReader.h"
 

@@ -1,4 +1,4 @@
-#include "app/NativeCloudError.h"
+#include "service/NativeCloudError.h"
 
 #include "platform/PlatformWords.h"
 

@@ -1,6 +1,6 @@
-#include "app/NativeAPIFailure.h"
-#include "app/NativeAnyError.h"
-#include "app/NativeSupportLog.h"
+#include "service/NativeAPIFailure.h"
+#include "service/NativeAnyError.h"
+#include "service/NativeSupportLog.h"
 #include "platform/Defaults.h"
 
 #include "platform/QtPrinters.h"

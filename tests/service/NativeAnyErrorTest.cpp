@@ -1,5 +1,5 @@
-#include "app/NativeAPIFailure.h"
-#include "app/NativeAnyError.h"
+#include "service/NativeAPIFailure.h"
+#include "service/NativeAnyError.h"
 
 #include "platform/QtPrinters.h"
 

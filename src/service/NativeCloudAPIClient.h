@@ -1,0 +1,87 @@
+#pragma once
+
+#include "service/NativeAPIFailure.h"
+#include "service/NativeAnyError.h"
+#include "service/NativeCloudResponse.h"
+#include "service/NativeSupportLog.h"
+
+#include <QCoro/QCoroTask>
+#include <QSet>
+#include <QUrl>
+
+#include <expected>
+
+class QNetworkAccessManager;
+struct DeviceCodeResponse;
+struct DeviceTokenResponse;
+
+// What a service call gives: its result, or any error (a NativeCloudError, a NativeAPIFailure, a
+// transport NativeURLError or a cancellation).
+template <typename T>
+using NativeCloudResult = std::expected<T, NativeAnyError>;
+
+// The client of the Quirewell Cloud service: a value of three fields, copied freely. Every call builds
+// its request with request(), adds what is its own (the bearer token, a body) and sends it through
+// exactly one of httpResponse(), checkedResponse() and decodedResponse(), which keep the support log.
+//
+// The session is thread-affine: a client sends from the thread that owns its session. The default
+// session is one per thread, kept without cookies and following redirects only within one origin, so
+// a bearer token never travels to another host.
+struct NativeCloudAPIClient {
+    QUrl baseURL;
+    QNetworkAccessManager* session = nullptr;
+    NativeSupportLog* supportLog = nullptr;
+
+    // The client every feature makes: the default base URL, this thread's session, the shared log.
+    NativeCloudAPIClient();
+    NativeCloudAPIClient(QUrl baseURL, QNetworkAccessManager* session, NativeSupportLog* supportLog);
+
+    // The built-in root of the production service.
+    static QUrl productionBaseURL();
+    // "QUIREWELL_API_URL" when it is a usable URL, else the information file's "QuirewellAPIBaseURL"
+    // by the same rule, else the production root. An http URL is usable only for a loopback host, so
+    // a token never crosses the network in clear.
+    static QUrl defaultBaseURL();
+    // The base URL from these sources (as read by defaultBaseURL()); exposed for tests.
+    static QUrl baseURLFrom(const std::optional<QString>& environment, const std::optional<QString>& information);
+    // This thread's session, made on first use.
+    static QNetworkAccessManager* sharedSession();
+
+    // `path` resolved against the base URL ("/api/x" replaces the base URL's path), 20 s time-out,
+    // "Accept" and "X-Quirewell-API-Version"; "Content-Type" for every method but exactly "GET".
+    NativeURLRequest request(const QString& path, const QByteArray& method) const;
+
+    // Sends and applies the checks every call shares: transport failures (not cancellations) are
+    // logged and passed on, a non-HTTP answer is invalidResponse, 401 is unauthorized (never logged),
+    // 426 is updateRequired (logged). Every other status is returned.
+    QCoro::Task<NativeCloudResult<NativeHTTPResponse>> httpResponse(NativeURLRequest request) const;
+    // Also turns every status outside 200...299 and `allowing` into a logged NativeAPIFailure.
+    QCoro::Task<NativeCloudResult<NativeHTTPResponse>> checkedResponse(NativeURLRequest request,
+                                                                       QSet<int> allowing = {}) const;
+    // checkedResponse() with nothing allowed, then T::decoded(body); an unreadable body is a logged
+    // invalidResponse failure with the answer's support code and status.
+    template <typename T>
+    QCoro::Task<NativeCloudResult<T>> decodedResponse(NativeURLRequest request) const
+    {
+        auto checked = checkedResponse(std::move(request));
+        auto answer = co_await checked;
+        if (!answer)
+            co_return std::unexpected(std::move(answer.error()));
+        if (std::optional<T> value = T::decoded(answer->body))
+            co_return std::move(*value);
+        co_return std::unexpected(failedToDecode(*answer));
+    }
+
+    // Sign-in by device authorization and sign-out (Part of the account's calls).
+    QCoro::Task<NativeCloudResult<DeviceCodeResponse>> startDeviceAuthorization() const;
+    QCoro::Task<NativeCloudResult<DeviceTokenResponse>> pollDeviceAuthorization(QString deviceCode) const;
+    QCoro::Task<NativeCloudResult<void>> signOut(QString token) const;
+
+    // The bare exchange: no checks and no log. A transport failure is a NativeURLError; an answer
+    // without an HTTP status is invalidResponse.
+    QCoro::Task<NativeCloudResult<NativeHTTPResponse>> send(NativeURLRequest request) const;
+
+private:
+    NativeAnyError failedToDecode(const NativeHTTPResponse& answer) const;
+    void record(const NativeAnyError& error) const;
+};
