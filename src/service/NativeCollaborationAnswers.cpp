@@ -85,13 +85,13 @@ Read<NativeSharedChangesPage> changes(const JSONObject& answer)
     return orInvalid(NativeSharedChangesPage::read(&value));
 }
 
-Read<PostedChange> postedChange(const JSONObject& answer)
+Read<NativePostedChange> postedChange(const JSONObject& answer)
 {
     const auto seq = wire::whole(wire::field(answer, u"seq"_s), 1);
     const auto duplicate = wire::boolean(wire::field(answer, u"duplicate"_s));
     if (!seq || !duplicate)
         return invalid();
-    return PostedChange{*seq, *duplicate};
+    return NativePostedChange{*seq, *duplicate};
 }
 
 Read<NativeRotationHistory> rotationHistory(const JSONObject& answer)
@@ -144,15 +144,15 @@ std::optional<QList<NativeSharedMember>> invitedMembers(const JSONObject& answer
     return NativeSharedMember::list(wire::field(answer, u"members"_s));
 }
 
-Read<SharedLibrary> sharedLibrary(const JSONObject& answer)
+Read<NativeSharedLibraryListing> sharedLibrary(const JSONObject& answer)
 {
     const JSONValue* collaboration = wire::field(answer, u"collaboration"_s);
     if (!collaboration)
-        return SharedLibrary{};
+        return NativeSharedLibraryListing{};
     const std::optional<NativeCollaborationStatus> status = NativeCollaborationStatus::read(collaboration);
     if (!status)
         return invalid();
-    SharedLibrary library{{}, *status, {}};
+    NativeSharedLibraryListing library{{}, *status, {}};
     if (!status->enabled)
         return library;
     const JSONArray* shared = wire::array(wire::field(answer, u"shared"_s));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/NativeSharedAccess.h"
+
 #include <QHashFunctions>
 #include <QLatin1StringView>
 #include <QString>
@@ -13,7 +15,6 @@
 
 enum class NativeSharedRole { root, owner, editor };
 enum class NativeInviteRole { owner, editor };
-enum class NativeSharedAccess { edit, read };
 enum class NativeMemberKeyState { ready, waiting };
 enum class NativePendingWrapReason { invite, reset, reseal };
 enum class NativeSharedNoticeKind { shared, accessRequested };

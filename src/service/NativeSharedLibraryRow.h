@@ -26,7 +26,7 @@ struct NativeSharedLibraryRow {
     qint64 lastSeq = 0;
     QString updatedAt;
     std::optional<QString> deletedAt; // present while the script is in the trash
-    NativeSharedAccess access = NativeSharedAccess::read;
+    NativeSharedAccess access = NativeSharedAccess::Read;
     bool listenAndAnalysisAllowed = false;
     bool rotationRequired = false; // the only field callers may change after reading
 

@@ -38,8 +38,8 @@ TEST(NativeCollaborationAnswers, snapshotChangesAndPostedChange)
     EXPECT_TRUE(fails(answers::snapshot(object(R"({"snapshot": {"generation": 1}})"))));
     EXPECT_TRUE(fails(answers::changes(object("{}"))));
 
-    EXPECT_EQ(answers::postedChange(object(R"({"seq": 7, "duplicate": false})")), (answers::PostedChange{7, false}));
-    EXPECT_EQ(answers::postedChange(object(R"({"seq": 7.0, "duplicate": true})")), (answers::PostedChange{7, true}));
+    EXPECT_EQ(answers::postedChange(object(R"({"seq": 7, "duplicate": false})")), (NativePostedChange{7, false}));
+    EXPECT_EQ(answers::postedChange(object(R"({"seq": 7.0, "duplicate": true})")), (NativePostedChange{7, true}));
     for (const std::string text : {R"({"seq": 0, "duplicate": false})", R"({"seq": 7.5, "duplicate": false})",
                                    R"({"seq": "7", "duplicate": false})", R"({"seq": true, "duplicate": false})",
                                    R"({"seq": 7})", R"({"seq": 7, "duplicate": 1})"})
@@ -87,7 +87,7 @@ TEST(NativeCollaborationAnswers, membersAndInvites)
 
 TEST(NativeCollaborationAnswers, sharedLibraryFallsBackOnlyWhereAllowed)
 {
-    const answers::SharedLibrary off{{}, NativeCollaborationStatus{false}, {}};
+    const NativeSharedLibraryListing off{{}, NativeCollaborationStatus{false}, {}};
     const std::string on = R"("collaboration": {"enabled": true})";
 
     EXPECT_EQ(answers::sharedLibrary(object("{}")), off);

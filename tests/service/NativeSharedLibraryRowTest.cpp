@@ -28,7 +28,7 @@ TEST(NativeSharedLibraryRow, readsEveryField)
     const NativeSharedLibraryRow expected{u"doc-1"_s, NativeSharedRole::owner, u"Ana"_s, 2, u"wk"_s, u"user-a"_s,
                                           u"key-a"_s, u"meta"_s, u"user-a"_s, std::nullopt,
                                           u"2026-01-02T03:04:05Z"_s, 0, u"2026-01-02T03:04:06Z"_s, std::nullopt,
-                                          NativeSharedAccess::edit, true, true};
+                                          NativeSharedAccess::Edit, true, true};
     EXPECT_EQ(*read, expected);
 }
 
