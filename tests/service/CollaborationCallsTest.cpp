@@ -105,6 +105,10 @@ TEST_F(CollaborationCallsTest, everyCallRunsOnceAgainstTheService)
     EXPECT_EQ(shared->role, NativeSharedRole::root);
     EXPECT_EQ(shared->folderId, std::nullopt);
     EXPECT_EQ(run(c.sharedRow(docId, a.token))->wrappedKey, u"wrapped-for-a"_s);
+    NativeFirstShareUpload later = firstShare();
+    later.fromRevision = 4;
+    EXPECT_EQ(syncError(run(c.share(later, a.token))),
+              Error::refused(NativeCollaborationCode::shareStale, u"This script is already shared."_s, 3));
 
     // Members.
     const auto invited = run(c.invite(docId, {u"b@example.test"_s, u"C@example.test"_s}, NativeInviteRole::editor, a.token));
