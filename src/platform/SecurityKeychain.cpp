@@ -52,11 +52,12 @@ struct SecurityKeychain::Worker {
         context->moveToThread(&thread);
     }
 
-    ~Worker()
+    // qtkeychain runs its jobs through one process-wide executor that belongs to the thread of its
+    // first job, so every job of the process runs on this one thread, kept until the process ends.
+    static Worker& shared()
     {
-        QMetaObject::invokeMethod(context, [c = context] { delete c; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
+        static auto* const instance = new Worker;
+        return *instance;
     }
 
     // Runs `start` on the keyring thread; it must hand its result to the promise exactly once.
@@ -75,7 +76,7 @@ struct SecurityKeychain::Worker {
 };
 
 SecurityKeychain::SecurityKeychain(std::chrono::milliseconds timeout)
-    : m_worker(std::make_unique<Worker>())
+    : m_worker(&Worker::shared())
     , m_timeout(timeout)
 {
 }

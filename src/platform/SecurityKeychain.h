@@ -3,14 +3,13 @@
 #include "platform/NativeKeychainBackend.h"
 
 #include <chrono>
-#include <memory>
 
 // The system keyring through the Secret Service (qtkeychain), never a file: without a Secret Service,
 // or with the keyring locked and nobody to unlock it, every answer is a refusal. No keyring here
 // synchronises items between computers, so a synchronizable write is refused before anything is
 // touched.
 //
-// The keyring's calls run on a thread of their own with its own event loop; each operation blocks
+// The keyring's calls run on one thread of the process with its own event loop; each operation blocks
 // its caller until the answer comes, or until `timeout` has passed, which counts as a refusal.
 class SecurityKeychain final : public NativeKeychainBackend {
 public:
@@ -24,6 +23,6 @@ public:
 
 private:
     struct Worker;
-    std::unique_ptr<Worker> m_worker;
+    Worker* m_worker;
     std::chrono::milliseconds m_timeout;
 };

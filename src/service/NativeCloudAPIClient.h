@@ -1,10 +1,8 @@
 #pragma once
 
-#include "service/NativeAPIFailure.h"
 #include "service/NativeAnyError.h"
 #include "service/NativeCloudResponse.h"
 #include "service/NativeCollaborationAPI.h"
-#include "service/NativeSupportLog.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -12,6 +10,7 @@
 
 #include <expected>
 
+class NativeSupportLog;
 class QNetworkAccessManager;
 struct DeviceCodeResponse;
 struct DeviceTokenResponse;
