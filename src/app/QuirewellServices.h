@@ -2,6 +2,8 @@
 
 #include "app/NativeAnalyticsValue.h"
 
+#include "service/NativeSharedLibraryRow.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QFuture>
@@ -22,14 +24,6 @@ struct NativeCloudAPIClient;
 // neighbouring subsystem, holding only the calls that launch, quit and opening make. Each subsystem
 // implements its interface when it lands; until then its member of QuirewellServices is null and
 // the delegate passes over that subsystem's steps.
-
-// One entry of the shared-with-you list.
-struct NativeSharedLibraryRow {
-    QString id;
-    std::optional<QString> deletedAt; // present while the script is in the trash
-
-    friend bool operator==(const NativeSharedLibraryRow&, const NativeSharedLibraryRow&) = default;
-};
 
 // Why a script could not be opened, as the writer is told.
 struct DocumentOpenFailure {

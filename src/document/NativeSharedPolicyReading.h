@@ -1,12 +1,8 @@
 #pragma once
 
-#include <QMutex>
+#include "document/NativeSharedAccess.h"
 
-// The writer's role in a shared script.
-enum class NativeSharedAccess {
-    Edit,
-    Read,
-};
+#include <QMutex>
 
 // What a shared script's window currently allows, as its shared session reports it: the writer's
 // access, whether the script is editable right now, and whether it is blocking (neither editable, nor

@@ -2,6 +2,7 @@
 
 #include "service/NativeAnyError.h"
 #include "service/NativeCloudResponse.h"
+#include "service/NativeCollaborationAPI.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -26,7 +27,7 @@ using NativeCloudResult = std::expected<T, NativeAnyError>;
 // The session is thread-affine: a client sends from the thread that owns its session. The default
 // session is one per thread, kept without cookies and following redirects only within one origin, so
 // a bearer token never travels to another host.
-struct NativeCloudAPIClient {
+struct NativeCloudAPIClient final : NativeCollaborationAPI {
     QUrl baseURL;
     QNetworkAccessManager* session = nullptr;
     NativeSupportLog* supportLog = nullptr;
@@ -79,6 +80,38 @@ struct NativeCloudAPIClient {
     // The bare exchange: no checks and no log. A transport failure is a NativeURLError; an answer
     // without an HTTP status is invalidResponse.
     QCoro::Task<NativeCloudResult<NativeHTTPResponse>> send(NativeURLRequest request) const;
+
+    // The collaboration calls (NativeCollaborationAPI; NativeCloudAPIClientShar*.cpp).
+    Task<NativeSharedLibraryRow> sharedRow(QString documentId, QString token) const override;
+    Task<NativeSharedLibraryRow> share(NativeFirstShareUpload upload, QString token) const override;
+    Task<std::optional<NativeIdentityKeyRecord>> identityKey(QString token) const override;
+    Task<NativeIdentityKeyRecord> writeIdentityKey(NativeIdentityKeyUpload upload, QByteArray method,
+                                                   QString token) const override;
+    Task<QList<NativeSharedMember>> members(QString documentId, QString token) const override;
+    Task<std::optional<QList<NativeSharedMember>>> invite(QString documentId, QStringList emails, NativeInviteRole role,
+                                                          QString token) const override;
+    Task<void> cancelInvite(QString documentId, QString email, QString token) const override;
+    Task<void> changeRole(QString documentId, QString userId, NativeInviteRole role, QString token) const override;
+    Task<void> removeMember(QString documentId, QString userId, QString token) const override;
+    Task<void> transferRoot(QString documentId, QString userId, QString token) const override;
+    Task<QList<NativePendingWraps>> pendingWraps(QString token) const override;
+    Task<void> putWraps(QString documentId, qint64 generation, QList<NativeWrapUpload> wraps,
+                        QString token) const override;
+    Task<void> reportUnopenableWrap(QString documentId, QString wrappedKey, QString token) const override;
+    Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString documentId, QString token) const override;
+    Task<NativeSharedChangesPage> changes(QString documentId, qint64 after, QString token) const override;
+    Task<NativePostedChange> postChange(QString documentId, NativeSharedChangeUpload upload,
+                                        QString token) const override;
+    Task<void> putSnapshot(QString documentId, NativeSharedSnapshotUpload upload, QString token) const override;
+    Task<void> putMeta(QString documentId, qint64 generation, QString metaCt, QString token) const override;
+    Task<void> rotate(QString documentId, NativeRotationUpload upload, QString token) const override;
+    Task<NativeRotationHistory> rotationHistory(QString documentId, QString token) const override;
+    Task<QList<NativeSharedNotice>> notices(QString token) const override;
+    Task<qint64> markNoticesRead(QStringList ids, QString token) const override;
+    Task<NativeSharedLibraryListing> sharedLibraryWithRemovals(QString token) const override;
+    Task<QList<NativeAccessRequest>> accessRequests(QString documentId, QString token) const override;
+    Task<void> resolveAccessRequest(QString documentId, QString requestId, bool approve, QString token) const override;
+    Task<void> setTrashed(QString documentId, bool trashed, QString token) const override;
 
 private:
     NativeAnyError failedToDecode(const NativeHTTPResponse& answer) const;

@@ -13,6 +13,15 @@ namespace {
 const QString id = QStringLiteral("0f8e6c1a-2b3d-4e5f-8a9b-0c1d2e3f4a5b");
 const QString otherId = QStringLiteral("11111111-2222-4333-8444-555555555555");
 
+// A listed shared script: only the id and the trash mark matter to opening links.
+NativeSharedLibraryRow sharedRow(const QString& documentId, std::optional<QString> deletedAt = std::nullopt)
+{
+    NativeSharedLibraryRow row;
+    row.id = documentId;
+    row.deletedAt = std::move(deletedAt);
+    return row;
+}
+
 QUrl link(const QString& documentId, const QString& scheme = QStringLiteral("https"))
 {
     return QUrl(QStringLiteral("%1://cloud.example.test/documents/%2").arg(scheme, documentId));
@@ -66,7 +75,7 @@ TEST_F(QuirewellAppDelegateOpeningTest, anEmptyRequestSucceedsAndLeavesTheLibrar
 
 TEST_F(QuirewellAppDelegateOpeningTest, linksOpenSharedScriptsOrGoToTheBrowser)
 {
-    const NativeSharedLibraryRow listed{id, std::nullopt};
+    const NativeSharedLibraryRow listed = sharedRow(id);
     struct Case {
         const char* what;
         QUrl url;
@@ -85,9 +94,9 @@ TEST_F(QuirewellAppDelegateOpeningTest, linksOpenSharedScriptsOrGoToTheBrowser)
           QStringLiteral("cloud.openShared ") + id}},
         {"still missing", link(id), {}, {}, true, true,
          {QStringLiteral("shared.row ") + id, QStringLiteral("shared.refresh"), QStringLiteral("shared.row ") + id, browser}},
-        {"in the trash", link(id), {{id, {id, QStringLiteral("2024-05-01T12:00:00Z")}}}, {}, true, true,
+        {"in the trash", link(id), {{id, sharedRow(id, QStringLiteral("2024-05-01T12:00:00Z"))}}, {}, true, true,
          {QStringLiteral("shared.row ") + id, browser}},
-        {"a row with another id", link(id), {{id, {otherId, std::nullopt}}}, {}, true, true,
+        {"a row with another id", link(id), {{id, sharedRow(otherId)}}, {}, true, true,
          {QStringLiteral("shared.row ") + id, browser}},
         {"opening fails", link(id), {{id, listed}}, {}, true, false,
          {QStringLiteral("shared.row ") + id, QStringLiteral("cloud.openShared ") + id, browser}},
@@ -122,8 +131,8 @@ TEST_F(QuirewellAppDelegateOpeningTest, linksOpenSharedScriptsOrGoToTheBrowser)
 
 TEST_F(QuirewellAppDelegateOpeningTest, filesOpenFirstAndLinksOneAfterAnother)
 {
-    fakes.rowsAfterRefresh = {{id, {id, std::nullopt}}};
-    fakes.rows = {{otherId, {otherId, std::nullopt}}};
+    fakes.rowsAfterRefresh = {{id, sharedRow(id)}};
+    fakes.rows = {{otherId, sharedRow(otherId)}};
     fakes.refreshGate = std::make_unique<RecordingServices::Gate>();
     const QString file = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/Pilot.qwg"));
 
