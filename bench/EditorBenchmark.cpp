@@ -4,6 +4,9 @@
 // settled (undo steps included).
 //
 // The page count after each keystroke runs off the main thread and is not timed; nor is painting.
+//
+// Pasting a 120-page script as Fountain text copied from the editor: parsing it into elements, inserting
+// them as paragraphs, reading the text back and the document taking the list.
 #include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 #include "editor/NativeScreenplayEditor.h"
@@ -14,11 +17,15 @@
 #include "layout/ScreenplayPrintView.h"
 #include "layout/ScreenplayPagination.h"
 #include "document/ScreenplayDocumentController.h"
+#include "editor/ScreenplayClipboard.h"
+#include "formats/fountain/NativeFountainWriter.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -176,9 +183,46 @@ void BM_TypeIntoTheMiddle(benchmark::State& state)
     state.counters["heap_growth_per_keystroke_bytes"] = grownBytes / typed;
 }
 
+// The whole script as the editor's own copy, pasted into an empty paragraph in the middle of the script.
+void BM_PasteAFountainScript(benchmark::State& state)
+{
+    OpenScript script;
+    ScreenplayTextView& view = *script.editor->textView();
+    QuirewellDocumentModel pasted = sampleScript(120);
+    pasted.notes.clear();
+    const QString text = NativeFountainWriter::text(pasted);
+    QList<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* data = new QMimeData;
+        data->setText(text);
+        data->setData(QString::fromLatin1(ScreenplayClipboard::pasteboardType), text.toUtf8());
+        QGuiApplication::clipboard()->setMimeData(data);
+        const QList<ScreenplayElement>& elements = script.document->model().elements;
+        const ScreenplayTextRange range = *view.rangeForElement(elements[elements.size() / 2].id());
+        view.setSelectedRange({range.end() - 1, 0});
+        view.insertNewline();
+        script.settle();
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        view.paste();
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+
+        state.PauseTiming();
+        script.settle();
+        state.ResumeTiming();
+    }
+    state.counters["pasted_elements"] = double(pasted.elements.size());
+    state.counters["paste_median_ms"] = percentile(times, 0.5);
+    state.counters["paste_max_ms"] = *std::max_element(times.cbegin(), times.cend());
+}
+
 } // namespace
 
 BENCHMARK(BM_TypeIntoTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PasteAFountainScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -162,6 +162,8 @@ TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
     commands.action(QStringLiteral("element.scene"))->trigger();
     const QString typed = caretType(first);
     commands.action(QStringLiteral("pageBreak"))->trigger();
+    // In an empty script the break waits in what typing starts with; the first letter brings it in.
+    textViewOf(first)->insertText(QStringLiteral("X"));
 
     EXPECT_FALSE(saveForShared);
     EXPECT_FALSE(noteForShared);
