@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplaySharedUndo.h"
 #include "editor/ScreenplayTextView.h"
 #include "window/ScreenplayWindowServices.h"
 
@@ -32,6 +33,18 @@ QString caretType(ScreenplayDocumentWindow* window)
 {
     return textViewOf(window)->currentElementType();
 }
+
+class CountingSharedUndo final : public ScreenplaySharedUndo {
+public:
+    bool hasUndoSteps() const override { return undoSteps > 0; }
+    bool hasRedoSteps() const override { return false; }
+    bool isWorking() const override { return false; }
+    void undo() override { ++undoCalls; }
+    void redo() override {}
+
+    int undoSteps = 0;
+    int undoCalls = 0;
+};
 
 class QuirewellDocumentActionsTest : public ::testing::Test {
 protected:
@@ -174,6 +187,28 @@ TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
     EXPECT_EQ(typed, QStringLiteral("scene"));
     ASSERT_FALSE(first->document()->model().elements.isEmpty());
     EXPECT_EQ(first->document()->model().elements.first().pageBreakBefore(), true) << "the page break reached the script";
+}
+
+TEST_F(QuirewellDocumentActionsTest, aSharedHistoryTakesTheEditMenusUndo)
+{
+    QuirewellMenuCommands commands(QuirewellServices{}, {});
+    ASSERT_TRUE(ScriptWindows::makeKey(first));
+    ScreenplayTextView* view = textViewOf(first);
+    view->setFocus();
+    EXPECT_FALSE(QuirewellDocumentActions::focusClaims("undo")) << "a script that is not shared keeps its own undo";
+
+    CountingSharedUndo history;
+    view->setSharedUndo(&history);
+    commands.refresh();
+    const bool enabledWhileEmpty = commands.action(QStringLiteral("undo"))->isEnabled();
+    history.undoSteps = 1;
+    commands.refresh();
+    commands.action(QStringLiteral("undo"))->trigger();
+    QCoreApplication::processEvents();
+    view->setSharedUndo(nullptr);
+
+    EXPECT_FALSE(enabledWhileEmpty);
+    EXPECT_EQ(history.undoCalls, 1);
 }
 
 TEST_F(QuirewellDocumentActionsTest, theLibraryWindowIsFoundByItsIdentifierElseByItsTitleButNeverAsAScript)
