@@ -6,6 +6,8 @@
 #include "editor/ScreenplayTextView.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTextBlock>
@@ -180,12 +182,31 @@ TEST(Clipboard, SharedLimitRefusesLongerPastes)
     EXPECT_EQ(refusals, 1);
     EXPECT_EQ(describe(editor.document.elements()), u"action: Rain."_s);
 
+    // A drop is read by the same limit.
+    QMimeData dropped;
+    dropped.setText(QString(limit + 1, u'x'));
+    const QPoint at = editor.view().viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.view().viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.view().viewport(), &drop);
+    editor.settle();
+    EXPECT_EQ(refusals, 2);
+    EXPECT_EQ(describe(editor.document.elements()), u"action: Rain."_s);
+    // (A short drop goes in, so the refusal above is the limit's.)
+    dropped.setText(u"!"_s);
+    QCoreApplication::sendEvent(editor.view().viewport(), &enter);
+    QCoreApplication::sendEvent(editor.view().viewport(), &drop);
+    editor.settle();
+    EXPECT_EQ(describe(editor.document.elements()), u"action: Rain.!"_s);
+    editor.caretAtEnd();
+
     putOnClipboard(QString(limit, u'x'), false);
     editor.view().paste();
     editor.settle();
-    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(refusals, 2);
     ASSERT_EQ(editor.document.elements().size(), 1);
-    EXPECT_EQ(editor.document.elements()[0].text().size(), 5 + limit);
+    EXPECT_EQ(editor.document.elements()[0].text().size(), 6 + limit);
 }
 
 TEST(Clipboard, BlankLinesAreFoundAsTheReaderWouldSplit)
