@@ -6,6 +6,9 @@
 // The page count after each keystroke runs off the main thread and is not timed; nor is painting.
 // A second case types a character cue into the same script carrying 200 script notes, which move
 // with every keystroke typed before them.
+//
+// Pasting a 120-page script as Fountain text copied from the editor: parsing it into elements, inserting
+// them as paragraphs, reading the text back and the document taking the list.
 #include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 #include "editor/NativeScreenplayEditor.h"
@@ -16,11 +19,15 @@
 #include "layout/ScreenplayPrintView.h"
 #include "layout/ScreenplayPagination.h"
 #include "document/ScreenplayDocumentController.h"
+#include "editor/ScreenplayClipboard.h"
+#include "formats/fountain/NativeFountainWriter.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -243,11 +250,48 @@ void BM_TypeACueWithNotes(benchmark::State& state)
     state.counters["keystroke_with_update_p95_ms"] = percentile(withUpdate, 0.95);
 }
 
+// The whole script as the editor's own copy, pasted into an empty paragraph in the middle of the script.
+void BM_PasteAFountainScript(benchmark::State& state)
+{
+    OpenScript script;
+    ScreenplayTextView& view = *script.editor->textView();
+    QuirewellDocumentModel pasted = sampleScript(120);
+    pasted.notes.clear();
+    const QString text = NativeFountainWriter::text(pasted);
+    QList<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* data = new QMimeData;
+        data->setText(text);
+        data->setData(QString::fromLatin1(ScreenplayClipboard::pasteboardType), text.toUtf8());
+        QGuiApplication::clipboard()->setMimeData(data);
+        const QList<ScreenplayElement>& elements = script.document->model().elements;
+        const ScreenplayTextRange range = *view.rangeForElement(elements[elements.size() / 2].id());
+        view.setSelectedRange({range.end() - 1, 0});
+        view.insertNewline();
+        script.settle();
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        view.paste();
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+
+        state.PauseTiming();
+        script.settle();
+        state.ResumeTiming();
+    }
+    state.counters["pasted_elements"] = double(pasted.elements.size());
+    state.counters["paste_median_ms"] = percentile(times, 0.5);
+    state.counters["paste_max_ms"] = *std::max_element(times.cbegin(), times.cend());
+}
+
 } // namespace
 
 BENCHMARK(BM_TypeIntoTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Without notes as the baseline, and with 200.
 BENCHMARK(BM_TypeACueWithNotes)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PasteAFountainScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

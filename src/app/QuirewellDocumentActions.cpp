@@ -15,8 +15,34 @@ bool answers(const QObject* object, const char* method)
 {
     const QMetaObject* meta = object->metaObject();
     const QByteArray signature = QByteArray(method) + "()";
-    return meta->indexOfMethod(signature.constData()) >= 0;
+    if (meta->indexOfMethod(signature.constData()) < 0)
+        return false;
+    // A view may decline an action it has, as the text view declines Undo without a shared history.
+    if (meta->indexOfMethod("respondsToAction(QString)") < 0)
+        return true;
+    bool responds = false;
+    QMetaObject::invokeMethod(const_cast<QObject*>(object), "respondsToAction", Qt::DirectConnection,
+                              Q_RETURN_ARG(bool, responds), Q_ARG(QString, QString::fromLatin1(method)));
+    return responds;
 }
+
+QWidget* responder(const char* action)
+{
+    QWidget* widget = QApplication::focusWidget();
+    if (!widget)
+        widget = keyWindow();
+    for (; widget; widget = widget->parentWidget()) {
+        if (answers(widget, action))
+            return widget;
+    }
+    return nullptr;
+}
+
+constexpr std::pair<const char*, const char*> makeActions[] = {
+    {"scene", "makeSceneHeading"}, {"action", "makeAction"},         {"character", "makeCharacter"},
+    {"parenthetical", "makeParenthetical"}, {"dialogue", "makeDialogue"}, {"transition", "makeTransition"},
+    {"shot", "makeShot"},
+};
 
 } // namespace
 
@@ -67,25 +93,50 @@ void setElementType(const QString& type)
     QWidget* responder = window->focusWidget();
     if (!responder || responder->metaObject()->indexOfMethod("setCurrentElementType(QString)") < 0)
         return;
+    if (const char* action = makeAction(type); action && answers(responder, action)) {
+        QMetaObject::invokeMethod(responder, action, Qt::DirectConnection);
+        return;
+    }
     QMetaObject::invokeMethod(responder, "setCurrentElementType", Qt::DirectConnection, Q_ARG(QString, type));
 }
 
-QWidget* responderFor(const char* action)
+const char* makeAction(const QString& type)
 {
-    QWidget* responder = QApplication::focusWidget();
-    if (!responder)
-        responder = keyWindow();
-    for (; responder; responder = responder->parentWidget()) {
-        if (answers(responder, action))
-            return responder;
+    for (const auto& [name, action] : makeActions) {
+        if (type == QLatin1StringView(name))
+            return action;
     }
     return nullptr;
 }
 
+QWidget* responderFor(const char* action)
+{
+    return responder(action);
+}
+
 bool sendAction(const char* action)
 {
-    QWidget* responder = responderFor(action);
-    return responder && QMetaObject::invokeMethod(responder, action, Qt::DirectConnection);
+    QWidget* widget = responder(action);
+    return widget && QMetaObject::invokeMethod(widget, action, Qt::DirectConnection);
+}
+
+bool focusClaims(const char* action)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus->metaObject()->indexOfMethod("respondsToAction(QString)") >= 0 && answers(focus, action);
+}
+
+bool validateAction(const char* action)
+{
+    QWidget* widget = responder(action);
+    if (!widget)
+        return false;
+    if (widget->metaObject()->indexOfMethod("validateMenuItem(QString)") < 0)
+        return true;
+    bool enabled = false;
+    QMetaObject::invokeMethod(widget, "validateMenuItem", Qt::DirectConnection, Q_RETURN_ARG(bool, enabled),
+                              Q_ARG(QString, QString::fromLatin1(action)));
+    return enabled;
 }
 
 } // namespace QuirewellDocumentActions

@@ -28,15 +28,24 @@ void setViewMode(const QString& mode);
 // Changes the key script's zoom by `amount` percentage points.
 void adjustZoom(double amount);
 // Changes the paragraph at the key script's caret to an element of `type`, when the script may be
-// edited and its editor has the keyboard: the editor's text view answers with its invokable
+// edited and its editor has the keyboard: the editor's text view answers with the make-action of the
+// type where it has one ("makeSceneHeading" for "scene"), else with its invokable
 // setCurrentElementType(QString).
 void setElementType(const QString& type);
+// The text view's make-action of an element type, or none.
+const char* makeAction(const QString& type);
 
 // Sends an action along the responder chain: the widget with the keyboard, then its parents up to its
-// window. The first that has an invokable method of that name (no arguments) runs it. True when one
-// answered.
+// window. The first that has an invokable method of that name (no arguments) runs it, unless its
+// invokable respondsToAction(QString) declines the action. True when one answered.
 bool sendAction(const char* action);
 // The widget that would answer `action` along that chain, or none.
 QWidget* responderFor(const char* action);
+// Whether the widget with the keyboard claims `action` through its invokable respondsToAction(QString):
+// a shared script's editor claims Undo and Redo for its own history.
+bool focusClaims(const char* action);
+// Whether a menu item sending `action` is enabled: a responder takes it and, when it has an invokable
+// validateMenuItem(QString), that says yes.
+bool validateAction(const char* action);
 
 } // namespace QuirewellDocumentActions

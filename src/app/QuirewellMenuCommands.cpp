@@ -170,14 +170,17 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     });
 
     // Edit: a script window's undo is its script's; elsewhere the widget with the keyboard answers.
+    // A shared script's editor claims them for the shared history.
     add(QStringLiteral("undo"), QStringLiteral("Undo"), {keys(Qt::CTRL | Qt::Key_Z)}, [] {
-        if (ScreenplayDocument* script = QuirewellDocumentActions::keyWindowDocument())
+        ScreenplayDocument* script = QuirewellDocumentActions::keyWindowDocument();
+        if (script && !QuirewellDocumentActions::focusClaims("undo"))
             script->undoStack()->undo();
         else
             QuirewellDocumentActions::sendAction("undo");
     });
     add(QStringLiteral("redo"), QStringLiteral("Redo"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, [] {
-        if (ScreenplayDocument* script = QuirewellDocumentActions::keyWindowDocument())
+        ScreenplayDocument* script = QuirewellDocumentActions::keyWindowDocument();
+        if (script && !QuirewellDocumentActions::focusClaims("redo"))
             script->undoStack()->redo();
         else
             QuirewellDocumentActions::sendAction("redo");
@@ -214,7 +217,7 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     add(QStringLiteral("actualSize"), QStringLiteral("Actual Size"), {keys(Qt::CTRL | Qt::Key_0)},
         postForKeyWindow(Commands::actualSize));
 
-    // Format.
+    // Format. The seven common types reach the editor through its make-actions.
     for (const auto& [type, label] : elementOptions) {
         add(QStringLiteral("element.") + QLatin1StringView(type), QString::fromUtf8(label), {},
             [type] { QuirewellDocumentActions::setElementType(QLatin1StringView(type)); });
@@ -348,8 +351,9 @@ void QuirewellMenuCommands::refresh()
     QAction* undo = m_actions.value(QStringLiteral("undo"));
     QAction* redo = m_actions.value(QStringLiteral("redo"));
     const QUndoStack* stack = focused ? focused->undoStack() : nullptr;
-    undo->setEnabled(!stack || stack->canUndo());
-    redo->setEnabled(!stack || stack->canRedo());
+    const bool sharedHistory = stack && QuirewellDocumentActions::focusClaims("undo");
+    undo->setEnabled(sharedHistory ? QuirewellDocumentActions::validateAction("undo") : !stack || stack->canUndo());
+    redo->setEnabled(sharedHistory ? QuirewellDocumentActions::validateAction("redo") : !stack || stack->canRedo());
     undo->setText(stack && stack->canUndo() && !stack->undoText().isEmpty() ? QStringLiteral("Undo ") + stack->undoText()
                                                                             : QStringLiteral("Undo"));
     redo->setText(stack && stack->canRedo() && !stack->redoText().isEmpty() ? QStringLiteral("Redo ") + stack->redoText()

@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -258,6 +257,18 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
         redo();
         return;
     }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cut();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+        return;
+    }
     if (isReadOnly()) {
         QTextEdit::keyPressEvent(event);
         return;
@@ -297,7 +308,7 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
     // Deleting keys pass the change gate; the text edit then deletes as usual.
     if (event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord)
         || event->matches(QKeySequence::DeleteStartOfWord) || event->matches(QKeySequence::DeleteEndOfLine)
-        || event->matches(QKeySequence::DeleteCompleteLine) || event->matches(QKeySequence::Cut)
+        || event->matches(QKeySequence::DeleteCompleteLine)
         || (event->key() == Qt::Key_Backspace)) {
         deleteSelectionOrForward(event);
         return;
@@ -395,16 +406,9 @@ void ScreenplayTextView::contextMenuEvent(QContextMenuEvent* event)
     // The edit commands pass the change gate like the keys do.
     QMenu menu(this);
     const bool hasSelection = textCursor().hasSelection();
-    QAction* cutAction = menu.addAction(tr("Cut"), this, [this] {
-        if (!shouldChangeText(selectedRange(), 0))
-            return;
-        ScreenplayTextViewEdit edit(*this);
-        cut();
-        edit.finish();
-    });
-    cutAction->setEnabled(hasSelection && isEditable());
-    menu.addAction(tr("Copy"), this, &QTextEdit::copy)->setEnabled(hasSelection);
-    menu.addAction(tr("Paste"), this, &QTextEdit::paste)->setEnabled(isEditable() && canPaste());
+    menu.addAction(tr("Cut"), this, &ScreenplayTextView::cut)->setEnabled(hasSelection && isEditable());
+    menu.addAction(tr("Copy"), this, &ScreenplayTextView::copy)->setEnabled(hasSelection);
+    menu.addAction(tr("Paste"), this, &ScreenplayTextView::paste)->setEnabled(isEditable() && canPaste());
     menu.addSeparator();
     menu.addAction(tr("Select All"), this, &QTextEdit::selectAll);
     m_scriptNoteCommands->addToContextMenu(menu);
@@ -431,18 +435,6 @@ void ScreenplayTextView::restartCaretBlink()
     if (hasFocus())
         m_caretBlink.start();
     viewport()->update();
-}
-
-bool ScreenplayTextView::canInsertFromMimeData(const QMimeData* source) const
-{
-    return source->hasText();
-}
-
-void ScreenplayTextView::insertFromMimeData(const QMimeData* source)
-{
-    // Pasted text is typed: each line after the first becomes an element of the caret's type.
-    if (source->hasText() && isEditable())
-        insertText(source->text());
 }
 
 void ScreenplayTextView::resizeEvent(QResizeEvent* event)
@@ -478,20 +470,4 @@ void ScreenplayTextView::notifySelectionIfMoved()
     m_lastSelection = selection;
     if (m_delegate)
         m_delegate->screenplayTextViewDidChangeSelection(*this);
-}
-
-void ScreenplayTextView::undo()
-{
-    if (!isEditable() || !shouldChangeText({0, 0}, 0, true))
-        return;
-    if (m_delegate)
-        m_delegate->screenplayTextViewUndo(*this, false);
-}
-
-void ScreenplayTextView::redo()
-{
-    if (!isEditable() || !shouldChangeText({0, 0}, 0, true))
-        return;
-    if (m_delegate)
-        m_delegate->screenplayTextViewUndo(*this, true);
 }

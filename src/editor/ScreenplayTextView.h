@@ -10,10 +10,12 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class ScreenplayEditorSession;
+class ScreenplaySharedUndo;
 class ScreenplayLayoutManager;
 class ScreenplayScriptNote;
 class ScreenplayScriptNoteCommands;
@@ -148,23 +150,41 @@ public:
     void deleteBackward();
     // Invokable: the Format menu reaches the focused editor by name.
     Q_INVOKABLE void setCurrentElementType(const QString& type);
-    void makeSceneHeading() { setCurrentElementType(QStringLiteral("scene")); }
-    void makeAction() { setCurrentElementType(QStringLiteral("action")); }
-    void makeCharacter() { setCurrentElementType(QStringLiteral("character")); }
-    void makeParenthetical() { setCurrentElementType(QStringLiteral("parenthetical")); }
-    void makeDialogue() { setCurrentElementType(QStringLiteral("dialogue")); }
-    void makeTransition() { setCurrentElementType(QStringLiteral("transition")); }
-    void makeShot() { setCurrentElementType(QStringLiteral("shot")); }
-    void toggleDualDialogue();
+    // The make-actions: menus reach them by name along the focus chain.
+    Q_INVOKABLE void makeSceneHeading() { setCurrentElementType(QStringLiteral("scene")); }
+    Q_INVOKABLE void makeAction() { setCurrentElementType(QStringLiteral("action")); }
+    Q_INVOKABLE void makeCharacter() { setCurrentElementType(QStringLiteral("character")); }
+    Q_INVOKABLE void makeParenthetical() { setCurrentElementType(QStringLiteral("parenthetical")); }
+    Q_INVOKABLE void makeDialogue() { setCurrentElementType(QStringLiteral("dialogue")); }
+    Q_INVOKABLE void makeTransition() { setCurrentElementType(QStringLiteral("transition")); }
+    Q_INVOKABLE void makeShot() { setCurrentElementType(QStringLiteral("shot")); }
+    Q_INVOKABLE void toggleDualDialogue();
     Q_INVOKABLE void insertScreenplayPageBreak();
-    void undo();
-    void redo();
     // Opens the element palette under the caret, or closes it when it is open (Return in an empty
     // paragraph); a kind chosen in it retypes the caret's paragraph.
     void showElementPalette();
     QWidget* elementPalettePopover() const { return m_elementPalettePopover; }
     // Continuous spell checking, on from the start.
     ScreenplayTextViewSpelling* spelling() const { return m_spelling; }
+    // Undo and Redo go to the attached shared history; otherwise to the document through the delegate.
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    // Without a shared history the view declines "undo" and "redo", so that menus use the document's.
+    Q_INVOKABLE bool respondsToAction(const QString& action) const;
+    // Whether a menu command sending `action` to the view is enabled.
+    Q_INVOKABLE bool validateMenuItem(const QString& action) const;
+    ScreenplaySharedUndo* sharedUndo() const;
+    void setSharedUndo(ScreenplaySharedUndo* history);
+
+    // --- Clipboard (ScreenplayTextViewClipboard.cpp) ---
+    // Largest paste in UTF-16 units while a shared script is attached; a longer one is refused.
+    std::optional<qsizetype> sharedPasteLimit() const { return m_sharedPasteLimit; }
+    void setSharedPasteLimit(std::optional<qsizetype> limit) { m_sharedPasteLimit = limit; }
+    const std::function<void()>& onPasteRefused() const { return m_onPasteRefused; }
+    void setOnPasteRefused(std::function<void()> callback) { m_onPasteRefused = std::move(callback); }
+    // Pasted plain text: parsed into whole elements when it is structured, typed otherwise.
+    void insertPastedText(const QString& text, bool prefersStructuredBlocks);
+    void insertScreenplayElements(const QList<ScreenplayElement>& elements);
     // Inside an edit of the view's own: the delegate hears of it when the edit ends, not before.
     bool isEditingText() const { return m_editDepth > 0; }
 
@@ -196,6 +216,12 @@ public:
 
     // Paints the view at scale 1 in points: pages, text, selection and caret (for pictures and tests).
     void paintContents(QPainter& painter, const QRectF& dirty) const;
+
+public Q_SLOTS:
+    // A selection across elements is copied as their texts separated by blank lines, marked as elements.
+    void copy();
+    void cut();
+    void paste();
 
 Q_SIGNALS:
     void logicalSizeChanged();
@@ -253,6 +279,9 @@ private:
     int m_editDepth = 0;
     quint64 m_changeCount = 0; // edits of the text so far, any source
     std::pair<int, int> m_lastSelection{-1, -1};
+    QPointer<ScreenplaySharedUndo> m_sharedUndo;
+    std::optional<qsizetype> m_sharedPasteLimit;
+    std::function<void()> m_onPasteRefused;
 
     NativeEditorViewMode m_viewMode = NativeEditorViewMode::Page;
     int m_pageCount = 1;

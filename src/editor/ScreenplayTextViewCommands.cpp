@@ -1,7 +1,8 @@
 // Commands on the caret element as a whole: retyping it, forcing a page break before it and pairing
-// two dialogue blocks side by side.
+// two dialogue blocks side by side; and where Undo and Redo go, with the view's part in menu validation.
 #include "editor/NativeScreenplayBehavior.h"
 #include "editor/ScreenplayEditorText.h"
+#include "editor/ScreenplaySharedUndo.h"
 #include "editor/ScreenplayTextView.h"
 #include "editor/ScreenplayTextViewEdit.h"
 #include "layout/ScreenplayParagraph.h"
@@ -16,6 +17,8 @@ using namespace Qt::StringLiterals;
 
 void ScreenplayTextView::setCurrentElementType(const QString& type)
 {
+    if (isReadOnly())
+        return;
     const QTextBlock block = document()->findBlock(int(std::min(selectedRange().location, textLength())));
     if (!block.isValid())
         return;
@@ -56,6 +59,8 @@ void ScreenplayTextView::setCurrentElementType(const QString& type)
 
 void ScreenplayTextView::insertScreenplayPageBreak()
 {
+    if (isReadOnly())
+        return;
     const QTextBlock block = document()->findBlock(int(std::min(selectedRange().location, textLength())));
     if (!block.isValid())
         return;
@@ -64,7 +69,9 @@ void ScreenplayTextView::insertScreenplayPageBreak()
     ScreenplayParagraph::setPageBreakBefore(format, !ScreenplayParagraph::pageBreakBefore(block));
     QTextCursor cursor(block);
     cursor.mergeBlockFormat(format);
-    edit.finish();
+    // In an empty text the only paragraph's format is what typing starts with: no element changed yet.
+    if (textLength() > 0)
+        edit.finish();
 }
 
 void ScreenplayTextView::toggleDualDialogue()
@@ -95,4 +102,70 @@ void ScreenplayTextView::toggleDualDialogue()
     m_documentElements = elements;
     if (m_delegate)
         m_delegate->screenplayTextViewDidReplaceElements(*this, elements);
+}
+
+ScreenplaySharedUndo* ScreenplayTextView::sharedUndo() const
+{
+    return m_sharedUndo;
+}
+
+void ScreenplayTextView::setSharedUndo(ScreenplaySharedUndo* history)
+{
+    m_sharedUndo = history;
+}
+
+void ScreenplayTextView::undo()
+{
+    if (m_sharedUndo) {
+        // The shared history applies the step on a later turn; the command does not wait for it.
+        if (isEditable())
+            QMetaObject::invokeMethod(m_sharedUndo, &ScreenplaySharedUndo::undo, Qt::QueuedConnection);
+        return;
+    }
+    if (!isEditable() || !shouldChangeText({0, 0}, 0, true))
+        return;
+    if (m_delegate)
+        m_delegate->screenplayTextViewUndo(*this, false);
+}
+
+void ScreenplayTextView::redo()
+{
+    if (m_sharedUndo) {
+        if (isEditable())
+            QMetaObject::invokeMethod(m_sharedUndo, &ScreenplaySharedUndo::redo, Qt::QueuedConnection);
+        return;
+    }
+    if (!isEditable() || !shouldChangeText({0, 0}, 0, true))
+        return;
+    if (m_delegate)
+        m_delegate->screenplayTextViewUndo(*this, true);
+}
+
+bool ScreenplayTextView::respondsToAction(const QString& action) const
+{
+    if (!m_sharedUndo && (action == u"undo" || action == u"redo"))
+        return false;
+    return metaObject()->indexOfMethod((action + u"()").toLatin1().constData()) >= 0;
+}
+
+bool ScreenplayTextView::validateMenuItem(const QString& action) const
+{
+    if (action == u"insertScreenplayScriptNote")
+        return m_allowsScriptNotes && isEditable();
+    if (action == u"undo" || action == u"redo") {
+        if (!m_sharedUndo)
+            return false;
+        const bool steps = action == u"undo" ? m_sharedUndo->hasUndoSteps() : m_sharedUndo->hasRedoSteps();
+        return isEditable() && steps && !m_sharedUndo->isWorking();
+    }
+    if (action == u"copy")
+        return textCursor().hasSelection();
+    if (action == u"cut")
+        return textCursor().hasSelection() && isEditable();
+    if (action == u"paste")
+        return isEditable() && canPaste();
+    if (action == u"selectAll")
+        return true;
+    // The element commands change the text.
+    return isEditable();
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplaySharedUndo.h"
 #include "editor/ScreenplayTextView.h"
 #include "window/ScreenplayWindowServices.h"
 
@@ -33,6 +34,18 @@ QString caretType(ScreenplayDocumentWindow* window)
 {
     return textViewOf(window)->currentElementType();
 }
+
+class CountingSharedUndo final : public ScreenplaySharedUndo {
+public:
+    bool hasUndoSteps() const override { return undoSteps > 0; }
+    bool hasRedoSteps() const override { return false; }
+    bool isWorking() const override { return false; }
+    void undo() override { ++undoCalls; }
+    void redo() override {}
+
+    int undoSteps = 0;
+    int undoCalls = 0;
+};
 
 class QuirewellDocumentActionsTest : public ::testing::Test {
 protected:
@@ -163,6 +176,8 @@ TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
     commands.action(QStringLiteral("element.scene"))->trigger();
     const QString typed = caretType(first);
     commands.action(QStringLiteral("pageBreak"))->trigger();
+    // In an empty script the break waits in what typing starts with; the first letter brings it in.
+    textViewOf(first)->insertText(QStringLiteral("X"));
 
     EXPECT_FALSE(saveForShared);
     EXPECT_FALSE(noteForShared);
@@ -173,6 +188,28 @@ TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
     EXPECT_EQ(typed, QStringLiteral("scene"));
     ASSERT_FALSE(first->document()->model().elements.isEmpty());
     EXPECT_EQ(first->document()->model().elements.first().pageBreakBefore(), true) << "the page break reached the script";
+}
+
+TEST_F(QuirewellDocumentActionsTest, aSharedHistoryTakesTheEditMenusUndo)
+{
+    QuirewellMenuCommands commands(QuirewellServices{}, {});
+    ASSERT_TRUE(ScriptWindows::makeKey(first));
+    ScreenplayTextView* view = textViewOf(first);
+    view->setFocus();
+    EXPECT_FALSE(QuirewellDocumentActions::focusClaims("undo")) << "a script that is not shared keeps its own undo";
+
+    CountingSharedUndo history;
+    view->setSharedUndo(&history);
+    commands.refresh();
+    const bool enabledWhileEmpty = commands.action(QStringLiteral("undo"))->isEnabled();
+    history.undoSteps = 1;
+    commands.refresh();
+    commands.action(QStringLiteral("undo"))->trigger();
+    QCoreApplication::processEvents();
+    view->setSharedUndo(nullptr);
+
+    EXPECT_FALSE(enabledWhileEmpty);
+    EXPECT_EQ(history.undoCalls, 1);
 }
 
 TEST_F(QuirewellDocumentActionsTest, theLibraryWindowIsFoundByItsIdentifierElseByItsTitleButNeverAsAScript)

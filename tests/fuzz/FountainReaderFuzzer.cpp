@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the Fountain reader, writes what it read and reads that again. Reading back may
 // change the kind of an element, merge the lines under a character or drop a blank one, but it keeps
-// every word in its place, the title page and the notes.
+// every word in its place, the title page and the notes. The same text pasted into the editor is read in
+// paste mode: ids run on from the first one given, and a text without a title page reads as a file does.
 #include "formats/fountain/FountainText.h"
 #include "formats/fountain/NativeFountainParser.h"
 #include "formats/fountain/NativeFountainWriter.h"
@@ -105,10 +106,36 @@ bool sameNotes(QList<ScreenplayScriptNote> first, QList<ScreenplayScriptNote> se
     return first == second;
 }
 
+// The editor's paste reading of the bytes as UTF-8, with its line breaks made line feeds.
+void checkPasteReading(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QChar(0x00A0), u' ');
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    constexpr qint64 firstID = 41;
+    const QList<ScreenplayElement> pasted =
+        NativeFountainParser::parseElements(text, firstID, NativeFountainParser::Source::Paste);
+    for (qsizetype i = 0; i < pasted.size(); ++i) {
+        if (pasted[i].id() != firstID + i)
+            fail("pasted ids do not run on from the first", bytes);
+    }
+    const QStringList lines = text.split(u'\n');
+    if (!NativeFountainParser::titlePageFields(lines).isEmpty())
+        return;
+    const QList<ScreenplayElement> read =
+        NativeFountainParser::parseElements(text, firstID, NativeFountainParser::Source::FountainFile);
+    if (read != pasted) {
+        std::fprintf(stderr, "file:\n%s\npasted:\n%s\n", qPrintable(describe(read)), qPrintable(describe(pasted)));
+        fail("a text without a title page reads differently when pasted", bytes);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    checkPasteReading(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1797000000, Qt::UTC);
     const QString path = QStringLiteral("/scripts/fuzz.fountain");
     const auto first = NativeFountainParser::parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
