@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using ScriptAssistTest::script;
 
@@ -336,4 +340,47 @@ TEST(ScriptAssistEngine, CanonicalTransitionAndDispatch)
               suggest(u"ILKA"_s, u"KA"_s));
     EXPECT_EQ(ScriptAssistEngine::completion(u"dialogue"_s, u"in"_s, none, std::nullopt, settings, true),
               std::nullopt);
+}
+
+TEST(ScriptAssistEngine, AlphabeticalNamesCompareDigitRunsByValue)
+{
+    const QList<ScreenplayElement> elements = script({
+        {u"character"_s, u"GUARD 10"_s},
+        {u"character"_s, u"GUARD 10"_s},
+        {u"character"_s, u"GUARD 9"_s},
+        {u"character"_s, u"Guard 2 (O.S.)"_s},
+    });
+    ScriptAssistSettings settings = settingsWith({{ScriptAssistListKind::Characters, {}}});
+    settings.listOrder = ScriptAssistListOrder::Alphabetical;
+    // The typed text is trimmed, so the blank is part of the suffix.
+    EXPECT_EQ(ScriptAssistEngine::characterCompletion(u"guard "_s, elements, std::nullopt, settings, false),
+              suggest(u"GUARD 2"_s, u" 2"_s));
+    // Typed in full, the next one in order is not offered: it does not start with the text.
+    EXPECT_EQ(ScriptAssistEngine::characterCompletion(u"GUARD 2"_s, elements, std::nullopt, settings, false),
+              std::nullopt);
+    settings.listOrder = ScriptAssistListOrder::DocumentFrequency;
+    EXPECT_EQ(ScriptAssistEngine::characterCompletion(u"guard "_s, elements, std::nullopt, settings, false),
+              suggest(u"GUARD 10"_s, u" 10"_s));
+}
+
+TEST(ScriptAssistEngine, NameMemoIsSafeAcrossThreads)
+{
+    // The editor asks on the main thread while the analysis may read cues elsewhere; both share the memos.
+    QList<ScreenplayElement> elements;
+    for (int i = 0; i < 500; ++i)
+        elements.append(ScreenplayElement(i + 1, u"character"_s, u"NAME %1 (V.O.)"_s.arg(i % 97)));
+    const ScriptAssistSettings settings = settingsWith({{ScriptAssistListKind::Characters, {}}});
+    std::vector<std::thread> threads;
+    std::atomic<int> found = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                if (ScriptAssistEngine::characterCompletion(u"NAME 9"_s, elements, 500, settings, true))
+                    ++found;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(found.load(), 80);
 }
