@@ -1,0 +1,41 @@
+// A script window's navigator lists the writing insights while their switch is on.
+#include "document/ScreenplayDocument.h"
+#include "layout/ScreenplayMeasure.h"
+#include "layout/scriptassist/NativeIntelligencePreferences.h"
+#include "navigator/NavigatorWindow.h"
+#include "support/ManualClock.h"
+#include "window/ScreenplayNavigatorWindows.h"
+
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+TEST(ScreenplayNavigatorInsights, NavigatorWindowsShowDuplicateLocationsWhileTheSwitchIsOn)
+{
+    ScreenplayDocumentServices services;
+    services.measure = ScriptMeasure(ScreenplayMeasure());
+    services.clock = std::make_shared<ManualClock>();
+    ScreenplayDocument document(services);
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Shore"_s);
+    model.elements = {ScreenplayElement(1, u"scene"_s, u"EXT. BEACH - DAY"_s),
+                      ScreenplayElement(2, u"scene"_s, u"EXT. THE BEACH - NIGHT"_s)};
+    document.setInitialModel(model);
+
+    NativeIntelligencePreferences& preferences = NativeIntelligencePreferences::shared();
+    const bool saved = preferences.isEnabled();
+    const auto restore = qScopeGuard([&] { preferences.setEnabled(saved); });
+    preferences.setEnabled(true);
+
+    std::unique_ptr<QWidget> window(ScreenplayNavigatorWindows::make(document));
+    auto* navigator = qobject_cast<NavigatorWindow*>(window.get());
+    ASSERT_TRUE(navigator);
+    ASSERT_EQ(navigator->model()->insights().size(), 1);
+    EXPECT_EQ(navigator->model()->insights()[0].elementIDs, (QList<qint64>{1, 2}));
+
+    preferences.setEnabled(false);
+    EXPECT_TRUE(navigator->model()->insights().isEmpty());
+}
