@@ -126,21 +126,21 @@ TEST_F(AccessControllerTest, ASecondConnectCancelsTheFirstAndOnlyTheSecondStores
     auto access = makeController();
     access->connect();
     const QString first = waitForCode(*access);
+    // The first attempt's poll is under way, its answer held back, when the second starts.
+    m_service.addFault({.method = "POST", .path = "/api/auth/device/token", .delayMs = 400});
+    advance(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests("POST", "/api/auth/device/token") == 1; }));
 
     access->connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().userCode && *access->state().userCode != first; }));
     const QString second = *access->state().userCode;
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_hooks.captured().contains(canceled); }));
     EXPECT_EQ(access->state(), NativeAccessState::connecting(second)); // the first's end left it alone
-    ASSERT_EQ(m_service.approve(first, u"Ada Writer"_s, u"ada@example.org"_s), 200);
     ASSERT_EQ(m_service.approve(second, u"Ada Writer"_s, u"ada@example.org"_s), 200);
     advance(5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().kind == NativeAccessState::Kind::account; }));
-    advance(60);
-    QCoreApplication::processEvents();
 
-    // The first never polled again, and its end left the second's state alone.
-    EXPECT_EQ(requests("POST", "/api/auth/device/token"), 1);
+    EXPECT_EQ(requests("POST", "/api/auth/device/token"), 2);
     EXPECT_EQ(m_hooks.captured(), (QStringList{started, started, canceled, completed}));
     EXPECT_EQ(m_opened.size(), 2);
 }

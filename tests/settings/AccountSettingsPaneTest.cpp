@@ -130,6 +130,12 @@ TEST_F(AccountPaneTest, SignedOutOffersBrowserSignInAndConnectingShowsTheCodeOnc
 
     EXPECT_EQ(access->state(), NativeAccessState::signedOut());
     EXPECT_EQ(buttons(pane), QStringList{u"Sign In in Browser…"_s});
+    // The attempt ends once, as cancelled, without a poll or a token.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_hooks.captured().size() == 2; }));
+    EXPECT_EQ(m_hooks.captured().last(), u"capture auth_failed failure=canceled method=browser_device"_s);
+    EXPECT_EQ(m_api->polls, 0);
+    EXPECT_FALSE(m_credentials->token().has_value());
+    EXPECT_EQ(access->state(), NativeAccessState::signedOut());
 }
 
 TEST_F(AccountPaneTest, AFailedSignInShowsTheMessageAndTryAgainStartsAnother)

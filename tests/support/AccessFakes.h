@@ -16,6 +16,35 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
+
+// Readable test failures.
+inline void PrintTo(const NativeAccessState& state, std::ostream* out)
+{
+    switch (state.kind) {
+    case NativeAccessState::Kind::connecting:
+        *out << "connecting(" << state.userCode.value_or(QStringLiteral("no code")).toStdString() << ")";
+        return;
+    case NativeAccessState::Kind::account:
+        *out << "account(" << state.name.toStdString() << ", " << state.email.toStdString()
+             << (state.needsRefresh ? ", needs refresh)" : ")");
+        return;
+    case NativeAccessState::Kind::failed:
+        *out << "failed(" << state.message.toStdString() << ")";
+        return;
+    case NativeAccessState::Kind::signedOut:
+        *out << "signedOut";
+        return;
+    }
+}
+
+inline void PrintTo(const NativeAccessNotice& notice, std::ostream* out)
+{
+    if (notice.kind == NativeAccessNotice::Kind::signInAgain)
+        *out << "signInAgain";
+    else
+        *out << "couldNotConnect(" << notice.message.toStdString() << ")";
+}
 
 // The session token in memory. Safe from the credential queue's thread.
 class InMemoryCredentials final : public NativeCloudCredentialStoring {
