@@ -1,6 +1,8 @@
 #include "service/NativeCloudAPIClient.h"
 
 #include "service/DeviceCodeResponse.h"
+#include "service/NativeAPIFailure.h"
+#include "service/NativeSupportLog.h"
 #include "service/NativeCloudNotifications.h"
 #include "service/NativeJSONFields.h"
 #include "platform/JsonWriter.h"
@@ -204,18 +206,10 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::checked
         co_return answer;
 
     const int status = answer->status;
-    std::optional<QString> code;
-    std::optional<QString> message;
-    if (const auto members = NativeJSONFields::object(answer->body)) {
-        // A member of the wrong kind makes the whole body unreadable, as a typed decoder has it.
-        const auto readCode = NativeJSONFields::optionalText(*members, QStringLiteral("code"));
-        const auto readError = NativeJSONFields::optionalText(*members, QStringLiteral("error"));
-        if (readCode && readError) {
-            code = *readCode;
-            message = *readError;
-        }
-    }
-    const QString text = message.value_or(QStringLiteral("Quirewell Cloud returned HTTP %1.").arg(status));
+    // An unreadable body counts as one without code or message.
+    const ErrorResponse body = ErrorResponse::decoded(answer->body).value_or(ErrorResponse{});
+    const std::optional<QString>& code = body.code;
+    const QString text = body.error.value_or(QStringLiteral("Quirewell Cloud returned HTTP %1.").arg(status));
 
     NativeCloudError error = NativeCloudError::message(text);
     if (status == 403 && code == QLatin1String("listen_and_analysis_off")) {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "service/NativeAPIFailure.h"
 #include "service/NativeAnyError.h"
 #include "service/NativeCloudResponse.h"
-#include "service/NativeSupportLog.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -11,6 +9,7 @@
 
 #include <expected>
 
+class NativeSupportLog;
 class QNetworkAccessManager;
 struct DeviceCodeResponse;
 struct DeviceTokenResponse;

@@ -1,5 +1,7 @@
 #include "service/NativeCloudResponse.h"
 
+#include "service/NativeJSONFields.h"
+
 namespace {
 
 std::optional<QByteArray> find(const NativeSupportCode::HeaderList& headers, QByteArrayView name)
@@ -32,4 +34,16 @@ void NativeURLRequest::setValue(const QByteArray& name, const QByteArray& value)
 std::optional<QByteArray> NativeHTTPResponse::value(QByteArrayView name) const
 {
     return find(headers, name);
+}
+
+std::optional<ErrorResponse> ErrorResponse::decoded(QByteArrayView body)
+{
+    const auto members = NativeJSONFields::object(body);
+    if (!members)
+        return std::nullopt;
+    auto code = NativeJSONFields::optionalText(*members, QStringLiteral("code"));
+    auto error = NativeJSONFields::optionalText(*members, QStringLiteral("error"));
+    if (!code || !error)
+        return std::nullopt;
+    return ErrorResponse{std::move(*code), std::move(*error)};
 }

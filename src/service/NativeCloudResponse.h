@@ -3,6 +3,7 @@
 #include "service/NativeSupportCode.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QUrl>
 
 #include <optional>
@@ -29,4 +30,15 @@ struct NativeHTTPResponse {
 
     std::optional<QByteArray> value(QByteArrayView name) const;
     bool isSuccess() const { return status >= 200 && status <= 299; }
+};
+
+// The body of a failed answer: a machine-readable "code" and a message for people ("error"), both
+// optional, other keys ignored. A member of another kind makes the body unreadable.
+struct ErrorResponse {
+    std::optional<QString> code;
+    std::optional<QString> error;
+
+    static std::optional<ErrorResponse> decoded(QByteArrayView body);
+
+    friend bool operator==(const ErrorResponse&, const ErrorResponse&) = default;
 };

@@ -1,5 +1,7 @@
+#include "service/NativeAPIFailure.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudNotifications.h"
+#include "service/NativeSupportLog.h"
 
 #include "platform/QtPrinters.h"
 #include "support/ReferenceService.h"
@@ -243,4 +245,39 @@ TEST(NativeCloudAPIClientBaseURL, readsTheEnvironmentAtEachConstruction)
         qputenv("QUIREWELL_API_URL", saved);
     else
         qunsetenv("QUIREWELL_API_URL");
+}
+
+TEST_F(NativeCloudAPIClientTest, aTimeOutIsALoggedTransportFailureNotACancellation)
+{
+    service.addFault({.method = "GET", .path = "/api/slow", .status = 200, .body = "{}", .delayMs = 3000});
+    const NativeCloudAPIClient c = client();
+    NativeURLRequest request = c.request(QStringLiteral("/api/slow"), "GET");
+    request.timeoutMs = 200;
+
+    const auto answer = run(c.checkedResponse(request));
+
+    ASSERT_FALSE(answer.has_value());
+    ASSERT_NE(answer.error().as<NativeURLError>(), nullptr);
+    EXPECT_EQ(answer.error().as<NativeURLError>()->code, QNetworkReply::TimeoutError);
+    EXPECT_FALSE(answer.error().isCancellation());
+    ASSERT_EQ(log.entries().size(), 1);
+    EXPECT_EQ(log.entries().first().status, std::nullopt);
+}
+
+TEST_F(NativeCloudAPIClientTest, aRedirectToAnotherOriginIsNotFollowedWithTheToken)
+{
+    ReferenceService elsewhere;
+    const QByteArray target = elsewhere.baseUrl().resolved(QUrl(QStringLiteral("/api/account/me"))).toEncoded();
+    service.addFault({.method = "GET", .path = "/api/account/me", .status = 302, .headers = {{"Location", target}}});
+    const NativeCloudAPIClient c = client();
+    NativeURLRequest request = c.request(QStringLiteral("/api/account/me"), "GET");
+    request.setValue("Authorization", "Bearer secret-token");
+    elsewhere.clearLog();
+
+    const auto answer = run(c.checkedResponse(request));
+
+    ASSERT_FALSE(answer.has_value());
+    ASSERT_NE(answer.error().as<NativeURLError>(), nullptr);
+    EXPECT_EQ(answer.error().as<NativeURLError>()->code, QNetworkReply::InsecureRedirectError);
+    EXPECT_TRUE(elsewhere.requestLog().isEmpty());
 }

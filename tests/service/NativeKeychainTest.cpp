@@ -1,10 +1,12 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeKeychain.h"
 
+#include "document/ScreenplayDocumentServices.h"
 #include "platform/QtPrinters.h"
 #include "support/MemoryKeychain.h"
 
 #include <QSemaphore>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -219,4 +221,29 @@ TEST(NativeCloudCredentialStoreService, namesTheItemByEnvironment)
     EXPECT_EQ(NativeCloudCredentialStore::serviceFor(false, QStringLiteral("production")), base);
     EXPECT_EQ(NativeCloudCredentialStore::serviceFor(false, std::nullopt), base);
     EXPECT_EQ(NativeCloudCredentialStore::serviceFor(true, QStringLiteral("development")), base + QStringLiteral(".tests"));
+}
+
+TEST_F(KeychainTest, tagsMainThreadKeyringCallsButNotCacheHits)
+{
+    struct Watch final : MainOperationWatch {
+        void during(QLatin1StringView operation, const std::function<void()>& work) override
+        {
+            operations.append(QString(operation));
+            work();
+        }
+        QStringList operations;
+    } watch;
+    NativeKeychain::setOperationWatch(&watch);
+
+    (void)NativeKeychain::read(service, account);
+    (void)NativeKeychain::read(service, account);
+    (void)NativeKeychain::write("x", service, account, false);
+    (void)NativeKeychain::remove(service, account);
+    std::unique_ptr<QThread> elsewhere(QThread::create([] { (void)NativeKeychain::write("y", service, account, false); }));
+    elsewhere->start();
+    elsewhere->wait();
+    NativeKeychain::setOperationWatch(nullptr);
+
+    EXPECT_EQ(watch.operations, QStringList(3, QStringLiteral("keychain")));
+    EXPECT_EQ(memory->writes, 2);
 }
