@@ -198,6 +198,12 @@ TEST_F(AccountPaneTest, AnEndedSignInAsksToSignInAgainAndSignOutEndsIt)
     EXPECT_EQ(buttons(pane), (QStringList{u"Sign In Again…"_s, u"Sign Out"_s}));
     save(pane, u"sign-in-again"_s);
 
+    button(pane, u"Sign In Again…"_s)->click();
+    EXPECT_EQ(access->state(), NativeAccessState::connecting());
+    EXPECT_EQ(buttons(pane), QStringList{u"Cancel"_s});
+    button(pane, u"Cancel"_s)->click();
+    EXPECT_EQ(buttons(pane), (QStringList{u"Sign In Again…"_s, u"Sign Out"_s})); // the account, its notice kept
+
     button(pane, u"Sign Out"_s)->click();
 
     EXPECT_EQ(access->state(), NativeAccessState::signedOut());
