@@ -207,7 +207,7 @@ QCoro::Task<void> NativeAccessController::restore()
         co_return;
     }
     setSignedInAccount(std::nullopt);
-    const QString message = describe(*failure);
+    const QString message = accessFailureText(*failure);
     setState(NativeAccessState::signedOut());
     if (const std::optional<QString> token = co_await sessionToken(); token && self)
         co_await refresh(true);
@@ -264,7 +264,7 @@ QCoro::Task<void> NativeAccessController::refresh(bool silently)
     }
     if (silently)
         co_return;
-    const QString message = describe(*failure);
+    const QString message = accessFailureText(*failure);
     if (m_signedInAccount)
         setNotice(NativeAccessNotice::couldNotConnect(message));
     else

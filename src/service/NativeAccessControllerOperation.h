@@ -17,7 +17,7 @@ class NativeScheduled;
 struct NativeAccessSignedOutMeanwhile {};
 
 // The user-facing text of a failure of sign-in, refresh or restore.
-QString describe(const NativeAnyError& error);
+QString accessFailureText(const NativeAnyError& error);
 
 // The end of one wait: the clock's timer or a cancellation, whichever comes first, from any thread.
 class NativeAccessWake {

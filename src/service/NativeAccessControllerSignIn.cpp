@@ -37,7 +37,7 @@ NativeAnyError unfinished(const DeviceTokenResponse& answer)
 
 } // namespace
 
-QString describe(const NativeAnyError& error)
+QString accessFailureText(const NativeAnyError& error)
 {
     if (const std::optional<NativeCloudError> cloud = error.cloudError())
         return cloud->errorDescription();
@@ -202,7 +202,7 @@ void NativeAccessController::signInFailed(const std::shared_ptr<Operation>& oper
     }
     capture(QStringLiteral("auth_failed"),
             {{QStringLiteral("failure"), failureCategory(error)}, {QStringLiteral("method"), browserDevice}});
-    const QString message = describe(error);
+    const QString message = accessFailureText(error);
     if (!m_signedInAccount) {
         setState(NativeAccessState::failed(message));
     } else {
