@@ -2,6 +2,8 @@
 // shows at once after the restart, and the session token is in the keyring only: in no file of the
 // private home and in no log line.
 #include "app/QuirewellAccount.h"
+#include "app/QuirewellAppDelegate.h"
+#include "service/NativeCloudCredentialStore.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeKeychain.h"
 #include "settings/NativeAccountSettingsPane.h"
@@ -11,6 +13,8 @@
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
 
+#include "RecordingServices.h"
+
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +22,7 @@
 #include <QLabel>
 #include <QMutex>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -123,6 +128,46 @@ TEST(QuirewellAccountFlowTest, SignedInFromTheSettingsAndShownAtOnceAfterARestar
     EXPECT_EQ(filesHolding(QDir::homePath(), token.toUtf8()), QStringList{});
     QMutexLocker lock(&logLock);
     EXPECT_TRUE(logLines.filter(token).isEmpty());
+    NativeKeychain::setBackend(nullptr);
+    NativeKeychain::clearCache();
+}
+
+TEST(QuirewellAccountFlowTest, TheLaunchPrefetchesTheSessionItemAndSignOutFinishesThroughTheInstalledHook)
+{
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    const ReferenceService::Account signedIn = service.signIn(u"ada@example.org"_s, u"Ada Writer"_s);
+    auto keyring = std::make_shared<MemoryKeychain>();
+    keyring->items.insert(MemoryKeychain::key(NativeCloudCredentialStore::service(), u"session"_s),
+                          signedIn.token.toUtf8());
+    NativeKeychain::setBackend(keyring);
+    NativeKeychain::clearCache();
+    ManualClock clock;
+    QTemporaryDir folder;
+    QuirewellAccount account({service.baseUrl(), folder.filePath(u"account.json"_s), &clock,
+                              [](const QUrl&) { return true; }, false});
+    RecordingServices host;
+    QuirewellServices services;
+    services.account = &account; // no shared-scripts service: its part of sign-out is empty
+    QuirewellAppDelegate delegate(services, host);
+
+    delegate.applicationDidFinishLaunching();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return NativeKeychain::cachedEntry(NativeCloudCredentialStore::service(), u"session"_s).has_value();
+    }));
+    NativeAccessController& access = account.controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && account.isSignedIn(); }));
+
+    access.signOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state() == NativeAccessState::signedOut(); }));
+    EXPECT_FALSE(account.isSignedIn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyring->items.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return service.send("GET", "/api/account/me", {}, {{"Authorization", "Bearer " + signedIn.token.toUtf8()}})
+                   .status
+            == 401;
+    }));
     NativeKeychain::setBackend(nullptr);
     NativeKeychain::clearCache();
 }
