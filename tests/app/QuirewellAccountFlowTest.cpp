@@ -1,7 +1,9 @@
 // Signing in from the Account settings against the reference service, then starting again: the account
 // shows at once after the restart, and the session token is in the keyring only: in no file of the
 // private home and in no log line.
+#include "app/NativeLaunchSession.h"
 #include "app/QuirewellAccount.h"
+#include "app/QuirewellApp.h"
 #include "app/QuirewellAppDelegate.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeAccessController.h"
@@ -168,6 +170,30 @@ TEST(QuirewellAccountFlowTest, TheLaunchPrefetchesTheSessionItemAndSignOutFinish
                    .status
             == 401;
     }));
+    NativeKeychain::setBackend(nullptr);
+    NativeKeychain::clearCache();
+}
+
+TEST(QuirewellAccountFlowTest, TheSettingsWindowShowsTheAccountOfTheAccountService)
+{
+    NativeKeychain::setBackend(std::make_shared<MemoryKeychain>());
+    NativeKeychain::clearCache();
+    ManualClock clock;
+    QTemporaryDir folder;
+    QuirewellAccount account({QUrl(u"http://127.0.0.1:9"_s), folder.filePath(u"account.json"_s), &clock,
+                              [](const QUrl&) { return true; }, false});
+    RecordingServices fakes;
+    QuirewellServices services = fakes.services();
+    services.launchSession = &NativeLaunchSession::shared();
+    services.account = &account;
+    QuirewellApp app(services);
+
+    app.showSettings();
+
+    ASSERT_NE(app.settingsWindow().accountPane(), nullptr);
+    EXPECT_TRUE(app.settingsWindow().accountPane()->isVisible());
+    EXPECT_NE(findButton(app.settingsWindow(), u"Sign In in Browser…"_s), nullptr);
+    app.settingsWindow().close();
     NativeKeychain::setBackend(nullptr);
     NativeKeychain::clearCache();
 }
