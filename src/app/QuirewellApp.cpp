@@ -143,8 +143,11 @@ LibraryWindow& QuirewellApp::libraryWindow()
 
 SettingsWindow& QuirewellApp::settingsWindow()
 {
-    if (!m_settingsWindow)
+    if (!m_settingsWindow) {
         m_settingsWindow = std::make_unique<SettingsWindow>();
+        if (NativeAccessController* access = m_services.account ? m_services.account->accessController() : nullptr)
+            m_settingsWindow->showAccount(*access);
+    }
     return *m_settingsWindow;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/NativeLaunchSession.h"
+#include "app/QuirewellAccount.h"
 #include "app/QuirewellAutosaveDocuments.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellWindowActions.h"
@@ -12,6 +13,7 @@
 #include "recovery/ScreenplayRecoveryCoordinator.h"
 #include "recovery/ScreenplayRecoveryStore.h"
 #include "recovery/ScreenplayVersionStore.h"
+#include "service/NativeAccessController.h"
 
 #include <QWidget>
 
@@ -51,7 +53,7 @@ QuirewellRecovery& QuirewellRecovery::shared()
         &ScreenplayRecoveryCoordinator::shared(),
         &PeriodicAutosaveScheduler::shared(),
         [] { return &QuirewellDocuments::shared().controller(); },
-        nullptr, // no account subsystem yet: nothing to wait for
+        &QuirewellAccount::shared().controller(),
         [] {
             NativeLaunchSession::shared().setSuppressesAutomaticLibrary(true);
             if (QWidget* library = QuirewellWindowActions::libraryWindow())

@@ -1,6 +1,7 @@
 #include "app/QuirewellServices.h"
 
 #include "app/NativeCrashReporting.h"
+#include "app/QuirewellAccount.h"
 #include "app/NativeLaunchSession.h"
 #include "app/NativeMainThreadWatchdog.h"
 #include "app/NativeUpdateController.h"
@@ -16,6 +17,7 @@ QuirewellServices QuirewellServices::live()
     services.watchdog = &NativeMainThreadWatchdog::shared();
     NativeKeychain::setOperationWatch(&NativeMainThreadWatchdog::shared());
     services.crashReporting = &NativeCrashReporting::shared();
+    services.account = &QuirewellAccount::shared();
     services.documents = &QuirewellDocuments::shared();
     services.localLibrary = &QuirewellLocalLibrary::shared();
     services.recovery = &QuirewellRecovery::shared();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class NativeAccessController;
 class NativeCrashReporting;
 class NativeLaunchSession;
 class NativeMainThreadWatchdog;
@@ -46,6 +47,8 @@ public:
     virtual void setBeforeSignOut(std::function<QFuture<void>(const QString& userId)> hook) = 0;
     // Whether a writer is signed in with an account.
     virtual bool isSignedIn() const = 0;
+    // The account controller the Account settings show; none when there is no account subsystem.
+    virtual NativeAccessController* accessController() { return nullptr; }
 };
 
 // Shared scripts' part of signing out.

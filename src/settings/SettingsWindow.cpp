@@ -2,6 +2,7 @@
 
 #include "document/NativeCloudSyncCoordinator.h"
 #include "document/NativeCloudSyncPreferences.h"
+#include "settings/NativeAccountSettingsPane.h"
 #include "settings/NativeAutoSaveSettingsSection.h"
 
 #include <QVBoxLayout>
@@ -33,6 +34,21 @@ NativeAutoSaveSettingsSection* SettingsWindow::cloudSection() const
     return m_cloudSection.data();
 }
 
+void SettingsWindow::showAccount(NativeAccessController& access)
+{
+    if (m_accountPane)
+        return;
+    m_accountPane = new NativeAccountSettingsPane(access, this);
+    m_accountPane->setMinimumHeight(260);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_accountPane);
+    m_accountPane->show();
+}
+
+NativeAccountSettingsPane* SettingsWindow::accountPane() const
+{
+    return m_accountPane.data();
+}
+
 void SettingsWindow::refreshCloudSection()
 {
     // Signed out, the coordinator hides AutoSave; the section goes with it.
@@ -41,7 +57,8 @@ void SettingsWindow::refreshCloudSection()
                != NativeAutoSaveAvailability::Kind::Hidden;
     if (signedIn && !m_cloudSection) {
         m_cloudSection = new NativeAutoSaveSettingsSection(m_cloudPreferences, this);
-        static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_cloudSection);
+        // Below the Account pane, when there is one.
+        static_cast<QVBoxLayout*>(layout())->insertWidget(m_accountPane ? 1 : 0, m_cloudSection);
         // A child added to a window already on screen stays hidden until shown.
         m_cloudSection->show();
     } else if (!signedIn && m_cloudSection) {

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class NativeAccessController;
+class NativeAccountSettingsPane;
 class NativeAutoSaveSettingsSection;
 class NativeCloudSyncCoordinator;
 class NativeCloudSyncPreferences;
@@ -23,10 +25,15 @@ public:
     // Present while a writer is signed in.
     NativeAutoSaveSettingsSection* cloudSection() const;
 
+    // Shows the Account pane over `access` at the top of the window, once.
+    void showAccount(NativeAccessController& access);
+    NativeAccountSettingsPane* accountPane() const;
+
 private:
     void refreshCloudSection();
 
     NativeCloudSyncPreferences& m_cloudPreferences;
     QPointer<NativeCloudSyncCoordinator> m_coordinator;
     QPointer<NativeAutoSaveSettingsSection> m_cloudSection;
+    QPointer<NativeAccountSettingsPane> m_accountPane;
 };

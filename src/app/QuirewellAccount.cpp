@@ -1,0 +1,76 @@
+#include "app/QuirewellAccount.h"
+
+#include "service/NativeAccessController.h"
+#include "service/NativeAccountIdentityStore.h"
+#include "service/NativeCloudAccessAPI.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "service/NativeKeychain.h"
+#include "platform/NativeSharedClock.h"
+#include "platform/NativeSystemClock.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+
+QuirewellAccount& QuirewellAccount::shared()
+{
+    static QuirewellAccount* const instance = new QuirewellAccount(Options{}); // kept until the process ends
+    return *instance;
+}
+
+QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
+    : QObject(parent)
+{
+    NativeSharedClock* clock = options.clock;
+    if (!clock) {
+        m_ownClock = std::make_unique<NativeSystemClock>();
+        clock = m_ownClock.get();
+    }
+    NativeCloudAPIClient client;
+    if (!options.baseURL.isEmpty())
+        client.baseURL = options.baseURL;
+    auto api = std::make_shared<NativeCloudAccessAPI>(client);
+    auto identity = std::make_shared<NativeAccountIdentityStore>(
+        options.identityPath.isEmpty() ? NativeAccountIdentityStore::defaultPath() : options.identityPath, api,
+        [clock] { return clock->now(); });
+    auto openBrowser = options.openBrowser ? options.openBrowser
+                                           : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // Analytics, Listen and the safety codes are not part of the application yet: their hooks stay empty.
+    m_controller = std::make_unique<NativeAccessController>(
+        NativeAccessController::Services{api, std::make_shared<NativeCloudCredentialStore>(), identity, clock,
+                                         std::move(openBrowser), NativeAccessHooks{}, nullptr},
+        true);
+    if (options.observesActivation && qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                m_controller->applicationBecameActive();
+        });
+    }
+}
+
+QuirewellAccount::~QuirewellAccount() = default;
+
+QString QuirewellAccount::credentialService() const
+{
+    return NativeCloudCredentialStore::service();
+}
+
+void QuirewellAccount::prefetchKeychain(const QString& service, const QStringList& accounts)
+{
+    NativeKeychain::prefetch(service, accounts);
+}
+
+std::optional<QString> QuirewellAccount::loadSessionToken()
+{
+    const auto token = NativeCloudCredentialStore().loadSessionToken();
+    return token ? *token : std::nullopt;
+}
+
+void QuirewellAccount::setBeforeSignOut(std::function<QFuture<void>(const QString& userId)> hook)
+{
+    m_controller->setBeforeSignOut(std::move(hook));
+}
+
+bool QuirewellAccount::isSignedIn() const
+{
+    return m_controller->signedInAccount().has_value();
+}

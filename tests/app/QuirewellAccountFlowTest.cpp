@@ -1,0 +1,201 @@
+// Signing in from the Account settings against the reference service, then starting again: the account
+// shows at once after the restart, and the session token is in the keyring only: in no file of the
+// private home and in no log line.
+#include "app/NativeLaunchSession.h"
+#include "app/QuirewellAccount.h"
+#include "app/QuirewellApp.h"
+#include "app/QuirewellAppDelegate.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "service/NativeAccessController.h"
+#include "service/NativeKeychain.h"
+#include "settings/NativeAccountSettingsPane.h"
+#include "settings/SettingsWindow.h"
+#include "support/ManualClock.h"
+#include "support/MemoryKeychain.h"
+#include "support/ReferenceService.h"
+#include "support/TestPaths.h"
+
+#include "RecordingServices.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMutex>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QMutex logLock;
+QStringList logLines;
+QtMessageHandler previousHandler = nullptr;
+
+void recordLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    {
+        QMutexLocker lock(&logLock);
+        logLines.append(message);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+QPushButton* findButton(const QWidget& root, const QString& title)
+{
+    for (QPushButton* button : root.findChildren<QPushButton*>())
+        if (button->isVisibleTo(&root) && button->text() == title)
+            return button;
+    return nullptr;
+}
+
+bool shows(const QWidget& root, const QString& text)
+{
+    for (const QLabel* label : root.findChildren<QLabel*>())
+        if (label->isVisibleTo(&root) && label->text() == text)
+            return true;
+    return false;
+}
+
+// The files under `folder` whose bytes hold `secret`.
+QStringList filesHolding(const QString& folder, const QByteArray& secret)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret))
+            found.append(file.fileName());
+    }
+    return found;
+}
+
+TEST(QuirewellAccountFlowTest, SignedInFromTheSettingsAndShownAtOnceAfterARestartWithTheTokenOnlyInTheKeyring)
+{
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    ManualClock clock;
+    service.setClock(clock.now());
+    auto keyring = std::make_shared<MemoryKeychain>();
+    NativeKeychain::setBackend(keyring);
+    NativeKeychain::clearCache();
+    previousHandler = qInstallMessageHandler(recordLog);
+    const QuirewellAccount::Options options{service.baseUrl(), {}, &clock, [](const QUrl&) { return true; }, false};
+
+    QString token;
+    {
+        QuirewellAccount account(options);
+        NativeAccessController& access = account.controller();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }));
+        SettingsWindow window;
+        window.showAccount(access);
+        window.show();
+        ASSERT_NE(findButton(window, u"Sign In in Browser…"_s), nullptr);
+
+        findButton(window, u"Sign In in Browser…"_s)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }));
+        ASSERT_EQ(service.approve(*access.state().userCode, u"Ada Writer"_s, u"ada@example.org"_s), 200);
+        service.advanceClock(5);
+        clock.advance(5);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, u"Signed in"_s); }));
+        EXPECT_TRUE(shows(window, u"ada@example.org"_s));
+        EXPECT_TRUE(window.grab().save(QwTest::artifactDir() + u"/settings-account-signed-in.png"_s));
+        ASSERT_EQ(keyring->items.size(), 1);
+        token = QString::fromUtf8(keyring->items.begin().value());
+    }
+    ASSERT_FALSE(token.isEmpty());
+
+    // A new run: nothing cached, the identity kept on disk, the token in the keyring.
+    NativeKeychain::clearCache();
+    service.clearLog();
+    {
+        QuirewellAccount account(options);
+        NativeAccessController& access = account.controller();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }));
+        EXPECT_EQ(access.state(), NativeAccessState::account(u"Ada Writer"_s, u"ada@example.org"_s, false));
+        // The restore's own token read came first on the credential queue: its outcome is in by now.
+        EXPECT_EQ(QCoro::waitFor(access.sessionToken()), token);
+        EXPECT_FALSE(access.notice().has_value());
+        EXPECT_TRUE(service.requestLog().isEmpty()); // shown without asking the service
+    }
+
+    qInstallMessageHandler(previousHandler);
+    EXPECT_EQ(filesHolding(QDir::homePath(), token.toUtf8()), QStringList{});
+    QMutexLocker lock(&logLock);
+    EXPECT_TRUE(logLines.filter(token).isEmpty());
+    NativeKeychain::setBackend(nullptr);
+    NativeKeychain::clearCache();
+}
+
+TEST(QuirewellAccountFlowTest, TheLaunchPrefetchesTheSessionItemAndSignOutFinishesThroughTheInstalledHook)
+{
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    const ReferenceService::Account signedIn = service.signIn(u"ada@example.org"_s, u"Ada Writer"_s);
+    auto keyring = std::make_shared<MemoryKeychain>();
+    keyring->items.insert(MemoryKeychain::key(NativeCloudCredentialStore::service(), u"session"_s),
+                          signedIn.token.toUtf8());
+    NativeKeychain::setBackend(keyring);
+    NativeKeychain::clearCache();
+    ManualClock clock;
+    QTemporaryDir folder;
+    QuirewellAccount account({service.baseUrl(), folder.filePath(u"account.json"_s), &clock,
+                              [](const QUrl&) { return true; }, false});
+    RecordingServices host;
+    QuirewellServices services;
+    services.account = &account; // no shared-scripts service: its part of sign-out is empty
+    QuirewellAppDelegate delegate(services, host);
+
+    delegate.applicationDidFinishLaunching();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return NativeKeychain::cachedEntry(NativeCloudCredentialStore::service(), u"session"_s).has_value();
+    }));
+    NativeAccessController& access = account.controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && account.isSignedIn(); }));
+
+    access.signOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state() == NativeAccessState::signedOut(); }));
+    EXPECT_FALSE(account.isSignedIn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyring->items.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return service.send("GET", "/api/account/me", {}, {{"Authorization", "Bearer " + signedIn.token.toUtf8()}})
+                   .status
+            == 401;
+    }));
+    NativeKeychain::setBackend(nullptr);
+    NativeKeychain::clearCache();
+}
+
+TEST(QuirewellAccountFlowTest, TheSettingsWindowShowsTheAccountOfTheAccountService)
+{
+    NativeKeychain::setBackend(std::make_shared<MemoryKeychain>());
+    NativeKeychain::clearCache();
+    ManualClock clock;
+    QTemporaryDir folder;
+    QuirewellAccount account({QUrl(u"http://127.0.0.1:9"_s), folder.filePath(u"account.json"_s), &clock,
+                              [](const QUrl&) { return true; }, false});
+    RecordingServices fakes;
+    QuirewellServices services = fakes.services();
+    services.launchSession = &NativeLaunchSession::shared();
+    services.account = &account;
+    QuirewellApp app(services);
+
+    app.showSettings();
+
+    ASSERT_NE(app.settingsWindow().accountPane(), nullptr);
+    EXPECT_TRUE(app.settingsWindow().accountPane()->isVisible());
+    EXPECT_NE(findButton(app.settingsWindow(), u"Sign In in Browser…"_s), nullptr);
+    app.settingsWindow().close();
+    NativeKeychain::setBackend(nullptr);
+    NativeKeychain::clearCache();
+}
+
+} // namespace
