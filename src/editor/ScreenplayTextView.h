@@ -134,6 +134,8 @@ public:
     void insertTab();
     void insertBacktab();
     void deleteBackward();
+    // Return corrects the word it finishes, as a typed space would.
+    void autocorrectWordBeforeCaret();
     // Invokable: the Format menu reaches the focused editor by name.
     Q_INVOKABLE void setCurrentElementType(const QString& type);
     void makeSceneHeading() { setCurrentElementType(QStringLiteral("scene")); }
@@ -205,6 +207,9 @@ private:
 
     void insertMultilineText(const QString& text, ScreenplayTextRange range, qint64 firstID, const QString& type);
     void didChangeText();
+    // The word that typing `typed` over `range` finishes, and its correction.
+    std::optional<std::pair<ScreenplayTextRange, QString>> autocorrection(const QString& type, ScreenplayTextRange range,
+                                                                          const QString& typed) const;
     void afterEditRefresh();
     void moveCaretToEndOfParagraph();
     void moveCaretPastClosingParentheticalIfNeeded();

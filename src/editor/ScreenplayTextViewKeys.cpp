@@ -39,6 +39,7 @@ void ScreenplayTextView::insertNewline(bool shiftHeld)
         insertText(QString(QChar::LineSeparator));
         return;
     }
+    autocorrectWordBeforeCaret();
     if (trimmed(contentText(*this)).isEmpty()) {
         if (m_delegate)
             m_delegate->screenplayTextViewRequestsElementPalette(*this);
