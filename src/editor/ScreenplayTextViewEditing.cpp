@@ -5,10 +5,10 @@
 #include "editor/ScreenplayTextView.h"
 #include "editor/ScreenplayTextViewEdit.h"
 #include "layout/ScreenplayParagraph.h"
+#include "layout/scriptassist/ScriptAssistEngine.h"
 #include "platform/TextCase.h"
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -22,21 +22,6 @@ bool isUpperCaseType(const QString& type)
     static const QStringList types = {u"scene"_s,  u"character"_s, u"transition"_s, u"shot"_s,
                                       u"new-act"_s, u"end-of-act"_s, u"sequence"_s};
     return types.contains(type);
-}
-
-// The transition of the Script Assist list that a paragraph's text spells, white space runs made one
-// space and letters made capitals.
-std::optional<QString> canonicalTransition(const QString& text, const ScriptAssistSettings& settings)
-{
-    static const QRegularExpression blanks(u"\\s+"_s);
-    QString candidate = NativeScreenplayBehavior::trimmed(text);
-    candidate.replace(blanks, u" "_s);
-    candidate = TextCase::upper(candidate);
-    for (const QString& transition : settings.lists.value(u"transitions"_s)) {
-        if (transition == candidate)
-            return transition;
-    }
-    return std::nullopt;
 }
 
 // Line breaks that start a new paragraph when typed or pasted, as line feeds.
@@ -207,7 +192,7 @@ void ScreenplayTextView::insertText(const QString& typed, std::optional<Screenpl
         const ScreenplayTextRange selection = selectedRange();
         if (selection.length == 0 && selection.location == now.end()) {
             const QString paragraph = document()->findBlock(int(now.location)).text();
-            if (const std::optional<QString> transition = canonicalTransition(paragraph, m_scriptAssistSettings)) {
+            if (const std::optional<QString> transition = ScriptAssistEngine::canonicalTransition(paragraph, m_scriptAssistSettings)) {
                 replaceCurrentParagraph(*transition, u"transition"_s);
                 moveCaretToEndOfParagraph();
                 splitCurrentElement(u"scene"_s, QString());

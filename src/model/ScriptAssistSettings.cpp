@@ -1,7 +1,15 @@
 #include "model/ScriptAssistSettings.h"
 
 #include "model/JsonFieldReader.h"
+#include "model/ModelLogging.h"
+#include "model/ScreenplayCharacterCueParser.h"
+#include "model/ScreenplayElement.h"
+#include "platform/IcuRegex.h"
 #include "platform/JsonWriter.h"
+#include "platform/TextBoundaries.h"
+#include "platform/TextCase.h"
+
+#include <QSet>
 
 #include <array>
 
@@ -68,6 +76,52 @@ std::expected<Enum, ScriptFileError> requiredEnum(const JsonFieldReader& in, con
     return std::unexpected(ScriptFileError::wrongType(in.pathOf(key), QStringLiteral("a known raw value")));
 }
 
+// White space and line breaks off both ends, as the platform's trimming counts them.
+QString trimmedWhitespace(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    // Every white-space character lies in the BMP, so single code units suffice.
+    while (start < end && TextBoundaries::isWhitespaceOrNewline(text.at(start).unicode()))
+        ++start;
+    while (end > start && TextBoundaries::isWhitespaceOrNewline(text.at(end - 1).unicode()))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// A cue without its trailing run of parenthesised groups; a cue the expression cannot read in time
+// teaches nothing rather than a name that still holds its extensions.
+QString cueWithoutTrailingGroups(const QString& text)
+{
+    if (!text.contains(u'('))
+        return text;
+    static const IcuRegex trailingGroups = IcuRegex::builtIn(QStringLiteral("(?:\\s*\\([^)]*\\))+\\s*$"));
+    const std::expected<QString, IcuRegexError> name = trailingGroups.replaceAll(text, QString());
+    if (!name) {
+        qCWarning(lcModel) << "cue not learned:" << name.error().message;
+        return {};
+    }
+    return *name;
+}
+
+// Splits at "-" into at most two non-empty pieces; empty pieces are dropped and do not use up the split,
+// so "--DAY-X" gives DAY and X.
+QStringList splitOnceAtHyphen(const QString& text)
+{
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size() && pieces.isEmpty(); ++i) {
+        if (text.at(i) != u'-')
+            continue;
+        if (i > start)
+            pieces.append(text.mid(start, i - start));
+        start = i + 1;
+    }
+    if (start < text.size())
+        pieces.append(text.mid(start));
+    return pieces;
+}
+
 } // namespace
 
 QString rawValue(ScriptAssistListKind kind) { return listKinds.raw(kind); }
@@ -106,6 +160,96 @@ const ScriptAssistSettings& ScriptAssistSettings::defaults()
         return s;
     }();
     return settings;
+}
+
+QStringList ScriptAssistSettings::items(ScriptAssistListKind kind) const
+{
+    const QString key = rawValue(kind);
+    QStringList result = lists.contains(key) ? lists.value(key) : defaults().lists.value(key);
+    if (kind == ScriptAssistListKind::Extensions)
+        result.removeIf(ScreenplayCharacterCueParser::isAutomaticContinuation);
+    return result;
+}
+
+void ScriptAssistSettings::setItems(const QStringList& items, ScriptAssistListKind kind)
+{
+    QStringList result = normalized(items);
+    if (kind == ScriptAssistListKind::Extensions)
+        result.removeIf(ScreenplayCharacterCueParser::isAutomaticContinuation);
+    lists.insert(rawValue(kind), result);
+}
+
+QStringList ScriptAssistSettings::normalized(const QStringList& items)
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString& item : items) {
+        const QString upper = TextCase::upper(trimmedWhitespace(item));
+        if (upper.isEmpty() || seen.contains(upper))
+            continue;
+        seen.insert(upper);
+        result.append(upper);
+    }
+    return result;
+}
+
+QStringList ScriptAssistSettings::learnedItems(ScriptAssistListKind kind, const QList<ScreenplayElement>& elements)
+{
+    const QString wanted = [kind] {
+        switch (kind) {
+        case ScriptAssistListKind::Characters:
+        case ScriptAssistListKind::Extensions:
+            return QStringLiteral("character");
+        case ScriptAssistListKind::SceneIntros:
+        case ScriptAssistListKind::Locations:
+        case ScriptAssistListKind::Times:
+            return QStringLiteral("scene");
+        case ScriptAssistListKind::Transitions:
+            return QStringLiteral("transition");
+        }
+        return QString();
+    }();
+
+    QStringList found;
+    for (const ScreenplayElement& element : elements) {
+        if (element.omitted().value_or(false) || element.type() != wanted)
+            continue;
+        const QString& text = element.text();
+        switch (kind) {
+        case ScriptAssistListKind::Characters:
+            found.append(cueWithoutTrailingGroups(text));
+            break;
+        case ScriptAssistListKind::Extensions:
+            found.append(ScreenplayCharacterCueParser::parse(text).extensions);
+            break;
+        case ScriptAssistListKind::SceneIntros: {
+            const QString trimmed = trimmedWhitespace(text);
+            const qsizetype stop = trimmed.indexOf(u'.');
+            if (stop >= 0)
+                found.append(trimmed.left(stop));
+            break;
+        }
+        case ScriptAssistListKind::Locations: {
+            const QString upper = TextCase::upper(text);
+            const qsizetype stop = upper.indexOf(u'.');
+            if (stop < 0)
+                break;
+            const QStringList pieces = splitOnceAtHyphen(upper.mid(stop + 1));
+            found.append(pieces.value(0));
+            break;
+        }
+        case ScriptAssistListKind::Times: {
+            const QStringList pieces = splitOnceAtHyphen(text);
+            if (pieces.size() == 2)
+                found.append(pieces.at(1));
+            break;
+        }
+        case ScriptAssistListKind::Transitions:
+            found.append(text);
+            break;
+        }
+    }
+    return normalized(found);
 }
 
 std::expected<ScriptAssistSettings, ScriptFileError> ScriptAssistSettings::read(const JSONValue& value,

@@ -23,6 +23,7 @@ std::optional<ScriptAssistMatchingMode> scriptAssistMatchingMode(const QString& 
 std::optional<ScriptAssistListOrder> scriptAssistListOrder(const QString& raw);
 
 class JsonWriter;
+class ScreenplayElement;
 
 // The Script Assist settings of one script: six word lists and eleven options, as the script file stores
 // them under "scriptAssist". The model holds and compares them; Script Assist interprets them.
@@ -42,6 +43,18 @@ struct ScriptAssistSettings {
 
     // The settings used when a script stores none.
     static const ScriptAssistSettings& defaults();
+
+    // The list of a kind as Script Assist and the settings sheet see it: the stored list (even when
+    // empty), else the default one; continuation markers never appear among extensions.
+    QStringList items(ScriptAssistListKind kind) const;
+    // Stores the list in its normal form, continuation markers left out of extensions. An empty list
+    // stays stored as empty.
+    void setItems(const QStringList& items, ScriptAssistListKind kind);
+
+    // Trimmed, upper-cased, non-empty items, each once, where it first appears.
+    static QStringList normalized(const QStringList& items);
+    // The items of a kind that the script itself holds (omitted elements teach nothing), in normal form.
+    static QStringList learnedItems(ScriptAssistListKind kind, const QList<ScreenplayElement>& elements);
 
     // Strict: all twelve keys present with their kinds, enumerations holding one of their raw values and
     // "lists" an object of arrays of texts. Other keys are ignored.

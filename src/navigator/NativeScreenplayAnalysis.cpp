@@ -2,7 +2,7 @@
 
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayPagination.h"
-#include "navigator/ScreenplayCharacterCueParser.h"
+#include "model/ScreenplayCharacterCueParser.h"
 #include "platform/Collator.h"
 #include "platform/IcuRegex.h"
 #include "platform/TextBoundaries.h"

@@ -1,6 +1,8 @@
 #include "window/ScreenplayNavigatorWindows.h"
 
 #include "document/ScreenplayDocument.h"
+#include "layout/scriptassist/NativeIntelligencePreferences.h"
+#include "navigator/NativeIntelligenceInsightSource.h"
 #include "navigator/NavigatorWindow.h"
 #include "window/ScreenplayWindowCommands.h"
 
@@ -15,7 +17,11 @@ QWidget* make(ScreenplayDocument& document)
     };
     // The first analysis runs on the main thread as the window opens, watched like the document window's.
     services.measures.watchdog = document.services().watchdog;
-    return new NavigatorWindow(document, services);
+    auto* insights = new NativeIntelligenceInsightSource(NativeIntelligencePreferences::shared());
+    services.insights = insights;
+    auto* window = new NavigatorWindow(document, services);
+    insights->setParent(window);
+    return window;
 }
 
 } // namespace ScreenplayNavigatorWindows

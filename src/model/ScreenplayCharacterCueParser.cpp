@@ -1,6 +1,6 @@
-#include "navigator/ScreenplayCharacterCueParser.h"
+#include "model/ScreenplayCharacterCueParser.h"
 
-#include "navigator/NavigatorLogging.h"
+#include "model/ModelLogging.h"
 #include "platform/IcuRegex.h"
 #include "platform/TextCase.h"
 
@@ -42,7 +42,7 @@ ScreenplayCharacterCue parse(const QString& text)
     const std::expected<QString, IcuRegexError> base = trailingGroups().replaceAll(upper, QString());
     if (!base) {
         // A cue the expression cannot read in time keeps its whole text as the name.
-        qCWarning(lcNavigator) << "cue not read:" << base.error().message;
+        qCWarning(lcModel) << "cue not read:" << base.error().message;
         cue.name = upper.trimmed();
         return cue;
     }

@@ -1,0 +1,41 @@
+// A listed transition typed at the end of an action turns it into that transition and opens a scene
+// heading after it, by the script's own Script Assist list, or the default list when the script keeps none.
+#include "EditorTestSupport.h"
+
+#include "editor/ScreenplayTextView.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using EditorTest::describe;
+using EditorTest::elements;
+using EditorTest::Harness;
+
+TEST(TransitionTyping, FollowsTheScriptsListOrTheDefaultOne)
+{
+    ScriptAssistSettings withoutList = ScriptAssistSettings::defaults();
+    withoutList.lists.remove(u"transitions"_s);
+    ScriptAssistSettings ownList = ScriptAssistSettings::defaults();
+    ownList.setItems({u"wipe to:"_s}, ScriptAssistListKind::Transitions);
+
+    struct Case {
+        const char* what;
+        ScriptAssistSettings settings;
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no list of its own: the defaults", withoutList, "cut   to:", "transition: CUT TO:\nscene: "},
+        {"the default list", withoutList, "fade out.", "transition: FADE OUT.\nscene: "},
+        {"its own list", ownList, "Wipe to:", "transition: WIPE TO:\nscene: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness editor(elements({{"action", ""}}));
+        editor.view().setScriptAssistSettings(c.settings);
+        editor.caretAtEnd();
+        editor.type(QString::fromUtf8(c.typed));
+        editor.settle();
+        EXPECT_EQ(describe(editor.document.elements()).toStdString(), std::string(c.expected));
+    }
+}
