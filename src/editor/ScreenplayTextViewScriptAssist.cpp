@@ -45,8 +45,15 @@ bool ScreenplayTextView::intelligenceEnabled()
 void ScreenplayTextView::refreshScriptAssist()
 {
     std::optional<ScriptAssistCompletion> next = scriptAssistCompletionAtCaret();
-    if (next == m_assistCompletion)
+    if (next == m_assistCompletion) {
+        // The same completion in another place (another empty cue guessing the same name) still moves.
+        if (m_assistCompletion) {
+            const std::optional<ScriptAssistGlyphRender> render = scriptAssistGlyphRender();
+            if ((render ? render->bounds().adjusted(-2, -2, 2, 2) : QRectF()) != m_assistSuggestionRect)
+                invalidateScriptAssistSuggestion();
+        }
         return;
+    }
     m_assistCompletion = std::move(next);
     invalidateScriptAssistSuggestion();
 }

@@ -193,3 +193,22 @@ TEST(ScriptAssistSuggestion, AnActionParagraphIsOfferedATransitionThatRetypesIt)
               "action: He leaves.\ntransition: SMASH CUT TO:\nscene: ");
     EXPECT_EQ(editor.view().selectedRange().location, editor.view().rangeForElement(2)->location + 13);
 }
+
+TEST(ScriptAssistSuggestion, TheSameGuessInAnotherEmptyCueMovesItsGhost)
+{
+    Harness editor(elements({{"character", "MARA"}, {"dialogue", "Hi."}, {"character", "NED"}, {"dialogue", "Yo."},
+                             {"character", ""}, {"action", "He waits."}, {"character", ""}}));
+    ScreenplayTextView& view = editor.view();
+    editor.caretAt(5, 0);
+    view.refreshScriptAssist();
+    ASSERT_TRUE(view.assistCompletion());
+    const ScriptAssistCompletion first = *view.assistCompletion();
+    const QRectF before = view.assistSuggestionRect();
+
+    editor.caretAt(7, 0);
+    view.refreshScriptAssist();
+
+    ASSERT_TRUE(view.assistCompletion());
+    EXPECT_EQ(*view.assistCompletion(), first);
+    EXPECT_GT(view.assistSuggestionRect().top(), before.bottom());
+}
