@@ -23,6 +23,7 @@
 #include "window/ScreenplayNavigatorWindows.h"
 #include "window/titlepage/TitlePageWindows.h"
 #include "window/ScreenplayWindowServices.h"
+#include "window/ScriptAssistSettingsView.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -63,6 +64,7 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
     windowServices.navigatorWindow = &ScreenplayNavigatorWindows::make;
     windowServices.titlePageWindow = &TitlePageWindows::make;
+    windowServices.scriptAssistSettings = &ScriptAssistSettingsView::make;
     windowServices.autoSaveSwitch = [](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
         return new NativeAutoSaveSwitch(document, NativeCloudSyncCoordinator::shared(), parent);
     };

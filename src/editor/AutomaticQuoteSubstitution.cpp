@@ -24,13 +24,19 @@ bool AutomaticQuoteSubstitution::eventFilter(QObject* watched, QEvent* event)
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     QTextCursor cursor = m_edit->textCursor();
-    // What the quote follows: the text before the selection it replaces, within its paragraph.
-    const int start = cursor.selectionStart();
-    const QTextBlock block = m_edit->document()->findBlock(start);
-    const QString before = block.text().left(start - block.position());
-    const QChar quote = QuoteSubstitution::substitute(key->text().front(), before);
-    cursor.insertText(QString(quote));
+    cursor.insertText(substituted(*m_edit, key->text()));
     m_edit->setTextCursor(cursor);
     m_edit->ensureCursorVisible();
     return true;
+}
+
+QString AutomaticQuoteSubstitution::substituted(const QTextEdit& edit, const QString& typed)
+{
+    if (typed != u"\"" && typed != u"'")
+        return typed;
+    // What the quote follows: the text before the selection it replaces, within its paragraph.
+    const int start = edit.textCursor().selectionStart();
+    const QTextBlock block = edit.document()->findBlock(start);
+    const QString before = block.text().left(start - block.position());
+    return QString(QuoteSubstitution::substitute(typed.front(), before));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QTextEdit;
 
@@ -11,6 +12,10 @@ class AutomaticQuoteSubstitution : public QObject {
 
 public:
     explicit AutomaticQuoteSubstitution(QTextEdit* edit);
+
+    // What typing `typed` inserts in the edit: a straight quote becomes the curly one the text before the
+    // selection calls for; anything else stays as it is. For views that type text through their own road.
+    static QString substituted(const QTextEdit& edit, const QString& typed);
 
     void setEnabled(bool enabled) { m_enabled = enabled; }
     bool isEnabled() const { return m_enabled; }

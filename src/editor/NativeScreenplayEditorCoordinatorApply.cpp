@@ -199,6 +199,7 @@ void NativeScreenplayEditorCoordinator::refresh()
 {
     if (!m_textView)
         return;
+    m_textView->refreshScriptAssist();
     ++m_pageCountGeneration;
     countPages();
 }

@@ -271,8 +271,10 @@ void ScreenplayEditorSession::setScriptAssistEnabled(bool enabled)
         m_scriptAssistEnabled = enabled;
         Q_EMIT displayOptionsChanged();
     }
-    if (m_textView)
+    if (m_textView) {
         m_textView->setScriptAssistEnabled(enabled);
+        m_textView->refreshScriptAssist();
+    }
 }
 
 void ScreenplayEditorSession::setShowsScriptNotes(bool shows)

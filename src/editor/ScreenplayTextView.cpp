@@ -2,6 +2,7 @@
 // painting between the widget's pixels and page points.
 #include "editor/ScreenplayTextView.h"
 
+#include "editor/AutomaticQuoteSubstitution.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayEditorText.h"
 #include "editor/ScreenplayScriptNoteCommands.h"
@@ -318,7 +319,7 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
         return c.category() == QChar::Other_Control;
     });
     if (printable && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier))) {
-        insertText(text, std::nullopt, shift);
+        insertText(AutomaticQuoteSubstitution::substituted(*this, text), std::nullopt, shift);
         return;
     }
     QTextEdit::keyPressEvent(event);

@@ -2,11 +2,14 @@
 
 #include "editor/NativeEditorViewMode.h"
 #include "editor/NativeScreenplayBehavior.h"
+#include "editor/ScriptAssistGlyphRender.h"
+#include "layout/scriptassist/ScriptAssistEngine.h"
 #include "model/ScreenplayElement.h"
 #include "model/ScriptAssistSettings.h"
 
 #include <QList>
 #include <QPointer>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -148,6 +151,8 @@ public:
     void insertTab();
     void insertBacktab();
     void deleteBackward();
+    // Return corrects the word it finishes, as a typed space would.
+    void autocorrectWordBeforeCaret();
     // Invokable: the Format menu reaches the focused editor by name.
     Q_INVOKABLE void setCurrentElementType(const QString& type);
     // The make-actions: menus reach them by name along the focus chain.
@@ -187,6 +192,16 @@ public:
     void insertScreenplayElements(const QList<ScreenplayElement>& elements);
     // Inside an edit of the view's own: the delegate hears of it when the edit ends, not before.
     bool isEditingText() const { return m_editDepth > 0; }
+
+    // --- Script Assist ---
+    // Offers the completion for the caret's paragraph, repainting only the ghost text's own area; called
+    // after every edit, caret move, width change and settings change.
+    void refreshScriptAssist();
+    const std::optional<ScriptAssistCompletion>& assistCompletion() const { return m_assistCompletion; }
+    // The area last repainted for the ghost text, in points; null when none shows.
+    QRectF assistSuggestionRect() const { return m_assistSuggestionRect; }
+    std::optional<ScriptAssistGlyphRender> scriptAssistGlyphRender() const;
+    QTextCharFormat scriptAssistDrawingAttributes() const;
 
     // --- Geometry, in page points ---
     NativeEditorViewMode viewMode() const { return m_viewMode; }
@@ -247,8 +262,20 @@ protected:
 private:
     friend class ScreenplayTextViewEdit;
 
+    std::optional<ScriptAssistCompletion> scriptAssistCompletionAtCaret() const;
+    static bool intelligenceEnabled();
+    void clearScriptAssist();
+    void invalidateScriptAssistSuggestion();
+    // Where the ghost text starts: its x and baseline.
+    std::optional<std::pair<qreal, qreal>> scriptAssistDrawingAnchor() const;
+    void paintScriptAssistSuggestion(QPainter& painter) const;
+    // Takes the offered completion; false when none is offered.
+    bool acceptScriptAssistCompletion();
     void insertMultilineText(const QString& text, ScreenplayTextRange range, qint64 firstID, const QString& type);
     void didChangeText();
+    // The word that typing `typed` over `range` finishes, and its correction.
+    std::optional<std::pair<ScreenplayTextRange, QString>> autocorrection(const QString& type, ScreenplayTextRange range,
+                                                                          const QString& typed) const;
     void afterEditRefresh();
     void moveCaretToEndOfParagraph();
     void moveCaretPastClosingParentheticalIfNeeded();
@@ -273,6 +300,8 @@ private:
     QList<ScreenplayElement> m_documentElements;
     ScriptAssistSettings m_scriptAssistSettings;
     bool m_scriptAssistEnabled = true;
+    std::optional<ScriptAssistCompletion> m_assistCompletion;
+    QRectF m_assistSuggestionRect;
     bool m_showsScriptNotes = true;
     bool m_allowsScriptNotes = true;
     bool m_forwardOnlyActive = false;

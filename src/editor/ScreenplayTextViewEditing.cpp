@@ -140,7 +140,7 @@ void ScreenplayTextView::insertText(const QString& typed, std::optional<Screenpl
 {
     const QString type = currentElementType();
     const std::optional<qint64> id = currentElementID();
-    const ScreenplayTextRange range = replacementRange.value_or(selectedRange());
+    ScreenplayTextRange range = replacementRange.value_or(selectedRange());
 
     const ScreenplayTextRange content = currentParagraphContentRange();
     const qsizetype prefixEnd = std::min(range.location, content.end());
@@ -155,6 +155,11 @@ void ScreenplayTextView::insertText(const QString& typed, std::optional<Screenpl
     if (isUpperCaseType(type))
         text = TextCase::upper(text);
     text = NativeScreenplayBehavior::normalizeSentenceTypedText(type, text, prefix, shiftHeld);
+    // The finished word and the character that finished it go in as one insertion.
+    if (const auto correction = autocorrection(type, range, text)) {
+        text = correction->second + text;
+        range = correction->first;
+    }
 
     // Omitted text goes on struck through; an element without an id takes the next one, not yet drawn.
     const bool omitted = textCursor().charFormat().fontStrikeOut();

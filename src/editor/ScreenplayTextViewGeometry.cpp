@@ -259,6 +259,7 @@ void ScreenplayTextView::paintContents(QPainter& painter, const QRectF& dirty) c
         context.cursorPosition = cursor.position();
     m_layout->draw(&painter, context);
     painter.restore();
+    paintScriptAssistSuggestion(painter);
 
     if (m_viewMode == NativeEditorViewMode::Normal) {
         const QList<qreal> offsets = continuousPageBreakOffsets();

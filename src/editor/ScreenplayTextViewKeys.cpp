@@ -39,6 +39,10 @@ void ScreenplayTextView::insertNewline(bool shiftHeld)
         insertText(QString(QChar::LineSeparator));
         return;
     }
+    const std::optional<qint64> id0 = currentElementID();
+    if (acceptScriptAssistCompletion() && currentElementID() != id0)
+        return;
+    autocorrectWordBeforeCaret();
     if (trimmed(contentText(*this)).isEmpty()) {
         if (m_delegate)
             m_delegate->screenplayTextViewRequestsElementPalette(*this);
@@ -50,17 +54,21 @@ void ScreenplayTextView::insertNewline(bool shiftHeld)
 
 void ScreenplayTextView::insertTab()
 {
+    if (acceptScriptAssistCompletion())
+        return;
     const QString type = currentElementType();
     const QString text = trimmed(contentText(*this));
     if (m_scriptAssistSettings.tabKeyTransitionsToCharacterExtension && type == u"character" && !text.isEmpty()
         && !text.contains(u'(')) {
         moveCaretToEndOfParagraph();
         insertText(u" ("_s);
+        refreshScriptAssist();
         return;
     }
     if (shouldInsertSceneTimeSeparator(type, text, m_scriptAssistSettings.timeSeparator)) {
         moveCaretToEndOfParagraph();
         insertText(u' ' + m_scriptAssistSettings.timeSeparator + u' ');
+        refreshScriptAssist();
         return;
     }
     if (shouldInsertParenthetical(type, text)) {

@@ -127,7 +127,7 @@ TEST(TypingScenario, TabAndShiftTabFollowTheirTable)
         {"a scene heading with a time part cycles to action", elements({{"scene", "INT. HOUSE - DAY"}}), 0, 0, "\t",
          "action: INT. HOUSE - DAY"},
         {"action becomes character", elements({{"action", "john"}}), 0, 0, "\t", "character: JOHN"},
-        {"transition becomes scene", elements({{"transition", "FADE OUT"}}), 0, 0, "\t", "scene: FADE OUT"},
+        {"transition becomes scene", elements({{"transition", "IRIS OUT"}}), 0, 0, "\t", "scene: IRIS OUT"},
         {"another type becomes action", elements({{"lyrics", "la la"}}), 0, 0, "\t", "action: la la"},
         {"Shift-Tab: character to action", elements({{"character", "JOHN"}}), 0, 0, "\x02", "action: JOHN"},
         {"Shift-Tab: dialogue to scene", elements({{"dialogue", "int. house"}}), 0, 0, "\x02", "scene: INT. HOUSE"},

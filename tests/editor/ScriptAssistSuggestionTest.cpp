@@ -1,0 +1,214 @@
+// The inline Script Assist suggestion in an offscreen editor: when a completion is offered, where its
+// grey ghost text is drawn, and what Tab and Return do with it.
+#include "EditorTestSupport.h"
+
+#include "editor/ScreenplayTextView.h"
+#include "support/TestPaths.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using EditorTest::describe;
+using EditorTest::elements;
+using EditorTest::Harness;
+
+namespace {
+
+ScriptAssistSettings withoutWindow()
+{
+    ScriptAssistSettings settings = ScriptAssistSettings::defaults();
+    settings.showWindow = false;
+    return settings;
+}
+
+} // namespace
+
+TEST(ScriptAssistSuggestion, ASceneIntroShowsAsGhostTextOnTheCaretsBaselineAndTabTakesIt)
+{
+    Harness editor(elements({{"action", "He waits."}, {"scene", ""}}));
+    ScreenplayTextView& view = editor.view();
+    editor.caretAtEnd();
+
+    editor.type(u"in"_s);
+    editor.settle();
+
+    ASSERT_TRUE(view.assistCompletion());
+    EXPECT_EQ(view.assistCompletion()->suffix, u"T. "_s);
+    EXPECT_EQ(view.assistCompletion()->replacement, u"INT. "_s);
+    const std::optional<ScriptAssistGlyphRender> render = view.scriptAssistGlyphRender();
+    ASSERT_TRUE(render);
+    EXPECT_EQ(render->layout->text(), u"T. "_s);
+    EXPECT_DOUBLE_EQ(render->ghostBaseline, render->liveBaseline);
+    EXPECT_NEAR(render->bounds().left(), view.selectedRangeRect().left(), 0.5);
+    EXPECT_TRUE(view.selectedRangeRect().contains(QPointF(view.selectedRangeRect().center().x(), render->liveBaseline)));
+    EXPECT_TRUE(view.assistSuggestionRect().contains(render->bounds()));
+
+    // The writer sees grey letters right of the caret.
+    const QString folder = QwTest::artifactDir() + u"/editor"_s;
+    QDir().mkpath(folder);
+    const QImage picture = view.grab().toImage();
+    EXPECT_TRUE(picture.save(folder + u"/script-assist-ghost.png"_s));
+    const QRect ghost = QRectF(render->bounds().topLeft() * view.scale(), render->bounds().size() * view.scale())
+                            .toAlignedRect()
+                            .intersected(picture.rect());
+    const auto darkest = [&picture](const QRect& area) {
+        int value = 255;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                value = std::min(value, qGray(picture.pixel(x, y)));
+        }
+        return value;
+    };
+    // Typed letters left of the caret, ghost letters right of it and lighter.
+    const QRect typed = ghost.translated(-ghost.width(), 0);
+    EXPECT_LT(darkest(ghost), 200);
+    EXPECT_GT(darkest(ghost), darkest(typed) + 20);
+
+    editor.key(Qt::Key_Tab);
+    editor.settle();
+
+    EXPECT_EQ(describe(editor.document.elements()).toStdString(), "action: He waits.\nscene: INT. ");
+    EXPECT_EQ(view.selectedRange().location, view.rangeForElement(2)->location + 5);
+}
+
+TEST(ScriptAssistSuggestion, OffersNothingWhereItDoesNotApply)
+{
+    const struct {
+        const char* name;
+        QList<ScreenplayElement> start;
+        qint64 caretElement;
+        int caretOffset;
+        qsizetype selection;
+        bool enabled;
+        ScriptAssistSettings settings;
+    } cases[] = {
+        {"in dialogue", elements({{"character", "MARA"}, {"dialogue", "in"}}), 2, 2, 0, true,
+         ScriptAssistSettings::defaults()},
+        {"in a parenthetical", elements({{"character", "MARA"}, {"parenthetical", "(in"}}), 2, 3, 0, true,
+         ScriptAssistSettings::defaults()},
+        {"with the caret inside the paragraph", elements({{"scene", "IN"}}), 1, 1, 0, true,
+         ScriptAssistSettings::defaults()},
+        {"with a selection", elements({{"scene", "IN"}}), 1, 0, 2, true, ScriptAssistSettings::defaults()},
+        {"with Script Assist switched off", elements({{"scene", "IN"}}), 1, 2, 0, false,
+         ScriptAssistSettings::defaults()},
+        {"without the Script Assist window", elements({{"scene", "IN"}}), 1, 2, 0, true, withoutWindow()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness editor(c.start);
+        editor.session.setScriptAssistEnabled(c.enabled);
+        editor.view().setScriptAssistSettings(c.settings);
+        const qsizetype start = editor.view().rangeForElement(c.caretElement)->location + c.caretOffset;
+
+        editor.view().setSelectedRange({start, c.selection});
+        editor.view().refreshScriptAssist();
+
+        EXPECT_FALSE(editor.view().assistCompletion());
+        EXPECT_FALSE(editor.view().scriptAssistGlyphRender());
+        EXPECT_TRUE(editor.view().assistSuggestionRect().isNull());
+    }
+}
+
+TEST(ScriptAssistSuggestion, LeavingTheEndOfTheParagraphOrSwitchingOffClearsIt)
+{
+    Harness editor(elements({{"scene", ""}}));
+    ScreenplayTextView& view = editor.view();
+    editor.caretAtEnd();
+    editor.type(u"ex"_s);
+    editor.settle();
+    ASSERT_TRUE(view.assistCompletion());
+
+    editor.key(Qt::Key_Left);
+    EXPECT_FALSE(view.assistCompletion());
+    EXPECT_TRUE(view.assistSuggestionRect().isNull());
+    editor.key(Qt::Key_Right);
+    EXPECT_TRUE(view.assistCompletion());
+
+    editor.session.setScriptAssistEnabled(false);
+    EXPECT_FALSE(view.assistCompletion());
+    editor.session.setScriptAssistEnabled(true);
+    EXPECT_TRUE(view.assistCompletion());
+
+    // Without the window Tab does what it does without Script Assist: a scene heading becomes action.
+    view.setScriptAssistSettings(withoutWindow());
+    view.refreshScriptAssist();
+    EXPECT_FALSE(view.assistCompletion());
+    editor.key(Qt::Key_Tab);
+    editor.settle();
+    EXPECT_EQ(describe(editor.document.elements()).toStdString(), "action: EX");
+}
+
+TEST(ScriptAssistSuggestion, ReturnTakesTheCompletionAndGoesOnInTheSameElement)
+{
+    Harness editor(elements({{"scene", ""}}));
+    editor.caretAtEnd();
+    editor.type(u"ex"_s);
+
+    editor.key(Qt::Key_Return);
+    editor.type(u"rain."_s);
+    editor.settle();
+
+    EXPECT_EQ(describe(editor.document.elements()).toStdString(), "scene: EXT. \naction: Rain.");
+}
+
+TEST(ScriptAssistSuggestion, AnEmptyCueIsAnchoredBelowTheCaretTopByTheFontsAscent)
+{
+    Harness editor(elements({{"character", "MARA"}, {"dialogue", "Hi."}, {"character", "NED"}, {"dialogue", "Yo."},
+                             {"character", ""}}));
+    ScreenplayTextView& view = editor.view();
+    editor.caretAtEnd();
+    view.refreshScriptAssist();
+
+    ASSERT_TRUE(view.assistCompletion());
+    EXPECT_EQ(view.assistCompletion()->replacement, u"MARA"_s);
+    const std::optional<ScriptAssistGlyphRender> render = view.scriptAssistGlyphRender();
+    ASSERT_TRUE(render);
+    const qreal ascent = QFontMetricsF(view.scriptAssistDrawingAttributes().font()).ascent();
+    EXPECT_NEAR(render->liveBaseline, view.selectedRangeRect().top() + ascent, 0.01);
+
+    editor.key(Qt::Key_Tab);
+    editor.settle();
+    EXPECT_TRUE(describe(editor.document.elements()).endsWith(u"character: MARA"_s));
+}
+
+TEST(ScriptAssistSuggestion, AnActionParagraphIsOfferedATransitionThatRetypesIt)
+{
+    Harness editor(elements({{"action", "He leaves."}, {"action", ""}}));
+    editor.caretAtEnd();
+    editor.type(u"smash"_s);
+    editor.settle();
+
+    ASSERT_TRUE(editor.view().assistCompletion());
+    EXPECT_EQ(editor.view().assistCompletion()->resultingType, u"transition"_s);
+    editor.key(Qt::Key_Tab);
+    editor.settle();
+
+    // The completion is typed into the action, so the known transition also opens a scene heading; the
+    // caret stays at the end of what was taken.
+    EXPECT_EQ(describe(editor.document.elements()).toStdString(),
+              "action: He leaves.\ntransition: SMASH CUT TO:\nscene: ");
+    EXPECT_EQ(editor.view().selectedRange().location, editor.view().rangeForElement(2)->location + 13);
+}
+
+TEST(ScriptAssistSuggestion, TheSameGuessInAnotherEmptyCueMovesItsGhost)
+{
+    Harness editor(elements({{"character", "MARA"}, {"dialogue", "Hi."}, {"character", "NED"}, {"dialogue", "Yo."},
+                             {"character", ""}, {"action", "He waits."}, {"character", ""}}));
+    ScreenplayTextView& view = editor.view();
+    editor.caretAt(5, 0);
+    view.refreshScriptAssist();
+    ASSERT_TRUE(view.assistCompletion());
+    const ScriptAssistCompletion first = *view.assistCompletion();
+    const QRectF before = view.assistSuggestionRect();
+
+    editor.caretAt(7, 0);
+    view.refreshScriptAssist();
+
+    ASSERT_TRUE(view.assistCompletion());
+    EXPECT_EQ(*view.assistCompletion(), first);
+    EXPECT_GT(view.assistSuggestionRect().top(), before.bottom());
+}
