@@ -125,15 +125,7 @@ qsizetype indexOfID(const QList<ScreenplayElement>& elements, qint64 id)
 
 QString trimmed(const QString& text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && TextBoundaries::isWhitespaceOrNewline(text.at(start).unicode()))
-        ++start;
-    while (end > start && TextBoundaries::isWhitespaceOrNewline(text.at(end - 1).unicode()))
-        --end;
-    if (start == 0 && end == text.size())
-        return text;
-    return text.mid(start, end - start);
+    return TextBoundaries::trimmedWhitespace(text);
 }
 
 QString inferredType(const QString& current, const QString& text)

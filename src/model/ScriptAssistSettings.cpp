@@ -76,18 +76,7 @@ std::expected<Enum, ScriptFileError> requiredEnum(const JsonFieldReader& in, con
     return std::unexpected(ScriptFileError::wrongType(in.pathOf(key), QStringLiteral("a known raw value")));
 }
 
-// White space and line breaks off both ends, as the platform's trimming counts them.
-QString trimmedWhitespace(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    // Every white-space character lies in the BMP, so single code units suffice.
-    while (start < end && TextBoundaries::isWhitespaceOrNewline(text.at(start).unicode()))
-        ++start;
-    while (end > start && TextBoundaries::isWhitespaceOrNewline(text.at(end - 1).unicode()))
-        --end;
-    return text.mid(start, end - start);
-}
+using TextBoundaries::trimmedWhitespace;
 
 // A cue without its trailing run of parenthesised groups; a cue the expression cannot read in time
 // teaches nothing rather than a name that still holds its extensions.

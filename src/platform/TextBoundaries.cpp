@@ -121,4 +121,16 @@ bool isWhitespaceOrNewline(char32_t c)
     return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
 
+QString trimmedWhitespace(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    // Every white-space character lies in the BMP, so single code units suffice.
+    while (start < end && isWhitespaceOrNewline(text.at(start).unicode()))
+        ++start;
+    while (end > start && isWhitespaceOrNewline(text.at(end - 1).unicode()))
+        --end;
+    return start == 0 && end == text.size() ? text : text.mid(start, end - start);
+}
+
 } // namespace TextBoundaries

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 // A stretch of text between two word boundaries, in UTF-16 code units.
@@ -34,5 +35,7 @@ QList<TextSegment> wordSegments(QStringView text, const QByteArray& locale = {})
 qsizetype wordCount(QStringView text);
 // White space and line breaks: general category Z, U+0009 to U+000D and U+0085.
 bool isWhitespaceOrNewline(char32_t c);
+// The text without white space and line breaks at both ends (the text itself when there are none).
+QString trimmedWhitespace(const QString& text);
 
 } // namespace TextBoundaries

@@ -34,7 +34,7 @@ bool isWhitespace(char16_t c) { return TextBoundaries::isWhitespaceOrNewline(c);
 
 QString trimmedBlanks(const QString& text) { return trimmed(text, isBlank); }
 
-QString trimmedWhitespace(const QString& text) { return trimmed(text, isWhitespace); }
+QString trimmedWhitespace(const QString& text) { return TextBoundaries::trimmedWhitespace(text); }
 
 QString upper(const QString& text) { return TextCase::upper(text); }
 
