@@ -1,5 +1,7 @@
 #include "service/NativeCloudAPIClient.h"
 
+#include "service/CloudLibraryDocument.h"
+
 #include "service/DeviceCodeResponse.h"
 #include "service/NativeAPIFailure.h"
 #include "service/NativeSupportLog.h"
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -280,4 +283,17 @@ QCoro::Task<NativeCloudResult<void>> NativeCloudAPIClient::signOut(QString token
     if (answer->isSuccess() || answer->status == 401)
         co_return {};
     co_return std::unexpected(NativeAnyError(NativeCloudError::message(QStringLiteral("Quirewell could not revoke the server session."))));
+}
+
+QList<CloudLibraryDocument> NativeCloudAPIClient::active(const QList<CloudLibraryDocument>& documents)
+{
+    QList<CloudLibraryDocument> shown;
+    for (const CloudLibraryDocument& document : documents) {
+        if (!document.archivedAt)
+            shown.append(document);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const CloudLibraryDocument& a, const CloudLibraryDocument& b) {
+        return a.updatedAt > b.updatedAt;
+    });
+    return shown;
 }

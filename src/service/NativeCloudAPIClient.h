@@ -10,6 +10,8 @@
 
 #include <expected>
 
+struct CloudLibraryDocument;
+
 class NativeSupportLog;
 class QNetworkAccessManager;
 struct DeviceCodeResponse;
@@ -46,6 +48,9 @@ struct NativeCloudAPIClient final : NativeCollaborationAPI {
     static QUrl baseURLFrom(const std::optional<QString>& environment, const std::optional<QString>& information);
     // This thread's session, made on first use.
     static QNetworkAccessManager* sharedSession();
+    // The listed scripts the cloud library shows: those not archived, latest change first; equal times
+    // keep the listing's order.
+    static QList<CloudLibraryDocument> active(const QList<CloudLibraryDocument>& documents);
 
     // `path` resolved against the base URL ("/api/x" replaces the base URL's path), 20 s time-out,
     // "Accept" and "X-Quirewell-API-Version"; "Content-Type" for every method but exactly "GET".
