@@ -179,3 +179,18 @@ TEST(ElementPalette, SavesAPicture)
     QDir().mkpath(folder);
     EXPECT_TRUE(palette.grab().save(folder + u"/element-palette.png"_s));
 }
+
+TEST(ElementPalette, EscapeClosesItAndLeavesTheParagraphAsItWas)
+{
+    Harness editor(elements({{"scene", "INT. HOUSE - DAY"}, {"action", ""}}));
+    editor.caretAtEnd();
+    editor.key(Qt::Key_Return);
+    NativeElementPalette* palette = openPalette(editor);
+    ASSERT_TRUE(palette && palette->isVisible());
+
+    QTest::keyClick(palette, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(palette->isVisible());
+    EXPECT_EQ(describe(editor.document.elements()), u"scene: INT. HOUSE - DAY\naction: "_s);
+}

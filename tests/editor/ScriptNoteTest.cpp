@@ -646,3 +646,20 @@ TEST(ScriptNotes, TheFormShowsWhatItIsGiven)
     EXPECT_NE(shown, u"2025-01-02T15:04:05Z"_s);
     EXPECT_TRUE(shown.contains(u"2025"_s)) << shown.toStdString();
 }
+
+TEST(ScriptNotes, EscapeClosesThePopoverAndKeepsWhatWasTyped)
+{
+    NotesEditor editor(actions({"The quick brown fox."}), {makeNote(u"a"_s, 1, 4, 5)});
+    editor.commands().showScriptNote(u"a"_s);
+    ASSERT_TRUE(editor.popoverShown());
+    NativeScriptNoteEditor& form = *editor.popover()->content();
+    form.titleField()->setFocus();
+    QTest::keyClicks(form.titleField(), u"Fix"_s);
+
+    QTest::keyClick(form.titleField(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(editor.popoverShown());
+    ASSERT_EQ(editor.storedNotes().size(), 1);
+    EXPECT_TRUE(editor.storedNotes()[0].title().endsWith(u"Fix"_s));
+}
