@@ -1,0 +1,36 @@
+// The fixed labels are shared with every other client of the service: their lengths and forms are pinned.
+#include "crypto/E2EELabels.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string_view>
+
+namespace {
+
+TEST(E2EELabelsTest, LengthsArePinned)
+{
+    EXPECT_EQ(E2EELabels::bindingPrefix.size(), 13u);
+    EXPECT_EQ(E2EELabels::accountCheck.size(), 12u);
+    EXPECT_EQ(E2EELabels::lineage.size(), 19u);
+    EXPECT_EQ(E2EELabels::folderIndex.size(), 15u);
+    EXPECT_EQ(E2EELabels::noteId.size(), 19u);
+    EXPECT_EQ(E2EELabels::lineagePrefix.size(), 21u);
+    EXPECT_EQ(E2EELabels::lineagePrefix, "quirewell:v1:lineage:");
+    EXPECT_TRUE(E2EELabels::lineagePrefix.starts_with(E2EELabels::bindingPrefix));
+}
+
+TEST(E2EELabelsTest, DerivationLabelsArePurposeSlashVersionAndDistinct)
+{
+    const std::set<std::string_view> labels{E2EELabels::accountCheck, E2EELabels::lineage, E2EELabels::folderIndex,
+                                            E2EELabels::noteId};
+
+    EXPECT_EQ(labels.size(), 4u);
+    for (const std::string_view label : labels) {
+        EXPECT_TRUE(label.ends_with("/v1")) << label;
+        for (const char c : label)
+            EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '/') << label;
+    }
+}
+
+} // namespace
