@@ -15,14 +15,6 @@ namespace {
 
 constexpr qsizetype PublicKeyLength = 65;
 
-std::expected<void, E2EEError> requirePublicKey(QByteArrayView publicKey)
-{
-    if (publicKey.size() != PublicKeyLength || static_cast<unsigned char>(publicKey[0]) != 0x04)
-        return std::unexpected(E2EEError{E2EEError::Reason::key,
-                                         u"A pairing public key is a 65-byte uncompressed P-256 point."_s});
-    return {};
-}
-
 QByteArray sha256(std::initializer_list<QByteArrayView> parts)
 {
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -39,6 +31,14 @@ QByteArray sha256(std::initializer_list<QByteArrayView> parts)
 }
 
 } // namespace
+
+std::expected<void, E2EEError> requirePublicKey(QByteArrayView publicKey)
+{
+    if (publicKey.size() != PublicKeyLength || static_cast<unsigned char>(publicKey[0]) != 0x04)
+        return std::unexpected(E2EEError{E2EEError::Reason::key,
+                                         u"A pairing public key is a 65-byte uncompressed P-256 point."_s});
+    return {};
+}
 
 std::expected<QByteArray, E2EEError> commitment(QByteArrayView publicKey, QByteArrayView nonce)
 {
