@@ -12,6 +12,8 @@ namespace {
 
 constexpr qsizetype PublicKeyLength = 65;
 
+} // namespace
+
 std::expected<void, E2EEError> requirePublicKey(QByteArrayView publicKey)
 {
     if (publicKey.size() != PublicKeyLength || static_cast<unsigned char>(publicKey[0]) != 0x04)
@@ -19,8 +21,6 @@ std::expected<void, E2EEError> requirePublicKey(QByteArrayView publicKey)
                                          u"A pairing public key is a 65-byte uncompressed P-256 point."_s});
     return {};
 }
-
-} // namespace
 
 std::expected<QByteArray, E2EEError> commitment(QByteArrayView publicKey, QByteArrayView nonce)
 {

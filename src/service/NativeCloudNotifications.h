@@ -12,7 +12,13 @@ public:
 
     // "QuirewellListenAndAnalysisTurnedOff": the service says the account has Listen and Analysis off.
     void postListenAndAnalysisTurnedOff() { Q_EMIT listenAndAnalysisTurnedOff(); }
+    // "QuirewellCloudLibraryNeedsRefresh": the cloud library's folders and documents changed.
+    void postCloudLibraryNeedsRefresh() { Q_EMIT cloudLibraryNeedsRefresh(); }
+    // "QuirewellCloudDocumentsReidentified": cloud documents moved to new identifiers.
+    void postCloudDocumentsReidentified() { Q_EMIT cloudDocumentsReidentified(); }
 
 Q_SIGNALS:
     void listenAndAnalysisTurnedOff();
+    void cloudLibraryNeedsRefresh();
+    void cloudDocumentsReidentified();
 };
