@@ -19,4 +19,9 @@ inline constexpr std::string_view noteId = "analysis-note-id/v1";
 // Begins the message of every document lineage tag.
 inline constexpr std::string_view lineagePrefix = "quirewell:v1:lineage:";
 
+// HKDF info of the key that seals every identity private key of an account.
+inline constexpr std::string_view identityKeyWrap = "identity-key-wrap/v1";
+// HKDF info of a member key box's wrapping key.
+inline constexpr std::string_view memberKeyWrap = "member-key/v1";
+
 } // namespace E2EELabels
