@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/NativeAnyError.h"
+#include "crypto/E2EEError.h"
 #include "service/encryption/CloudLibraryDecryption.h"
 #include "service/encryption/NativeCloudCopyKeys.h"
 #include "service/encryption/NativeEncryptionAccount.h"
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,12 +46,13 @@ class NativeEncryptionJob {
 public:
     void cancel();
     bool isCancelled() const { return m_cancelled; }
-    // Runs `action` on cancel (at once when already cancelled); the controller's waits use it.
-    void onCancel(std::function<void()> action);
+    // The wait in progress: cancelling runs it (at once when already cancelled). A job waits for one
+    // thing at a time, so a new waker replaces the last; an empty one clears it.
+    void setWaker(std::function<void()> waker);
 
 private:
     bool m_cancelled = false;
-    QList<std::function<void()>> m_onCancel;
+    std::function<void()> m_waker;
 };
 
 // The one object that knows whether the signed-in account's cloud scripts are end-to-end encrypted,
@@ -222,6 +225,9 @@ public:
     static QString relyingPartyFor(const QUrl& baseURL);
     // The identity of the account controller's signed-in account.
     static std::function<std::optional<Identity>()> identityOf(const NativeAccessController& access);
+    // The application's services: the service client at the default base URL, the session token's store
+    // and keyring service, platform passkeys and the account controller's identity.
+    static Services standard(const NativeAccessController& access, NativeSharedClock* clock);
 
     explicit NativeEncryptionController(Services services, QObject* parent = nullptr);
     ~NativeEncryptionController() override;
@@ -388,7 +394,8 @@ private:
     void apply(const NativeEncryptionAccount& account, std::shared_ptr<const E2EEAccountKey> stored);
     void refreshFailed(const NativeAnyError& error);
 
-    std::shared_ptr<const E2EEAccountKey> keyForSetup();
+    // The unlocked key (a replacement recovery key), else the pending new one, else a new one.
+    std::expected<std::shared_ptr<const E2EEAccountKey>, E2EEError> keyForSetup();
     QCoro::Task<void> anotherDeviceSetUpFirst();
     // Stores a keyring copy for the user; false when the keyring refused it.
     bool storeKey(const E2EEAccountKey& key, const QString& userId, bool inICloudKeychain);
