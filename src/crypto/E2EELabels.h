@@ -16,6 +16,8 @@ inline constexpr std::string_view accountCheck = "key-check/v1";
 inline constexpr std::string_view lineage = "document-lineage/v1";
 inline constexpr std::string_view folderIndex = "folder-index/v1";
 inline constexpr std::string_view noteId = "analysis-note-id/v1";
+// HKDF info of the key a pairing envelope is sealed under, from the two devices' P-256 agreement.
+inline constexpr std::string_view pairing = "pair/v1";
 // Begins the message of every document lineage tag.
 inline constexpr std::string_view lineagePrefix = "quirewell:v1:lineage:";
 

@@ -16,6 +16,7 @@ TEST(E2EELabelsTest, LengthsArePinned)
     EXPECT_EQ(E2EELabels::folderIndex.size(), 15u);
     EXPECT_EQ(E2EELabels::noteId.size(), 19u);
     EXPECT_EQ(E2EELabels::lineagePrefix.size(), 21u);
+    EXPECT_EQ(E2EELabels::pairing.size(), 7u);
     EXPECT_EQ(E2EELabels::lineagePrefix, "quirewell:v1:lineage:");
     EXPECT_TRUE(E2EELabels::lineagePrefix.starts_with(E2EELabels::bindingPrefix));
 }
@@ -23,9 +24,9 @@ TEST(E2EELabelsTest, LengthsArePinned)
 TEST(E2EELabelsTest, DerivationLabelsArePurposeSlashVersionAndDistinct)
 {
     const std::set<std::string_view> labels{E2EELabels::accountCheck, E2EELabels::lineage, E2EELabels::folderIndex,
-                                            E2EELabels::noteId};
+                                            E2EELabels::noteId, E2EELabels::pairing};
 
-    EXPECT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels.size(), 5u);
     for (const std::string_view label : labels) {
         EXPECT_TRUE(label.ends_with("/v1")) << label;
         for (const char c : label)
