@@ -20,6 +20,8 @@ inline constexpr std::string_view noteId = "analysis-note-id/v1";
 // passkey's PRF output.
 inline constexpr std::string_view recoveryWrap = "recovery-kek/v1";
 inline constexpr std::string_view passkeyWrap = "passkey-wrap-kek/v1";
+// HKDF info of the key a pairing envelope is sealed under, from the two devices' P-256 agreement.
+inline constexpr std::string_view pairing = "pair/v1";
 // Begins the message of every document lineage tag.
 inline constexpr std::string_view lineagePrefix = "quirewell:v1:lineage:";
 

@@ -21,6 +21,7 @@ TEST(E2EELabelsTest, LengthsArePinned)
     EXPECT_EQ(E2EELabels::recoveryWrap.size(), 15u);
     EXPECT_EQ(E2EELabels::recoveryWrap, "recovery-kek/v1");
     EXPECT_EQ(E2EELabels::passkeyWrap.size(), 19u);
+    EXPECT_EQ(E2EELabels::pairing.size(), 7u);
     EXPECT_EQ(E2EELabels::lineagePrefix, "quirewell:v1:lineage:");
     EXPECT_TRUE(E2EELabels::lineagePrefix.starts_with(E2EELabels::bindingPrefix));
 }
@@ -30,9 +31,9 @@ TEST(E2EELabelsTest, DerivationLabelsArePurposeSlashVersionAndDistinct)
     const std::set<std::string_view> labels{E2EELabels::accountCheck, E2EELabels::lineage, E2EELabels::folderIndex,
                                             E2EELabels::noteId, E2EELabels::identityKeyWrap,
                                             E2EELabels::memberKeyWrap, E2EELabels::recoveryWrap,
-                                            E2EELabels::passkeyWrap};
+                                            E2EELabels::passkeyWrap, E2EELabels::pairing};
 
-    EXPECT_EQ(labels.size(), 8u);
+    EXPECT_EQ(labels.size(), 9u);
     for (const std::string_view label : labels) {
         EXPECT_TRUE(label.ends_with("/v1")) << label;
         for (const char c : label)

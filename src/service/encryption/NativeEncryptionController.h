@@ -26,7 +26,10 @@ class E2EEPairingPrivateKey;
 class NativeAccessController;
 class NativeCloudCredentialStoring;
 class NativeEncryptionAPI;
+class NativeDocumentReidentification;
+class NativeEncryptionMigration;
 class NativeMigrationAPI;
+class NativeOlderScriptsCopy;
 class NativePasskeyAuthorizing;
 class NativeReidentificationAPI;
 class NativeSharedClock;
@@ -209,6 +212,11 @@ public:
         std::shared_ptr<NativeEncryptionAPI> api;
         std::shared_ptr<NativeReidentificationAPI> reidentificationAPI; // may be null
         std::shared_ptr<NativeMigrationAPI> migrationAPI;               // may be null
+        // The older-scripts work of the encrypted cloud documents; each may be null, which turns its
+        // operations off.
+        std::shared_ptr<NativeEncryptionMigration> migration;
+        std::shared_ptr<NativeOlderScriptsCopy> olderScriptsCopy;
+        std::shared_ptr<NativeDocumentReidentification> reidentification;
         std::shared_ptr<NativeCloudCredentialStoring> credentials;
         QString keyStoreService; // the keyring service of the account-key copies
         std::shared_ptr<NativePasskeyAuthorizing> passkeys;
