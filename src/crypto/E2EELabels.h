@@ -16,6 +16,10 @@ inline constexpr std::string_view accountCheck = "key-check/v1";
 inline constexpr std::string_view lineage = "document-lineage/v1";
 inline constexpr std::string_view folderIndex = "folder-index/v1";
 inline constexpr std::string_view noteId = "analysis-note-id/v1";
+// HKDF info of the key that wraps each cloud script's document key.
+inline constexpr std::string_view dekWrap = "dek-wrap/v1";
+// HKDF info of the key that seals cloud folder names.
+inline constexpr std::string_view folderName = "folder-name/v1";
 // Begins the message of every document lineage tag.
 inline constexpr std::string_view lineagePrefix = "quirewell:v1:lineage:";
 

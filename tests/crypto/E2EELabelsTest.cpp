@@ -15,6 +15,9 @@ TEST(E2EELabelsTest, LengthsArePinned)
     EXPECT_EQ(E2EELabels::lineage.size(), 19u);
     EXPECT_EQ(E2EELabels::folderIndex.size(), 15u);
     EXPECT_EQ(E2EELabels::noteId.size(), 19u);
+    EXPECT_EQ(E2EELabels::dekWrap.size(), 11u);
+    EXPECT_EQ(E2EELabels::dekWrap, "dek-wrap/v1");
+    EXPECT_EQ(E2EELabels::folderName.size(), 14u);
     EXPECT_EQ(E2EELabels::lineagePrefix.size(), 21u);
     EXPECT_EQ(E2EELabels::lineagePrefix, "quirewell:v1:lineage:");
     EXPECT_TRUE(E2EELabels::lineagePrefix.starts_with(E2EELabels::bindingPrefix));
@@ -23,9 +26,9 @@ TEST(E2EELabelsTest, LengthsArePinned)
 TEST(E2EELabelsTest, DerivationLabelsArePurposeSlashVersionAndDistinct)
 {
     const std::set<std::string_view> labels{E2EELabels::accountCheck, E2EELabels::lineage, E2EELabels::folderIndex,
-                                            E2EELabels::noteId};
+                                            E2EELabels::noteId, E2EELabels::dekWrap, E2EELabels::folderName};
 
-    EXPECT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels.size(), 6u);
     for (const std::string_view label : labels) {
         EXPECT_TRUE(label.ends_with("/v1")) << label;
         for (const char c : label)
