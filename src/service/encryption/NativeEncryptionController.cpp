@@ -405,7 +405,7 @@ QCoro::Task<std::shared_ptr<const E2EEAccountKey>> NativeEncryptionController::s
     if (!check)
         co_return std::shared_ptr<const E2EEAccountKey>();
     if (m_accountKey && E2EEBytes::equal(NativeEncryptionKeys::check(*m_accountKey), *check))
-        co_return m_accountKey;
+        co_return std::shared_ptr<const E2EEAccountKey>(m_accountKey); // QCoro moves from an lvalue it returns
 
     // The keyring may block: the copy is loaded off the main thread.
     auto load = [service = m_services.keyStoreService, userId = m_identityInUse->userId]() {
