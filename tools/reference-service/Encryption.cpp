@@ -253,6 +253,20 @@ Answer Encryption::wrapped(const Call& call, const QString& userId, const QStrin
     return Answer::json(200, QJsonObject{{k("wrapped"), method->value(k("wrapped"))}});
 }
 
+Answer Encryption::setState(const QJsonObject& request)
+{
+    const QString userId = request.value(k("userId")).toString();
+    const QString state = request.value(k("state")).toString();
+    if (state != QLatin1String("migrating") && state != QLatin1String("encrypted"))
+        return badRequest(QStringLiteral("The state is \"migrating\" or \"encrypted\"."));
+    auto account = m_store.record(kAccount, userId, {});
+    if (!account)
+        return notFound(QStringLiteral("Encryption isn't set up for this account."));
+    account->insert(k("state"), state);
+    m_store.put(kAccount, userId, {}, *account);
+    return Answer::noContent();
+}
+
 // ---- device pairing -------------------------------------------------------------------------------------
 
 std::optional<QJsonObject> Encryption::currentPairing(const QString& userId, const QString& id)

@@ -26,6 +26,10 @@ public:
 
     void addRoutes(Router& router);
 
+    // Puts a set-up account into another state ("migrating" while older scripts are readable), as the
+    // service's own work would; 404 when the account isn't set up, 400 for an unknown state.
+    Answer setState(const QJsonObject& request);
+
 private:
     using Handler = std::function<Answer(const Call&, const QStringList&, const QString& userId)>;
     void user(Router& router, const QByteArray& method, const QString& path, Handler handler);

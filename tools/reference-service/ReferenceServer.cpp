@@ -66,7 +66,7 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
     m_collaboration.addRoutes(m_api);
     m_encryption.addRoutes(m_api);
     if (testControl) {
-        m_control = std::make_unique<Control>(m_clock, m_auth, m_collaboration);
+        m_control = std::make_unique<Control>(m_clock, m_auth, m_collaboration, m_encryption);
         m_control->addRoutes(m_controlRoutes);
     }
 }
