@@ -1,11 +1,8 @@
 #include "crypto/E2EEPairing.h"
 
+#include "crypto/E2EEDigest.h"
+
 #include <QtGlobal>
-
-#include <openssl/evp.h>
-
-#include <initializer_list>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +12,8 @@ namespace {
 
 constexpr qsizetype PublicKeyLength = 65;
 
+} // namespace
+
 std::expected<void, E2EEError> requirePublicKey(QByteArrayView publicKey)
 {
     if (publicKey.size() != PublicKeyLength || static_cast<unsigned char>(publicKey[0]) != 0x04)
@@ -23,28 +22,11 @@ std::expected<void, E2EEError> requirePublicKey(QByteArrayView publicKey)
     return {};
 }
 
-QByteArray sha256(std::initializer_list<QByteArrayView> parts)
-{
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    QByteArray digest(32, Qt::Uninitialized);
-    unsigned int length = 0;
-    bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
-    for (const QByteArrayView part : parts)
-        ok = ok && EVP_DigestUpdate(context.get(), part.data(), size_t(part.size())) == 1;
-    ok = ok && EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char *>(digest.data()), &length) == 1;
-    // Hashing in memory fails only when the library cannot allocate; there is no digest to fall back on.
-    if (!ok || length != 32)
-        qFatal("SHA-256 failed.");
-    return digest;
-}
-
-} // namespace
-
 std::expected<QByteArray, E2EEError> commitment(QByteArrayView publicKey, QByteArrayView nonce)
 {
     if (auto checked = requirePublicKey(publicKey); !checked)
         return std::unexpected(checked.error());
-    return sha256({publicKey, nonce});
+    return E2EEDigest::sha256({publicKey, nonce});
 }
 
 std::expected<QString, E2EEError> code(QByteArrayView requesterPublicKey, QByteArrayView approverPublicKey,
@@ -54,7 +36,7 @@ std::expected<QString, E2EEError> code(QByteArrayView requesterPublicKey, QByteA
         if (auto checked = requirePublicKey(key); !checked)
             return std::unexpected(checked.error());
     }
-    return codeOfDigest(sha256({requesterPublicKey, approverPublicKey, requesterNonce}));
+    return codeOfDigest(E2EEDigest::sha256({requesterPublicKey, approverPublicKey, requesterNonce}));
 }
 
 QString codeOfDigest(QByteArrayView digest)

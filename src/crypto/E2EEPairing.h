@@ -19,6 +19,9 @@ std::expected<QByteArray, E2EEError> commitment(QByteArrayView publicKey, QByteA
 std::expected<QString, E2EEError> code(QByteArrayView requesterPublicKey, QByteArrayView approverPublicKey,
                                        QByteArrayView requesterNonce);
 
+// The form of a pairing public key: 65 bytes, first 0x04 (whether it is on the curve is the key agreement's).
+std::expected<void, E2EEError> requirePublicKey(QByteArrayView publicKey);
+
 // The code of a digest, from its first four bytes read big-endian, modulo 1,000,000, zero-padded to six.
 QString codeOfDigest(QByteArrayView digest);
 
