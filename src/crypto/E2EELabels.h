@@ -22,6 +22,10 @@ inline constexpr std::string_view recoveryWrap = "recovery-kek/v1";
 inline constexpr std::string_view passkeyWrap = "passkey-wrap-kek/v1";
 // HKDF info of the key a pairing envelope is sealed under, from the two devices' P-256 agreement.
 inline constexpr std::string_view pairing = "pair/v1";
+// HKDF info of the key that wraps each cloud script's document key.
+inline constexpr std::string_view dekWrap = "dek-wrap/v1";
+// HKDF info of the key that seals cloud folder names.
+inline constexpr std::string_view folderName = "folder-name/v1";
 // Begins the message of every document lineage tag.
 inline constexpr std::string_view lineagePrefix = "quirewell:v1:lineage:";
 

@@ -16,9 +16,15 @@ public:
     void postCloudLibraryNeedsRefresh() { Q_EMIT cloudLibraryNeedsRefresh(); }
     // "QuirewellCloudDocumentsReidentified": cloud documents moved to new identifiers.
     void postCloudDocumentsReidentified() { Q_EMIT cloudDocumentsReidentified(); }
+    // "QuirewellDocumentLineageChanged": a new cloud listing's lineage was installed.
+    void postDocumentLineageChanged() { Q_EMIT documentLineageChanged(); }
+    // "QuirewellDocumentLineageNeeded": someone needs the lineage of a fresh listing.
+    void postDocumentLineageNeeded() { Q_EMIT documentLineageNeeded(); }
 
 Q_SIGNALS:
     void listenAndAnalysisTurnedOff();
     void cloudLibraryNeedsRefresh();
     void cloudDocumentsReidentified();
+    void documentLineageChanged();
+    void documentLineageNeeded();
 };

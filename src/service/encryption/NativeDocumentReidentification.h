@@ -1,7 +1,10 @@
 #pragma once
 
+#include "crypto/documents/NativeSealedDocument.h"
+#include "model/QuirewellLineageEntry.h"
 #include "service/NativeAnyError.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -26,6 +29,15 @@ public:
     };
 
     virtual ~NativeDocumentReidentification() = default;
+
+    // The script sealed again under `newID` for `revision`, its lineage merged with `entry` (an entry whose
+    // tag is already there is dropped). Fails on bytes that are not a JSON object (invalidResponse) or not
+    // JSON at all (the reader's JsonError), and with the sealing's errors.
+    static std::expected<NativeSealedDocument, NativeAnyError> seal(const QByteArray& documentJSON,
+                                                                    const QString& newID,
+                                                                    const QuirewellLineageEntry& entry,
+                                                                    qint64 revision, const E2EEAccountKey& account,
+                                                                    const QString& userId);
 
     // The moves made; readable documents are included only with `includeReadable`.
     virtual QCoro::Task<std::expected<QList<Move>, NativeAnyError>> run(
