@@ -5,8 +5,11 @@
 #include "icons/SystemSymbol.h"
 #include "navigator/InspectorComponents.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 using EncryptionScreenStyle::TextStyle;
@@ -193,4 +196,46 @@ void EncryptionErrorText::setError(const std::optional<QString>& message, const 
 QString EncryptionErrorText::message() const
 {
     return m_message->text();
+}
+
+// --- EncryptionBox ---
+
+EncryptionBox::EncryptionBox(QWidget* parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void EncryptionBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(shape, EncryptionScreenStyle::boxFill(*this));
+}
+
+// --- Screen frame ---
+
+QVBoxLayout* makeEncryptionScreenFrame(QWidget& screen, int spacing)
+{
+    auto* layout = new QVBoxLayout(&screen);
+    const int padding = EncryptionScreenStyle::screenPadding;
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(spacing);
+    screen.setFixedWidth(EncryptionScreenStyle::screenWidth);
+    screen.setAutoFillBackground(true);
+    screen.setBackgroundRole(QPalette::Window);
+    return layout;
+}
+
+QProgressBar* makeSmallProgress(QWidget* parent)
+{
+    auto* progress = new QProgressBar(parent);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(40, 8);
+    progress->setAccessibleName(QCoreApplication::translate("EncryptionScreen", "In progress"));
+    progress->hide();
+    return progress;
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QProgressBar;
+class QVBoxLayout;
 class SupportCodeLine;
 
 // The small controls every encryption screen is built from. Each draws what it is given and calls what
@@ -96,3 +98,21 @@ private:
     QLabel* m_message;
     SupportCodeLine* m_supportCode;
 };
+
+// A rounded box (radius 10) in the quaternary fill at 45 percent, holding what its caller lays in it.
+class EncryptionBox : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit EncryptionBox(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The frame of every encryption screen: a column `spacing` points apart, padded 28 points, 540 points
+// wide, its height following its content, on the window background.
+QVBoxLayout* makeEncryptionScreenFrame(QWidget& screen, int spacing);
+
+// The small indeterminate progress indicator shown while the controller works.
+QProgressBar* makeSmallProgress(QWidget* parent = nullptr);
