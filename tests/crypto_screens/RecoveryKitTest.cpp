@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QPalette>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -168,4 +170,29 @@ TEST_F(RecoveryKit, theDateIsTheDayOfSavingInTheWritersLocale)
     EXPECT_EQ((RecoveryKitPage{key, {}, june3}.madeLine()), "Made on June 3, 2026");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ((RecoveryKitPage{key, {}, june3}.madeLine()), "Made on 3. Juni 2026");
+}
+
+TEST_F(RecoveryKit, printRunsWindowModalAndPrintsTheSamePage)
+{
+    QTemporaryDir dir;
+    QWidget window;
+    window.show();
+
+    NativeRecoveryKit::print(key, QStringLiteral("writer@example.com"), &window);
+    auto* dialog = window.findChild<QPrintDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->printer()->docName(), "Quirewell Recovery Kit");
+    dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog->printer()->setOutputFileName(dir.filePath("printed.pdf"));
+    Q_EMIT dialog->accepted();
+    dialog->close();
+
+    QFile printed(dir.filePath("printed.pdf"));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    auto document = open(printed.readAll());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->numPages(), 1);
+    EXPECT_TRUE(lines(*document).contains(key));
 }
