@@ -325,6 +325,23 @@ public:
     void startReidentificationIfNeeded();
     void finishIfNothingReadable();
 
+    // ---- What the encryption screens change directly
+
+    // The formatted recovery key waiting to be confirmed, if any.
+    std::optional<QString> pendingRecoveryKey() const
+    {
+        return m_pendingRecovery ? std::optional<QString>(m_pendingRecovery->formatted) : std::nullopt;
+    }
+    // The recovery key screen's Back: the error cleared, the pending recovery forgotten, the choice shown.
+    void returnToChoice()
+    {
+        clearError();
+        m_pendingRecovery.reset();
+        setSetupStage(SetupStage::choose());
+    }
+    // "Other Ways to Unlock" on the unlock screen.
+    void clearErrorMessage() { clearError(); }
+
 Q_SIGNALS:
     void statusChanged();
     void accountChanged();
@@ -342,6 +359,8 @@ Q_SIGNALS:
     void olderScriptsCardHiddenChanged();
 
 private:
+    // Screen tests set the published values directly.
+    friend class NativeEncryptionControllerTesting;
     using Job = std::shared_ptr<NativeEncryptionJob>;
 
     // Secrets of this computer's pairing request; memory only.
