@@ -90,6 +90,21 @@ NativeEncryptionController::identityOf(const NativeAccessController& access)
     };
 }
 
+NativeEncryptionController::Services NativeEncryptionController::standard(const NativeAccessController& access,
+                                                                         NativeSharedClock* clock)
+{
+    const auto client = std::make_shared<NativeCloudAPIClient>();
+    Services services;
+    services.api = client;
+    services.credentials = std::make_shared<NativeCloudCredentialStore>();
+    services.keyStoreService = NativeCloudCredentialStore::service();
+    services.passkeys = std::make_shared<NativePlatformPasskeys>();
+    services.relyingParty = relyingPartyFor(client->baseURL);
+    services.identity = identityOf(access);
+    services.clock = clock;
+    return services;
+}
+
 NativeEncryptionController::NativeEncryptionController(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
