@@ -171,6 +171,29 @@ TEST_F(EncryptionPasskeyTest, PasskeysUnavailableHereAreNeitherOfferedNorUsable)
     EXPECT_EQ(passkeysOf(*a).size(), 0);
 }
 
+TEST_F(EncryptionPasskeyTest, DiagnosticsNameEachKindOfMethodOnce)
+{
+    EncryptionDevice& a = *m_a;
+    run(a->addPasskey());
+    run(a->addPasskey());
+
+    EXPECT_EQ(a->recoveryMethodsForDiagnostics(), (QStringList{u"recovery_key"_s, u"passkey"_s}));
+    EXPECT_EQ(a->passkeyMethods().size(), 2);
+    EXPECT_TRUE(a->hasRecoveryKey());
+}
+
+TEST_F(EncryptionPasskeyTest, PlatformPasskeysAreNeverOffered)
+{
+    EncryptionDevice& a = *m_a;
+    run(a->addPasskey());
+    Controller::Services services;
+    services.relyingParty = u"127.0.0.1"_s; // no authenticator given: the platform's
+    const Controller platform(std::move(services));
+
+    EXPECT_FALSE(platform.canUsePasskeys());
+    EXPECT_FALSE(platform.canUnlockWithPasskey());
+}
+
 TEST_F(EncryptionPasskeyTest, MethodsAreRemovedOnlyWhileAnotherRemains)
 {
     EncryptionDevice& a = *m_a;

@@ -220,4 +220,41 @@ TEST_F(EncryptionRefreshTest, AnotherWriterResetsEverythingOfTheFirst)
     EXPECT_EQ(a->sheet(), Controller::Sheet::setup);
 }
 
+TEST_F(EncryptionRefreshTest, ASignInAsAnotherWriterDuringAPassIsTakenUpByTheNextPass)
+{
+    EncryptionDevice& a = device(u"writer@example.com"_s, u"keys.a"_s);
+    setUpWithRecoveryKey(a);
+    const ReferenceService::Account other = m_service.signIn(u"other@example.com"_s);
+    m_service.clearLog();
+
+    QCoro::Task<void> waiting = a->refresh();
+    a.identity = Controller::Identity{other.userId, u"other@example.com"_s};
+    a.credentials->setToken(other.token);
+    run(a->refresh()); // only asks the running sequence for one more pass
+    run(std::move(waiting));
+
+    EXPECT_EQ(accountFetches(), 2);
+    EXPECT_EQ(a->identityInUse(), a.identity);
+    EXPECT_EQ(a->status(), Controller::Status::of(Kind::needsSetup));
+    EXPECT_FALSE(a->accountKey());
+}
+
+TEST_F(EncryptionRefreshTest, DeactivatingForgetsTheKeyAndTheSheets)
+{
+    EncryptionDevice& a = device(u"writer@example.com"_s, u"keys.a"_s);
+    setUpWithRecoveryKey(a);
+
+    a->deactivate();
+
+    EXPECT_EQ(a->status(), Controller::Status::of(Kind::inactive));
+    EXPECT_FALSE(a->accountKey());
+    EXPECT_FALSE(a->unlockKey());
+    EXPECT_EQ(a->account(), std::nullopt);
+    EXPECT_EQ(a->identityInUse(), std::nullopt);
+    EXPECT_EQ(a->sheet(), std::nullopt);
+    // A new activation offers its sheets again, and the keyring copy unlocks at once.
+    run(a->refresh());
+    EXPECT_EQ(a->status(), Controller::Status::of(Kind::unlocked));
+}
+
 } // namespace
