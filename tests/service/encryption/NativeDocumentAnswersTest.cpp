@@ -122,11 +122,13 @@ TEST(NativeDocumentAnswersTest, FailuresCarryTheServiceTextOrTheStatus)
     const auto withoutJSON = NativeDocumentAnswers::folderSave(503, "Service Unavailable");
     const auto finalize = NativeDocumentAnswers::finalize(502, R"({"error":3})");
     const auto move = NativeDocumentAnswers::move(500, "");
+    const auto blank = NativeDocumentAnswers::move(500, R"({"error":" "})");
 
     EXPECT_EQ(withText.error().cloudError(), NativeCloudError::message(u"Disk full."_s));
     EXPECT_EQ(withoutJSON.error().cloudError(), NativeCloudError::message(u"Quirewell Cloud returned HTTP 503."_s));
     EXPECT_EQ(finalize.error().cloudError(), NativeCloudError::message(u"Quirewell Cloud returned HTTP 502."_s));
     EXPECT_EQ(move.error().cloudError(), NativeCloudError::message(u"Quirewell Cloud returned HTTP 500."_s));
+    EXPECT_EQ(blank.error().cloudError(), NativeCloudError::message(u"Quirewell Cloud returned HTTP 500."_s));
 }
 
 } // namespace
