@@ -56,7 +56,8 @@ void ScreenplayDocument::cloudDocumentChanged(const QDateTime& at)
     const double delay = std::max(0.0, double(now().msecsTo(fireAt)) / 1000.0);
     const QPointer<ScreenplayDocument> self(this);
     if (!m_services.clock) {
-        auto timer = std::make_shared<QTimer>();
+        // Released from inside its own timeout when the seal stops it: deleted on a later turn.
+        const std::shared_ptr<QTimer> timer(new QTimer, [](QTimer* t) { t->deleteLater(); });
         timer->setSingleShot(true);
         QObject::connect(timer.get(), &QTimer::timeout, this, [self, generation] {
             if (self)
