@@ -19,6 +19,7 @@
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QPromise>
+#include <QTimer>
 
 // ---- Jobs
 
@@ -57,11 +58,16 @@ QCoro::Task<bool> NativeEncryptionController::wait(Job job, double seconds)
         if (!promise->future().isFinished())
             promise->finish();
     };
-    // The clock fires on its own thread: the wait ends on this one.
-    std::shared_ptr<NativeScheduled> scheduled =
-        m_services.clock->after(seconds, [finish] { MainThread::post([finish] { finish(); }); });
+    // The clock fires on its own thread: the wait ends on this one. Without a clock, a timer here.
+    std::shared_ptr<NativeScheduled> scheduled;
+    if (m_services.clock) {
+        scheduled = m_services.clock->after(seconds, [finish] { MainThread::post([finish] { finish(); }); });
+    } else {
+        QTimer::singleShot(std::chrono::milliseconds(qint64(seconds * 1000)), this, finish);
+    }
     job->setWaker([scheduled, finish] {
-        scheduled->cancel();
+        if (scheduled)
+            scheduled->cancel();
         finish();
     });
     co_await future;
