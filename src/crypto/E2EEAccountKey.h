@@ -46,6 +46,10 @@ public:
     // 22 characters of base64url recognising a document's lineage; never fails, ids are taken as given.
     QString documentLineageTag(const QString &userId, const QString &documentId) const;
 
+    // The recovery wrap, with the recovery key's text form (E2EERecoveryKey): this key sealed under a key
+    // derived from the 16-byte recovery key and the user id. Reason key unless the recovery key is 16 bytes.
+    std::expected<QByteArray, E2EEError> sealForRecovery(QByteArrayView recoveryKey, const QString &userId) const;
+
 private:
     E2EEAccountKey() = default;
 

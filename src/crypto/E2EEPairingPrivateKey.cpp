@@ -1,5 +1,8 @@
 #include "crypto/E2EEPairingPrivateKey.h"
 
+#include "crypto/E2EEBytes.h"
+#include "crypto/E2EEDigest.h"
+#include "crypto/E2EELabels.h"
 #include "crypto/E2EEPairing.h"
 
 #include <QtGlobal>
@@ -136,4 +139,18 @@ std::expected<QByteArray, E2EEError> E2EEPairingPrivateKey::sharedSecret(QByteAr
                                          u"The other device's public key is not a P-256 point."_s});
     }
     return secret;
+}
+
+std::expected<E2EEKey, E2EEError> E2EEPairingPrivateKey::wrapKey(QByteArrayView otherPublicKey,
+                                                                 const QByteArray &keyId) const
+{
+    auto secret = sharedSecret(otherPublicKey);
+    if (!secret)
+        return std::unexpected(secret.error());
+    QByteArray keyBytes = E2EEDigest::hkdfSHA256(*secret, {}, QByteArrayView(E2EELabels::pairing));
+    E2EEBytes::wipe(*secret);
+    auto key = E2EEKey::make(keyId, keyBytes);
+    E2EEBytes::wipe(keyBytes);
+    Q_ASSERT(key);
+    return *key;
 }

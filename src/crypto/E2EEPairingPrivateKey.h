@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/E2EEError.h"
+#include "crypto/E2EEKey.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -29,6 +30,10 @@ public:
     // ECDH with the other device's public key: the 32-byte x coordinate of the shared point. The caller wipes
     // it (E2EEBytes::wipe) once used. The key must have the pairing form and lie on the curve.
     std::expected<QByteArray, E2EEError> sharedSecret(QByteArrayView otherPublicKey) const;
+
+    // The key both devices seal and open the pairing envelope under: HKDF-SHA256 of the shared secret, empty
+    // salt, the pairing label as info; keyId is what the envelope carries (the account key's id).
+    std::expected<E2EEKey, E2EEError> wrapKey(QByteArrayView otherPublicKey, const QByteArray &keyId) const;
 
 private:
     explicit E2EEPairingPrivateKey(std::shared_ptr<evp_pkey_st> key) : m_key(std::move(key)) {}

@@ -1,7 +1,9 @@
 #include "crypto/E2EERecoveryKey.h"
 
+#include "crypto/E2EEAccountKeyWrap.h"
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEDigest.h"
+#include "crypto/E2EELabels.h"
 
 #include <QTextBoundaryFinder>
 
@@ -87,6 +89,8 @@ E2EEError wrongKeyLength()
     return E2EEError{E2EEError::Reason::key, u"A recovery key is 16 bytes."_s};
 }
 
+const QString wrapObjectId = u"recovery"_s;
+
 } // namespace
 
 std::expected<QString, E2EEError> format(QByteArrayView recoveryKey)
@@ -154,6 +158,14 @@ std::expected<QByteArray, ParseFailure> parse(QStringView typed)
     return recoveryKey;
 }
 
+std::expected<E2EEAccountKey, E2EEError> openWrap(QByteArrayView wrap, QByteArrayView recoveryKey,
+                                                  const QString &userId, QByteArrayView accountCheck)
+{
+    if (recoveryKey.size() != Length)
+        return std::unexpected(wrongKeyLength());
+    return E2EEAccountKeyWrap::open(wrap, recoveryKey, userId, E2EELabels::recoveryWrap, wrapObjectId, accountCheck);
+}
+
 QString normalized(QStringView typed)
 {
     QString upper = typed.toString().toUpper();
@@ -174,3 +186,12 @@ QString normalized(QStringView typed)
 }
 
 } // namespace E2EERecoveryKey
+
+std::expected<QByteArray, E2EEError> E2EEAccountKey::sealForRecovery(QByteArrayView recoveryKey,
+                                                                      const QString &userId) const
+{
+    if (recoveryKey.size() != E2EERecoveryKey::Length)
+        return std::unexpected(E2EERecoveryKey::wrongKeyLength());
+    return E2EEAccountKeyWrap::seal(*this, recoveryKey, userId, E2EELabels::recoveryWrap,
+                                    E2EERecoveryKey::wrapObjectId);
+}

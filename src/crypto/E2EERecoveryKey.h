@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEError.h"
 
 #include <QByteArray>
@@ -24,6 +25,11 @@ std::expected<QString, E2EEError> format(QByteArrayView recoveryKey);
 // What the writer typed, read back to the 16 bytes: case, white space, dashes, underscores and full stops
 // do not matter, and O reads as 0, I and L as 1. The caller wipes the bytes once used.
 std::expected<QByteArray, ParseFailure> parse(QStringView text);
+
+// Opens a recovery wrap (E2EEAccountKey::sealForRecovery) with the parsed recovery key: the account key only
+// when its check is the account's. A wrong key that passed the checksum fails to authenticate.
+std::expected<E2EEAccountKey, E2EEError> openWrap(QByteArrayView wrap, QByteArrayView recoveryKey,
+                                                  const QString &userId, QByteArrayView accountCheck);
 
 // Typed text reduced to its letters and numbers, upper case, with the same look-alike reading as parse();
 // for comparing a part of a recovery key the writer types back.

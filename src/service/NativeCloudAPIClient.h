@@ -3,6 +3,7 @@
 #include "service/NativeAnyError.h"
 #include "service/NativeCloudResponse.h"
 #include "service/NativeCollaborationAPI.h"
+#include "service/encryption/NativeEncryptionAPI.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -29,7 +30,7 @@ using NativeCloudResult = std::expected<T, NativeAnyError>;
 // The session is thread-affine: a client sends from the thread that owns its session. The default
 // session is one per thread, kept without cookies and following redirects only within one origin, so
 // a bearer token never travels to another host.
-struct NativeCloudAPIClient final : NativeCollaborationAPI {
+struct NativeCloudAPIClient final : NativeCollaborationAPI, NativeEncryptionAPI {
     QUrl baseURL;
     QNetworkAccessManager* session = nullptr;
     NativeSupportLog* supportLog = nullptr;
@@ -118,7 +119,26 @@ struct NativeCloudAPIClient final : NativeCollaborationAPI {
     Task<void> resolveAccessRequest(QString documentId, QString requestId, bool approve, QString token) const override;
     Task<void> setTrashed(QString documentId, bool trashed, QString token) const override;
 
+    // The encryption account's calls (NativeEncryptionAPI; encryption/NativeCloudAPIClientEncryption.cpp).
+    EncryptionTask<NativeEncryptionAccount> encryptionAccount(QString token) const override;
+    EncryptionTask<void> enroll(NativeEncryptionEnrollment enrollment, QString token) const override;
+    EncryptionTask<void> addMethod(NativeEncryptionMethodUpload method, QString token) const override;
+    EncryptionTask<void> removeMethod(QString id, QString token) const override;
+    EncryptionTask<NativeWrappedAccountKey> wrappedAccountKey(QString methodId, std::optional<QString> credentialId,
+                                                              QString token) const override;
+    EncryptionTask<NativePairing> requestPairing(QString commitment, QString token) const override;
+    EncryptionTask<QList<NativePairing>> pendingPairings(QString token) const override;
+    EncryptionTask<void> answerPairing(QString id, QString approverPublicKey, QString token) const override;
+    EncryptionTask<void> revealPairing(QString id, QString publicKey, QString nonce, QString token) const override;
+    EncryptionTask<void> completePairing(QString id, QString wrappedAmk, QString token) const override;
+    EncryptionTask<void> declinePairing(QString id, QString token) const override;
+    EncryptionTask<NativePairing> pairing(QString id, QString token) const override;
+
 private:
+    NativeURLRequest encryptionRequest(const QString& path, const QByteArray& method, const QString& token,
+                                       const std::optional<JSONObject>& body = std::nullopt) const;
+    QCoro::Task<NativeCloudResult<void>> encryptionDone(NativeURLRequest request) const;
+    NativeAnyError refusedId(NativeAnyError error) const;
     NativeAnyError failedToDecode(const NativeHTTPResponse& answer) const;
     void record(const NativeAnyError& error) const;
 };

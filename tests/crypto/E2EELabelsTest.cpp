@@ -19,16 +19,35 @@ TEST(E2EELabelsTest, LengthsArePinned)
     EXPECT_EQ(E2EELabels::dekWrap, "dek-wrap/v1");
     EXPECT_EQ(E2EELabels::folderName.size(), 14u);
     EXPECT_EQ(E2EELabels::lineagePrefix.size(), 21u);
+    EXPECT_EQ(E2EELabels::identityKeyWrap.size(), 20u);
+    EXPECT_EQ(E2EELabels::memberKeyWrap.size(), 13u);
+    EXPECT_EQ(E2EELabels::recoveryWrap.size(), 15u);
+    EXPECT_EQ(E2EELabels::recoveryWrap, "recovery-kek/v1");
+    EXPECT_EQ(E2EELabels::passkeyWrap.size(), 19u);
+    EXPECT_EQ(E2EELabels::pairing.size(), 7u);
     EXPECT_EQ(E2EELabels::lineagePrefix, "quirewell:v1:lineage:");
     EXPECT_TRUE(E2EELabels::lineagePrefix.starts_with(E2EELabels::bindingPrefix));
 }
 
 TEST(E2EELabelsTest, DerivationLabelsArePurposeSlashVersionAndDistinct)
 {
-    const std::set<std::string_view> labels{E2EELabels::accountCheck, E2EELabels::lineage, E2EELabels::folderIndex,
-                                            E2EELabels::noteId, E2EELabels::dekWrap, E2EELabels::folderName};
+    // One label per line, so labels added side by side merge without a fight.
+    const std::string_view all[] = {
+        E2EELabels::accountCheck,
+        E2EELabels::lineage,
+        E2EELabels::folderIndex,
+        E2EELabels::noteId,
+        E2EELabels::identityKeyWrap,
+        E2EELabels::memberKeyWrap,
+        E2EELabels::recoveryWrap,
+        E2EELabels::passkeyWrap,
+        E2EELabels::pairing,
+        E2EELabels::dekWrap,
+        E2EELabels::folderName,
+    };
+    const std::set<std::string_view> labels(std::begin(all), std::end(all));
 
-    EXPECT_EQ(labels.size(), 6u);
+    EXPECT_EQ(labels.size(), std::size(all));
     for (const std::string_view label : labels) {
         EXPECT_TRUE(label.ends_with("/v1")) << label;
         for (const char c : label)

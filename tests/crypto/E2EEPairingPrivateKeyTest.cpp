@@ -165,4 +165,26 @@ TEST(E2EEPairingPrivateKeyTest, PrivateScalarMustBeInRange)
     EXPECT_TRUE(E2EEPairingPrivateKey::fromPrivateScalar(belowOrder));
 }
 
+TEST(E2EEPairingPrivateKeyTest, WrapKeyIsHKDFOfTheSharedSecretUnderThePairingLabel)
+{
+    // KAS P-256, initiator file, COUNT 2 (correct): HKDF-SHA256(Z, empty salt, "pair/v1"), worked out apart.
+    const QList<Vector> vectors = section(u"KASValidityTest_ECCStaticUnified_NOKC_ZZOnly_init.fax"_s, "[EC - SHA256]");
+    ASSERT_GT(vectors.size(), 2);
+    const Vector &v = vectors[2];
+    ASSERT_EQ(v.value("COUNT"), "2");
+    const auto iut = E2EEPairingPrivateKey::fromPrivateScalar(scalar(v, "IUT"));
+    const auto cavs = E2EEPairingPrivateKey::fromPrivateScalar(scalar(v, "CAVS"));
+    const QByteArray keyId(16, '\x5A');
+
+    const auto key = iut->wrapKey(point(v, "CAVS"), keyId);
+    const auto other = cavs->wrapKey(point(v, "IUT"), keyId);
+
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->key().toByteArray().toHex(), "a9bf7c312ef528be861794059beaa52d1af2da727e6265f7bea05b42ff789fca");
+    EXPECT_EQ(key->id(), keyId);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->key().toByteArray(), key->key().toByteArray());
+    EXPECT_EQ(iut->wrapKey(point(v, "CAVS").first(64), keyId).error().reason, E2EEError::Reason::key);
+}
+
 } // namespace

@@ -55,6 +55,8 @@ public:
             co_return std::unexpected(NativePasskeyError::Case::prfUnsupported);
         if (answerWithoutPrf)
             co_return NativePasskeyResult{id, std::nullopt};
+        if (answerAs)
+            co_return NativePasskeyResult{*answerAs, QByteArray(32, 'p')};
         co_return NativePasskeyResult{id, outputFor(credentials.value(id))};
     }
 
@@ -75,6 +77,7 @@ public:
     bool answerWithoutPrf = false; // an assertion that comes back without PRF output
     std::optional<NativePasskeyError> failure;
     std::optional<QByteArray> chosen;
+    std::optional<QByteArray> answerAs; // an assertion that names a credential nobody offered
     QHash<QByteArray, QByteArray> saltsByCredential;
     QList<Ceremony> ceremonies;
     int made = 0;

@@ -4,12 +4,16 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 
 // A keyring in memory for tests: items by service and account, with every call counted and a status
-// that a test may force on the next copies, writes or removes.
+// that a test may force on the next copies, writes or removes. Synchronizable items are refused, as by a
+// build without the entitlements, unless the keyring is made as one that can synchronise.
 class MemoryKeychain final : public NativeKeychainBackend {
 public:
-    bool canSynchronize() const override { return false; }
+    explicit MemoryKeychain(bool synchronizing = false) : m_synchronizing(synchronizing) {}
+
+    bool canSynchronize() const override { return m_synchronizing; }
 
     std::pair<Status, std::optional<QByteArray>> copy(const QString& service, const QString& account) override
     {
@@ -27,11 +31,15 @@ public:
     {
         const QMutexLocker locked(&m_lock);
         ++writes;
-        if (synchronizable)
+        if (synchronizable && !m_synchronizing)
             return missingEntitlement;
         if (writeStatus)
             return *writeStatus;
         items.insert(key(service, account), data);
+        if (synchronizable)
+            synchronized.insert(key(service, account));
+        else
+            synchronized.remove(key(service, account));
         return success;
     }
 
@@ -41,12 +49,14 @@ public:
         ++removes;
         if (removeStatus)
             return *removeStatus;
+        synchronized.remove(key(service, account));
         return items.remove(key(service, account)) ? success : itemNotFound;
     }
 
     static QString key(const QString& service, const QString& account) { return service + u'|' + account; }
 
     QHash<QString, QByteArray> items;
+    QSet<QString> synchronized; // keys of the items written as synchronizable
     std::optional<Status> copyStatus;
     std::optional<Status> writeStatus;
     std::optional<Status> removeStatus;
@@ -55,5 +65,6 @@ public:
     int removes = 0;
 
 private:
+    const bool m_synchronizing;
     QMutex m_lock;
 };

@@ -231,6 +231,13 @@ void ReferenceService::setDeviceTiming(int expiresIn, int interval)
               204);
 }
 
+int ReferenceService::setEncryptionState(const QString& userId, const QString& state)
+{
+    return sendJson("POST", "/__control/encryption-state",
+                    {{QStringLiteral("userId"), userId}, {QStringLiteral("state"), state}})
+        .status;
+}
+
 int ReferenceService::answerPage(const QString& userCode, const QByteArray& action, const QString& name,
                                  const QString& email)
 {

@@ -88,6 +88,12 @@ public:
     // Lifetime and poll interval of the device codes handed out next (600 s and 5 s at start).
     void setDeviceTiming(int expiresIn, int interval);
 
+    // How long a device pairing stays open on the service's clock.
+    static constexpr int pairingLifetimeSeconds = 600;
+    // Puts the user's set-up encryption account into "migrating" or back to "encrypted"; the status
+    // (204, or 404 when the account isn't set up).
+    int setEncryptionState(const QString& userId, const QString& state);
+
     // The verification page as a writer's browser uses it; the page's HTTP status.
     int approve(const QString& userCode, const QString& name, const QString& email);
     int deny(const QString& userCode);

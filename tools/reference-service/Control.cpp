@@ -2,6 +2,7 @@
 
 #include "Auth.h"
 #include "Collaboration.h"
+#include "Encryption.h"
 #include "Router.h"
 #include "ServiceClock.h"
 
@@ -17,10 +18,11 @@ bool Fault::matches(const Call& call) const
     return path.isEmpty() || path == call.path;
 }
 
-Control::Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration)
+Control::Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption)
     : m_clock(clock)
     , m_auth(auth)
     , m_collaboration(collaboration)
+    , m_encryption(encryption)
 {
 }
 
@@ -55,6 +57,9 @@ void Control::addRoutes(Router& router)
     });
     router.add("POST", QStringLiteral("/__control/access-requests"), [this](const Call& call, auto&) {
         return m_collaboration.addAccessRequest(QJsonDocument::fromJson(call.body).object());
+    });
+    router.add("POST", QStringLiteral("/__control/encryption-state"), [this](const Call& call, auto&) {
+        return m_encryption.setState(QJsonDocument::fromJson(call.body).object());
     });
 }
 

@@ -10,6 +10,7 @@
 
 class Auth;
 class Collaboration;
+class Encryption;
 class Router;
 class ServiceClock;
 
@@ -33,10 +34,10 @@ struct Fault {
 };
 
 // The test-control endpoint under "/__control/": scripted faults, the request log, the clock, the timing of
-// device codes, and access requests that would come from the service's own pages.
+// device codes, access requests that would come from the service's own pages, and an encryption account's state.
 class Control {
 public:
-    Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration);
+    Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption);
 
     void addRoutes(Router& router);
 
@@ -50,6 +51,7 @@ private:
     ServiceClock& m_clock;
     Auth& m_auth;
     Collaboration& m_collaboration;
+    Encryption& m_encryption;
     std::vector<Fault> m_faults;
     QJsonArray m_log;
 };

@@ -3,6 +3,7 @@
 #include "Auth.h"
 #include "Collaboration.h"
 #include "Control.h"
+#include "Encryption.h"
 #include "Router.h"
 #include "ServiceClock.h"
 
@@ -33,6 +34,7 @@ private:
     ServiceClock m_clock;
     Auth m_auth;
     Collaboration m_collaboration;
+    Encryption m_encryption;
     std::unique_ptr<Control> m_control;
     Router m_api;
     Router m_controlRoutes;

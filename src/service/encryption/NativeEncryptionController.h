@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/NativeAnyError.h"
+#include "crypto/E2EEError.h"
 #include "service/encryption/CloudLibraryDecryption.h"
 #include "service/encryption/NativeCloudCopyKeys.h"
 #include "service/encryption/NativeEncryptionAccount.h"
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,7 +26,10 @@ class E2EEPairingPrivateKey;
 class NativeAccessController;
 class NativeCloudCredentialStoring;
 class NativeEncryptionAPI;
+class NativeDocumentReidentification;
+class NativeEncryptionMigration;
 class NativeMigrationAPI;
+class NativeOlderScriptsCopy;
 class NativePasskeyAuthorizing;
 class NativeReidentificationAPI;
 class NativeSharedClock;
@@ -44,12 +49,13 @@ class NativeEncryptionJob {
 public:
     void cancel();
     bool isCancelled() const { return m_cancelled; }
-    // Runs `action` on cancel (at once when already cancelled); the controller's waits use it.
-    void onCancel(std::function<void()> action);
+    // The wait in progress: cancelling runs it (at once when already cancelled). A job waits for one
+    // thing at a time, so a new waker replaces the last; an empty one clears it.
+    void setWaker(std::function<void()> waker);
 
 private:
     bool m_cancelled = false;
-    QList<std::function<void()>> m_onCancel;
+    std::function<void()> m_waker;
 };
 
 // The one object that knows whether the signed-in account's cloud scripts are end-to-end encrypted,
@@ -206,6 +212,11 @@ public:
         std::shared_ptr<NativeEncryptionAPI> api;
         std::shared_ptr<NativeReidentificationAPI> reidentificationAPI; // may be null
         std::shared_ptr<NativeMigrationAPI> migrationAPI;               // may be null
+        // The older-scripts work of the encrypted cloud documents; each may be null, which turns its
+        // operations off.
+        std::shared_ptr<NativeEncryptionMigration> migration;
+        std::shared_ptr<NativeOlderScriptsCopy> olderScriptsCopy;
+        std::shared_ptr<NativeDocumentReidentification> reidentification;
         std::shared_ptr<NativeCloudCredentialStoring> credentials;
         QString keyStoreService; // the keyring service of the account-key copies
         std::shared_ptr<NativePasskeyAuthorizing> passkeys;
@@ -222,6 +233,9 @@ public:
     static QString relyingPartyFor(const QUrl& baseURL);
     // The identity of the account controller's signed-in account.
     static std::function<std::optional<Identity>()> identityOf(const NativeAccessController& access);
+    // The application's services: the service client at the default base URL, the session token's store
+    // and keyring service, platform passkeys and the account controller's identity.
+    static Services standard(const NativeAccessController& access, NativeSharedClock* clock);
 
     explicit NativeEncryptionController(Services services, QObject* parent = nullptr);
     ~NativeEncryptionController() override;
@@ -314,6 +328,23 @@ public:
     void startReidentificationIfNeeded();
     void finishIfNothingReadable();
 
+    // ---- What the encryption screens change directly
+
+    // The formatted recovery key waiting to be confirmed, if any.
+    std::optional<QString> pendingRecoveryKey() const
+    {
+        return m_pendingRecovery ? std::optional<QString>(m_pendingRecovery->formatted) : std::nullopt;
+    }
+    // The recovery key screen's Back: the error cleared, the pending recovery forgotten, the choice shown.
+    void returnToChoice()
+    {
+        clearError();
+        m_pendingRecovery.reset();
+        setSetupStage(SetupStage::choose());
+    }
+    // "Other Ways to Unlock" on the unlock screen.
+    void clearErrorMessage() { clearError(); }
+
 Q_SIGNALS:
     void statusChanged();
     void accountChanged();
@@ -331,6 +362,8 @@ Q_SIGNALS:
     void olderScriptsCardHiddenChanged();
 
 private:
+    // Screen tests set the published values directly.
+    friend class NativeEncryptionControllerTesting;
     using Job = std::shared_ptr<NativeEncryptionJob>;
 
     // Secrets of this computer's pairing request; memory only.
@@ -388,7 +421,8 @@ private:
     void apply(const NativeEncryptionAccount& account, std::shared_ptr<const E2EEAccountKey> stored);
     void refreshFailed(const NativeAnyError& error);
 
-    std::shared_ptr<const E2EEAccountKey> keyForSetup();
+    // The unlocked key (a replacement recovery key), else the pending new one, else a new one.
+    std::expected<std::shared_ptr<const E2EEAccountKey>, E2EEError> keyForSetup();
     QCoro::Task<void> anotherDeviceSetUpFirst();
     // Stores a keyring copy for the user; false when the keyring refused it.
     bool storeKey(const E2EEAccountKey& key, const QString& userId, bool inICloudKeychain);
