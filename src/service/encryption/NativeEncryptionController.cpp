@@ -4,6 +4,10 @@
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
+#include "service/encryption/NativeCloudDocumentCalls.h"
+#include "service/encryption/NativeCloudDocumentReidentification.h"
+#include "service/encryption/NativeCloudEncryptionMigration.h"
+#include "service/encryption/NativeCloudOlderScriptsCopy.h"
 #include "service/encryption/NativeEncryptionAPI.h"
 #include "service/encryption/NativeEncryptionKeys.h"
 #include "crypto/E2EEAccountKey.h"
@@ -102,6 +106,12 @@ NativeEncryptionController::Services NativeEncryptionController::standard(const 
     const auto client = std::make_shared<NativeCloudAPIClient>();
     Services services;
     services.api = client;
+    const auto documents = std::make_shared<NativeCloudDocumentCalls>(*client);
+    services.reidentificationAPI = documents;
+    services.migrationAPI = documents;
+    services.migration = std::make_shared<NativeCloudEncryptionMigration>();
+    services.olderScriptsCopy = std::make_shared<NativeCloudOlderScriptsCopy>();
+    services.reidentification = std::make_shared<NativeCloudDocumentReidentification>();
     services.credentials = std::make_shared<NativeCloudCredentialStore>();
     services.keyStoreService = NativeCloudCredentialStore::service();
     services.passkeys = std::make_shared<NativePlatformPasskeys>();
