@@ -276,6 +276,52 @@ TEST_F(PairingTest, StartingAgainAfterAFailureDeclinesTheOldPairingAndMakesANewK
     EXPECT_FALSE((*b)->errorMessage());
 }
 
+TEST_F(PairingTest, ASendThatFailsKeepsThePanelAndApprovingAgainSendsTheKey)
+{
+    untilBothShowCodes();
+    const auto approval = (*a)->pairingApproval();
+    m_service.addFault({.method = "POST", .path = "/api/encryption/pairings/*", .count = 1, .status = 503,
+                        .headers = {{"X-Request-Id", "ABCDE-12345"}}});
+
+    run((*a)->approvePairing());
+
+    EXPECT_EQ((*a)->approvalError(), u"Quirewell couldn't send the key. Check your connection and try again."_s);
+    EXPECT_EQ((*a)->approvalSupportCode(), u"ABCDE-12345"_s);
+    EXPECT_EQ((*a)->pairingApproval(), approval);
+    EXPECT_FALSE((*a)->isWorking());
+    EXPECT_EQ(a->eventsNamed(u"pairing_finished"_s), QStringList{u"pairing_finished outcome=failed role=approver"_s});
+
+    run((*a)->approvePairing());
+
+    EXPECT_FALSE((*a)->pairingApproval());
+    EXPECT_FALSE((*a)->approvalError());
+    EXPECT_FALSE((*a)->approvalSupportCode());
+    ASSERT_TRUE(stepUntil([&] { return (*b)->status().is(Kind::unlocked); }));
+    EXPECT_EQ((*b)->accountKey()->id(), (*a)->accountKey()->id());
+}
+
+TEST_F(PairingTest, APairingWhoseCommitmentIsNotThirtyTwoBytesIsNeverAnswered)
+{
+    const ReferenceService::Account asking = m_service.signIn(email);
+    for (const int length : {31, 33}) {
+        SCOPED_TRACE(length);
+        const auto created = m_service.sendJson("POST", "/api/encryption/pairings",
+                                                {{u"commitment"_s, E2EEBytes::base64URL(QByteArray(length, 'c'))}},
+                                                asking.token);
+        const QString id = created.json().value(u"pairing"_s).toObject().value(u"id"_s).toString();
+        ASSERT_FALSE(id.isEmpty()) << created.body.toStdString();
+
+        advance(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_clock.pendingCount() == 1; }, 5000));
+        advance(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_clock.pendingCount() == 1; }, 5000));
+
+        EXPECT_EQ(requests("POST", "/approve"), 0);
+        EXPECT_FALSE(pairingAtService(id, asking.token).contains(u"approverPublicKey"_s));
+        m_service.sendJson("POST", "/api/encryption/pairings/" + id.toUtf8() + "/decline", {}, asking.token);
+    }
+}
+
 TEST_F(PairingTest, ARefusedRequestShowsTheServiceFailure)
 {
     m_service.addFault({.method = "POST", .path = "/api/encryption/pairings", .count = 1, .status = 503,
