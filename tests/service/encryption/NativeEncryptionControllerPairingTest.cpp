@@ -1,6 +1,6 @@
 // Device pairing end to end: two computers of one writer on one reference service, each with its own
 // keyring. A is set up and watches for requests; B is locked and asks for the key.
-#include "EncryptionDevices.h"
+#include "EncryptionControllerFixture.h"
 
 #include "service/encryption/NativeAccountKeyStore.h"
 
@@ -25,16 +25,16 @@ const QString expiredText = u"The request expired. Start again when your other d
 const QString declinedText = u"Your other device declined. Start again if that wasn't meant."_s;
 const QString mismatchText = u"The key from your other device didn't check out. Start again."_s;
 
-class PairingTest : public EncryptionComputersTest {
+class PairingTest : public EncryptionControllerTest {
 protected:
     // A set up with a recovery key (and so watching), B the same writer's locked computer.
     void SetUp() override
     {
-        EncryptionComputersTest::SetUp();
-        a = &computer(email, u"keyring-a"_s);
+        EncryptionControllerTest::SetUp();
+        a = &device(email, u"keyring-a"_s);
         setUpWithRecoveryKey(*a);
         ASSERT_EQ(a->controller->status(), Controller::Status::of(Kind::unlocked));
-        b = &computer(email, u"keyring-b"_s);
+        b = &device(email, u"keyring-b"_s);
         run((*b)->refresh());
         ASSERT_EQ((*b)->status(), Controller::Status::of(Kind::locked));
     }
@@ -84,8 +84,8 @@ protected:
         return count;
     }
 
-    EncryptionComputer* a = nullptr;
-    EncryptionComputer* b = nullptr;
+    EncryptionDevice* a = nullptr;
+    EncryptionDevice* b = nullptr;
 };
 
 TEST_F(PairingTest, BothShowTheSameCodeAndApprovingGivesTheNewComputerTheKey)
