@@ -322,6 +322,23 @@ TEST_F(PairingTest, APairingWhoseCommitmentIsNotThirtyTwoBytesIsNeverAnswered)
     }
 }
 
+TEST_F(PairingTest, APairingAnotherDeviceAnsweredFirstIsLeftAlone)
+{
+    m_service.addFault({.method = "POST", .path = "/api/encryption/pairings/*", .count = 1, .status = 409,
+                        .body = R"({"error":"pairing_answered","message":"This pairing was answered already."})"});
+    run((*b)->requestApproval());
+
+    advance(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests("POST", "/approve") == 1 && m_clock.pendingCount() == 2; }, 5000));
+    advance(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clock.pendingCount() == 2; }, 5000));
+
+    EXPECT_EQ(requests("POST", "/approve"), 1);
+    EXPECT_FALSE((*a)->pairingApproval());
+    EXPECT_FALSE((*b)->pairingRequest()->code);
+    EXPECT_TRUE(a->eventsNamed(u"pairing_finished"_s).isEmpty());
+}
+
 TEST_F(PairingTest, ARefusedRequestShowsTheServiceFailure)
 {
     m_service.addFault({.method = "POST", .path = "/api/encryption/pairings", .count = 1, .status = 503,
