@@ -132,31 +132,37 @@ public:
         std::optional<QString> supportCode; // failed
         Retry retry = Retry::copy;         // failed
 
+        static OlderScripts of(Kind kind)
+        {
+            OlderScripts value;
+            value.kind = kind;
+            return value;
+        }
         static OlderScripts idle() { return {}; }
-        static OlderScripts copying() { return {Kind::copying}; }
+        static OlderScripts copying() { return of(Kind::copying); }
         static OlderScripts copied(int count, QString folder)
         {
-            OlderScripts value{Kind::copied};
+            OlderScripts value = of(Kind::copied);
             value.count = count;
             value.folder = std::move(folder);
             return value;
         }
         static OlderScripts running(int done, int total)
         {
-            OlderScripts value{Kind::running};
+            OlderScripts value = of(Kind::running);
             value.done = done;
             value.total = total;
             return value;
         }
         static OlderScripts finished(int count)
         {
-            OlderScripts value{Kind::done};
+            OlderScripts value = of(Kind::done);
             value.count = count;
             return value;
         }
         static OlderScripts failed(QString message, std::optional<QString> supportCode, Retry retry)
         {
-            OlderScripts value{Kind::failed};
+            OlderScripts value = of(Kind::failed);
             value.message = std::move(message);
             value.supportCode = std::move(supportCode);
             value.retry = retry;
