@@ -13,7 +13,7 @@
 
 namespace {
 
-QString tr(const char* text)
+QString localized(const char* text)
 {
     return withPlatformWords(QCoreApplication::translate("EncryptionDoneView", text));
 }
@@ -26,25 +26,30 @@ EncryptionDoneView::EncryptionDoneView(NativeEncryptionController& controller, P
     , m_purpose(purpose)
 {
     QVBoxLayout* layout = makeEncryptionScreenFrame(*this, 20);
-    m_header = new EncryptionSheetHeader(QStringLiteral("checkmark.shield"), tr("Your scripts are private"), {}, this);
+    m_header = new EncryptionSheetHeader(QStringLiteral("checkmark.shield"), localized("Your scripts are private"), {}, this);
     layout->addWidget(m_header);
     m_error = new EncryptionErrorText(this);
     layout->addWidget(m_error);
     m_offer = EncryptionScreenStyle::wrappingLabel(
-        tr("A recovery key is a good second way back in, in case you ever sign in somewhere without your Apple "
+        localized("A recovery key is a good second way back in, in case you ever sign in somewhere without your Apple "
            "Account."),
         this);
     m_offer->setAlignment(Qt::AlignHCenter);
     m_offer->setMaximumWidth(440);
+    m_offer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     EncryptionScreenStyle::setTextColor(*m_offer, EncryptionScreenStyle::secondary(*this));
-    layout->addWidget(m_offer, 0, Qt::AlignHCenter);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch();
+    centred->addWidget(m_offer, 100);
+    centred->addStretch();
+    layout->addLayout(centred);
 
     auto* row = new QHBoxLayout;
     row->addStretch();
-    m_saveRecoveryKey = new QPushButton(tr("Save a recovery key too"), this);
+    m_saveRecoveryKey = new QPushButton(localized("Save a recovery key too"), this);
     m_saveRecoveryKey->setAutoDefault(false);
     row->addWidget(m_saveRecoveryKey);
-    m_done = new QPushButton(tr("Done"), this);
+    m_done = new QPushButton(localized("Done"), this);
     EncryptionScreenStyle::makeDefaultAction(*m_done);
     row->addWidget(m_done);
     layout->addLayout(row);
@@ -79,11 +84,11 @@ void EncryptionDoneView::refresh()
 {
     const bool failed = showsFailure();
     m_header->setVisible(!failed);
-    m_header->setTexts(tr("Your scripts are private"),
+    m_header->setTexts(localized("Your scripts are private"),
                        isKeychainVariant()
-                           ? tr("Your key is in iCloud Keychain, so every Mac signed in to your Apple Account unlocks "
+                           ? localized("Your key is in iCloud Keychain, so every Mac signed in to your Apple Account unlocks "
                                 "on its own.")
-                           : tr("Keep your recovery key safe. You'll need it to unlock a new device if you can't "
+                           : localized("Keep your recovery key safe. You'll need it to unlock a new device if you can't "
                                 "approve it from this Mac."));
     m_error->setError(failed ? m_controller.errorMessage() : std::nullopt, m_controller.errorSupportCode());
     const bool offer = offersRecoveryKey();

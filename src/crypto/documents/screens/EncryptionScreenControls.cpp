@@ -189,6 +189,9 @@ EncryptionErrorText::EncryptionErrorText(QWidget* parent)
 void EncryptionErrorText::setError(const std::optional<QString>& message, const std::optional<QString>& supportCode)
 {
     m_message->setText(message.value_or(QString()));
+    // As wide as its text on one line, or the room there is: the symbol stays beside the text.
+    m_message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_message->setMaximumWidth(m_message->fontMetrics().horizontalAdvance(m_message->text()) + 4);
     m_supportCode->setCode(message ? supportCode : std::nullopt, Qt::AlignHCenter);
     setVisible(message.has_value());
 }

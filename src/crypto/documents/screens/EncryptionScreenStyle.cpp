@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
@@ -31,8 +32,10 @@ QFont font(TextStyle style, QFont::Weight weight)
 
 QFont monospaced(double pointSize, QFont::Weight weight)
 {
+    // Sizes are given against a body text of 13, like the other text styles.
     QFont result = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    result.setPointSizeF(pointSize);
+    const QFont body = font(TextStyle::body);
+    result.setPointSizeF((body.pointSizeF() > 0 ? body.pointSizeF() : 10.0) * pointSize / 13.0);
     result.setWeight(weight);
     return result;
 }
@@ -81,7 +84,13 @@ QLabel* wrappingLabel(const QString& text, QWidget* parent)
 
 void makeDefaultAction(QPushButton& button)
 {
+    const QPalette plain = button.palette();
     LibraryStyle::makeProminent(button);
+    // Disabled, it looks like any disabled button.
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::Disabled, QPalette::Button, plain.color(QPalette::Disabled, QPalette::Button));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, plain.color(QPalette::Disabled, QPalette::ButtonText));
+    button.setPalette(palette);
     button.setDefault(true);
     button.setAutoDefault(true);
 }

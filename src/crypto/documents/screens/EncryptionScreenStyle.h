@@ -14,7 +14,7 @@ namespace EncryptionScreenStyle {
 enum class TextStyle { title2, title3, headline, body, callout, caption };
 
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
-// The fixed-pitch face at `pointSize`.
+// The fixed-pitch face at `pointSize` against a body text of 13, like the other styles.
 QFont monospaced(double pointSize, QFont::Weight weight = QFont::Normal);
 
 QColor secondary(const QWidget& widget);

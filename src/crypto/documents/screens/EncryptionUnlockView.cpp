@@ -14,14 +14,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using EncryptionScreenStyle::TextStyle;
 
 namespace {
 
-QString tr(const char* text)
+QString localized(const char* text)
 {
     return withPlatformWords(QCoreApplication::translate("EncryptionUnlockView", text));
 }
@@ -43,42 +42,39 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
 {
     QVBoxLayout* layout = makeEncryptionScreenFrame(*this, 20);
     layout->addWidget(new EncryptionSheetHeader(
-        QStringLiteral("lock"), tr("Unlock your scripts on this Mac"),
-        tr("Your cloud scripts and notes are encrypted so only you can read them. Use one of these to unlock them "
+        QStringLiteral("lock"), localized("Unlock your scripts on this Mac"),
+        localized("Your cloud scripts and notes are encrypted so only you can read them. Use one of these to unlock them "
            "here."),
         this));
 
-    m_content = new QStackedWidget(this);
+    // One page of content per mode; only the current one is shown, so only it takes room.
+    auto* content = new QVBoxLayout;
+    content->setSpacing(0);
 
     // Options.
     auto* options = new QWidget;
     auto* optionsLayout = new QVBoxLayout(options);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
     optionsLayout->setSpacing(0);
-    m_passkey = new EncryptionOptionButton(QStringLiteral("person.badge.key"), tr("Use your passkey"),
-                                           tr("One step, with Touch ID or your device's passcode."),
+    m_passkey = new EncryptionOptionButton(QStringLiteral("person.badge.key"), localized("Use your passkey"),
+                                           localized("One step, with Touch ID or your device's passcode."),
                                            [this] { m_controller.unlockWithPasskey(); });
     m_passkeyDivider = new InspectorDivider(52);
     m_approve = new EncryptionOptionButton(QStringLiteral("laptopcomputer.and.iphone"),
-                                           tr("Approve from your other device"),
-                                           tr("On a Mac or browser where your scripts are already unlocked."), [this] {
+                                           localized("Approve from your other device"),
+                                           localized("On a Mac or browser where your scripts are already unlocked."), [this] {
                                                setMode(Mode::approve);
                                                m_controller.requestApproval();
                                            });
     m_recoveryKeyDivider = new InspectorDivider(52);
-    m_recoveryKeyOption = new EncryptionOptionButton(QStringLiteral("key"), tr("Enter your recovery key"),
-                                                     tr("The 28 letters and numbers you saved when you set this up."),
+    m_recoveryKeyOption = new EncryptionOptionButton(QStringLiteral("key"), localized("Enter your recovery key"),
+                                                     localized("The 28 letters and numbers you saved when you set this up."),
                                                      [this] { setMode(Mode::recoveryKey); });
     for (QWidget* item : {static_cast<QWidget*>(m_passkey), m_passkeyDivider, static_cast<QWidget*>(m_approve),
                           m_recoveryKeyDivider, static_cast<QWidget*>(m_recoveryKeyOption)})
         optionsLayout->addWidget(item);
     m_optionsCard = new InspectorCard(options);
-    auto* optionsPage = new QWidget;
-    auto* optionsPageLayout = new QVBoxLayout(optionsPage);
-    optionsPageLayout->setContentsMargins(0, 0, 0, 0);
-    optionsPageLayout->addWidget(m_optionsCard);
-    optionsPageLayout->addStretch();
-    m_content->addWidget(optionsPage);
+    m_pages << m_optionsCard;
 
     // Approve.
     auto* approve = new EncryptionBox;
@@ -94,7 +90,7 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
     failureRow->addWidget(m_failureText, 1);
     failureRow->addStretch();
     approveLayout->addLayout(failureRow);
-    m_startAgain = new QPushButton(tr("Start Again"), approve);
+    m_startAgain = new QPushButton(localized("Start Again"), approve);
     m_startAgain->setAutoDefault(false);
     approveLayout->addWidget(m_startAgain, 0, Qt::AlignHCenter);
     m_approveText = secondaryLabel({}, approve);
@@ -114,47 +110,49 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
     waiting->addWidget(m_waitingText);
     waiting->addStretch();
     approveLayout->addWidget(m_waitingRow);
-    m_content->addWidget(approve);
+    m_pages << approve;
 
     // Recovery key.
     auto* recovery = new EncryptionBox;
     auto* recoveryLayout = new QVBoxLayout(recovery);
     recoveryLayout->setContentsMargins(16, 16, 16, 16);
     recoveryLayout->setSpacing(8);
-    auto* title = new QLabel(tr("Recovery key"), recovery);
+    auto* title = new QLabel(localized("Recovery key"), recovery);
     title->setFont(EncryptionScreenStyle::font(TextStyle::headline));
     recoveryLayout->addWidget(title);
     m_field = new QLineEdit(recovery);
     m_field->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"));
-    m_field->setFont(EncryptionScreenStyle::monospaced(EncryptionScreenStyle::font(TextStyle::title3).pointSizeF()));
-    m_field->setAccessibleName(tr("Recovery key"));
+    m_field->setFont(EncryptionScreenStyle::monospaced(15));
+    m_field->setAccessibleName(localized("Recovery key"));
     m_field->installEventFilter(this);
     recoveryLayout->addWidget(m_field);
-    auto* hint = secondaryLabel(tr("Dashes and capitals are optional."), recovery, Qt::AlignLeft);
+    auto* hint = secondaryLabel(localized("Dashes and capitals are optional."), recovery, Qt::AlignLeft);
     hint->setFont(EncryptionScreenStyle::font(TextStyle::caption));
     recoveryLayout->addWidget(hint);
-    m_content->addWidget(recovery);
-    layout->addWidget(m_content);
+    m_pages << recovery;
+    for (QWidget* page : m_pages)
+        content->addWidget(page);
+    layout->addLayout(content);
 
     m_error = new EncryptionErrorText(this);
     layout->addWidget(m_error);
 
     auto* row = new QHBoxLayout;
-    m_otherWays = new QPushButton(tr("Other Ways to Unlock"), this);
+    m_otherWays = new QPushButton(localized("Other Ways to Unlock"), this);
     m_otherWays->setAutoDefault(false);
     row->addWidget(m_otherWays);
     row->addStretch();
     m_progress = makeSmallProgress(this);
     row->addWidget(m_progress);
-    m_notNow = new QPushButton(tr("Not Now"), this);
+    m_notNow = new QPushButton(localized("Not Now"), this);
     m_notNow->setAutoDefault(false);
     row->addWidget(m_notNow);
-    m_unlock = new QPushButton(tr("Unlock"), this);
+    m_unlock = new QPushButton(localized("Unlock"), this);
     EncryptionScreenStyle::makeDefaultAction(*m_unlock);
     row->addWidget(m_unlock);
     layout->addLayout(row);
 
-    auto* footnote = secondaryLabel(tr("Scripts on this Mac open as usual while your cloud scripts are locked."), this);
+    auto* footnote = secondaryLabel(localized("Scripts on this Mac open as usual while your cloud scripts are locked."), this);
     footnote->setFont(EncryptionScreenStyle::font(TextStyle::caption));
     layout->addWidget(footnote);
 
@@ -222,12 +220,8 @@ void EncryptionUnlockView::unlock()
 
 void EncryptionUnlockView::refresh()
 {
-    m_content->setCurrentIndex(int(m_mode));
-    // Only the current page counts towards the screen's height.
-    for (int index = 0; index < m_content->count(); ++index)
-        m_content->widget(index)->setSizePolicy(QSizePolicy::Preferred,
-                                                index == int(m_mode) ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    m_content->adjustSize();
+    for (int index = 0; index < m_pages.size(); ++index)
+        m_pages[index]->setVisible(index == int(m_mode));
 
     const bool passkey = m_controller.canUnlockWithPasskey();
     const bool recoveryKey = m_controller.hasRecoveryKey();
@@ -244,15 +238,18 @@ void EncryptionUnlockView::refresh()
     m_failureIcon->setVisible(failed);
     m_failureText->setVisible(failed);
     m_failureText->setText(failed ? *request->failure : QString());
+    // As wide as its text, so the symbol stays beside it.
+    m_failureText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_failureText->setMaximumWidth(m_failureText->fontMetrics().horizontalAdvance(m_failureText->text()) + 4);
     m_startAgain->setVisible(failed);
     m_approveText->setVisible(!failed);
-    m_approveText->setText(coded ? tr("Your other device shows a code. Approve there if it matches this one.")
-                                 : tr("Open Quirewell on a Mac or in a browser where your scripts are unlocked. It "
+    m_approveText->setText(coded ? localized("Your other device shows a code. Approve there if it matches this one.")
+                                 : localized("Open Quirewell on a Mac or in a browser where your scripts are unlocked. It "
                                       "will ask you to approve this Mac."));
     m_code->setVisible(coded);
     m_code->setCode(coded ? *request->code : QString());
     m_waitingRow->setVisible(!failed);
-    m_waitingText->setText(coded ? tr("Waiting for approval") : tr("Waiting for your other device"));
+    m_waitingText->setText(coded ? localized("Waiting for approval") : localized("Waiting for your other device"));
 
     m_error->setError(m_controller.errorMessage(), m_controller.errorSupportCode());
     m_otherWays->setVisible(m_mode != Mode::options);

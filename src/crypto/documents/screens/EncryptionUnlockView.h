@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class EncryptionErrorText;
@@ -10,7 +11,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 
 // Unlocks the account key on this computer: a passkey, approval from another device, or the recovery key.
 // Every step is a controller operation; the screen keeps only its mode and the typed recovery key.
@@ -56,7 +56,7 @@ private:
     NativeEncryptionController& m_controller;
     Mode m_mode;
 
-    QStackedWidget* m_content;
+    QList<QWidget*> m_pages; // by mode
     QWidget* m_optionsCard;
     EncryptionOptionButton* m_passkey;
     QWidget* m_passkeyDivider;

@@ -74,6 +74,7 @@ void NativeEncryptionSheet::followRecoveryKey()
     }
     m_screen = next;
     layout()->addWidget(m_screen);
+    m_screen->show();
 }
 
 void NativeEncryptionSheet::reject()
@@ -92,8 +93,9 @@ bool NativeEncryptionSheet::event(QEvent* event)
 
 void NativeEncryptionSheet::closeEvent(QCloseEvent* event)
 {
+    // The title bar's close button: only the controller closes the sheet.
     if (m_finishing)
-        QDialog::closeEvent(event);
+        event->accept();
     else
         event->ignore();
 }
@@ -103,7 +105,7 @@ void NativeEncryptionSheet::finish()
     if (m_finishing)
         return;
     m_finishing = true;
-    close();
+    done(QDialog::Rejected);
 }
 
 // --- NativeEncryptionSheetPresenter ---

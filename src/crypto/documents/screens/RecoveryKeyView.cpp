@@ -25,11 +25,6 @@ using EncryptionScreenStyle::TextStyle;
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("RecoveryKeyView", text);
-}
-
 // The key on the control background, edged in the separator colour.
 class RecoveryKeyText : public QLabel {
 public:
@@ -89,7 +84,13 @@ RecoveryKeyView::RecoveryKeyView(NativeEncryptionController& controller, QString
     boxLayout->setContentsMargins(16, 16, 16, 16);
     boxLayout->setSpacing(14);
     m_key = new RecoveryKeyText(m_recoveryKey, box);
-    m_key->setFont(EncryptionScreenStyle::monospaced(20, QFont::DemiBold));
+    // On one line, never cut: a desktop font too wide for the box is drawn smaller instead.
+    QFont keyFont = EncryptionScreenStyle::monospaced(20, QFont::DemiBold);
+    const int room = EncryptionScreenStyle::screenWidth - 2 * EncryptionScreenStyle::screenPadding - 2 * 16 - 16;
+    const int wide = QFontMetrics(keyFont).horizontalAdvance(m_recoveryKey);
+    if (wide > room)
+        keyFont.setPointSizeF(keyFont.pointSizeF() * room / wide);
+    m_key->setFont(keyFont);
     m_key->setAlignment(Qt::AlignCenter);
     m_key->setContentsMargins(0, 14, 0, 14);
     m_key->setTextFormat(Qt::PlainText);
@@ -120,8 +121,7 @@ RecoveryKeyView::RecoveryKeyView(NativeEncryptionController& controller, QString
     confirmation->addWidget(prompt);
     m_lastFour = new QLineEdit(this);
     m_lastFour->setPlaceholderText(QStringLiteral("XXXX"));
-    QFont fieldFont = EncryptionScreenStyle::monospaced(EncryptionScreenStyle::font(TextStyle::title3).pointSizeF(),
-                                                        QFont::DemiBold);
+    QFont fieldFont = EncryptionScreenStyle::monospaced(15, QFont::DemiBold);
     m_lastFour->setFont(fieldFont);
     m_lastFour->setAlignment(Qt::AlignCenter);
     m_lastFour->setFixedWidth(120);

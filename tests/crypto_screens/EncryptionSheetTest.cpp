@@ -1,0 +1,290 @@
+// The unlock screen and the encryption sheet over a controller whose published values the tests set.
+#include "ScreenTestSupport.h"
+
+#include "crypto/documents/screens/EncryptionDoneView.h"
+#include "crypto/documents/screens/EncryptionScreenControls.h"
+#include "crypto/documents/screens/EncryptionSetupView.h"
+#include "crypto/documents/screens/EncryptionUnlockView.h"
+#include "crypto/documents/screens/NativeEncryptionSheet.h"
+#include "crypto/documents/screens/PairingCodeText.h"
+#include "crypto/documents/screens/RecoveryKeyView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ScreenTest;
+using Mode = EncryptionUnlockView::Mode;
+using Sheet = NativeEncryptionController::Sheet;
+using Stage = NativeEncryptionController::SetupStage;
+using StatusKind = NativeEncryptionController::Status::Kind;
+
+class UnlockScreen : public ::testing::Test {
+protected:
+    Fixture fixture;
+    NativeEncryptionController& controller = *fixture.controller;
+    NativeEncryptionControllerTesting& testing = *fixture.testing;
+
+    void SetUp() override { testing.setStatus(StatusKind::locked); }
+};
+
+TEST_F(UnlockScreen, theCardOffersApprovalAloneWithoutARecoveryKeyOrPasskey)
+{
+    testing.setAccount(account({method("m1", "icloud")}));
+    EncryptionUnlockView view(controller);
+    view.show();
+
+    EXPECT_FALSE(view.passkeyOption()->isVisible());
+    EXPECT_FALSE(view.passkeyDivider()->isVisible());
+    EXPECT_TRUE(view.approveOption()->isVisible());
+    EXPECT_FALSE(view.recoveryKeyDivider()->isVisible());
+    EXPECT_FALSE(view.recoveryKeyOption()->isVisible());
+    EXPECT_FALSE(view.otherWaysButton()->isVisible());
+    EXPECT_FALSE(view.unlockButton()->isVisible());
+    snapshot(view, "unlock-options-approval-only");
+}
+
+TEST_F(UnlockScreen, aRecoveryKeyMethodAddsItsOptionAfterApprovalBehindADivider)
+{
+    testing.setAccount(account({method("m1", "recovery-key")}));
+    EncryptionUnlockView view(controller);
+    view.show();
+
+    EXPECT_TRUE(view.recoveryKeyDivider()->isVisible());
+    EXPECT_TRUE(view.recoveryKeyOption()->isVisible());
+    EXPECT_LT(view.approveOption()->y(), view.recoveryKeyOption()->y());
+    snapshot(view, "unlock-options");
+
+    testing.setWorking(true);
+    EXPECT_FALSE(view.optionsCard()->isEnabled());
+    EXPECT_TRUE(view.progress()->isVisible());
+    snapshot(view, "unlock-options-working");
+}
+
+TEST_F(UnlockScreen, theTypedKeyOutlivesOtherWaysAndReturnSubmitsEvenAnEmptyField)
+{
+    testing.setAccount(account({method("m1", "recovery-key")}));
+    EncryptionUnlockView view(controller);
+    view.show();
+
+    QTest::mouseClick(view.recoveryKeyOption(), Qt::LeftButton);
+    ASSERT_EQ(view.mode(), Mode::recoveryKey);
+    EXPECT_FALSE(view.unlockButton()->isEnabled());
+    QTest::keyClick(view.recoveryKeyField(), Qt::Key_Return);
+    EXPECT_EQ(controller.errorMessage(), "A recovery key is 28 letters and numbers.");
+    EXPECT_TRUE(view.errorText()->isVisible());
+    snapshot(view, "unlock-recovery-key-error");
+
+    QTest::keyClicks(view.recoveryKeyField(), "7k2q fm9x");
+    EXPECT_TRUE(view.unlockButton()->isEnabled());
+    EXPECT_TRUE(view.unlockButton()->isDefault());
+    QTest::mouseClick(view.otherWaysButton(), Qt::LeftButton);
+    EXPECT_EQ(view.mode(), Mode::options);
+    EXPECT_FALSE(controller.errorMessage());
+    EXPECT_FALSE(view.errorText()->isVisible());
+    QTest::mouseClick(view.recoveryKeyOption(), Qt::LeftButton);
+
+    EXPECT_EQ(view.recoveryKeyField()->text(), "7k2q fm9x");
+    snapshot(view, "unlock-recovery-key");
+}
+
+TEST_F(UnlockScreen, approvalShowsWaitingThenTheCodeThenTheFailureWithStartAgain)
+{
+    testing.setAccount(account({}));
+    EncryptionUnlockView view(controller, Mode::approve);
+    view.show();
+
+    EXPECT_EQ(view.approveText()->text(), "Open Quirewell on a computer or in a browser where your scripts are "
+                                          "unlocked. It will ask you to approve this computer.");
+    EXPECT_EQ(view.waitingText()->text(), "Waiting for your other device");
+    EXPECT_FALSE(view.codeText()->isVisible());
+    EXPECT_TRUE(view.otherWaysButton()->isVisible());
+    snapshot(view, "unlock-approve-waiting");
+
+    testing.setPairingRequest(NativeEncryptionController::PairingRequest{"p1", QStringLiteral("123456"), std::nullopt});
+    EXPECT_TRUE(view.codeText()->isVisible());
+    EXPECT_EQ(view.codeText()->text(), "123 456");
+    EXPECT_EQ(view.waitingText()->text(), "Waiting for approval");
+    snapshot(view, "unlock-approve-code");
+
+    testing.setPairingRequest(NativeEncryptionController::PairingRequest{
+        "p1", QStringLiteral("123456"), QStringLiteral("Your other device declined. Start again if that wasn't meant.")});
+    EXPECT_TRUE(view.failureText()->isVisible());
+    EXPECT_EQ(view.failureText()->text(), "Your other device declined. Start again if that wasn't meant.");
+    EXPECT_TRUE(view.startAgainButton()->isVisible());
+    EXPECT_FALSE(view.codeText()->isVisible());
+    EXPECT_FALSE(view.waitingText()->isVisible());
+    snapshot(view, "unlock-approve-failed");
+}
+
+TEST(PairingCodeText, groupsSixDigitsAndLeavesAnythingElse)
+{
+    EXPECT_EQ(PairingCodeText::grouped("123456"), "123 456");
+    EXPECT_EQ(PairingCodeText::grouped("967295"), "967 295");
+    EXPECT_EQ(PairingCodeText::grouped("12345"), "12345");
+    EXPECT_EQ(PairingCodeText::grouped("12a456"), "12a456");
+}
+
+// ---- The sheet
+
+class EncryptionSheet : public UnlockScreen {
+protected:
+    QMainWindow window;
+
+    void SetUp() override
+    {
+        UnlockScreen::SetUp();
+        window.resize(900, 640);
+        window.show();
+    }
+};
+
+TEST_F(EncryptionSheet, escapeAndClosingDoNothingUntilTheControllersSheetClears)
+{
+    testing.setAccount(account({method("m1", "recovery-key")}));
+    testing.setSheet(Sheet::unlock);
+    NativeEncryptionSheetPresenter presenter(controller, &window);
+    QPointer<NativeEncryptionSheet> sheet = presenter.current();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    auto* unlock = qobject_cast<EncryptionUnlockView*>(sheet->screen());
+    ASSERT_TRUE(unlock);
+    QTest::mouseClick(unlock->recoveryKeyOption(), Qt::LeftButton);
+
+    QTest::keyClick(unlock->recoveryKeyField(), Qt::Key_Escape);
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->close();
+    EXPECT_TRUE(sheet->isVisible());
+    snapshot(*sheet, "sheet-unlock");
+
+    QTest::mouseClick(unlock->notNowButton(), Qt::LeftButton);
+    EXPECT_FALSE(controller.sheet());
+    QTest::qWait(0);
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+}
+
+TEST_F(EncryptionSheet, escapeAnswersNotNowAmongTheOptions)
+{
+    testing.setAccount(account({}));
+    testing.setSheet(Sheet::unlock);
+    NativeEncryptionSheetPresenter presenter(controller, &window);
+    QPointer<NativeEncryptionSheet> sheet = presenter.current();
+    ASSERT_TRUE(sheet);
+    sheet->activateWindow();
+
+    QTest::keyClick(sheet->screen(), Qt::Key_Escape);
+
+    EXPECT_FALSE(controller.sheet());
+    QTest::qWait(0);
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+}
+
+TEST_F(EncryptionSheet, aHeldBackSheetWaitsForTheWindowsOwnSheets)
+{
+    bool heldBack = true;
+    testing.setSheet(Sheet::unlock);
+    NativeEncryptionSheetPresenter presenter(controller, &window, [&] { return heldBack; });
+    EXPECT_FALSE(presenter.current());
+
+    heldBack = false;
+    presenter.recheck();
+
+    ASSERT_TRUE(presenter.current());
+    EXPECT_TRUE(presenter.current()->isVisible());
+}
+
+TEST_F(EncryptionSheet, aNewRecoveryKeyIsShownForReplacingAndCancelClosesTheSheet)
+{
+    testing.setStatus(StatusKind::unlocked);
+    testing.setHoldsAccountKey(true);
+    NativeEncryptionSheetPresenter presenter(controller, &window);
+
+    controller.presentNewRecoveryKey();
+
+    QPointer<NativeEncryptionSheet> sheet = presenter.current();
+    ASSERT_TRUE(sheet);
+    auto* shown = qobject_cast<RecoveryKeyView*>(sheet->screen());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isReplacing());
+    EXPECT_EQ(shown->recoveryKey(), controller.pendingRecoveryKey());
+    snapshot(*sheet, "sheet-new-recovery-key");
+
+    QTest::mouseClick(shown->leadingButton(), Qt::LeftButton);
+
+    EXPECT_FALSE(controller.sheet());
+    QTest::qWait(0);
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+}
+
+TEST_F(EncryptionSheet, aKeyThatCouldNotBeMadeShowsTheErrorNeitherSuccessNorAnOldKey)
+{
+    // After an earlier Cancel the stage still carries that key, but its wrap is gone.
+    testing.setStatus(StatusKind::unlocked);
+    testing.setStage(Stage::showing(key));
+    testing.setError(QStringLiteral("Quirewell couldn't make a recovery key. Try again."));
+    testing.setSheet(Sheet::newRecoveryKey);
+    NativeEncryptionSheetPresenter presenter(controller, &window);
+
+    QPointer<NativeEncryptionSheet> sheet = presenter.current();
+    ASSERT_TRUE(sheet);
+    auto* done = qobject_cast<EncryptionDoneView*>(sheet->screen());
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(done->showsFailure());
+    EXPECT_FALSE(done->header()->isVisible());
+    EXPECT_TRUE(done->errorText()->isVisible());
+    EXPECT_EQ(done->errorText()->message(), "Quirewell couldn't make a recovery key. Try again.");
+    EXPECT_FALSE(sheet->findChild<RecoveryKeyView*>());
+    snapshot(*sheet, "sheet-new-recovery-key-failed");
+
+    QTest::mouseClick(done->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(controller.sheet());
+    QTest::qWait(0);
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+}
+
+TEST_F(EncryptionSheet, theNewKeySheetSwapsToTheDoneScreenWhenTheStageMovesOn)
+{
+    testing.setStatus(StatusKind::unlocked);
+    testing.setHoldsAccountKey(true);
+    NativeEncryptionSheetPresenter presenter(controller, &window);
+    controller.presentNewRecoveryKey();
+    QPointer<NativeEncryptionSheet> sheet = presenter.current();
+    ASSERT_TRUE(sheet);
+
+    testing.setStage(Stage::done(NativeEncryptionAccount::Method::Kind::recoveryKey));
+
+    EXPECT_TRUE(sheet->isVisible());
+    auto* done = qobject_cast<EncryptionDoneView*>(sheet->screen());
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(done->showsFailure());
+    EXPECT_TRUE(done->header()->isVisible());
+    snapshot(*sheet, "sheet-new-recovery-key-done");
+}
+
+TEST_F(EncryptionSheet, theSetupSheetOpensAtTheChoiceAndReturnsThereAfterDone)
+{
+    testing.setStatus(StatusKind::needsSetup);
+    NativeEncryptionSheetPresenter presenter(controller, &window);
+    controller.presentSetup();
+    QPointer<NativeEncryptionSheet> sheet = presenter.current();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(qobject_cast<EncryptionSetupChoice*>(sheet->screen()));
+    snapshot(*sheet, "sheet-setup");
+
+    testing.setStage(Stage::done(NativeEncryptionAccount::Method::Kind::recoveryKey));
+    auto* done = qobject_cast<EncryptionDoneView*>(sheet->screen());
+    ASSERT_TRUE(done);
+    QTest::keyClick(done->doneButton(), Qt::Key_Return);
+    QTest::mouseClick(done->doneButton(), Qt::LeftButton);
+
+    EXPECT_FALSE(controller.sheet());
+    EXPECT_EQ(controller.setupStage(), Stage::choose());
+    QTest::qWait(0);
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+}
