@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using Testing = NativeEncryptionControllerTesting;
+namespace Testing = PanelTesting;
 using Kind = NativeEncryptionController::Status::Kind;
 using Status = NativeEncryptionController::Status;
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using Testing = NativeEncryptionControllerTesting;
+namespace Testing = PanelTesting;
 using Kind = NativeEncryptionController::Status::Kind;
 using State = NativeEncryptionAccount::State;
 using Status = NativeEncryptionController::Status;

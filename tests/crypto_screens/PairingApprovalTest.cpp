@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using Testing = NativeEncryptionControllerTesting;
+namespace Testing = PanelTesting;
 using Approval = NativeEncryptionController::PairingApproval;
 
 TEST(NativePairingNoticePresenter, showsAWaitingRequestAtOnceAndOnePanelPerRequest)

@@ -1,41 +1,51 @@
 #pragma once
 
-// Screen tests set the encryption controller's published values directly; its setters only store and
-// notify, as the controller's own operations do.
+// The panels' tests: a controller without services, methods and accounts, and the published values set
+// directly (the controller's setters only store and notify, as its own operations do).
 
+#include "crypto_screens/ScreenTestSupport.h"
 #include "service/encryption/NativeEncryptionController.h"
 
 #include <memory>
 
-class NativeEncryptionControllerTesting {
-public:
-    using Controller = NativeEncryptionController;
+// The published values set through the screens' test access, one call each.
+namespace PanelTesting {
 
-    static void setStatus(Controller& c, const Controller::Status& value) { c.setStatus(value); }
-    static void setAccount(Controller& c, const std::optional<NativeEncryptionAccount>& value) { c.setAccount(value); }
-    static void setSheet(Controller& c, std::optional<Controller::Sheet> value) { c.setSheet(value); }
-    static void setError(Controller& c, std::optional<QString> message, std::optional<QString> code)
-    {
-        c.setErrorMessage(message);
-        c.setErrorSupportCode(code);
-    }
-    static void setIsWorking(Controller& c, bool value) { c.setIsWorking(value); }
-    static void setPairingApproval(Controller& c, const std::optional<Controller::PairingApproval>& value)
-    {
-        c.setPairingApproval(value);
-    }
-    static void setApprovalError(Controller& c, std::optional<QString> message, std::optional<QString> code)
-    {
-        c.setApprovalError(message);
-        c.setApprovalSupportCode(code);
-    }
-    static void setUnavailableSupportCode(Controller& c, std::optional<QString> code)
-    {
-        c.setUnavailableSupportCode(code);
-    }
-    static void setOlderScripts(Controller& c, const Controller::OlderScripts& value) { c.setOlderScripts(value); }
-    static void setOlderScriptsCardHidden(Controller& c, bool value) { c.setOlderScriptsCardHidden(value); }
-};
+using Controller = NativeEncryptionController;
+
+inline void setStatus(Controller& c, const Controller::Status& value) { NativeEncryptionControllerTesting(c).setStatus(value); }
+inline void setAccount(Controller& c, const std::optional<NativeEncryptionAccount>& value)
+{
+    NativeEncryptionControllerTesting(c).setAccount(value);
+}
+inline void setSheet(Controller& c, std::optional<Controller::Sheet> value) { NativeEncryptionControllerTesting(c).setSheet(value); }
+inline void setError(Controller& c, std::optional<QString> message, std::optional<QString> code)
+{
+    NativeEncryptionControllerTesting(c).setError(message, code);
+}
+inline void setIsWorking(Controller& c, bool value) { NativeEncryptionControllerTesting(c).setWorking(value); }
+inline void setPairingApproval(Controller& c, const std::optional<Controller::PairingApproval>& value)
+{
+    NativeEncryptionControllerTesting(c).setPairingApproval(value);
+}
+inline void setApprovalError(Controller& c, std::optional<QString> message, std::optional<QString> code)
+{
+    NativeEncryptionControllerTesting(c).setApprovalError(message, code);
+}
+inline void setUnavailableSupportCode(Controller& c, std::optional<QString> code)
+{
+    NativeEncryptionControllerTesting(c).setUnavailableSupportCode(code);
+}
+inline void setOlderScripts(Controller& c, const Controller::OlderScripts& value)
+{
+    NativeEncryptionControllerTesting(c).setOlderScripts(value);
+}
+inline void setOlderScriptsCardHidden(Controller& c, bool value)
+{
+    NativeEncryptionControllerTesting(c).setOlderScriptsCardHidden(value);
+}
+
+} // namespace PanelTesting
 
 // A controller with no services: nothing it is asked reaches a service.
 inline std::unique_ptr<NativeEncryptionController> makeScreensController(
