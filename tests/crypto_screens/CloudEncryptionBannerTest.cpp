@@ -1,5 +1,7 @@
 // The locked-library banner's three forms and their buttons, and the not-encrypted label's rule.
 #include "crypto/documents/screens/CloudEncryptionBanner.h"
+#include "crypto/documents/screens/CloudEncryptionNotices.h"
+#include "crypto/documents/screens/OlderScriptsCard.h"
 #include "crypto/documents/screens/NotEncryptedYetLabel.h"
 #include "crypto_screens/ScreensControllerTesting.h"
 #include "support/TestPaths.h"
@@ -141,4 +143,32 @@ TEST(NotEncryptedYetLabel, marksOnlyPlainScriptsWhileTheAccountIsMigrating)
     EXPECT_EQ(label->toolTip(),
               u"Saved before encryption. It’s encrypted the next time you save it, or from the card above."_s);
     line.grab().save(QwTest::artifactDir() + "/not-encrypted-yet-label.png");
+}
+
+TEST(CloudEncryptionNotices, showsTheBannerOverTheCardAndNothingWhenNeitherHasAnythingToSay)
+{
+    auto controller = makeScreensController();
+    Testing::setStatus(*controller, Status::of(Kind::inactive));
+    QWidget column;
+    column.setFixedWidth(700);
+    auto* layout = new QVBoxLayout(&column);
+    auto* notices = new CloudEncryptionNotices(*controller, {});
+    layout->addWidget(notices);
+    layout->addStretch();
+    column.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(notices->isVisible());
+
+    Testing::setStatus(*controller, Status::of(Kind::locked));
+    EXPECT_TRUE(notices->banner()->isVisible());
+    EXPECT_FALSE(notices->card()->isVisible());
+
+    Testing::setStatus(*controller, Status::of(Kind::unlocked));
+    Testing::setAccount(*controller, makeAccount(NativeEncryptionAccount::State::migrating, {}));
+    EXPECT_FALSE(notices->isVisible());
+    notices->setReadable(4, 1);
+    EXPECT_FALSE(notices->banner()->isVisible());
+    EXPECT_TRUE(notices->card()->isVisible());
+    EXPECT_EQ(notices->card()->encryptButton()->text(), u"Encrypt 4 scripts"_s);
+    column.grab().save(QwTest::artifactDir() + "/cloud-encryption-notices-card.png");
 }
