@@ -9,7 +9,9 @@
 #include "app/QuirewellResources.h"
 #include "app/QuirewellTerminationGate.h"
 #include "app/QuirewellWindowActions.h"
+#include "crypto/documents/screens/CloudEncryptionNotices.h"
 #include "library/LibraryWindow.h"
+#include "library/LocalLibraryView.h"
 #include "library/LocalDocumentControllerOpening.h"
 #include "library/LocalDocumentLibrary.h"
 #include "library/QuirewellBrandAssets.h"
@@ -139,6 +141,13 @@ LibraryWindow& QuirewellApp::libraryWindow()
     if (!m_libraryWindow) {
         m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), AutosavePreferences::shared());
         m_commands->install(*m_libraryWindow);
+        if (NativeEncryptionController* encryption = encryptionController()) {
+            UpdateService* updates = m_services.updates;
+            m_libraryWindow->view().setCloudNotices(new CloudEncryptionNotices(*encryption, [updates] {
+                if (updates && updates->canCheckForUpdates())
+                    updates->checkForUpdates();
+            }));
+        }
     }
     return *m_libraryWindow;
 }
@@ -149,8 +158,15 @@ SettingsWindow& QuirewellApp::settingsWindow()
         m_settingsWindow = std::make_unique<SettingsWindow>();
         if (NativeAccessController* access = m_services.account ? m_services.account->accessController() : nullptr)
             m_settingsWindow->showAccount(*access);
+        if (NativeEncryptionController* encryption = encryptionController())
+            m_settingsWindow->showEncryption(*encryption, &QuirewellWindowActions::showLibrary);
     }
     return *m_settingsWindow;
+}
+
+NativeEncryptionController* QuirewellApp::encryptionController() const
+{
+    return m_services.pairingNotices ? m_services.pairingNotices->encryptionController() : nullptr;
 }
 
 void QuirewellApp::start()

@@ -67,6 +67,8 @@ public:
 
 private:
     QCoro::Task<void> closeScriptsThenQuit();
+    // The application's encryption controller, when the services have one.
+    NativeEncryptionController* encryptionController() const;
     void showAbout();
 
     QuirewellServices m_services;

@@ -6,6 +6,7 @@
 #include "app/NativeMainThreadWatchdog.h"
 #include "app/NativeUpdateController.h"
 #include "app/QuirewellDocuments.h"
+#include "app/QuirewellEncryption.h"
 #include "app/QuirewellLocalLibrary.h"
 #include "app/QuirewellRecovery.h"
 #include "service/NativeKeychain.h"
@@ -22,5 +23,6 @@ QuirewellServices QuirewellServices::live()
     services.localLibrary = &QuirewellLocalLibrary::shared();
     services.recovery = &QuirewellRecovery::shared();
     services.updates = &NativeUpdateController::shared();
+    services.pairingNotices = &QuirewellEncryption::shared();
     return services;
 }

@@ -100,10 +100,14 @@ public:
     virtual void showEarlierVersions(ScreenplayDocument& document) = 0;
 };
 
+class NativeEncryptionController;
+
 class PairingNoticeService {
 public:
     virtual ~PairingNoticeService() = default;
     virtual void startPresenter() = 0;
+    // The application-wide encryption controller the notices watch, once there is one.
+    virtual NativeEncryptionController* encryptionController() { return nullptr; }
 };
 
 // The Listen and Analysis opt-in, which follows the signed-in account.

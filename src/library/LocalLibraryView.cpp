@@ -25,8 +25,13 @@ LocalLibraryView::LocalLibraryView(LocalDocumentLibrary& library, AutosavePrefer
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(makeSidebar());
-    m_localPane = new LocalLibraryPane(library, std::move(clock), m_splitter);
-    m_splitter->addWidget(m_localPane);
+    auto* detail = new QWidget(m_splitter);
+    m_detail = new QVBoxLayout(detail);
+    m_detail->setContentsMargins(0, 0, 0, 0);
+    m_detail->setSpacing(0);
+    m_localPane = new LocalLibraryPane(library, std::move(clock), detail);
+    m_detail->addWidget(m_localPane);
+    m_splitter->addWidget(detail);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({210, 770});
@@ -43,6 +48,11 @@ LocalLibraryView::LocalLibraryView(LocalDocumentLibrary& library, AutosavePrefer
 }
 
 LocalLibraryView::~LocalLibraryView() = default;
+
+void LocalLibraryView::setCloudNotices(QWidget* notices)
+{
+    m_detail->insertWidget(0, notices);
+}
 
 QWidget* LocalLibraryView::makeSidebar()
 {

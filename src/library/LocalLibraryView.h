@@ -12,6 +12,7 @@ class LocalLibraryPane;
 class NativeSharedClock;
 class QListWidget;
 class QSplitter;
+class QVBoxLayout;
 
 // The content of the library window: a sidebar of script sources under the wordmark, and the chosen
 // source's list beside it. Signed out, the one source is "Recent", the scripts on this computer.
@@ -35,6 +36,10 @@ public:
     LocalLibraryPane* localPane() const { return m_localPane; }
     QSplitter* splitter() const { return m_splitter; }
 
+    // What the cloud column shows above its scripts (the encryption banner and card); until the cloud
+    // sources arrive it heads the detail side, and it hides itself while it has nothing to say.
+    void setCloudNotices(QWidget* notices);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -47,6 +52,7 @@ private:
     LocalDocumentLibrary& m_library;
     AutosavePreferences& m_autosavePreferences;
     QSplitter* m_splitter = nullptr;
+    QVBoxLayout* m_detail = nullptr;
     QListWidget* m_sidebar = nullptr;
     LocalLibraryPane* m_localPane = nullptr;
     bool m_onScreen = false;

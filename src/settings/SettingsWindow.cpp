@@ -1,5 +1,6 @@
 #include "settings/SettingsWindow.h"
 
+#include "crypto/documents/screens/EncryptionSettingsSection.h"
 #include "document/NativeCloudSyncCoordinator.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "settings/NativeAccountSettingsPane.h"
@@ -42,6 +43,21 @@ void SettingsWindow::showAccount(NativeAccessController& access)
     m_accountPane->setMinimumHeight(260);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_accountPane);
     m_accountPane->show();
+}
+
+void SettingsWindow::showEncryption(NativeEncryptionController& controller, std::function<void()> showLibrary)
+{
+    if (m_encryptionSection)
+        return;
+    m_encryptionSection = new EncryptionSettingsSection(controller, std::move(showLibrary), this);
+    // Below the Account pane, above the closing stretch.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->count() - 1, m_encryptionSection);
+}
+
+EncryptionSettingsSection* SettingsWindow::encryptionSection() const
+{
+    return m_encryptionSection.data();
 }
 
 NativeAccountSettingsPane* SettingsWindow::accountPane() const

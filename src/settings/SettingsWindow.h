@@ -3,11 +3,15 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+class EncryptionSettingsSection;
 class NativeAccessController;
 class NativeAccountSettingsPane;
 class NativeAutoSaveSettingsSection;
 class NativeCloudSyncCoordinator;
 class NativeCloudSyncPreferences;
+class NativeEncryptionController;
 
 // The settings window. Its sections arrive with the preferences they show. The AutoSave-to-cloud
 // section heads the window while a writer is signed in (the coordinator hides AutoSave otherwise).
@@ -29,6 +33,11 @@ public:
     void showAccount(NativeAccessController& access);
     NativeAccountSettingsPane* accountPane() const;
 
+    // Shows "Privacy and encryption" over the application's encryption controller below the Account
+    // pane, once; `showLibrary` brings the library window forward for the sheets it opens.
+    void showEncryption(NativeEncryptionController& controller, std::function<void()> showLibrary);
+    EncryptionSettingsSection* encryptionSection() const;
+
 private:
     void refreshCloudSection();
 
@@ -36,4 +45,5 @@ private:
     QPointer<NativeCloudSyncCoordinator> m_coordinator;
     QPointer<NativeAutoSaveSettingsSection> m_cloudSection;
     QPointer<NativeAccountSettingsPane> m_accountPane;
+    QPointer<EncryptionSettingsSection> m_encryptionSection;
 };

@@ -38,6 +38,19 @@ public:
         m_controller.m_pendingRecovery = Controller::PendingRecovery{formatted, QByteArrayLiteral("wrap")};
     }
     void setHoldsAccountKey(bool holds);
+    void setStatus(const Controller::Status& status) { m_controller.setStatus(status); }
+    void setPairingApproval(const std::optional<Controller::PairingApproval>& approval)
+    {
+        m_controller.setPairingApproval(approval);
+    }
+    void setApprovalError(std::optional<QString> message, std::optional<QString> code)
+    {
+        m_controller.setApprovalError(message);
+        m_controller.setApprovalSupportCode(code);
+    }
+    void setUnavailableSupportCode(std::optional<QString> code) { m_controller.setUnavailableSupportCode(code); }
+    void setOlderScripts(const Controller::OlderScripts& state) { m_controller.setOlderScripts(state); }
+    void setOlderScriptsCardHidden(bool hidden) { m_controller.setOlderScriptsCardHidden(hidden); }
 
 private:
     Controller& m_controller;

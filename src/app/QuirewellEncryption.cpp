@@ -1,0 +1,42 @@
+#include "app/QuirewellEncryption.h"
+
+#include "app/QuirewellAccount.h"
+#include "crypto/documents/screens/NativePairingNoticePresenter.h"
+#include "platform/NativeSystemClock.h"
+#include "service/encryption/NativeEncryptionController.h"
+
+#include <QGuiApplication>
+
+QuirewellEncryption& QuirewellEncryption::shared()
+{
+    static auto* encryption = new QuirewellEncryption;
+    return *encryption;
+}
+
+QuirewellEncryption::QuirewellEncryption() = default;
+
+QuirewellEncryption::~QuirewellEncryption() = default;
+
+NativeEncryptionController& QuirewellEncryption::controller()
+{
+    if (!m_controller) {
+        m_clock = std::make_unique<NativeSystemClock>();
+        auto services = NativeEncryptionController::standard(QuirewellAccount::shared().controller(), m_clock.get());
+        services.isApplicationActive = [] {
+            return !qGuiApp || qGuiApp->applicationState() == Qt::ApplicationActive;
+        };
+        m_controller = std::make_unique<NativeEncryptionController>(std::move(services));
+        if (qGuiApp)
+            connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    m_controller->refresh();
+            });
+    }
+    return *m_controller;
+}
+
+void QuirewellEncryption::startPresenter()
+{
+    NativePairingNoticePresenter::shared().start(&controller());
+    controller().refresh();
+}
