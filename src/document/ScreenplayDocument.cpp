@@ -104,6 +104,7 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
 
 ScreenplayDocument::~ScreenplayDocument()
 {
+    stopCloudSealTimer();
     // Windows belong to the document; a document that goes without close() still takes them along.
     for (const QPointer<QObject>& window : std::as_const(m_windows))
         delete window.data();
@@ -424,22 +425,4 @@ QObject* ScreenplayDocument::readingWindow(ReadingWindow kind) const
         break;
     }
     return m_earlierVersionsWindow.data();
-}
-
-// --- Cloud binding ---
-
-void ScreenplayDocument::sealCloudChanges(std::function<void()> then)
-{
-    if (m_storage == NativeScriptStorage::Cloud && m_cloudSync) {
-        m_cloudSync->sealChanges(std::move(then));
-        return;
-    }
-    if (then)
-        then();
-}
-
-void ScreenplayDocument::detachFromCloud()
-{
-    if (m_cloudSync)
-        m_cloudSync->detach();
 }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class NativeScheduled;
 class QUndoStack;
 
 // One open script: it owns the script model while the script is open, reads a script from any supported
@@ -238,11 +239,34 @@ public:
     bool adoptRandomIdentityIfNeeded(bool force);
 
     // --- Cloud binding ---
+    // A cloud script has no file: its sync object seals, queues and uploads it. Changes are sealed 2 s
+    // after the last one and never later than 5 s after the first one not yet sealed, on the services'
+    // clock (a timer of the event loop without one).
 
-    // Seals a cloud script's pending changes now; `then` runs when they are sealed (at once for any other
-    // script).
+    // Binds the document to its sync object: stored in the cloud, no file, unedited.
+    void becomeCloudScript(std::shared_ptr<DocumentCloudBinding> sync);
+    // Turns a cloud script into the file at `path` (just written by the caller), unedited; notes it as
+    // recent when `recordingRecent` is set, and keeps a "saved" version.
+    void becomeLocal(const QString& path, bool recordingRecent);
+    // A change counted at `at`: (re)starts the seal timer of an edited cloud script.
+    void cloudDocumentChanged(const QDateTime& at);
+    // Seals a cloud script's pending changes now; `then` runs once the sync object reported the seal (at
+    // once when there is nothing to seal). A successful seal marks the document unedited unless it
+    // changed meanwhile.
     void sealCloudChanges(std::function<void()> then = {});
+    // Seals now and completes once the sync object has sealed and queued everything handed to it.
+    QCoro::Task<void> flushCloudChanges();
+    // Stops the seal timer and lets go of the sync object's host link (when it is still this document).
     void detachFromCloud();
+    // Takes the id the cloud gave the script and moves what the stores keep under the old one.
+    void adoptNewIdentity(const QString& id);
+
+    // What the sync object reads and asks of its host.
+    const QuirewellDocumentModel& cloudModel() const { return m_model; }
+    // Puts a model from the cloud into the script (never changing the script's id); not a local change.
+    void applyCloudModel(const QuirewellDocumentModel& model);
+    // The cloud no longer has the script: it stays here, edited and without a file, with a notice.
+    void cloudCopyWasRemoved();
 
 Q_SIGNALS:
     // Published state changed (model, notices, save time, storage, bindings).
@@ -287,6 +311,9 @@ private:
     QCoro::Task<bool> platformCanClose();
     QCoro::Task<void> recount(QList<ScreenplayElement> elements, ScriptMeasure measure, int measureChanges);
     QCoro::Task<bool> sharedCanClose();
+    void stopCloudSealTimer();
+    void cloudSealTimerFired(quint64 generation);
+    void applyCloudModelNow(const QuirewellDocumentModel& model);
 
     ScreenplayDocumentServices m_services;
     QuirewellDocumentModel m_model;
@@ -308,6 +335,9 @@ private:
     std::optional<NativeShareProgress> m_shareProgress;
     NativeShareFreeze m_shareFreeze;
     std::optional<QString> m_storageNotice;
+    std::shared_ptr<NativeScheduled> m_cloudSealTimer;
+    quint64 m_cloudSealGeneration = 0;
+    std::optional<QDateTime> m_firstUnsealedChange;
     std::unique_ptr<ScreenplayRecoveryRecording> m_recovery;
     std::shared_ptr<PendingSaves> m_pendingSaves;
     ScriptMeasure m_measure;

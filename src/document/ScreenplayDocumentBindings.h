@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -14,7 +16,8 @@
 // depends on those areas.
 
 class NativeSharedPolicyReading;
-class QObject;
+class ScreenplayDocument;
+struct QuirewellDocumentModel;
 
 // A stretch of the editor's text, in UTF-16 code units.
 struct EditedRange {
@@ -24,19 +27,38 @@ struct EditedRange {
     friend bool operator==(const EditedRange&, const EditedRange&) = default;
 };
 
-// The cloud binding of a cloud script: it seals changes for upload and reports the sync status.
+// The sync object of a cloud script as its document sees it. The document runs the seal timer and hands
+// over its model; the sync object seals it, queues it, uploads it and reports how that goes. It serves one
+// document at a time, its host, held weakly; through the host it reads the current model and applies
+// models from the cloud (ScreenplayDocument::cloudModel, applyCloudModel, cloudCopyWasRemoved).
 class DocumentCloudBinding {
 public:
     virtual ~DocumentCloudBinding() = default;
 
     // The sync status label, or nothing while the script is not yet bound to its sync object.
     virtual std::optional<QString> statusLabel() const = 0;
-    // Seals the pending changes now; `then`, when given, runs once they are sealed.
-    virtual void sealChanges(std::function<void()> then) = 0;
-    // The document changed at `at` (starts or extends the seal timer).
-    virtual void documentChanged(const QDateTime& at) = 0;
-    // The document is closing: stop syncing it.
-    virtual void detach() = 0;
+    // Seals and queues `model` in the background; `sealed` runs later on the main thread with whether the
+    // model was sealed and queued.
+    virtual void submit(const QuirewellDocumentModel& model, std::function<void(bool sealed)> sealed) = 0;
+    // Completes once every model submitted so far is sealed and queued (at once when none waits).
+    virtual QCoro::Task<void> drained() = 0;
+
+    // The document this sync object serves, or nothing.
+    ScreenplayDocument* host() const;
+    void setHost(ScreenplayDocument* host);
+
+    // Changes the host made since the binding began; a seal leaves the document edited when a change
+    // came after it was handed over.
+    qint64 localChanges() const { return m_localChanges; }
+    void countLocalChange() { ++m_localChanges; }
+
+protected:
+    // A new host, or none; a sync object shows its pending conflict notice here.
+    virtual void hostChanged() {}
+
+private:
+    QPointer<QObject> m_host;
+    qint64 m_localChanges = 0;
 };
 
 // The binding of a shared script's window to its shared session.

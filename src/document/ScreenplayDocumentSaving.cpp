@@ -174,8 +174,7 @@ void ScreenplayDocument::updateChangeCount(ChangeKind kind)
         else
             recorder->discard();
     }
-    if (m_cloudSync)
-        m_cloudSync->documentChanged(at);
+    cloudDocumentChanged(at);
 }
 
 void ScreenplayDocument::applySavedState(quint64 state)

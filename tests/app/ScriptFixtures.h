@@ -26,14 +26,12 @@ struct FakeSharedWindow : DocumentSharedWindow {
 
 struct SealRecorder : DocumentCloudBinding {
     std::optional<QString> statusLabel() const override { return std::nullopt; }
-    void sealChanges(std::function<void()> then) override
+    void submit(const QuirewellDocumentModel&, std::function<void(bool)> sealed) override
     {
         ++seals;
-        if (then)
-            then();
+        sealed(false);
     }
-    void documentChanged(const QDateTime&) override {}
-    void detach() override {}
+    QCoro::Task<void> drained() override { co_return; }
 
     int seals = 0;
 };

@@ -137,6 +137,7 @@ TEST_F(ScriptMenuItemsTest, saveSealsACloudScriptAndLeavesASharedOneAlone)
     cloud.setStorage(NativeScriptStorage::Cloud);
     auto binding = std::make_shared<SealRecorder>();
     cloud.setCloudSync(binding);
+    cloud.updateChangeCount(ScreenplayDocument::ChangeKind::Done);
     ScreenplayDocument shared{ScreenplayDocumentServices{}};
     makeKind(shared, ScriptKind::SharedEditable);
 

@@ -93,8 +93,7 @@ TEST_F(DocumentClosingTest, CloudScriptSealsBeforeTheSaveQuestionAndDetachesOnCl
 {
     ScreenplayDocument* document = untitled(script({u"x"_s}));
     auto cloud = std::make_shared<FakeCloudBinding>();
-    document->setStorage(NativeScriptStorage::Cloud);
-    document->setCloudSync(cloud);
+    document->becomeCloudScript(cloud);
     document->replaceElements(elements({u"Typed."_s}));
     int questionsWhenSealed = -1;
     cloud->onSeal = [&] {
@@ -107,7 +106,9 @@ TEST_F(DocumentClosingTest, CloudScriptSealsBeforeTheSaveQuestionAndDetachesOnCl
 
     EXPECT_EQ(questionsWhenSealed, 0);
     EXPECT_EQ(m_prompts->saveQuestions, 1);
-    EXPECT_EQ(cloud->calls, (QStringList{u"changed"_s, u"seal"_s, u"seal"_s, u"detach"_s}));
+    // The seal failed, so the script stayed edited: sealed again as its session ended, then let go.
+    EXPECT_EQ(cloud->calls, (QStringList{u"submit"_s, u"submit"_s}));
+    EXPECT_EQ(cloud->host(), nullptr);
 }
 
 TEST_F(DocumentClosingTest, SharedScriptAsksOnlyWhenChangesWouldBeLost)
@@ -202,13 +203,15 @@ TEST_F(DocumentClosingTest, QuittingSealsCloudScriptsAndKeepsUnsavedWorkAsAVersi
     ScreenplayDocument* edited = open(writeScript(u"Edited.qwg"_s, script({u"x"_s})));
     ScreenplayDocument* cloudScript = open(writeScript(u"Calm.qwg"_s, script({u"x"_s})));
     auto cloud = std::make_shared<FakeCloudBinding>();
-    cloudScript->setStorage(NativeScriptStorage::Cloud);
-    cloudScript->setCloudSync(cloud);
+    cloud->sealSucceeds = true;
+    cloudScript->becomeCloudScript(cloud);
+    cloudScript->replaceElements(elements({u"Typed in the cloud."_s}));
     edited->replaceElements(elements({u"Typed before quitting."_s}));
-    m_recovery->calls.clear();
 
     controller().sealAllCloudChanges();
-    EXPECT_EQ(cloud->calls, QStringList{u"seal"_s});
+    EXPECT_EQ(cloud->calls, QStringList{u"submit"_s});
+    EXPECT_FALSE(cloudScript->isEdited());
+    m_recovery->calls.clear();
     controller().endAllSessions();
 
     const auto unsaved = closedVersions();

@@ -182,7 +182,8 @@ TEST_F(DocumentSavingTest, CloudScriptAutosaveSealsItsChangesAndWritesNoFile)
 
     EXPECT_TRUE(await(document->autosave()).has_value());
 
-    EXPECT_EQ(cloud->calls, (QStringList{u"changed"_s, u"seal"_s}));
+    EXPECT_EQ(cloud->calls, QStringList{u"submit"_s});
+    EXPECT_EQ(cloud->submitted.value(0).elements, elements({u"Sealed."_s}));
     EXPECT_EQ(elementsIn(target), elements({u"x"_s}));
 }
 

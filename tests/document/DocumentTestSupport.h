@@ -161,20 +161,32 @@ struct ScriptedPrompts : ScreenplayDocumentPrompts {
 
 struct FakeCloudBinding : DocumentCloudBinding {
     std::optional<QString> statusLabel() const override { return label; }
-    void sealChanges(std::function<void()> then) override
+    void submit(const QuirewellDocumentModel& model, std::function<void(bool)> sealed) override
     {
-        calls.append(u"seal"_s);
+        calls.append(u"submit"_s);
+        submitted.append(model);
         if (onSeal)
             onSeal();
-        if (then)
-            then();
+        if (answersAtOnce)
+            sealed(sealSucceeds);
+        else
+            waiting.append(std::move(sealed));
     }
-    void documentChanged(const QDateTime&) override { calls.append(u"changed"_s); }
-    void detach() override { calls.append(u"detach"_s); }
+    QCoro::Task<void> drained() override
+    {
+        calls.append(u"drained"_s);
+        co_return;
+    }
+    // Reports the oldest seal still waiting.
+    void answer(bool sealed) { waiting.takeFirst()(sealed); }
 
     std::optional<QString> label;
     QStringList calls;
+    QList<QuirewellDocumentModel> submitted;
     std::function<void()> onSeal;
+    bool answersAtOnce = true;
+    bool sealSucceeds = false;
+    QList<std::function<void(bool)>> waiting;
 };
 
 struct FakeSharedWindow : DocumentSharedWindow {

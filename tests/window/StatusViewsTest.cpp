@@ -25,13 +25,8 @@ struct SharedWindow : DocumentSharedWindow {
 
 struct CloudBinding : DocumentCloudBinding {
     std::optional<QString> statusLabel() const override { return label; }
-    void sealChanges(std::function<void()> then) override
-    {
-        if (then)
-            then();
-    }
-    void documentChanged(const QDateTime&) override {}
-    void detach() override {}
+    void submit(const QuirewellDocumentModel&, std::function<void(bool)> sealed) override { sealed(true); }
+    QCoro::Task<void> drained() override { co_return; }
     std::optional<QString> label = u"Saving…"_s;
 };
 

@@ -47,7 +47,7 @@ std::optional<QString> NativeCloudDocumentCalls::path(const QString& collection,
                                                       const QString& suffix)
 {
     return NativeCollaborationPath::segment(id).transform(
-        [&](const QString& encoded) { return u"/api/"_s + collection + u'/' + encoded + suffix; });
+        [&](const QString& encoded) -> QString { return u"/api/"_s + collection + u'/' + encoded + suffix; });
 }
 
 std::optional<NativeURLRequest> NativeCloudDocumentCalls::request(const std::optional<QString>& path,

@@ -78,7 +78,9 @@ namespace NativeDocumentAnswers {
 NativeCloudError failure(int status, QByteArrayView body)
 {
     if (const std::optional<JSONObject> answer = objectOf(body)) {
-        if (const QString* error = typed<QString>(*answer, u"error"_s))
+        // An empty text would show the writer a failure with nothing to read.
+        const QString* error = typed<QString>(*answer, u"error"_s);
+        if (error && !error->trimmed().isEmpty())
             return NativeCloudError::message(*error);
     }
     return NativeCloudError::message(u"Quirewell Cloud returned HTTP %1."_s.arg(status));

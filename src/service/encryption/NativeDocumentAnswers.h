@@ -32,7 +32,8 @@ std::expected<bool, NativeAnyError> finalize(int status, QByteArrayView body);
 // POST "/api/documents/<id>/reidentify".
 std::expected<NativeReidentificationOutcome, NativeAnyError> move(int status, QByteArrayView body);
 
-// The service error of these calls: the body's "error" text, else "Quirewell Cloud returned HTTP <status>.".
+// The service error of these calls: the body's "error" text when it says something, else "Quirewell Cloud
+// returned HTTP <status>.".
 NativeCloudError failure(int status, QByteArrayView body);
 
 } // namespace NativeDocumentAnswers

@@ -90,6 +90,21 @@ NativeEncryptionController::identityOf(const NativeAccessController& access)
     };
 }
 
+NativeEncryptionController::Services NativeEncryptionController::standard(const NativeAccessController& access,
+                                                                         NativeSharedClock* clock)
+{
+    const auto client = std::make_shared<NativeCloudAPIClient>();
+    Services services;
+    services.api = client;
+    services.credentials = std::make_shared<NativeCloudCredentialStore>();
+    services.keyStoreService = NativeCloudCredentialStore::service();
+    services.passkeys = std::make_shared<NativePlatformPasskeys>();
+    services.relyingParty = relyingPartyFor(client->baseURL);
+    services.identity = identityOf(access);
+    services.clock = clock;
+    return services;
+}
+
 NativeEncryptionController::NativeEncryptionController(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
@@ -405,7 +420,7 @@ QCoro::Task<std::shared_ptr<const E2EEAccountKey>> NativeEncryptionController::s
     if (!check)
         co_return std::shared_ptr<const E2EEAccountKey>();
     if (m_accountKey && E2EEBytes::equal(NativeEncryptionKeys::check(*m_accountKey), *check))
-        co_return m_accountKey;
+        co_return std::shared_ptr<const E2EEAccountKey>(m_accountKey); // QCoro moves from an lvalue it returns
 
     // The keyring may block: the copy is loaded off the main thread.
     auto load = [service = m_services.keyStoreService, userId = m_identityInUse->userId]() {

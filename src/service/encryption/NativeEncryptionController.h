@@ -233,6 +233,9 @@ public:
     static QString relyingPartyFor(const QUrl& baseURL);
     // The identity of the account controller's signed-in account.
     static std::function<std::optional<Identity>()> identityOf(const NativeAccessController& access);
+    // The application's services: the service client at the default base URL, the session token's store
+    // and keyring service, platform passkeys and the account controller's identity.
+    static Services standard(const NativeAccessController& access, NativeSharedClock* clock);
 
     explicit NativeEncryptionController(Services services, QObject* parent = nullptr);
     ~NativeEncryptionController() override;
