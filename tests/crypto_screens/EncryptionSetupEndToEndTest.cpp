@@ -83,11 +83,17 @@ TEST_F(EncryptionSetupEndToEnd, aRecoveryKeyConfirmedByItsLastFourFinishesSetup)
     EXPECT_EQ(recovery->errorText()->message(), "Those aren't the last four characters of your recovery key.");
     recovery->lastFourField()->clear();
     QTest::keyClicks(recovery->lastFourField(), key.right(4).toLower());
-    QTest::mouseClick(recovery->continueButton(), Qt::LeftButton);
+    // Return twice in quick succession: one confirmation, one enrolment.
+    QTest::keyClick(recovery->lastFourField(), Qt::Key_Return);
+    QTest::keyClick(recovery->lastFourField(), Qt::Key_Return);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->setupStage().kind == Stage::Kind::done; }, 10000));
     EXPECT_EQ(controller->setupStage(), Stage::done(NativeEncryptionAccount::Method::Kind::recoveryKey));
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->hasRecoveryKey(); }, 10000));
+    int enrolments = 0;
+    for (const auto& request : service.requestLog())
+        enrolments += request.method == "POST" && request.path == "/api/encryption/account";
+    EXPECT_EQ(enrolments, 1);
     auto* done = qobject_cast<EncryptionDoneView*>(sheet->screen());
     ASSERT_TRUE(done);
     EXPECT_FALSE(done->isKeychainVariant());
