@@ -8,6 +8,7 @@
 #include "app/AppLog.h"
 #include "app/NativeMainThreadWatchdog.h"
 #include "service/NativeSupportLog.h"
+#include "service/encryption/NativeCloudDocumentLineage.h"
 #include "formats/NativeScriptImporters.h"
 #include "layout/ScreenplayMeasure.h"
 #include "document/NativeDocumentLineage.h"
@@ -87,7 +88,8 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     services.windows = std::make_shared<Windows>(*this);
     services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
     // Writing stats and Listen keep nothing under a script's id yet, so only the versions move with it.
-    services.identity.lineage = NativeDocumentLineage::shared();
+    // The cloud library's lineage index: until a listing is installed every id stays as it is.
+    services.identity.lineage = NativeCloudDocumentLineage::sharedIndex();
     return services;
 }
 

@@ -12,7 +12,8 @@ QString uuidPattern()
 
 bool isRandom(const QString& id)
 {
-    static const QRegularExpression uuid(uuidPattern());
+    // Anchored to the whole text: "$" alone also matches before a final line break.
+    static const QRegularExpression uuid(QRegularExpression::anchoredPattern(uuidPattern()));
     static const QLatin1StringView prefix("quirewell-");
     if (uuid.match(id).hasMatch())
         return true;

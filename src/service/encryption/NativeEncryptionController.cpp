@@ -4,6 +4,10 @@
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
+#include "service/encryption/NativeCloudDocumentCalls.h"
+#include "service/encryption/NativeCloudDocumentReidentification.h"
+#include "service/encryption/NativeCloudEncryptionMigration.h"
+#include "service/encryption/NativeCloudOlderScriptsCopy.h"
 #include "service/encryption/NativeEncryptionAPI.h"
 #include "service/encryption/NativeEncryptionKeys.h"
 #include "crypto/E2EEAccountKey.h"
@@ -19,6 +23,7 @@
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QPromise>
+#include <QTimer>
 
 // ---- Jobs
 
@@ -57,11 +62,16 @@ QCoro::Task<bool> NativeEncryptionController::wait(Job job, double seconds)
         if (!promise->future().isFinished())
             promise->finish();
     };
-    // The clock fires on its own thread: the wait ends on this one.
-    std::shared_ptr<NativeScheduled> scheduled =
-        m_services.clock->after(seconds, [finish] { MainThread::post([finish] { finish(); }); });
+    // The clock fires on its own thread: the wait ends on this one. Without a clock, a timer here.
+    std::shared_ptr<NativeScheduled> scheduled;
+    if (m_services.clock) {
+        scheduled = m_services.clock->after(seconds, [finish] { MainThread::post([finish] { finish(); }); });
+    } else {
+        QTimer::singleShot(std::chrono::milliseconds(qint64(seconds * 1000)), this, finish);
+    }
     job->setWaker([scheduled, finish] {
-        scheduled->cancel();
+        if (scheduled)
+            scheduled->cancel();
         finish();
     });
     co_await future;
@@ -96,6 +106,12 @@ NativeEncryptionController::Services NativeEncryptionController::standard(const 
     const auto client = std::make_shared<NativeCloudAPIClient>();
     Services services;
     services.api = client;
+    const auto documents = std::make_shared<NativeCloudDocumentCalls>(*client);
+    services.reidentificationAPI = documents;
+    services.migrationAPI = documents;
+    services.migration = std::make_shared<NativeCloudEncryptionMigration>();
+    services.olderScriptsCopy = std::make_shared<NativeCloudOlderScriptsCopy>();
+    services.reidentification = std::make_shared<NativeCloudDocumentReidentification>();
     services.credentials = std::make_shared<NativeCloudCredentialStore>();
     services.keyStoreService = NativeCloudCredentialStore::service();
     services.passkeys = std::make_shared<NativePlatformPasskeys>();

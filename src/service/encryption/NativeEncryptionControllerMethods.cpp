@@ -33,7 +33,7 @@ QCoro::Task<void> NativeEncryptionController::addPasskey()
     if (!registered) {
         failure = NativeAnyError(registered.error());
     } else if (registered->prfOutput) {
-        result = *registered;
+        result = std::move(*registered);
     } else {
         // The authenticator did not evaluate the PRF while creating the passkey: use it once.
         auto asking = m_services.passkeys->authenticate(m_services.relyingParty, {{registered->credentialId, salt}});
@@ -45,7 +45,7 @@ QCoro::Task<void> NativeEncryptionController::addPasskey()
         else if (!asserted->prfOutput)
             failure = NativeAnyError(NativePasskeyError(NativePasskeyError::Case::prfUnsupported));
         else
-            result = *asserted;
+            result = std::move(*asserted);
     }
 
     if (result) {

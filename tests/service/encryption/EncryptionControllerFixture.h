@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 struct EncryptionDevice {
@@ -57,8 +58,9 @@ protected:
 
     void TearDown() override { NativeKeychain::clearCache(); }
 
-    // A signed-in device of the writer with this e-mail address.
-    EncryptionDevice& device(const QString& email, const QString& keyringService)
+    // A signed-in device of the writer with this e-mail address; `adjust` may change its services.
+    EncryptionDevice& device(const QString& email, const QString& keyringService,
+                             const std::function<void(Controller::Services&)>& adjust = {})
     {
         const ReferenceService::Account account = m_service.signIn(email);
         auto device = std::make_unique<EncryptionDevice>();
@@ -84,6 +86,8 @@ protected:
             }
             held->events.append(line);
         };
+        if (adjust)
+            adjust(services);
         device->controller = std::make_unique<Controller>(std::move(services));
         m_devices.push_back(std::move(device));
         return *held;

@@ -76,6 +76,9 @@ TEST(NativeDocumentIdentityTest, OnlyLowerCaseUUIDsAreRandom)
         {u"{"_s + uuidA + u"}"_s, false},
         {u"42"_s, false},
         {u""_s, false},
+        // "$" alone would match before a final line break.
+        {uuidA + u"\n"_s, false},
+        {u"quirewell-"_s + uuidA + u"\n"_s, false},
     };
     for (const auto& [id, random] : cases)
         EXPECT_EQ(NativeDocumentIdentity::isRandom(id), random) << id.toStdString();

@@ -1,7 +1,7 @@
 // The older-scripts card, finishing a library's encryption and re-identification, with the work of the
 // encrypted cloud documents played by doubles. The writer's computer is set up and unlocked at the
 // reference service, which puts the account into "migrating" where a test needs it.
-#include "EncryptionDevices.h"
+#include "EncryptionControllerFixture.h"
 
 #include "service/NativeCloudNotifications.h"
 #include "service/encryption/NativeDocumentReidentification.h"
@@ -165,12 +165,12 @@ public:
     }
 };
 
-class OlderScriptsTest : public EncryptionComputersTest {
+class OlderScriptsTest : public EncryptionControllerTest {
 protected:
     void SetUp() override
     {
-        EncryptionComputersTest::SetUp();
-        writer = &computer(u"ada@example.org"_s, u"keyring-a"_s, [this](Controller::Services& services) {
+        EncryptionControllerTest::SetUp();
+        writer = &device(u"ada@example.org"_s, u"keyring-a"_s, [this](Controller::Services& services) {
             services.migrationAPI = api;
             services.reidentificationAPI = std::make_shared<NoReidentificationCalls>();
             services.migration = migration;
@@ -196,7 +196,7 @@ protected:
     std::shared_ptr<FakeReidentification> reidentification = std::make_shared<FakeReidentification>();
     QSignalSpy libraryRefreshes{&NativeCloudNotifications::shared(), &NativeCloudNotifications::cloudLibraryNeedsRefresh};
     QSignalSpy reidentified{&NativeCloudNotifications::shared(), &NativeCloudNotifications::cloudDocumentsReidentified};
-    EncryptionComputer* writer = nullptr;
+    EncryptionDevice* writer = nullptr;
 };
 
 TEST_F(OlderScriptsTest, AFailureAfterThreeOfTenGivesThePartialText)

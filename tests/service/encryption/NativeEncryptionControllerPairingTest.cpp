@@ -1,6 +1,6 @@
 // Device pairing end to end: two computers of one writer on one reference service, each with its own
 // keyring. A is set up and watches for requests; B is locked and asks for the key.
-#include "EncryptionDevices.h"
+#include "EncryptionControllerFixture.h"
 
 #include "service/encryption/NativeAccountKeyStore.h"
 
@@ -25,16 +25,16 @@ const QString expiredText = u"The request expired. Start again when your other d
 const QString declinedText = u"Your other device declined. Start again if that wasn't meant."_s;
 const QString mismatchText = u"The key from your other device didn't check out. Start again."_s;
 
-class PairingTest : public EncryptionComputersTest {
+class PairingTest : public EncryptionControllerTest {
 protected:
     // A set up with a recovery key (and so watching), B the same writer's locked computer.
     void SetUp() override
     {
-        EncryptionComputersTest::SetUp();
-        a = &computer(email, u"keyring-a"_s);
+        EncryptionControllerTest::SetUp();
+        a = &device(email, u"keyring-a"_s);
         setUpWithRecoveryKey(*a);
         ASSERT_EQ(a->controller->status(), Controller::Status::of(Kind::unlocked));
-        b = &computer(email, u"keyring-b"_s);
+        b = &device(email, u"keyring-b"_s);
         run((*b)->refresh());
         ASSERT_EQ((*b)->status(), Controller::Status::of(Kind::locked));
     }
@@ -84,8 +84,8 @@ protected:
         return count;
     }
 
-    EncryptionComputer* a = nullptr;
-    EncryptionComputer* b = nullptr;
+    EncryptionDevice* a = nullptr;
+    EncryptionDevice* b = nullptr;
 };
 
 TEST_F(PairingTest, BothShowTheSameCodeAndApprovingGivesTheNewComputerTheKey)
@@ -274,6 +274,69 @@ TEST_F(PairingTest, StartingAgainAfterAFailureDeclinesTheOldPairingAndMakesANewK
     EXPECT_FALSE((*b)->pairingRequest()->code);
     EXPECT_FALSE((*b)->pairingRequest()->failure);
     EXPECT_FALSE((*b)->errorMessage());
+}
+
+TEST_F(PairingTest, ASendThatFailsKeepsThePanelAndApprovingAgainSendsTheKey)
+{
+    untilBothShowCodes();
+    const auto approval = (*a)->pairingApproval();
+    m_service.addFault({.method = "POST", .path = "/api/encryption/pairings/*", .count = 1, .status = 503,
+                        .headers = {{"X-Request-Id", "ABCDE-12345"}}});
+
+    run((*a)->approvePairing());
+
+    EXPECT_EQ((*a)->approvalError(), u"Quirewell couldn't send the key. Check your connection and try again."_s);
+    EXPECT_EQ((*a)->approvalSupportCode(), u"ABCDE-12345"_s);
+    EXPECT_EQ((*a)->pairingApproval(), approval);
+    EXPECT_FALSE((*a)->isWorking());
+    EXPECT_EQ(a->eventsNamed(u"pairing_finished"_s), QStringList{u"pairing_finished outcome=failed role=approver"_s});
+
+    run((*a)->approvePairing());
+
+    EXPECT_FALSE((*a)->pairingApproval());
+    EXPECT_FALSE((*a)->approvalError());
+    EXPECT_FALSE((*a)->approvalSupportCode());
+    ASSERT_TRUE(stepUntil([&] { return (*b)->status().is(Kind::unlocked); }));
+    EXPECT_EQ((*b)->accountKey()->id(), (*a)->accountKey()->id());
+}
+
+TEST_F(PairingTest, APairingWhoseCommitmentIsNotThirtyTwoBytesIsNeverAnswered)
+{
+    const ReferenceService::Account asking = m_service.signIn(email);
+    for (const int length : {31, 33}) {
+        SCOPED_TRACE(length);
+        const auto created = m_service.sendJson("POST", "/api/encryption/pairings",
+                                                {{u"commitment"_s, E2EEBytes::base64URL(QByteArray(length, 'c'))}},
+                                                asking.token);
+        const QString id = created.json().value(u"pairing"_s).toObject().value(u"id"_s).toString();
+        ASSERT_FALSE(id.isEmpty()) << created.body.toStdString();
+
+        advance(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_clock.pendingCount() == 1; }, 5000));
+        advance(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_clock.pendingCount() == 1; }, 5000));
+
+        EXPECT_EQ(requests("POST", "/approve"), 0);
+        EXPECT_FALSE(pairingAtService(id, asking.token).contains(u"approverPublicKey"_s));
+        m_service.sendJson("POST", "/api/encryption/pairings/" + id.toUtf8() + "/decline", {}, asking.token);
+    }
+}
+
+TEST_F(PairingTest, APairingAnotherDeviceAnsweredFirstIsLeftAlone)
+{
+    m_service.addFault({.method = "POST", .path = "/api/encryption/pairings/*", .count = 1, .status = 409,
+                        .body = R"({"error":"pairing_answered","message":"This pairing was answered already."})"});
+    run((*b)->requestApproval());
+
+    advance(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests("POST", "/approve") == 1 && m_clock.pendingCount() == 2; }, 5000));
+    advance(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clock.pendingCount() == 2; }, 5000));
+
+    EXPECT_EQ(requests("POST", "/approve"), 1);
+    EXPECT_FALSE((*a)->pairingApproval());
+    EXPECT_FALSE((*b)->pairingRequest()->code);
+    EXPECT_TRUE(a->eventsNamed(u"pairing_finished"_s).isEmpty());
 }
 
 TEST_F(PairingTest, ARefusedRequestShowsTheServiceFailure)

@@ -3,6 +3,9 @@
 #include "EncryptionControllerFixture.h"
 
 #include "crypto/E2EEAccountKey.h"
+#include "crypto/E2EEBytes.h"
+#include "crypto/E2EERandom.h"
+#include "crypto/E2EERecoveryKey.h"
 
 using namespace Qt::StringLiterals;
 
@@ -254,6 +257,38 @@ TEST_F(EncryptionRecoveryTest, SheetsAndStagesFollowTheirRules)
     a->dismissSheet();
     EXPECT_EQ(a->setupStage(), Controller::SetupStage::choose());
     EXPECT_EQ(a->sheet(), std::nullopt);
+}
+
+TEST_F(EncryptionRecoveryTest, AWrapOfAnOlderKeyIsPassedOverForTheNextMethod)
+{
+    EncryptionDevice& a = device(u"writer@example.com"_s, u"keys.a"_s);
+    const QString shown = setUpWithRecoveryKey(a);
+    QByteArray recovery = *E2EERecoveryKey::parse(shown);
+    QByteArray olderRaw = E2EERandom::bytes(32);
+    const E2EEAccountKey older = *E2EEAccountKey::fromRawRepresentation(olderRaw);
+    const NativeCloudAPIClient client(m_service.baseUrl(), NativeCloudAPIClient::sharedSession(), &m_log);
+    const QString token = *a.credentials->token();
+    const QString firstId = a->account()->methods.first().id;
+    // The account lists the older key's wrap first, then a wrap of the account's key.
+    for (const E2EEAccountKey* key : {&older, a->accountKey().get()}) {
+        NativeEncryptionMethodUpload upload{u"recovery-key"_s, E2EEBytes::base64URL(*key->sealForRecovery(recovery, a.identity->userId)), {}, {}};
+        ASSERT_TRUE(run(client.addMethod(upload, token)));
+    }
+    ASSERT_TRUE(run(client.removeMethod(firstId, token)));
+    E2EEBytes::wipe(recovery);
+    E2EEBytes::wipe(olderRaw);
+    EncryptionDevice& b = device(u"writer@example.com"_s, u"keys.b"_s);
+    run(b->refresh());
+    ASSERT_EQ(recoveryMethodIds(*b).size(), 2);
+    m_service.clearLog();
+
+    run(b->unlock(shown));
+
+    EXPECT_EQ(b->status(), Controller::Status::of(Kind::unlocked));
+    EXPECT_EQ(b->accountKey()->id(), a->accountKey()->id());
+    EXPECT_EQ(b->errorMessage(), std::nullopt);
+    EXPECT_TRUE(b.eventsNamed(u"encryption_unlock_failed"_s).isEmpty());
+    EXPECT_EQ(requests("GET", "/api/encryption/methods/"), 2); // the first wrap was tried and passed over
 }
 
 TEST_F(EncryptionRecoveryTest, AFailedWrapFetchEndsTheUnlockWithTheServiceMessage)

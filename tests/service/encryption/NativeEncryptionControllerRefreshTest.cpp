@@ -178,6 +178,21 @@ TEST_F(EncryptionRefreshTest, WithoutAMatchingKeyTheUnlockSheetOpensOnce)
     EXPECT_FALSE(b->unlockKey());
 }
 
+TEST_F(EncryptionRefreshTest, PresentUnlockActsOnlyWhileLocked)
+{
+    EncryptionDevice& a = device(u"writer@example.com"_s, u"keys.a"_s);
+    run(a->refresh());
+    a->dismissSheet();
+    a->presentUnlock(); // needsSetup
+    const std::optional<Controller::Sheet> whileNeedingSetup = a->sheet();
+    setUpWithRecoveryKey(a);
+    a->dismissSheet();
+    a->presentUnlock(); // unlocked
+
+    EXPECT_EQ(whileNeedingSetup, std::nullopt);
+    EXPECT_EQ(a->sheet(), std::nullopt);
+}
+
 TEST_F(EncryptionRefreshTest, ACheckValueThatIsNotBase64URLIsAnInvalidResponse)
 {
     EncryptionDevice& a = device(u"writer@example.com"_s, u"keys.a"_s);
