@@ -199,6 +199,13 @@ bool RecoveryKeyView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void RecoveryKeyView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The screen replaces the one that had the focus: typing goes to the confirmation field.
+    m_lastFour->setFocus();
+}
+
 void RecoveryKeyView::confirm()
 {
     if (isConfirming())
