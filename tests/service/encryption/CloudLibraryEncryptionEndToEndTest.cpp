@@ -115,3 +115,36 @@ TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRan
         EXPECT_EQ(*entry->value(u"tag"_s).as<QString>(), account()->documentLineageTag(writer.userId, move.formerID));
     }
 }
+
+TEST(CloudLibraryEncryptionEndToEnd, TwoRefusedSavesAreTriedAgainUntilTheScriptIsSealed)
+{
+    ReferenceService service;
+    QNetworkAccessManager network;
+    NativeSupportLog log{nullptr};
+    const auto writer = service.signIn(u"writer@example.test"_s);
+    ASSERT_EQ(service.seedDocument(writer.userId, u"42"_s, script(u"Pilot"_s), {}, 3), 201);
+    const QJsonObject enrollment{{k("amkId"), k("aWQ")},
+                                 {k("amkCheck"), k("Y2hlY2s")},
+                                 {k("method"), QJsonObject{{k("kind"), k("recovery-key")}, {k("wrapped"), k("dw")}}}};
+    ASSERT_EQ(service.sendJson("POST", "/api/encryption/account", enrollment, writer.token).status, 201);
+    service.addFault({.method = "PUT", .path = "/api/documents/42", .count = 2, .status = 409,
+                      .body = R"({"code":"revision_conflict","error":"The script has changed."})"});
+
+    const auto calls = std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+    NativeCloudEncryptionMigration migration;
+    const auto outcome = QCoro::waitFor(migration.run(account(), writer.userId, calls, writer.token, {}, {}));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->documents, 1);
+    EXPECT_TRUE(outcome->finalized);
+
+    int saves = 0;
+    for (const auto& request : service.requestLog())
+        saves += request.method == "PUT" ? 1 : 0;
+    EXPECT_EQ(saves, 3);
+    const auto stored = QCoro::waitFor(calls->storedDocument(u"42"_s, writer.token));
+    ASSERT_TRUE(stored && *stored && (*stored)->isSealed());
+    EXPECT_EQ((*stored)->revision, 4);
+    const auto content = opened(**stored, u"42"_s, writer.userId);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(*content->value(u"meta"_s).as<JSONObject>()->value(u"title"_s).as<QString>(), u"Pilot"_s);
+}
