@@ -238,6 +238,37 @@ int ReferenceService::setEncryptionState(const QString& userId, const QString& s
         .status;
 }
 
+int ReferenceService::seedDocument(const QString& userId, const QString& id, const QJsonObject& script,
+                                   const QString& folderId, qint64 revision)
+{
+    QJsonObject body{{QStringLiteral("userId"), userId},
+                     {QStringLiteral("id"), id},
+                     {QStringLiteral("document"), script},
+                     {QStringLiteral("revision"), double(revision)}};
+    if (!folderId.isEmpty())
+        body.insert(QStringLiteral("folderId"), folderId);
+    return sendJson("POST", "/__control/documents", body).status;
+}
+
+int ReferenceService::seedFolder(const QString& userId, const QString& id, const QString& name)
+{
+    return sendJson("POST", "/__control/folders",
+                    {{QStringLiteral("userId"), userId}, {QStringLiteral("id"), id}, {QStringLiteral("name"), name}})
+        .status;
+}
+
+int ReferenceService::alterRow(const QString& collection, const QString& userId, const QString& id,
+                               const QJsonObject& set, const QStringList& remove)
+{
+    return sendJson("POST", "/__control/alter",
+                    {{QStringLiteral("collection"), collection},
+                     {QStringLiteral("userId"), userId},
+                     {QStringLiteral("id"), id},
+                     {QStringLiteral("set"), set},
+                     {QStringLiteral("remove"), QJsonArray::fromStringList(remove)}})
+        .status;
+}
+
 int ReferenceService::answerPage(const QString& userCode, const QByteArray& action, const QString& name,
                                  const QString& email)
 {

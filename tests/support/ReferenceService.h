@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -93,6 +94,16 @@ public:
     // Puts the user's set-up encryption account into "migrating" or back to "encrypted"; the status
     // (204, or 404 when the account isn't set up).
     int setEncryptionState(const QString& userId, const QString& state);
+
+    // A user's plaintext script (its JSON object, at `revision`) or folder, as older clients left them;
+    // the status (201).
+    int seedDocument(const QString& userId, const QString& id, const QJsonObject& script,
+                     const QString& folderId = {}, qint64 revision = 1);
+    int seedFolder(const QString& userId, const QString& id, const QString& name);
+    // Changes a stored row of "documents" or "folders" as damage or another device would: `set` members
+    // replace or add, `remove` names go; the row's "id" stays. The status (200, or 404 for no such row).
+    int alterRow(const QString& collection, const QString& userId, const QString& id, const QJsonObject& set,
+                 const QStringList& remove = {});
 
     // The verification page as a writer's browser uses it; the page's HTTP status.
     int approve(const QString& userCode, const QString& name, const QString& email);

@@ -2,6 +2,7 @@
 
 #include "Auth.h"
 #include "Collaboration.h"
+#include "Documents.h"
 #include "Encryption.h"
 #include "Router.h"
 #include "ServiceClock.h"
@@ -18,11 +19,13 @@ bool Fault::matches(const Call& call) const
     return path.isEmpty() || path == call.path;
 }
 
-Control::Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption)
+Control::Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption,
+                 Documents& documents)
     : m_clock(clock)
     , m_auth(auth)
     , m_collaboration(collaboration)
     , m_encryption(encryption)
+    , m_documents(documents)
 {
 }
 
@@ -60,6 +63,15 @@ void Control::addRoutes(Router& router)
     });
     router.add("POST", QStringLiteral("/__control/encryption-state"), [this](const Call& call, auto&) {
         return m_encryption.setState(QJsonDocument::fromJson(call.body).object());
+    });
+    router.add("POST", QStringLiteral("/__control/documents"), [this](const Call& call, auto&) {
+        return m_documents.seedDocument(QJsonDocument::fromJson(call.body).object());
+    });
+    router.add("POST", QStringLiteral("/__control/folders"), [this](const Call& call, auto&) {
+        return m_documents.seedFolder(QJsonDocument::fromJson(call.body).object());
+    });
+    router.add("POST", QStringLiteral("/__control/alter"), [this](const Call& call, auto&) {
+        return m_documents.alter(QJsonDocument::fromJson(call.body).object());
     });
 }
 

@@ -10,6 +10,7 @@
 
 class Auth;
 class Collaboration;
+class Documents;
 class Encryption;
 class Router;
 class ServiceClock;
@@ -34,10 +35,12 @@ struct Fault {
 };
 
 // The test-control endpoint under "/__control/": scripted faults, the request log, the clock, the timing of
-// device codes, access requests that would come from the service's own pages, and an encryption account's state.
+// device codes, access requests that would come from the service's own pages, an encryption account's state, and the
+// plaintext scripts and folders older clients left (seeded, and altered as damage would alter them).
 class Control {
 public:
-    Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption);
+    Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption,
+            Documents& documents);
 
     void addRoutes(Router& router);
 
@@ -52,6 +55,7 @@ private:
     Auth& m_auth;
     Collaboration& m_collaboration;
     Encryption& m_encryption;
+    Documents& m_documents;
     std::vector<Fault> m_faults;
     QJsonArray m_log;
 };

@@ -267,6 +267,16 @@ Answer Encryption::setState(const QJsonObject& request)
     return Answer::noContent();
 }
 
+bool Encryption::finish(const QString& userId)
+{
+    auto account = m_store.record(kAccount, userId, {});
+    if (!account)
+        return false;
+    account->insert(k("state"), k("encrypted"));
+    m_store.put(kAccount, userId, {}, *account);
+    return true;
+}
+
 // ---- device pairing -------------------------------------------------------------------------------------
 
 std::optional<QJsonObject> Encryption::currentPairing(const QString& userId, const QString& id)

@@ -29,6 +29,9 @@ public:
     // Puts a set-up account into another state ("migrating" while older scripts are readable), as the
     // service's own work would; 404 when the account isn't set up, 400 for an unknown state.
     Answer setState(const QJsonObject& request);
+    // Marks a set-up account "encrypted" once none of its scripts is left in the clear; false when the
+    // account isn't set up.
+    bool finish(const QString& userId);
 
 private:
     using Handler = std::function<Answer(const Call&, const QStringList&, const QString& userId)>;

@@ -61,12 +61,14 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
     : m_auth(store, m_clock)
     , m_collaboration(store, m_clock, m_auth)
     , m_encryption(store, m_clock, m_auth)
+    , m_documents(store, m_auth, m_encryption)
 {
     m_auth.addRoutes(m_api);
     m_collaboration.addRoutes(m_api);
     m_encryption.addRoutes(m_api);
+    m_documents.addRoutes(m_api);
     if (testControl) {
-        m_control = std::make_unique<Control>(m_clock, m_auth, m_collaboration, m_encryption);
+        m_control = std::make_unique<Control>(m_clock, m_auth, m_collaboration, m_encryption, m_documents);
         m_control->addRoutes(m_controlRoutes);
     }
 }

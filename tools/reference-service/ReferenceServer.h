@@ -3,6 +3,7 @@
 #include "Auth.h"
 #include "Collaboration.h"
 #include "Control.h"
+#include "Documents.h"
 #include "Encryption.h"
 #include "Router.h"
 #include "ServiceClock.h"
@@ -35,6 +36,7 @@ private:
     Auth m_auth;
     Collaboration m_collaboration;
     Encryption m_encryption;
+    Documents m_documents;
     std::unique_ptr<Control> m_control;
     Router m_api;
     Router m_controlRoutes;

@@ -1,0 +1,320 @@
+#include "Documents.h"
+
+#include "Auth.h"
+#include "Encryption.h"
+#include "Router.h"
+#include "Store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+const QString kDocument = QStringLiteral("document");
+const QString kFolder = QStringLiteral("folder");
+
+// Key wraps, sealed metadata, sealed names and their index.
+constexpr qsizetype maxText = 64 * 1024;
+// A sealed script's content: a bound on what one request may store.
+constexpr qsizetype maxContent = 32 * 1024 * 1024;
+// Revisions travel as JSON numbers; beyond 2^53 they would no longer be whole.
+constexpr double maxRevision = 9007199254740991.0;
+
+QString k(const char* key)
+{
+    return QString::fromLatin1(key);
+}
+
+QJsonObject bodyOf(const Call& call)
+{
+    return QJsonDocument::fromJson(call.body).object();
+}
+
+std::optional<QString> text(const QJsonObject& object, const char* key, qsizetype limit = maxText)
+{
+    const QJsonValue value = object.value(k(key));
+    if (!value.isString() || value.toString().isEmpty() || value.toString().size() > limit)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<qint64> wholeNumber(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(k(key));
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || number < 0 || number > maxRevision)
+        return std::nullopt;
+    return qint64(number);
+}
+
+// The sealed members of a save or a move; nothing when one is missing or out of bounds.
+std::optional<QJsonObject> sealedMembers(const QJsonObject& body)
+{
+    const auto encVersion = wholeNumber(body, "encVersion");
+    const auto wrappedDek = text(body, "wrappedDek");
+    const auto contentCt = text(body, "contentCt", maxContent);
+    const auto metaCt = text(body, "metaCt");
+    if (!encVersion || !wrappedDek || !contentCt || !metaCt)
+        return std::nullopt;
+    return QJsonObject{{k("encVersion"), double(*encVersion)},
+                       {k("wrappedDek"), *wrappedDek},
+                       {k("contentCt"), *contentCt},
+                       {k("metaCt"), *metaCt}};
+}
+
+bool isSealed(const QJsonObject& row)
+{
+    return row.contains(k("contentCt")) || row.contains(k("encVersion"));
+}
+
+// A listing row: everything but the script's content.
+QJsonObject listed(const QJsonObject& row)
+{
+    QJsonObject shown;
+    for (const char* key : {"id", "folderId", "revision", "encVersion", "wrappedDek", "metaCt"}) {
+        if (row.contains(k(key)))
+            shown.insert(k(key), row.value(k(key)));
+    }
+    return shown;
+}
+
+QJsonObject listedFolder(const QJsonObject& folder)
+{
+    QJsonObject shown{{k("id"), folder.value(k("id"))}};
+    if (folder.contains(k("nameCt")))
+        shown.insert(k("nameCt"), folder.value(k("nameCt")));
+    else
+        shown.insert(k("name"), folder.value(k("name")));
+    return shown;
+}
+
+// The row as it stands after a sealed save: the same script, its content replaced by the sealed form.
+QJsonObject sealedRow(const QJsonObject& former, const QString& id, qint64 revision, const QJsonObject& sealed)
+{
+    QJsonObject row = sealed;
+    row.insert(k("id"), id);
+    row.insert(k("revision"), double(revision));
+    if (former.value(k("folderId")).isString())
+        row.insert(k("folderId"), former.value(k("folderId")));
+    return row;
+}
+
+Answer badRequest(const QString& message)
+{
+    return Answer::error(400, QStringLiteral("invalid_request"), message);
+}
+
+Answer conflict(const char* code, const QString& message)
+{
+    return Answer::error(409, k(code), message);
+}
+
+Answer notFound(const QString& message)
+{
+    return Answer::error(404, QStringLiteral("not_found"), message);
+}
+
+Answer revisionConflict()
+{
+    return conflict("revision_conflict", QStringLiteral("The script has changed since that revision."));
+}
+
+} // namespace
+
+Documents::Documents(Store& store, Auth& auth, Encryption& encryption)
+    : m_store(store)
+    , m_auth(auth)
+    , m_encryption(encryption)
+{
+}
+
+void Documents::user(Router& router, const QByteArray& method, const QString& path, Handler handler)
+{
+    router.add(method, path, [this, handler](const Call& call, const QStringList& args) {
+        const QString userId = m_auth.userFor(call);
+        if (userId.isEmpty())
+            return unauthorized();
+        return handler(call, args, userId);
+    });
+}
+
+void Documents::addRoutes(Router& router)
+{
+    using Args = const QStringList&;
+    user(router, "GET", QStringLiteral("/api/documents"),
+         [this](const Call&, Args, const QString& userId) { return library(userId); });
+    user(router, "GET", QStringLiteral("/api/documents/{}"),
+         [this](const Call&, Args args, const QString& userId) { return document(userId, args.first()); });
+    user(router, "PUT", QStringLiteral("/api/documents/{}"),
+         [this](const Call& call, Args args, const QString& userId) { return save(call, userId, args.first()); });
+    user(router, "POST", QStringLiteral("/api/documents/{}/reidentify"), [this](const Call& call, Args args, const QString& userId) {
+        return reidentify(call, userId, args.first());
+    });
+    user(router, "PATCH", QStringLiteral("/api/folders/{}"), [this](const Call& call, Args args, const QString& userId) {
+        return saveFolder(call, userId, args.first());
+    });
+    user(router, "POST", QStringLiteral("/api/encryption/finalize"),
+         [this](const Call&, Args, const QString& userId) { return finalize(userId); });
+}
+
+Answer Documents::library(const QString& userId)
+{
+    QJsonArray documents;
+    for (const QJsonObject& row : m_store.records(kDocument, userId))
+        documents.append(listed(row));
+    QJsonArray folders;
+    for (const QJsonObject& folder : m_store.records(kFolder, userId))
+        folders.append(listedFolder(folder));
+    return Answer::json(200, QJsonObject{{k("library"), QJsonObject{{k("documents"), documents}, {k("folders"), folders}}}});
+}
+
+Answer Documents::document(const QString& userId, const QString& id)
+{
+    const auto row = m_store.record(kDocument, userId, id);
+    if (!row)
+        return notFound(QStringLiteral("No such script."));
+    return Answer::json(200, QJsonObject{{k("document"), *row}});
+}
+
+Answer Documents::save(const Call& call, const QString& userId, const QString& id)
+{
+    const QJsonObject body = bodyOf(call);
+    const auto baseRevision = wholeNumber(body, "baseRevision");
+    const auto sealed = sealedMembers(body);
+    if (!baseRevision || !sealed || !text(body, "mutationId"))
+        return badRequest(QStringLiteral("Send the base revision, a mutation id and the sealed script."));
+    const auto row = m_store.record(kDocument, userId, id);
+    if (!row)
+        return notFound(QStringLiteral("No such script."));
+    if (qint64(row->value(k("revision")).toDouble()) != *baseRevision)
+        return revisionConflict();
+    const QJsonObject saved = sealedRow(*row, id, *baseRevision + 1, *sealed);
+    m_store.put(kDocument, userId, id, saved);
+    return Answer::json(200, QJsonObject{{k("document"), listed(saved)}});
+}
+
+Answer Documents::reidentify(const Call& call, const QString& userId, const QString& id)
+{
+    const QJsonObject body = bodyOf(call);
+    const auto newId = text(body, "newId");
+    const auto baseRevision = wholeNumber(body, "baseRevision");
+    const auto sealed = sealedMembers(body);
+    if (!newId || !baseRevision || !sealed)
+        return badRequest(QStringLiteral("Send the new id, the base revision and the sealed script."));
+    const auto row = m_store.record(kDocument, userId, id);
+    if (!row)
+        return notFound(QStringLiteral("No such script."));
+    if (qint64(row->value(k("revision")).toDouble()) != *baseRevision)
+        return revisionConflict();
+    if (*newId == id || m_store.record(kDocument, userId, *newId))
+        return conflict("id_taken", QStringLiteral("Another script has that id."));
+    const QJsonObject moved = sealedRow(*row, *newId, *baseRevision + 1, *sealed);
+    m_store.begin();
+    m_store.remove(kDocument, userId, id);
+    m_store.put(kDocument, userId, *newId, moved);
+    m_store.commit();
+    return Answer::json(200, QJsonObject{{k("document"), listed(moved)}});
+}
+
+Answer Documents::saveFolder(const Call& call, const QString& userId, const QString& id)
+{
+    const QJsonObject body = bodyOf(call);
+    const auto nameCt = text(body, "nameCt");
+    const auto nameIdx = text(body, "nameIdx");
+    if (!nameCt || !nameIdx)
+        return badRequest(QStringLiteral("Send the sealed name and its index."));
+    auto folder = m_store.record(kFolder, userId, id);
+    if (!folder)
+        return notFound(QStringLiteral("No such folder."));
+    if (body.value(k("expectPlaintext")).toBool() && folder->contains(k("nameCt")))
+        return conflict("folder_already_private", QStringLiteral("This folder's name is private already."));
+    for (const QJsonObject& other : m_store.records(kFolder, userId)) {
+        if (other.value(k("id")).toString() != id && other.value(k("nameIdx")).toString() == *nameIdx)
+            return conflict("folder_name_taken", QStringLiteral("Another folder has that name."));
+    }
+    folder->remove(k("name"));
+    folder->insert(k("nameCt"), *nameCt);
+    folder->insert(k("nameIdx"), *nameIdx);
+    m_store.put(kFolder, userId, id, *folder);
+    return Answer::json(200, QJsonObject{{k("folder"), listedFolder(*folder)}});
+}
+
+bool Documents::hasPlaintext(const QString& userId)
+{
+    for (const QJsonObject& row : m_store.records(kDocument, userId)) {
+        if (!isSealed(row))
+            return true;
+    }
+    for (const QJsonObject& folder : m_store.records(kFolder, userId)) {
+        if (!folder.contains(k("nameCt")))
+            return true;
+    }
+    return false;
+}
+
+Answer Documents::finalize(const QString& userId)
+{
+    if (hasPlaintext(userId))
+        return conflict("plaintext_remaining", QStringLiteral("Some scripts or folder names are still readable."));
+    if (!m_encryption.finish(userId))
+        return conflict("not_enrolled", QStringLiteral("Encryption isn't set up for this account."));
+    return Answer::json(200, QJsonObject{{k("state"), k("encrypted")}});
+}
+
+// ---- test control -------------------------------------------------------------------------------------
+
+Answer Documents::seedDocument(const QJsonObject& request)
+{
+    const QString userId = request.value(k("userId")).toString();
+    const auto id = text(request, "id");
+    const QJsonValue script = request.value(k("document"));
+    const QJsonValue revision = request.value(k("revision"));
+    if (userId.isEmpty() || !id || !script.isObject() || !(revision.isUndefined() || wholeNumber(request, "revision")))
+        return badRequest(QStringLiteral("Send the user id, the script's id and its JSON object."));
+    QJsonObject row{{k("id"), *id}, {k("document"), script}, {k("revision"), revision.isUndefined() ? 1.0 : revision.toDouble()}};
+    if (const auto folderId = text(request, "folderId"))
+        row.insert(k("folderId"), *folderId);
+    m_store.put(kDocument, userId, *id, row);
+    return Answer::json(201, QJsonObject{{k("document"), listed(row)}});
+}
+
+Answer Documents::seedFolder(const QJsonObject& request)
+{
+    const QString userId = request.value(k("userId")).toString();
+    const auto id = text(request, "id");
+    if (userId.isEmpty() || !id || !request.value(k("name")).isString())
+        return badRequest(QStringLiteral("Send the user id, the folder's id and its name."));
+    const QJsonObject folder{{k("id"), *id}, {k("name"), request.value(k("name"))}};
+    m_store.put(kFolder, userId, *id, folder);
+    return Answer::json(201, QJsonObject{{k("folder"), folder}});
+}
+
+Answer Documents::alter(const QJsonObject& request)
+{
+    const QString userId = request.value(k("userId")).toString();
+    const QString id = request.value(k("id")).toString();
+    const QString collection = request.value(k("collection")).toString();
+    const QString kind = collection == QLatin1String("folders") ? kFolder
+                         : collection == QLatin1String("documents") ? kDocument
+                                                                     : QString();
+    if (kind.isEmpty())
+        return badRequest(QStringLiteral("The collection is \"documents\" or \"folders\"."));
+    auto row = m_store.record(kind, userId, id);
+    if (!row)
+        return notFound(QStringLiteral("No such row."));
+    const QJsonObject set = request.value(k("set")).toObject();
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        if (it.key() != QLatin1String("id"))
+            row->insert(it.key(), it.value());
+    }
+    for (const QJsonValue name : request.value(k("remove")).toArray()) {
+        if (name.toString() != QLatin1String("id"))
+            row->remove(name.toString());
+    }
+    m_store.put(kind, userId, id, *row);
+    return Answer::json(200, QJsonObject{{k("row"), *row}});
+}
