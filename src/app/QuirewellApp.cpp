@@ -10,6 +10,7 @@
 #include "app/QuirewellTerminationGate.h"
 #include "app/QuirewellWindowActions.h"
 #include "crypto/documents/screens/CloudEncryptionNotices.h"
+#include "crypto/documents/screens/NativeEncryptionSheet.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalLibraryView.h"
 #include "library/LocalDocumentControllerOpening.h"
@@ -147,6 +148,11 @@ LibraryWindow& QuirewellApp::libraryWindow()
                 if (updates && updates->canCheckForUpdates())
                     updates->checkForUpdates();
             }));
+            // The encryption sheets wait for the first-run auto-save question.
+            LocalLibraryView* view = &m_libraryWindow->view();
+            auto* sheets = new NativeEncryptionSheetPresenter(*encryption, m_libraryWindow.get(),
+                                                              [view] { return view->showsAutosaveSetup(); });
+            connect(view, &LocalLibraryView::autosaveSetupChanged, sheets, &NativeEncryptionSheetPresenter::recheck);
         }
     }
     return *m_libraryWindow;

@@ -115,6 +115,7 @@ void LocalLibraryView::comeOnScreen()
 
 void LocalLibraryView::setShowsAutosaveSetup(bool shows)
 {
+    const bool changed = m_showsAutosaveSetup != shows;
     m_showsAutosaveSetup = shows;
     if (shows && !m_autosaveSheet) {
         m_autosaveSheet = new AutosaveOnboardingView(m_autosavePreferences, [this] { setShowsAutosaveSetup(false); },
@@ -127,6 +128,8 @@ void LocalLibraryView::setShowsAutosaveSetup(bool shows)
         m_autosaveSheet->close();
         m_autosaveSheet = nullptr;
     }
+    if (changed)
+        Q_EMIT autosaveSetupChanged(shows);
 }
 
 AutosaveOnboardingView* LocalLibraryView::autosaveSheet() const

@@ -40,6 +40,10 @@ public:
     // sources arrive it heads the detail side, and it hides itself while it has nothing to say.
     void setCloudNotices(QWidget* notices);
 
+Q_SIGNALS:
+    // The first-run sheet came or went: sheets held back for it may show now.
+    void autosaveSetupChanged(bool shows);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
