@@ -84,6 +84,16 @@ void Auth::addRoutes(Router& router)
     router.add("POST", QStringLiteral("/api/auth/sign-out"), [this](const Call& c, auto&) { return signOut(c); });
 }
 
+void Auth::addSignedIn(Router& router, const QByteArray& method, const QString& path, UserHandler handler)
+{
+    router.add(method, path, [this, handler = std::move(handler)](const Call& call, const QStringList& args) {
+        const QString userId = userFor(call);
+        if (userId.isEmpty())
+            return unauthorized();
+        return handler(call, args, userId);
+    });
+}
+
 QString Auth::userFor(const Call& call)
 {
     const QString token = call.bearerToken();

@@ -2,8 +2,10 @@
 
 #include "Answer.h"
 #include "Call.h"
+#include "Router.h"
 
-class Router;
+#include <functional>
+
 class ServiceClock;
 class Store;
 
@@ -17,6 +19,10 @@ public:
 
     // The user id of the call's bearer token, or empty when the token is missing, unknown or revoked.
     QString userFor(const Call& call);
+
+    // A route for signed-in callers only: 401 without a valid bearer token, else the handler with the user id.
+    using UserHandler = std::function<Answer(const Call&, const QStringList&, const QString& userId)>;
+    void addSignedIn(Router& router, const QByteArray& method, const QString& path, UserHandler handler);
 
     // Lifetime and polling interval handed out with the next device codes.
     void setDeviceTiming(int expiresIn, int interval);

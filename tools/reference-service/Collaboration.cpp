@@ -21,10 +21,8 @@ Collaboration::Collaboration(Store& store, const ServiceClock& clock, Auth& auth
 
 void Collaboration::user(Router& router, const QByteArray& method, const QString& path, UserHandler handler)
 {
-    router.add(method, path, [this, handler](const Call& call, const QStringList& args) {
-        const QString userId = m_auth.userFor(call);
-        if (userId.isEmpty())
-            return unauthorized();
+    m_auth.addSignedIn(router, method, path, [this, handler = std::move(handler)](const Call& call, const QStringList& args,
+                                                                                   const QString& userId) {
         claimInvites(userId);
         return handler(call, args, userId);
     });

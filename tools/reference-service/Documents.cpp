@@ -134,12 +134,7 @@ Documents::Documents(Store& store, Auth& auth, Encryption& encryption)
 
 void Documents::user(Router& router, const QByteArray& method, const QString& path, Handler handler)
 {
-    router.add(method, path, [this, handler](const Call& call, const QStringList& args) {
-        const QString userId = m_auth.userFor(call);
-        if (userId.isEmpty())
-            return unauthorized();
-        return handler(call, args, userId);
-    });
+    m_auth.addSignedIn(router, method, path, std::move(handler));
 }
 
 void Documents::addRoutes(Router& router)

@@ -104,12 +104,7 @@ Encryption::Encryption(Store& store, const ServiceClock& clock, Auth& auth)
 
 void Encryption::user(Router& router, const QByteArray& method, const QString& path, Handler handler)
 {
-    router.add(method, path, [this, handler](const Call& call, const QStringList& args) {
-        const QString userId = m_auth.userFor(call);
-        if (userId.isEmpty())
-            return unauthorized();
-        return handler(call, args, userId);
-    });
+    m_auth.addSignedIn(router, method, path, std::move(handler));
 }
 
 void Encryption::addRoutes(Router& router)
