@@ -107,7 +107,8 @@ TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRan
         EXPECT_EQ((*stored)->revision, move.toRevision);
         const auto content = opened(**stored, move.newID, writer.userId);
         ASSERT_TRUE(content) << move.newID.toStdString();
-        const JSONArray* lineage = content->value(u"lineage"_s).as<JSONArray>();
+        const JSONValue lineageValue = content->value(u"lineage"_s); // as<> points into it: keep it alive
+        const JSONArray* lineage = lineageValue.as<JSONArray>();
         ASSERT_TRUE(lineage);
         ASSERT_EQ(lineage->size(), 1);
         const JSONObject* entry = lineage->front().as<JSONObject>();
