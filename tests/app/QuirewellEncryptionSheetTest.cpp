@@ -66,7 +66,8 @@ TEST(QuirewellEncryptionSheet, followsTheControllerAfterTheAutoSaveQuestion)
     NativeEncryptionSheet* sheet = shownSheet(library);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->sheet(), NativeEncryptionController::Sheet::setup);
-    EXPECT_TRUE(library.grab().save(QwTest::artifactDir() + QStringLiteral("/library-encryption-sheet.png")));
+    EXPECT_TRUE(library.grab().save(QwTest::artifactDir() + QStringLiteral("/library-encryption-banner.png")));
+    EXPECT_TRUE(sheet->grab().save(QwTest::artifactDir() + QStringLiteral("/library-encryption-sheet.png")));
 
     fixture.testing->setSheet(std::nullopt);
     QApplication::processEvents();
