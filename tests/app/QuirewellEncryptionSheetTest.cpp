@@ -8,6 +8,7 @@
 #include "library/LocalLibraryView.h"
 #include "support/TestPaths.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -45,7 +46,7 @@ TEST(QuirewellEncryptionSheet, followsTheControllerAfterTheAutoSaveQuestion)
     LibraryWindow& library = app.libraryWindow();
     library.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&library));
-    AutosaveOnboardingView* question = library.view().autosaveSheet();
+    QPointer<AutosaveOnboardingView> question = library.view().autosaveSheet();
     ASSERT_NE(question, nullptr) << "a fresh home has not answered the auto-save question";
 
     fixture.testing->setStatus(NativeEncryptionController::Status::Kind::needsSetup);
@@ -62,6 +63,7 @@ TEST(QuirewellEncryptionSheet, followsTheControllerAfterTheAutoSaveQuestion)
     notNow->click();
     QApplication::processEvents();
     EXPECT_FALSE(library.view().showsAutosaveSetup());
+    EXPECT_TRUE(!question || !question->isVisible());
 
     NativeEncryptionSheet* sheet = shownSheet(library);
     ASSERT_NE(sheet, nullptr);

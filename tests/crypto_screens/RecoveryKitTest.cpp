@@ -2,11 +2,15 @@
 #include "crypto/documents/screens/RecoveryKitPage.h"
 #include "support/TestPaths.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPalette>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -163,6 +167,46 @@ TEST_F(RecoveryKit, saveProposesTheKitsNameAndWritesWhereTheWriterConfirms)
     ASSERT_TRUE(document);
     EXPECT_TRUE(lines(*document).contains(key));
     EXPECT_FALSE(window.findChild<QFileDialog*>() && window.findChild<QFileDialog*>()->isVisible());
+}
+
+TEST_F(RecoveryKit, eachAnswerToTheSaveAndPrintDialogsClosesThem)
+{
+    QTemporaryDir dir;
+    QWidget window;
+    window.show();
+
+    // Cancel writes nothing and the dialog is gone.
+    NativeRecoveryKit::save(key, {}, &window);
+    QPointer<QFileDialog> saving = window.findChild<QFileDialog*>();
+    ASSERT_TRUE(saving && saving->isVisible());
+    saving->setDirectory(dir.path());
+    saving->reject();
+    QTest::qWait(0);
+    EXPECT_TRUE(!saving || !saving->isVisible());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+
+    // A place that cannot be written: the alert says so, and OK closes it.
+    NativeRecoveryKit::save(key, {}, &window);
+    saving = window.findChild<QFileDialog*>();
+    ASSERT_TRUE(saving);
+    Q_EMIT saving->fileSelected(dir.filePath(QStringLiteral("missing/Kit.pdf")));
+    saving->reject();
+    QTest::qWait(0);
+    EXPECT_TRUE(!saving || !saving->isVisible());
+    QPointer<QMessageBox> alert = window.findChild<QMessageBox*>();
+    ASSERT_TRUE(alert && alert->isVisible());
+    EXPECT_EQ(alert->text(), "The recovery kit couldn't be saved.");
+    alert->button(QMessageBox::Ok)->click();
+    QTest::qWait(0);
+    EXPECT_TRUE(!alert || !alert->isVisible());
+
+    // Cancel in the print dialog prints nothing and the dialog is gone.
+    NativeRecoveryKit::print(key, {}, &window);
+    QPointer<QPrintDialog> printing = window.findChild<QPrintDialog*>();
+    ASSERT_TRUE(printing && printing->isVisible());
+    printing->reject();
+    QTest::qWait(0);
+    EXPECT_TRUE(!printing || !printing->isVisible());
 }
 
 TEST_F(RecoveryKit, theDateIsTheDayOfSavingInTheWritersLocale)
