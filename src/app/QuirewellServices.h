@@ -77,12 +77,10 @@ public:
 };
 
 // Usage events, sent only with the writer's consent.
-class AnalyticsService {
+class AnalyticsService : public NativeAnalytics {
 public:
-    virtual ~AnalyticsService() = default;
     virtual bool consent() const = 0;
     virtual void configure(bool consent) = 0;
-    virtual void capture(const QString& event, const NativeAnalyticsProperties& properties) = 0;
 };
 
 // Recovery copies, versions and the offer of interrupted work.

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/QuirewellDocumentModel.h"
+#include "service/encryption/CloudLibraryDecryption.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NativeAnalytics;
+class NativeCloudCopyStore;
+class NativeCloudScriptStore;
+class NativeCloudSyncAPI;
+class ScreenplayVersionStore;
+
+// What one cloud script needs of its account and of the application. The coordinator builds one per
+// script; the sync object keeps a copy and its engine another. The stores are shared by every script of
+// the account. Every function is called on the main thread.
+struct NativeCloudSyncContext {
+    // The account's records and outbox.
+    std::shared_ptr<NativeCloudScriptStore> store;
+    // The document endpoints of the service.
+    std::shared_ptr<const NativeCloudSyncAPI> api;
+    // Version copies of scripts.
+    std::shared_ptr<ScreenplayVersionStore> versions;
+    // The signed-in account's key and user id; none while the scripts on this computer are locked.
+    std::function<std::optional<CloudLibraryDecryption::Key>()> key;
+    // The signed-in account's session token; none when nobody is signed in.
+    std::function<std::optional<QString>()> token;
+    // Where sync events go; none sends nothing. Outlives the context.
+    NativeAnalytics* analytics = nullptr;
+    // The account's local encrypted copies; none keeps no copies.
+    std::shared_ptr<NativeCloudCopyStore> copies;
+    // Asks the coordinator to try the script's waiting saves again later.
+    std::function<void()> onRetryNeeded;
+    // Keeps the model of a script whose cloud copy is gone while no window shows it, as a script file on
+    // this computer. True only once the file is written: until then the script's waiting saves stay.
+    std::function<QCoro::Task<bool>(QuirewellDocumentModel)> onOrphaned;
+    // Keeps a model as a separate conflicted copy; the copy's title, or none when none was kept.
+    std::function<QCoro::Task<std::optional<QString>>(QuirewellDocumentModel)> onConflictedCopy;
+    // The script (its document id) became a shared script.
+    std::function<void(QString)> onMovedToShared;
+};

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "cloud/sync/NativeCloudSyncContext.h"
+#include "cloud/sync/NativeStrandedCopy.h"
+#include "crypto/E2EEKey.h"
+#include "crypto/documents/NativeSealedDocument.h"
+#include "document/NativeCloudScriptSyncStatus.h"
+#include "model/QuirewellDocumentModel.h"
+#include "service/NativeAnyError.h"
+
+#include <QCoro/QCoroTask>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <concepts>
+#include <expected>
+#include <memory>
+#include <optional>
+
+class NativeCloudScriptSync;
+class SerialExecutor;
+struct NativeCloudRow;
+struct NativeCloudScriptRecord;
+struct NativeQueuedSave;
+
+// Does the sync work of one open private cloud script: seals each version into the outbox, uploads
+// waiting saves, adopts or merges what the service holds, and publishes the outcome into its sync object.
+//
+// Lives on the main thread and is held by shared pointers (its sync object and the coordinator); every
+// operation keeps it alive until the operation ends. Its state is touched one step at a time on the main
+// thread, and it is reentrant at every co_await: operations read the record and the outbox again after
+// each wait, and the flags isUploading, wantsAnotherPass and deferredCheck, not locks, keep upload passes
+// and remote checks apart. Store calls, coding, hashing, sealing and opening run on the engine's own
+// serial executor; network calls go through the context's service client.
+//
+// Operations that can fail give a Result; upload and check failures end in handle(), which publishes.
+class NativeCloudSyncEngine : public QObject, public std::enable_shared_from_this<NativeCloudSyncEngine> {
+    Q_OBJECT
+public:
+    template <typename T>
+    using Result = std::expected<T, NativeAnyError>;
+    using Key = CloudLibraryDecryption::Key;
+
+    NativeCloudSyncEngine(QString documentId, NativeCloudSyncContext context);
+    ~NativeCloudSyncEngine() override;
+
+    // The owning sync object, held weakly; its initialiser calls this before anything else reaches the engine.
+    template <typename Owner>
+        requires std::same_as<Owner, NativeCloudScriptSync>
+    void attach(Owner* owner)
+    {
+        m_owner = owner;
+    }
+
+    // Seals `model` for the record's revision plus 1 and writes it to the outbox; none when the model is
+    // already in the cloud and nothing of the script waits. Fails with locked, notInCloud, a sealing or an
+    // outbox error, and then nothing was queued.
+    QCoro::Task<Result<std::optional<NativeQueuedSave>>> enqueue(QuirewellDocumentModel model);
+    // Returns after a pass of its own and one full check.
+    QCoro::Task<> settle();
+    // Returns once neither an upload pass nor a remote check runs.
+    QCoro::Task<> waitUntilIdle();
+    // Runs one upload pass, or asks the running one for another.
+    QCoro::Task<> sync();
+    // Looks for a revision newer than the record's; `atLeast` is one a caller knows to exist.
+    QCoro::Task<> checkForChanges(std::optional<qint64> atLeast);
+    // The version a window opening the script should show now.
+    QCoro::Task<Result<QuirewellDocumentModel>> latestModel();
+    // Shows a conflict notice recorded while no window showed the script.
+    QCoro::Task<> showPendingNotice();
+    bool isMovedToShared() const { return m_movedToShared; }
+    // The newest save stranded when the script became shared, with its base; none when nothing waits.
+    QCoro::Task<Result<std::optional<NativeStrandedCopy>>> strandedCopy();
+    // Drops the stranded saves through `through`; with nothing left, the record and local copy as well.
+    QCoro::Task<> letGoOfStranded(qint64 through);
+
+    const QString& documentId() const { return m_documentId; }
+    const NativeCloudSyncContext& context() const { return m_context; }
+
+    // --- The engine's own steps, used by its operations (and driven directly by tests) ---
+
+    // The window's model with the owner's localChanges, read together; none without owner or window.
+    struct HostSnapshot {
+        QuirewellDocumentModel model;
+        qint64 changes = 0;
+    };
+    std::optional<HostSnapshot> hostSnapshot() const;
+
+    // Uploading waiting saves.
+    QCoro::Task<> uploadWaitingSaves();
+    QCoro::Task<Result<NativeQueuedSave>> readyToSend(NativeQueuedSave save, NativeCloudScriptRecord record, Key key);
+    QCoro::Task<Result<void>> landed(NativeQueuedSave save, NativeCloudRow row, Key key);
+    QCoro::Task<Result<void>> resolveConflict(NativeQueuedSave save, NativeCloudRow remote, Key key);
+    // Failures that happened before a request left this computer: the service cannot have the save.
+    static const QSet<QNetworkReply::NetworkError>& neverSentCodes();
+
+    // Remote checks.
+    QCoro::Task<> performCheck(qint64 known, NativeCloudScriptRecord record, Key key, QString token);
+
+    // Integrating a remote version.
+    QCoro::Task<Result<void>> integrate(NativeCloudRow remote, QuirewellDocumentModel remoteModel,
+                                        std::optional<QuirewellDocumentModel> base, Key key);
+
+    // Adopting rows, removed and moved scripts, failures.
+    QCoro::Task<Result<void>> adopt(NativeCloudRow row, Key key);
+    QCoro::Task<> cloudCopyGone(Key key);
+    QCoro::Task<> handle(NativeAnyError error);
+    QCoro::Task<> movedAway();
+    // Network failures that mean this computer is offline.
+    static const QSet<QNetworkReply::NetworkError>& offlineCodes();
+
+    // Sealing and opening.
+    QCoro::Task<Result<E2EEKey>> documentKey(QString wrapped, Key key);
+    QCoro::Task<Result<NativeSealedDocument>> seal(QuirewellDocumentModel model, qint64 revision, QString wrappedDek,
+                                                   Key key);
+    QCoro::Task<Result<QuirewellDocumentModel>> open(NativeCloudRow row, Key key);
+    QCoro::Task<Result<QuirewellDocumentModel>> baseModel(NativeCloudScriptRecord record, Key key);
+    QCoro::Task<Result<std::optional<QuirewellDocumentModel>>> newestWaitingModel(Key key);
+    QCoro::Task<> keepCopy(NativeSealedDocument sealed, qint64 revision, QString userId);
+    QCoro::Task<> keepCopy(NativeCloudRow row, Key key);
+
+    // Publishing into the owner; each is skipped when the owner is gone.
+    NativeCloudScriptSync* owner() const;
+    void publishStatus(const NativeCloudScriptSyncStatus& status);
+    void publishLastSyncedAt();
+    // Counts the script's queued saves and publishes the count as the owner's waitingSaves.
+    QCoro::Task<> refreshWaitingSaves();
+
+    // The engine's serial executor, for store calls and heavy steps.
+    SerialExecutor& executor() { return *m_executor; }
+
+private:
+    struct HeldKey {
+        QString wrapped;
+        E2EEKey key;
+    };
+
+    const QString m_documentId;
+    const NativeCloudSyncContext m_context;
+    QPointer<QObject> m_owner;
+    // An upload pass, or a remote check, is running.
+    bool m_isUploading = false;
+    // A pass was asked for while one was running.
+    bool m_wantsAnotherPass = false;
+    // The highest revision a check was asked for while the engine was busy.
+    std::optional<qint64> m_deferredCheck;
+    // The last document key unwrapped and the wrapped text it came from.
+    std::optional<HeldKey> m_heldKey;
+    // Content hash of the newest model this engine queued or took from the cloud.
+    std::optional<QString> m_lastKnownHash;
+    // Set once when the script became a shared script; never cleared.
+    bool m_movedToShared = false;
+    std::unique_ptr<SerialExecutor> m_executor;
+};
