@@ -96,37 +96,3 @@ std::optional<NativeCloudCopyKeys> NativeCloudCopyStore::keys() const
         NativeCloudStoreFiles::readFile(m_directory + u'/' + QLatin1StringView(keysFileName));
     return bytes ? decodeKeys(*bytes) : std::nullopt;
 }
-
-QByteArray NativeCloudCopyStore::encodeKeys(const NativeCloudCopyKeys& keys)
-{
-    JsonWriter writer(NativeCloudStoreFiles::format());
-    const auto strings = [&](const QString& key, const QStringList& list) {
-        writer.key(key);
-        writer.beginArray();
-        for (const QString& text : list)
-            writer.value(text);
-        writer.endArray();
-    };
-    writer.beginObject();
-    writer.member(u"amkCheck"_s, keys.amkCheck);
-    strings(u"methodIds"_s, keys.methodIds);
-    strings(u"recoveryWrapped"_s, keys.recoveryWrapped);
-    writer.member(u"userId"_s, keys.userId);
-    writer.endObject();
-    return NativeCloudStoreFiles::finish(writer);
-}
-
-std::optional<NativeCloudCopyKeys> NativeCloudCopyStore::decodeKeys(QByteArrayView bytes)
-{
-    auto members = NativeCloudStoreFiles::Members::read(bytes);
-    if (!members)
-        return std::nullopt;
-    NativeCloudCopyKeys keys;
-    keys.amkCheck = members->string(u"amkCheck"_s);
-    keys.methodIds = members->strings(u"methodIds"_s);
-    keys.recoveryWrapped = members->strings(u"recoveryWrapped"_s);
-    keys.userId = members->string(u"userId"_s);
-    if (!members->ok())
-        return std::nullopt;
-    return keys;
-}

@@ -14,6 +14,9 @@ namespace {
 
 // Beyond this a double no longer holds every whole number near it, and a millisecond count overflows.
 constexpr double integerBound = 9223372036854775808.0; // 2^63
+// Times are kept to the millisecond; within 2^53 ms (about 285,000 years either side of 1970) every one
+// writes and reads back exactly.
+constexpr double millisecondBound = 9007199254740992.0; // 2^53
 
 std::optional<qint64> wholeNumber(double number)
 {
@@ -109,9 +112,9 @@ QDateTime Members::time(const QString& key)
 {
     const JSONValue* value = find(key, true);
     const double* number = value ? value->as<double>() : nullptr;
-    // Milliseconds must fit in 64 bits; any finite number of seconds that does is a time.
+    const double scaled = number ? std::round(*number * 1000.0) : 0;
     const std::optional<qint64> milliseconds =
-        number && std::isfinite(*number) ? wholeNumber(std::round(*number * 1000.0)) : std::nullopt;
+        number && std::isfinite(scaled) && std::abs(scaled) <= millisecondBound ? wholeNumber(scaled) : std::nullopt;
     if (!milliseconds) {
         m_ok = false;
         return {};
