@@ -63,9 +63,11 @@ NativeCloudCopiesSection* LocalLibraryView::cloudCopies() const
 void LocalLibraryView::setCloudCopies(NativeCloudCopiesSection* copies)
 {
     auto* frame = new QWidget(this);
+    // Its full height always: the scripts' list below takes what is left.
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* margins = new QVBoxLayout(frame);
     margins->setContentsMargins(24, 16, 24, 8);
-    margins->addWidget(copies, 0, Qt::AlignLeft);
+    margins->addWidget(copies);
     // The section draws nothing without copies; its margins go with it.
     const auto follow = [frame, copies] { frame->setVisible(!copies->model().entries().isEmpty()); };
     follow();

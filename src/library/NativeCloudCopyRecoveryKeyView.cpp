@@ -22,6 +22,7 @@ NativeCloudCopyRecoveryKeyView::NativeCloudCopyRecoveryKeyView(NativeCloudCopies
 {
     setWindowTitle(u"Recovery Key"_s);
     setFixedWidth(440);
+    setAutoFillBackground(true);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
