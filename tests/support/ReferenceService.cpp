@@ -71,11 +71,13 @@ ReferenceService::~ReferenceService()
     stop();
 }
 
-void ReferenceService::start()
+void ReferenceService::start(quint16 port)
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
+    QStringList arguments{QStringLiteral("--port"), QString::number(port)};
+    if (m_options.maxDocumentBytes > 0)
+        arguments << QStringLiteral("--max-document-bytes") << QString::number(m_options.maxDocumentBytes);
     if (m_options.testControl)
         arguments << QStringLiteral("--test-control");
     if (!m_options.dataFile.isEmpty())
@@ -120,10 +122,22 @@ QUrl ReferenceService::baseUrl() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
 }
 
-void ReferenceService::restart()
+void ReferenceService::restart(bool samePort)
 {
+    const quint16 port = m_port;
     stop();
-    start();
+    start(samePort ? port : 0);
+}
+
+void ReferenceService::stopService()
+{
+    m_stoppedPort = m_port;
+    stop();
+}
+
+void ReferenceService::startAgain()
+{
+    start(m_stoppedPort);
 }
 
 ReferenceService::Reply ReferenceService::send(const QByteArray& method, const QByteArray& path, const QByteArray& body,
@@ -164,7 +178,8 @@ void ReferenceService::addFault(const Fault& fault)
                      {QStringLiteral("path"), QString::fromLatin1(fault.path)},
                      {QStringLiteral("count"), fault.count},
                      {QStringLiteral("delayMs"), fault.delayMs},
-                     {QStringLiteral("closeSocket"), fault.closeSocket}};
+                     {QStringLiteral("closeSocket"), fault.closeSocket},
+                     {QStringLiteral("hold"), fault.hold}};
     if (fault.status)
         json.insert(QStringLiteral("status"), *fault.status);
     QJsonObject headers;
@@ -309,4 +324,79 @@ ReferenceService::Account ReferenceService::signIn(const QString& email, const Q
     account.userId = sendJson("GET", "/api/account/me", {}, account.token).json().value(QStringLiteral("userId")).toString();
     EXPECT_FALSE(account.userId.isEmpty()) << "sign-in at the reference service failed";
     return account;
+}
+
+int ReferenceService::enrollEncryption(const QString& token)
+{
+    const QJsonObject method{{QStringLiteral("kind"), QStringLiteral("recovery-key")},
+                             {QStringLiteral("wrapped"), QStringLiteral("d3JhcHBlZA")}};
+    return sendJson("POST", "/api/encryption/account",
+                    {{QStringLiteral("amkId"), QStringLiteral("YW1rLWlk")},
+                     {QStringLiteral("amkCheck"), QStringLiteral("YW1rLWNoZWNr")},
+                     {QStringLiteral("method"), method}},
+                    token)
+        .status;
+}
+
+int ReferenceService::markShared(const QString& userId, const QString& id, bool shared)
+{
+    return sendJson("POST", "/__control/documents/shared",
+                    {{QStringLiteral("userId"), userId}, {QStringLiteral("id"), id}, {QStringLiteral("shared"), shared}})
+        .status;
+}
+
+QList<QJsonObject> ReferenceService::keptRevisions(const QString& userId, const QString& id)
+{
+    const Reply reply = sendJson("POST", "/__control/documents/revisions",
+                                 {{QStringLiteral("userId"), userId}, {QStringLiteral("id"), id}});
+    QList<QJsonObject> list;
+    for (const QJsonValue version : reply.json().value(QStringLiteral("revisions")).toArray())
+        list.append(version.toObject());
+    return list;
+}
+
+QStringList ReferenceService::waitForHeld(int count)
+{
+    const Reply reply = send("GET", "/__control/held?atLeast=" + QByteArray::number(count));
+    QStringList held;
+    for (const QJsonValue entry : reply.json().value(QStringLiteral("held")).toArray()) {
+        const QJsonObject request = entry.toObject();
+        held.append(request.value(QStringLiteral("method")).toString() + u' ' + request.value(QStringLiteral("path")).toString());
+    }
+    return held;
+}
+
+int ReferenceService::release(int count, bool apply)
+{
+    QJsonObject body{{QStringLiteral("apply"), apply}};
+    if (count >= 0)
+        body.insert(QStringLiteral("count"), count);
+    return sendJson("POST", "/__control/release", body).json().value(QStringLiteral("released")).toInt();
+}
+
+int ReferenceService::liveControl(const QByteArray& path, QJsonObject body, const QString& userId)
+{
+    if (!userId.isEmpty())
+        body.insert(QStringLiteral("userId"), userId);
+    return sendJson("POST", "/__control/live/" + path, body).json().value(QStringLiteral("sockets")).toInt();
+}
+
+int ReferenceService::liveSockets(const QString& userId)
+{
+    return liveControl("sockets", {}, userId);
+}
+
+int ReferenceService::silenceLive(const QString& userId, bool silent)
+{
+    return liveControl("silence", {{QStringLiteral("silent"), silent}}, userId);
+}
+
+int ReferenceService::closeLive(const QString& userId, int code)
+{
+    return liveControl("close", {{QStringLiteral("code"), code}}, userId);
+}
+
+int ReferenceService::sendLive(const QString& text, const QString& userId, bool binary)
+{
+    return liveControl("send", {{QStringLiteral("text"), text}, {QStringLiteral("binary"), binary}}, userId);
 }

@@ -25,6 +25,7 @@ public:
     struct Options {
         QString dataFile;          // empty: state in memory only
         bool testControl = true;   // the control endpoint (faults, log, clock)
+        qint64 maxDocumentBytes = 0; // sealed saves with a larger body answer 413; 0: no limit
     };
 
     // A scripted fault for the next `count` requests matching `method` (empty: any) and `path` (as sent,
@@ -41,6 +42,7 @@ public:
         std::optional<int> cutBodyAt = {};
         std::optional<int> dropAfter = {};
         bool closeSocket = false;
+        bool hold = false; // keep the request unanswered until release()
     };
 
     struct LoggedRequest {
@@ -74,8 +76,12 @@ public:
     bool isRunning() const;
     quint16 port() const { return m_port; }
     QUrl baseUrl() const;
-    // Stops the child and starts a new one on the same data file; the port changes.
-    void restart();
+    // Stops the child and starts a new one on the same data file; the port changes unless `samePort`.
+    void restart(bool samePort = false);
+    // Stops the child (the service is unreachable until startAgain()), then starts it again on the same
+    // port and data file.
+    void stopService();
+    void startAgain();
 
     void addFault(const Fault& fault);
     void clearFaults();
@@ -105,6 +111,28 @@ public:
     int alterRow(const QString& collection, const QString& userId, const QString& id, const QJsonObject& set,
                  const QStringList& remove = {});
 
+    // Sets up encryption for the account (an account key's id and check value and a recovery-key method),
+    // so that it may save sealed scripts; the status (201).
+    int enrollEncryption(const QString& token);
+    // Marks a private script shared: the private calls on it answer 410 "document_shared". The status (204).
+    int markShared(const QString& userId, const QString& id, bool shared = true);
+    // Every version of a private script the service accepted, oldest first, as its GET shows a row.
+    QList<QJsonObject> keptRevisions(const QString& userId, const QString& id);
+
+    // Held requests (Fault::hold): waits until at least `count` are held and lists them ("METHOD path");
+    // release() answers the first `count` (all: -1) as the service would now, or closes them unanswered
+    // when `apply` is false. The number released.
+    QStringList waitForHeld(int count = 1);
+    int release(int count = -1, bool apply = true);
+
+    // The live-update sockets of a user (every user: empty id): how many are open; silence them (no pong,
+    // no frames) or let them speak again; close them with a code; send them a text (or binary) frame.
+    // Each gives the number of sockets it reached.
+    int liveSockets(const QString& userId = {});
+    int silenceLive(const QString& userId = {}, bool silent = true);
+    int closeLive(const QString& userId = {}, int code = 1001);
+    int sendLive(const QString& text, const QString& userId = {}, bool binary = false);
+
     // The verification page as a writer's browser uses it; the page's HTTP status.
     int approve(const QString& userCode, const QString& name, const QString& email);
     int deny(const QString& userCode);
@@ -118,7 +146,8 @@ public:
                    const QString& token = {});
 
 private:
-    void start();
+    void start(quint16 port = 0);
+    int liveControl(const QByteArray& path, QJsonObject body, const QString& userId);
     void stop();
     int answerPage(const QString& userCode, const QByteArray& action, const QString& name, const QString& email);
 
@@ -126,4 +155,5 @@ private:
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QNetworkAccessManager> m_network;
     quint16 m_port = 0;
+    quint16 m_stoppedPort = 0;
 };

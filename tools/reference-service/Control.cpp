@@ -4,6 +4,7 @@
 #include "Collaboration.h"
 #include "Documents.h"
 #include "Encryption.h"
+#include "Live.h"
 #include "Router.h"
 #include "ServiceClock.h"
 
@@ -20,12 +21,13 @@ bool Fault::matches(const Call& call) const
 }
 
 Control::Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption,
-                 Documents& documents)
+                 Documents& documents, Live& live)
     : m_clock(clock)
     , m_auth(auth)
     , m_collaboration(collaboration)
     , m_encryption(encryption)
     , m_documents(documents)
+    , m_live(live)
 {
 }
 
@@ -69,6 +71,25 @@ void Control::addRoutes(Router& router)
     });
     router.add("POST", QStringLiteral("/__control/folders"), [this](const Call& call, auto&) {
         return m_documents.seedFolder(QJsonDocument::fromJson(call.body).object());
+    });
+    router.add("POST", QStringLiteral("/__control/documents/shared"), [this](const Call& call, auto&) {
+        return m_documents.markShared(QJsonDocument::fromJson(call.body).object());
+    });
+    router.add("POST", QStringLiteral("/__control/documents/revisions"), [this](const Call& call, auto&) {
+        return m_documents.revisions(QJsonDocument::fromJson(call.body).object());
+    });
+    router.add("POST", QStringLiteral("/__control/live/silence"), [this](const Call& call, auto&) {
+        const QJsonObject body = QJsonDocument::fromJson(call.body).object();
+        return m_live.silence(body, body.value(QStringLiteral("silent")).toBool(true));
+    });
+    router.add("POST", QStringLiteral("/__control/live/close"), [this](const Call& call, auto&) {
+        return m_live.close(QJsonDocument::fromJson(call.body).object());
+    });
+    router.add("POST", QStringLiteral("/__control/live/send"), [this](const Call& call, auto&) {
+        return m_live.send(QJsonDocument::fromJson(call.body).object());
+    });
+    router.add("POST", QStringLiteral("/__control/live/sockets"), [this](const Call& call, auto&) {
+        return m_live.sockets(QJsonDocument::fromJson(call.body).object());
     });
     router.add("POST", QStringLiteral("/__control/alter"), [this](const Call& call, auto&) {
         return m_documents.alter(QJsonDocument::fromJson(call.body).object());
@@ -124,6 +145,7 @@ Answer Control::addFault(const Call& call)
     if (json.contains(QStringLiteral("dropAfter")))
         fault.dropAfter = json.value(QStringLiteral("dropAfter")).toInt();
     fault.closeSocket = json.value(QStringLiteral("closeSocket")).toBool();
+    fault.hold = json.value(QStringLiteral("hold")).toBool();
     if (fault.count < 1)
         return Answer::error(400, QStringLiteral("invalid_request"), QStringLiteral("count must be at least 1."));
     m_faults.push_back(fault);

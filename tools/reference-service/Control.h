@@ -12,6 +12,7 @@ class Auth;
 class Collaboration;
 class Documents;
 class Encryption;
+class Live;
 class Router;
 class ServiceClock;
 
@@ -28,10 +29,11 @@ struct Fault {
     std::optional<int> cutBodyAt;  // a whole answer whose body holds only its first bytes
     std::optional<int> dropAfter;  // declare the whole body, send its first bytes, then close
     bool closeSocket = false;      // close the connection without answering
+    bool hold = false;             // keep the request unanswered until the test releases it
 
     bool matches(const Call& call) const;
     // Whether the request reaches the service at all.
-    bool replacesAnswer() const { return status.has_value() || closeSocket; }
+    bool replacesAnswer() const { return status.has_value() || closeSocket || hold; }
 };
 
 // The test-control endpoint under "/__control/": scripted faults, the request log, the clock, the timing of
@@ -40,7 +42,7 @@ struct Fault {
 class Control {
 public:
     Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption,
-            Documents& documents);
+            Documents& documents, Live& live);
 
     void addRoutes(Router& router);
 
@@ -56,6 +58,7 @@ private:
     Collaboration& m_collaboration;
     Encryption& m_encryption;
     Documents& m_documents;
+    Live& m_live;
     std::vector<Fault> m_faults;
     QJsonArray m_log;
 };

@@ -2,18 +2,27 @@
 
 #include "Auth.h"
 #include "Encryption.h"
+#include "Live.h"
 #include "Router.h"
+#include "ServiceClock.h"
 #include "Store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const QString kDocument = QStringLiteral("document");
 const QString kFolder = QStringLiteral("folder");
+// Each accepted version of a script, under "<id>\n<revision>".
+const QString kVersion = QStringLiteral("document-version");
+// Members of a row the service keeps for itself and never answers.
+const char* const privateMembers[] = {"mutationId", "shared"};
 
 // Key wraps, sealed metadata, sealed names and their index.
 constexpr qsizetype maxText = 64 * 1024;
@@ -125,10 +134,12 @@ Answer revisionConflict()
 
 } // namespace
 
-Documents::Documents(Store& store, Auth& auth, Encryption& encryption)
+Documents::Documents(Store& store, const ServiceClock& clock, Auth& auth, Encryption& encryption, Live& live)
     : m_store(store)
+    , m_clock(clock)
     , m_auth(auth)
     , m_encryption(encryption)
+    , m_live(live)
 {
 }
 
@@ -146,6 +157,10 @@ void Documents::addRoutes(Router& router)
          [this](const Call&, Args args, const QString& userId) { return document(userId, args.first()); });
     user(router, "PUT", QStringLiteral("/api/documents/{}"),
          [this](const Call& call, Args args, const QString& userId) { return save(call, userId, args.first()); });
+    user(router, "GET", QStringLiteral("/api/documents/{}/revision"),
+         [this](const Call&, Args args, const QString& userId) { return revision(userId, args.first()); });
+    user(router, "PATCH", QStringLiteral("/api/documents/{}"),
+         [this](const Call& call, Args args, const QString& userId) { return archive(call, userId, args.first()); });
     user(router, "POST", QStringLiteral("/api/documents/{}/reidentify"), [this](const Call& call, Args args, const QString& userId) {
         return reidentify(call, userId, args.first());
     });
@@ -172,24 +187,97 @@ Answer Documents::document(const QString& userId, const QString& id)
     const auto row = m_store.record(kDocument, userId, id);
     if (!row)
         return notFound(QStringLiteral("No such script."));
-    return Answer::json(200, QJsonObject{{k("document"), *row}});
+    if (row->value(k("shared")).toBool())
+        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+    return Answer::json(200, QJsonObject{{k("document"), shown(*row)}});
 }
 
 Answer Documents::save(const Call& call, const QString& userId, const QString& id)
 {
+    if (m_maxDocumentBytes > 0 && call.body.size() > m_maxDocumentBytes)
+        return Answer::error(413, QStringLiteral("document_too_large"), QStringLiteral("This script is too large."));
     const QJsonObject body = bodyOf(call);
+    const bool first = body.value(k("baseRevision")).isNull();
     const auto baseRevision = wholeNumber(body, "baseRevision");
     const auto sealed = sealedMembers(body);
-    if (!baseRevision || !sealed || !text(body, "mutationId"))
+    const auto mutationId = text(body, "mutationId");
+    if ((!first && !baseRevision) || !sealed || !mutationId)
         return badRequest(QStringLiteral("Send the base revision, a mutation id and the sealed script."));
+    const auto row = m_store.record(kDocument, userId, id);
+    if (row && row->value(k("shared")).toBool())
+        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+    if (!row && !first)
+        return notFound(QStringLiteral("No such script."));
+    // Sealing an older script in the clear is how an account's encryption begins; anything else needs it.
+    if ((!row || isSealed(*row)) && !m_encryption.isSetUp(userId))
+        return conflict("encryption_not_set_up", QStringLiteral("Set up encryption before saving sealed scripts."));
+    const qint64 current = row ? qint64(row->value(k("revision")).toDouble()) : 0;
+    // The same save sent again (its answer was lost) lands once and is answered as it was.
+    if (row && row->value(k("mutationId")).toString() == *mutationId && current == (first ? 1 : *baseRevision + 1))
+        return Answer::json(200, QJsonObject{{k("document"), shown(*row)}});
+    if (row && (first || current != *baseRevision)) {
+        Answer answer = revisionConflict();
+        QJsonObject error = QJsonDocument::fromJson(answer.body).object();
+        error.insert(k("document"), shown(*row));
+        return Answer::json(409, error);
+    }
+
+    QJsonObject saved = sealedRow(row.value_or(QJsonObject()), id, current + 1, *sealed);
+    if (first && body.value(k("folderId")).isString())
+        saved.insert(k("folderId"), body.value(k("folderId")));
+    if (row && row->value(k("archived")).isBool())
+        saved.insert(k("archived"), row->value(k("archived")));
+    saved.insert(k("syncedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
+    saved.insert(k("mutationId"), *mutationId);
+    m_store.begin();
+    m_store.put(kDocument, userId, id, saved);
+    keepVersion(userId, saved);
+    m_store.commit();
+    m_live.revision(userId, id, current + 1);
+    if (!row)
+        m_live.libraryChanged(userId);
+    return Answer::json(200, QJsonObject{{k("document"), shown(saved)}});
+}
+
+Answer Documents::revision(const QString& userId, const QString& id)
+{
     const auto row = m_store.record(kDocument, userId, id);
     if (!row)
         return notFound(QStringLiteral("No such script."));
-    if (qint64(row->value(k("revision")).toDouble()) != *baseRevision)
-        return revisionConflict();
-    const QJsonObject saved = sealedRow(*row, id, *baseRevision + 1, *sealed);
-    m_store.put(kDocument, userId, id, saved);
-    return Answer::json(200, QJsonObject{{k("document"), listed(saved)}});
+    if (row->value(k("shared")).toBool())
+        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+    return Answer::json(200, QJsonObject{{k("revision"), row->value(k("revision"))}});
+}
+
+Answer Documents::archive(const Call& call, const QString& userId, const QString& id)
+{
+    const QJsonValue archived = bodyOf(call).value(k("archived"));
+    if (!archived.isBool())
+        return badRequest(QStringLiteral("Send {\"archived\": true} or false."));
+    auto row = m_store.record(kDocument, userId, id);
+    if (!row)
+        return notFound(QStringLiteral("No such script."));
+    if (row->value(k("shared")).toBool())
+        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+    row->insert(k("archived"), archived);
+    m_store.put(kDocument, userId, id, *row);
+    m_live.libraryChanged(userId);
+    return Answer::json(200, QJsonObject{{k("document"), shown(*row)}});
+}
+
+QJsonObject Documents::shown(const QJsonObject& row)
+{
+    QJsonObject answer = row;
+    for (const char* name : privateMembers)
+        answer.remove(k(name));
+    return answer;
+}
+
+void Documents::keepVersion(const QString& userId, const QJsonObject& row)
+{
+    const QString key = row.value(k("id")).toString() + QLatin1Char('\n')
+                        + QString::number(qint64(row.value(k("revision")).toDouble()));
+    m_store.put(kVersion, userId, key, shown(row));
 }
 
 Answer Documents::reidentify(const Call& call, const QString& userId, const QString& id)
@@ -312,4 +400,35 @@ Answer Documents::alter(const QJsonObject& request)
     }
     m_store.put(kind, userId, id, *row);
     return Answer::json(200, QJsonObject{{k("row"), *row}});
+}
+
+Answer Documents::markShared(const QJsonObject& request)
+{
+    const QString userId = request.value(k("userId")).toString();
+    const QString id = request.value(k("id")).toString();
+    auto row = m_store.record(kDocument, userId, id);
+    if (!row)
+        return notFound(QStringLiteral("No such script."));
+    if (request.value(k("shared")).toBool(true))
+        row->insert(k("shared"), true);
+    else
+        row->remove(k("shared"));
+    m_store.put(kDocument, userId, id, *row);
+    return Answer::noContent();
+}
+
+Answer Documents::revisions(const QJsonObject& request)
+{
+    const QString userId = request.value(k("userId")).toString();
+    const QString prefix = request.value(k("id")).toString() + QLatin1Char('\n');
+    QList<QJsonObject> kept;
+    for (const QJsonObject& version : m_store.records(kVersion, userId)) {
+        if (version.value(k("id")).toString() + QLatin1Char('\n') == prefix)
+            kept.append(version);
+    }
+    std::ranges::sort(kept, {}, [](const QJsonObject& version) { return version.value(k("revision")).toDouble(); });
+    QJsonArray list;
+    for (const QJsonObject& version : kept)
+        list.append(version);
+    return Answer::json(200, QJsonObject{{k("revisions"), list}});
 }

@@ -10,7 +10,9 @@
 
 class Auth;
 class Encryption;
+class Live;
 class Router;
+class ServiceClock;
 class Store;
 
 // Each user's private cloud scripts and folders, as the encryption of an existing library meets them. A
@@ -20,7 +22,10 @@ class Store;
 // conflict (409), and a saved script's revision is one more than its base.
 class Documents {
 public:
-    Documents(Store& store, Auth& auth, Encryption& encryption);
+    Documents(Store& store, const ServiceClock& clock, Auth& auth, Encryption& encryption, Live& live);
+
+    // Sealed saves whose request body is larger are refused (413); 0 sets no limit.
+    void setMaxDocumentBytes(qint64 bytes) { m_maxDocumentBytes = bytes; }
 
     void addRoutes(Router& router);
 
@@ -29,6 +34,11 @@ public:
     Answer seedDocument(const QJsonObject& request);
     Answer seedFolder(const QJsonObject& request);
     Answer alter(const QJsonObject& request);
+    // Marks a user's script shared ({"userId", "id", "shared"}): private calls on it answer 410
+    // "document_shared".
+    Answer markShared(const QJsonObject& request);
+    // The kept versions of a user's script, oldest first: {"revisions": [row, …]}.
+    Answer revisions(const QJsonObject& request);
 
 private:
     using Handler = std::function<Answer(const Call&, const QStringList&, const QString& userId)>;
@@ -37,6 +47,11 @@ private:
     Answer library(const QString& userId);
     Answer document(const QString& userId, const QString& id);
     Answer save(const Call& call, const QString& userId, const QString& id);
+    Answer revision(const QString& userId, const QString& id);
+    Answer archive(const Call& call, const QString& userId, const QString& id);
+    // The row as answers show it: without what the service keeps for itself.
+    static QJsonObject shown(const QJsonObject& row);
+    void keepVersion(const QString& userId, const QJsonObject& row);
     Answer reidentify(const Call& call, const QString& userId, const QString& id);
     Answer saveFolder(const Call& call, const QString& userId, const QString& id);
     Answer finalize(const QString& userId);
@@ -45,6 +60,9 @@ private:
     bool hasPlaintext(const QString& userId);
 
     Store& m_store;
+    const ServiceClock& m_clock;
     Auth& m_auth;
     Encryption& m_encryption;
+    Live& m_live;
+    qint64 m_maxDocumentBytes = 0;
 };

@@ -272,6 +272,11 @@ bool Encryption::finish(const QString& userId)
     return true;
 }
 
+bool Encryption::isSetUp(const QString& userId)
+{
+    return m_store.record(kAccount, userId, {}).has_value();
+}
+
 // ---- device pairing -------------------------------------------------------------------------------------
 
 std::optional<QJsonObject> Encryption::currentPairing(const QString& userId, const QString& id)

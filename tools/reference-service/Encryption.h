@@ -32,6 +32,8 @@ public:
     // Marks a set-up account "encrypted" once none of its scripts is left in the clear; false when the
     // account isn't set up.
     bool finish(const QString& userId);
+    // Whether the user has set up encryption (an account key's check value is held).
+    bool isSetUp(const QString& userId);
 
 private:
     using Handler = std::function<Answer(const Call&, const QStringList&, const QString& userId)>;

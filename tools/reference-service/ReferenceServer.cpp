@@ -1,7 +1,11 @@
 #include "ReferenceServer.h"
 
 #include <QHttpServerRequest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+#include <QWebSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -61,15 +65,22 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
     : m_auth(store, m_clock)
     , m_collaboration(store, m_clock, m_auth)
     , m_encryption(store, m_clock, m_auth)
-    , m_documents(store, m_auth, m_encryption)
+    , m_live(m_auth)
+    , m_documents(store, m_clock, m_auth, m_encryption, m_live)
 {
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+        while (hasPendingWebSocketConnections())
+            m_live.accept(nextPendingWebSocketConnection());
+    });
     m_auth.addRoutes(m_api);
     m_collaboration.addRoutes(m_api);
     m_encryption.addRoutes(m_api);
     m_documents.addRoutes(m_api);
     if (testControl) {
-        m_control = std::make_unique<Control>(m_clock, m_auth, m_collaboration, m_encryption, m_documents);
+        m_control = std::make_unique<Control>(m_clock, m_auth, m_collaboration, m_encryption, m_documents, m_live);
         m_control->addRoutes(m_controlRoutes);
+        m_controlRoutes.add("POST", QStringLiteral("/__control/release"),
+                            [this](const Call& call, auto&) { return release(call); });
     }
 }
 
@@ -101,7 +112,22 @@ Call ReferenceServer::callFor(const QHttpServerRequest& request) const
 bool ReferenceServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     const Call call = callFor(request);
+    // A websocket upgrade taken without an answer goes on to the websocket server (see Live); one declined
+    // is answered by missingHandler().
+    if (call.header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return call.path == "/api/sync/live" && !m_auth.userFor(call).isEmpty();
     if (call.path.startsWith("/__control/")) {
+        // Waits, within a bound, until as many requests are held as asked.
+        if (m_control && call.path == "/__control/held") {
+            const qsizetype atLeast = call.queryValue(QStringLiteral("atLeast")).toLongLong();
+            if (qsizetype(m_held.size()) >= atLeast) {
+                send(socket, heldList(), std::nullopt);
+            } else {
+                m_heldWaiters.push_back({socket, atLeast});
+                QTimer::singleShot(20'000, this, [this] { answerWaiters(true); });
+            }
+            return true;
+        }
         send(socket, m_control ? m_controlRoutes.dispatch(call)
                                : Answer::error(404, QStringLiteral("not_found"), QStringLiteral("Not found.")),
              std::nullopt);
@@ -111,6 +137,11 @@ bool ReferenceServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     if (m_control) {
         m_control->log(call);
         fault = m_control->takeFault(call);
+    }
+    if (fault && fault->hold) {
+        m_held.push_back({call, socket});
+        answerWaiters(false);
+        return true;
     }
     Answer answer;
     if (fault && fault->status)
@@ -122,8 +153,13 @@ bool ReferenceServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     return true;
 }
 
-void ReferenceServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
+void ReferenceServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    const Call call = callFor(request);
+    if (call.path == "/api/sync/live") {
+        send(socket, unauthorized(), std::nullopt);
+        return;
+    }
     send(socket, Answer::error(404, QStringLiteral("not_found"), QStringLiteral("Not found.")), std::nullopt);
 }
 
@@ -170,4 +206,53 @@ void ReferenceServer::send(QTcpSocket* socket, const Answer& original, const std
         QTimer::singleShot(fault->delayMs, socket, write);
     else
         write();
+}
+
+Answer ReferenceServer::heldList() const
+{
+    QJsonArray list;
+    for (const Held& held : m_held) {
+        list.append(QJsonObject{{QStringLiteral("method"), QString::fromLatin1(held.call.method)},
+                                {QStringLiteral("path"), QString::fromLatin1(held.call.path)}});
+    }
+    return Answer::json(200, QJsonObject{{QStringLiteral("held"), list}});
+}
+
+void ReferenceServer::answerWaiters(bool all)
+{
+    std::vector<HeldWaiter> waiting;
+    for (HeldWaiter& waiter : m_heldWaiters) {
+        if (!waiter.socket)
+            continue;
+        if (all || qsizetype(m_held.size()) >= waiter.atLeast)
+            send(waiter.socket, heldList(), std::nullopt);
+        else
+            waiting.push_back(waiter);
+    }
+    m_heldWaiters = std::move(waiting);
+}
+
+Answer ReferenceServer::release(const Call& call)
+{
+    const QJsonObject body = QJsonDocument::fromJson(call.body).object();
+    const qsizetype count = qsizetype(body.value(QStringLiteral("count")).toInt(int(m_held.size())));
+    const bool apply = body.value(QStringLiteral("apply")).toBool(true);
+    std::vector<Held> released;
+    while (!m_held.empty() && qsizetype(released.size()) < count) {
+        released.push_back(std::move(m_held.front()));
+        m_held.erase(m_held.begin());
+    }
+    for (Held& held : released) {
+        // A released request runs as if it arrived now; the service keeps its effect even when the client
+        // is no longer there to hear the answer.
+        if (apply) {
+            Answer answer = m_api.dispatch(held.call);
+            answer.headers.prepend({"Cache-Control", "no-store"});
+            if (held.socket)
+                send(held.socket, answer, std::nullopt);
+        } else if (held.socket) {
+            held.socket->disconnectFromHost();
+        }
+    }
+    return Answer::json(200, QJsonObject{{QStringLiteral("released"), int(released.size())}});
 }

@@ -5,12 +5,15 @@
 #include "Control.h"
 #include "Documents.h"
 #include "Encryption.h"
+#include "Live.h"
 #include "Router.h"
 #include "ServiceClock.h"
 
 #include <QAbstractHttpServer>
+#include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class Store;
 
@@ -23,6 +26,7 @@ public:
     ~ReferenceServer() override;
 
     void setPort(quint16 port) { m_port = port; }
+    void setMaxDocumentBytes(qint64 bytes) { m_documents.setMaxDocumentBytes(bytes); }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -32,13 +36,30 @@ private:
     Call callFor(const QHttpServerRequest& request) const;
     void send(QTcpSocket* socket, const Answer& answer, const std::optional<Fault>& fault);
 
+    // Requests a "hold" fault keeps unanswered, in arrival order, and control requests waiting for them.
+    struct Held {
+        Call call;
+        QPointer<QTcpSocket> socket;
+    };
+    struct HeldWaiter {
+        QPointer<QTcpSocket> socket;
+        qsizetype atLeast = 1;
+    };
+    Answer heldList() const;
+    // Answers, in order, up to `count` held requests: run now ("apply") or closed unanswered.
+    Answer release(const Call& call);
+    void answerWaiters(bool all);
+
     ServiceClock m_clock;
     Auth m_auth;
     Collaboration m_collaboration;
     Encryption m_encryption;
+    Live m_live;
     Documents m_documents;
     std::unique_ptr<Control> m_control;
     Router m_api;
     Router m_controlRoutes;
     quint16 m_port = 0;
+    std::vector<Held> m_held;
+    std::vector<HeldWaiter> m_heldWaiters;
 };

@@ -39,7 +39,10 @@ int main(int argc, char* argv[])
                                   QStringLiteral("file"));
     const QCommandLineOption control(QStringLiteral("test-control"),
                                      QStringLiteral("Enable the test-control endpoint (faults, request log, clock)."));
-    parser.addOptions({port, data, control});
+    const QCommandLineOption maxDocument(QStringLiteral("max-document-bytes"),
+                                         QStringLiteral("Refuse sealed saves with a larger body (413); 0: no limit."),
+                                         QStringLiteral("bytes"), QStringLiteral("0"));
+    parser.addOptions({port, data, control, maxDocument});
     parser.process(app);
 
     bool portIsNumber = false;
@@ -56,6 +59,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     ReferenceServer server(store, parser.isSet(control));
+    server.setMaxDocumentBytes(parser.value(maxDocument).toLongLong());
     const quint16 bound = server.listen(QHostAddress::LocalHost, quint16(portValue));
     if (bound == 0) {
         std::fprintf(stderr, "quirewell-reference-service: cannot listen on 127.0.0.1:%u\n", portValue);

@@ -21,14 +21,6 @@ bool isSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
-std::optional<JSONObject> objectOf(QByteArrayView body)
-{
-    auto value = JsonReader::read(body);
-    if (!value || !value->is<JSONObject>())
-        return std::nullopt;
-    return std::move(*value->as<JSONObject>());
-}
-
 const JSONValue* find(const JSONObject& object, const QString& key)
 {
     const auto found = object.constFind(key);
@@ -41,30 +33,10 @@ template <typename T> const T* typed(const JSONObject& object, const QString& ke
     return value ? value->as<T>() : nullptr;
 }
 
-// A revision's whole-number part, held within the 64-bit range.
-qint64 whole(double number)
-{
-    const double truncated = std::trunc(number);
-    if (truncated <= double(std::numeric_limits<qint64>::min()))
-        return std::numeric_limits<qint64>::min();
-    if (truncated >= 9'223'372'036'854'775'807.0)
-        return std::numeric_limits<qint64>::max();
-    return qint64(truncated);
-}
-
-// The inner script object written back as the platform writer writes it with no options.
-std::expected<QByteArray, NativeAnyError> written(const JSONObject& script)
-{
-    auto bytes = JsonWriter::write(script, JsonFormat{JsonFormat::Layout::Compact, false, false});
-    if (!bytes)
-        return std::unexpected(NativeAnyError(bytes.error()));
-    return *bytes;
-}
-
 // The "document" object of a 200 answer to GET "/api/documents/<id>".
 std::optional<JSONObject> storedRow(QByteArrayView body)
 {
-    const std::optional<JSONObject> answer = objectOf(body);
+    const std::optional<JSONObject> answer = NativeDocumentAnswers::object(body);
     if (!answer)
         return std::nullopt;
     const JSONObject* row = typed<JSONObject>(*answer, u"document"_s);
@@ -75,9 +47,37 @@ std::optional<JSONObject> storedRow(QByteArrayView body)
 
 namespace NativeDocumentAnswers {
 
+std::optional<JSONObject> object(QByteArrayView body)
+{
+    auto value = JsonReader::read(body);
+    if (!value || !value->is<JSONObject>())
+        return std::nullopt;
+    return std::move(*value->as<JSONObject>());
+}
+
+qint64 wholeRevision(double number)
+{
+    const double truncated = std::trunc(number);
+    if (std::isnan(truncated))
+        return 0;
+    if (truncated <= double(std::numeric_limits<qint64>::min()))
+        return std::numeric_limits<qint64>::min();
+    if (truncated >= 9'223'372'036'854'775'807.0)
+        return std::numeric_limits<qint64>::max();
+    return qint64(truncated);
+}
+
+std::expected<QByteArray, NativeAnyError> scriptJSON(const JSONObject& script)
+{
+    auto bytes = JsonWriter::write(script, JsonFormat{JsonFormat::Layout::Compact, false, false});
+    if (!bytes)
+        return std::unexpected(NativeAnyError(bytes.error()));
+    return *bytes;
+}
+
 NativeCloudError failure(int status, QByteArrayView body)
 {
-    if (const std::optional<JSONObject> answer = objectOf(body)) {
+    if (const std::optional<JSONObject> answer = object(body)) {
         // An empty text would show the writer a failure with nothing to read.
         const QString* error = typed<QString>(*answer, u"error"_s);
         if (error && !error->trimmed().isEmpty())
@@ -90,7 +90,7 @@ std::expected<NativeMigrationLibrary, NativeAnyError> library(int status, QByteA
 {
     if (status != 200)
         return std::unexpected(invalid());
-    const std::optional<JSONObject> answer = objectOf(body);
+    const std::optional<JSONObject> answer = object(body);
     const JSONObject* listing = answer ? typed<JSONObject>(*answer, u"library"_s) : nullptr;
     const JSONArray* documents = listing ? typed<JSONArray>(*listing, u"documents"_s) : nullptr;
     if (!documents)
@@ -145,10 +145,10 @@ std::expected<std::optional<NativePlaintextCloudDocument>, NativeAnyError> plain
     const double* revision = typed<double>(*row, u"revision"_s);
     if (!script || !revision)
         return std::unexpected(invalid());
-    auto json = written(*script);
+    auto json = scriptJSON(*script);
     if (!json)
         return std::unexpected(json.error());
-    return NativePlaintextCloudDocument{std::move(*json), whole(*revision)};
+    return NativePlaintextCloudDocument{std::move(*json), wholeRevision(*revision)};
 }
 
 std::expected<std::optional<NativeStoredCloudDocument>, NativeAnyError> storedDocument(int status,
@@ -166,16 +166,16 @@ std::expected<std::optional<NativeStoredCloudDocument>, NativeAnyError> storedDo
     const QString* contentCt = typed<QString>(*row, u"contentCt"_s);
     if (wrappedDek && contentCt) {
         const QString* metaCt = typed<QString>(*row, u"metaCt"_s);
-        return NativeStoredCloudDocument::sealed(whole(*revision), *wrappedDek, *contentCt,
+        return NativeStoredCloudDocument::sealed(wholeRevision(*revision), *wrappedDek, *contentCt,
                                                  metaCt ? *metaCt : QString());
     }
     const JSONObject* script = typed<JSONObject>(*row, u"document"_s);
     if (!script)
         return std::unexpected(invalid());
-    auto json = written(*script);
+    auto json = scriptJSON(*script);
     if (!json)
         return std::unexpected(json.error());
-    return NativeStoredCloudDocument::plaintext(std::move(*json), whole(*revision));
+    return NativeStoredCloudDocument::plaintext(std::move(*json), wholeRevision(*revision));
 }
 
 std::expected<NativeMigrationSave, NativeAnyError> documentSave(int status, QByteArrayView body)
@@ -194,7 +194,7 @@ std::expected<NativeMigrationFolderSave, NativeAnyError> folderSave(int status, 
     if (isSuccess(status))
         return NativeMigrationFolderSave::saved;
     if (status == 409) {
-        const std::optional<JSONObject> answer = objectOf(body);
+        const std::optional<JSONObject> answer = object(body);
         const QString* code = answer ? typed<QString>(*answer, u"code"_s) : nullptr;
         return code && *code == u"folder_already_private"_s ? NativeMigrationFolderSave::saved
                                                              : NativeMigrationFolderSave::nameTaken;
@@ -210,7 +210,7 @@ std::expected<bool, NativeAnyError> finalize(int status, QByteArrayView body)
         return false;
     if (!isSuccess(status))
         return std::unexpected(NativeAnyError(failure(status, body)));
-    const std::optional<JSONObject> answer = objectOf(body);
+    const std::optional<JSONObject> answer = object(body);
     const QString* state = answer ? typed<QString>(*answer, u"state"_s) : nullptr;
     return state && *state == u"encrypted"_s;
 }

@@ -2,6 +2,7 @@
 
 #include "service/NativeAnyError.h"
 #include "service/NativeCloudError.h"
+#include "platform/JSONValue.h"
 #include "service/encryption/NativeMigrationAPI.h"
 #include "service/encryption/NativeReidentificationAPI.h"
 
@@ -31,6 +32,14 @@ std::expected<NativeMigrationFolderSave, NativeAnyError> folderSave(int status, 
 std::expected<bool, NativeAnyError> finalize(int status, QByteArrayView body);
 // POST "/api/documents/<id>/reidentify".
 std::expected<NativeReidentificationOutcome, NativeAnyError> move(int status, QByteArrayView body);
+
+// Pieces the document calls of cloud sync share with these readers.
+// The body as a JSON object; nothing for a body that is not JSON or not an object.
+std::optional<JSONObject> object(QByteArrayView body);
+// A revision's whole-number part, held within the 64-bit range.
+qint64 wholeRevision(double number);
+// A script object written back as the platform writer writes it with no options.
+std::expected<QByteArray, NativeAnyError> scriptJSON(const JSONObject& script);
 
 // The service error of these calls: the body's "error" text when it says something, else "Quirewell Cloud
 // returned HTTP <status>.".

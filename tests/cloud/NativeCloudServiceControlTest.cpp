@@ -1,0 +1,70 @@
+// The reference service's controls that the sync tests lean on: a held save, and a service that stops and
+// comes back on the same port with its rows.
+#include "cloud/service/NativeCloudNetworkFailure.h"
+#include "cloud/service/NativeCloudSyncCalls.h"
+#include "service/NativeSupportLog.h"
+
+#include "support/ReferenceService.h"
+
+#include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+NativeSealedDocument sealed(const QString& tag)
+{
+    return {1, u"dek-"_s + tag, u"content-"_s + tag, u"meta-"_s + tag};
+}
+
+} // namespace
+
+TEST(NativeCloudServiceControlTest, aHeldSaveLandsOnlyWhenReleased)
+{
+    ReferenceService service;
+    QNetworkAccessManager network;
+    NativeSupportLog log{nullptr};
+    const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
+    ASSERT_EQ(service.enrollEncryption(account.token), 201);
+    const NativeCloudSyncCalls calls({service.baseUrl(), &network, &log});
+    service.addFault({.method = "PUT", .path = "/api/documents/*", .hold = true});
+
+    auto saving = calls.saveSealed(u"held"_s, std::nullopt, u"m"_s, sealed(u"1"_s), std::nullopt, account.token);
+    EXPECT_EQ(service.waitForHeld(1), QStringList{u"PUT /api/documents/held"_s});
+    EXPECT_EQ(QCoro::waitFor(calls.cloudRow(u"held"_s, account.token)).value(), std::nullopt);
+    EXPECT_EQ(service.release(), 1);
+    const auto saved = QCoro::waitFor(std::move(saving));
+
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->kind, NativeCloudSaveResult::Kind::saved);
+    EXPECT_EQ(QCoro::waitFor(calls.cloudRevision(u"held"_s, account.token)).value(), 1);
+}
+
+TEST(NativeCloudServiceControlTest, aStoppedServiceComesBackOnItsPortWithItsRows)
+{
+    QTemporaryDir dir;
+    ReferenceService service({dir.filePath(u"service.sqlite"_s), true});
+    QNetworkAccessManager network;
+    NativeSupportLog log{nullptr};
+    const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
+    ASSERT_EQ(service.enrollEncryption(account.token), 201);
+    const NativeCloudSyncCalls calls({service.baseUrl(), &network, &log});
+    ASSERT_TRUE(QCoro::waitFor(calls.saveSealed(u"kept"_s, std::nullopt, u"m"_s, sealed(u"1"_s), std::nullopt, account.token)));
+    const quint16 port = service.port();
+
+    service.stopService();
+    const auto unreachable = QCoro::waitFor(calls.cloudRevision(u"kept"_s, account.token));
+    service.startAgain();
+    const auto back = QCoro::waitFor(calls.cloudRevision(u"kept"_s, account.token));
+    service.restart(true);
+
+    ASSERT_FALSE(unreachable);
+    EXPECT_TRUE(NativeCloudNetworkFailure::isNeverSent(unreachable.error()));
+    EXPECT_EQ(back.value(), 1);
+    EXPECT_EQ(service.port(), port);
+    EXPECT_EQ(QCoro::waitFor(calls.cloudRevision(u"kept"_s, account.token)).value(), 1);
+}

@@ -1,0 +1,108 @@
+#include "cloud/service/NativeCloudSyncCalls.h"
+#include "cloud/service/NativeWebSocketSignalSource.h"
+#include "service/NativeSupportLog.h"
+
+#include "support/ManualClock.h"
+#include "support/ReferenceService.h"
+
+#include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What one stream said, in order.
+struct Heard {
+    QList<NativeLiveEvent> events;
+    bool ended = false;
+
+    void listen(NativeLiveStream& stream)
+    {
+        QObject::connect(&stream, &NativeLiveStream::event, [this](const NativeLiveEvent& e) { events.append(e); });
+        QObject::connect(&stream, &NativeLiveStream::ended, [this] { ended = true; });
+    }
+    bool has(const NativeLiveEvent& event) const { return events.contains(event); }
+};
+
+class NativeWebSocketLiveTest : public ::testing::Test {
+protected:
+    std::unique_ptr<NativeLiveStream> connectLive(Heard& heard, const QString& token)
+    {
+        std::unique_ptr<NativeLiveStream> stream = source.connect(token);
+        heard.listen(*stream);
+        return stream;
+    }
+
+    ReferenceService service;
+    ManualClock clock;
+    NativeWebSocketSignalSource source{service.baseUrl(), clock};
+    ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
+};
+
+} // namespace
+
+TEST_F(NativeWebSocketLiveTest, anAcceptedSaveIsHeardOnTheAccountsSocket)
+{
+    ASSERT_EQ(service.enrollEncryption(account.token), 201);
+    Heard heard;
+    const auto stream = connectLive(heard, account.token);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.has(NativeLiveEvent::connected()); }, 10'000));
+    ASSERT_EQ(service.liveSockets(account.userId), 1);
+    QNetworkAccessManager network;
+    NativeSupportLog log{nullptr};
+    const NativeCloudSyncCalls calls({service.baseUrl(), &network, &log});
+
+    const auto saved = QCoro::waitFor(calls.saveSealed(u"a/b"_s, std::nullopt, u"m"_s, {1, u"w"_s, u"c"_s, u"m"_s},
+                                                       std::nullopt, account.token));
+
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.events.size() >= 3; }, 10'000));
+    EXPECT_EQ(heard.events, (QList<NativeLiveEvent>{NativeLiveEvent::connected(),
+                                                    NativeLiveEvent::revision({u"a/b"_s, 1}), NativeLiveEvent::library()}));
+    EXPECT_FALSE(heard.ended);
+}
+
+TEST_F(NativeWebSocketLiveTest, aSilentSocketIsDroppedSeventySecondsAfterTheLastFrame)
+{
+    Heard heard;
+    const auto stream = connectLive(heard, account.token);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.has(NativeLiveEvent::connected()); }, 10'000));
+    ASSERT_EQ(service.silenceLive(account.userId), 1);
+
+    // At 60 s a frame that is no event still counts as heard (the library event after it shows it arrived).
+    clock.advance(60);
+    service.sendLive(u"not json"_s, account.userId);
+    service.sendLive(uR"({"library":"changed"})"_s, account.userId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.has(NativeLiveEvent::library()); }, 10'000));
+    clock.advance(60);
+    EXPECT_FALSE(heard.ended);
+
+    clock.advance(30);
+
+    EXPECT_TRUE(heard.ended);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service.liveSockets(account.userId) == 0; }, 10'000));
+}
+
+TEST_F(NativeWebSocketLiveTest, aRefusedTokenEndsTheStreamBeforeItIsLive)
+{
+    Heard heard;
+    const auto stream = connectLive(heard, u"not a token"_s);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.ended; }, 10'000));
+    EXPECT_TRUE(heard.events.isEmpty());
+}
+
+TEST_F(NativeWebSocketLiveTest, lettingGoOfTheStreamClosesTheSocket)
+{
+    Heard heard;
+    auto stream = connectLive(heard, account.token);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.has(NativeLiveEvent::connected()); }, 10'000));
+
+    stream.reset();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service.liveSockets(account.userId) == 0; }, 10'000));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Answer.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class Auth;
+class QWebSocket;
+
+// The live-update websocket "/api/sync/live": a signed-in client's sockets answer "ping" with "pong" and
+// hear {"id", "revision"} for each accepted save of the account's scripts and {"library": "changed"} when
+// its library changes. Test control can silence sockets (no pong, no frames), close them, or send a frame.
+class Live final : public QObject {
+    Q_OBJECT
+public:
+    explicit Live(Auth& auth);
+    ~Live() override;
+
+    // A socket the HTTP server upgraded; kept when it is for "/api/sync/live" with a valid bearer token,
+    // else closed with 1008 (policy violation).
+    void accept(std::unique_ptr<QWebSocket> socket);
+
+    void revision(const QString& userId, const QString& id, qint64 revision);
+    void libraryChanged(const QString& userId);
+
+    // Test control: {"userId"?} picks the sockets (all without it).
+    Answer silence(const QJsonObject& request, bool silent);
+    Answer close(const QJsonObject& request);
+    Answer send(const QJsonObject& request);
+    Answer sockets(const QJsonObject& request) const;
+
+private:
+    struct Client {
+        std::unique_ptr<QWebSocket> socket;
+        QString userId;
+        bool silent = false;
+    };
+    void sendTo(const QString& userId, const QString& text);
+    static bool picks(const QJsonObject& request, const Client& client);
+
+    Auth& m_auth;
+    std::vector<Client> m_clients;
+};
