@@ -299,6 +299,17 @@ TEST_F(CloudCopiesSection, WithoutRecoveryDataTheSheetSaysSoAndADamagedCopyShows
     EXPECT_FALSE(errors[0].isEmpty());
 }
 
+TEST_F(CloudCopiesSection, AnUntitledScriptIsNamedAfterTheCopyAlone)
+{
+    write(alice(), alice().copy(u"blank"_s, u""_s, 2, now.addSecs(-90)));
+    show();
+    ASSERT_EQ(model->entries().size(), 1);
+    EXPECT_EQ(model->entries()[0].title, u""_s); // an empty title is still a title: not locked
+    openButton(0)->click();
+    ASSERT_EQ(documents->untitled.size(), 1);
+    EXPECT_EQ(documents->untitled[0].first, u" (copy from this computer)"_s);
+}
+
 TEST(CloudCopiesSavedText, NamedDaysAndFullUnitWords)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

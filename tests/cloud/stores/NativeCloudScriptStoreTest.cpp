@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -147,6 +151,12 @@ TEST_F(CloudScriptStore, RecordsRoundTripAndSavingTwiceGivesTheSameBytes)
     EXPECT_TRUE(isPrivate(path));
     EXPECT_TRUE(isPrivate(directory() + u"/Scripts"_s));
     EXPECT_TRUE(isPrivate(directory()));
+
+    const NativeCloudScriptRecord other{u"s2"_s, {}, u""_s, {}, {}, {}, u"f"_s, true, false};
+    ASSERT_TRUE(store.save(other));
+    QList<NativeCloudScriptRecord> all = store.records();
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.documentId < b.documentId; });
+    EXPECT_EQ(all, (QList<NativeCloudScriptRecord>{record, other}));
 
     store.removeRecord(u"s1"_s);
     store.removeRecord(u"never"_s);
@@ -331,6 +341,35 @@ TEST_F(CloudScriptStore, FailedWriteDeletesNothing)
     EXPECT_EQ(store.queued(u"abc"_s), QList<NativeQueuedSave>{first});
     // The number was taken all the same and is not handed out again.
     EXPECT_EQ(enqueue(u"abc"_s, "2026-01-01T12:00:00Z").sequence, 3);
+}
+
+TEST_F(CloudScriptStore, EnginesOnSeveralThreadsShareOneStoreSafely)
+{
+    std::vector<std::thread> engines;
+    std::vector<std::vector<qint64>> numbers(4);
+    for (int engine = 0; engine < 4; ++engine) {
+        engines.emplace_back([this, engine, &numbers] {
+            const QString id = u"script-"_s + QString::number(engine);
+            for (int save = 0; save < 15; ++save) {
+                if (auto queued = store.enqueue(id, save, sealed(id), {}, at("2026-01-01T10:00:00Z")))
+                    numbers[engine].push_back(queued->sequence);
+            }
+        });
+    }
+    for (std::thread& engine : engines)
+        engine.join();
+
+    std::set<qint64> all;
+    for (const auto& list : numbers) {
+        ASSERT_EQ(list.size(), 15u);
+        all.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(all.size(), 60u); // no number handed out twice
+    const QList<NativeQueuedSave> left = store.allQueued();
+    ASSERT_EQ(left.size(), 4); // each script's saves folded into its newest
+    for (const NativeQueuedSave& save : left)
+        EXPECT_EQ(save.baseRevision, 14);
+    EXPECT_EQ(outboxNames(directory()).size(), 4);
 }
 
 } // namespace
