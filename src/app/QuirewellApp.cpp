@@ -15,11 +15,15 @@
 #include "library/LocalLibraryView.h"
 #include "library/LocalDocumentControllerOpening.h"
 #include "library/LocalDocumentLibrary.h"
+#include "library/NativeCloudCopiesModel.h"
+#include "library/NativeCloudCopiesSection.h"
 #include "library/QuirewellBrandAssets.h"
 #include "document/NativeCloudSyncCoordinator.h"
 #include "document/ScreenplayDocumentController.h"
 #include "platform/Defaults.h"
 #include "recovery/AutosavePreferences.h"
+#include "recovery/DocumentControllerOpening.h"
+#include "recovery/ScreenplayStores.h"
 #include "settings/SettingsWindow.h"
 #include "window/NativeAutoSaveSwitch.h"
 #include "window/ScreenplayDocumentAlerts.h"
@@ -154,6 +158,17 @@ LibraryWindow& QuirewellApp::libraryWindow()
                                                               [view] { return view->showsAutosaveSetup(); });
             connect(view, &LocalLibraryView::autosaveSetupChanged, sheets, &NativeEncryptionSheetPresenter::recheck);
         }
+        // The local copies of cloud scripts: the key unlocked here opens its account's copies.
+        QPointer<NativeEncryptionController> encryption = encryptionController();
+        auto* copies = new NativeCloudCopiesModel(
+            ScreenplayStores::defaultDirectory(),
+            [encryption]() -> std::optional<CloudLibraryDecryptionKey> {
+                if (!encryption || !encryption->status().is(NativeEncryptionController::Status::Kind::unlocked))
+                    return std::nullopt;
+                return encryption->unlockKey();
+            },
+            {}, std::make_shared<DocumentControllerOpening>(&documentController()), m_libraryWindow.get());
+        m_libraryWindow->view().setCloudCopies(new NativeCloudCopiesSection(*copies));
     }
     return *m_libraryWindow;
 }

@@ -4,6 +4,7 @@
 #include "library/LibraryNotifications.h"
 #include "library/LocalDocumentLibrary.h"
 #include "library/LocalLibraryPane.h"
+#include "library/NativeCloudCopiesSection.h"
 #include "library/QuirewellWordmark.h"
 #include "icons/SystemSymbol.h"
 #include "recovery/AutosavePreferences.h"
@@ -52,6 +53,29 @@ LocalLibraryView::~LocalLibraryView() = default;
 void LocalLibraryView::setCloudNotices(QWidget* notices)
 {
     m_detail->insertWidget(0, notices);
+}
+
+NativeCloudCopiesSection* LocalLibraryView::cloudCopies() const
+{
+    return m_cloudCopies;
+}
+
+void LocalLibraryView::setCloudCopies(NativeCloudCopiesSection* copies)
+{
+    auto* frame = new QWidget(this);
+    // Its full height always: the scripts' list below takes what is left.
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* margins = new QVBoxLayout(frame);
+    margins->setContentsMargins(24, 16, 24, 8);
+    margins->addWidget(copies);
+    // The section draws nothing without copies; its margins go with it.
+    const auto follow = [frame, copies] { frame->setVisible(!copies->model().entries().isEmpty()); };
+    follow();
+    connect(&copies->model(), &NativeCloudCopiesModel::entriesChanged, frame, follow);
+    m_detail->insertWidget(m_detail->indexOf(m_localPane), frame);
+    m_cloudCopies = copies;
+    if (m_onScreen)
+        copies->model().reload();
 }
 
 QWidget* LocalLibraryView::makeSidebar()
@@ -110,6 +134,8 @@ void LocalLibraryView::comeOnScreen()
 {
     m_onScreen = true;
     m_library.refresh();
+    if (m_cloudCopies)
+        m_cloudCopies->model().reload();
     setShowsAutosaveSetup(!m_autosavePreferences.onboardingCompleted());
 }
 

@@ -9,6 +9,7 @@ class AutosaveOnboardingView;
 class AutosavePreferences;
 class LocalDocumentLibrary;
 class LocalLibraryPane;
+class NativeCloudCopiesSection;
 class NativeSharedClock;
 class QListWidget;
 class QSplitter;
@@ -39,6 +40,10 @@ public:
     // What the cloud column shows above its scripts (the encryption banner and card); until the cloud
     // sources arrive it heads the detail side, and it hides itself while it has nothing to say.
     void setCloudNotices(QWidget* notices);
+    // The local encrypted copies of cloud scripts, below the notices; rescanned each time the view comes
+    // on screen.
+    void setCloudCopies(NativeCloudCopiesSection* copies);
+    NativeCloudCopiesSection* cloudCopies() const;
 
 Q_SIGNALS:
     // The first-run sheet came or went: sheets held back for it may show now.
@@ -62,4 +67,5 @@ private:
     bool m_onScreen = false;
     bool m_showsAutosaveSetup = false;
     QPointer<AutosaveOnboardingView> m_autosaveSheet;
+    QPointer<NativeCloudCopiesSection> m_cloudCopies;
 };
