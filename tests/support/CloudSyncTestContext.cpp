@@ -60,6 +60,7 @@ NativeCloudSyncContext CloudSyncTestContext::make(std::shared_ptr<NativeCloudScr
         co_return model.meta.title;
     };
     context.onMovedToShared = [this](QString documentId) { movedToShared.append(documentId); };
+    context.accountMigrating = [this] { return migrating; };
     return context;
 }
 

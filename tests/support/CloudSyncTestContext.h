@@ -46,6 +46,7 @@ public:
     QStringList orphanedFiles;
     bool orphanWritesFail = false;
     QStringList movedToShared;
+    bool migrating = false;
     RecordingAnalytics analytics;
     std::shared_ptr<ScreenplayVersionStore> versions;
 };

@@ -1,6 +1,12 @@
 #include "cloud/sync/NativeCloudSyncEngine.h"
 
+#include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/NativeCloudNetworkFailure.h"
+#include "cloud/sync/NativeCloudScriptSync.h"
+#include "document/ScreenplayDocument.h"
 #include "platform/SerialExecutor.h"
+
+#include <QDateTime>
 
 NativeCloudSyncEngine::NativeCloudSyncEngine(QString documentId, NativeCloudSyncContext context)
     : m_documentId(std::move(documentId)),
@@ -10,3 +16,70 @@ NativeCloudSyncEngine::NativeCloudSyncEngine(QString documentId, NativeCloudSync
 }
 
 NativeCloudSyncEngine::~NativeCloudSyncEngine() = default;
+
+NativeCloudScriptSync* NativeCloudSyncEngine::owner() const
+{
+    return qobject_cast<NativeCloudScriptSync*>(m_owner.data());
+}
+
+std::optional<NativeCloudSyncEngine::HostSnapshot> NativeCloudSyncEngine::hostSnapshot() const
+{
+    NativeCloudScriptSync* sync = owner();
+    if (!sync)
+        return std::nullopt;
+    ScreenplayDocument* host = sync->host();
+    if (!host)
+        return std::nullopt;
+    return HostSnapshot{host->cloudModel(), sync->localChanges()};
+}
+
+void NativeCloudSyncEngine::publishStatus(const NativeCloudScriptSyncStatus& status)
+{
+    if (NativeCloudScriptSync* sync = owner())
+        sync->setStatus(status);
+}
+
+void NativeCloudSyncEngine::publishLastSyncedAt()
+{
+    if (NativeCloudScriptSync* sync = owner())
+        sync->setLastSyncedAt(QDateTime::currentDateTimeUtc());
+}
+
+QCoro::Task<> NativeCloudSyncEngine::refreshWaitingSaves()
+{
+    auto count = [store = m_context.store, documentId = m_documentId] {
+        return store->queued(documentId).size();
+    };
+    auto counting = off(std::move(count));
+    const qsizetype waiting = co_await counting;
+    if (NativeCloudScriptSync* sync = owner())
+        sync->setWaitingSaves(int(waiting));
+}
+
+namespace {
+
+QSet<QNetworkReply::NetworkError> codesWhere(bool (*keep)(NativeCloudNetworkFailure::Meaning))
+{
+    QSet<QNetworkReply::NetworkError> codes;
+    for (int code = 0; code <= int(QNetworkReply::UnknownServerError); ++code) {
+        const auto error = QNetworkReply::NetworkError(code);
+        if (const auto meaning = NativeCloudNetworkFailure::meaning(error); meaning && keep(*meaning))
+            codes.insert(error);
+    }
+    return codes;
+}
+
+} // namespace
+
+const QSet<QNetworkReply::NetworkError>& NativeCloudSyncEngine::neverSentCodes()
+{
+    static const QSet<QNetworkReply::NetworkError> codes = codesWhere(&NativeCloudNetworkFailure::neverSent);
+    return codes;
+}
+
+const QSet<QNetworkReply::NetworkError>& NativeCloudSyncEngine::offlineCodes()
+{
+    static const QSet<QNetworkReply::NetworkError> codes =
+        codesWhere([](NativeCloudNetworkFailure::Meaning) { return true; });
+    return codes;
+}

@@ -6,6 +6,7 @@
 #include "crypto/documents/NativeSealedDocument.h"
 #include "document/NativeCloudScriptSyncStatus.h"
 #include "model/QuirewellDocumentModel.h"
+#include "platform/Async.h"
 #include "service/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
@@ -21,7 +22,6 @@
 #include <optional>
 
 class NativeCloudScriptSync;
-class SerialExecutor;
 struct NativeCloudRow;
 struct NativeCloudScriptRecord;
 struct NativeQueuedSave;
@@ -94,6 +94,10 @@ public:
     QCoro::Task<Result<NativeQueuedSave>> readyToSend(NativeQueuedSave save, NativeCloudScriptRecord record, Key key);
     QCoro::Task<Result<void>> landed(NativeQueuedSave save, NativeCloudRow row, Key key);
     QCoro::Task<Result<void>> resolveConflict(NativeQueuedSave save, NativeCloudRow remote, Key key);
+    // The failure path of one save: a save that never left this computer is unmarked, then handle().
+    QCoro::Task<> failed(NativeAnyError error, NativeQueuedSave offered, std::optional<NativeQueuedSave> sent);
+    // Saves of a script without a record go, once their newest text is kept as a file (or a window shows it).
+    QCoro::Task<> dropSavesWithoutRecord(Key key);
     // Failures that happened before a request left this computer: the service cannot have the save.
     static const QSet<QNetworkReply::NetworkError>& neverSentCodes();
 
@@ -121,6 +125,16 @@ public:
     QCoro::Task<Result<std::optional<QuirewellDocumentModel>>> newestWaitingModel(Key key);
     QCoro::Task<> keepCopy(NativeSealedDocument sealed, qint64 revision, QString userId);
     QCoro::Task<> keepCopy(NativeCloudRow row, Key key);
+    // Opens sealed content presented at `revision` and checks that the script inside is this one: the
+    // one way a row, the record and a queued save open.
+    QCoro::Task<Result<QuirewellDocumentModel>> openSealed(QString wrappedDek, QString contentCt, qint64 revision,
+                                                           Key key);
+    // A row the service holds unencrypted, read as a script; refused unless the account is migrating.
+    QCoro::Task<Result<QuirewellDocumentModel>> openPlaintext(NativeCloudRow row);
+    // A new document key for this script, wrapped under the account key; heldKey is not touched.
+    QCoro::Task<Result<QString>> newWrappedDek(Key key);
+    // The content hash of a model, worked out on the executor.
+    QCoro::Task<QString> contentHash(QuirewellDocumentModel model);
 
     // Publishing into the owner; each is skipped when the owner is gone.
     NativeCloudScriptSync* owner() const;
@@ -129,8 +143,13 @@ public:
     // Counts the script's queued saves and publishes the count as the owner's waitingSaves.
     QCoro::Task<> refreshWaitingSaves();
 
-    // The engine's serial executor, for store calls and heavy steps.
-    SerialExecutor& executor() { return *m_executor; }
+    // Runs `job` on the engine's serial executor (store calls, coding, hashing, sealing); the job must
+    // capture values, never the engine's state.
+    template <typename F>
+    auto off(F job)
+    {
+        return runOn(*m_executor, std::move(job));
+    }
 
 private:
     struct HeldKey {
