@@ -1,32 +1,210 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 
+#include "cloud/stores/NativeQueuedSave.h"
+#include "cloud/sync/NativeCloudSyncContext.h"
+#include "cloud/sync/NativeCloudSyncEngine.h"
+#include "document/ScreenplayDocument.h"
 #include "model/QuirewellDocumentModel.h"
+#include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
+#include "platform/NativeSystemClock.h"
 #include "service/NativeAnyError.h"
 
+#include <QCoroSignal>
+#include <QTimer>
+
+namespace {
+
+constexpr double updatedNoticeSeconds = 4;
+
+// The pump's closing request for an upload pass: neither kept nor awaited.
+QCoro::Task<void> askForPass(std::shared_ptr<NativeCloudSyncEngine> engine)
+{
+    co_await engine->sync();
+}
+
+QCoro::Task<void> showPendingNotice(std::shared_ptr<NativeCloudSyncEngine> engine)
+{
+    co_await engine->showPendingNotice();
+}
+
+} // namespace
+
+std::shared_ptr<NativeSharedClock> NativeCloudScriptSync::systemClock()
+{
+    static const std::shared_ptr<NativeSharedClock> clock = std::make_shared<NativeSystemClock>();
+    return clock;
+}
+
+// The newest submission not yet handed to the engine, with the completions of the submissions it
+// replaced: they are answered with its result, so a caller waiting on an older one never hangs.
 struct NativeCloudScriptSync::Pending {
     QuirewellDocumentModel model;
     QList<Completion> completions;
 };
 
-NativeCloudScriptSync::NativeCloudScriptSync(QString documentId, const NativeCloudSyncContext&,
+NativeCloudScriptSync::NativeCloudScriptSync(QString documentId, const NativeCloudSyncContext& context,
                                              std::shared_ptr<NativeSharedClock> clock)
-    : m_documentId(std::move(documentId)), m_clock(std::move(clock))
+    : m_documentId(std::move(documentId)),
+      m_clock(clock ? std::move(clock) : systemClock()),
+      m_context(std::make_shared<const NativeCloudSyncContext>(context)),
+      m_engine(std::make_shared<NativeCloudSyncEngine>(m_documentId, context))
 {
+    m_engine->attach(this);
 }
 
-NativeCloudScriptSync::~NativeCloudScriptSync() = default;
+// The pump and the notice task hold this object weakly: they end quietly once it is gone. A submission
+// still pending was never sealed: its callers hear so on the next turn rather than never.
+NativeCloudScriptSync::~NativeCloudScriptSync()
+{
+    if (!m_pending)
+        return;
+    MainThread::post([completions = std::move(m_pending->completions)] {
+        for (const Completion& completion : completions)
+            completion(false);
+    });
+}
 
-void NativeCloudScriptSync::setStatus(const Status&) {}
-void NativeCloudScriptSync::setLastSyncedAt(const std::optional<QDateTime>&) {}
-void NativeCloudScriptSync::setConflictNotice(const std::optional<ConflictNotice>&) {}
-void NativeCloudScriptSync::setWaitingSaves(int) {}
-void NativeCloudScriptSync::apply(const NativeAnyError&) {}
-bool NativeCloudScriptSync::applyIfUnchanged(const QuirewellDocumentModel&, qint64) { return true; }
-void NativeCloudScriptSync::noteUpdatedFromElsewhere() {}
-void NativeCloudScriptSync::submit(const QuirewellDocumentModel&, Completion) {}
-QCoro::Task<void> NativeCloudScriptSync::drained() { co_return; }
-void NativeCloudScriptSync::hostChanged() {}
-QCoro::Task<void> NativeCloudScriptSync::drain(QPointer<NativeCloudScriptSync>) { co_return; }
-void NativeCloudScriptSync::setUpdatedFromElsewhereAt(const std::optional<QDateTime>&) {}
+// ---- Published state
+
+void NativeCloudScriptSync::setStatus(const Status& status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+void NativeCloudScriptSync::setLastSyncedAt(const std::optional<QDateTime>& at)
+{
+    if (m_lastSyncedAt == at)
+        return;
+    m_lastSyncedAt = at;
+    Q_EMIT lastSyncedAtChanged();
+}
+
+void NativeCloudScriptSync::setConflictNotice(const std::optional<ConflictNotice>& notice)
+{
+    if (m_conflictNotice == notice)
+        return;
+    m_conflictNotice = notice;
+    Q_EMIT conflictNoticeChanged();
+}
+
+void NativeCloudScriptSync::setUpdatedFromElsewhereAt(const std::optional<QDateTime>& at)
+{
+    if (m_updatedFromElsewhereAt == at)
+        return;
+    m_updatedFromElsewhereAt = at;
+    Q_EMIT updatedFromElsewhereAtChanged();
+}
+
+void NativeCloudScriptSync::setWaitingSaves(int count)
+{
+    if (m_waitingSaves == count)
+        return;
+    m_waitingSaves = count;
+    Q_EMIT waitingSavesChanged();
+}
+
+void NativeCloudScriptSync::apply(const NativeAnyError& error)
+{
+    const auto* own = error.as<NativeCloudScriptSyncError>();
+    if (own && own->kind() == NativeCloudScriptSyncError::Kind::locked)
+        setStatus(Status{Status::Kind::Locked, {}});
+}
+
+// ---- Remote models
+
+bool NativeCloudScriptSync::applyIfUnchanged(const QuirewellDocumentModel& model, qint64 since)
+{
+    NativeCloudScriptHost* const window = host();
+    if (!window)
+        return true;
+    if (since != localChanges())
+        return false;
+
+    // The window never takes a cloud model's id, so an id alone is no change the writer could see.
+    QuirewellDocumentModel asShown = model;
+    asShown.id = window->cloudModel().id;
+    const bool differed = !(window->cloudModel() == asShown);
+    window->applyCloudModel(model);
+    if (differed)
+        noteUpdatedFromElsewhere();
+    return true;
+}
+
+void NativeCloudScriptSync::noteUpdatedFromElsewhere()
+{
+    const QDateTime stamp = m_clock->now();
+    setUpdatedFromElsewhereAt(stamp);
+    if (m_updatedNoticeTask)
+        m_updatedNoticeTask->cancel();
+
+    const QPointer<NativeCloudScriptSync> self(this);
+    m_updatedNoticeTask = m_clock->after(updatedNoticeSeconds, [self, stamp] {
+        auto clear = [self, stamp] {
+            // A newer notice keeps showing; a cancelled one never reaches here.
+            if (self && self->m_updatedFromElsewhereAt == stamp)
+                self->setUpdatedFromElsewhereAt(std::nullopt);
+        };
+        if (MainThread::isCurrent())
+            clear();
+        else
+            MainThread::post(std::move(clear));
+    });
+}
+
+// ---- Submitting
+
+void NativeCloudScriptSync::submit(const QuirewellDocumentModel& model, Completion sealed)
+{
+    QList<Completion> completions;
+    if (m_pending)
+        completions = std::move(m_pending->completions);
+    if (sealed)
+        completions.append(std::move(sealed));
+    m_pending = std::make_unique<Pending>(Pending{model, std::move(completions)});
+
+    if (m_pumping)
+        return;
+    m_pumping = true;
+    // The drain starts on a later turn, as a task of its own: the submitter returns at once.
+    const QPointer<NativeCloudScriptSync> self(this);
+    QTimer::singleShot(0, this, [self] { drain(self); });
+}
+
+QCoro::Task<void> NativeCloudScriptSync::drain(QPointer<NativeCloudScriptSync> self)
+{
+    while (self && self->m_pending) {
+        const std::unique_ptr<Pending> taken = std::exchange(self->m_pending, nullptr);
+        const std::shared_ptr<NativeCloudSyncEngine> engine = self->m_engine;
+        auto enqueue = engine->enqueue(taken->model);
+        const auto queued = co_await enqueue;
+        const bool ok = queued.has_value();
+        for (const Completion& completion : taken->completions)
+            completion(ok);
+        if (!ok && self)
+            self->apply(queued.error());
+    }
+    if (!self)
+        co_return;
+
+    self->m_pumping = false;
+    askForPass(self->m_engine);
+    Q_EMIT self->pumpDrained();
+}
+
+QCoro::Task<void> NativeCloudScriptSync::drained()
+{
+    if (!m_pumping)
+        co_return;
+    co_await qCoro(this, &NativeCloudScriptSync::pumpDrained);
+}
+
+void NativeCloudScriptSync::hostChanged()
+{
+    if (host())
+        showPendingNotice(m_engine);
+}

@@ -72,7 +72,9 @@ public:
     const std::shared_ptr<NativeCloudSyncEngine>& engine() const { return m_engine; }
     const NativeCloudSyncContext& context() const { return *m_context; }
     // The clock of this script's timers, for its engine too.
-    NativeSharedClock& clock() const { return *m_clock; }
+    const std::shared_ptr<NativeSharedClock>& sharedClock() const { return m_clock; }
+    // The clock of sync objects made without one.
+    static std::shared_ptr<NativeSharedClock> systemClock();
 
     // Publishes `locked` for NativeCloudScriptSyncError::locked; every other error changes nothing.
     void apply(const NativeAnyError& error);
