@@ -41,6 +41,7 @@ public:
         std::optional<int> cutBodyAt = {};
         std::optional<int> dropAfter = {};
         bool closeSocket = false;
+        QByteArray damageMember = {};
     };
 
     struct LoggedRequest {

@@ -28,8 +28,12 @@ struct Fault {
     std::optional<int> cutBodyAt;  // a whole answer whose body holds only its first bytes
     std::optional<int> dropAfter;  // declare the whole body, send its first bytes, then close
     bool closeSocket = false;      // close the connection without answering
+    QString damageMember;          // a JSON answer whose string members of this name read altered
 
     bool matches(const Call& call) const;
+    // The answer's body with every string member named `damageMember` changed at its first character, as
+    // damaged storage would give it back; other bodies as they are.
+    QByteArray damaged(const QByteArray& body) const;
     // Whether the request reaches the service at all.
     bool replacesAnswer() const { return status.has_value() || closeSocket; }
 };
