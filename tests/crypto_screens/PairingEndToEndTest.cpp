@@ -39,6 +39,7 @@ protected:
         services.identity = [this] {
             return std::optional<NativeEncryptionController::Identity>({writer.userId, u"writer@example.com"_s});
         };
+        services.isApplicationActive = [] { return true; };
         controller = std::make_unique<NativeEncryptionController>(std::move(services));
         window.resize(900, 640);
         window.show();
@@ -61,17 +62,20 @@ protected:
         NativeKeychain::clearCache();
     }
 
-    // The peer asks; this computer answers with its key, the peer reveals and shows its code, this computer
-    // then shows the same code in the panel. Gives the peer's code.
+    // The peer asks from its unlock screen; this computer's watch (every 5 s on its clock) answers with its
+    // key, the peer reveals and shows its code, a later pass reads the reveal and raises the panel. Gives
+    // the peer's code.
     QString askAndShowTheCodes(TestPeer& peer)
     {
         EXPECT_EQ(peer.ok(u"sign-in "_s + other.token), u"locked"_s);
         EXPECT_EQ(peer.ok(u"pair-request"_s), u"Waiting for your other device"_s);
-        QCoro::waitFor(controller->checkForPairingRequests());
+        clock.advance(5);
         const QString shown = peer.ok(u"pair-code"_s);
         EXPECT_TRUE(QRegularExpression(u"^\\d{3} \\d{3}$"_s).match(shown).hasMatch()) << shown.toStdString();
-        QCoro::waitFor(controller->checkForPairingRequests());
-        QApplication::processEvents(); // the presenter delivers queued
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            clock.advance(5);
+            return presenter.panel() != nullptr;
+        }, 10000));
         return shown;
     }
 
