@@ -110,9 +110,11 @@ void TestPeer::quit()
         kill();
 }
 
-void TestPeer::restart()
+void TestPeer::restart(const QUrl& service)
 {
     if (isRunning())
         kill();
+    if (!service.isEmpty())
+        m_service = service;
     start();
 }

@@ -28,8 +28,9 @@ public:
 
     // Ends the peer at once, as a crash would (SIGKILL): no answer, nothing saved on the way out.
     void kill();
-    // A new peer process on the same home and service.
-    void restart();
+    // A new peer process on the same home, with the same service unless another is named (a service
+    // started again on another port).
+    void restart(const QUrl& service = {});
     // "quit", then waits for the process to end.
     void quit();
 
