@@ -117,3 +117,20 @@ TEST(RequestLog, ShowsPathsAsSentAndNoCredentials)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Faults, ADamagedMemberReadsAlteredOnceAndAPlainFaultOnlyCounts)
+{
+    service.addFault({.method = "GET", .path = "/api/account/me"});
+    service.addFault({.method = "GET", .path = "/api/account/me", .damageMember = "name"});
+
+    const QString name = QStringLiteral("name");
+    EXPECT_EQ(me().body, realBody) << "the plain fault lets the answer through";
+    const QJsonObject damaged = me().json();
+    EXPECT_EQ(damaged.value(name).toString(), QStringLiteral("Bda"));
+    EXPECT_EQ(damaged.value(QStringLiteral("email")).toString(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(me().json().value(name).toString(), QStringLiteral("Ada")) << "what the service holds is unchanged";
+}
+
+} // namespace

@@ -192,6 +192,8 @@ void ReferenceService::addFault(const Fault& fault)
         json.insert(QStringLiteral("cutBodyAt"), *fault.cutBodyAt);
     if (fault.dropAfter)
         json.insert(QStringLiteral("dropAfter"), *fault.dropAfter);
+    if (!fault.damageMember.isEmpty())
+        json.insert(QStringLiteral("damageMember"), QString::fromLatin1(fault.damageMember));
     EXPECT_EQ(sendJson("POST", "/__control/faults", json).status, 204);
 }
 

@@ -43,6 +43,7 @@ public:
         std::optional<int> dropAfter = {};
         bool closeSocket = false;
         bool hold = false; // keep the request unanswered until release()
+        QByteArray damageMember = {};
     };
 
     struct LoggedRequest {

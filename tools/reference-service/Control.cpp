@@ -20,6 +20,43 @@ bool Fault::matches(const Call& call) const
     return path.isEmpty() || path == call.path;
 }
 
+namespace {
+
+QJsonValue damagedValue(const QJsonValue& value, const QString& member)
+{
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            array[i] = damagedValue(array[i], member);
+        return array;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() == member && it.value().isString() && !it.value().toString().isEmpty()) {
+            QString text = it.value().toString();
+            text[0] = text[0] == u'A' ? u'B' : u'A';
+            it.value() = text;
+        } else {
+            it.value() = damagedValue(it.value(), member);
+        }
+    }
+    return object;
+}
+
+} // namespace
+
+QByteArray Fault::damaged(const QByteArray& body) const
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isNull())
+        return body;
+    const QJsonValue value = damagedValue(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()),
+                                          damageMember);
+    return (value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray())).toJson(QJsonDocument::Compact);
+}
+
 Control::Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption,
                  Documents& documents, Live& live)
     : m_clock(clock)
@@ -146,6 +183,7 @@ Answer Control::addFault(const Call& call)
         fault.dropAfter = json.value(QStringLiteral("dropAfter")).toInt();
     fault.closeSocket = json.value(QStringLiteral("closeSocket")).toBool();
     fault.hold = json.value(QStringLiteral("hold")).toBool();
+    fault.damageMember = json.value(QStringLiteral("damageMember")).toString();
     if (fault.count < 1)
         return Answer::error(400, QStringLiteral("invalid_request"), QStringLiteral("count must be at least 1."));
     m_faults.push_back(fault);

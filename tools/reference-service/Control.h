@@ -30,8 +30,12 @@ struct Fault {
     std::optional<int> dropAfter;  // declare the whole body, send its first bytes, then close
     bool closeSocket = false;      // close the connection without answering
     bool hold = false;             // keep the request unanswered until the test releases it
+    QString damageMember;          // a JSON answer whose string members of this name read altered
 
     bool matches(const Call& call) const;
+    // The answer's body with every string member named `damageMember` changed at its first character, as
+    // damaged storage would give it back; other bodies as they are.
+    QByteArray damaged(const QByteArray& body) const;
     // Whether the request reaches the service at all.
     bool replacesAnswer() const { return status.has_value() || closeSocket || hold; }
 };

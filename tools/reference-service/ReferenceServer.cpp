@@ -174,6 +174,8 @@ void ReferenceServer::send(QTcpSocket* socket, const Answer& original, const std
         }
         for (const auto& [name, value] : fault->headers)
             answer.setHeader(name, value);
+        if (!fault->damageMember.isEmpty())
+            answer.body = fault->damaged(answer.body);
         if (fault->cutBodyAt)
             answer.body.truncate(*fault->cutBodyAt);
         if (fault->dropAfter)

@@ -1,0 +1,148 @@
+// Two computers of one writer against the reference service: this one unlocked, with the approval panel;
+// the other a headless peer, locked, asking from its unlock screen.
+#include "crypto/documents/screens/NativePairingNoticePresenter.h"
+#include "crypto/documents/screens/PairingApprovalView.h"
+#include "crypto/documents/screens/PairingCodeText.h"
+#include "service/NativeCloudAPIClient.h"
+#include "service/NativeKeychain.h"
+#include "service/NativeSupportLog.h"
+#include "support/AccessFakes.h"
+#include "support/ManualClock.h"
+#include "support/MemoryKeychain.h"
+#include "support/ReferenceService.h"
+#include "support/TestPaths.h"
+#include "support/TestPeer.h"
+
+#include <QCoro/QCoroTask>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Kind = NativeEncryptionController::Status::Kind;
+
+class PairingEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NativeKeychain::setBackend(keyring);
+        NativeKeychain::clearCache();
+        credentials->storeSessionToken(writer.token);
+        NativeEncryptionController::Services services;
+        services.api = std::make_shared<NativeCloudAPIClient>(service.baseUrl(), nullptr, &log);
+        services.credentials = credentials;
+        services.clock = &clock;
+        services.keyStoreService = u"quirewell.pairing.tests"_s;
+        services.identity = [this] {
+            return std::optional<NativeEncryptionController::Identity>({writer.userId, u"writer@example.com"_s});
+        };
+        services.isApplicationActive = [] { return true; };
+        controller = std::make_unique<NativeEncryptionController>(std::move(services));
+        window.resize(900, 640);
+        window.show();
+        presenter.start(controller.get());
+
+        // This computer sets encryption up with a recovery key.
+        QCoro::waitFor(controller->refresh());
+        ASSERT_TRUE(controller->status().is(Kind::needsSetup));
+        controller->prepareRecoveryKey();
+        recoveryKey = controller->setupStage().recoveryKey;
+        ASSERT_FALSE(recoveryKey.isEmpty());
+        ASSERT_TRUE(QCoro::waitFor(controller->confirmRecoveryKey(recoveryKey.right(4))));
+        controller->dismissSheet();
+        ASSERT_TRUE(controller->status().is(Kind::unlocked));
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        NativeKeychain::clearCache();
+    }
+
+    // The peer asks from its unlock screen; this computer's watch (every 5 s on its clock) answers with its
+    // key, the peer reveals and shows its code, a later pass reads the reveal and raises the panel. Gives
+    // the peer's code.
+    QString askAndShowTheCodes(TestPeer& peer)
+    {
+        EXPECT_EQ(peer.ok(u"sign-in "_s + other.token), u"locked"_s);
+        EXPECT_EQ(peer.ok(u"pair-request"_s), u"Waiting for your other device"_s);
+        clock.advance(5);
+        const QString shown = peer.ok(u"pair-code"_s);
+        EXPECT_TRUE(QRegularExpression(u"^\\d{3} \\d{3}$"_s).match(shown).hasMatch()) << shown.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            clock.advance(5);
+            return presenter.panel() != nullptr;
+        }, 10000));
+        return shown;
+    }
+
+    ManualClock clock;
+    ReferenceService service;
+    ReferenceService::Account writer = service.signIn(u"writer@example.com"_s);
+    ReferenceService::Account other = service.signIn(u"writer@example.com"_s);
+    NativeSupportLog log{nullptr};
+    std::shared_ptr<MemoryKeychain> keyring = std::make_shared<MemoryKeychain>();
+    std::shared_ptr<InMemoryCredentials> credentials = std::make_shared<InMemoryCredentials>();
+    std::unique_ptr<NativeEncryptionController> controller;
+    NativePairingNoticePresenter presenter;
+    QMainWindow window;
+    QString recoveryKey;
+};
+
+TEST_F(PairingEndToEnd, approveOnThisComputerUnlocksTheOtherWithTheSameCodeOnBoth)
+{
+    TestPeer peer(service.baseUrl());
+    const QString peerCode = askAndShowTheCodes(peer);
+
+    ASSERT_NE(presenter.panel(), nullptr);
+    QPointer<QWidget> panel = presenter.panel();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(presenter.view()->codeText()->text(), peerCode);
+    panel->grab().save(QwTest::artifactDir() + "/pairing-end-to-end-panel.png");
+    peer.ok(u"grab-unlock "_s + QwTest::artifactDir() + u"/pairing-end-to-end-asking.png"_s);
+
+    QTest::mouseClick(presenter.view()->approveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isWorking() && !controller->pairingApproval(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_TRUE(!panel || !panel->isVisible());
+    EXPECT_EQ(presenter.panel(), nullptr);
+    EXPECT_FALSE(controller->approvalError());
+
+    EXPECT_EQ(peer.ok(u"wait-status unlocked"_s), u"unlocked"_s);
+}
+
+TEST_F(PairingEndToEnd, declineOnThisComputerShowsItsTextOnTheAskingOne)
+{
+    TestPeer peer(service.baseUrl());
+    askAndShowTheCodes(peer);
+    ASSERT_NE(presenter.panel(), nullptr);
+    QPointer<QWidget> panel = presenter.panel();
+
+    QTest::mouseClick(presenter.view()->declineButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(!panel || !panel->isVisible());
+    EXPECT_EQ(presenter.panel(), nullptr);
+
+    EXPECT_EQ(peer.ok(u"pair-failure"_s), u"Your other device declined. Start again if that wasn't meant."_s);
+    EXPECT_EQ(peer.ok(u"status"_s), u"locked"_s);
+    peer.ok(u"grab-unlock "_s + QwTest::artifactDir() + u"/pairing-end-to-end-declined.png"_s);
+}
+
+TEST_F(PairingEndToEnd, theRecoveryKeyUnlocksThePeerWhichThenUnlocksByItselfWhenStartedAgain)
+{
+    TestPeer peer(service.baseUrl());
+    EXPECT_EQ(peer.ok(u"sign-in "_s + other.token), u"locked"_s);
+    const QString wrong = peer.send(u"unlock-recovery AAAA-BBBB-CCCC-DDDD-EEEE-FFFF-GGGG"_s);
+    EXPECT_TRUE(wrong.startsWith(u"error "_s)) << wrong.toStdString();
+    EXPECT_EQ(peer.ok(u"status"_s), u"locked"_s);
+
+    EXPECT_EQ(peer.ok(u"unlock-recovery "_s + recoveryKey.toLower()), u"unlocked"_s);
+
+    // Its keyring and session live in its home: a new process there signs in and unlocks alone.
+    peer.restart();
+    EXPECT_EQ(peer.ok(u"sign-in"_s), u"unlocked"_s);
+    EXPECT_EQ(peer.send(u"no-such-command"_s), u"error unknown command: no-such-command"_s);
+}

@@ -1,0 +1,120 @@
+#include "support/TestPeer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TestPeer::TestPeer(const QUrl& service, const QString& home)
+    : m_service(service)
+    , m_home(home)
+{
+    if (m_home.isEmpty()) {
+        m_ownHome = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quirewell-peer-XXXXXX"));
+        m_home = m_ownHome->path();
+    }
+    start();
+}
+
+TestPeer::~TestPeer()
+{
+    if (isRunning())
+        quit();
+    if (isRunning())
+        kill();
+}
+
+void TestPeer::start()
+{
+    for (const char* folder : {"/.local/share", "/.config", "/.cache", "/.runtime", "/Downloads"})
+        QDir().mkpath(m_home + QLatin1String(folder));
+    QFile::setPermissions(m_home + QStringLiteral("/.runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/.runtime"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QUIREWELL_API_URL"), m_service.toString());
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(environment);
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QStringLiteral(QW_TEST_PEER), {});
+    const QString ready = readLine(30000);
+    EXPECT_EQ(ready, QStringLiteral("ready")) << "the test peer did not start";
+}
+
+QString TestPeer::readLine(int timeoutMs)
+{
+    if (!m_process)
+        return QStringLiteral("error exited");
+    if (!m_process->canReadLine() && m_process->state() != QProcess::NotRunning) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, &loop, [&] {
+            if (m_process->canReadLine())
+                loop.quit();
+        });
+        QObject::connect(m_process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+        deadline.start(timeoutMs);
+        loop.exec();
+    }
+    if (!m_process->canReadLine())
+        return m_process->state() == QProcess::NotRunning ? QStringLiteral("error exited")
+                                                          : QStringLiteral("error timed out");
+    return QString::fromUtf8(m_process->readLine()).chopped(1);
+}
+
+QString TestPeer::send(const QString& command, int timeoutMs)
+{
+    if (!isRunning())
+        return QStringLiteral("error exited");
+    m_process->write(command.toUtf8() + '\n');
+    return readLine(timeoutMs);
+}
+
+QString TestPeer::ok(const QString& command, int timeoutMs)
+{
+    const QString line = send(command, timeoutMs);
+    if (line == QStringLiteral("ok"))
+        return {};
+    if (line.startsWith(QStringLiteral("ok ")))
+        return line.mid(3);
+    ADD_FAILURE() << command.section(u' ', 0, 0).toStdString() << " answered: " << line.toStdString();
+    return line;
+}
+
+void TestPeer::kill()
+{
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(10000);
+}
+
+void TestPeer::quit()
+{
+    if (!isRunning())
+        return;
+    send(QStringLiteral("quit"), 10000);
+    m_process->closeWriteChannel();
+    if (!m_process->waitForFinished(10000))
+        kill();
+}
+
+void TestPeer::restart(const QUrl& service)
+{
+    if (isRunning())
+        kill();
+    if (!service.isEmpty())
+        m_service = service;
+    start();
+}

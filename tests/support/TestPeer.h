@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+// A second computer for end-to-end tests: quirewell-test-peer (tests/support/peer/) as a child process with
+// a home folder of its own (HOME, the XDG folders, its own keyring file), talking to the service at
+// `service`. Commands go one line at a time; each call blocks until the peer's one answer line has come or
+// the deadline passed (the test's own event loop keeps running meanwhile, so in-process windows answer).
+class TestPeer {
+public:
+    // `home` empty: a fresh temporary home, removed with the peer.
+    explicit TestPeer(const QUrl& service, const QString& home = {});
+    ~TestPeer();
+
+    TestPeer(const TestPeer&) = delete;
+    TestPeer& operator=(const TestPeer&) = delete;
+
+    // The answer line: "ok …" or "error …"; "error timed out" when none came in `timeoutMs`, "error exited"
+    // when the peer ended first.
+    QString send(const QString& command, int timeoutMs = 60000);
+    // The text after "ok" (empty for a bare "ok"); adds a test failure and gives the whole line otherwise.
+    QString ok(const QString& command, int timeoutMs = 60000);
+
+    // Ends the peer at once, as a crash would (SIGKILL): no answer, nothing saved on the way out.
+    void kill();
+    // A new peer process on the same home, with the same service unless another is named (a service
+    // started again on another port).
+    void restart(const QUrl& service = {});
+    // "quit", then waits for the process to end.
+    void quit();
+
+    QString home() const { return m_home; }
+    bool isRunning() const { return m_process && m_process->state() != QProcess::NotRunning; }
+
+private:
+    void start();
+    QString readLine(int timeoutMs);
+
+    QUrl m_service;
+    std::unique_ptr<QTemporaryDir> m_ownHome;
+    QString m_home;
+    std::unique_ptr<QProcess> m_process;
+};
