@@ -369,3 +369,23 @@ TEST_F(OlderScriptsEndToEnd, aScriptReadBackDamagedTwiceIsRepairedOnceThenKeptIn
     EXPECT_TRUE(shown->tryAgainButton()->isVisible());
     shown->grab().save(QwTest::artifactDir() + u"/older-scripts-end-to-end-read-back.png"_s);
 }
+
+TEST_F(OlderScriptsEndToEnd, twoRefusedSavesAreTriedAgainAndTheCardEndsDone)
+{
+    ASSERT_EQ(service.seedDocument(writer.userId, u"42"_s, script(u"Pilot"_s), {}, 3), 201);
+    makeController(false);
+    setUpEncryption();
+    startMigrating();
+    service.addFault({.method = "PUT", .path = "/api/documents/42", .count = 2, .status = 409,
+                      .body = R"({"code":"revision_conflict","error":"The script has changed."})"});
+    const auto shown = card(1, 0);
+
+    QTest::mouseClick(shown->encryptButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForCard(Older::Kind::done));
+
+    EXPECT_EQ(controller->olderScripts(), Older::finished(1));
+    EXPECT_EQ(requests("PUT", "/api/documents/42"), 3);
+    const auto content = opened(u"42"_s);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(*content->value(u"meta"_s).as<JSONObject>()->value(u"title"_s).as<QString>(), u"Pilot"_s);
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 TestPeer::TestPeer(const QUrl& service, const QString& home)
     : m_service(service)
     , m_home(home)
@@ -54,23 +56,31 @@ QString TestPeer::readLine(int timeoutMs)
 {
     if (!m_process)
         return QStringLiteral("error exited");
-    if (!m_process->canReadLine() && m_process->state() != QProcess::NotRunning) {
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, &loop, [&] {
-            if (m_process->canReadLine())
-                loop.quit();
-        });
-        QObject::connect(m_process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
-        deadline.start(timeoutMs);
-        loop.exec();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        if (!m_process->canReadLine() && m_process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer timer;
+            timer.setSingleShot(true);
+            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, &loop, [&] {
+                if (m_process->canReadLine())
+                    loop.quit();
+            });
+            QObject::connect(m_process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+            timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
+            loop.exec();
+        }
+        if (!m_process->canReadLine())
+            return m_process->state() == QProcess::NotRunning ? QStringLiteral("error exited")
+                                                              : QStringLiteral("error timed out");
+        const QString line = QString::fromUtf8(m_process->readLine()).chopped(1);
+        // Anything else the application prints on stdout is not an answer.
+        if (line == QStringLiteral("ready") || line == QStringLiteral("ok") || line.startsWith(QStringLiteral("ok "))
+            || line.startsWith(QStringLiteral("error ")))
+            return line;
+        std::fprintf(stderr, "test peer: %s\n", line.toLocal8Bit().constData());
     }
-    if (!m_process->canReadLine())
-        return m_process->state() == QProcess::NotRunning ? QStringLiteral("error exited")
-                                                          : QStringLiteral("error timed out");
-    return QString::fromUtf8(m_process->readLine()).chopped(1);
 }
 
 QString TestPeer::send(const QString& command, int timeoutMs)

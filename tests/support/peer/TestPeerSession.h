@@ -8,6 +8,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <typeindex>
+#include <unordered_map>
 
 class EncryptionUnlockView;
 class NativeAccessController;
@@ -15,7 +17,7 @@ class NativeEncryptionController;
 
 // What one test peer holds: the application's account and encryption controllers over its private home,
 // and the unlock screen as the writer would use it, made but never shown. Commands reach everything
-// through here; a command group that needs more state adds it here.
+// through here; a command group keeps its own state with state<T>().
 class TestPeerSession : public QObject {
     Q_OBJECT
 
@@ -30,6 +32,17 @@ public:
     EncryptionUnlockView& unlockView();
     bool hasStarted() const { return m_started; }
 
+    // The state of a command group (any default-constructible type of its own), made on first use and
+    // kept for the life of the peer.
+    template <class State>
+    State& state()
+    {
+        std::shared_ptr<void>& slot = m_states[std::type_index(typeid(State))];
+        if (!slot)
+            slot = std::make_shared<State>();
+        return *static_cast<State*>(slot.get());
+    }
+
     // Whether `condition` held within `timeout`; checked at once, then while the event loop runs.
     static QCoro::Task<bool> waitUntil(std::function<bool()> condition,
                                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
@@ -37,6 +50,7 @@ public:
 private:
     bool m_started = false;
     std::unique_ptr<EncryptionUnlockView> m_unlockView;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
 };
 
 // The encryption status as one word ("locked", "unlocked", "needsSetup" …); "unavailable: <text>".
