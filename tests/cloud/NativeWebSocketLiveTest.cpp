@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ TEST_F(NativeWebSocketLiveTest, aSilentSocketIsDroppedSeventySecondsAfterTheLast
 
     EXPECT_TRUE(heard.ended);
     EXPECT_TRUE(QTest::qWaitFor([&] { return service.liveSockets(account.userId) == 0; }, 10'000));
+    EXPECT_EQ(service.lastLiveCloseCode(), 1001);
 }
 
 TEST_F(NativeWebSocketLiveTest, aRefusedTokenEndsTheStreamBeforeItIsLive)
@@ -105,4 +107,24 @@ TEST_F(NativeWebSocketLiveTest, lettingGoOfTheStreamClosesTheSocket)
     stream.reset();
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return service.liveSockets(account.userId) == 0; }, 10'000));
+    EXPECT_EQ(service.lastLiveCloseCode(), 1000);
+}
+
+TEST(NativeWebSocketSignalSourceOpeningTest, anOpeningThatHangsEndsAfterSixtySeconds)
+{
+    QTcpServer silent; // takes the connection and never answers the upgrade
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    ManualClock clock;
+    NativeWebSocketSignalSource source(QUrl(u"http://127.0.0.1:%1"_s.arg(silent.serverPort())), clock);
+    Heard heard;
+    const auto stream = source.connect(u"token"_s);
+    heard.listen(*stream);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 10'000));
+
+    clock.advance(59);
+    EXPECT_FALSE(heard.ended);
+    clock.advance(1);
+
+    EXPECT_TRUE(heard.ended);
+    EXPECT_TRUE(heard.events.isEmpty());
 }

@@ -28,7 +28,8 @@ public:
     void revision(const QString& userId, const QString& id, qint64 revision);
     void libraryChanged(const QString& userId);
 
-    // Test control: {"userId"?} picks the sockets (all without it).
+    // Test control: {"userId"?} picks the sockets (all without it). Each answers {"sockets": n}; `sockets`
+    // adds "lastCloseCode", the close code of the socket that closed last (0 before any did).
     Answer silence(const QJsonObject& request, bool silent);
     Answer close(const QJsonObject& request);
     Answer send(const QJsonObject& request);
@@ -45,4 +46,5 @@ private:
 
     Auth& m_auth;
     std::vector<Client> m_clients;
+    int m_lastCloseCode = 0; // the code the last socket to close was closed with
 };
