@@ -84,7 +84,7 @@ bool isSealed(const QJsonObject& row)
 QJsonObject listed(const QJsonObject& row)
 {
     QJsonObject shown;
-    for (const char* key : {"id", "folderId", "revision", "encVersion", "wrappedDek", "metaCt"}) {
+    for (const char* key : {"id", "folderId", "revision", "encVersion", "wrappedDek", "metaCt", "archivedAt"}) {
         if (row.contains(k(key)))
             shown.insert(k(key), row.value(k(key)));
     }
@@ -225,8 +225,10 @@ Answer Documents::save(const Call& call, const QString& userId, const QString& i
     QJsonObject saved = sealedRow(row.value_or(QJsonObject()), id, current + 1, *sealed);
     if (first && body.value(k("folderId")).isString())
         saved.insert(k("folderId"), body.value(k("folderId")));
-    if (row && row->value(k("archived")).isBool())
-        saved.insert(k("archived"), row->value(k("archived")));
+    for (const char* kept : {"archived", "archivedAt"}) {
+        if (row && row->contains(k(kept)))
+            saved.insert(k(kept), row->value(k(kept)));
+    }
     saved.insert(k("syncedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
     saved.insert(k("mutationId"), *mutationId);
     m_store.begin();
@@ -260,6 +262,10 @@ Answer Documents::archive(const Call& call, const QString& userId, const QString
     if (row->value(k("shared")).toBool())
         return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
     row->insert(k("archived"), archived);
+    if (archived.toBool())
+        row->insert(k("archivedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
+    else
+        row->remove(k("archivedAt"));
     m_store.put(kDocument, userId, id, *row);
     m_live.libraryChanged(userId);
     return Answer::json(200, QJsonObject{{k("document"), shown(*row)}});
