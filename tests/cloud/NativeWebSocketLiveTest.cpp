@@ -1,3 +1,4 @@
+#include "cloud/service/NativeCloudLiveUpdates.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/service/NativeWebSocketSignalSource.h"
 #include "service/NativeSupportLog.h"
@@ -8,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -127,4 +129,29 @@ TEST(NativeWebSocketSignalSourceOpeningTest, anOpeningThatHangsEndsAfterSixtySec
 
     EXPECT_TRUE(heard.ended);
     EXPECT_TRUE(heard.events.isEmpty());
+}
+
+TEST(NativeCloudLiveUpdatesServiceTest, theLoopComesBackLiveWhenTheServiceDoes)
+{
+    QTemporaryDir dir;
+    ReferenceService service({dir.filePath(u"service.sqlite"_s), true});
+    const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
+    ManualClock clock;
+    NativeWebSocketSignalSource source(service.baseUrl(), clock);
+    QStringList calls;
+    NativeCloudLiveUpdates live(
+        source, clock, [&]() -> std::optional<QString> { return account.token; }, [&] { calls.append(u"connected"_s); },
+        [&](const NativeRevisionSignal& s) { calls.append(s.id); }, [&] { calls.append(u"library"_s); });
+    live.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.state() == NativeCloudLiveUpdates::State::live; }, 10'000));
+
+    service.stopService();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.state() == NativeCloudLiveUpdates::State::polling; }, 10'000));
+    service.startAgain();
+    clock.advance(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.state() == NativeCloudLiveUpdates::State::live; }, 10'000));
+    service.sendLive(uR"({"id":"doc","revision":4})"_s, account.userId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.size() == 3; }, 10'000));
+
+    EXPECT_EQ(calls, (QStringList{u"connected"_s, u"connected"_s, u"doc"_s}));
 }
