@@ -127,6 +127,12 @@ Answer notFound(const QString& message)
     return Answer::error(404, QStringLiteral("not_found"), message);
 }
 
+// A private call on a script that has become a shared script.
+Answer documentShared()
+{
+    return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+}
+
 Answer revisionConflict()
 {
     return conflict("revision_conflict", QStringLiteral("The script has changed since that revision."));
@@ -188,7 +194,7 @@ Answer Documents::document(const QString& userId, const QString& id)
     if (!row)
         return notFound(QStringLiteral("No such script."));
     if (row->value(k("shared")).toBool())
-        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+        return documentShared();
     return Answer::json(200, QJsonObject{{k("document"), shown(*row)}});
 }
 
@@ -205,7 +211,7 @@ Answer Documents::save(const Call& call, const QString& userId, const QString& i
         return badRequest(QStringLiteral("Send the base revision, a mutation id and the sealed script."));
     const auto row = m_store.record(kDocument, userId, id);
     if (row && row->value(k("shared")).toBool())
-        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+        return documentShared();
     if (!row && !first)
         return notFound(QStringLiteral("No such script."));
     // Sealing an older script in the clear is how an account's encryption begins; anything else needs it.
@@ -247,7 +253,7 @@ Answer Documents::revision(const QString& userId, const QString& id)
     if (!row)
         return notFound(QStringLiteral("No such script."));
     if (row->value(k("shared")).toBool())
-        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+        return documentShared();
     return Answer::json(200, QJsonObject{{k("revision"), row->value(k("revision"))}});
 }
 
@@ -260,7 +266,7 @@ Answer Documents::archive(const Call& call, const QString& userId, const QString
     if (!row)
         return notFound(QStringLiteral("No such script."));
     if (row->value(k("shared")).toBool())
-        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+        return documentShared();
     row->insert(k("archived"), archived);
     if (archived.toBool())
         row->insert(k("archivedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
