@@ -21,8 +21,8 @@ public:
     explicit Live(Auth& auth);
     ~Live() override;
 
-    // A socket the HTTP server upgraded; kept when it is for "/api/sync/live" with a valid bearer token,
-    // else closed with 1008 (policy violation).
+    // A socket the HTTP server upgraded (only "/api/sync/live" with a valid bearer token is); checked again
+    // here, and closed with 1008 (policy violation) when it does not pass.
     void accept(std::unique_ptr<QWebSocket> socket);
 
     void revision(const QString& userId, const QString& id, qint64 revision);
