@@ -1,0 +1,366 @@
+#include "CloudEngineFixture.h"
+#include "FakeCloudSyncAPI.h"
+
+#include "cloud/service/NativeCloudMovedToShared.h"
+#include "cloud/sync/NativeCloudScriptSyncError.h"
+#include "crypto/E2EEError.h"
+#include "recovery/ScreenplayVersionStore.h"
+#include "service/NativeCloudError.h"
+
+#include <QFile>
+#include <QDir>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class UploadTest : public CloudEngineFixture {
+protected:
+    UploadTest() : api(std::make_shared<FakeCloudSyncAPI>()), engine(makeEngine(api)) {}
+
+    // A save of `model` sealed for the revision after `base`, as an earlier enqueue left it.
+    NativeQueuedSave queueAt(std::optional<qint64> base, const QuirewellDocumentModel& model)
+    {
+        saveRecord(base);
+        auto save = run(engine->enqueue(model));
+        EXPECT_TRUE(save && *save);
+        return **save;
+    }
+
+    // The service's row of `model` at `revision`, sealed as another computer would.
+    NativeCloudRow rowAt(qint64 revision, const QuirewellDocumentModel& model)
+    {
+        auto other = std::make_shared<NativeCloudSyncEngine>(documentId, coordinator.make(store, api, copies));
+        const auto sealed = run(other->seal(model, revision, wrappedDek, coordinator.accountKey));
+        EXPECT_TRUE(sealed);
+        return FakeCloudSyncAPI::sealedRow(documentId, revision, *sealed);
+    }
+
+    // The record at `revision` with `model` as its synced content.
+    void syncedAt(qint64 revision, const QuirewellDocumentModel& model)
+    {
+        const NativeCloudRow row = rowAt(revision, model);
+        NativeCloudScriptRecord record = saveRecord(revision);
+        record.contentCt = row.sealed()->contentCt;
+        record.metaCt = row.sealed()->metaCt;
+        ASSERT_TRUE(store->save(record));
+        api->rows.insert(documentId, row);
+    }
+
+    QuirewellDocumentModel opened(const NativeQueuedSave& save)
+    {
+        auto model =
+            run(engine->openSealed(save.wrappedDek, save.contentCt, save.baseRevision.value_or(0) + 1,
+                                   coordinator.accountKey));
+        EXPECT_TRUE(model);
+        return model ? *model : QuirewellDocumentModel();
+    }
+
+    std::shared_ptr<FakeCloudSyncAPI> api;
+    std::shared_ptr<NativeCloudSyncEngine> engine;
+};
+
+TEST_F(UploadTest, ASaveQueuedAtFourIsSealedAgainForSevenWhenTheRecordStandsAtSix)
+{
+    const NativeQueuedSave queued = queueAt(4, script(u"Queued at four."_s));
+    const NativeCloudScriptRecord record = saveRecord(6);
+    const auto ready = run(engine->readyToSend(queued, record, coordinator.accountKey));
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->baseRevision, 6);
+    EXPECT_EQ(ready->sequence, queued.sequence);
+    EXPECT_EQ(ready->queuedAt, queued.queuedAt);
+    EXPECT_NE(ready->mutationId, queued.mutationId);
+    EXPECT_EQ(ready->mutationId, ready->mutationId.toLower());
+    EXPECT_EQ(ready->mutationId.size(), 36);
+    EXPECT_TRUE(ready->attempted);
+    EXPECT_EQ(opened(*ready).elements.last().text(), u"Queued at four."_s); // opens at 7
+    EXPECT_FALSE(run(engine->openSealed(ready->wrappedDek, ready->contentCt, 5, coordinator.accountKey)));
+    EXPECT_EQ(store->queued(documentId), QList<NativeQueuedSave>{*ready});
+}
+
+TEST_F(UploadTest, ASaveInStepWithTheRecordIsSentAsQueued)
+{
+    const NativeQueuedSave queued = queueAt(6, script());
+    run(engine->uploadWaitingSaves());
+    ASSERT_EQ(api->saves.size(), 1);
+    EXPECT_EQ(api->saves[0].baseRevision, 6);
+    EXPECT_EQ(api->saves[0].mutationId, queued.mutationId);
+    EXPECT_EQ(api->saves[0].sealed.contentCt, queued.contentCt);
+    EXPECT_EQ(api->saves[0].sealed.metaCt, queued.metaCt);
+}
+
+struct AttemptCase {
+    const char* name;
+    QNetworkReply::NetworkError code;
+    bool attemptedBefore;
+    bool attemptedAfter;
+    friend void PrintTo(const AttemptCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NeverSent : public UploadTest, public testing::WithParamInterface<AttemptCase> {};
+
+TEST_P(NeverSent, OnlyAFirstAttemptThatNeverLeftTheComputerIsUnmarked)
+{
+    const AttemptCase& c = GetParam();
+    NativeQueuedSave save = queueAt(2, script());
+    save.attempted = c.attemptedBefore;
+    ASSERT_TRUE(store->replace(save));
+    api->saveAnswers.append(std::unexpected(NativeAnyError(NativeURLError{c.code})));
+    run(engine->uploadWaitingSaves());
+    const QList<NativeQueuedSave> left = store->queued(documentId);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].attempted, c.attemptedAfter);
+    EXPECT_EQ(coordinator.retriesAsked, 1); // offline: tried again later
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attempts, NeverSent,
+    testing::Values(AttemptCase{"HostNotFoundFirstTime", QNetworkReply::HostNotFoundError, false, false},
+                    AttemptCase{"ConnectionRefusedFirstTime", QNetworkReply::ConnectionRefusedError, false, false},
+                    AttemptCase{"NoNetworkFirstTime", QNetworkReply::NetworkSessionFailedError, false, false},
+                    AttemptCase{"TimedOutFirstTime", QNetworkReply::TimeoutError, false, true},
+                    AttemptCase{"ConnectionLostFirstTime", QNetworkReply::RemoteHostClosedError, false, true},
+                    AttemptCase{"HostNotFoundAfterAnAttempt", QNetworkReply::HostNotFoundError, true, true}),
+    [](const testing::TestParamInfo<AttemptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UploadTest, ALandedSaveAdvancesTheRecordAndClearsTheOutbox)
+{
+    syncedAt(6, script());
+    saveRecord(6, u"folder-1"_s);
+    queueAt(6, script(u"Landing."_s));
+    run(engine->uploadWaitingSaves());
+    const auto record = store->record(documentId);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->revision, 7);
+    EXPECT_EQ(record->folderId, std::nullopt);
+    EXPECT_EQ(record->contentCt, api->rows.value(documentId).sealed()->contentCt);
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
+    ASSERT_EQ(coordinator.analytics.events.size(), 1);
+    EXPECT_EQ(coordinator.analytics.events[0].first, u"sync_succeeded"_s);
+    EXPECT_EQ(coordinator.analytics.events[0].second.value(u"duration_ms"_s).kind, NativeAnalyticsValue::Kind::duration);
+}
+
+TEST_F(UploadTest, AnAnswerBelowTheExpectedRevisionIsARollBackAndTheSaveStays)
+{
+    queueAt(6, script());
+    api->saveAnswers.append(NativeCloudSaveResult{NativeCloudSaveResult::Kind::saved, rowAt(6, script())});
+    run(engine->uploadWaitingSaves());
+    EXPECT_EQ(store->queued(documentId).size(), 1);
+    EXPECT_EQ(store->record(documentId)->revision, 6);
+    EXPECT_EQ(coordinator.retriesAsked, 1);
+}
+
+TEST_F(UploadTest, AnAnswerAboveTheExpectedRevisionIsMergedNotWritten)
+{
+    queueAt(6, script(u"Mine."_s));
+    api->saveAnswers.append(NativeCloudSaveResult{NativeCloudSaveResult::Kind::saved, rowAt(9, script(u"Mine."_s))});
+    run(engine->uploadWaitingSaves());
+    // The row at 9 holds what was sent: adopted by the merge, nothing left to send.
+    EXPECT_EQ(store->record(documentId)->revision, 9);
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
+    EXPECT_EQ(api->saves.size(), 1);
+}
+
+TEST_F(UploadTest, ARefusalWithoutARowIsResolvedWithTheRowFetched)
+{
+    syncedAt(3, script());
+    queueAt(3, script(u"Mine."_s));
+    api->saveAnswers.append(NativeCloudSaveResult{NativeCloudSaveResult::Kind::conflict, std::nullopt});
+    api->rows.insert(documentId, rowAt(4, script(u"Mine."_s))); // it landed after all
+    run(engine->uploadWaitingSaves());
+    EXPECT_EQ(api->rowCalls, 1);
+    EXPECT_EQ(store->record(documentId)->revision, 4);
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
+    EXPECT_TRUE(coordinator.conflictedCopies.isEmpty());
+    EXPECT_TRUE(coordinator.orphanedFiles.isEmpty());
+}
+
+TEST_F(UploadTest, ARefusalWithNoRowAtAllIsAScriptThatIsGone)
+{
+    queueAt(3, script(u"Mine."_s));
+    api->saveAnswers.append(NativeCloudSaveResult{NativeCloudSaveResult::Kind::conflict, std::nullopt});
+    run(engine->uploadWaitingSaves());
+    ASSERT_EQ(coordinator.orphanedFiles.size(), 1);
+    EXPECT_TRUE(QFile::exists(coordinator.orphanedFiles[0]));
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
+    EXPECT_FALSE(store->record(documentId));
+}
+
+TEST_F(UploadTest, AGoneScriptKeepsItsSavesWhileTheOrphanCannotBeWritten)
+{
+    queueAt(3, script(u"Mine."_s));
+    coordinator.orphanWritesFail = true;
+    api->saveAnswers.append(NativeCloudSaveResult{NativeCloudSaveResult::Kind::gone, std::nullopt});
+    run(engine->uploadWaitingSaves());
+    EXPECT_EQ(store->queued(documentId).size(), 1);
+    EXPECT_TRUE(store->record(documentId));
+    EXPECT_EQ(coordinator.retriesAsked, 1);
+
+    coordinator.orphanWritesFail = false;
+    api->saveAnswers.append(NativeCloudSaveResult{NativeCloudSaveResult::Kind::gone, std::nullopt});
+    run(engine->uploadWaitingSaves());
+    EXPECT_EQ(coordinator.orphanedFiles.size(), 1);
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
+    EXPECT_FALSE(store->record(documentId));
+}
+
+TEST_F(UploadTest, SavesWithoutARecordGoOnlyOnceTheirTextIsKept)
+{
+    queueAt(3, script(u"Mine."_s));
+    store->removeRecord(documentId);
+    coordinator.orphanWritesFail = true;
+    run(engine->uploadWaitingSaves());
+    EXPECT_EQ(store->queued(documentId).size(), 1);
+    EXPECT_TRUE(api->saves.isEmpty());
+
+    coordinator.orphanWritesFail = false;
+    run(engine->uploadWaitingSaves());
+    EXPECT_EQ(coordinator.orphanedFiles.size(), 1);
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
+    EXPECT_TRUE(api->saves.isEmpty());
+}
+
+TEST_F(UploadTest, ADamagedRecordKeepsTheSaves)
+{
+    queueAt(3, script(u"Mine."_s));
+    QFile record(QDir(store->directory()).filePath(u"Scripts/doc-1.json"_s));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write("{\"documentId\":");
+    record.close();
+    run(engine->uploadWaitingSaves());
+    EXPECT_EQ(store->queued(documentId).size(), 1);
+    EXPECT_TRUE(api->saves.isEmpty());
+    EXPECT_TRUE(coordinator.orphanedFiles.isEmpty());
+    EXPECT_EQ(coordinator.retriesAsked, 1);
+}
+
+TEST_F(UploadTest, APassSettlesEightSavesThenLeavesTheRestToARetry)
+{
+    syncedAt(1, script());
+    queueAt(1, script(u"Edit 0."_s));
+    int edits = 0;
+    api->onSave = [this, &edits] { (void)engine->enqueue(script(u"Edit %1."_s.arg(++edits))); };
+    run(engine->uploadWaitingSaves());
+    EXPECT_EQ(api->saves.size(), 8);
+    EXPECT_EQ(coordinator.retriesAsked, 1);
+    const QList<NativeQueuedSave> left = store->queued(documentId);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(opened(left[0]).elements.last().text(), u"Edit 8."_s);
+}
+
+TEST_F(UploadTest, OverlappingEditsKeepTheLocalTextAndTheRemoteScriptAside)
+{
+    syncedAt(2, script(u"Base."_s));
+    queueAt(2, script(u"Local."_s));
+    QuirewellDocumentModel remote = script(u"Remote."_s);
+    api->rows.insert(documentId, rowAt(3, remote));
+    run(engine->uploadWaitingSaves());
+
+    ASSERT_EQ(coordinator.conflictedCopies.size(), 1);
+    EXPECT_EQ(coordinator.conflictedCopies[0].meta.title, u"Harbour (conflicted copy)"_s);
+    EXPECT_EQ(coordinator.conflictedCopies[0].elements.last().text(), u"Remote."_s);
+    EXPECT_TRUE(store->record(documentId)->conflictNoticePending);
+    ASSERT_FALSE(coordinator.analytics.events.isEmpty());
+    EXPECT_EQ(coordinator.analytics.events[0].first, u"sync_conflict"_s);
+    EXPECT_EQ(coordinator.analytics.events[0].second.value(u"outcome"_s).text, u"kept_both"_s);
+    // The merged script went up in the same pass, on top of the remote revision.
+    ASSERT_EQ(api->saves.size(), 2);
+    EXPECT_EQ(api->saves[1].baseRevision, 3);
+    EXPECT_EQ(store->record(documentId)->revision, 4);
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
+    coordinator.versions->flush();
+    const auto kept = coordinator.versions->versions(documentId);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].kind, ScreenplayVersion::Kind::OtherDevice);
+}
+
+TEST_F(UploadTest, AMergeThatCannotBeQueuedLeavesTheLocalSideInTheOutbox)
+{
+    syncedAt(2, script(u"Base."_s));
+    queueAt(2, script(u"Local."_s));
+    api->rows.insert(documentId, rowAt(3, script(u"Remote."_s)));
+    api->onSave = [this] { coordinator.locked = true; };
+    run(engine->uploadWaitingSaves());
+    const QList<NativeQueuedSave> left = store->queued(documentId);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(opened(left[0]).elements.last().text(), u"Local."_s);
+}
+
+TEST_F(UploadTest, APlaintextRowIsTakenInOnlyWhileTheAccountIsMigrating)
+{
+    saveRecord(2);
+    NativeCloudScriptRecord empty = *store->record(documentId);
+    empty.wrappedDek.clear();
+    ASSERT_TRUE(store->save(empty));
+    NativeCloudRow row;
+    row.id = documentId;
+    row.revision = 5;
+    row.content = NativeCloudRow::Plaintext{script(u"Readable."_s).encoded({}).value()};
+
+    const auto refused = run(engine->adopt(row, coordinator.accountKey));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().as<E2EEError>());
+    EXPECT_EQ(store->record(documentId), empty);
+
+    coordinator.migrating = true;
+    ASSERT_TRUE(run(engine->adopt(row, coordinator.accountKey)));
+    const auto record = store->record(documentId);
+    ASSERT_TRUE(record && record->contentCt);
+    EXPECT_FALSE(record->wrappedDek.isEmpty());
+    EXPECT_EQ(record->revision, 5);
+    const auto base = run(engine->baseModel(*record, coordinator.accountKey));
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->elements.last().text(), u"Readable."_s);
+
+    // A second plaintext row keeps the key the first one made.
+    row.revision = 6;
+    ASSERT_TRUE(run(engine->adopt(row, coordinator.accountKey)));
+    EXPECT_EQ(store->record(documentId)->wrappedDek, record->wrappedDek);
+}
+
+// What each failure asks of the coordinator; the published statuses are the sync object's tests.
+struct FailureCase {
+    const char* name;
+    NativeAnyError error;
+    int retries;
+    bool moved;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Failures : public UploadTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, AskForARetryOnlyWhereOneMayHelp)
+{
+    const FailureCase& c = GetParam();
+    run(engine->handle(c.error));
+    EXPECT_EQ(coordinator.retriesAsked, c.retries);
+    EXPECT_EQ(coordinator.movedToShared.size(), c.moved ? 1 : 0);
+    EXPECT_EQ(engine->isMovedToShared(), c.moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handle, Failures,
+    testing::Values(
+        FailureCase{"Cancelled", NativeAnyError(NativeCancellationError{}), 0, false},
+        FailureCase{"CancelledRequest", NativeAnyError(NativeURLError{QNetworkReply::OperationCanceledError}), 0, false},
+        FailureCase{"MovedToShared", NativeAnyError(NativeCloudMovedToShared{}), 0, true},
+        FailureCase{"SignedOut", NativeAnyError(NativeCloudError::unauthorized()), 0, false},
+        FailureCase{"UpdateRequired", NativeAnyError(NativeCloudError::updateRequired()), 0, false},
+        FailureCase{"Locked", NativeAnyError(NativeCloudScriptSyncError::locked()), 0, false},
+        FailureCase{"RolledBack", NativeAnyError(NativeCloudScriptSyncError::rolledBack()), 1, false},
+        FailureCase{"Unopenable", NativeAnyError(E2EEError{E2EEError::Reason::authentication, u"x"_s}), 0, false},
+        FailureCase{"TimedOut", NativeAnyError(NativeURLError{QNetworkReply::TimeoutError}), 1, false},
+        FailureCase{"OtherNetworkFailure", NativeAnyError(NativeURLError{QNetworkReply::ProtocolFailure}), 1, false},
+        FailureCase{"NotInCloud", NativeAnyError(NativeCloudScriptSyncError::notInCloud()), 1, false}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UploadTest, TwoMovedToSharedReportsTellTheCoordinatorOnce)
+{
+    run(engine->movedAway());
+    run(engine->movedAway());
+    EXPECT_EQ(coordinator.movedToShared, QStringList{documentId});
+}
+
+} // namespace
