@@ -2,6 +2,8 @@
 #include "FakeCloudSyncAPI.h"
 
 #include "cloud/service/NativeCloudMovedToShared.h"
+#include "cloud/service/NativeCloudSyncRefusal.h"
+#include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "crypto/E2EEError.h"
 #include "recovery/ScreenplayVersionStore.h"
@@ -320,41 +322,98 @@ TEST_F(UploadTest, APlaintextRowIsTakenInOnlyWhileTheAccountIsMigrating)
     EXPECT_EQ(store->record(documentId)->wrappedDek, record->wrappedDek);
 }
 
-// What each failure asks of the coordinator; the published statuses are the sync object's tests.
+// The failure table: the status the window shows, whether the coordinator is asked to try again, and the
+// count of waiting saves refreshed.
+using Kind = NativeCloudScriptSyncStatus::Kind;
+constexpr auto unchanged = Kind::Saving;
+
 struct FailureCase {
     const char* name;
     NativeAnyError error;
+    NativeCloudScriptSyncStatus status;
     int retries;
-    bool moved;
+    bool moved = false;
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Failures : public UploadTest, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(Failures, AskForARetryOnlyWhereOneMayHelp)
+TEST_P(Failures, EndInOneStatusAndARetryOnlyWhereOneMayHelp)
 {
     const FailureCase& c = GetParam();
-    run(engine->handle(c.error));
+    queueAt(2, script());
+    NativeCloudScriptSync sync(documentId, coordinator.make(store, api, copies));
+    sync.setStatus({unchanged, {}});
+    run(sync.engine()->handle(c.error));
+    EXPECT_EQ(sync.status(), c.status);
     EXPECT_EQ(coordinator.retriesAsked, c.retries);
     EXPECT_EQ(coordinator.movedToShared.size(), c.moved ? 1 : 0);
-    EXPECT_EQ(engine->isMovedToShared(), c.moved);
+    EXPECT_EQ(sync.engine()->isMovedToShared(), c.moved);
+    const bool published = c.status.kind != unchanged || c.moved;
+    EXPECT_EQ(sync.waitingSaves(), published ? 1 : 0);
 }
+
+const QString unlockText =
+    u"This script couldn't be unlocked with this account's key. Your changes are kept on this computer."_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Handle, Failures,
     testing::Values(
-        FailureCase{"Cancelled", NativeAnyError(NativeCancellationError{}), 0, false},
-        FailureCase{"CancelledRequest", NativeAnyError(NativeURLError{QNetworkReply::OperationCanceledError}), 0, false},
-        FailureCase{"MovedToShared", NativeAnyError(NativeCloudMovedToShared{}), 0, true},
-        FailureCase{"SignedOut", NativeAnyError(NativeCloudError::unauthorized()), 0, false},
-        FailureCase{"UpdateRequired", NativeAnyError(NativeCloudError::updateRequired()), 0, false},
-        FailureCase{"Locked", NativeAnyError(NativeCloudScriptSyncError::locked()), 0, false},
-        FailureCase{"RolledBack", NativeAnyError(NativeCloudScriptSyncError::rolledBack()), 1, false},
-        FailureCase{"Unopenable", NativeAnyError(E2EEError{E2EEError::Reason::authentication, u"x"_s}), 0, false},
-        FailureCase{"TimedOut", NativeAnyError(NativeURLError{QNetworkReply::TimeoutError}), 1, false},
-        FailureCase{"OtherNetworkFailure", NativeAnyError(NativeURLError{QNetworkReply::ProtocolFailure}), 1, false},
-        FailureCase{"NotInCloud", NativeAnyError(NativeCloudScriptSyncError::notInCloud()), 1, false}),
+        FailureCase{"Cancelled", NativeAnyError(NativeCancellationError{}), {unchanged, {}}, 0},
+        FailureCase{"CancelledRequest", NativeAnyError(NativeURLError{QNetworkReply::OperationCanceledError}),
+                    {unchanged, {}}, 0},
+        FailureCase{"MovedToShared", NativeAnyError(NativeCloudMovedToShared{}), {unchanged, {}}, 0, true},
+        FailureCase{"SignedOut", NativeAnyError(NativeCloudError::unauthorized()), {Kind::SignedOut, {}}, 0},
+        FailureCase{"UpdateRequired", NativeAnyError(NativeCloudError::updateRequired()), {Kind::NeedsUpdate, {}}, 0},
+        FailureCase{"Locked", NativeAnyError(NativeCloudScriptSyncError::locked()), {Kind::Locked, {}}, 0},
+        FailureCase{"TooLarge", NativeAnyError(NativeCloudSyncRefusal::tooLarge()),
+                    NativeCloudScriptSyncStatus::failed(
+                        u"This script is too large for Quirewell Cloud. It's kept on this computer."_s),
+                    0},
+        FailureCase{"NotSetUp", NativeAnyError(NativeCloudSyncRefusal::notSetUp()),
+                    NativeCloudScriptSyncStatus::failed(
+                        u"Set up privacy for your scripts to save them to Quirewell Cloud."_s),
+                    0},
+        FailureCase{"RolledBack", NativeAnyError(NativeCloudScriptSyncError::rolledBack()),
+                    NativeCloudScriptSyncStatus::failed(
+                        u"Quirewell Cloud sent an older copy than this computer has. Your changes are kept here."_s),
+                    1},
+        FailureCase{"Unopenable", NativeAnyError(E2EEError{E2EEError::Reason::authentication, u"x"_s}),
+                    NativeCloudScriptSyncStatus::failed(unlockText), 0},
+        FailureCase{"TimedOut", NativeAnyError(NativeURLError{QNetworkReply::TimeoutError}), {Kind::Offline, {}}, 1},
+        FailureCase{"HostNotFound", NativeAnyError(NativeURLError{QNetworkReply::HostNotFoundError}),
+                    {Kind::Offline, {}}, 1},
+        FailureCase{"OtherNetworkFailure", NativeAnyError(NativeURLError{QNetworkReply::ProtocolFailure}),
+                    {Kind::Retrying, {}}, 1},
+        FailureCase{"ServiceFailure", NativeAnyError(NativeCloudError::message(u"Busy."_s)), {Kind::Retrying, {}}, 1},
+        FailureCase{"NotInCloud", NativeAnyError(NativeCloudScriptSyncError::notInCloud()), {Kind::Retrying, {}}, 1}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UploadTest, APassPublishesWhereItEnds)
+{
+    NativeCloudScriptSync sync(documentId, coordinator.make(store, api, copies));
+    const auto pass = [&] {
+        run(sync.engine()->uploadWaitingSaves());
+        return sync.status().kind;
+    };
+    saveRecord(1);
+    EXPECT_EQ(pass(), Kind::Saved); // nothing waits: no request
+    EXPECT_TRUE(api->saves.isEmpty());
+
+    queueAt(1, script(u"Edit."_s));
+    coordinator.locked = true;
+    EXPECT_EQ(pass(), Kind::Locked);
+    coordinator.locked = false;
+    coordinator.token.reset();
+    EXPECT_EQ(pass(), Kind::SignedOut);
+    EXPECT_TRUE(api->saves.isEmpty());
+    EXPECT_EQ(store->queued(documentId).size(), 1);
+
+    coordinator.token = u"t"_s;
+    api->saveAnswers.append(NativeCloudSaveResult::gone());
+    EXPECT_EQ(pass(), Kind::Removed);
+    EXPECT_EQ(coordinator.orphanedFiles.size(), 1);
+}
 
 TEST_F(UploadTest, TwoMovedToSharedReportsTellTheCoordinatorOnce)
 {
