@@ -389,6 +389,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NotInCloud", NativeAnyError(NativeCloudScriptSyncError::notInCloud()), {Kind::Retrying, {}}, 1}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+TEST_F(UploadTest, AnAttemptedSaveGoesFirstAndTheNewerOneIsRebasedOntoIt)
+{
+    syncedAt(1, script());
+    NativeQueuedSave first = queueAt(1, script(u"First."_s));
+    first.attempted = true;
+    ASSERT_TRUE(store->replace(first));
+    const auto second = run(engine->enqueue(script(u"Second."_s)));
+    ASSERT_TRUE(second && *second);
+    run(engine->uploadWaitingSaves());
+    ASSERT_EQ(api->saves.size(), 2);
+    EXPECT_EQ(api->saves[0].mutationId, first.mutationId);
+    EXPECT_EQ(api->saves[1].baseRevision, 2);
+    EXPECT_NE(api->saves[1].mutationId, (*second)->mutationId);
+    EXPECT_EQ(store->record(documentId)->revision, 3);
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
+}
+
 TEST_F(UploadTest, APassPublishesWhereItEnds)
 {
     NativeCloudScriptSync sync(documentId, coordinator.make(store, api, copies));

@@ -293,6 +293,9 @@ NativeCloudSyncEngine::resolveConflict(NativeQueuedSave save, NativeCloudRow rem
         };
         auto removing = off(std::move(remove));
         co_await removing;
+        m_lastKnownHash = remoteHash;
+        auto keeping = keepCopy(remote, key);
+        co_await keeping;
         publishLastSyncedAt();
         co_return {};
     }
