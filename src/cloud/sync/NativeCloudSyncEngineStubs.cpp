@@ -3,5 +3,3 @@
 #include "cloud/sync/NativeCloudSyncEngine.h"
 
 QCoro::Task<> NativeCloudSyncEngine::checkForChanges(std::optional<qint64>) { co_return; }
-QCoro::Task<> NativeCloudSyncEngine::showPendingNotice() { co_return; }
-QCoro::Task<> NativeCloudSyncEngine::uploadWaitingSaves() { co_return; }
