@@ -13,7 +13,7 @@
 // "archive"), fixed answers for reads, and saves that land at their base revision plus 1 unless a test
 // sets another answer. With `holdSaves`, each save waits until release(), so a test can act while a pass
 // is under way.
-class FakeCloudSyncAPI final : public NativeCloudSyncAPI {
+class ScriptedCloudSyncAPI final : public NativeCloudSyncAPI {
 public:
     Task<NativeCloudSaveResult> saveSealed(QString id, std::optional<qint64> baseRevision, QString, NativeSealedDocument sealed,
                                            std::optional<QString>, QString) const override
