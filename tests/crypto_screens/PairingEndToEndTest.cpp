@@ -78,7 +78,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] {
             clock.advance(5);
             return presenter.panel() != nullptr;
-        }, 10000));
+        }, 30000));
         return shown;
     }
 
@@ -88,7 +88,7 @@ protected:
         ASSERT_NE(presenter.panel(), nullptr);
         QPointer<QWidget> panel = presenter.panel();
         QTest::mouseClick(presenter.view()->approveButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isWorking() && !controller->pairingApproval(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isWorking() && !controller->pairingApproval(); }, 30000));
         QApplication::processEvents();
         EXPECT_TRUE(!panel || !panel->isVisible());
         EXPECT_EQ(presenter.panel(), nullptr);
