@@ -100,7 +100,8 @@ QCoro::Task<void> NativeCloudScriptSync::drain(QPointer<NativeCloudScriptSync> s
         co_return;
 
     self->m_pumping = false;
-    askForPass(self->m_engine);
+    // Every drain ends by asking for one upload pass, as a task of its own that starts on a later turn.
+    QTimer::singleShot(0, [engine = self->m_engine] { askForPass(engine); });
     Q_EMIT self->pumpDrained();
 }
 
