@@ -1,0 +1,3 @@
+#include "shared/model/SharedAutomergeLog.h"
+
+Q_LOGGING_CATEGORY(lcSharedAutomerge, "SharedAutomerge")
