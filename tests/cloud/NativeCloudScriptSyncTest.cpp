@@ -305,6 +305,28 @@ TEST_F(CloudScriptSyncTest, ASubmissionLeftPendingByAClosedSyncObjectIsAnsweredF
     EXPECT_TRUE(store->queued(documentId).isEmpty());
 }
 
+TEST_F(CloudScriptSyncTest, AWindowsCloseCheckWaitingOnAReplacedSealGoesOn)
+{
+    saveRecord(std::nullopt);
+    const auto sync = makeSync();
+    ScreenplayDocument* document = window(sync, script(u"One."_s));
+    QStringList continued;
+
+    document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed."_s)});
+    document->sealCloudChanges([&] { continued.append(u"close check"_s); });
+    document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed again."_s)});
+    document->sealCloudChanges([&] { continued.append(u"autosave"_s); });
+    QCoro::waitFor(sync->drained());
+
+    EXPECT_EQ(continued, (QStringList{u"close check"_s, u"autosave"_s}));
+    EXPECT_FALSE(document->isEdited());
+    const QList<NativeQueuedSave> queued = store->queued(documentId);
+    ASSERT_EQ(queued.size(), 1);
+    const auto opened = QCoro::waitFor(sync->engine()->newestWaitingModel(coordinator.accountKey));
+    ASSERT_TRUE(opened.has_value() && opened->has_value());
+    EXPECT_EQ((*opened)->elements.first().text(), u"Typed again."_s);
+}
+
 TEST_F(CloudScriptSyncTest, AFlushedWindowIsUneditedOnceItsModelIsQueued)
 {
     saveRecord(std::nullopt);
