@@ -8,6 +8,7 @@ using namespace SharedAutomerge;
 
 namespace {
 const QString GenesisHash = u"45058735e23bf8b0aab9d8ccb69c70c033a111d703d40540c76d40d117edd869"_qs;
+class SharedAutomergeGenesisTest : public SharedFixture {};
 }
 
 TEST(SharedAutomergeGenesis, BytesAndHash)
@@ -21,7 +22,7 @@ TEST(SharedAutomergeGenesis, BytesAndHash)
     EXPECT_EQ(sharedRootActor(), QString(32, u'0'));
 }
 
-TEST_F(SharedFixture, CreateScriptStartsFromGenesis)
+TEST_F(SharedAutomergeGenesisTest, CreateScriptStartsFromGenesis)
 {
     auto a = createScript(host, actorId(u"aa01"_qs));
     auto b = createScript(host, actorId(u"bb02"_qs));
@@ -75,7 +76,7 @@ TEST(SharedAutomergeIdentity, Descriptions)
     }
 }
 
-TEST_F(SharedFixture, IdentityIsTheSameInEveryCopy)
+TEST_F(SharedAutomergeGenesisTest, IdentityIsTheSameInEveryCopy)
 {
     auto a = take(createScript(host, actorId(u"aa01"_qs)));
     auto b = take(createScript(host, actorId(u"bb02"_qs)));
