@@ -45,4 +45,47 @@ QList<std::optional<QString>> repairingUnusable(const QList<std::optional<JSONVa
     return result;
 }
 
+std::optional<QString> key(const std::optional<JSONValue>& id)
+{
+    if (!id)
+        return std::nullopt;
+    if (const QString* text = id->as<QString>())
+        return QStringLiteral("string:") + *text;
+    if (const double* number = id->as<double>(); number && std::isfinite(*number))
+        return QStringLiteral("number:") + javaScriptString(*number);
+    return std::nullopt;
+}
+
+std::pair<JSONValue, QString> repaired(qint64 position, QSet<QString>& taken)
+{
+    for (qint64 n = position;; ++n) {
+        const QString id = QStringLiteral("repaired-") + QString::number(n);
+        QString typed = QStringLiteral("string:") + id;
+        if (!taken.contains(typed)) {
+            taken.insert(typed);
+            return {JSONValue(id), typed};
+        }
+    }
+}
+
+QList<std::pair<JSONValue, QString>> keyed(const QList<std::optional<JSONValue>>& ids)
+{
+    QList<std::optional<QString>> keys;
+    keys.reserve(ids.size());
+    QSet<QString> taken;
+    QList<bool> usable(ids.size(), false);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        keys.append(key(ids[i]));
+        if (keys[i] && !taken.contains(*keys[i])) {
+            taken.insert(*keys[i]);
+            usable[i] = true;
+        }
+    }
+    QList<std::pair<JSONValue, QString>> result;
+    result.reserve(ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        result.append(usable[i] ? std::pair{*ids[i], *keys[i]} : repaired(i, taken));
+    return result;
+}
+
 } // namespace NativeTypedKey

@@ -49,7 +49,7 @@ TEST(NativeCloudNetworkFailureTest, sixOfTheNineMeaningsWereNeverSent)
 {
     int neverSent = 0;
     for (int meaning = 0; meaning <= int(Meaning::secureConnectionFailed); ++meaning)
-        neverSent += NativeCloudNetworkFailure::isNeverSent(Meaning(meaning)) ? 1 : 0;
+        neverSent += NativeCloudNetworkFailure::neverSent(Meaning(meaning)) ? 1 : 0;
 
     EXPECT_EQ(neverSent, 6);
     EXPECT_FALSE(NativeCloudNetworkFailure::isOffline(NativeAnyError(NativeCancellationError{})));

@@ -68,3 +68,22 @@ TEST(NativeCloudServiceControlTest, aStoppedServiceComesBackOnItsPortWithItsRows
     EXPECT_EQ(service.port(), port);
     EXPECT_EQ(QCoro::waitFor(calls.cloudRevision(u"kept"_s, account.token)).value(), 1);
 }
+
+TEST(NativeCloudServiceControlTest, theClientsOwnTimeOutIsOfflineButMaybeSent)
+{
+    ReferenceService service;
+    QNetworkAccessManager network;
+    NativeSupportLog log{nullptr};
+    const NativeCloudAPIClient client(service.baseUrl(), &network, &log);
+    service.addFault({.method = "GET", .path = "/api/documents/slow", .hold = true});
+    NativeURLRequest request = client.request(u"/api/documents/slow"_s, "GET");
+    request.timeoutMs = 200;
+
+    const auto answer = QCoro::waitFor(client.httpResponse(std::move(request)));
+    service.release(-1, false);
+
+    ASSERT_FALSE(answer);
+    EXPECT_FALSE(answer.error().isCancellation());
+    EXPECT_EQ(NativeCloudNetworkFailure::meaning(answer.error()), NativeCloudNetworkFailure::Meaning::timedOut);
+    EXPECT_FALSE(NativeCloudNetworkFailure::isNeverSent(answer.error()));
+}

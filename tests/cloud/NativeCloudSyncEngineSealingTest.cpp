@@ -3,6 +3,7 @@
 #include "cloud/stores/NativeCloudCopy.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "crypto/E2EEError.h"
+#include "platform/JsonReader.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "service/NativeCloudError.h"
 
@@ -37,6 +38,24 @@ TEST_F(SealingTest, SealingTwiceGivesFreshEnvelopesThatOpenAsThisScript)
         EXPECT_EQ(opened->id, documentId);
         EXPECT_EQ(opened->elements, model.elements);
     }
+}
+
+TEST_F(SealingTest, TheMetaOfAScriptWithoutLineageHoldsTitlePagesAndWords)
+{
+    auto engine = makeEngine();
+    const auto sealed = run(engine->seal(script(), 2, wrappedDek, coordinator.accountKey));
+    ASSERT_TRUE(sealed);
+    const auto opened = sealed->open(2, *coordinator.accountKey.account, coordinator.accountKey.userId, documentId);
+    ASSERT_TRUE(opened);
+    const auto meta = JsonReader::read(opened->meta);
+    ASSERT_TRUE(meta && meta->as<JSONObject>());
+    EXPECT_EQ(meta->as<JSONObject>()->keys(), (QStringList{u"pages"_s, u"title"_s, u"words"_s}));
+    EXPECT_EQ(*meta->as<JSONObject>()->value(u"title"_s).as<QString>(), u"Harbour"_s);
+    // The content is the script's compact JSON with this script's id.
+    const auto content = JsonReader::read(opened->content);
+    ASSERT_TRUE(content && content->as<JSONObject>());
+    EXPECT_EQ(*content->as<JSONObject>()->value(u"id"_s).as<QString>(), documentId);
+    EXPECT_FALSE(opened->content.contains('\n'));
 }
 
 TEST_F(SealingTest, ContentOpensOnlyAtTheRevisionItWasSealedFor)

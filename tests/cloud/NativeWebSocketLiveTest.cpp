@@ -1,3 +1,4 @@
+#include "cloud/service/NativeCloudLiveUpdates.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/service/NativeWebSocketSignalSource.h"
 #include "service/NativeSupportLog.h"
@@ -7,6 +8,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,6 +88,7 @@ TEST_F(NativeWebSocketLiveTest, aSilentSocketIsDroppedSeventySecondsAfterTheLast
 
     EXPECT_TRUE(heard.ended);
     EXPECT_TRUE(QTest::qWaitFor([&] { return service.liveSockets(account.userId) == 0; }, 10'000));
+    EXPECT_EQ(service.lastLiveCloseCode(), 1001);
 }
 
 TEST_F(NativeWebSocketLiveTest, aRefusedTokenEndsTheStreamBeforeItIsLive)
@@ -105,4 +109,49 @@ TEST_F(NativeWebSocketLiveTest, lettingGoOfTheStreamClosesTheSocket)
     stream.reset();
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return service.liveSockets(account.userId) == 0; }, 10'000));
+    EXPECT_EQ(service.lastLiveCloseCode(), 1000);
+}
+
+TEST(NativeWebSocketSignalSourceOpeningTest, anOpeningThatHangsEndsAfterSixtySeconds)
+{
+    QTcpServer silent; // takes the connection and never answers the upgrade
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    ManualClock clock;
+    NativeWebSocketSignalSource source(QUrl(u"http://127.0.0.1:%1"_s.arg(silent.serverPort())), clock);
+    Heard heard;
+    const auto stream = source.connect(u"token"_s);
+    heard.listen(*stream);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 10'000));
+
+    clock.advance(59);
+    EXPECT_FALSE(heard.ended);
+    clock.advance(1);
+
+    EXPECT_TRUE(heard.ended);
+    EXPECT_TRUE(heard.events.isEmpty());
+}
+
+TEST(NativeCloudLiveUpdatesServiceTest, theLoopComesBackLiveWhenTheServiceDoes)
+{
+    QTemporaryDir dir;
+    ReferenceService service({dir.filePath(u"service.sqlite"_s), true});
+    const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
+    ManualClock clock;
+    NativeWebSocketSignalSource source(service.baseUrl(), clock);
+    QStringList calls;
+    NativeCloudLiveUpdates live(
+        source, clock, [&]() -> std::optional<QString> { return account.token; }, [&] { calls.append(u"connected"_s); },
+        [&](const NativeRevisionSignal& s) { calls.append(s.id); }, [&] { calls.append(u"library"_s); });
+    live.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.state() == NativeCloudLiveUpdates::State::live; }, 10'000));
+
+    service.stopService();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.state() == NativeCloudLiveUpdates::State::polling; }, 10'000));
+    service.startAgain();
+    clock.advance(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.state() == NativeCloudLiveUpdates::State::live; }, 10'000));
+    service.sendLive(uR"({"id":"doc","revision":4})"_s, account.userId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.size() == 3; }, 10'000));
+
+    EXPECT_EQ(calls, (QStringList{u"connected"_s, u"connected"_s, u"doc"_s}));
 }

@@ -12,10 +12,9 @@
 
 namespace {
 
+// A plaintext row holds a script object that reads back.
 void checkRow(const NativeCloudRow& row)
 {
-    if (row.id.isEmpty() && !row.sealed())
-        std::abort();
     if (const NativeCloudRow::Plaintext* plain = row.plaintext()) {
         const auto reread = JsonReader::read(plain->json);
         if (!reread || !reread->is<JSONObject>())

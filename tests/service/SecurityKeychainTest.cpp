@@ -6,12 +6,14 @@
 #include "platform/SecurityKeychain.h"
 
 #include "platform/QtPrinters.h"
+#include "support/PrivateKeyring.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -21,23 +23,23 @@ const QString service = QStringLiteral("com.quirewellapp.desktop.secure.v2.tests
 const QString account = QStringLiteral("session");
 const QByteArray childMode = "QW_KEYRING_CHILD";
 
-// Runs one test of this program in a child; `script` starts it as "$1" with the filter "$2".
-void runChild(const char* test, const QString& script, const QProcessEnvironment& extra = {})
+// Runs one test of this program in a child: under a private keyring in `state`, or with none at all.
+void runChild(const char* test, std::optional<PrivateKeyring::State> state, const QProcessEnvironment& extra = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(childMode), QStringLiteral("1"));
     // The child makes a private home of its own; the keyring daemon keeps its files in this one.
     environment.insert(QStringLiteral("QW_KEYRING_HOME"), QDir::homePath());
-    environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
-    environment.remove(QStringLiteral("KDE_FULL_SESSION"));
+    PrivateKeyring::prepare(environment);
     for (const QString& key : extra.keys())
         environment.insert(key, extra.value(key));
+    QStringList command{QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + QString::fromLatin1(test)};
+    if (state)
+        command = PrivateKeyring::command(*state, command.takeFirst(), command);
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"),
-                                       QCoreApplication::applicationFilePath(),
-                                       QStringLiteral("--gtest_filter=") + QString::fromLatin1(test)});
+    child.start(command.takeFirst(), command);
     ASSERT_TRUE(child.waitForFinished(180'000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
@@ -99,14 +101,11 @@ TEST(SecurityKeychainOnPrivateBus, keepsReplacesAndDeletesItemsInTheSecretServic
         EXPECT_FALSE(filesHold(token));
         return;
     }
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
-        GTEST_SKIP() << "needs dbus-run-session and gnome-keyring-daemon (scripts/install-deps)";
+    if (const QString missing = PrivateKeyring::unavailableReason(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
 
     runChild("SecurityKeychainOnPrivateBus.keepsReplacesAndDeletesItemsInTheSecretService",
-             QStringLiteral("exec dbus-run-session -- sh -c 'printf %s quirewell-test-password | "
-                            "gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec \"$0\" \"$1\"' "
-                            "\"$1\" \"$2\""));
+             PrivateKeyring::State::unlocked);
 }
 
 TEST(SecurityKeychainOnPrivateBus, withoutASecretServiceEveryAnswerIsARefusalAndNothingIsWritten)
@@ -128,7 +127,7 @@ TEST(SecurityKeychainOnPrivateBus, withoutASecretServiceEveryAnswerIsARefusalAnd
     noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quirewell-bus"));
 
     runChild("SecurityKeychainOnPrivateBus.withoutASecretServiceEveryAnswerIsARefusalAndNothingIsWritten",
-             QStringLiteral("exec \"$1\" \"$2\""), noBus);
+             std::nullopt, noBus);
 }
 
 TEST(SecurityKeychainOnPrivateBus, aLockedKeyringIsARefusal)
@@ -144,12 +143,9 @@ TEST(SecurityKeychainOnPrivateBus, aLockedKeyringIsARefusal)
         EXPECT_FALSE(filesHold("quirewell-unkept-secret"));
         return;
     }
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
-        GTEST_SKIP() << "needs dbus-run-session and gnome-keyring-daemon (scripts/install-deps)";
+    if (const QString missing = PrivateKeyring::unavailableReason(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
 
     // The daemon runs, but nobody gives it the password, and no prompt can be shown.
-    runChild("SecurityKeychainOnPrivateBus.aLockedKeyringIsARefusal",
-             QStringLiteral("exec dbus-run-session -- sh -c 'gnome-keyring-daemon --start --components=secrets "
-                            ">/dev/null && exec \"$0\" \"$1\"' \"$1\" \"$2\""));
+    runChild("SecurityKeychainOnPrivateBus.aLockedKeyringIsARefusal", PrivateKeyring::State::locked);
 }

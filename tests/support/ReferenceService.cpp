@@ -388,6 +388,11 @@ int ReferenceService::liveSockets(const QString& userId)
     return liveControl("sockets", {}, userId);
 }
 
+int ReferenceService::lastLiveCloseCode()
+{
+    return sendJson("POST", "/__control/live/sockets", {}).json().value(QStringLiteral("lastCloseCode")).toInt();
+}
+
 int ReferenceService::silenceLive(const QString& userId, bool silent)
 {
     return liveControl("silence", {{QStringLiteral("silent"), silent}}, userId);

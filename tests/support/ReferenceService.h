@@ -130,6 +130,8 @@ public:
     // no frames) or let them speak again; close them with a code; send them a text (or binary) frame.
     // Each gives the number of sockets it reached.
     int liveSockets(const QString& userId = {});
+    // The close code the service got from the live socket that closed last (0 before any did).
+    int lastLiveCloseCode();
     int silenceLive(const QString& userId = {}, bool silent = true);
     int closeLive(const QString& userId = {}, int code = 1001);
     int sendLive(const QString& text, const QString& userId = {}, bool binary = false);

@@ -1,5 +1,7 @@
 #include "support/TestPeer.h"
 
+#include "support/PrivateKeyring.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -10,9 +12,12 @@
 
 #include <cstdio>
 
-TestPeer::TestPeer(const QUrl& service, const QString& home)
+#include <signal.h>
+
+TestPeer::TestPeer(const QUrl& service, const QString& home, Keyring keyring)
     : m_service(service)
     , m_home(home)
+    , m_keyring(keyring)
 {
     if (m_home.isEmpty()) {
         m_ownHome = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quirewell-peer-XXXXXX"));
@@ -44,12 +49,25 @@ void TestPeer::start()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QUIREWELL_API_URL"), m_service.toString());
 
+    QStringList command{QStringLiteral(QW_TEST_PEER)};
+    if (m_keyring == Keyring::system) {
+        // The keyring daemon's control socket lives in the runtime folder: a fresh one, so that a daemon of
+        // an earlier process, ending with its bus, never answers for this one.
+        m_runtime = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quirewell-peer-run-XXXXXX"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+        environment.insert(QStringLiteral("QW_TEST_PEER_KEYRING"), QStringLiteral("system"));
+        PrivateKeyring::prepare(environment);
+        command = PrivateKeyring::command(PrivateKeyring::State::unlocked, command.first());
+    }
+
+    m_pid = 0;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(environment);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(QStringLiteral(QW_TEST_PEER), {});
-    const QString ready = readLine(30000);
-    EXPECT_EQ(ready, QStringLiteral("ready")) << "the test peer did not start";
+    m_process->start(command.takeFirst(), command);
+    const QString ready = readLine(60000);
+    EXPECT_TRUE(ready.startsWith(QStringLiteral("ready "))) << "the test peer did not start: " << ready.toStdString();
+    m_pid = ready.section(u' ', 1).toLongLong();
 }
 
 QString TestPeer::readLine(int timeoutMs)
@@ -76,7 +94,7 @@ QString TestPeer::readLine(int timeoutMs)
                                                               : QStringLiteral("error timed out");
         const QString line = QString::fromUtf8(m_process->readLine()).chopped(1);
         // Anything else the application prints on stdout is not an answer.
-        if (line == QStringLiteral("ready") || line == QStringLiteral("ok") || line.startsWith(QStringLiteral("ok "))
+        if (line.startsWith(QStringLiteral("ready ")) || line == QStringLiteral("ok") || line.startsWith(QStringLiteral("ok "))
             || line.startsWith(QStringLiteral("error ")))
             return line;
         std::fprintf(stderr, "test peer: %s\n", line.toLocal8Bit().constData());
@@ -106,8 +124,17 @@ void TestPeer::kill()
 {
     if (!m_process)
         return;
-    m_process->kill();
-    m_process->waitForFinished(10000);
+    // The peer itself, so that nothing around it (the private session) gets the chance to end it gently;
+    // the session ends with it.
+    if (m_pid > 0 && isRunning())
+        ::kill(pid_t(m_pid), SIGKILL);
+    else
+        m_process->kill();
+    if (!m_process->waitForFinished(30000)) {
+        ADD_FAILURE() << "the test peer's process did not end after the peer was killed";
+        m_process->kill();
+        m_process->waitForFinished(10000);
+    }
 }
 
 void TestPeer::quit()

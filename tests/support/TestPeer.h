@@ -8,13 +8,20 @@
 #include <memory>
 
 // A second computer for end-to-end tests: quirewell-test-peer (tests/support/peer/) as a child process with
-// a home folder of its own (HOME, the XDG folders, its own keyring file), talking to the service at
+// a home folder of its own (HOME, the XDG folders, its own keyring), talking to the service at
 // `service`. Commands go one line at a time; each call blocks until the peer's one answer line has come or
 // the deadline passed (the test's own event loop keeps running meanwhile, so in-process windows answer).
 class TestPeer {
 public:
+    enum class Keyring {
+        file,   // a private file in its home (FileKeychain)
+        system, // the application's own, on a private session bus with a keyring daemon of its own, unlocked
+                // by a test password (PrivateKeyring.h); its keyrings are in the peer's home, so a restart
+                // finds them. Check PrivateKeyring::unavailableReason() first.
+    };
+
     // `home` empty: a fresh temporary home, removed with the peer.
-    explicit TestPeer(const QUrl& service, const QString& home = {});
+    explicit TestPeer(const QUrl& service, const QString& home = {}, Keyring keyring = Keyring::file);
     ~TestPeer();
 
     TestPeer(const TestPeer&) = delete;
@@ -44,5 +51,9 @@ private:
     QUrl m_service;
     std::unique_ptr<QTemporaryDir> m_ownHome;
     QString m_home;
+    Keyring m_keyring;
+    // Under the system keyring, each process is a login session of its own, with a runtime folder of its own.
+    std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<QProcess> m_process;
+    qint64 m_pid = 0; // the peer itself, which is not m_process under the system keyring
 };

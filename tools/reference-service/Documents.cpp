@@ -84,7 +84,7 @@ bool isSealed(const QJsonObject& row)
 QJsonObject listed(const QJsonObject& row)
 {
     QJsonObject shown;
-    for (const char* key : {"id", "folderId", "revision", "encVersion", "wrappedDek", "metaCt"}) {
+    for (const char* key : {"id", "folderId", "revision", "encVersion", "wrappedDek", "metaCt", "archivedAt"}) {
         if (row.contains(k(key)))
             shown.insert(k(key), row.value(k(key)));
     }
@@ -125,6 +125,12 @@ Answer conflict(const char* code, const QString& message)
 Answer notFound(const QString& message)
 {
     return Answer::error(404, QStringLiteral("not_found"), message);
+}
+
+// A private call on a script that has become a shared script.
+Answer documentShared()
+{
+    return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
 }
 
 Answer revisionConflict()
@@ -188,7 +194,7 @@ Answer Documents::document(const QString& userId, const QString& id)
     if (!row)
         return notFound(QStringLiteral("No such script."));
     if (row->value(k("shared")).toBool())
-        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+        return documentShared();
     return Answer::json(200, QJsonObject{{k("document"), shown(*row)}});
 }
 
@@ -205,7 +211,7 @@ Answer Documents::save(const Call& call, const QString& userId, const QString& i
         return badRequest(QStringLiteral("Send the base revision, a mutation id and the sealed script."));
     const auto row = m_store.record(kDocument, userId, id);
     if (row && row->value(k("shared")).toBool())
-        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+        return documentShared();
     if (!row && !first)
         return notFound(QStringLiteral("No such script."));
     // Sealing an older script in the clear is how an account's encryption begins; anything else needs it.
@@ -225,8 +231,10 @@ Answer Documents::save(const Call& call, const QString& userId, const QString& i
     QJsonObject saved = sealedRow(row.value_or(QJsonObject()), id, current + 1, *sealed);
     if (first && body.value(k("folderId")).isString())
         saved.insert(k("folderId"), body.value(k("folderId")));
-    if (row && row->value(k("archived")).isBool())
-        saved.insert(k("archived"), row->value(k("archived")));
+    for (const char* kept : {"archived", "archivedAt"}) {
+        if (row && row->contains(k(kept)))
+            saved.insert(k(kept), row->value(k(kept)));
+    }
     saved.insert(k("syncedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
     saved.insert(k("mutationId"), *mutationId);
     m_store.begin();
@@ -245,7 +253,7 @@ Answer Documents::revision(const QString& userId, const QString& id)
     if (!row)
         return notFound(QStringLiteral("No such script."));
     if (row->value(k("shared")).toBool())
-        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+        return documentShared();
     return Answer::json(200, QJsonObject{{k("revision"), row->value(k("revision"))}});
 }
 
@@ -258,8 +266,12 @@ Answer Documents::archive(const Call& call, const QString& userId, const QString
     if (!row)
         return notFound(QStringLiteral("No such script."));
     if (row->value(k("shared")).toBool())
-        return Answer::error(410, QStringLiteral("document_shared"), QStringLiteral("This script is shared now."));
+        return documentShared();
     row->insert(k("archived"), archived);
+    if (archived.toBool())
+        row->insert(k("archivedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
+    else
+        row->remove(k("archivedAt"));
     m_store.put(kDocument, userId, id, *row);
     m_live.libraryChanged(userId);
     return Answer::json(200, QJsonObject{{k("document"), shown(*row)}});

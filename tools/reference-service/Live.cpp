@@ -60,6 +60,7 @@ void Live::accept(std::unique_ptr<QWebSocket> socket)
         const auto found = std::ranges::find_if(m_clients, [raw](const Client& c) { return c.socket.get() == raw; });
         if (found == m_clients.end())
             return;
+        m_lastCloseCode = int(raw->closeCode());
         found->socket.release()->deleteLater();
         m_clients.erase(found);
     });
@@ -133,5 +134,5 @@ Answer Live::send(const QJsonObject& request)
 Answer Live::sockets(const QJsonObject& request) const
 {
     const auto count = std::ranges::count_if(m_clients, [&](const Client& client) { return picks(request, client); });
-    return Answer::json(200, QJsonObject{{k("sockets"), int(count)}});
+    return Answer::json(200, QJsonObject{{k("sockets"), int(count)}, {k("lastCloseCode"), m_lastCloseCode}});
 }

@@ -21,14 +21,15 @@ public:
     explicit Live(Auth& auth);
     ~Live() override;
 
-    // A socket the HTTP server upgraded; kept when it is for "/api/sync/live" with a valid bearer token,
-    // else closed with 1008 (policy violation).
+    // A socket the HTTP server upgraded (only "/api/sync/live" with a valid bearer token is); checked again
+    // here, and closed with 1008 (policy violation) when it does not pass.
     void accept(std::unique_ptr<QWebSocket> socket);
 
     void revision(const QString& userId, const QString& id, qint64 revision);
     void libraryChanged(const QString& userId);
 
-    // Test control: {"userId"?} picks the sockets (all without it).
+    // Test control: {"userId"?} picks the sockets (all without it). Each answers {"sockets": n}; `sockets`
+    // adds "lastCloseCode", the close code of the socket that closed last (0 before any did).
     Answer silence(const QJsonObject& request, bool silent);
     Answer close(const QJsonObject& request);
     Answer send(const QJsonObject& request);
@@ -45,4 +46,5 @@ private:
 
     Auth& m_auth;
     std::vector<Client> m_clients;
+    int m_lastCloseCode = 0; // the code the last socket to close was closed with
 };

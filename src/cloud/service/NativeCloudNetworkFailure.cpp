@@ -30,7 +30,7 @@ std::optional<Meaning> meaning(const NativeAnyError& error)
     return url ? meaning(url->code) : std::nullopt;
 }
 
-bool isNeverSent(Meaning meaning)
+bool neverSent(Meaning meaning)
 {
     switch (meaning) {
     case Meaning::notConnectedToInternet:
@@ -49,7 +49,7 @@ bool isNeverSent(Meaning meaning)
 bool isNeverSent(const NativeAnyError& error)
 {
     const std::optional<Meaning> found = meaning(error);
-    return found && isNeverSent(*found);
+    return found && neverSent(*found);
 }
 
 bool isOffline(const NativeAnyError& error)

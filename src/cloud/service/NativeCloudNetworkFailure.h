@@ -30,7 +30,8 @@ std::optional<Meaning> meaning(QNetworkReply::NetworkError code);
 // The meaning of a transport error (NativeURLError); none for every other error.
 std::optional<Meaning> meaning(const NativeAnyError& error);
 
-bool isNeverSent(Meaning meaning);
+// Whether a failure with this meaning happened before the request left this computer.
+bool neverSent(Meaning meaning);
 // A transport failure that never left this computer.
 bool isNeverSent(const NativeAnyError& error);
 // A transport failure of one of the nine offline meanings.

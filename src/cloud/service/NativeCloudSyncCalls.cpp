@@ -35,14 +35,16 @@ NativeCloudSyncAPI::Task<T> NativeCloudSyncCalls::call(QString path, QByteArray 
     if (timeoutMs > 0)
         request.timeoutMs = timeoutMs;
 
-    auto sending = m_client.httpResponse(std::move(request));
+    // The call may outlive this object: it sends through a copy of the client, kept in the call's frame.
+    const NativeCloudAPIClient client = m_client;
+    auto sending = client.httpResponse(std::move(request));
     auto answer = co_await sending;
     if (!answer)
         co_return std::unexpected(std::move(answer.error()));
     std::expected<T, NativeAnyError> result = read(answer->status, answer->body);
     // Only the generic failures of these calls are recorded; refusals and a moved script are answers.
-    if (!result && result.error().template as<NativeAPIFailure>() && m_client.supportLog)
-        m_client.supportLog->record(result.error(), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    if (!result && result.error().template as<NativeAPIFailure>() && client.supportLog)
+        client.supportLog->record(result.error(), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
     co_return result;
 }
 

@@ -25,7 +25,7 @@ void onMain(std::function<void()> action)
 // One socket as a stream of events. The socket, its timers and every signal stay on the main thread.
 class WebSocketStream final : public NativeLiveStream {
 public:
-    WebSocketStream(NativeSharedClock& clock) : m_clock(clock), m_heard(clock.now()) {}
+    explicit WebSocketStream(NativeSharedClock& clock) : m_clock(clock), m_heard(clock.now()) {}
 
     ~WebSocketStream() override
     {
@@ -39,6 +39,9 @@ public:
     {
         QObject::connect(&m_socket, &QWebSocket::connected, this, [this] { opened(); });
         QObject::connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+            // Frames still in flight after the stream ended are no events.
+            if (m_ended)
+                return;
             heard();
             if (std::optional<NativeLiveEvent> event = NativeLiveEvent::parse(text))
                 Q_EMIT this->event(*event);
@@ -80,6 +83,8 @@ private:
 
     void opened()
     {
+        if (m_ended)
+            return;
         if (m_opening)
             m_opening->cancel();
         if (m_socket.sendTextMessage(u"ping"_s) < 0) {

@@ -1,7 +1,7 @@
 #include "cloud/sync/NativeCloudSyncEngine.h"
 
+#include "cloud/service/NativeCloudNetworkFailure.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
-#include "cloud/sync/NativeCloudNetworkFailure.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/SerialExecutor.h"
@@ -73,7 +73,7 @@ QSet<QNetworkReply::NetworkError> codesWhere(bool (*keep)(NativeCloudNetworkFail
 
 const QSet<QNetworkReply::NetworkError>& NativeCloudSyncEngine::neverSentCodes()
 {
-    static const QSet<QNetworkReply::NetworkError> codes = codesWhere(&NativeCloudNetworkFailure::neverSent);
+    static const QSet<QNetworkReply::NetworkError> codes = codesWhere([](NativeCloudNetworkFailure::Meaning meaning) { return NativeCloudNetworkFailure::isNeverSent(meaning); });
     return codes;
 }
 

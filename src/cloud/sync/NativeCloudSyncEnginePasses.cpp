@@ -1,6 +1,5 @@
 // Upload passes one at a time, waiting for an idle engine, and settling a script before it changes
 // storage. The flags, not a lock, keep passes and checks apart: the engine is reentrant at every wait.
-// Callers hold the engine for as long as they await it.
 #include "cloud/sync/NativeCloudSyncEngine.h"
 
 #include "cloud/stores/NativeCloudScriptStore.h"
@@ -15,7 +14,7 @@ constexpr double idlePollSeconds = 0.020;
 
 QCoro::Task<> NativeCloudSyncEngine::sync()
 {
-    const std::shared_ptr<NativeCloudSyncEngine> keep = weak_from_this().lock();
+    const auto keepAlive = weak_from_this().lock();
     if (m_isUploading) {
         m_wantsAnotherPass = true;
         co_return;
@@ -23,37 +22,37 @@ QCoro::Task<> NativeCloudSyncEngine::sync()
     m_isUploading = true;
     m_wantsAnotherPass = false;
     for (;;) {
-        auto upload = uploadWaitingSaves();
-        co_await upload;
-        if (!m_wantsAnotherPass || m_context.store->queued(m_documentId).isEmpty())
+        co_await uploadWaitingSaves();
+        if (!m_wantsAnotherPass)
+            break;
+        auto count = [store = m_context.store, documentId = m_documentId] { return store->queued(documentId).size(); };
+        auto counting = off(std::move(count));
+        if (co_await counting == 0)
             break;
         m_wantsAnotherPass = false;
     }
     m_isUploading = false;
 
-    if (const std::optional<qint64> deferred = std::exchange(m_deferredCheck, std::nullopt)) {
-        auto check = checkForChanges(deferred);
-        co_await check;
-    }
+    if (const std::optional<qint64> deferred = std::exchange(m_deferredCheck, std::nullopt))
+        co_await checkForChanges(deferred);
 }
 
 QCoro::Task<> NativeCloudSyncEngine::waitUntilIdle()
 {
-    const std::shared_ptr<NativeCloudSyncEngine> keep = weak_from_this().lock();
+    const auto keepAlive = weak_from_this().lock();
     while (m_isUploading) {
-        // The sync object's clock; the engine outliving it polls on the system's.
+        // The sync object's clock; an engine that outlived it polls on the system's.
         const std::shared_ptr<NativeSharedClock> clock =
             owner() ? owner()->sharedClock() : NativeCloudScriptSync::systemClock();
-        auto nap = sleepFor(clock, idlePollSeconds);
-        co_await nap;
+        co_await sleepFor(clock, idlePollSeconds);
     }
 }
 
 QCoro::Task<> NativeCloudSyncEngine::settle()
 {
-    const std::shared_ptr<NativeCloudSyncEngine> keep = weak_from_this().lock();
+    const auto keepAlive = weak_from_this().lock();
     co_await waitUntilIdle();
-    // The wait ended with the engine idle and nothing ran since, so this is a pass of settle's own.
+    // The wait ended with the engine idle and nothing ran since, so this pass is settle's own.
     co_await sync();
     co_await waitUntilIdle();
     co_await checkForChanges(std::nullopt);

@@ -1,6 +1,7 @@
 // quirewell-test-peer: the application without windows, for tests that need a second computer. HOME and the
 // XDG folders are the test's; QUIREWELL_API_URL points at the reference service. It reads one command per
 // line on stdin and answers each with one line on stdout, in order; "quit" or the end of stdin ends it.
+// Its first line is "ready <process id>".
 #include "FileKeychain.h"
 #include "TestPeerCommands.h"
 #include "TestPeerSession.h"
@@ -103,8 +104,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(u"Quirewell"_s);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The system keyring is process-wide and may be missing here: each peer keeps its own in its home.
-    NativeKeychain::setBackend(std::make_shared<FileKeychain>(QDir::homePath() + u"/.quirewell-test-peer/keyring.json"_s));
+    // The system keyring is process-wide and may be missing here: each peer keeps its own in its home,
+    // unless the test gave it a private one (TestPeer::Keyring::system), which the application then uses
+    // as it stands.
+    if (qEnvironmentVariable("QW_TEST_PEER_KEYRING") != "system"_L1)
+        NativeKeychain::setBackend(std::make_shared<FileKeychain>(QDir::homePath() + u"/.quirewell-test-peer/keyring.json"_s));
 
     TestPeerSession session;
     CommandRunner runner(session);
@@ -119,7 +123,8 @@ int main(int argc, char** argv)
     });
     reader.detach();
 
-    answer(u"ready"_s);
+    // Its process id: under a private keyring the test's child is the session around it, not the peer.
+    answer(u"ready "_s + QString::number(QApplication::applicationPid()));
     const int status = QApplication::exec();
     // The reader may still be blocked on stdin: leave without unwinding what it points at.
     std::fflush(stdout);

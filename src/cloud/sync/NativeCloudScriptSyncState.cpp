@@ -1,0 +1,107 @@
+// The published state of a cloud script's sync object, the guarded application of remote models and the
+// notice that one came in. Apart from construction and the pump, so that what the engine publishes into
+// links without the pump's own needs.
+#include "cloud/sync/NativeCloudScriptSync.h"
+
+#include "document/ScreenplayDocument.h"
+#include "model/QuirewellDocumentModel.h"
+#include "platform/MainThread.h"
+#include "platform/NativeScheduled.h"
+#include "platform/NativeSharedClock.h"
+#include "service/NativeAnyError.h"
+
+namespace {
+
+constexpr double updatedNoticeSeconds = 4;
+
+} // namespace
+
+// ---- Published state
+
+void NativeCloudScriptSync::setStatus(const Status& status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+void NativeCloudScriptSync::setLastSyncedAt(const std::optional<QDateTime>& at)
+{
+    if (m_lastSyncedAt == at)
+        return;
+    m_lastSyncedAt = at;
+    Q_EMIT lastSyncedAtChanged();
+}
+
+void NativeCloudScriptSync::setConflictNotice(const std::optional<ConflictNotice>& notice)
+{
+    if (m_conflictNotice == notice)
+        return;
+    m_conflictNotice = notice;
+    Q_EMIT conflictNoticeChanged();
+}
+
+void NativeCloudScriptSync::setUpdatedFromElsewhereAt(const std::optional<QDateTime>& at)
+{
+    if (m_updatedFromElsewhereAt == at)
+        return;
+    m_updatedFromElsewhereAt = at;
+    Q_EMIT updatedFromElsewhereAtChanged();
+}
+
+void NativeCloudScriptSync::setWaitingSaves(int count)
+{
+    if (m_waitingSaves == count)
+        return;
+    m_waitingSaves = count;
+    Q_EMIT waitingSavesChanged();
+}
+
+void NativeCloudScriptSync::apply(const NativeAnyError& error)
+{
+    const auto* own = error.as<NativeCloudScriptSyncError>();
+    if (own && own->kind() == NativeCloudScriptSyncError::Kind::locked)
+        setStatus(Status{Status::Kind::Locked, {}});
+}
+
+// ---- Remote models
+
+bool NativeCloudScriptSync::applyIfUnchanged(const QuirewellDocumentModel& model, qint64 since)
+{
+    NativeCloudScriptHost* const window = host();
+    if (!window)
+        return true;
+    if (since != localChanges())
+        return false;
+
+    // The window never takes a cloud model's id, so an id alone is no change the writer could see.
+    QuirewellDocumentModel asShown = model;
+    asShown.id = window->cloudModel().id;
+    const bool differed = !(window->cloudModel() == asShown);
+    window->applyCloudModel(model);
+    if (differed)
+        noteUpdatedFromElsewhere();
+    return true;
+}
+
+void NativeCloudScriptSync::noteUpdatedFromElsewhere()
+{
+    const QDateTime stamp = m_clock->now();
+    setUpdatedFromElsewhereAt(stamp);
+    if (m_updatedNoticeTask)
+        m_updatedNoticeTask->cancel();
+
+    const QPointer<NativeCloudScriptSync> self(this);
+    m_updatedNoticeTask = m_clock->after(updatedNoticeSeconds, [self, stamp] {
+        auto clear = [self, stamp] {
+            // A newer notice keeps showing; a cancelled one never reaches here.
+            if (self && self->m_updatedFromElsewhereAt == stamp)
+                self->setUpdatedFromElsewhereAt(std::nullopt);
+        };
+        if (MainThread::isCurrent())
+            clear();
+        else
+            MainThread::post(std::move(clear));
+    });
+}

@@ -1,0 +1,226 @@
+#include "cloud/sync/NativeCloudSyncEngine.h"
+
+#include "cloud/service/NativeCloudMovedToShared.h"
+#include "cloud/service/NativeCloudNetworkFailure.h"
+#include "cloud/service/NativeCloudSyncAPI.h"
+#include "cloud/service/NativeCloudSyncRefusal.h"
+#include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/NativeCloudScriptSync.h"
+#include "cloud/sync/NativeCloudScriptSyncError.h"
+#include "cloud/sync/NativeCloudSealing.h"
+#include "crypto/E2EEError.h"
+#include "document/ScreenplayDocument.h"
+#include "platform/PlatformWords.h"
+#include "service/NativeCloudNotifications.h"
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Status = NativeCloudScriptSyncStatus;
+constexpr qint64 everySave = std::numeric_limits<qint64>::max();
+
+QString unlockFailureText()
+{
+    return withPlatformWords(
+        u"This script couldn't be unlocked with this account's key. Your changes are kept on this Mac."_s);
+}
+
+} // namespace
+
+QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::adopt(NativeCloudRow row, Key key)
+{
+    auto read = [store = m_context.store, documentId = m_documentId] { return store->record(documentId); };
+    auto reading = off(std::move(read));
+    std::optional<NativeCloudScriptRecord> old = co_await reading;
+    if (!old)
+        co_return std::unexpected(NativeAnyError(NativeCloudScriptSyncError::notInCloud()));
+
+    NativeCloudScriptRecord record = *old;
+    record.revision = row.revision;
+    record.syncedAt = row.syncedAt;
+    record.folderId = std::nullopt;
+    if (const auto* sealed = row.sealed()) {
+        record.wrappedDek = sealed->wrappedDek;
+        record.contentCt = sealed->contentCt;
+        record.metaCt = sealed->metaCt;
+    } else {
+        auto opening = openPlaintext(row);
+        Result<QuirewellDocumentModel> model = co_await opening;
+        if (!model)
+            co_return std::unexpected(std::move(model.error()));
+        if (record.wrappedDek.isEmpty()) {
+            auto making = newWrappedDek(key);
+            Result<QString> wrapped = co_await making;
+            if (!wrapped)
+                co_return std::unexpected(std::move(wrapped.error()));
+            record.wrappedDek = *wrapped;
+        }
+        auto sealing = seal(std::move(*model), row.revision, record.wrappedDek, key);
+        Result<NativeSealedDocument> resealed = co_await sealing;
+        if (!resealed)
+            co_return std::unexpected(std::move(resealed.error()));
+        record.contentCt = resealed->contentCt;
+        record.metaCt = resealed->metaCt;
+    }
+
+    auto write = [store = m_context.store, record]() -> Result<void> {
+        if (auto saved = store->save(record); !saved)
+            return std::unexpected(NativeAnyError(saved.error()));
+        return {};
+    };
+    auto writing = off(std::move(write));
+    co_return co_await writing;
+}
+
+QCoro::Task<NativeCloudSyncEngine::Result<QuirewellDocumentModel>> NativeCloudSyncEngine::openPlaintext(NativeCloudRow row)
+{
+    // A readable row is taken in only while the account is still being moved to encryption; after that it
+    // can only be the service putting text of its own in place of an encrypted script.
+    if (!m_context.accountMigrating || !m_context.accountMigrating())
+        co_return std::unexpected(NativeAnyError(
+            E2EEError{E2EEError::Reason::malformed, u"Quirewell Cloud sent this script unencrypted."_s}));
+    const NativeCloudRow::Plaintext* plaintext = row.plaintext();
+    if (!plaintext)
+        co_return std::unexpected(NativeCloudSealing::invalidResponse());
+    auto decode = [json = plaintext->json, documentId = m_documentId] {
+        return NativeCloudSealing::openPlaintext(json, documentId);
+    };
+    auto decoding = off(std::move(decode));
+    co_return co_await decoding;
+}
+
+QCoro::Task<> NativeCloudSyncEngine::cloudCopyGone(Key key)
+{
+    const auto keepAlive = weak_from_this().lock();
+    publishStatus(Status{Status::Kind::Removed, {}});
+
+    auto newest = newestWaitingModel(key);
+    Result<std::optional<QuirewellDocumentModel>> opened = co_await newest;
+    std::optional<QuirewellDocumentModel> model = opened ? std::move(*opened) : std::nullopt;
+
+    NativeCloudScriptSync* sync = owner();
+    if (ScreenplayDocument* host = sync ? sync->host() : nullptr) {
+        host->cloudCopyWasRemoved();
+    } else if (model && m_context.onOrphaned) {
+        // The waiting saves go only once the newest of them is kept as a file; until then they stay and
+        // the script is tried again.
+        auto orphaning = m_context.onOrphaned(std::move(*model));
+        const bool kept = co_await orphaning;
+        if (!kept) {
+            publishStatus(Status{Status::Kind::Retrying, {}});
+            if (m_context.onRetryNeeded)
+                m_context.onRetryNeeded();
+            co_await refreshWaitingSaves();
+            co_return;
+        }
+    } else if (model) {
+        publishStatus(Status{Status::Kind::Retrying, {}});
+        co_return;
+    }
+
+    auto remove = [store = m_context.store, documentId = m_documentId] {
+        store->removeQueued(documentId, everySave);
+        store->removeRecord(documentId);
+    };
+    auto removing = off(std::move(remove));
+    co_await removing;
+    NativeCloudNotifications::shared().postDocumentLineageNeeded();
+}
+
+QCoro::Task<> NativeCloudSyncEngine::movedAway()
+{
+    if (m_movedToShared)
+        co_return;
+    m_movedToShared = true;
+    const auto keepAlive = weak_from_this().lock();
+    co_await refreshWaitingSaves();
+    if (m_context.onMovedToShared)
+        m_context.onMovedToShared(m_documentId);
+}
+
+QCoro::Task<> NativeCloudSyncEngine::showPendingNotice()
+{
+    const auto keepAlive = weak_from_this().lock();
+    NativeCloudScriptSync* sync = owner();
+    if (!sync || !sync->host())
+        co_return;
+    auto read = [store = m_context.store, documentId = m_documentId] { return store->record(documentId); };
+    auto reading = off(std::move(read));
+    std::optional<NativeCloudScriptRecord> record = co_await reading;
+    if (!record || !record->conflictNoticePending)
+        co_return;
+    if (NativeCloudScriptSync* current = owner())
+        current->setConflictNotice(NativeCloudScriptSync::ConflictNotice{QDateTime::currentDateTimeUtc(), std::nullopt});
+    record->conflictNoticePending = false;
+    // A notice that stays marked shows again with the next window; nothing worse.
+    auto write = [store = m_context.store, record = *record] { (void)store->save(record); };
+    auto writing = off(std::move(write));
+    co_await writing;
+}
+
+QCoro::Task<> NativeCloudSyncEngine::handle(NativeAnyError error)
+{
+    const auto keepAlive = weak_from_this().lock();
+    if (error.isCancellation())
+        co_return;
+    if (error.as<NativeCloudMovedToShared>()) {
+        co_await movedAway();
+        co_return;
+    }
+
+    Status status{Status::Kind::Retrying, {}};
+    bool retry = true;
+    const std::optional<NativeCloudError> cloud = error.cloudError();
+    const auto* own = error.as<NativeCloudScriptSyncError>();
+    if (cloud && cloud->kind() == NativeCloudError::Kind::unauthorized) {
+        status = Status{Status::Kind::SignedOut, {}};
+        retry = false;
+    } else if (cloud && cloud->kind() == NativeCloudError::Kind::updateRequired) {
+        status = Status{Status::Kind::NeedsUpdate, {}};
+        retry = false;
+    } else if (own && own->kind() == NativeCloudScriptSyncError::Kind::locked) {
+        status = Status{Status::Kind::Locked, {}};
+        retry = false;
+    } else if (const auto* refusal = error.as<NativeCloudSyncRefusal>()) {
+        status = Status::failed(refusal->errorDescription());
+        retry = false;
+    } else if (own && own->kind() == NativeCloudScriptSyncError::Kind::rolledBack) {
+        status = Status::failed(own->errorDescription());
+    } else if (error.as<E2EEError>()) {
+        status = Status::failed(unlockFailureText());
+        retry = false;
+    } else if (NativeCloudNetworkFailure::isOffline(error)) {
+        status = Status{Status::Kind::Offline, {}};
+    }
+    publishStatus(status);
+    if (retry && m_context.onRetryNeeded)
+        m_context.onRetryNeeded();
+    co_await refreshWaitingSaves();
+}
+
+QCoro::Task<NativeCloudSyncEngine::Result<QuirewellDocumentModel>> NativeCloudSyncEngine::open(NativeCloudRow row,
+                                                                                              Key key)
+{
+    if (const auto* sealed = row.sealed()) {
+        auto opening = openSealed(sealed->wrappedDek, sealed->contentCt, row.revision, std::move(key));
+        co_return co_await opening;
+    }
+    auto reading = openPlaintext(std::move(row));
+    co_return co_await reading;
+}
+
+QCoro::Task<> NativeCloudSyncEngine::keepCopy(NativeCloudRow row, Key key)
+{
+    auto read = [store = m_context.store, documentId = m_documentId] { return store->record(documentId); };
+    auto reading = off(std::move(read));
+    const std::optional<NativeCloudScriptRecord> record = co_await reading;
+    if (!record || !record->contentCt || !record->metaCt)
+        co_return;
+    auto keeping = keepCopy(NativeSealedDocument{NativeSealedDocument::currentVersion, record->wrappedDek,
+                                                 *record->contentCt, *record->metaCt},
+                            row.revision, key.userId);
+    co_await keeping;
+}

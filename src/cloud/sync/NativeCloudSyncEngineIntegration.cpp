@@ -1,0 +1,146 @@
+#include "cloud/sync/NativeCloudSyncEngine.h"
+
+#include "cloud/service/NativeCloudSyncAPI.h"
+#include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/NativeCloudScriptSync.h"
+#include "cloud/sync/NativeScriptMerge.h"
+#include "document/ScreenplayDocument.h"
+#include "platform/NativeAnalytics.h"
+#include "recovery/ScreenplayVersionStore.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Conditional showings of a merge before the newest local state is merged and shown regardless.
+constexpr int showingRetries = 4;
+
+} // namespace
+
+QCoro::Task<NativeCloudSyncEngine::Result<void>>
+NativeCloudSyncEngine::integrate(NativeCloudRow remote, QuirewellDocumentModel remoteModel,
+                                 std::optional<QuirewellDocumentModel> base, Key key)
+{
+    const auto keepAlive = weak_from_this().lock();
+    const QPointer<NativeCloudScriptSync> start = owner();
+    int attempts = 0;
+    NativeScriptMerge::Outcome outcome;
+    QuirewellDocumentModel local;
+    for (;;) {
+        const std::optional<HostSnapshot> snapshot = hostSnapshot();
+        if (snapshot) {
+            local = snapshot->model;
+        } else {
+            auto newest = newestWaitingModel(key);
+            Result<std::optional<QuirewellDocumentModel>> waiting = co_await newest;
+            if (!waiting)
+                co_return std::unexpected(std::move(waiting.error()));
+            local = *waiting ? std::move(**waiting) : base ? *base : remoteModel;
+        }
+        auto merge = [base, local, remoteModel] {
+            NativeScriptMerge::Outcome merged = NativeScriptMerge::merge(base, local, remoteModel);
+            const bool changed =
+                ScreenplayVersionStore::contentHash(merged.merged) != ScreenplayVersionStore::contentHash(local);
+            return std::pair{std::move(merged), changed};
+        };
+        auto merging = off(std::move(merge));
+        std::pair<NativeScriptMerge::Outcome, bool> merged = co_await merging;
+        outcome = std::move(merged.first);
+        const bool changesLocal = merged.second;
+        if (!snapshot || !changesLocal || !start)
+            break;
+        if (start->applyIfUnchanged(outcome.merged, snapshot->changes))
+            break;
+        if (attempts < showingRetries) {
+            ++attempts;
+            continue;
+        }
+        // The writer kept typing through every attempt: merge the newest text here and show it at once.
+        ScreenplayDocument* host = start->host();
+        if (host)
+            local = host->cloudModel();
+        outcome = NativeScriptMerge::merge(base, local, remoteModel);
+        if (host)
+            host->applyCloudModel(outcome.merged);
+        start->noteUpdatedFromElsewhere();
+        break;
+    }
+
+    auto adopting = adopt(remote, key);
+    Result<void> adopted = co_await adopting;
+    if (!adopted)
+        co_return adopted;
+
+    auto hashing = contentHash(remoteModel);
+    const QString remoteHash = co_await hashing;
+    auto hashingMerged = contentHash(outcome.merged);
+    const QString mergedHash = co_await hashingMerged;
+    m_lastKnownHash = remoteHash;
+    const bool mergedDiffers = mergedHash != remoteHash;
+
+    // The merged script is queued before the saves it replaces go, so a failure leaves the local side
+    // in the outbox rather than nowhere.
+    qint64 through = std::numeric_limits<qint64>::max();
+    if (mergedDiffers) {
+        auto queueing = enqueue(outcome.merged);
+        Result<std::optional<NativeQueuedSave>> queued = co_await queueing;
+        if (!queued)
+            co_return std::unexpected(std::move(queued.error()));
+        if (*queued)
+            through = (*queued)->sequence - 1;
+    }
+    auto remove = [store = m_context.store, documentId = m_documentId, through] {
+        store->removeQueued(documentId, through);
+        return store->queued(documentId).size();
+    };
+    auto removing = off(std::move(remove));
+    const qsizetype waiting = co_await removing;
+    if (NativeCloudScriptSync* sync = owner())
+        sync->setWaitingSaves(int(waiting));
+
+    if (outcome.overlaps > 0) {
+        if (m_context.versions)
+            m_context.versions->record(remoteModel, ScreenplayVersion::Kind::OtherDevice, remoteModel.meta.title,
+                                       QString(), QDateTime::currentDateTimeUtc());
+        if (m_context.analytics)
+            m_context.analytics->capture(u"sync_conflict"_s,
+                                         {{u"outcome"_s, NativeAnalyticsValue::member(u"kept_both"_s)}});
+        std::optional<QString> copyTitle;
+        if (m_context.onConflictedCopy) {
+            auto keeping = m_context.onConflictedCopy(remoteModel);
+            copyTitle = co_await keeping;
+        }
+        NativeCloudScriptSync* current = owner();
+        if (current && current->host() && start) {
+            start->setConflictNotice(NativeCloudScriptSync::ConflictNotice{QDateTime::currentDateTimeUtc(), copyTitle});
+        } else {
+            auto mark = [store = m_context.store, documentId = m_documentId]() -> Result<void> {
+                std::optional<NativeCloudScriptRecord> record = store->record(documentId);
+                if (!record)
+                    return {};
+                record->conflictNoticePending = true;
+                if (auto saved = store->save(*record); !saved)
+                    return std::unexpected(NativeAnyError(saved.error()));
+                return {};
+            };
+            auto marking = off(std::move(mark));
+            Result<void> marked = co_await marking;
+            if (!marked)
+                co_return marked;
+        }
+    } else if (m_context.analytics) {
+        m_context.analytics->capture(u"sync_conflict"_s, {{u"outcome"_s, NativeAnalyticsValue::member(u"merged"_s)}});
+    }
+
+    if (!mergedDiffers) {
+        auto keeping = keepCopy(remote, key);
+        co_await keeping;
+        publishLastSyncedAt();
+    }
+    co_return {};
+}

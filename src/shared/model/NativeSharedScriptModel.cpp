@@ -1,0 +1,732 @@
+#include "shared/model/NativeSharedScriptModel.h"
+
+#include "automerge/AutomergeHost.h"
+#include "model/NativeBeatIdentifier.h"
+#include "model/NativeTitlePage.h"
+#include "model/NativeTypedKey.h"
+#include "platform/Iso8601.h"
+#include "platform/JsonReader.h"
+#include "platform/JsonWriter.h"
+#include "shared/model/SharedAutomerge.h"
+#include "shared/model/SharedJSONValues.h"
+#include "shared/model/SharedText.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace NativeSharedScriptModel {
+
+using SharedJSONValues::isSafeInteger;
+using SharedJSONValues::sortedKeys;
+
+const QSet<QString>& documentFields()
+{
+    static const QSet<QString> keys{u"app"_qs,  u"beatBoardUnit"_qs, u"beats"_qs, u"createdAt"_qs, u"documentSettings"_qs,
+                                    u"elements"_qs, u"id"_qs,       u"lineage"_qs, u"meta"_qs,     u"notes"_qs,
+                                    u"revisions"_qs, u"stats"_qs,    u"titlePage"_qs, u"updatedAt"_qs, u"version"_qs};
+    return keys;
+}
+
+const QSet<QString>& sharedFields()
+{
+    static const QSet<QString> keys{u"actors"_qs, u"membership"_qs, u"schema"_qs};
+    return keys;
+}
+
+const QSet<QString>& elementBookkeeping()
+{
+    static const QSet<QString> keys{u"deletedAs"_qs, u"versions"_qs, u"chosen"_qs};
+    return keys;
+}
+
+namespace {
+
+template <typename T>
+SharedResult<T> lift(std::expected<T, AutomergeError>&& result)
+{
+    if (!result)
+        return std::unexpected(SharedModelError(result.error()));
+    if constexpr (std::is_void_v<T>)
+        return {};
+    else
+        return std::move(*result);
+}
+
+bool isStrandedKey(const QString& key)
+{
+    return key.startsWith(u"strandedImport:");
+}
+
+std::optional<AutomergeObjectId> objectOf(const std::optional<AutomergeValue>& value, AutomergeObjectType type)
+{
+    if (!value)
+        return std::nullopt;
+    if (const auto* object = std::get_if<AutomergeObject>(&*value); object && object->type == type)
+        return object->id;
+    return std::nullopt;
+}
+
+// The canonical form of an address as the membership keys hold it; empty when unusable.
+QString normalizedEmail(const QString& address)
+{
+    static const QRegularExpression pattern(u"^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"_qs);
+    const QString form = address.trimmed().normalized(QString::NormalizationForm_KC).toLower();
+    if (form.size() >= 255 || !pattern.match(form).hasMatch())
+        return {};
+    return form;
+}
+
+SharedResult<JSONValue> modelJSON(const QuirewellDocumentModel& model)
+{
+    JsonWriter writer(JsonFormat::canonical());
+    model.write(writer);
+    auto bytes = writer.finish();
+    if (!bytes)
+        return std::unexpected(SharedModelError(bytes.error()));
+    auto value = JsonReader::read(*bytes);
+    if (!value)
+        return std::unexpected(SharedModelError(value.error()));
+    return *value;
+}
+
+SharedResult<void> putValue(AutomergeDocument& doc, const AutomergeObjectId& map, const QString& key, const JSONValue& value,
+                            const QSet<QString>& textKeys, bool inserted)
+{
+    if (const JSONObject* object = value.as<JSONObject>()) {
+        auto made = doc.putObject(map, key, AutomergeObjectType::Map);
+        if (!made)
+            return std::unexpected(SharedModelError(made.error()));
+        return fill(doc, *made, *object, {});
+    }
+    if (const JSONArray* array = value.as<JSONArray>()) {
+        auto made = doc.putObject(map, key, AutomergeObjectType::List);
+        if (!made)
+            return std::unexpected(SharedModelError(made.error()));
+        return fill(doc, *made, *array);
+    }
+    if (const QString* text = value.as<QString>(); text && textKeys.contains(key)) {
+        auto made = doc.putObject(map, key, AutomergeObjectType::Text);
+        if (!made)
+            return std::unexpected(SharedModelError(made.error()));
+        if (!text->isEmpty())
+            return lift(doc.splice(*made, 0, 0, *text));
+        return {};
+    }
+    return lift(doc.put(map, key, scalar(value, inserted)));
+}
+
+// A stored text: a text object's text or a string scalar; nothing otherwise.
+SharedResult<std::optional<QString>> storedText(const AutomergeDocument& doc, const std::optional<AutomergeValue>& value)
+{
+    if (!value)
+        return std::optional<QString>();
+    if (const QString* s = std::get_if<QString>(&*value))
+        return std::optional<QString>(*s);
+    if (auto text = objectOf(value, AutomergeObjectType::Text)) {
+        auto read = doc.text(*text);
+        if (!read)
+            return std::unexpected(SharedModelError(read.error()));
+        return std::optional<QString>(*read);
+    }
+    return std::optional<QString>();
+}
+
+double cardOrder(const JSONObject& card)
+{
+    const JSONValue order = card.value(u"order"_qs);
+    const double* number = order.as<double>();
+    return number && std::isfinite(*number) ? *number : 0;
+}
+
+// The visible cards of the board in board order.
+SharedResult<JSONArray> cards(const AutomergeDocument& doc, const AutomergeObjectId& beats)
+{
+    auto entries = doc.entries(beats);
+    if (!entries)
+        return std::unexpected(SharedModelError(entries.error()));
+    QList<JSONObject> shown;
+    for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
+        auto map = objectOf(it.value(), AutomergeObjectType::Map);
+        if (!map)
+            continue;
+        auto card = doc.entries(*map);
+        if (!card)
+            return std::unexpected(SharedModelError(card.error()));
+        std::optional<AutomergeValue> mark;
+        if (card->contains(u"deletedAs"_qs))
+            mark = card->value(u"deletedAs"_qs);
+        const QString* markText = mark ? std::get_if<QString>(&*mark) : nullptr;
+        if (markText) {
+            auto title = storedText(doc, card->contains(u"title"_qs) ? std::optional(card->value(u"title"_qs)) : std::nullopt);
+            auto note = storedText(doc, card->contains(u"note"_qs) ? std::optional(card->value(u"note"_qs)) : std::nullopt);
+            if (!title)
+                return std::unexpected(title.error());
+            if (!note)
+                return std::unexpected(note.error());
+            if (sameUnits(*markText, QString(title->value_or(QString()) + QChar(0) + note->value_or(QString()))))
+                continue;
+        }
+        JSONObject object;
+        for (auto field = card->cbegin(); field != card->cend(); ++field) {
+            if (field.key() == u"deletedAs")
+                continue;
+            auto value = plain(doc, field.value());
+            if (!value)
+                return std::unexpected(value.error());
+            object.insert(field.key(), *value);
+        }
+        if (mark)
+            object.insert(u"restored"_qs, true);
+        shown.append(object);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const JSONObject& a, const JSONObject& b) {
+        const double x = cardOrder(a), y = cardOrder(b);
+        if (x != y)
+            return x < y;
+        return compareIds(SharedJSONValues::member(a, u"id"_qs), SharedJSONValues::member(b, u"id"_qs)) < 0;
+    });
+    JSONArray result;
+    for (const JSONObject& card : shown)
+        result.append(card);
+    return result;
+}
+
+std::optional<JSONValue> fallbackId(const QString& key)
+{
+    if (key.startsWith(u"number:")) {
+        bool ok = false;
+        const double number = key.mid(7).toDouble(&ok);
+        if (ok && std::isfinite(number))
+            return JSONValue(number);
+    } else if (key.startsWith(u"string:")) {
+        return JSONValue(key.mid(7));
+    }
+    return JSONValue(key);
+}
+
+QString idText(const std::optional<JSONValue>& value)
+{
+    if (!value)
+        return {};
+    if (const QString* s = value->as<QString>())
+        return *s;
+    if (const bool* b = value->as<bool>())
+        return *b ? u"true"_qs : u"false"_qs;
+    if (value->is<JSONObject>() || value->is<JSONArray>())
+        return u"[object Object]"_qs;
+    return {};
+}
+
+int compareUnits(QStringView a, QStringView b)
+{
+    const int c = a.compare(b, Qt::CaseSensitive);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+} // namespace
+
+AutomergeScalar scalar(const JSONValue& value, bool inserted)
+{
+    if (const QString* s = value.as<QString>())
+        return *s;
+    if (const bool* b = value.as<bool>())
+        return *b;
+    if (const double* x = value.as<double>()) {
+        if (isSafeInteger(*x) && (!inserted || *x > 0))
+            return qint64(*x);
+        return *x;
+    }
+    return nullptr;
+}
+
+SharedResult<void> fill(AutomergeDocument& doc, const AutomergeObjectId& map, const JSONObject& object,
+                        const QSet<QString>& textKeys)
+{
+    for (const QString& key : sortedKeys(object))
+        if (auto written = putValue(doc, map, key, object.value(key), textKeys, true); !written)
+            return written;
+    return {};
+}
+
+SharedResult<void> fill(AutomergeDocument& doc, const AutomergeObjectId& list, const JSONArray& array)
+{
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const JSONValue& item = array[i];
+        if (const JSONObject* object = item.as<JSONObject>()) {
+            auto made = doc.insertObject(list, i, AutomergeObjectType::Map);
+            if (!made)
+                return std::unexpected(SharedModelError(made.error()));
+            if (auto filled = fill(doc, *made, *object, {}); !filled)
+                return filled;
+        } else if (const JSONArray* inner = item.as<JSONArray>()) {
+            auto made = doc.insertObject(list, i, AutomergeObjectType::List);
+            if (!made)
+                return std::unexpected(SharedModelError(made.error()));
+            if (auto filled = fill(doc, *made, *inner); !filled)
+                return filled;
+        } else if (auto inserted = doc.insert(list, i, scalar(item, true)); !inserted) {
+            return std::unexpected(SharedModelError(inserted.error()));
+        }
+    }
+    return {};
+}
+
+SharedResult<void> putWhole(AutomergeDocument& doc, const AutomergeObjectId& map, const QString& key,
+                            const JSONValue& value, const QSet<QString>& textKeys)
+{
+    if (const JSONObject* object = value.as<JSONObject>()) {
+        auto made = doc.putObject(map, key, AutomergeObjectType::Map);
+        if (!made)
+            return std::unexpected(SharedModelError(made.error()));
+        return fill(doc, *made, *object, textKeys);
+    }
+    return putValue(doc, map, key, value, {}, false);
+}
+
+SharedResult<AutomergeDocument> create(const QuirewellDocumentModel& model, const QString& rootUserId,
+                                       const QString& rootEmail, const std::optional<AutomergeActorId>& actor,
+                                       const QDateTime& time, bool onSharedRoot)
+{
+    using E = NativeSharedScriptModelError;
+    if (rootUserId.isEmpty())
+        return std::unexpected(SharedModelError(E{E::Kind::NoRoot, {}}));
+    auto json = modelJSON(model);
+    if (!json)
+        return std::unexpected(json.error());
+    const JSONObject* modelObject = json->as<JSONObject>();
+    if (!modelObject)
+        return std::unexpected(SharedModelError(E::notAScript(u"document"_qs)));
+
+    // Cards under their typed keys, ordered by their place when they carry none.
+    const JSONValue beatsValue = modelObject->value(u"beats"_qs);
+    const JSONArray beats = NativeBeatIdentifier::repair(beatsValue.is<JSONArray>() ? *beatsValue.as<JSONArray>() : JSONArray());
+    QMap<QString, JSONObject> cardsByKey;
+    for (qsizetype i = 0; i < beats.size(); ++i) {
+        const JSONObject* card = beats[i].as<JSONObject>();
+        if (!card || card->isEmpty() || !card->contains(u"id"_qs))
+            return std::unexpected(SharedModelError(E{E::Kind::BeatWithoutId, {}}));
+        auto key = NativeTypedKey::key(card->value(u"id"_qs));
+        if (!key)
+            return std::unexpected(SharedModelError(E{E::Kind::BeatWithoutId, {}}));
+        if (cardsByKey.contains(*key))
+            return std::unexpected(SharedModelError(E{E::Kind::BeatsShareAnId, {}}));
+        JSONObject stored = *card;
+        if (!stored.contains(u"order"_qs) || stored.value(u"order"_qs).isNull())
+            stored.insert(u"order"_qs, JSONValue(double(i)));
+        stored.remove(u"deletedAs"_qs);
+        stored.remove(u"restored"_qs);
+        cardsByKey.insert(*key, stored);
+    }
+
+    const JSONValue notesValue = modelObject->value(u"notes"_qs);
+    const JSONArray notes = notesValue.is<JSONArray>() ? *notesValue.as<JSONArray>() : JSONArray();
+    QList<std::optional<JSONValue>> noteIds;
+    for (const JSONValue& note : notes) {
+        const JSONObject* object = note.as<JSONObject>();
+        noteIds.append(object && !object->isEmpty() ? SharedJSONValues::member(*object, u"id"_qs) : std::nullopt);
+    }
+    const auto keyedNotes = NativeTypedKey::keyed(noteIds);
+    QMap<QString, JSONObject> notesByKey;
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        JSONObject object = notes[i].is<JSONObject>() ? *notes[i].as<JSONObject>() : JSONObject();
+        object.insert(u"id"_qs, keyedNotes[i].first);
+        notesByKey.insert(keyedNotes[i].second, object);
+    }
+
+    const JSONValue elementsValue = modelObject->value(u"elements"_qs);
+    QList<JSONObject> elements;
+    if (const JSONArray* list = elementsValue.as<JSONArray>())
+        for (const JSONValue& item : *list) {
+            JSONObject object = item.is<JSONObject>() ? *item.as<JSONObject>() : JSONObject();
+            for (const QString& key : elementBookkeeping())
+                object.remove(key);
+            elements.append(object);
+        }
+
+    JSONObject member{{u"by"_qs, rootUserId}, {u"role"_qs, u"owner"_qs}};
+    if (const QString email = normalizedEmail(rootEmail); !email.isEmpty())
+        member.insert(u"email"_qs, email);
+
+    SharedResult<AutomergeDocument> opened = onSharedRoot ? SharedAutomerge::createScript(actor)
+                                                          : [&]() -> SharedResult<AutomergeDocument> {
+        auto host = AutomergeHost::forThisThread();
+        if (!host)
+            return std::unexpected(SharedModelError(host.error()));
+        return lift(AutomergeDocument::create(*host, actor));
+    }();
+    if (!opened)
+        return std::unexpected(opened.error());
+    AutomergeDocument doc = std::move(*opened);
+
+    JSONObject root;
+    for (auto it = modelObject->cbegin(); it != modelObject->cend(); ++it)
+        if (!documentFields().contains(it.key()) && !sharedFields().contains(it.key()) && !isStrandedKey(it.key()))
+            root.insert(it.key(), it.value());
+    root.insert(u"actors"_qs, JSONObject{{doc.actor().hex().toLower() + u'/' + rootUserId, JSONObject()}});
+    root.insert(u"createdAt"_qs, model.createdAt);
+    const JSONValue settings = modelObject->value(u"documentSettings"_qs);
+    root.insert(u"documentSettings"_qs, settings.is<JSONObject>() ? settings : JSONValue(JSONObject()));
+    root.insert(u"id"_qs, model.id);
+    root.insert(u"membership"_qs, JSONObject{{u"invites"_qs, JSONObject()}, {u"members"_qs, JSONObject{{rootUserId, member}}}});
+    root.insert(u"meta"_qs, modelObject->contains(u"meta"_qs) ? modelObject->value(u"meta"_qs) : JSONValue(JSONObject()));
+    root.insert(u"revisions"_qs, modelObject->contains(u"revisions"_qs) ? modelObject->value(u"revisions"_qs) : JSONValue(JSONArray()));
+    root.insert(u"schema"_qs, 1);
+    root.insert(u"titlePage"_qs, modelObject->contains(u"titlePage"_qs) ? modelObject->value(u"titlePage"_qs) : JSONValue(JSONObject()));
+
+    JSONObject allKeys = root;
+    for (const QString& key : {u"beats"_qs, u"elements"_qs, u"notes"_qs})
+        allKeys.insert(key, nullptr);
+    const AutomergeObjectId top = AutomergeObjectId::root();
+    for (const QString& key : sortedKeys(allKeys)) {
+        if (key == u"elements") {
+            auto list = doc.putObject(top, key, AutomergeObjectType::List);
+            if (!list)
+                return std::unexpected(SharedModelError(list.error()));
+            for (qsizetype i = 0; i < elements.size(); ++i) {
+                auto map = doc.insertObject(*list, i, AutomergeObjectType::Map);
+                if (!map)
+                    return std::unexpected(SharedModelError(map.error()));
+                if (auto filled = fill(doc, *map, elements[i], {u"text"_qs}); !filled)
+                    return std::unexpected(filled.error());
+            }
+        } else if (key == u"beats" || key == u"notes") {
+            const QMap<QString, JSONObject>& byKey = key == u"beats" ? cardsByKey : notesByKey;
+            const QSet<QString> textKeys = key == u"beats" ? QSet<QString>{u"title"_qs, u"note"_qs} : QSet<QString>{u"body"_qs};
+            auto map = doc.putObject(top, key, AutomergeObjectType::Map);
+            if (!map)
+                return std::unexpected(SharedModelError(map.error()));
+            JSONObject ordered;
+            for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+                ordered.insert(it.key(), nullptr);
+            for (const QString& typed : sortedKeys(ordered)) {
+                auto entry = doc.putObject(*map, typed, AutomergeObjectType::Map);
+                if (!entry)
+                    return std::unexpected(SharedModelError(entry.error()));
+                if (auto filled = fill(doc, *entry, byKey.value(typed), textKeys); !filled)
+                    return std::unexpected(filled.error());
+            }
+        } else if (auto written = putValue(doc, top, key, root.value(key), {}, false); !written) {
+            return std::unexpected(written.error());
+        }
+    }
+    if (auto committed = doc.commit(std::nullopt, time); !committed)
+        return std::unexpected(SharedModelError(committed.error()));
+    return doc;
+}
+
+SharedResult<JSONValue> plain(const AutomergeDocument& doc, const AutomergeValue& value)
+{
+    struct Convert {
+        const AutomergeDocument& doc;
+        SharedResult<JSONValue> operator()(std::nullptr_t) const { return JSONValue(); }
+        SharedResult<JSONValue> operator()(bool b) const { return JSONValue(b); }
+        SharedResult<JSONValue> operator()(qint64 n) const { return JSONValue(double(n)); }
+        SharedResult<JSONValue> operator()(quint64 n) const { return JSONValue(double(n)); }
+        SharedResult<JSONValue> operator()(double x) const { return JSONValue(x); }
+        SharedResult<JSONValue> operator()(const QString& s) const { return JSONValue(s); }
+        SharedResult<JSONValue> operator()(const QByteArray&) const { return JSONValue(); }
+        SharedResult<JSONValue> operator()(const AutomergeCounter& c) const { return JSONValue(double(c.value)); }
+        SharedResult<JSONValue> operator()(const AutomergeTimestamp& t) const
+        {
+            return JSONValue(Iso8601::toTextWithMilliseconds(QDateTime::fromMSecsSinceEpoch(t.milliseconds, QTimeZone::utc())));
+        }
+        SharedResult<JSONValue> operator()(const AutomergeObject& object) const
+        {
+            if (object.type == AutomergeObjectType::Text) {
+                auto text = doc.text(object.id);
+                if (!text)
+                    return std::unexpected(SharedModelError(text.error()));
+                return JSONValue(*text);
+            }
+            if (object.type == AutomergeObjectType::List) {
+                auto values = doc.values(object.id);
+                if (!values)
+                    return std::unexpected(SharedModelError(values.error()));
+                JSONArray array;
+                array.reserve(values->size());
+                for (const AutomergeValue& item : *values) {
+                    auto converted = plain(doc, item);
+                    if (!converted)
+                        return converted;
+                    array.append(std::move(*converted));
+                }
+                return JSONValue(std::move(array));
+            }
+            auto entries = doc.entries(object.id);
+            if (!entries)
+                return std::unexpected(SharedModelError(entries.error()));
+            JSONObject result;
+            for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
+                auto converted = plain(doc, it.value());
+                if (!converted)
+                    return converted;
+                result.insert(it.key(), std::move(*converted));
+            }
+            return JSONValue(std::move(result));
+        }
+    };
+    return std::visit(Convert{doc}, value);
+}
+
+SharedResult<std::optional<NativeVisibleFields>> visibleFields(const AutomergeDocument& doc, const AutomergeValue& item)
+{
+    const auto* object = std::get_if<AutomergeObject>(&item);
+    if (!object || object->type != AutomergeObjectType::Map)
+        return std::optional<NativeVisibleFields>();
+    auto entries = doc.entries(object->id);
+    if (!entries)
+        return std::unexpected(SharedModelError(entries.error()));
+    std::optional<QString> deletedAs;
+    std::optional<AutomergeObjectId> versionsMap;
+    QString text;
+    for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
+        if (it.key() == u"deletedAs") {
+            if (const QString* s = std::get_if<QString>(&it.value()))
+                deletedAs = *s;
+        } else if (it.key() == u"versions") {
+            versionsMap = objectOf(it.value(), AutomergeObjectType::Map);
+        } else if (it.key() == u"text") {
+            if (auto textObject = objectOf(it.value(), AutomergeObjectType::Text)) {
+                auto read = doc.text(*textObject);
+                if (!read)
+                    return std::unexpected(SharedModelError(read.error()));
+                text = *read;
+            }
+        }
+    }
+    if (deletedAs && sameUnits(*deletedAs, text))
+        return std::optional<NativeVisibleFields>();
+    NativeVisibleFields result;
+    for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
+        if (it.key() == u"text" || elementBookkeeping().contains(it.key()))
+            continue;
+        auto value = plain(doc, it.value());
+        if (!value)
+            return std::unexpected(value.error());
+        result.fields.insert(it.key(), *value);
+    }
+    result.fields.insert(u"text"_qs, text);
+    result.restored = deletedAs.has_value();
+    if (versionsMap) {
+        auto versions = doc.entries(*versionsMap);
+        if (!versions)
+            return std::unexpected(SharedModelError(versions.error()));
+        QList<NativeVersion> found;
+        for (auto it = versions->cbegin(); it != versions->cend(); ++it) {
+            if (const QString* s = std::get_if<QString>(&it.value())) {
+                found.append({it.key(), *s});
+            } else if (auto textObject = objectOf(it.value(), AutomergeObjectType::Text)) {
+                auto read = doc.text(*textObject);
+                if (!read)
+                    return std::unexpected(SharedModelError(read.error()));
+                found.append({it.key(), *read});
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const NativeVersion& a, const NativeVersion& b) { return a.key < b.key; });
+        if (found.size() >= 2)
+            result.versions = found;
+    }
+    return std::optional<NativeVisibleFields>(std::move(result));
+}
+
+namespace {
+SharedResult<AutomergeObjectId> elementList(const AutomergeDocument& doc)
+{
+    auto value = doc.get(AutomergeObjectId::root(), u"elements"_qs);
+    if (!value)
+        return std::unexpected(SharedModelError(value.error()));
+    auto list = objectOf(*value, AutomergeObjectType::List);
+    if (!list)
+        return std::unexpected(SharedModelError(NativeSharedScriptModelError::notAScript(u"elements"_qs)));
+    return *list;
+}
+
+SharedResult<QList<ScreenplayElement>> shownElements(const AutomergeDocument& doc, QList<NativeVisibleElement>* visible)
+{
+    auto list = elementList(doc);
+    if (!list)
+        return std::unexpected(list.error());
+    auto values = doc.values(*list);
+    if (!values)
+        return std::unexpected(SharedModelError(values.error()));
+    QList<ScreenplayElement> elements;
+    for (const AutomergeValue& item : *values) {
+        auto fields = visibleFields(doc, item);
+        if (!fields)
+            return std::unexpected(fields.error());
+        if (!*fields)
+            continue;
+        auto element = ScreenplayElement::readLenient((*fields)->fields);
+        if (!element)
+            continue;
+        if (visible)
+            visible->append({*element, (*fields)->restored, (*fields)->versions});
+        elements.append(*element);
+    }
+    return elements;
+}
+} // namespace
+
+SharedResult<QList<NativeVisibleElement>> visibleElements(const AutomergeDocument& doc)
+{
+    QList<NativeVisibleElement> visible;
+    if (auto read = shownElements(doc, &visible); !read)
+        return std::unexpected(read.error());
+    return visible;
+}
+
+SharedResult<QList<std::optional<AutomergeObjectId>>> elementLines(const AutomergeDocument& doc)
+{
+    auto list = elementList(doc);
+    if (!list)
+        return std::unexpected(list.error());
+    auto values = doc.values(*list);
+    if (!values)
+        return std::unexpected(SharedModelError(values.error()));
+    QList<std::optional<AutomergeObjectId>> lines;
+    for (const AutomergeValue& item : *values)
+        lines.append(objectOf(item, AutomergeObjectType::Map));
+    return lines;
+}
+
+SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id, bool readingElements,
+                                                    const ScriptStatsCounter& countStats)
+{
+    auto entries = doc.entries(AutomergeObjectId::root());
+    if (!entries)
+        return std::unexpected(SharedModelError(entries.error()));
+    QMap<QString, AutomergeValue> fields;
+    JSONObject unknown;
+    for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
+        if (documentFields().contains(it.key())) {
+            fields.insert(it.key(), it.value());
+        } else if (!sharedFields().contains(it.key()) && !isStrandedKey(it.key())) {
+            auto value = plain(doc, it.value());
+            if (!value)
+                return std::unexpected(value.error());
+            unknown.insert(it.key(), *value);
+        }
+    }
+    auto field = [&](const QString& key) -> std::optional<AutomergeValue> {
+        if (!fields.contains(key))
+            return std::nullopt;
+        return fields.value(key);
+    };
+    auto plainField = [&](const QString& key) -> SharedResult<std::optional<JSONValue>> {
+        auto value = field(key);
+        if (!value)
+            return std::optional<JSONValue>();
+        auto read = plain(doc, *value);
+        if (!read)
+            return std::unexpected(read.error());
+        return std::optional<JSONValue>(*read);
+    };
+
+    QuirewellDocumentModel model;
+    model.app = u"quirewell"_qs;
+    auto beats = objectOf(field(u"beats"_qs), AutomergeObjectType::Map);
+    if (!beats)
+        return std::unexpected(SharedModelError(NativeSharedScriptModelError::notAScript(u"beats"_qs)));
+    if (readingElements) {
+        auto shown = cards(doc, *beats);
+        if (!shown)
+            return std::unexpected(shown.error());
+        for (JSONValue& card : *shown)
+            card.as<JSONObject>()->remove(u"restored"_qs);
+        model.beats = *shown;
+    }
+    if (auto createdAt = field(u"createdAt"_qs))
+        if (const QString* s = std::get_if<QString>(&*createdAt))
+            model.createdAt = *s;
+
+    auto notesMap = objectOf(field(u"notes"_qs), AutomergeObjectType::Map);
+    if (!notesMap)
+        return std::unexpected(SharedModelError(NativeSharedScriptModelError::notAScript(u"notes"_qs)));
+    auto noteEntries = doc.entries(*notesMap);
+    if (!noteEntries)
+        return std::unexpected(SharedModelError(noteEntries.error()));
+    QList<std::pair<QString, JSONValue>> notes;
+    for (auto it = noteEntries->cbegin(); it != noteEntries->cend(); ++it) {
+        auto value = plain(doc, it.value());
+        if (!value)
+            return std::unexpected(value.error());
+        notes.append({it.key(), *value});
+    }
+    auto noteField = [](const JSONValue& note, const QString& key) -> std::optional<JSONValue> {
+        const JSONObject* object = note.as<JSONObject>();
+        if (!object || object->isEmpty())
+            return std::nullopt;
+        return SharedJSONValues::member(*object, key);
+    };
+    std::stable_sort(notes.begin(), notes.end(), [&](const auto& a, const auto& b) {
+        if (int c = compareText(noteField(a.second, u"createdAt"_qs), noteField(b.second, u"createdAt"_qs)))
+            return c < 0;
+        return compareIds(noteField(a.second, u"id"_qs), noteField(b.second, u"id"_qs)) < 0;
+    });
+    for (const auto& [key, value] : notes)
+        if (const JSONObject* object = value.as<JSONObject>())
+            model.notes.append(ScreenplayScriptNote::readLenient(*object, *fallbackId(key), model.createdAt));
+
+    if (readingElements) {
+        auto elements = shownElements(doc, nullptr);
+        if (!elements)
+            return std::unexpected(elements.error());
+        model.elements = *elements;
+    }
+
+    auto settings = plainField(u"documentSettings"_qs);
+    if (!settings)
+        return std::unexpected(settings.error());
+    if (*settings && (*settings)->is<JSONObject>() && !(*settings)->as<JSONObject>()->isEmpty())
+        model.documentSettings = **settings;
+    if (unknown.contains(u"scriptAssist"_qs)) {
+        if (auto assist = ScriptAssistSettings::read(unknown.value(u"scriptAssist"_qs), u"scriptAssist"_qs)) {
+            model.scriptAssist = *assist;
+            unknown.remove(u"scriptAssist"_qs);
+        }
+    }
+    auto meta = plainField(u"meta"_qs);
+    if (!meta)
+        return std::unexpected(meta.error());
+    model.meta = QuirewellMetadata::readLenient(*meta && (*meta)->is<JSONObject>() ? *(*meta)->as<JSONObject>() : JSONObject());
+    auto revisions = plainField(u"revisions"_qs);
+    if (!revisions)
+        return std::unexpected(revisions.error());
+    if (*revisions && (*revisions)->is<JSONArray>())
+        model.revisions = *(*revisions)->as<JSONArray>();
+    auto titlePage = plainField(u"titlePage"_qs);
+    if (!titlePage)
+        return std::unexpected(titlePage.error());
+    model.titlePage = NativeTitlePage::normalized(titlePage->value_or(JSONValue(JSONObject())));
+    model.id = id;
+    model.lineage = std::nullopt;
+    if (countStats)
+        model.stats = countStats(model.elements);
+    model.updatedAt = Iso8601::toText(QDateTime::currentDateTimeUtc());
+    model.version = 1;
+    model.unknownFields = unknown;
+    return model;
+}
+
+int compareText(const std::optional<JSONValue>& a, const std::optional<JSONValue>& b)
+{
+    const QString* x = a ? a->as<QString>() : nullptr;
+    const QString* y = b ? b->as<QString>() : nullptr;
+    return compareUnits(x ? QStringView(*x) : QStringView(), y ? QStringView(*y) : QStringView());
+}
+
+int compareIds(const std::optional<JSONValue>& a, const std::optional<JSONValue>& b)
+{
+    const double* x = a ? a->as<double>() : nullptr;
+    const double* y = b ? b->as<double>() : nullptr;
+    if (x)
+        return y ? (*x < *y ? -1 : *y < *x ? 1 : 0) : -1;
+    if (y)
+        return 1;
+    return compareUnits(idText(a), idText(b));
+}
+
+} // namespace NativeSharedScriptModel

@@ -1,0 +1,147 @@
+// Two computers of one account sync one script through the reference service.
+#include "cloud/service/NativeCloudSyncCalls.h"
+#include "cloud/stores/NativeCloudCopyStore.h"
+#include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/NativeCloudSyncEngine.h"
+#include "service/NativeSupportLog.h"
+#include "support/CloudSyncTestContext.h"
+#include "support/ReferenceService.h"
+
+#include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString documentId = u"5f0e7a52-3b7d-4c1e-9a40-1d2b3c4d5e6f"_s;
+
+template <typename T>
+T run(QCoro::Task<T>&& task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+QuirewellDocumentModel script()
+{
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour"_s);
+    model.id = documentId;
+    model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - DAY"_s),
+                      ScreenplayElement(2, u"action"_s, u"Rain."_s),
+                      ScreenplayElement(3, u"action"_s, u"Wind."_s)};
+    return model;
+}
+
+// One computer: its own folders and stores, the account's key, one engine for the script.
+struct Computer {
+    Computer(const QString& folder, const ReferenceService& service, const ReferenceService::Account& account,
+             QNetworkAccessManager& network, NativeSupportLog& log)
+        : coordinator(folder, account.userId),
+          store(std::make_shared<NativeCloudScriptStore>(folder + u"/Cloud/user"_s)),
+          api(std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log}))
+    {
+        coordinator.token = account.token;
+    }
+
+    std::shared_ptr<NativeCloudSyncEngine> engine()
+    {
+        if (!m_engine)
+            m_engine = std::make_shared<NativeCloudSyncEngine>(documentId, coordinator.make(store, api));
+        return m_engine;
+    }
+
+    CloudSyncTestContext coordinator;
+    std::shared_ptr<NativeCloudScriptStore> store;
+    std::shared_ptr<NativeCloudSyncCalls> api;
+
+private:
+    std::shared_ptr<NativeCloudSyncEngine> m_engine;
+};
+
+class EngineServiceTest : public testing::Test {
+protected:
+    EngineServiceTest()
+    {
+        EXPECT_EQ(service.enrollEncryption(account.token), 201);
+        b.coordinator.accountKey = a.coordinator.accountKey;
+        NativeCloudScriptRecord record;
+        record.documentId = documentId;
+        record.wrappedDek = a.coordinator.newWrappedDek(documentId);
+        EXPECT_TRUE(a.store->save(record));
+    }
+
+    // The script as the service holds it now.
+    QuirewellDocumentModel atService(Computer& computer)
+    {
+        const auto row = run(computer.api->cloudRow(documentId, account.token));
+        EXPECT_TRUE(row && *row);
+        const auto model = run(computer.engine()->open(**row, computer.coordinator.accountKey));
+        EXPECT_TRUE(model);
+        return model ? *model : QuirewellDocumentModel();
+    }
+
+    ReferenceService service;
+    QNetworkAccessManager network;
+    NativeSupportLog log{nullptr};
+    ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
+    QTemporaryDir dirA, dirB;
+    Computer a{dirA.path(), service, account, network, log};
+    Computer b{dirB.path(), service, account, network, log};
+};
+
+TEST_F(EngineServiceTest, EditsOfTwoComputersToDifferentLinesMergeWithoutACopy)
+{
+    ASSERT_TRUE(run(a.engine()->enqueue(script())));
+    run(a.engine()->uploadWaitingSaves());
+    ASSERT_EQ(a.store->record(documentId)->revision, 1);
+    ASSERT_TRUE(b.store->save(*a.store->record(documentId))); // the second computer took it in
+
+    QuirewellDocumentModel onB = script();
+    onB.elements[1].setText(u"Rain on B."_s);
+    ASSERT_TRUE(run(b.engine()->enqueue(onB)));
+    run(b.engine()->uploadWaitingSaves());
+    EXPECT_EQ(b.store->record(documentId)->revision, 2);
+
+    QuirewellDocumentModel onA = script();
+    onA.elements[2].setText(u"Wind on A."_s);
+    ASSERT_TRUE(run(a.engine()->enqueue(onA)));
+    run(a.engine()->uploadWaitingSaves()); // refused at 1, merged with 2, sent again
+
+    EXPECT_EQ(a.store->record(documentId)->revision, 3);
+    EXPECT_TRUE(a.store->queued(documentId).isEmpty());
+    EXPECT_TRUE(a.coordinator.conflictedCopies.isEmpty());
+    const QuirewellDocumentModel merged = atService(a);
+    EXPECT_EQ(merged.elements[1].text(), u"Rain on B."_s);
+    EXPECT_EQ(merged.elements[2].text(), u"Wind on A."_s);
+}
+
+TEST_F(EngineServiceTest, ARefusalWithNoRowAtTheServiceKeepsTheTextAsAFile)
+{
+    ASSERT_TRUE(run(a.engine()->enqueue(script())));
+    service.addFault({.method = "PUT", .path = "/api/documents/*", .status = 409});
+    run(a.engine()->uploadWaitingSaves());
+    // No row at the service: the script is gone, and its text is kept as a file.
+    EXPECT_EQ(a.coordinator.orphanedFiles.size(), 1);
+    EXPECT_FALSE(a.store->record(documentId));
+}
+
+TEST_F(EngineServiceTest, ABareRefusalIsResolvedWithTheRowTheServiceHolds)
+{
+    ASSERT_TRUE(run(a.engine()->enqueue(script())));
+    run(a.engine()->uploadWaitingSaves());
+    QuirewellDocumentModel next = script();
+    next.elements[1].setText(u"Drizzle."_s);
+    ASSERT_TRUE(run(a.engine()->enqueue(next)));
+    // A 409 without a row: the row read next is the script at 1, so the save is merged onto it and sent.
+    service.addFault({.method = "PUT", .path = "/api/documents/*", .status = 409, .body = QByteArray("{}")});
+    run(a.engine()->uploadWaitingSaves());
+    EXPECT_TRUE(a.coordinator.orphanedFiles.isEmpty());
+    EXPECT_EQ(a.store->record(documentId)->revision, 2);
+    EXPECT_TRUE(a.store->queued(documentId).isEmpty());
+    EXPECT_EQ(atService(a).elements[1].text(), u"Drizzle."_s);
+}
+
+} // namespace
