@@ -7,7 +7,7 @@
 #include "platform/Iso8601.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
-#include "shared/model/SharedAutomerge.h"
+#include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/SharedJSONValues.h"
 #include "shared/model/SharedText.h"
 
@@ -350,12 +350,16 @@ SharedResult<AutomergeDocument> create(const QuirewellDocumentModel& model, cons
     if (const QString email = normalizedEmail(rootEmail); !email.isEmpty())
         member.insert(u"email"_qs, email);
 
-    SharedResult<AutomergeDocument> opened = onSharedRoot ? SharedAutomerge::createScript(actor)
-                                                          : [&]() -> SharedResult<AutomergeDocument> {
-        auto host = AutomergeHost::forThisThread();
-        if (!host)
-            return std::unexpected(SharedModelError(host.error()));
-        return lift(AutomergeDocument::create(*host, actor));
+    auto host = AutomergeHost::forThisThread();
+    if (!host)
+        return std::unexpected(SharedModelError(host.error()));
+    SharedResult<AutomergeDocument> opened = [&]() -> SharedResult<AutomergeDocument> {
+        if (!onSharedRoot)
+            return lift(AutomergeDocument::create(*host, actor));
+        auto made = SharedAutomerge::createScript(*host, actor);
+        if (!made)
+            return std::unexpected(SharedModelError(made.error()));
+        return std::move(*made);
     }();
     if (!opened)
         return std::unexpected(opened.error());
