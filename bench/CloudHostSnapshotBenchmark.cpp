@@ -3,6 +3,7 @@
 // Budget: under 2 ms.
 #include "BenchScripts.h"
 #include "BenchmarkMain.h"
+#include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
@@ -10,6 +11,7 @@
 #include "document/ScreenplayDocumentServices.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +21,11 @@ namespace {
 
 void HostSnapshotOfALongScript(benchmark::State& state)
 {
-    const auto sync = std::make_shared<NativeCloudScriptSync>(QStringLiteral("harbour"), NativeCloudSyncContext{});
+    // The sync object reads the script's record when it starts, so it needs a store even here.
+    QTemporaryDir dir;
+    NativeCloudSyncContext context;
+    context.store = std::make_shared<NativeCloudScriptStore>(dir.filePath(QStringLiteral("Cloud/user-1")));
+    const auto sync = std::make_shared<NativeCloudScriptSync>(QStringLiteral("harbour"), context);
     ScreenplayDocument document{ScreenplayDocumentServices{}};
     document.setInitialModel(QwBench::harbourScript());
     document.becomeCloudScript(sync);

@@ -1,6 +1,7 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 
 #include "CloudEngineFixture.h"
+#include "ScriptedCloudSyncAPI.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
@@ -34,9 +35,27 @@ struct OperationLog : MainOperationWatch {
 
 class CloudScriptSyncTest : public CloudEngineFixture {
 protected:
-    NativeCloudSyncContext context(std::shared_ptr<const NativeCloudSyncAPI> api = {})
+    // Signed out: the pass each drain asks for leaves the queued saves where a test can see them.
+    CloudScriptSyncTest() { coordinator.token = std::nullopt; }
+
+    // The upload pass each drain asks for runs while the stand-in coordinator is still there.
+    ~CloudScriptSyncTest() override
     {
-        NativeCloudSyncContext context = coordinator.make(store, std::move(api), copies);
+        QCoreApplication::processEvents();
+        for (const auto& engine : m_engines) {
+            QCoro::Task<> idle = engine->waitUntilIdle();
+            QTest::qWaitFor(
+                [&] {
+                    m_clock->advance(0.020);
+                    return idle.isReady();
+                },
+                10'000);
+        }
+    }
+
+    NativeCloudSyncContext context()
+    {
+        NativeCloudSyncContext context = coordinator.make(store, m_api, copies);
         context.key = [this, key = context.key] {
             ++m_keyCalls;
             if (m_onKey)
@@ -46,9 +65,11 @@ protected:
         return context;
     }
 
-    std::shared_ptr<NativeCloudScriptSync> makeSync(std::shared_ptr<const NativeCloudSyncAPI> api = {})
+    std::shared_ptr<NativeCloudScriptSync> makeSync()
     {
-        return std::make_shared<NativeCloudScriptSync>(documentId, context(std::move(api)), m_clock);
+        auto sync = std::make_shared<NativeCloudScriptSync>(documentId, context(), m_clock);
+        m_engines.append(sync->engine());
+        return sync;
     }
 
     // A window's document showing `model`, bound to `sync`; deleted with the test unless a test does.
@@ -63,6 +84,8 @@ protected:
         return document;
     }
 
+    std::shared_ptr<ScriptedCloudSyncAPI> m_api = std::make_shared<ScriptedCloudSyncAPI>();
+    QList<std::shared_ptr<NativeCloudSyncEngine>> m_engines;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
     std::shared_ptr<OperationLog> m_watchdog = std::make_shared<OperationLog>();
     int m_keyCalls = 0;
@@ -239,11 +262,14 @@ TEST_F(CloudScriptSyncTest, AReplacedSubmissionGetsTheResultOfTheOneThatReplaced
         sync->submit(script(u"Three."_s), answer(u"three"_s));
     };
 
+    int sealsWhenDrained = -1;
+    QObject::connect(sync.get(), &NativeCloudScriptSync::pumpDrained, [&] { sealsWhenDrained = m_keyCalls; });
+
     sync->submit(script(u"One."_s), answer(u"one"_s));
     QCoro::waitFor(sync->drained());
 
     EXPECT_EQ(answered, (QList<std::pair<QString, bool>>{{u"one"_s, true}, {u"two"_s, true}, {u"three"_s, true}}));
-    EXPECT_EQ(m_keyCalls, 2); // "two" was never sealed
+    EXPECT_EQ(sealsWhenDrained, 2); // "two" was never sealed
     EXPECT_FALSE(sync->isPumping());
     const QList<NativeQueuedSave> queued = store->queued(documentId);
     ASSERT_EQ(queued.size(), 1); // the outbox folds the first into the newest
@@ -277,6 +303,28 @@ TEST_F(CloudScriptSyncTest, ASubmissionLeftPendingByAClosedSyncObjectIsAnsweredF
 
     EXPECT_EQ(sealed, false);
     EXPECT_TRUE(store->queued(documentId).isEmpty());
+}
+
+TEST_F(CloudScriptSyncTest, AWindowsCloseCheckWaitingOnAReplacedSealGoesOn)
+{
+    saveRecord(std::nullopt);
+    const auto sync = makeSync();
+    ScreenplayDocument* document = window(sync, script(u"One."_s));
+    QStringList continued;
+
+    document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed."_s)});
+    document->sealCloudChanges([&] { continued.append(u"close check"_s); });
+    document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed again."_s)});
+    document->sealCloudChanges([&] { continued.append(u"autosave"_s); });
+    QCoro::waitFor(sync->drained());
+
+    EXPECT_EQ(continued, (QStringList{u"close check"_s, u"autosave"_s}));
+    EXPECT_FALSE(document->isEdited());
+    const QList<NativeQueuedSave> queued = store->queued(documentId);
+    ASSERT_EQ(queued.size(), 1);
+    const auto opened = QCoro::waitFor(sync->engine()->newestWaitingModel(coordinator.accountKey));
+    ASSERT_TRUE(opened.has_value() && opened->has_value());
+    EXPECT_EQ((*opened)->elements.first().text(), u"Typed again."_s);
 }
 
 TEST_F(CloudScriptSyncTest, AFlushedWindowIsUneditedOnceItsModelIsQueued)

@@ -288,6 +288,14 @@ TEST_F(UploadTest, AMergeThatCannotBeQueuedLeavesTheLocalSideInTheOutbox)
     const QList<NativeQueuedSave> left = store->queued(documentId);
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(opened(left[0]).elements.last().text(), u"Local."_s);
+    // The record stays where the save was made, so that the next pass merges the remote version again.
+    EXPECT_EQ(store->record(documentId)->revision, 2);
+    coordinator.locked = false;
+    api->onSave = nullptr;
+    run(engine->uploadWaitingSaves());
+    EXPECT_EQ(coordinator.conflictedCopies.size(), 1);
+    EXPECT_EQ(store->record(documentId)->revision, 4);
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
 }
 
 TEST_F(UploadTest, APlaintextRowIsTakenInOnlyWhileTheAccountIsMigrating)

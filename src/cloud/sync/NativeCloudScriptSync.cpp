@@ -3,10 +3,8 @@
 #include "cloud/stores/NativeQueuedSave.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
-#include "document/ScreenplayDocument.h"
 #include "model/QuirewellDocumentModel.h"
 #include "platform/MainThread.h"
-#include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
 #include "platform/NativeSystemClock.h"
 #include "service/NativeAnyError.h"
@@ -100,7 +98,8 @@ QCoro::Task<void> NativeCloudScriptSync::drain(QPointer<NativeCloudScriptSync> s
         co_return;
 
     self->m_pumping = false;
-    askForPass(self->m_engine);
+    // Every drain ends by asking for one upload pass, as a task of its own that starts on a later turn.
+    QTimer::singleShot(0, [engine = self->m_engine] { askForPass(engine); });
     Q_EMIT self->pumpDrained();
 }
 

@@ -1,6 +1,5 @@
 // The published state of a cloud script's sync object, the guarded application of remote models and the
-// notice that one came in. Apart from construction and the pump, so that what the engine publishes into
-// links without the pump's own needs.
+// notice that one came in; construction and the submission pump are in NativeCloudScriptSync.cpp.
 #include "cloud/sync/NativeCloudScriptSync.h"
 
 #include "document/ScreenplayDocument.h"

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +72,9 @@ NativeCloudSyncEngine::integrate(NativeCloudRow remote, QuirewellDocumentModel r
         break;
     }
 
+    auto readBefore = [store = m_context.store, documentId = m_documentId] { return store->record(documentId); };
+    auto readingBefore = off(std::move(readBefore));
+    const std::optional<NativeCloudScriptRecord> before = co_await readingBefore;
     auto adopting = adopt(remote, key);
     Result<void> adopted = co_await adopting;
     if (!adopted)
@@ -80,7 +84,7 @@ NativeCloudSyncEngine::integrate(NativeCloudRow remote, QuirewellDocumentModel r
     const QString remoteHash = co_await hashing;
     auto hashingMerged = contentHash(outcome.merged);
     const QString mergedHash = co_await hashingMerged;
-    m_lastKnownHash = remoteHash;
+    const std::optional<QString> knownBefore = std::exchange(m_lastKnownHash, remoteHash);
     const bool mergedDiffers = mergedHash != remoteHash;
 
     // The merged script is queued before the saves it replaces go, so a failure leaves the local side
@@ -89,8 +93,17 @@ NativeCloudSyncEngine::integrate(NativeCloudRow remote, QuirewellDocumentModel r
     if (mergedDiffers) {
         auto queueing = enqueue(outcome.merged);
         Result<std::optional<NativeQueuedSave>> queued = co_await queueing;
-        if (!queued)
+        if (!queued) {
+            // Back to where the waiting saves were made, so that the next pass meets the remote version
+            // again and merges it, rather than sending the local side over it.
+            m_lastKnownHash = knownBefore;
+            if (before) {
+                auto restore = [store = m_context.store, record = *before] { (void)store->save(record); };
+                auto restoring = off(std::move(restore));
+                co_await restoring;
+            }
             co_return std::unexpected(std::move(queued.error()));
+        }
         if (*queued)
             through = (*queued)->sequence - 1;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
+#include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/SharedJSONValues.h"
 
 #include <algorithm>
@@ -134,6 +135,8 @@ struct Edit {
     static SharedResult<std::unique_ptr<Edit>> make(AutomergeDocument& doc, const std::optional<QSet<qint64>>& shown,
                                                     Placing* placing)
     {
+        if (const NativeTextEncoding found = SharedAutomerge::textEncoding(doc); found != NativeTextEncoding::utf16)
+            return std::unexpected(SharedModelError(SharedAutomergeError::textEncodingOf(found)));
         auto value = doc.get(AutomergeObjectId::root(), u"elements"_qs);
         if (!value)
             return std::unexpected(SharedModelError(value.error()));

@@ -7,11 +7,11 @@
 #include "platform/Iso8601.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
-#include "shared/model/SharedAutomerge.h"
+#include "shared/model/NativeSharedMembership.h"
+#include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/SharedJSONValues.h"
 #include "shared/model/SharedText.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -67,16 +67,6 @@ std::optional<AutomergeObjectId> objectOf(const std::optional<AutomergeValue>& v
     if (const auto* object = std::get_if<AutomergeObject>(&*value); object && object->type == type)
         return object->id;
     return std::nullopt;
-}
-
-// The canonical form of an address as the membership keys hold it; empty when unusable.
-QString normalizedEmail(const QString& address)
-{
-    static const QRegularExpression pattern(u"^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"_qs);
-    const QString form = address.trimmed().normalized(QString::NormalizationForm_KC).toLower();
-    if (form.size() >= 255 || !pattern.match(form).hasMatch())
-        return {};
-    return form;
 }
 
 SharedResult<JSONValue> modelJSON(const QuirewellDocumentModel& model)
@@ -347,15 +337,19 @@ SharedResult<AutomergeDocument> create(const QuirewellDocumentModel& model, cons
         }
 
     JSONObject member{{u"by"_qs, rootUserId}, {u"role"_qs, u"owner"_qs}};
-    if (const QString email = normalizedEmail(rootEmail); !email.isEmpty())
+    if (const QString email = NativeSharedMembership::normalizedEmail(rootEmail); !email.isEmpty())
         member.insert(u"email"_qs, email);
 
-    SharedResult<AutomergeDocument> opened = onSharedRoot ? SharedAutomerge::createScript(actor)
-                                                          : [&]() -> SharedResult<AutomergeDocument> {
-        auto host = AutomergeHost::forThisThread();
-        if (!host)
-            return std::unexpected(SharedModelError(host.error()));
-        return lift(AutomergeDocument::create(*host, actor));
+    auto host = AutomergeHost::forThisThread();
+    if (!host)
+        return std::unexpected(SharedModelError(host.error()));
+    SharedResult<AutomergeDocument> opened = [&]() -> SharedResult<AutomergeDocument> {
+        if (!onSharedRoot)
+            return lift(AutomergeDocument::create(*host, actor));
+        auto made = SharedAutomerge::createScript(*host, actor);
+        if (!made)
+            return std::unexpected(SharedModelError(made.error()));
+        return std::move(*made);
     }();
     if (!opened)
         return std::unexpected(opened.error());

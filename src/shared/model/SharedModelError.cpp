@@ -1,6 +1,6 @@
 #include "shared/model/SharedModelError.h"
 
-QString describe(const SharedModelError& error)
+QString sharedModelErrorText(const SharedModelError& error)
 {
     struct Describe {
         QString operator()(const NativeSharedScriptModelError& e) const
@@ -13,9 +13,9 @@ QString describe(const SharedModelError& error)
         QString operator()(const SharedAutomergeError& e) const
         {
             static const char* const names[] = {"textEncoding", "emptyDocument", "unknownHeads", "malformedChange",
-                                                "editNotApplied"};
+                                                "editNotApplied", "library"};
             QString text = QString::fromLatin1(names[int(e.kind)]);
-            return e.textEncoding.isEmpty() ? text : text + u' ' + e.textEncoding;
+            return e.library ? text + u' ' + e.library->message : text;
         }
         QString operator()(const NativeElementEditsError&) const { return QStringLiteral("currentWithPlacement"); }
         QString operator()(const AutomergeError& e) const { return QStringLiteral("Automerge: ") + e.message; }

@@ -2,6 +2,7 @@
 
 #include "automerge/AutomergeError.h"
 #include "platform/JsonError.h"
+#include "shared/model/SharedAutomergeError.h"
 
 #include <QString>
 
@@ -19,15 +20,6 @@ struct NativeSharedScriptModelError {
     friend bool operator==(const NativeSharedScriptModelError&, const NativeSharedScriptModelError&) = default;
 };
 
-// What the document facade refuses.
-struct SharedAutomergeError {
-    enum class Kind { TextEncoding, EmptyDocument, UnknownHeads, MalformedChange, EditNotApplied };
-    Kind kind = Kind::UnknownHeads;
-    // For TextEncoding: the encoding the document counts text in.
-    QString textEncoding;
-    friend bool operator==(const SharedAutomergeError&, const SharedAutomergeError&) = default;
-};
-
 // An element edit given both the shown lines and a placement, which exclude each other.
 struct NativeElementEditsError {
     enum class Kind { CurrentWithPlacement };
@@ -43,4 +35,4 @@ template <typename T>
 using SharedResult = std::expected<T, SharedModelError>;
 
 // Readable text of a failure, for logs and test messages.
-QString describe(const SharedModelError& error);
+QString sharedModelErrorText(const SharedModelError& error);
