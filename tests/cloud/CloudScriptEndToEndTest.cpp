@@ -155,6 +155,7 @@ TEST_F(CloudScriptEndToEnd, aSaveHeldWhenTheComputerCrashedIsSentWhenItStartsAga
     ASSERT_EQ(service.waitForHeld(1).size(), 1);
     b.kill();
     service.release(-1, false);
+    ASSERT_EQ(service.keptRevisions(writer.userId, id).size(), 1); // the held save never landed
 
     b.restart();
     EXPECT_EQ(b.ok(u"sign-in"_s), u"unlocked"_s);
@@ -162,6 +163,7 @@ TEST_F(CloudScriptEndToEnd, aSaveHeldWhenTheComputerCrashedIsSentWhenItStartsAga
     const QString expected = lines({u"Fog on the water."_s});
     EXPECT_EQ(a.ok(u"wait-text "_s + expected), expected);
     EXPECT_EQ(b.ok(u"wait-label Saved to Quirewell Cloud"_s), u"Saved to Quirewell Cloud"_s);
+    EXPECT_EQ(service.keptRevisions(writer.userId, id).size(), 2);
     expectNothingReadableAtService({u"Fog on the water."_s});
 }
 
