@@ -61,6 +61,16 @@ protected:
 
     void TearDown() override { NativeKeychain::clearCache(); }
 
+    // Lets the live sockets talk again and signals the script's newest revision, as the service would have.
+    void signalNewest()
+    {
+        service.silenceLive(writer.userId, false);
+        const auto revision = service.keptRevisions(writer.userId, id).size();
+        EXPECT_EQ(service.sendLive(uR"({"id":")"_s + id + uR"(","revision":)"_s + QString::number(revision) + u'}',
+                                   writer.userId),
+                  2);
+    }
+
     static QString lines(const QStringList& rest) { return (QStringList{heading} + rest).join(u" | "_s); }
 
     // The service's database and its journals hold none of `texts`, nor the title; the script's id, which
@@ -108,11 +118,14 @@ TEST_F(CloudScriptEndToEnd, aSaveCrossesByTheLiveSignalAndDisjointEditsMergeSile
     EXPECT_EQ(b.ok(u"wait-text "_s + lines({u"Rain."_s})), lines({u"Rain."_s}));
     EXPECT_GT(b.ok(u"signals"_s).toInt(), heard);
 
-    // Both edit before either hears of the other: different lines merge without a copy.
+    // The second edits before it hears of the first's save (the socket is silent meanwhile): refused, it
+    // merges the different lines without a copy, and the first hears of the result by a signal.
+    service.silenceLive(writer.userId, true);
     a.ok(u"set-line 1 EXT. DOCK - NIGHT"_s);
-    b.ok(u"set-line 2 Rain on the dock."_s);
     a.ok(u"settle"_s);
+    b.ok(u"set-line 2 Rain on the dock."_s);
     b.ok(u"settle"_s);
+    signalNewest();
     const QString merged = u"EXT. DOCK - NIGHT | Rain on the dock."_s;
     EXPECT_EQ(a.ok(u"wait-text "_s + merged), merged);
     EXPECT_EQ(b.ok(u"wait-text "_s + merged), merged);
@@ -129,10 +142,12 @@ TEST_F(CloudScriptEndToEnd, overlappingEditsKeepTheLocalTextAndAConflictedCopy)
     a.ok(u"settle"_s);
     ASSERT_EQ(b.ok(u"wait-text "_s + lines({u"Rain."_s})), lines({u"Rain."_s}));
 
+    service.silenceLive(writer.userId, true);
     a.ok(u"set-line 2 Rain from the first."_s);
-    b.ok(u"set-line 2 Rain from the second."_s);
     a.ok(u"settle"_s);
+    b.ok(u"set-line 2 Rain from the second."_s);
     b.ok(u"settle"_s);
+    signalNewest();
 
     // The second computer was refused and found the same line changed there: its own text stays, the
     // first computer's version is kept as a copy, as an other-device version and in the notice.
