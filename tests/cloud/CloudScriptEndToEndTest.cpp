@@ -112,11 +112,14 @@ protected:
 // the text arriving there proves the signal brought it, and the signal count says it came.
 TEST_F(CloudScriptEndToEnd, aSaveCrossesByTheLiveSignalAndDisjointEditsMergeSilently)
 {
-    const int heard = b.ok(u"signals"_s).toInt();
+    const int heard = b.ok(u"signals"_s).section(u' ', 0, 0).toInt();
     a.ok(u"type Rain."_s);
     EXPECT_EQ(a.ok(u"settle"_s), u"Saved to Quirewell Cloud"_s);
     EXPECT_EQ(b.ok(u"wait-text "_s + lines({u"Rain."_s})), lines({u"Rain."_s}));
-    EXPECT_GT(b.ok(u"signals"_s).toInt(), heard);
+    const QStringList counts = b.ok(u"signals"_s).split(u' ');
+    ASSERT_EQ(counts.size(), 2);
+    EXPECT_GT(counts[0].toInt(), heard);
+    EXPECT_EQ(counts[1], u"0"_s); // no retry ran a check
 
     // The second edits before it hears of the first's save (the socket is silent meanwhile): refused, it
     // merges the different lines without a copy, and the first hears of the result by a signal.

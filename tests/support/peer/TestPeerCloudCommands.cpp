@@ -49,6 +49,7 @@ struct CloudState {
     std::unique_ptr<ScreenplayDocument> document;
     QStringList conflicts;
     int revisionSignals = 0; // for the open script
+    int retries = 0;         // retry passes run
     bool retryAsked = false;
 };
 
@@ -65,9 +66,12 @@ QString describe(const NativeAnyError& error)
     return QString::fromLatin1(error.type().name());
 }
 
-QCoro::Task<void> uploadPass(std::shared_ptr<NativeCloudSyncEngine> engine)
+// One after the other: a check without a known revision asked for during a pass is dropped.
+QCoro::Task<void> passThenCheck(std::shared_ptr<NativeCloudSyncEngine> engine)
 {
     co_await engine->sync();
+    co_await engine->waitUntilIdle();
+    co_await engine->checkForChanges(std::nullopt);
 }
 
 QCoro::Task<void> check(std::shared_ptr<NativeCloudSyncEngine> engine, std::optional<qint64> atLeast)
@@ -97,10 +101,8 @@ std::optional<CloudLibraryDecryption::Key> prepare(TestPeerSession& session)
     state.live = std::make_unique<NativeCloudLiveUpdates>(
         *state.source, *NativeCloudScriptSync::systemClock(), sessionToken,
         [&state] {
-            if (state.sync) {
-                uploadPass(state.sync->engine());
-                check(state.sync->engine(), std::nullopt);
-            }
+            if (state.sync)
+                passThenCheck(state.sync->engine());
         },
         [&state](const NativeRevisionSignal& signal) {
             if (!state.sync || signal.id != state.sync->documentId())
@@ -124,15 +126,18 @@ NativeCloudSyncContext makeContext(TestPeerSession& session)
     NativeEncryptionController* encryption = &session.encryption();
     context.key = [encryption] { return encryption->unlockKey(); };
     context.token = sessionToken;
-    // The coordinator's retry timer, in real time: one pass a second later.
+    // The coordinator's retry timer, in real time: a second later, a pass and a check (the failure may
+    // have been a check's, and a live signal missed while the service was away is not sent again).
     context.onRetryNeeded = [&state] {
         if (state.retryAsked)
             return;
         state.retryAsked = true;
         QTimer::singleShot(1000, [&state] {
             state.retryAsked = false;
-            if (state.sync)
-                uploadPass(state.sync->engine());
+            if (!state.sync)
+                return;
+            ++state.retries;
+            passThenCheck(state.sync->engine());
         });
     };
     context.onOrphaned = [](QuirewellDocumentModel) -> QCoro::Task<bool> { co_return false; };
@@ -275,8 +280,14 @@ QCoro::Task<QString> waitText(TestPeerSession& session, QString expected)
     if (!document)
         co_return Command::error(u"no script open"_s);
     const QPointer<ScreenplayDocument> guard(document);
-    if (!co_await TestPeerSession::waitUntil([&] { return guard && linesOf(*guard) == expected; }))
-        co_return Command::error(guard ? linesOf(*guard) : u"closed"_s);
+    if (!co_await TestPeerSession::waitUntil([&] { return guard && linesOf(*guard) == expected; })) {
+        const CloudState& state = session.state<CloudState>();
+        co_return Command::error((guard ? linesOf(*guard) : u"closed"_s)
+                                 + u" (live socket %1, %2 signals, %3 retries, %4)"_s.arg(int(state.live->state()))
+                                       .arg(state.revisionSignals)
+                                       .arg(state.retries)
+                                       .arg(state.sync->statusLabel().value_or(QString())));
+    }
     co_return Command::ok(expected);
 }
 
@@ -351,10 +362,12 @@ QCoro::Task<QString> versions(TestPeerSession& session, QString)
     co_return Command::ok(kinds.join(u' '));
 }
 
-// "signals": revision signals heard for the open script; "live": whether the live socket is connected.
+// "signals": revision signals heard for the open script and retries run ("3 0"); "wait-live": until the
+// live socket is connected.
 QCoro::Task<QString> revisionSignals(TestPeerSession& session, QString)
 {
-    co_return Command::ok(QString::number(session.state<CloudState>().revisionSignals));
+    const CloudState& state = session.state<CloudState>();
+    co_return Command::ok(QString::number(state.revisionSignals) + u' ' + QString::number(state.retries));
 }
 
 QCoro::Task<QString> waitLive(TestPeerSession& session, QString)
