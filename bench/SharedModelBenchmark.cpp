@@ -122,6 +122,34 @@ void editOnly(benchmark::State& state)
     }
 }
 
+// The merge step of a change: one small change encoded from a working copy and applied to the live
+// document with patches.
+void mergeStep(benchmark::State& state)
+{
+    AutomergeDocument doc = created(benchScript());
+    auto list = std::get<AutomergeObject>(**doc.get(AutomergeObjectId::root(), u"elements"_s)).id;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const AutomergeHeads base = *doc.heads();
+        AutomergeDocument working = std::move(*doc.fork(doc.actor()));
+        auto map = std::get<AutomergeObject>(**working.get(list, qint64(1500))).id;
+        auto text = std::get<AutomergeObject>(**working.get(map, u"text"_s)).id;
+        (void)working.splice(text, 0, 0, u"x"_s);
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        auto bytes = working.encodeChangesSince(base);
+        state.counters["encode_ms"] = t.nsecsElapsed() / 1e6;
+        t.restart();
+        auto patches = doc.applyEncodedChangesWithPatches(*bytes);
+        state.counters["apply_ms"] = t.nsecsElapsed() / 1e6;
+        t.restart();
+        (void)doc.heads();
+        state.counters["heads_ms"] = t.nsecsElapsed() / 1e6;
+    }
+}
+
+BENCHMARK(mergeStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(forkOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(editOnly)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(createScript)->Unit(benchmark::kMillisecond)->Iterations(3);
