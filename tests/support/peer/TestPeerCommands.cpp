@@ -13,7 +13,7 @@ QString TestPeerCommand::error(const QString& text)
 QList<TestPeerCommand> testPeerCommands()
 {
     QList<TestPeerCommand> commands;
-    for (const auto& group : {testPeerAccountCommands, testPeerPairingCommands})
+    for (const auto& group : {testPeerAccountCommands, testPeerPairingCommands, testPeerCloudCommands})
         commands += group();
     return commands;
 }

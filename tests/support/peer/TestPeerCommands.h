@@ -25,3 +25,4 @@ QList<TestPeerCommand> testPeerCommands();
 // The groups.
 QList<TestPeerCommand> testPeerAccountCommands();
 QList<TestPeerCommand> testPeerPairingCommands();
+QList<TestPeerCommand> testPeerCloudCommands();
