@@ -296,16 +296,18 @@ var QwAutomerge = (function () {
     return 'null';
   }
 
+  // The diff cursor makes the patches cost what the new changes touch; a diff between two heads
+  // rebuilds the whole document at the old heads.
   function applyWithPatches(doc, bytes) {
-    var before = doc.getHeads();
+    doc.updateDiffCursor();
     doc.loadIncremental(bytes);
-    return resolvePatches(doc, doc.diff(before, doc.getHeads()));
+    return resolvePatches(doc, doc.diffIncremental());
   }
 
   function mergeWithPatches(doc, other) {
-    var before = doc.getHeads();
+    doc.updateDiffCursor();
     doc.merge(other);
-    return resolvePatches(doc, doc.diff(before, doc.getHeads()));
+    return resolvePatches(doc, doc.diffIncremental());
   }
 
   return {

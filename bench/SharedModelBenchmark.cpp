@@ -1,0 +1,200 @@
+// The shared script model against the same package under Node, in one run: writing a 120-page script
+// (3,000 lines) into a new shared document with `create`, and 1,000 single-character edits through the
+// element body inside SharedAutomerge::change, each timed alone (median and 95th percentile as counters).
+// The Node side (SharedModelBenchmark.cjs) runs first and shows as node/... rows.
+#include "automerge/AutomergeHost.h"
+#include "platform/JsonReader.h"
+#include "shared/model/NativeSharedEditBodies.h"
+#include "shared/model/NativeSharedScriptModel.h"
+#include "shared/model/SharedAutomergeChange.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int elementCount = 3000;
+constexpr int keystrokeCount = 1000;
+
+const QString bodies[] = {
+    u"INT. KITCHEN - NIGHT"_s,
+    u"Rain runs down the window while Mara waits by the cafe door, listening, not moving, counting."_s,
+    u"MARA"_s,
+    u"If you are going to knock, knock. Otherwise go home, it is late and I have work to finish."_s,
+};
+
+QuirewellDocumentModel benchScript()
+{
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Bench"_s, QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
+    model.id = u"bench"_s;
+    model.elements.clear(); // a blank script starts with a line of its own
+    for (int i = 0; i < elementCount; ++i)
+        model.elements.append(ScreenplayElement(i + 1, u"action"_s, u"Line %1: "_s.arg(i) + bodies[i % std::size(bodies)]));
+    return model;
+}
+
+AutomergeDocument created(const QuirewellDocumentModel& model)
+{
+    auto doc = NativeSharedScriptModel::create(model, u"user"_s, {}, AutomergeActorId::fromHex(u"a1"_s.repeated(16)),
+                                               QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
+    if (!doc)
+        qFatal("create failed: %s", qPrintable(sharedModelErrorText(doc.error())));
+    return std::move(*doc);
+}
+
+void createScript(benchmark::State& state)
+{
+    (void)AutomergeHost::forThisThread();
+    const QuirewellDocumentModel model = benchScript();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(created(model));
+}
+
+double percentile(QList<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min<qsizetype>(values.size() - 1, qsizetype(std::ceil(values.size() * fraction)) - 1)];
+}
+
+void keystrokes(benchmark::State& state)
+{
+    const QuirewellDocumentModel model = benchScript();
+    for (auto _ : state) {
+        state.PauseTiming();
+        AutomergeDocument doc = created(model);
+        QList<ScreenplayElement> lines = model.elements;
+        QList<double> each;
+        state.ResumeTiming();
+        for (int k = 0; k < keystrokeCount; ++k) {
+            const int at = (k * 7) % elementCount;
+            QList<ScreenplayElement> after = lines;
+            after[at].setText(u"x"_s + after[at].text());
+            QElapsedTimer timer;
+            timer.start();
+            auto heads = doc.heads();
+            auto made = SharedAutomerge::change(doc, *heads, nullptr, [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
+                auto done = NativeSharedEditBodies::elements(working, where, lines, after, std::nullopt, std::nullopt, false,
+                                                             [] { return quint64(1); });
+                if (!done)
+                    return std::unexpected(done.error());
+                return {};
+            });
+            if (!made)
+                qFatal("edit failed: %s", qPrintable(sharedModelErrorText(made.error())));
+            each.append(timer.nsecsElapsed() / 1e6);
+            lines = after;
+        }
+        state.counters["median_ms"] = percentile(each, 0.5);
+        state.counters["p95_ms"] = percentile(each, 0.95);
+    }
+}
+
+// Where a keystroke's time goes: the library's fork of the live document, and the element edit alone.
+void forkOnly(benchmark::State& state)
+{
+    AutomergeDocument doc = created(benchScript());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.fork());
+}
+
+void editOnly(benchmark::State& state)
+{
+    const QuirewellDocumentModel model = benchScript();
+    AutomergeDocument doc = created(model);
+    QList<ScreenplayElement> lines = model.elements;
+    for (auto _ : state) {
+        QList<ScreenplayElement> after = lines;
+        after[1500].setText(u"x"_s + after[1500].text());
+        auto done = NativeElementEdits::apply(doc, lines, after, std::nullopt, std::nullopt, false, [] { return quint64(1); });
+        if (!done)
+            qFatal("edit failed");
+        lines = after;
+    }
+}
+
+// The merge step of a change: one small change encoded from a working copy and applied to the live
+// document with patches.
+void mergeStep(benchmark::State& state)
+{
+    AutomergeDocument doc = created(benchScript());
+    auto list = std::get<AutomergeObject>(**doc.get(AutomergeObjectId::root(), u"elements"_s)).id;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const AutomergeHeads base = *doc.heads();
+        AutomergeDocument working = std::move(*doc.fork(doc.actor()));
+        auto map = std::get<AutomergeObject>(**working.get(list, qint64(1500))).id;
+        auto text = std::get<AutomergeObject>(**working.get(map, u"text"_s)).id;
+        (void)working.splice(text, 0, 0, u"x"_s);
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        auto bytes = working.encodeChangesSince(base);
+        state.counters["encode_ms"] = t.nsecsElapsed() / 1e6;
+        t.restart();
+        auto patches = doc.applyEncodedChangesWithPatches(*bytes);
+        state.counters["apply_ms"] = t.nsecsElapsed() / 1e6;
+        t.restart();
+        (void)doc.heads();
+        state.counters["heads_ms"] = t.nsecsElapsed() / 1e6;
+    }
+}
+
+BENCHMARK(mergeStep)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(forkOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(editOnly)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(createScript)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(keystrokes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void registerNodeRows()
+{
+    const QString node = QStandardPaths::findExecutable(u"node"_s);
+    if (node.isEmpty()) {
+        std::fprintf(stderr, "node not found: no Node rows\n");
+        return;
+    }
+    QProcess process;
+    process.start(node, {QStringLiteral(QW_SHARED_BENCH_SCRIPT), QStringLiteral(QW_AUTOMERGE_PACKAGE_DIR)});
+    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+        std::fprintf(stderr, "the Node benchmark failed: %s\n", process.readAllStandardError().constData());
+        return;
+    }
+    auto results = JsonReader::read(process.readAllStandardOutput());
+    if (!results || !results->is<JSONObject>())
+        return;
+    const JSONObject object = *results->as<JSONObject>();
+    for (const QString& name : {u"create"_s, u"keystrokeMedian"_s, u"keystrokeP95"_s}) {
+        const double milliseconds = object.value(name).is<double>() ? *object.value(name).as<double>() : 0;
+        benchmark::RegisterBenchmark(("node/" + name.toStdString()).c_str(),
+                                     [milliseconds](benchmark::State& state) {
+                                         for (auto _ : state)
+                                             state.SetIterationTime(milliseconds / 1000);
+                                     })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerNodeRows();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
