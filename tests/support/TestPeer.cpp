@@ -130,7 +130,8 @@ void TestPeer::kill()
         ::kill(pid_t(m_pid), SIGKILL);
     else
         m_process->kill();
-    if (!m_process->waitForFinished(30000)) {
+    // waitForFinished is false for a process already reaped, which a loaded machine may do first.
+    if (!m_process->waitForFinished(30000) && m_process->state() != QProcess::NotRunning) {
         ADD_FAILURE() << "the test peer's process did not end after the peer was killed";
         m_process->kill();
         m_process->waitForFinished(10000);
