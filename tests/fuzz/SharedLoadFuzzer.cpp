@@ -1,8 +1,9 @@
 // Takes arbitrary bytes into a shared script document the two ways the engine does: loaded into an
 // empty document, and applied to one that holds the genesis change. Whatever goes in must leave a
-// document that still saves and keeps its actor.
+// document that still saves and keeps its actor, and that the script readers take without a crash.
 #include "automerge/AutomergeHost.h"
 #include "shared/model/SharedAutomergeGenesis.h"
+#include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedAutomergeLoading.h"
 
 #include <cstddef>
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (loadEmpty(bytes, *empty, true)) {
         if (empty->actor() != actor || !empty->save())
             std::abort();
+        (void)NativeSharedScriptModel::quirewellModel(*empty, QStringLiteral("fuzz"), true);
+        (void)NativeSharedScriptModel::visibleElements(*empty);
     }
 
     auto script = createScript(**host, actor);
@@ -38,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (applyWithPatches(bytes, *script)) {
         if (script->actor() != actor || !script->save() || !script->heads())
             std::abort();
+        (void)NativeSharedScriptModel::quirewellModel(*script, QStringLiteral("fuzz"), true);
+        (void)NativeSharedScriptModel::visibleElements(*script);
     }
     (void)waitingChanges(bytes);
     (void)holdsEverything(bytes, *script);
