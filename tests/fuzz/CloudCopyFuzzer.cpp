@@ -1,23 +1,9 @@
-// Reads arbitrary bytes as a local copy (.qwcopy) file:
-// whatever reads must write back to bytes that read as the same value and write again to the same bytes.
-
+// Reads arbitrary bytes as a local copy (.qwcopy) file.
+#include "StoreFileRoundTrip.h"
 #include "cloud/stores/NativeCloudCopy.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto read = NativeCloudCopy::decode(QByteArrayView(data, qsizetype(size)));
-    if (!read)
-        return 0;
-    const QByteArray written = read->encoded();
-    const auto again = NativeCloudCopy::decode(written);
-    if (!again || *again != *read)
-        std::abort();
-    const auto& value = *again;
-    if (value.encoded() != written)
-        std::abort();
-    return 0;
+    return storeFileRoundTrip(data, size, [](QByteArrayView bytes) { return NativeCloudCopy::decode(bytes); },
+                              [](const NativeCloudCopy& value) { return value.encoded(); });
 }

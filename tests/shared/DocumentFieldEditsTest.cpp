@@ -82,3 +82,20 @@ TEST(SharedDocumentFields, NotesKeyedByTypedKeys)
 }
 
 } // namespace
+
+namespace {
+
+// Equal by canonical equivalence, yet the edit still writes the other code units.
+TEST_F(DocumentFieldEditsTest, EquivalentTitlesAreEqualButStillWritten)
+{
+    AutomergeDocument doc = shared({line(1, u"A"_qs)});
+    NativeDocumentFields before(take(NativeSharedScriptModel::quirewellModel(doc, u"s"_qs, false)));
+    before.title = u"Caf\u00e9"_qs;
+    NativeDocumentFields after = before;
+    after.title = u"Cafe\u0301"_qs;
+    EXPECT_TRUE(before == after);
+    ASSERT_TRUE(succeeded(NativeDocumentFieldEdits::apply(doc, before, after)));
+    EXPECT_EQ(take(NativeSharedScriptModel::quirewellModel(doc, u"s"_qs, false)).meta.title, u"Cafe\u0301"_qs);
+}
+
+} // namespace

@@ -61,7 +61,9 @@ JSONObject NativeDocumentFields::keyedNotes(const QList<ScreenplayScriptNote>& n
 
 bool operator==(const NativeDocumentFields& a, const NativeDocumentFields& b)
 {
-    return a.title == b.title && a.titlePage == b.titlePage && a.settings == b.settings && a.notes == b.notes
+    // Titles compare as the platform compares text: canonically equivalent forms are equal.
+    return a.title.normalized(QString::NormalizationForm_C) == b.title.normalized(QString::NormalizationForm_C)
+        && a.titlePage == b.titlePage && a.settings == b.settings && a.notes == b.notes
         && a.scriptAssist == b.scriptAssist;
 }
 
