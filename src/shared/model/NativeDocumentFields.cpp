@@ -5,6 +5,7 @@
 #include "platform/JsonWriter.h"
 #include "shared/model/NativeElementEdits.h"
 #include "shared/model/NativeSharedScriptModel.h"
+#include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedJSONValues.h"
 #include "shared/model/SharedText.h"
 
@@ -71,19 +72,12 @@ namespace NativeDocumentFieldEdits {
 
 namespace {
 
+using SharedAutomergeValues::objectOf;
+
 using KeyPath = QStringList;
 using CanRemove = std::function<bool(const KeyPath&)>;
 using NativeElementEdits::sameValue;
 using SharedJSONValues::member;
-
-std::optional<AutomergeObjectId> objectOf(const std::optional<AutomergeValue>& value, AutomergeObjectType type)
-{
-    if (!value)
-        return std::nullopt;
-    if (const auto* object = std::get_if<AutomergeObject>(&*value); object && object->type == type)
-        return object->id;
-    return std::nullopt;
-}
 
 SharedResult<AutomergeObjectId> map(AutomergeDocument& doc, const QString& key)
 {

@@ -3,6 +3,7 @@
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "shared/model/SharedAutomergeGenesis.h"
+#include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedJSONValues.h"
 
 #include <algorithm>
@@ -26,6 +27,9 @@ const QSet<QString>& knownFields()
 
 namespace {
 
+using SharedAutomergeValues::objectOf;
+using SharedAutomergeValues::lift;
+
 const QSet<QString>& notFields()
 {
     static const QSet<QString> keys{u"id"_qs, u"text"_qs, u"deletedAs"_qs, u"versions"_qs, u"chosen"_qs, u"restored"_qs};
@@ -42,26 +46,6 @@ const QSet<QString>& bookkeeping()
     if (auto _result = (expression); !_result)                                                                          \
         return std::unexpected(SharedModelError(_result.error()));
 
-template <typename T>
-SharedResult<T> lift(std::expected<T, AutomergeError>&& result)
-{
-    if (!result)
-        return std::unexpected(SharedModelError(result.error()));
-    if constexpr (std::is_void_v<T>)
-        return {};
-    else
-        return std::move(*result);
-}
-
-std::optional<AutomergeObjectId> objectOf(const std::optional<AutomergeValue>& value, AutomergeObjectType type)
-{
-    if (!value)
-        return std::nullopt;
-    if (const auto* object = std::get_if<AutomergeObject>(&*value); object && object->type == type)
-        return object->id;
-    return std::nullopt;
-}
-
 SharedModelError notAnElement(qint64 index)
 {
     return SharedModelError(NativeSharedScriptModelError::notAScript(u"element "_qs + QString::number(index)));
@@ -75,14 +59,9 @@ struct Line {
 
 SharedResult<Line> lineOf(const ScreenplayElement& element)
 {
-    JsonWriter writer(JsonFormat::canonical());
-    element.write(writer);
-    auto bytes = writer.finish();
-    if (!bytes)
-        return std::unexpected(SharedModelError(bytes.error()));
-    auto value = JsonReader::read(*bytes);
+    auto value = SharedAutomergeValues::canonicalJSON(element);
     if (!value)
-        return std::unexpected(SharedModelError(value.error()));
+        return std::unexpected(value.error());
     Line line;
     if (const JSONObject* object = value->as<JSONObject>())
         for (auto it = object->cbegin(); it != object->cend(); ++it)

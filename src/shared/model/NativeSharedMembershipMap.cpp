@@ -1,28 +1,12 @@
 #include "shared/model/NativeSharedMembershipMap.h"
+#include "shared/model/SharedAutomergeValues.h"
 
 namespace NativeSharedScriptModel {
 
 namespace {
 
-std::optional<AutomergeObjectId> objectOf(const std::optional<AutomergeValue>& value, AutomergeObjectType type)
-{
-    if (!value)
-        return std::nullopt;
-    if (const auto* object = std::get_if<AutomergeObject>(&*value); object && object->type == type)
-        return object->id;
-    return std::nullopt;
-}
-
-template <typename T>
-SharedResult<T> lift(std::expected<T, AutomergeError>&& result)
-{
-    if (!result)
-        return std::unexpected(SharedModelError(result.error()));
-    if constexpr (std::is_void_v<T>)
-        return {};
-    else
-        return std::move(*result);
-}
+using SharedAutomergeValues::objectOf;
+using SharedAutomergeValues::lift;
 
 // A String scalar's or a text object's content.
 SharedResult<std::optional<QString>> textUnder(const AutomergeDocument& doc, const QMap<QString, AutomergeValue>& map,

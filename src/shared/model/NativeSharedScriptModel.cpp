@@ -9,6 +9,7 @@
 #include "platform/JsonWriter.h"
 #include "shared/model/NativeSharedMembership.h"
 #include "shared/model/SharedAutomergeGenesis.h"
+#include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedJSONValues.h"
 #include "shared/model/SharedText.h"
 
@@ -44,42 +45,17 @@ const QSet<QString>& elementBookkeeping()
 
 namespace {
 
-template <typename T>
-SharedResult<T> lift(std::expected<T, AutomergeError>&& result)
-{
-    if (!result)
-        return std::unexpected(SharedModelError(result.error()));
-    if constexpr (std::is_void_v<T>)
-        return {};
-    else
-        return std::move(*result);
-}
+using SharedAutomergeValues::objectOf;
+using SharedAutomergeValues::lift;
 
 bool isStrandedKey(const QString& key)
 {
     return key.startsWith(u"strandedImport:");
 }
 
-std::optional<AutomergeObjectId> objectOf(const std::optional<AutomergeValue>& value, AutomergeObjectType type)
-{
-    if (!value)
-        return std::nullopt;
-    if (const auto* object = std::get_if<AutomergeObject>(&*value); object && object->type == type)
-        return object->id;
-    return std::nullopt;
-}
-
 SharedResult<JSONValue> modelJSON(const QuirewellDocumentModel& model)
 {
-    JsonWriter writer(JsonFormat::canonical());
-    model.write(writer);
-    auto bytes = writer.finish();
-    if (!bytes)
-        return std::unexpected(SharedModelError(bytes.error()));
-    auto value = JsonReader::read(*bytes);
-    if (!value)
-        return std::unexpected(SharedModelError(value.error()));
-    return *value;
+    return SharedAutomergeValues::canonicalJSON(model);
 }
 
 SharedResult<void> putValue(AutomergeDocument& doc, const AutomergeObjectId& map, const QString& key, const JSONValue& value,
