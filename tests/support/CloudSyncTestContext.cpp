@@ -32,15 +32,21 @@ NativeCloudSyncContext CloudSyncTestContext::make(std::shared_ptr<NativeCloudScr
     context.versions = versions;
     context.copies = std::move(copies);
     context.analytics = &analytics;
-    context.key = [this]() -> std::optional<CloudLibraryDecryption::Key> {
-        if (locked)
+    // Like the coordinator, the callbacks hold this object weakly: an engine that outlives its test finds
+    // nobody signed in rather than a destroyed fixture.
+    const std::weak_ptr<void> alive = m_alive;
+    context.key = [this, alive]() -> std::optional<CloudLibraryDecryption::Key> {
+        if (alive.expired() || locked)
             return std::nullopt;
         return accountKey;
     };
-    context.token = [this] { return token; };
-    context.onRetryNeeded = [this] { ++retriesAsked; };
-    context.onOrphaned = [this](QuirewellDocumentModel model) -> QCoro::Task<bool> {
-        if (orphanWritesFail)
+    context.token = [this, alive]() -> std::optional<QString> { return alive.expired() ? std::nullopt : token; };
+    context.onRetryNeeded = [this, alive] {
+        if (!alive.expired())
+            ++retriesAsked;
+    };
+    context.onOrphaned = [this, alive](QuirewellDocumentModel model) -> QCoro::Task<bool> {
+        if (alive.expired() || orphanWritesFail)
             co_return false;
         const auto bytes = model.encoded({});
         if (!bytes)
@@ -54,13 +60,18 @@ NativeCloudSyncContext CloudSyncTestContext::make(std::shared_ptr<NativeCloudScr
         orphanedFiles.append(path);
         co_return true;
     };
-    context.onConflictedCopy = [this](QuirewellDocumentModel model) -> QCoro::Task<std::optional<QString>> {
+    context.onConflictedCopy = [this, alive](QuirewellDocumentModel model) -> QCoro::Task<std::optional<QString>> {
+        if (alive.expired())
+            co_return std::nullopt;
         model.meta.title += u" (conflicted copy)"_s;
         conflictedCopies.append(model);
         co_return model.meta.title;
     };
-    context.onMovedToShared = [this](QString documentId) { movedToShared.append(documentId); };
-    context.accountMigrating = [this] { return migrating; };
+    context.onMovedToShared = [this, alive](QString documentId) {
+        if (!alive.expired())
+            movedToShared.append(documentId);
+    };
+    context.accountMigrating = [this, alive] { return !alive.expired() && migrating; };
     return context;
 }
 

@@ -49,4 +49,7 @@ public:
     bool migrating = false;
     RecordingAnalytics analytics;
     std::shared_ptr<ScreenplayVersionStore> versions;
+
+private:
+    std::shared_ptr<int> m_alive = std::make_shared<int>();
 };
