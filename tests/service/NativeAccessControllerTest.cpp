@@ -174,10 +174,16 @@ TEST_F(AccessControllerTest, TwoSlowDownsStretchTheWaitAndADenialEndsTheAttempt)
                         .body = R"({"error":"slow_down"})"});
     access->connect();
     const QString code = waitForCode(*access);
+    // A poll is answered once the controller has scheduled the next one, not merely once the service has
+    // logged it: moving the clock any earlier would schedule the next poll from the later time.
+    const int scheduled = m_clock.pendingCount();
+    const auto answered = [&](int polls) {
+        return requests("POST", "/api/auth/device/token") == polls && m_clock.pendingCount() == scheduled;
+    };
     advance(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests("POST", "/api/auth/device/token") == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered(1); }));
     advance(8);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests("POST", "/api/auth/device/token") == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered(2); }));
     ASSERT_EQ(m_service.deny(code), 200);
 
     advance(12);
