@@ -6,14 +6,17 @@
 #include "recovery/RecoveryDocument.h"
 #include "support/TestPaths.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -297,6 +300,37 @@ TEST_F(CloudCopiesSection, WithoutRecoveryDataTheSheetSaysSoAndADamagedCopyShows
     EXPECT_TRUE(documents->untitled.isEmpty());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_FALSE(errors[0].isEmpty());
+}
+
+TEST_F(CloudCopiesSection, WithoutAPresenterADamagedCopyShowsAWarningThatOKCloses)
+{
+    NativeCloudCopy damaged = bob().copy(u"pilot"_s, u"Bob's Pilot"_s, 8, now.addDays(-1));
+    damaged.revision = 9; // no longer authenticates
+    {
+        NativeCloudCopyStore store(NativeCloudCopyStore::accountDirectory(temp.path(), u"bob"_s));
+        ASSERT_TRUE(store.write(damaged));
+    }
+    show();
+    model->setErrorPresenter({});
+    inKeyring = bob().key;
+
+    // The warning is modal: answer it from the event loop it runs.
+    QPointer<QMessageBox> shown;
+    bool wasVisible = false;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        wasVisible = shown->isVisible();
+        shown->grab().save(QwTest::artifactDir() + u"/cloud-copies-damaged-copy-warning.png"_s);
+        shown->button(QMessageBox::Ok)->click();
+    });
+    openButton(0)->click();
+
+    EXPECT_TRUE(wasVisible);
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(documents->untitled.isEmpty());
 }
 
 TEST_F(CloudCopiesSection, AnUntitledScriptIsNamedAfterTheCopyAlone)
