@@ -468,6 +468,23 @@ TEST_F(StrandedDraftsTest, AFailureBetweenTheStepsResumesAtTheVersions)
     EXPECT_EQ(engine.steps, 3);
 }
 
+TEST_F(StrandedDraftsTest, ACollisionSettledBeforeItsVersionsAreReadRecordsNone)
+{
+    AutomergeDocument doc = shared(threeLines);
+    QuirewellDocumentModel draft = script(threeLines);
+    draft.elements[1].setText(u"Two, mine"_qs);
+    StrandedTestEngine engine(doc);
+    // Without a base the rewrite is a conflict; another member writes the same text before it is read.
+    engine.between = [&] {
+        if (engine.steps == 1)
+            othersEdit(doc, threeLines, draft.elements);
+    };
+    EXPECT_EQ(taken(import(draft, std::nullopt, engine)), (NativeStrandedImport{false, 0, 0}));
+    EXPECT_EQ(engine.versionsSteps, 1);
+    EXPECT_EQ(markerValue(doc, u"strandedImport:"_qs + fingerprint(draft)), JSONValue(true));
+    EXPECT_TRUE(take(NativeSharedScriptModel::visibleElements(doc))[1].versions.isEmpty());
+}
+
 TEST_F(StrandedDraftsTest, AnUnchangedDraftOnlyMarksAndAnEmptyPendingListCompletes)
 {
     AutomergeDocument doc = shared(threeLines);

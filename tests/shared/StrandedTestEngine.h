@@ -7,6 +7,7 @@
 #include "shared/model/NativeStrandedDrafts.h"
 #include "shared/model/SharedAutomergeChange.h"
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -22,6 +23,8 @@ public:
     int steps = 0;
     int linesSteps = 0;
     int versionsSteps = 0;
+    // Runs after each step that landed: other work the engine takes in between.
+    std::function<void()> between;
     // Steps whose working copy also carried own changes made after the step's heads.
     int withOwnLaterChanges = 0;
 
@@ -57,6 +60,8 @@ public:
         });
         if (!made)
             co_return std::unexpected(made.error());
+        if (between)
+            between();
         co_return NativeStrandedResult<void>();
     }
 
