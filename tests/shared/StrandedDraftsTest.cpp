@@ -554,10 +554,23 @@ TEST_F(StrandedDraftsTest, PendingVersionsFollowTheIdsAndSkipWhatIsSettled)
     EXPECT_EQ(again[0].elementId, 2);
 }
 
-TEST_F(StrandedDraftsTest, VersionKeysAreSixteenHexDigits)
+TEST_F(StrandedDraftsTest, VersionsAreRecordedIntoTheShownLineAndClearAChoice)
 {
     EXPECT_EQ(NativeCollisions::versionKey(u""), u"cbf29ce484222325"_qs);
     EXPECT_EQ(NativeCollisions::versionKey(u"a"), u"af63dc4c8601ec8c"_qs);
+
+    // Two lines with id 2: the first hidden, the second shown and chosen before.
+    AutomergeDocument doc = shared({line(2, u"Old"_qs), line(2, u"New"_qs)});
+    const auto lines = take(NativeSharedScriptModel::elementLines(doc));
+    ASSERT_TRUE(doc.put(*lines[0], u"deletedAs"_qs, AutomergeScalar(u"Old"_qs)).has_value());
+    ASSERT_TRUE(doc.put(*lines[1], u"chosen"_qs, AutomergeScalar(u"{}"_qs)).has_value());
+    const NativeRewriteCollision collision{2, {{u"k1"_qs, u"New"_qs}, {u"k2"_qs, u"Newer"_qs}}};
+    ASSERT_TRUE(succeeded(NativeCollisions::record(doc, {collision, {7, {{u"k3"_qs, u"Nowhere"_qs}}}})));
+    EXPECT_FALSE(take(doc.get(*lines[1], u"chosen"_qs)).has_value());
+    EXPECT_FALSE(take(doc.get(*lines[0], u"versions"_qs)).has_value());
+    const auto shown = take(NativeSharedScriptModel::visibleElements(doc));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].versions, collision.versions);
 }
 
 // --- Whether anything of the draft is still missing ---
