@@ -364,6 +364,12 @@ TEST_F(StrandedDraftsTest, RewritesOnBothSidesBecomeConflictsAndOtherFieldsStill
     EXPECT_EQ(ids(noBase.after), (QList<qint64>{40, 1, 2, 3, 41}));
     EXPECT_EQ(noBase.added, 2);
     EXPECT_FALSE(noBase.fields.has_value());
+
+    // A repeated id: the draft names the first line; the second stays where it is, once.
+    AutomergeDocument repeated = shared({line(1, u"A"_qs), line(1, u"B"_qs)});
+    const NativeStrandedPlan kept = freshPlan(repeated, script({line(1, u"A"_qs), line(5, u"New"_qs)}), std::nullopt);
+    EXPECT_EQ(texts(kept.before), (QStringList{u"A"_qs, u"B"_qs}));
+    EXPECT_EQ(texts(kept.after), (QStringList{u"A"_qs, u"New"_qs, u"B"_qs}));
 }
 
 TEST_F(StrandedDraftsTest, ARewriteTheSharedScriptLeftAloneIsTaken)
