@@ -79,8 +79,11 @@ struct Span {
     qint64 end = 0;
 };
 
-// Where a line's inserted text stands now.
-SharedResult<Span> span(const AutomergeDocument& doc, const AutomergeObjectId& body, const NativeSharedUndoLine& line)
+// Where a line's inserted text stands now in `text`, the current content of `body`. The document keeps
+// a surrogate pair as one character, so a cursor made on its second unit stands on its first: the span
+// ends after the whole character there.
+SharedResult<Span> span(const AutomergeDocument& doc, const AutomergeObjectId& body, QStringView text,
+                        const NativeSharedUndoLine& line)
 {
     auto position = [&](const AutomergeCursor& cursor) { return lift(doc.cursorPosition(body, cursor)); };
     if (line.first.isNull() || line.last.isNull()) {
@@ -95,7 +98,9 @@ SharedResult<Span> span(const AutomergeDocument& doc, const AutomergeObjectId& b
     auto last = position(line.last);
     if (!last)
         return std::unexpected(last.error());
-    return Span{*first, *last + 1};
+    const bool pair = *last >= 0 && *last + 1 < text.size() && text.at(*last).isHighSurrogate()
+                      && text.at(*last + 1).isLowSurrogate();
+    return Span{*first, *last + (pair ? 2 : 1)};
 }
 
 } // namespace
@@ -171,7 +176,7 @@ SharedResult<NativeSharedUndoOutcome> undo(AutomergeDocument& doc, const QList<N
             skipped.insert(line.elementId);
             continue;
         }
-        auto where = span(doc, text->body, line);
+        auto where = span(doc, text->body, text->text, line);
         if (!where)
             return std::unexpected(where.error());
         if (where->start > where->end || where->end > text->text.size()
@@ -185,7 +190,10 @@ SharedResult<NativeSharedUndoOutcome> undo(AutomergeDocument& doc, const QList<N
         if (skipped.contains(line.elementId))
             continue;
         const AutomergeObjectId& body = found->value(line.elementId).body;
-        auto where = span(doc, body, line);
+        auto current = lift(doc.text(body));
+        if (!current)
+            return std::unexpected(current.error());
+        auto where = span(doc, body, *current, line);
         if (!where)
             return std::unexpected(where.error());
         if (where->end < where->start)
