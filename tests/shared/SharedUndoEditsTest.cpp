@@ -104,7 +104,14 @@ TEST_F(SharedUndoEditsTest, TextsReadTheFirstLineOfAnIdInAnyWholeNumberKind)
     EXPECT_EQ(found.keys(), (QList<qint64>{1, 2, 5}));
     EXPECT_EQ(found.value(2).text, u"Two as F64"_qs);
     EXPECT_EQ(found.value(5).text, u"Five unsigned"_qs);
-    EXPECT_TRUE(take(NativeSharedUndoEdits::texts(doc, {})).isEmpty());
+    EXPECT_TRUE(take(NativeSharedUndoEdits::texts(doc, QSet<qint64>{})).isEmpty());
+
+    // Looked for from a place in the shown list: the nearest line bearing the id, at or after it first.
+    const auto near = take(NativeSharedUndoEdits::textsNear(doc, {{1, 6}, {2, 2}, {5, 0}, {7, 0}}));
+    EXPECT_EQ(near.keys(), (QList<qint64>{1, 2, 5}));
+    EXPECT_EQ(near.value(1).text, u"One"_qs);
+    EXPECT_EQ(near.value(2).text, u"Two again"_qs);
+    EXPECT_EQ(near.value(5).text, u"Five unsigned"_qs);
 }
 
 TEST_F(SharedUndoEditsTest, UndoTakesBackOnlyOwnTextAfterOthersEdits)

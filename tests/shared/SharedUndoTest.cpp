@@ -261,6 +261,29 @@ TEST_F(SharedUndoTest, DeleteThenUndoRevivesTheLineInPlaceAndRedoDeletesIt)
     EXPECT_EQ(undo->undoStack().size(), 1);
 }
 
+TEST_F(SharedUndoTest, ADeletionMeetingAConcurrentEditStaysRestoredAndItsUndoDoesNothing)
+{
+    const QList<ScreenplayElement> lines{line(1, u"One"_qs), line(2, u"Two"_qs)};
+    AutomergeDocument doc = shared(lines, 'a');
+    AutomergeDocument other = take(AutomergeDocument::load(host, take(doc.save()), actor('b')));
+    TestBinding binding(doc);
+    auto undo = history(&binding);
+    binding.send({lines[0]}, *undo);
+    editElements(other, lines, {lines[0], line(2, u"Two, rewritten"_qs)});
+    ASSERT_TRUE(doc.merge(other).has_value());
+    binding.refresh();
+    const auto shown = take(NativeSharedScriptModel::visibleElements(doc));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].restored);
+
+    QCoro::waitFor(undo->undo());
+
+    EXPECT_EQ(shownTexts(doc), (QStringList{u"One"_qs, u"Two, rewritten"_qs}));
+    EXPECT_TRUE(undo->undoStack().isEmpty());
+    EXPECT_TRUE(undo->redoStack().isEmpty());
+    EXPECT_EQ(beeps, 0);
+}
+
 TEST_F(SharedUndoTest, AFailedUndoEditBeepsAndStillReversesTheStructure)
 {
     const QList<ScreenplayElement> lines{line(1, u"One"_qs), line(2, u"Two"_qs)};

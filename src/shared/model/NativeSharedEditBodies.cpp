@@ -18,7 +18,12 @@ SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const Q
                                              const QList<ScreenplayElement>& after,
                                              QList<NativeSharedUndoLine>* marks, Edit&& edit)
 {
-    auto was = NativeSharedUndoEdits::texts(working, retyped(before, after));
+    const QSet<qint64> ids = retyped(before, after);
+    QMap<qint64, qint64> near;
+    for (qsizetype i = 0; i < before.size() && near.size() < ids.size(); ++i)
+        if (ids.contains(before[i].id()) && !near.contains(before[i].id()))
+            near.insert(before[i].id(), i);
+    auto was = NativeSharedUndoEdits::textsNear(working, near);
     if (!was)
         return std::unexpected(was.error());
     auto result = edit();
