@@ -411,6 +411,40 @@ TEST_F(BeatBoardEditsTest, AConcurrentTitleEditIsKeptByTheRebase)
     EXPECT_EQ(titles(a), QStringList{u"hi hello there world"_qs});
 }
 
+TEST_F(BeatBoardEditsTest, ABoardEditShownFromUnknownHeadsIsWrittenAtTheCurrentOnes)
+{
+    const JSONObject beat = card(1, u"Beat"_qs);
+    AutomergeDocument doc = withCards({beat});
+    const AutomergeHeads older = take(doc.heads());
+    JSONObject moved = beat;
+    moved.insert(u"x"_qs, 10);
+    moved.insert(u"y"_qs, 20);
+    edit(doc, {beat}, {moved});
+    AutomergeDocument elsewhere = take(AutomergeDocument::load(host, take(doc.save()), actor('c')));
+    ASSERT_TRUE(elsewhere.put(AutomergeObjectId::root(), u"title"_qs, u"Elsewhere"_qs).has_value());
+    const AutomergeHeads unknown = take(elsewhere.heads());
+
+    EXPECT_EQ(take(NativeSharedEditBodies::boardHeads(doc, older)), older);
+    EXPECT_EQ(take(NativeSharedEditBodies::boardHeads(doc, unknown)), take(doc.heads()));
+    EXPECT_EQ(take(NativeSharedEditBodies::boardHeads(doc, std::nullopt)), take(doc.heads()));
+
+    // Written at the older heads, the title edit still lands beside the later move.
+    JSONObject titled = beat;
+    titled.insert(u"title"_qs, u"Beat two"_qs);
+    auto made = SharedAutomerge::change(doc, take(NativeSharedEditBodies::boardHeads(doc, older)), nullptr,
+                                        [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+        auto ids = NativeSharedEditBodies::board(working, {beat}, {titled}, false, fixedDraw);
+        if (!ids)
+            return std::unexpected(ids.error());
+        return {};
+    });
+    ASSERT_TRUE(made.has_value());
+    const QList<JSONObject> shown = take(Board::cards(doc));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].value(u"title"_qs), JSONValue(u"Beat two"_qs));
+    EXPECT_EQ(shown[0].value(u"x"_qs), JSONValue(10));
+}
+
 TEST_F(BeatBoardEditsTest, ABoardIsMadeForTheFirstCardAndMalformedEntriesAreSkipped)
 {
     AutomergeDocument doc = withCards({});

@@ -84,6 +84,27 @@ SharedResult<NativeSharedUndoOutcome> undo(AutomergeDocument& working, const QLi
     return NativeSharedUndoEdits::undo(working, lines);
 }
 
+SharedResult<AutomergeHeads> boardHeads(AutomergeDocument& live, const std::optional<AutomergeHeads>& at)
+{
+    if (at) {
+        bool held = true;
+        for (const AutomergeChangeHash& hash : *at) {
+            auto change = live.change(hash);
+            if (!change)
+                return std::unexpected(SharedModelError(change.error()));
+            held = held && change->has_value();
+            if (!held)
+                break;
+        }
+        if (held)
+            return *at;
+    }
+    auto heads = live.heads();
+    if (!heads)
+        return std::unexpected(SharedModelError(heads.error()));
+    return *heads;
+}
+
 SharedResult<QMap<QString, JSONValue>> board(AutomergeDocument& working, const JSONArray& before, const JSONArray& after,
                                              bool inUndo, const NativeRandomSource& random)
 {
