@@ -109,9 +109,18 @@ void QuirewellCloudSync::start()
 {
     NativeCloudSyncCoordinator& cloud = coordinator();
     cloud.start();
+    const QPointer<NativeCloudSyncCoordinator> held(&cloud);
+    // Shared windows stopped by a sign-out come back when their account signs in again, the one signed in
+    // now included.
+    NativeAccessController* access = &QuirewellAccount::shared().controller();
+    const auto signedIn = [held, access] {
+        if (held && access->signedInAccount())
+            held->sharedAccountSignedIn(access->signedInAccount()->userId);
+    };
+    connect(access, &NativeAccessController::signedInAccountChanged, this, signedIn);
+    signedIn();
     if (!qGuiApp)
         return;
-    const QPointer<NativeCloudSyncCoordinator> held(&cloud);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [held](QWindow* window) {
         if (held && window)
             held->windowBecameKey();
