@@ -365,3 +365,29 @@ TEST_F(CloudDocumentLibraryTest, unreadableCountCountsEveryContentButReadable)
     }
     EXPECT_EQ(library->unreadableCount(), 2); // unreadable under another key, and encVersion alone
 }
+
+TEST_F(CloudDocumentLibraryTest, aDisconnectDuringASharedSignOutDeletesTheTokenWhenItEnds)
+{
+    auto signOut = std::make_shared<QPromise<void>>();
+    signOut->start();
+    CloudDocumentLibraryServices withSignOut = services();
+    withSignOut.runningSharedSignOut = [signOut]() -> std::function<QCoro::Task<void>()> {
+        return [signOut]() -> QCoro::Task<void> {
+            QFuture<void> ended = signOut->future();
+            co_await ended;
+        };
+    };
+    library = std::make_unique<CloudDocumentLibrary>(withSignOut);
+    load();
+    credentials->refuseDeletes = true; // ignored here: the sign-out is already under way
+
+    library->disconnect();
+
+    EXPECT_EQ(library->state(), CloudLibraryState::disconnected());
+    EXPECT_TRUE(library->rows().isEmpty());
+    EXPECT_EQ(credentials->deletes, 0);
+    EXPECT_EQ(sharedSignOuts, 0); // the shared-with-you library is not told again
+    signOut->finish();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return credentials->deletes == 1; }, 10'000));
+    EXPECT_EQ(library->state(), CloudLibraryState::disconnected());
+}
