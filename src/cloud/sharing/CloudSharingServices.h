@@ -67,9 +67,9 @@ public:
 class CloudSharedSessions {
 public:
     virtual ~CloudSharedSessions() = default;
-    // The running session of the script for the user, opened once when none runs.
-    virtual QCoro::Task<std::expected<std::shared_ptr<CloudSharedSession>, NativeAnyError>> open(
-        NativeSharedLibraryRow row, QString userId) = 0;
+    // The running session of the script for the user, opened once when none runs; none when it could not
+    // be opened (the callers drop the reason).
+    virtual QCoro::Task<std::shared_ptr<CloudSharedSession>> open(NativeSharedLibraryRow row, QString userId) = 0;
     // Turns the document into the shared script's document; it then has a shared window. Never fails.
     virtual void becomeShared(ScreenplayDocument& document, std::shared_ptr<CloudSharedSession> session,
                               const NativeSharedLibraryRow& row, std::optional<CloudSharedEngine::Opened> opened) = 0;
