@@ -18,7 +18,7 @@
 #include "library/NativeCloudCopiesModel.h"
 #include "library/NativeCloudCopiesSection.h"
 #include "library/QuirewellBrandAssets.h"
-#include "document/NativeCloudSyncCoordinator.h"
+#include "document/NativeAutoSaveCoordinating.h"
 #include "document/ScreenplayDocumentController.h"
 #include "platform/Defaults.h"
 #include "recovery/AutosavePreferences.h"
@@ -73,7 +73,7 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
     windowServices.titlePageWindow = &TitlePageWindows::make;
     windowServices.scriptAssistSettings = &ScriptAssistSettingsView::make;
     windowServices.autoSaveSwitch = [](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
-        return new NativeAutoSaveSwitch(document, NativeCloudSyncCoordinator::shared(), parent);
+        return new NativeAutoSaveSwitch(document, NativeAutoSaveCoordinating::shared(), parent);
     };
     windowServices.scriptWindowShown = [this] {
         launchSession().setSuppressesAutomaticLibrary(true);

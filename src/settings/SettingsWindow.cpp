@@ -1,7 +1,7 @@
 #include "settings/SettingsWindow.h"
 
 #include "crypto/documents/screens/EncryptionSettingsSection.h"
-#include "document/NativeCloudSyncCoordinator.h"
+#include "document/NativeAutoSaveCoordinating.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "settings/NativeAccountSettingsPane.h"
 #include "settings/NativeAutoSaveSettingsSection.h"
@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 
 SettingsWindow::SettingsWindow(QWidget* parent)
-    : SettingsWindow(NativeCloudSyncPreferences::shared(), NativeCloudSyncCoordinator::shared(), parent)
+    : SettingsWindow(NativeCloudSyncPreferences::shared(), NativeAutoSaveCoordinating::shared(), parent)
 {
 }
 
-SettingsWindow::SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, NativeCloudSyncCoordinator& coordinator,
+SettingsWindow::SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, NativeAutoSaveCoordinating& coordinator,
                                QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_cloudPreferences(cloudPreferences)
@@ -25,7 +25,7 @@ SettingsWindow::SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, Nat
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->addStretch();
-    connect(&coordinator, &NativeCloudSyncCoordinator::availabilityChanged, this,
+    connect(&coordinator, &NativeAutoSaveCoordinating::availabilityChanged, this,
             &SettingsWindow::refreshCloudSection);
     refreshCloudSection();
 }

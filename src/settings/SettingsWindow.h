@@ -9,7 +9,7 @@ class EncryptionSettingsSection;
 class NativeAccessController;
 class NativeAccountSettingsPane;
 class NativeAutoSaveSettingsSection;
-class NativeCloudSyncCoordinator;
+class NativeAutoSaveCoordinating;
 class NativeCloudSyncPreferences;
 class NativeEncryptionController;
 
@@ -23,7 +23,7 @@ public:
 
     // Over the application's preferences and coordinator.
     explicit SettingsWindow(QWidget* parent = nullptr);
-    SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, NativeCloudSyncCoordinator& coordinator,
+    SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, NativeAutoSaveCoordinating& coordinator,
                    QWidget* parent = nullptr);
 
     // Present while a writer is signed in.
@@ -42,7 +42,7 @@ private:
     void refreshCloudSection();
 
     NativeCloudSyncPreferences& m_cloudPreferences;
-    QPointer<NativeCloudSyncCoordinator> m_coordinator;
+    QPointer<NativeAutoSaveCoordinating> m_coordinator;
     QPointer<NativeAutoSaveSettingsSection> m_cloudSection;
     QPointer<NativeAccountSettingsPane> m_accountPane;
     QPointer<EncryptionSettingsSection> m_encryptionSection;

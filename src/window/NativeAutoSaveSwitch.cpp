@@ -1,6 +1,6 @@
 #include "window/NativeAutoSaveSwitch.h"
 
-#include "document/NativeCloudSyncCoordinator.h"
+#include "document/NativeAutoSaveCoordinating.h"
 #include "document/ScreenplayDocument.h"
 #include "window/NativeSwitchToggle.h"
 
@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-NativeAutoSaveSwitch::NativeAutoSaveSwitch(ScreenplayDocument& document, NativeCloudSyncCoordinator& coordinator,
+NativeAutoSaveSwitch::NativeAutoSaveSwitch(ScreenplayDocument& document, NativeAutoSaveCoordinating& coordinator,
                                            QWidget* parent)
     : QWidget(parent)
     , m_document(&document)
@@ -31,7 +31,7 @@ NativeAutoSaveSwitch::NativeAutoSaveSwitch(ScreenplayDocument& document, NativeC
 
     connect(m_toggle, &NativeSwitchToggle::toggleRequested, this, &NativeAutoSaveSwitch::request);
     connect(&document, &ScreenplayDocument::changed, this, &NativeAutoSaveSwitch::refresh);
-    connect(&coordinator, &NativeCloudSyncCoordinator::availabilityChanged, this, &NativeAutoSaveSwitch::refresh);
+    connect(&coordinator, &NativeAutoSaveCoordinating::availabilityChanged, this, &NativeAutoSaveSwitch::refresh);
     refresh();
 }
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class NativeCloudSyncCoordinator;
+class NativeAutoSaveCoordinating;
 class NativeSwitchToggle;
 class QLabel;
 class ScreenplayDocument;
@@ -18,7 +18,7 @@ class NativeAutoSaveSwitch : public QWidget {
     Q_OBJECT
 
 public:
-    NativeAutoSaveSwitch(ScreenplayDocument& document, NativeCloudSyncCoordinator& coordinator,
+    NativeAutoSaveSwitch(ScreenplayDocument& document, NativeAutoSaveCoordinating& coordinator,
                          QWidget* parent = nullptr);
 
     const NativeAutoSaveSwitchState& state() const { return m_state; }
@@ -33,7 +33,7 @@ private:
     void request(bool on);
 
     QPointer<ScreenplayDocument> m_document;
-    QPointer<NativeCloudSyncCoordinator> m_coordinator;
+    QPointer<NativeAutoSaveCoordinating> m_coordinator;
     NativeAutoSaveSwitchState m_state;
     bool m_applied = false;
     QLabel* m_label = nullptr;

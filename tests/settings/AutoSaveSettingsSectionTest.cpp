@@ -1,6 +1,6 @@
 // The settings section that decides whether new scripts start in the cloud, and where the settings
 // window shows it.
-#include "document/NativeCloudSyncCoordinator.h"
+#include "document/NativeAutoSaveCoordinating.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "platform/Defaults.h"
 #include "settings/NativeAutoSaveSettingsSection.h"
@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class FakeCoordinator final : public NativeCloudSyncCoordinator {
+class FakeCoordinator final : public NativeAutoSaveCoordinating {
 public:
     NativeAutoSaveAvailability autoSaveAvailability(NativeScriptStorage) const override { return availability; }
     void turnOnAutoSave(ScreenplayDocument&) override {}

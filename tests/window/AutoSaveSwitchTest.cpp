@@ -2,7 +2,7 @@
 // it only asks the coordinator.
 #include "WindowTestDoubles.h"
 
-#include "document/NativeCloudSyncCoordinator.h"
+#include "document/NativeAutoSaveCoordinating.h"
 #include "document/ScreenplayDocument.h"
 #include "support/TestPaths.h"
 #include "window/NativeAutoSaveSwitch.h"
@@ -23,7 +23,7 @@ namespace {
 using Availability = NativeAutoSaveAvailability;
 
 // Answers as a test sets it; a move happens only when the test completes it, as after a confirmation.
-class FakeCoordinator final : public NativeCloudSyncCoordinator {
+class FakeCoordinator final : public NativeAutoSaveCoordinating {
 public:
     NativeAutoSaveAvailability autoSaveAvailability(NativeScriptStorage storage) const override
     {
@@ -146,7 +146,7 @@ TEST_F(AutoSaveSwitchTest, ADisabledSwitchAsksNothingAndSigningOutEmptiesIt)
 
 TEST_F(AutoSaveSwitchTest, TheApplicationsCoordinatorHidesAutoSaveUntilTheCloudArrives)
 {
-    NativeAutoSaveSwitch view(m_document, NativeCloudSyncCoordinator::shared());
+    NativeAutoSaveSwitch view(m_document, NativeAutoSaveCoordinating::shared());
     view.show();
 
     EXPECT_FALSE(view.state().shown);

@@ -7,7 +7,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "document/ScreenplayDocumentController.h"
 #include "support/TestPaths.h"
-#include "document/NativeCloudSyncCoordinator.h"
+#include "document/NativeAutoSaveCoordinating.h"
 #include "window/NativeAutoSaveSwitch.h"
 #include "window/NativeEditorPickers.h"
 #include "window/NativeSwitchToggle.h"
@@ -271,7 +271,7 @@ TEST_F(DocumentWindowChromeTest, ASharedScriptShowsItsStatusInPlaceOfAutoSave)
 TEST_F(DocumentWindowChromeTest, TheToolbarCarriesTheAutoSaveSwitch)
 {
     // Signed in, AutoSave available; a move waits for the writer's confirmation, which never comes here.
-    struct Coordinator final : NativeCloudSyncCoordinator {
+    struct Coordinator final : NativeAutoSaveCoordinating {
         NativeAutoSaveAvailability autoSaveAvailability(NativeScriptStorage) const override
         {
             return NativeAutoSaveAvailability::available();

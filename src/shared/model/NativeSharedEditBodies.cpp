@@ -1,5 +1,7 @@
 #include "shared/model/NativeSharedEditBodies.h"
 
+#include "shared/model/NativeBeatBoardEdits.h"
+
 namespace NativeSharedEditBodies {
 
 namespace {
@@ -8,6 +10,27 @@ void claimed(AutomergeDocument& working, const ClaimStep& claim)
     if (claim)
         claim(working);
 }
+
+// The element edit between reading the changed lines' texts and making their undo lines, so the marks
+// hold exactly what this edit did to them.
+template <typename Edit>
+SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const QList<ScreenplayElement>& before,
+                                             const QList<ScreenplayElement>& after,
+                                             QList<NativeSharedUndoLine>* marks, Edit&& edit)
+{
+    auto was = NativeSharedUndoEdits::texts(working, retyped(before, after));
+    if (!was)
+        return std::unexpected(was.error());
+    auto result = edit();
+    if (!result)
+        return result;
+    auto made = NativeSharedUndoEdits::marks(working, *was);
+    if (!made)
+        return std::unexpected(made.error());
+    if (marks)
+        *marks = std::move(*made);
+    return result;
+}
 } // namespace
 
 SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const NativeChangeAt& at,
@@ -15,26 +38,31 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
                                                const QList<ScreenplayElement>& after,
                                                const std::optional<NativeTextPlacement>& placement,
                                                const std::optional<QList<NativeVisibleElement>>& current, bool inUndo,
-                                               const NativeRandomSource& random, const ClaimStep& claim)
+                                               const NativeRandomSource& random, const ClaimStep& claim,
+                                               QList<NativeSharedUndoLine>* marks)
 {
     claimed(working, claim);
-    if (at.ownChangesAfter) {
-        // The anchor belongs to the change call and outlives this body: shared without owning it.
-        NativeTextPlacement placed{std::shared_ptr<AutomergeDocument>(std::shared_ptr<void>(), at.anchor),
-                                   placement ? placement->shadows : QMap<qint64, NativeTextShadow>()};
-        return NativeElementEdits::apply(working, before, after, std::nullopt, placed, inUndo, random);
-    }
-    return NativeElementEdits::apply(working, before, after, current, std::nullopt, inUndo, random);
+    return marked(working, before, after, marks, [&] {
+        if (at.ownChangesAfter) {
+            // The anchor belongs to the change call and outlives this body: shared without owning it.
+            NativeTextPlacement placed{std::shared_ptr<AutomergeDocument>(std::shared_ptr<void>(), at.anchor),
+                                       placement ? placement->shadows : QMap<qint64, NativeTextShadow>()};
+            return NativeElementEdits::apply(working, before, after, std::nullopt, placed, inUndo, random);
+        }
+        return NativeElementEdits::apply(working, before, after, current, std::nullopt, inUndo, random);
+    });
 }
 
 SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, const QList<ScreenplayElement>& before,
                                                    const QList<ScreenplayElement>& after,
                                                    const std::optional<NativeTextPlacement>& placement,
                                                    const std::optional<QList<NativeVisibleElement>>& current,
-                                                   bool inUndo, const NativeRandomSource& random, const ClaimStep& claim)
+                                                   bool inUndo, const NativeRandomSource& random, const ClaimStep& claim,
+                                                   QList<NativeSharedUndoLine>* marks)
 {
     claimed(working, claim);
-    return NativeElementEdits::apply(working, before, after, current, placement, inUndo, random);
+    return marked(working, before, after, marks,
+                  [&] { return NativeElementEdits::apply(working, before, after, current, placement, inUndo, random); });
 }
 
 SharedResult<void> fields(AutomergeDocument& working, const NativeDocumentFields& before, const NativeDocumentFields& after,
@@ -42,6 +70,46 @@ SharedResult<void> fields(AutomergeDocument& working, const NativeDocumentFields
 {
     claimed(working, claim);
     return NativeDocumentFieldEdits::apply(working, before, after);
+}
+
+SharedResult<NativeSharedUndoOutcome> undo(AutomergeDocument& working, const QList<NativeSharedUndoLine>& lines,
+                                           const ClaimStep& claim)
+{
+    claimed(working, claim);
+    return NativeSharedUndoEdits::undo(working, lines);
+}
+
+SharedResult<QMap<QString, JSONValue>> board(AutomergeDocument& working, const JSONArray& before, const JSONArray& after,
+                                             bool inUndo, const NativeRandomSource& random)
+{
+    return NativeBeatBoardEdits::apply(working, before, after, inUndo, random);
+}
+
+SharedResult<void> acknowledgeRestoredCard(AutomergeDocument& working, const QString& key)
+{
+    auto done = NativeBeatBoardEdits::acknowledgeRestored(working, key);
+    if (!done)
+        return std::unexpected(done.error());
+    return {};
+}
+
+QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after)
+{
+    QHash<qint64, const ScreenplayElement*> earlier;
+    for (const ScreenplayElement& element : before)
+        earlier.insert(element.id(), &element);
+    QSet<qint64> ids;
+    for (const ScreenplayElement& element : after) {
+        // A repeated id in either list: its last holder counts, as a map built from the list would.
+        auto it = earlier.constFind(element.id());
+        if (it == earlier.cend())
+            continue;
+        if (!sameUnits((*it)->text(), element.text()))
+            ids.insert(element.id());
+        else
+            ids.remove(element.id());
+    }
+    return ids;
 }
 
 } // namespace NativeSharedEditBodies

@@ -3,14 +3,16 @@
 #include "automerge/AutomergeDocument.h"
 #include "shared/model/NativeDocumentFields.h"
 #include "shared/model/NativeElementEdits.h"
+#include "shared/model/NativeSharedUndoEdits.h"
 #include "shared/model/SharedAutomergeChange.h"
 #include "shared/model/SharedModelError.h"
 
 #include <functional>
 #include <optional>
 
-// What the engine's edit call runs inside SharedAutomerge::change for the element and field kinds of
-// shared edits, on the working copy.
+// What the engine's edit call runs inside SharedAutomerge::change for each kind of shared edit, on the
+// working copy. The element bodies also give the undo lines of the lines whose text they changed
+// (`marks`, when asked for).
 namespace NativeSharedEditBodies {
 
 // Records that the live document's actor belongs to the signed-in user; its errors are dropped. Empty
@@ -25,7 +27,8 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
                                                const QList<ScreenplayElement>& after,
                                                const std::optional<NativeTextPlacement>& placement,
                                                const std::optional<QList<NativeVisibleElement>>& current, bool inUndo,
-                                               const NativeRandomSource& random, const ClaimStep& claim = {});
+                                               const NativeRandomSource& random, const ClaimStep& claim = {},
+                                               QList<NativeSharedUndoLine>* marks = nullptr);
 
 // An element edit at the current heads with the placement or shown lines exactly as the engine built them.
 SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, const QList<ScreenplayElement>& before,
@@ -33,9 +36,24 @@ SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, c
                                                    const std::optional<NativeTextPlacement>& placement,
                                                    const std::optional<QList<NativeVisibleElement>>& current,
                                                    bool inUndo, const NativeRandomSource& random,
-                                                   const ClaimStep& claim = {});
+                                                   const ClaimStep& claim = {},
+                                                   QList<NativeSharedUndoLine>* marks = nullptr);
 
 SharedResult<void> fields(AutomergeDocument& working, const NativeDocumentFields& before,
                           const NativeDocumentFields& after, const ClaimStep& claim = {});
+
+// Takes back undo lines: the redo lines and the number of elements skipped.
+SharedResult<NativeSharedUndoOutcome> undo(AutomergeDocument& working, const QList<NativeSharedUndoLine>& lines,
+                                           const ClaimStep& claim = {});
+
+// A change of the beat board, with no claim: the new ids of added cards, under their keys in `after`.
+SharedResult<QMap<QString, JSONValue>> board(AutomergeDocument& working, const JSONArray& before, const JSONArray& after,
+                                             bool inUndo, const NativeRandomSource& random);
+
+// Drops a restored card's mark, with no claim; whether it did is not needed.
+SharedResult<void> acknowledgeRestoredCard(AutomergeDocument& working, const QString& key);
+
+// The ids of elements in both lists whose text differs.
+QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after);
 
 } // namespace NativeSharedEditBodies

@@ -8,9 +8,9 @@
 class ScreenplayDocument;
 
 // What the script windows and the menus ask of the cloud sync coordinator about AutoSave. The cloud
-// area implements it; until then the application's coordinator is the signed-out one, which hides
-// AutoSave everywhere and moves nothing. Main thread only.
-class NativeCloudSyncCoordinator : public QObject {
+// area's coordinator implements it and the application installs it; until then the signed-out one
+// answers, which hides AutoSave everywhere and moves nothing. Main thread only.
+class NativeAutoSaveCoordinating : public QObject {
     Q_OBJECT
 
 public:
@@ -25,8 +25,10 @@ public:
     // Moves a cloud script to a file on this computer, once the writer confirms; nothing for any other.
     virtual void turnOffAutoSave(ScreenplayDocument& document) = 0;
 
-    // The application's coordinator.
-    static NativeCloudSyncCoordinator& shared();
+    // The application's coordinator: the installed one, else the signed-out one.
+    static NativeAutoSaveCoordinating& shared();
+    // Installs the application's coordinator (none: the signed-out one again). It must outlive its use.
+    static void install(NativeAutoSaveCoordinating* coordinator);
 
 Q_SIGNALS:
     // The availability may have changed (sign-in, sign-out, the account key unlocked or locked).

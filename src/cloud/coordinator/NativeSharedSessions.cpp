@@ -1,0 +1,20 @@
+#include "cloud/coordinator/NativeSharedSessions.h"
+
+#include "service/NativeSharedSyncError.h"
+
+QCoro::Task<std::expected<std::shared_ptr<NativeSharedSession>, NativeAnyError>>
+NativeSharedEngines::open(const NativeSharedLibraryRow&, const QString&)
+{
+    co_return std::unexpected(NativeAnyError(NativeSharedSyncError::collaborationOff()));
+}
+
+std::shared_ptr<NativeSharedSession> NativeSharedEngines::session(const ScreenplayDocument&) const
+{
+    return {};
+}
+
+bool NativeSharedEngines::bind(ScreenplayDocument&, const std::shared_ptr<NativeSharedSession>&,
+                               const NativeSharedLibraryRow&)
+{
+    return false;
+}

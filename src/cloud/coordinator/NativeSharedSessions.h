@@ -1,0 +1,65 @@
+#pragma once
+
+#include "service/NativeAnyError.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <compare>
+#include <expected>
+#include <memory>
+#include <optional>
+
+class ScreenplayDocument;
+struct NativeSharedLibraryRow;
+
+// What the coordinator needs of shared scripts, whose sessions live in a later subsystem. Every member
+// has a do-nothing default, so the coordinator runs without them; the shared-session area overrides.
+// Main thread only.
+
+// Why a shared session stopped talking to the service.
+enum class NativeSharedStop { none, signedOut, sessionEnded, removed, collaborationOff };
+
+// One open shared script's session.
+class NativeSharedSession {
+public:
+    virtual ~NativeSharedSession() = default;
+
+    virtual QString documentId() const = 0;
+    virtual QString userId() const = 0;
+    virtual bool isClosed() const { return false; }
+    virtual NativeSharedStop stopped() const { return NativeSharedStop::none; }
+    // A window's binding stopped by a sign-out opens again.
+    virtual void reopen() {}
+    // A session that ended starts again.
+    virtual void resume() {}
+    // Collaboration came back on: a session stopped for it starts its network again.
+    virtual void restartAfterCollaborationOff() {}
+    // The library changed: members, key wraps and a pull that waits for a key.
+    virtual void libraryChanged() {}
+};
+
+// The registry of open shared sessions.
+class NativeSharedEngines {
+public:
+    // One session per user and script.
+    struct Key {
+        QString userId;
+        QString documentId;
+
+        friend auto operator<=>(const Key&, const Key&) = default;
+    };
+
+    virtual ~NativeSharedEngines() = default;
+
+    // The signed-in account's user id for shared scripts.
+    virtual std::optional<QString> signedInUser() const { return std::nullopt; }
+    // Opens or finds the session of `row` for `userId`.
+    virtual QCoro::Task<std::expected<std::shared_ptr<NativeSharedSession>, NativeAnyError>>
+    open(const NativeSharedLibraryRow& row, const QString& userId);
+    // The session a document's shared window is bound to; none for every other document.
+    virtual std::shared_ptr<NativeSharedSession> session(const ScreenplayDocument& document) const;
+    // Binds a new document to `session` as its shared window; false when it could not.
+    virtual bool bind(ScreenplayDocument& document, const std::shared_ptr<NativeSharedSession>& session,
+                      const NativeSharedLibraryRow& row);
+};

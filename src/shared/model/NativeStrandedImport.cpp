@@ -1,0 +1,177 @@
+#include "shared/model/NativeStrandedDrafts.h"
+
+#include "shared/model/NativeElementEdits.h"
+#include "shared/model/NativeSharedDocumentEngine.h"
+#include "shared/model/NativeSharedScriptModel.h"
+#include "shared/model/SharedText.h"
+
+#include <QRandomGenerator>
+
+#include <memory>
+
+namespace NativeStrandedDrafts {
+
+namespace {
+
+NativeStrandedResult<void> lifted(SharedResult<void> done)
+{
+    if (!done)
+        return std::unexpected(NativeStrandedFailure(std::move(done.error())));
+    return {};
+}
+
+bool sameElements(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i]))
+            return false;
+    return true;
+}
+
+NativeStrandedResult<void> putMarker(AutomergeDocument& doc, const QString& marker, const QList<qint64>& pending)
+{
+    const AutomergeObjectId root = AutomergeObjectId::root();
+    if (pending.isEmpty()) {
+        const AutomergeScalar done = NativeSharedScriptModel::scalar(JSONValue(true), false);
+        auto put = doc.put(root, marker, done);
+        if (!put)
+            return std::unexpected(NativeStrandedFailure(SharedModelError(put.error())));
+        return {};
+    }
+    auto map = doc.putObject(root, marker, AutomergeObjectType::Map);
+    if (!map)
+        return std::unexpected(NativeStrandedFailure(SharedModelError(map.error())));
+    JSONArray ids;
+    for (const qint64 id : pending)
+        ids.append(JSONValue(double(id)));
+    return lifted(NativeSharedScriptModel::fill(doc, *map, JSONObject{{QStringLiteral("pending"), ids}}, {}));
+}
+
+NativeStrandedResult<void> applyLines(const NativeStrandedLinesStep& step, AutomergeDocument& doc, const NativeChangeAt& context)
+{
+    if (step.fields)
+        if (auto written = lifted(NativeDocumentFieldEdits::apply(doc, step.fields->before, step.fields->after)); !written)
+            return written;
+    if (!sameElements(step.before, step.after)) {
+        std::optional<NativeTextPlacement> placement;
+        if (context.ownChangesAfter)
+            // The anchor belongs to the change call and outlives this body: shared without owning it.
+            placement = NativeTextPlacement{std::shared_ptr<AutomergeDocument>(std::shared_ptr<void>(), context.anchor), {}};
+        const NativeRandomSource random = [] { return QRandomGenerator::system()->generate64(); };
+        auto edited = NativeElementEdits::apply(doc, step.before, step.after, std::nullopt, placement, false, random);
+        if (!edited)
+            return std::unexpected(NativeStrandedFailure(std::move(edited.error())));
+    }
+    return putMarker(doc, step.marker, step.pending);
+}
+
+NativeStrandedResult<void> applyVersions(const NativeStrandedVersionsStep& step, AutomergeDocument& doc)
+{
+    if (auto recorded = lifted(NativeCollisions::record(doc, step.collisions)); !recorded)
+        return recorded;
+    return putMarker(doc, step.marker, {});
+}
+
+// Reads through the engine: its refusal, or the body's own result.
+template <typename T, typename Body>
+QCoro::Task<NativeStrandedResult<T>> readThrough(NativeSharedDocumentEngine& engine, Body body)
+{
+    std::optional<NativeStrandedResult<T>> answer;
+    auto read = co_await engine.reading([&](AutomergeDocument& doc) { answer = body(doc); });
+    if (!read)
+        co_return std::unexpected(NativeStrandedFailure(read.error()));
+    if (!answer)
+        co_return std::unexpected(NativeStrandedFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
+    co_return std::move(*answer);
+}
+
+} // namespace
+
+NativeStrandedResult<void> apply(const NativeStrandedStep& step, AutomergeDocument& doc, const NativeChangeAt& context)
+{
+    if (const auto* lines = std::get_if<NativeStrandedLinesStep>(&step))
+        return applyLines(*lines, doc, context);
+    return applyVersions(std::get<NativeStrandedVersionsStep>(step), doc);
+}
+
+NativeStrandedResult<QList<NativeRewriteCollision>> pendingVersions(const AutomergeDocument& doc,
+                                                                    const QuirewellDocumentModel& draft,
+                                                                    const QList<qint64>& ids)
+{
+    auto visible = NativeSharedScriptModel::visibleElements(doc);
+    if (!visible)
+        return std::unexpected(NativeStrandedFailure(std::move(visible.error())));
+    QHash<qint64, NativeVisibleElement> shown;
+    for (const NativeVisibleElement& line : *visible)
+        if (!shown.contains(line.element.id()))
+            shown.insert(line.element.id(), line);
+    const QHash<qint64, ScreenplayElement> mine = firstById(draft.elements);
+
+    QList<NativeRewriteCollision> collisions;
+    for (const qint64 id : ids) {
+        const auto theirs = shown.constFind(id);
+        const auto ours = mine.constFind(id);
+        if (theirs == shown.cend() || ours == mine.cend())
+            continue;
+        const QString& shownText = theirs->element.text();
+        const QString& draftText = ours->text();
+        if (sameUnits(shownText, draftText))
+            continue;
+        const QList<NativeVersion> versions{{NativeCollisions::versionKey(shownText), shownText},
+                                            {NativeCollisions::versionKey(draftText), draftText}};
+        QSet<QString> recorded;
+        for (const NativeVersion& version : theirs->versions)
+            recorded.insert(version.key);
+        if (recorded.contains(versions[0].key) && recorded.contains(versions[1].key))
+            continue;
+        collisions.append({id, versions});
+    }
+    return collisions;
+}
+
+QCoro::Task<NativeStrandedResult<NativeStrandedImport>> importDraft(QuirewellDocumentModel draft,
+                                                                    std::optional<QuirewellDocumentModel> base,
+                                                                    NativeSharedDocumentEngine& engine)
+{
+    auto planned = co_await readThrough<NativeStrandedPlanned>(engine, [&](AutomergeDocument& doc) { return plan(doc, draft, base); });
+    if (!planned)
+        co_return std::unexpected(std::move(planned.error()));
+
+    if (const auto* recorded = planned->recordedValue()) {
+        if (!recorded->pending)
+            co_return NativeStrandedImport{};
+        // An earlier import wrote the lines but not all their versions.
+        const QList<qint64> ids = *recorded->pending;
+        const QString marker = markerPrefix.toString() + fingerprint(draft);
+        auto collisions = co_await readThrough<QList<NativeRewriteCollision>>(
+            engine, [&](AutomergeDocument& doc) { return pendingVersions(doc, draft, ids); });
+        if (!collisions)
+            co_return std::unexpected(std::move(collisions.error()));
+        const qint64 count = collisions->size();
+        if (auto done = co_await engine.strandedImport(NativeStrandedVersionsStep{marker, std::move(*collisions)}); !done)
+            co_return std::unexpected(std::move(done.error()));
+        co_return NativeStrandedImport{count > 0, count, 0};
+    }
+
+    const NativeStrandedPlan fresh = *planned->plan();
+    if (auto done = co_await engine.strandedImport(
+            NativeStrandedLinesStep{fresh.before, fresh.after, fresh.fields, fresh.marker, fresh.conflicts, fresh.root});
+        !done)
+        co_return std::unexpected(std::move(done.error()));
+    qint64 count = 0;
+    if (!fresh.conflicts.isEmpty()) {
+        // Read after the lines are in: what a collided line shows now, merged, is its first version.
+        auto collisions = co_await readThrough<QList<NativeRewriteCollision>>(
+            engine, [&](AutomergeDocument& doc) { return pendingVersions(doc, draft, fresh.conflicts); });
+        if (!collisions)
+            co_return std::unexpected(std::move(collisions.error()));
+        count = collisions->size();
+        if (auto done = co_await engine.strandedImport(NativeStrandedVersionsStep{fresh.marker, std::move(*collisions)}); !done)
+            co_return std::unexpected(std::move(done.error()));
+    }
+    co_return NativeStrandedImport{fresh.changesLines || fresh.fields.has_value() || count > 0, count, fresh.added};
+}
+
+} // namespace NativeStrandedDrafts
