@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/coordinator/NativeSharedSessions.h"
 #include "cloud/sharing/NativeShareEnvironment.h"
 #include "cloud/sharing/NativeShareOutcome.h"
 #include "document/NativeSharedAccess.h"
@@ -48,22 +49,20 @@ public:
     virtual QCoro::Task<Health> health() = 0;
 };
 
-// One open shared script.
-class CloudSharedSession {
+// One open shared script, with what the take-in and the follow read of it.
+class CloudSharedSession : public NativeSharedSession {
 public:
     struct State {
         NativeSharedAccess access = NativeSharedAccess::Read;
         NativeSharedRole role = NativeSharedRole::editor;
     };
 
-    virtual ~CloudSharedSession() = default;
-    virtual QString documentId() const = 0;
-    virtual QString userId() const = 0;
     virtual State state() const = 0;
     virtual std::shared_ptr<CloudSharedEngine> engine() const = 0;
 };
 
-// The registry of open shared sessions, and the binding of a document window to one.
+// The registry of open shared sessions, and the binding of a document window to one. The application's
+// registry answers both this and the coordinator's NativeSharedEngines.
 class CloudSharedSessions {
 public:
     virtual ~CloudSharedSessions() = default;
@@ -74,7 +73,7 @@ public:
     virtual void becomeShared(ScreenplayDocument& document, std::shared_ptr<CloudSharedSession> session,
                               const NativeSharedLibraryRow& row, std::optional<CloudSharedEngine::Opened> opened) = 0;
     // The session of a document's shared window, or none.
-    virtual std::shared_ptr<CloudSharedSession> session(const ScreenplayDocument& document) const = 0;
+    virtual std::shared_ptr<CloudSharedSession> sessionOf(const ScreenplayDocument& document) const = 0;
 };
 
 // What the stranded-draft import wrote.
@@ -121,4 +120,13 @@ public:
 
     virtual ~CloudFirstShare() = default;
     virtual QCoro::Task<NativeFirstShareResult> share(Request request) = 0;
+};
+
+// What the application hands the coordinator's share operations. Each part may be missing: then a share
+// cannot start ("can't be reached"), a follow waits and stranded saves stay where they are.
+struct CloudSharingServices {
+    NativeShareEnvironment environment;
+    std::shared_ptr<CloudSharedSessions> sessions;
+    std::shared_ptr<CloudStrandedDrafts> drafts;
+    std::shared_ptr<CloudFirstShare> firstShare;
 };

@@ -42,4 +42,9 @@ QString NativeCloudSharing::takenIn()
     return QStringLiteral("Changes from before this script was shared are in it now.");
 }
 
-NativeCloudSharing::NativeCloudSharing(CloudSharingHost& host, QObject* parent) : QObject(parent), m_host(host) {}
+NativeCloudSharing::NativeCloudSharing(std::shared_ptr<CloudSharingHost> host, QObject* parent)
+    : QObject(parent), m_host(std::move(host))
+{
+}
+
+NativeCloudSharing::~NativeCloudSharing() = default;

@@ -43,10 +43,8 @@ public:
     virtual void updateLive() = 0;
     virtual bool collaborationEnabled() const = 0;
     virtual NativeAnalytics* analytics() const = 0;
-    virtual const NativeShareEnvironment& shareEnvironment() const = 0;
-    virtual CloudSharedSessions& sharedEngines() = 0;
-    virtual CloudStrandedDrafts& strandedDrafts() = 0;
-    virtual CloudFirstShare& firstShare() = 0;
+    // The application's share services; parts may be missing.
+    virtual const CloudSharingServices& services() const = 0;
 
     // The open private cloud script with that model id.
     virtual ScreenplayDocument* openDocument(const QString& documentId) = 0;
@@ -86,7 +84,10 @@ public:
     static QString bothVersions();
     static QString takenIn();
 
-    explicit NativeCloudSharing(CloudSharingHost& host, QObject* parent = nullptr);
+    explicit NativeCloudSharing(std::shared_ptr<CloudSharingHost> host, QObject* parent = nullptr);
+    ~NativeCloudSharing() override;
+
+    const std::shared_ptr<CloudSharingHost>& host() const { return m_host; }
 
     // ---- First share
     // The Share button: checks, then one run; the outcome shows in the document's shareProgress.
@@ -109,6 +110,10 @@ public:
 Q_SIGNALS:
     // A let-go task ended.
     void strandedLetGoEnded();
+    // The cloud library lost or gained a script.
+    void cloudLibraryNeedsRefresh();
+    // The first-share operation gave the private script a new id.
+    void documentReidentified(const QString& documentId);
 
 private:
     struct LetGo;
@@ -123,7 +128,8 @@ private:
                                             NativeShareEnvironment::IdentityKeyPair identity);
     ScreenplayDocument* followFailed(ScreenplayDocument& document);
     static void retire(ScreenplayDocument& document);
+    void postLibraryRefresh();
 
-    CloudSharingHost& m_host;
+    std::shared_ptr<CloudSharingHost> m_host;
     std::shared_ptr<LetGo> m_lastLetGo;
 };

@@ -29,7 +29,7 @@ void NativeCloudSharing::scriptMovedToShared(const QString& documentId)
 QCoro::Task<ScreenplayDocument*> NativeCloudSharing::followToShared(QString documentId,
                                                                     std::optional<NativeSharedLibraryRow> row)
 {
-    const QPointer<ScreenplayDocument> document = m_host.openDocument(documentId);
+    const QPointer<ScreenplayDocument> document = m_host->openDocument(documentId);
     if (!document || document->sharedWindow())
         co_return nullptr;
     QSet<QString>& running = NativeSharedFollows::running();
@@ -48,7 +48,7 @@ QCoro::Task<ScreenplayDocument*> NativeCloudSharing::followToShared(QString docu
     auto sealing = NativeSharingSteps::sealAndFlush(document);
     co_await sealing;
 
-    const NativeShareEnvironment env = m_host.shareEnvironment();
+    const NativeShareEnvironment env = m_host->services().environment;
     const std::optional<NativeShareEnvironment::Account> account = env.account ? env.account() : std::nullopt;
     if (!account || !document)
         co_return end(nullptr);
@@ -70,9 +70,9 @@ QCoro::Task<ScreenplayDocument*> NativeCloudSharing::followToShared(QString docu
         }
     }
 
-    CloudSharedSessions& engines = m_host.sharedEngines();
-    const QPointer<ScreenplayDocument> found = m_host.openSharedDocument(documentId, account->userId);
-    const std::shared_ptr<CloudSharedSession> foundSession = found ? engines.session(*found) : nullptr;
+    const std::shared_ptr<CloudSharedSessions> engines = m_host->services().sessions;
+    const QPointer<ScreenplayDocument> found = m_host->openSharedDocument(documentId, account->userId);
+    const std::shared_ptr<CloudSharedSession> foundSession = found && engines ? engines->sessionOf(*found) : nullptr;
     if (found && foundSession) {
         auto flushing = NativeSharingSteps::sealAndFlush(document);
         co_await flushing;
@@ -85,12 +85,15 @@ QCoro::Task<ScreenplayDocument*> NativeCloudSharing::followToShared(QString docu
             document->close();
         }
         if (found)
-            m_host.bringSharedForward(*found);
+            m_host->bringSharedForward(*found);
         co_return end(found);
     }
 
-    auto opening = engines.open(*row, account->userId);
-    const std::shared_ptr<CloudSharedSession> session = co_await opening;
+    std::shared_ptr<CloudSharedSession> session;
+    if (engines) {
+        auto opening = engines->open(*row, account->userId);
+        session = co_await opening;
+    }
     if (!document)
         co_return end(nullptr);
     if (!session) {
@@ -105,7 +108,7 @@ QCoro::Task<ScreenplayDocument*> NativeCloudSharing::followToShared(QString docu
     co_await flushing;
     auto takingIn = takeInStranded(session);
     const std::optional<QString> notice = co_await takingIn;
-    NativeSharingSteps::sendOpened(m_host.analytics(), *session);
+    NativeSharingSteps::sendOpened(m_host->analytics(), *session);
     std::optional<CloudSharedEngine::Opened> opened;
     if (const std::shared_ptr<CloudSharedEngine> engine = session->engine()) {
         auto asking = engine->opened();
@@ -117,11 +120,11 @@ QCoro::Task<ScreenplayDocument*> NativeCloudSharing::followToShared(QString docu
         co_return end(nullptr);
 
     retire(*document);
-    engines.becomeShared(*document, session, *row, std::move(opened));
+    engines->becomeShared(*document, session, *row, std::move(opened));
     NativeSharingSteps::observeWindow(*document);
     if (notice)
         document->setStorageNotice(notice);
-    m_host.updateLive();
+    m_host->updateLive();
     co_return end(document);
 }
 

@@ -21,7 +21,7 @@ QCoro::Task<void> NativeCloudSharing::share(QPointer<ScreenplayDocument> documen
     const auto& progress = document->shareProgress();
     if (progress && progress->kind == NativeShareProgress::Kind::Sharing)
         co_return;
-    if (document->sharedWindow() || !m_host.collaborationEnabled())
+    if (document->sharedWindow() || !m_host->collaborationEnabled())
         co_return;
     if (document->storage() == NativeScriptStorage::Cloud && !NativeSharingSteps::savedAtService(*document)) {
         document->setShareProgress(NativeShareProgress::withMessage(Texts::notSavedYet));
@@ -38,7 +38,7 @@ QCoro::Task<void> NativeCloudSharing::share(QPointer<ScreenplayDocument> documen
     } else if (const auto* message = outcome.asMessage()) {
         document->setShareProgress(NativeShareProgress::withMessage(message->text, message->action));
     } else if (std::holds_alternative<Outcome::Reload>(outcome.value)) {
-        NativeCloudNotifications::shared().postCloudLibraryNeedsRefresh();
+        postLibraryRefresh();
         document->setShareProgress(NativeShareProgress::withMessage(Texts::changedElsewhere));
     } else {
         document->setShareProgress(NativeShareProgress::withMessage(Texts::couldNotShare));
@@ -47,7 +47,7 @@ QCoro::Task<void> NativeCloudSharing::share(QPointer<ScreenplayDocument> documen
 
 QCoro::Task<NativeShareOutcome> NativeCloudSharing::shareNow(QPointer<ScreenplayDocument> document)
 {
-    const NativeShareEnvironment env = m_host.shareEnvironment();
+    const NativeShareEnvironment env = m_host->services().environment;
     const std::optional<NativeShareEnvironment::Account> account = env.account ? env.account() : std::nullopt;
     if (!account)
         co_return Outcome::message(Texts::unreachable);
@@ -56,7 +56,7 @@ QCoro::Task<NativeShareOutcome> NativeCloudSharing::shareNow(QPointer<Screenplay
         co_return Outcome::message(Texts::turnOnEncryption, NativeShareProgress::Action::encryption);
 
     if (document && document->storage() == NativeScriptStorage::ThisMac) {
-        auto moving = m_host.moveToCloud(*document);
+        auto moving = m_host->moveToCloud(*document);
         const std::expected<void, NativeAnyError> moved = co_await moving;
         if (!moved || !document || document->storage() != NativeScriptStorage::Cloud)
             co_return Outcome::message(Texts::couldNotShare);
@@ -132,17 +132,23 @@ QCoro::Task<NativeShareOutcome> NativeCloudSharing::attempt(QPointer<ScreenplayD
         };
         request.createKey = env.createKey;
 
-        auto sharing = m_host.firstShare().share(std::move(request));
-        const NativeFirstShareResult result = co_await sharing;
-        if (result.documentId())
+        const std::shared_ptr<CloudFirstShare> firstShare = m_host->services().firstShare;
+        NativeFirstShareResult result{NativeFirstShareResult::Unavailable{}};
+        if (firstShare) {
+            auto sharing = firstShare->share(std::move(request));
+            result = co_await sharing;
+        }
+        if (const std::optional<QString> renamed = result.documentId()) {
             NativeCloudNotifications::shared().postCloudDocumentsReidentified();
+            Q_EMIT documentReidentified(*renamed);
+        }
 
         const Outcome outcome = NativeFirstShareOutcomes::outcome(result, retried);
         if (std::holds_alternative<Outcome::Shared>(outcome.value)) {
             const auto* shared = std::get_if<NativeFirstShareResult::Shared>(&result.value);
             if (!shared)
                 co_return outcome;
-            if (NativeAnalytics* analytics = m_host.analytics())
+            if (NativeAnalytics* analytics = m_host->analytics())
                 analytics->capture(QStringLiteral("share_first_completed"), {});
             auto becoming = becomeShared(document, shared->row, account.userId);
             const bool shown = co_await becoming;
@@ -178,7 +184,7 @@ QCoro::Task<NativeFirstShareFlush> NativeCloudSharing::flushForShare(QPointer<Sc
 {
     using Kind = NativeFirstShareFlush::Kind;
     const QPointer<NativeCloudScriptSync> sync = document ? NativeSharingSteps::syncOf(*document) : nullptr;
-    const std::optional<CloudSharingHost::Account> account = m_host.account();
+    const std::optional<CloudSharingHost::Account> account = m_host->account();
     if (!sync || !account)
         co_return NativeFirstShareFlush::of(Kind::unavailable);
     const QString id = document->model().id;
@@ -220,9 +226,11 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
 {
     if (!document)
         co_return false;
-    CloudSharedSessions& engines = m_host.sharedEngines();
-    const QPointer<ScreenplayDocument> found = m_host.openSharedDocument(row.id, userId);
-    const std::shared_ptr<CloudSharedSession> foundSession = found ? engines.session(*found) : nullptr;
+    const std::shared_ptr<CloudSharedSessions> engines = m_host->services().sessions;
+    if (!engines)
+        co_return false;
+    const QPointer<ScreenplayDocument> found = m_host->openSharedDocument(row.id, userId);
+    const std::shared_ptr<CloudSharedSession> foundSession = found ? engines->sessionOf(*found) : nullptr;
     if (found && foundSession) {
         // A window already shows the shared script: it takes over and this one closes.
         const QString formerId = document->model().id;
@@ -239,16 +247,16 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
         if (document)
             document->close();
         if (found)
-            m_host.bringSharedForward(*found);
-        NativeCloudNotifications::shared().postCloudLibraryNeedsRefresh();
+            m_host->bringSharedForward(*found);
+        postLibraryRefresh();
         co_return true;
     }
 
-    auto opening = engines.open(row, userId);
+    auto opening = engines->open(row, userId);
     const std::shared_ptr<CloudSharedSession> session = co_await opening;
     if (!session)
         co_return false;
-    NativeSharingSteps::sendOpened(m_host.analytics(), *session);
+    NativeSharingSteps::sendOpened(m_host->analytics(), *session);
     const std::shared_ptr<CloudSharedEngine> engine = session->engine();
     std::optional<CloudSharedEngine::Opened> opened;
     if (engine) {
@@ -264,10 +272,10 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
     retire(*document);
     forgetSharedPrivateScript(formerId);
     NativeShareSheetRequests::request(row.id);
-    engines.becomeShared(*document, session, row, std::move(opened));
+    engines->becomeShared(*document, session, row, std::move(opened));
     NativeSharingSteps::observeWindow(*document);
-    m_host.updateLive();
-    NativeCloudNotifications::shared().postCloudLibraryNeedsRefresh();
+    m_host->updateLive();
+    postLibraryRefresh();
     co_return true;
 }
 
@@ -277,4 +285,10 @@ void NativeCloudSharing::retire(ScreenplayDocument& document)
     document.setCloudSync(nullptr);
     document.setStorage(NativeScriptStorage::ThisMac);
     document.updateChangeCount(ScreenplayDocument::ChangeKind::Cleared);
+}
+
+void NativeCloudSharing::postLibraryRefresh()
+{
+    NativeCloudNotifications::shared().postCloudLibraryNeedsRefresh();
+    Q_EMIT cloudLibraryNeedsRefresh();
 }

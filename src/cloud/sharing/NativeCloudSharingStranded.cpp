@@ -21,14 +21,14 @@ QCoro::Task<std::optional<QString>> NativeCloudSharing::takeInStranded(std::shar
     if (!session)
         co_return std::nullopt;
     const QString id = session->documentId();
-    const std::optional<CloudSharingHost::Account> account = m_host.account();
+    const std::optional<CloudSharingHost::Account> account = m_host->account();
     if (!account)
         co_return std::nullopt;
     auto counting = NativeSharingSteps::queued(account->store, id);
     const qsizetype waiting = co_await counting;
     if (waiting == 0)
         co_return std::nullopt;
-    const std::shared_ptr<NativeCloudScriptSync> sync = m_host.sync(id);
+    const std::shared_ptr<NativeCloudScriptSync> sync = m_host->sync(id);
     if (!sync)
         co_return std::nullopt;
     QSet<QString>& running = NativeStrandedImports::running();
@@ -50,14 +50,18 @@ QCoro::Task<std::optional<QString>> NativeCloudSharing::takeInStranded(std::shar
     }
 
     const std::shared_ptr<CloudSharedEngine> shared = session->engine();
-    CloudStrandedDrafts& drafts = m_host.strandedDrafts();
-    auto importing = drafts.importDraft((*copy)->save, (*copy)->base, shared);
+    const std::shared_ptr<CloudStrandedDrafts> drafts = m_host->services().drafts;
+    if (!drafts) {
+        running.remove(id);
+        co_return keptUntilEditable();
+    }
+    auto importing = drafts->importDraft((*copy)->save, (*copy)->base, shared);
     const auto imported = co_await importing;
     if (!imported) {
         running.remove(id);
         co_return keptUntilEditable();
     }
-    auto checking = drafts.unimportedChanges(shared, (*copy)->save, (*copy)->base);
+    auto checking = drafts->unimportedChanges(shared, (*copy)->save, (*copy)->base);
     const auto missing = co_await checking;
     if (!missing || *missing) {
         running.remove(id);
@@ -110,17 +114,17 @@ QCoro::Task<void> NativeCloudSharing::lastStrandedLetGo()
 
 void NativeCloudSharing::forgetSharedPrivateScript(const QString& documentId)
 {
-    const std::optional<CloudSharingHost::Account> account = m_host.account();
+    const std::optional<CloudSharingHost::Account> account = m_host->account();
     if (!account || !account->store)
         return;
     // Saves still waiting never reached the service: the take-in deals with them first.
     if (!account->store->queued(documentId).isEmpty())
         return;
-    m_host.forgetSync(documentId);
+    m_host->forgetSync(documentId);
     account->store->removeQueued(documentId, std::numeric_limits<qint64>::max());
     account->store->removeRecord(documentId);
-    const std::optional<CloudSharingHost::Account> again = m_host.account();
+    const std::optional<CloudSharingHost::Account> again = m_host->account();
     if (again && again->copies)
         again->copies->remove(documentId);
-    m_host.refreshQueueDepth();
+    m_host->refreshQueueDepth();
 }
