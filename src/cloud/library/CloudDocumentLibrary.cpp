@@ -2,6 +2,7 @@
 
 #include "cloud/library/CloudLibraryOpenedRows.h"
 #include "cloud/library/NativeCloudLibraryAPI.h"
+#include "cloud/library/NativeCloudLibraryCalls.h"
 #include "cloud/library/NativeCloudLibraryDescription.h"
 #include "platform/Async.h"
 #include "service/NativeCloudAPIClient.h"
@@ -29,6 +30,10 @@ QPointer<CloudDocumentLibrary> CloudDocumentLibrary::s_latest;
 CloudDocumentLibrary::CloudDocumentLibrary(CloudDocumentLibraryServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
 {
+    if (!m_services.libraryAPI)
+        m_services.libraryAPI = std::make_shared<NativeCloudLibraryCalls>(NativeCloudAPIClient());
+    if (!m_services.credentials)
+        m_services.credentials = std::make_shared<NativeCloudCredentialStore>();
     s_latest = this;
 }
 

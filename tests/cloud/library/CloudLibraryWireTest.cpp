@@ -50,8 +50,9 @@ TEST(CloudLibraryWireTest, listingDecodesRecordsAndFolders)
     for (const Case& c : cases) {
         const auto listing = NativeCloudLibraryCalls::listing(c.body);
         EXPECT_EQ(listing.has_value(), c.decodes) << c.name;
-        if (listing)
+        if (listing) {
             EXPECT_EQ(listing->documents.size(), 1) << c.name;
+        }
     }
     const auto onlyId = NativeCloudLibraryCalls::listing(listingWith(minimal, R"("folders": [{"id": "f"}])"));
     EXPECT_EQ(onlyId->folders, (QList<CloudLibraryFolder>{{u"f"_s, std::nullopt, std::nullopt, std::nullopt}}));
