@@ -6,6 +6,7 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/coordinator/NativeNetworkInformationSource.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
+#include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/service/NativeWebSocketSignalSource.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "document/ScreenplayDocument.h"
@@ -101,6 +102,23 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
             &NativeAutoSaveCoordinating::availabilityChanged);
     NativeAutoSaveCoordinating::install(made);
     return *m_coordinator;
+}
+
+CloudDocumentLibraryServices QuirewellCloudSync::cloudLibraryServices()
+{
+    NativeCloudSyncCoordinator& cloud = coordinator();
+    const QPointer<NativeCloudSyncCoordinator> held(&cloud);
+    CloudDocumentLibraryServices services;
+    services.credentials = cloud.dependencies().credentials;
+    services.openScript = [held](QString documentId) -> QCoro::Task<CloudDocumentLibraryServices::OpenResult> {
+        if (!held)
+            co_return std::unexpected(NativeAnyError(NativeCloudScriptSyncError::locked()));
+        co_return co_await held->open(std::move(documentId));
+    };
+    services.newFolderAvailability = [held] {
+        return held ? held->autoSaveAvailability(NativeScriptStorage::ThisMac) : NativeAutoSaveAvailability::hidden();
+    };
+    return services;
 }
 
 // ---- CloudSyncService
