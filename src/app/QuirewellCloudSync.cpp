@@ -90,12 +90,22 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
         const auto path = LocalDocumentLibrary::newFilePath(title, directory);
         return path ? std::optional(*path) : std::nullopt;
     };
+    // The live library event reloads the listing at once (not the 60 s-fresh load).
+    deps.refreshCloudLibrary = [] {
+        if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
+            library->refresh();
+    };
     m_coordinator = std::make_unique<NativeCloudSyncCoordinator>(std::move(deps));
 
     NativeCloudSyncCoordinator* made = m_coordinator.get();
     ScreenplayDocumentController* documents = &QuirewellDocuments::shared().controller();
     connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, documents,
             &ScreenplayDocumentController::localLibraryNeedsRefresh);
+    // The set of cloud scripts changed here (a conflicted copy, a move): the listing reloads.
+    connect(made, &NativeCloudSyncCoordinator::cloudLibraryNeedsRefresh, this, [] {
+        if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
+            library->refresh();
+    });
     // AutoSave's availability follows the sign-in, the token and the key.
     connect(access, &NativeAccessController::stateChanged, made, &NativeAutoSaveCoordinating::availabilityChanged);
     connect(encryption, &NativeEncryptionController::statusChanged, made,
