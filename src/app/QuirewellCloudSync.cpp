@@ -6,6 +6,7 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/coordinator/NativeNetworkInformationSource.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
+#include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/service/NativeWebSocketSignalSource.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "document/ScreenplayDocument.h"
@@ -89,18 +90,45 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
         const auto path = LocalDocumentLibrary::newFilePath(title, directory);
         return path ? std::optional(*path) : std::nullopt;
     };
+    // The live library event reloads the listing at once (not the 60 s-fresh load).
+    deps.refreshCloudLibrary = [] {
+        if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
+            library->refresh();
+    };
     m_coordinator = std::make_unique<NativeCloudSyncCoordinator>(std::move(deps));
 
     NativeCloudSyncCoordinator* made = m_coordinator.get();
     ScreenplayDocumentController* documents = &QuirewellDocuments::shared().controller();
     connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, documents,
             &ScreenplayDocumentController::localLibraryNeedsRefresh);
+    // The set of cloud scripts changed here (a conflicted copy, a move): the listing reloads.
+    connect(made, &NativeCloudSyncCoordinator::cloudLibraryNeedsRefresh, this, [] {
+        if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
+            library->refresh();
+    });
     // AutoSave's availability follows the sign-in, the token and the key.
     connect(access, &NativeAccessController::stateChanged, made, &NativeAutoSaveCoordinating::availabilityChanged);
     connect(encryption, &NativeEncryptionController::statusChanged, made,
             &NativeAutoSaveCoordinating::availabilityChanged);
     NativeAutoSaveCoordinating::install(made);
     return *m_coordinator;
+}
+
+CloudDocumentLibraryServices QuirewellCloudSync::cloudLibraryServices()
+{
+    NativeCloudSyncCoordinator& cloud = coordinator();
+    const QPointer<NativeCloudSyncCoordinator> held(&cloud);
+    CloudDocumentLibraryServices services;
+    services.credentials = cloud.dependencies().credentials;
+    services.openScript = [held](QString documentId) -> QCoro::Task<CloudDocumentLibraryServices::OpenResult> {
+        if (!held)
+            co_return std::unexpected(NativeAnyError(NativeCloudScriptSyncError::locked()));
+        co_return co_await held->open(std::move(documentId));
+    };
+    services.newFolderAvailability = [held] {
+        return held ? held->autoSaveAvailability(NativeScriptStorage::ThisMac) : NativeAutoSaveAvailability::hidden();
+    };
+    return services;
 }
 
 // ---- CloudSyncService

@@ -2,6 +2,7 @@
 
 #include "app/QuirewellServices.h"
 #include "cloud/coordinator/NativeCloudPresenter.h"
+#include "cloud/library/CloudDocumentLibrary.h"
 
 #include <QObject>
 
@@ -27,6 +28,9 @@ public:
     ~QuirewellCloudSync() override;
 
     NativeCloudSyncCoordinator& coordinator();
+    // What the cloud library takes of the coordinator: the session token, opening a listed script in its
+    // window, and whether folders may be made (AutoSave's availability). The listing calls are the maker's.
+    CloudDocumentLibraryServices cloudLibraryServices();
 
     // CloudSyncService
     void start() override;
