@@ -23,6 +23,13 @@ Result refusedByService(NativeCollaborationCode::Value code, std::optional<QStri
     return {Result::Refused{{NativeCollaborationCode(code)}, std::move(id)}};
 }
 
+Result sharedAs(const QString& id)
+{
+    NativeSharedLibraryRow row;
+    row.id = id;
+    return {Result::Shared{row}};
+}
+
 Result unavailable(NativeFirstShareUnavailable reason, bool sent, std::optional<QString> id = {})
 {
     return {Result::Unavailable{reason, sent, std::move(id)}};
@@ -39,7 +46,7 @@ TEST(NativeShareOutcome, EveryResultMapsToWhatTheWindowShows)
 {
     const QString renamed = u"renamed-1"_s;
     const QList<Case> cases = {
-        {"shared", {Result::Shared{{.id = u"s-1"_s}}}, false, {Outcome::Shared{u"s-1"_s}}},
+        {"shared", sharedAs(u"s-1"_s), false, {Outcome::Shared{u"s-1"_s}}},
         {"stale without revision", {Result::Stale{}}, false, {Outcome::Reload{}}},
         {"stale first time", {Result::Stale{7, {}}}, false, {Outcome::Retry{7}}},
         {"stale again", {Result::Stale{7, {}}}, true,
