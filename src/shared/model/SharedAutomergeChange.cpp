@@ -329,6 +329,8 @@ std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& 
     if (*nowHeads == *oldHeads)
         return std::unexpected(editNotApplied());
     for (const auto& hash : *newHashes) {
+        if (nowHeads->contains(hash))
+            continue; // a head is held by definition; asking for it would decode the whole change
         auto held = live.change(hash);
         if (!held || !*held)
             return std::unexpected(editNotApplied());
