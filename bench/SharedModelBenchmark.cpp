@@ -1,6 +1,7 @@
 // The shared script model against the same package under Node, in one run: writing a 120-page script
 // (3,000 lines) into a new shared document with `create`, and 1,000 single-character edits through the
-// element body inside SharedAutomerge::change, each timed alone (median and 95th percentile as counters).
+// element body inside SharedAutomerge::change, each timed alone (median and 95th percentile as counters,
+// by the clock and by the thread's CPU time, which a busy machine disturbs less).
 // The Node side (SharedModelBenchmark.cjs) runs first and shows as node/... rows.
 #include "automerge/AutomergeHost.h"
 #include "platform/JsonReader.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +62,13 @@ void createScript(benchmark::State& state)
         benchmark::DoNotOptimize(created(model));
 }
 
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double percentile(QList<double> values, double fraction)
 {
     std::sort(values.begin(), values.end());
@@ -74,6 +83,7 @@ void keystrokes(benchmark::State& state)
         AutomergeDocument doc = created(model);
         QList<ScreenplayElement> lines = model.elements;
         QList<double> each;
+        QList<double> eachCpu;
         state.ResumeTiming();
         for (int k = 0; k < keystrokeCount; ++k) {
             const int at = (k * 7) % elementCount;
@@ -81,6 +91,7 @@ void keystrokes(benchmark::State& state)
             after[at].setText(u"x"_s + after[at].text());
             QElapsedTimer timer;
             timer.start();
+            const double cpuStart = threadMilliseconds();
             auto heads = doc.heads();
             auto made = SharedAutomerge::change(doc, *heads, nullptr, [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
                 auto done = NativeSharedEditBodies::elements(working, where, lines, after, std::nullopt, std::nullopt, false,
@@ -92,14 +103,18 @@ void keystrokes(benchmark::State& state)
             if (!made)
                 qFatal("edit failed: %s", qPrintable(sharedModelErrorText(made.error())));
             each.append(timer.nsecsElapsed() / 1e6);
+            eachCpu.append(threadMilliseconds() - cpuStart);
             lines = after;
         }
         state.counters["median_ms"] = percentile(each, 0.5);
         state.counters["p95_ms"] = percentile(each, 0.95);
+        state.counters["cpu_median_ms"] = percentile(eachCpu, 0.5);
+        state.counters["cpu_p95_ms"] = percentile(eachCpu, 0.95);
     }
 }
 
-// Where a keystroke's time goes: the library's fork of the live document, and the element edit alone.
+// The parts of an edit: the library's fork of the whole script (taken only for edits at older heads; at
+// the live heads the edit runs in place), and the element edit alone.
 void forkOnly(benchmark::State& state)
 {
     AutomergeDocument doc = created(benchScript());
@@ -122,8 +137,8 @@ void editOnly(benchmark::State& state)
     }
 }
 
-// The merge step of a change: one small change encoded from a working copy and applied to the live
-// document with patches.
+// The merge step of an edit at older heads: one small change encoded from a working copy and applied to
+// the live document with patches.
 void mergeStep(benchmark::State& state)
 {
     AutomergeDocument doc = created(benchScript());

@@ -4,6 +4,8 @@
 #include "automerge/AutomergeHost.h"
 #include "automerge/AutomergeLog.h"
 
+#include <utility>
+
 namespace {
 
 AutomergeError invalid(const QString& message)
@@ -76,6 +78,7 @@ AutomergeDocument::AutomergeDocument(AutomergeDocument&& other) noexcept
     : m_host(std::move(other.m_host))
     , m_handle(std::move(other.m_handle))
     , m_actor(std::move(other.m_actor))
+    , m_openChangeHeld(std::exchange(other.m_openChangeHeld, false))
 {
 }
 
@@ -86,6 +89,7 @@ AutomergeDocument& AutomergeDocument::operator=(AutomergeDocument&& other) noexc
         m_host = std::move(other.m_host);
         m_handle = std::move(other.m_handle);
         m_actor = std::move(other.m_actor);
+        m_openChangeHeld = std::exchange(other.m_openChangeHeld, false);
     }
     return *this;
 }
@@ -112,6 +116,13 @@ AutomergeDocument::Result<void> AutomergeDocument::usable() const
     if (!m_host || m_handle.isEmpty())
         return std::unexpected(invalid(QStringLiteral("The Automerge document was moved away.")));
     return {};
+}
+
+AutomergeDocument::Result<void> AutomergeDocument::closable() const
+{
+    if (m_openChangeHeld)
+        return std::unexpected(invalid(QStringLiteral("The document's open change is held; it cannot be closed here.")));
+    return usable();
 }
 
 AutomergeError AutomergeDocument::failed(const JavaScriptError& error) const
@@ -400,6 +411,8 @@ AutomergeDocument::Result<void> AutomergeDocument::splice(const AutomergeObjectI
 AutomergeDocument::Result<std::optional<AutomergeChangeHash>>
 AutomergeDocument::commit(const std::optional<QString>& message, const std::optional<QDateTime>& time)
 {
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
     if (message && !AutomergeForms::isWellFormed(*message))
         return std::unexpected(illFormed());
     const JSONValue messageValue = message ? JSONValue(*message) : JSONValue();
@@ -419,6 +432,8 @@ AutomergeDocument::commit(const std::optional<QString>& message, const std::opti
 
 AutomergeDocument::Result<AutomergeHeads> AutomergeDocument::heads()
 {
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
     auto list = method(QStringLiteral("getHeads"));
     if (!list)
         return std::unexpected(list.error());
@@ -427,6 +442,8 @@ AutomergeDocument::Result<AutomergeHeads> AutomergeDocument::heads()
 
 AutomergeDocument::Result<QList<AutomergeChangeHash>> AutomergeDocument::history()
 {
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
     auto list = glue(QStringLiteral("history"));
     if (!list)
         return std::unexpected(list.error());
@@ -435,6 +452,8 @@ AutomergeDocument::Result<QList<AutomergeChangeHash>> AutomergeDocument::history
 
 AutomergeDocument::Result<std::optional<AutomergeChange>> AutomergeDocument::change(const AutomergeChangeHash& hash)
 {
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
     if (hash.isNull())
         return std::optional<AutomergeChange>();
     auto metadata = method(QStringLiteral("getChangeMetaByHash"), {hash.hex()});
@@ -453,16 +472,22 @@ AutomergeDocument::Result<std::optional<AutomergeChange>> AutomergeDocument::cha
 
 AutomergeDocument::Result<QByteArray> AutomergeDocument::encodeChangesSince(const AutomergeHeads& heads)
 {
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
     return method<QByteArray>(QStringLiteral("saveSince"), {AutomergeForms::heads(heads)});
 }
 
 AutomergeDocument::Result<QByteArray> AutomergeDocument::save()
 {
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
     return method<QByteArray>(QStringLiteral("save"));
 }
 
 AutomergeDocument::Result<void> AutomergeDocument::applyEncodedChanges(const QByteArray& bytes)
 {
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
     auto done = method(QStringLiteral("loadIncremental"), {bytes});
     if (!done)
         return std::unexpected(done.error());
@@ -471,6 +496,8 @@ AutomergeDocument::Result<void> AutomergeDocument::applyEncodedChanges(const QBy
 
 AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::applyEncodedChangesWithPatches(const QByteArray& bytes)
 {
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
     auto patches = glue(QStringLiteral("applyWithPatches"), {bytes});
     if (!patches)
         return std::unexpected(patches.error());
@@ -479,7 +506,7 @@ AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::applyEncoded
 
 AutomergeDocument::Result<void> AutomergeDocument::sameHost(const AutomergeDocument& other) const
 {
-    if (auto ok = other.usable(); !ok)
+    if (auto ok = other.closable(); !ok)
         return std::unexpected(ok.error());
     if (other.m_host != m_host)
         return std::unexpected(invalid(QStringLiteral("Documents of different Automerge hosts cannot be merged.")));
@@ -488,6 +515,8 @@ AutomergeDocument::Result<void> AutomergeDocument::sameHost(const AutomergeDocum
 
 AutomergeDocument::Result<void> AutomergeDocument::merge(AutomergeDocument& other)
 {
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
     if (auto ok = sameHost(other); !ok)
         return std::unexpected(ok.error());
     auto done = method(QStringLiteral("merge"), {other.m_handle});
@@ -498,6 +527,8 @@ AutomergeDocument::Result<void> AutomergeDocument::merge(AutomergeDocument& othe
 
 AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::mergeWithPatches(AutomergeDocument& other)
 {
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
     if (auto ok = sameHost(other); !ok)
         return std::unexpected(ok.error());
     auto patches = glue(QStringLiteral("mergeWithPatches"), {other.m_handle});
@@ -508,7 +539,7 @@ AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::mergeWithPat
 
 AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::fork(const std::optional<AutomergeActorId>& actor)
 {
-    if (auto ok = usable(); !ok)
+    if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
     return adopt(m_host, m_host->javaScript().call<JavaScriptValue>(m_handle, QStringLiteral("fork"), {actorOrNull(actor)}));
 }
@@ -516,8 +547,36 @@ AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::fork(const std::
 AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::forkAt(const AutomergeHeads& heads,
                                                                        const std::optional<AutomergeActorId>& actor)
 {
-    if (auto ok = usable(); !ok)
+    if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
     return adopt(m_host, m_host->javaScript().call<JavaScriptValue>(m_handle, QStringLiteral("fork"),
                                                                     {actorOrNull(actor), AutomergeForms::heads(heads)}));
+}
+
+AutomergeDocument::Result<void> AutomergeDocument::startPatches()
+{
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
+    auto done = method(QStringLiteral("updateDiffCursor"));
+    if (!done)
+        return std::unexpected(done.error());
+    return {};
+}
+
+AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::patchesSinceStart()
+{
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
+    auto patches = glue(QStringLiteral("patchesSinceCursor"));
+    if (!patches)
+        return std::unexpected(patches.error());
+    return AutomergeForms::patches(*patches);
+}
+
+AutomergeDocument::Result<void> AutomergeDocument::rollback()
+{
+    auto done = method(QStringLiteral("rollback"));
+    if (!done)
+        return std::unexpected(done.error());
+    return {};
 }

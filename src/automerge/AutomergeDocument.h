@@ -123,6 +123,17 @@ public:
     Result<void> merge(AutomergeDocument& other);
     Result<QList<AutomergePatch>> mergeWithPatches(AutomergeDocument& other);
 
+    // Edits straight on a document, with what a fork would give: `startPatches` marks the document as it
+    // is; `patchesSinceStart` closes the open change and gives the patches from the mark to now, the
+    // same as applying the new changes to a copy at the mark; `rollback` drops the open change's
+    // operations. While `holdOpenChange(true)` is in force, every operation that would close the open
+    // change (commit, heads, history, changes, save, applying, merging, forks) is refused with
+    // InvalidArgument, so that a rollback always drops all of an edit.
+    Result<void> startPatches();
+    Result<QList<AutomergePatch>> patchesSinceStart();
+    Result<void> rollback();
+    void holdOpenChange(bool held) { m_openChangeHeld = held; }
+
     // A copy at the current heads, or exactly at `heads` (whose changes must all be held); with
     // `actor`, or a random one.
     Result<AutomergeDocument> fork(const std::optional<AutomergeActorId>& actor = std::nullopt);
@@ -135,6 +146,8 @@ private:
     static Result<AutomergeDocument> adopt(const std::shared_ptr<AutomergeHost>& host,
                                            std::expected<JavaScriptValue, JavaScriptError> handle);
     Result<void> usable() const;
+    // usable(), and not holding its open change.
+    Result<void> closable() const;
     Result<void> sameHost(const AutomergeDocument& other) const;
     AutomergeError failed(const JavaScriptError& error) const;
     // Calls a method of the library's document object.
@@ -148,4 +161,5 @@ private:
     std::shared_ptr<AutomergeHost> m_host;
     JavaScriptValue m_handle;
     AutomergeActorId m_actor;
+    bool m_openChangeHeld = false;
 };

@@ -304,6 +304,12 @@ var QwAutomerge = (function () {
     return resolvePatches(doc, doc.diffIncremental());
   }
 
+  // Patches of the changes made since the cursor was last moved, through this same document's own
+  // edits as well as changes taken in.
+  function patchesSinceCursor(doc) {
+    return resolvePatches(doc, doc.diffIncremental());
+  }
+
   function mergeWithPatches(doc, other) {
     doc.updateDiffCursor();
     doc.merge(other);
@@ -324,5 +330,6 @@ var QwAutomerge = (function () {
     history: history,
     applyWithPatches: applyWithPatches,
     mergeWithPatches: mergeWithPatches,
+    patchesSinceCursor: patchesSinceCursor,
   };
 })();

@@ -365,6 +365,75 @@ TEST_F(AutomergeDocumentTest, PatchesNameTheObjectsOfNestedEditsInOneBatch)
     EXPECT_TRUE(*reader->toJson() == *writer.toJson());
 }
 
+// Editing a document in place gives the bytes and patches that editing a fork and merging it would.
+TEST_F(AutomergeDocumentTest, EditsInPlaceGiveTheChangeAndPatchesOfAMergedFork)
+{
+    AutomergeDocument live = newDocument(actorId(QStringLiteral("0202")));
+    auto elements = live.putObject(root, QStringLiteral("elements"), AutomergeObjectType::List);
+    QList<AutomergeObjectId> lines;
+    QList<AutomergeObjectId> texts;
+    for (int i = 0; i < 3; ++i) {
+        lines.append(*live.insertObject(*elements, i, AutomergeObjectType::Map));
+        texts.append(*live.putObject(lines.last(), QStringLiteral("text"), AutomergeObjectType::Text));
+        ASSERT_TRUE(succeeded(live.splice(texts.last(), 0, 0, QStringLiteral("line %1").arg(i))));
+    }
+    ASSERT_TRUE(succeeded(live.commit()));
+    const AutomergeHeads before = *live.heads();
+    auto copy = live.fork(live.actor());
+    ASSERT_TRUE(succeeded(copy));
+    const auto edit = [&](AutomergeDocument& document) {
+        const AutomergeObjectId added = *document.insertObject(*elements, 0, AutomergeObjectType::Map);
+        ASSERT_TRUE(succeeded(document.put(added, QStringLiteral("id"), qint64(9))));
+        ASSERT_TRUE(succeeded(document.splice(texts[1], 4, 1, QStringLiteral("!😀"))));
+        ASSERT_TRUE(succeeded(document.put(lines[2], QStringLiteral("deletedAs"), QStringLiteral("line 2"))));
+        ASSERT_TRUE(succeeded(document.remove(lines[0], QStringLiteral("text"))));
+        ASSERT_TRUE(succeeded(document.remove(*elements, qint64(3))));
+    };
+    auto forked = live.fork(live.actor());
+    ASSERT_TRUE(succeeded(forked));
+    edit(*forked);
+    const QByteArray forkBytes = *forked->encodeChangesSince(before);
+    auto forkPatches = copy->applyEncodedChangesWithPatches(forkBytes);
+
+    ASSERT_TRUE(succeeded(live.startPatches()));
+    live.holdOpenChange(true);
+    edit(live);
+    // While held, nothing may close the open change.
+    EXPECT_TRUE(failedWith(live.heads(), AutomergeError::Kind::InvalidArgument));
+    EXPECT_TRUE(failedWith(live.commit(), AutomergeError::Kind::InvalidArgument));
+    EXPECT_TRUE(failedWith(live.encodeChangesSince(before), AutomergeError::Kind::InvalidArgument));
+    EXPECT_TRUE(failedWith(live.fork(), AutomergeError::Kind::InvalidArgument));
+    EXPECT_TRUE(failedWith(copy->merge(live), AutomergeError::Kind::InvalidArgument));
+    live.holdOpenChange(false);
+    const QByteArray bytes = *live.encodeChangesSince(before);
+    auto patches = live.patchesSinceStart();
+
+    ASSERT_TRUE(succeeded(forkPatches));
+    ASSERT_TRUE(succeeded(patches));
+    EXPECT_EQ(bytes, forkBytes);
+    EXPECT_EQ(*patches, *forkPatches);
+    EXPECT_TRUE(*live.toJson() == *copy->toJson());
+}
+
+TEST_F(AutomergeDocumentTest, ARollbackDropsTheOpenChangeOnly)
+{
+    AutomergeDocument document = newDocument();
+    ASSERT_TRUE(succeeded(document.put(root, QStringLiteral("kept"), qint64(1))));
+    ASSERT_TRUE(succeeded(document.commit()));
+    const AutomergeHeads before = *document.heads();
+    ASSERT_TRUE(succeeded(document.startPatches()));
+    ASSERT_TRUE(succeeded(document.put(root, QStringLiteral("dropped"), qint64(2))));
+    ASSERT_TRUE(succeeded(document.remove(root, QStringLiteral("kept"))));
+
+    ASSERT_TRUE(succeeded(document.rollback()));
+
+    EXPECT_TRUE(*document.heads() == before);
+    EXPECT_TRUE(*document.toJson() == JSONValue(JSONObject{{QStringLiteral("kept"), 1.0}}));
+    auto patches = document.patchesSinceStart();
+    ASSERT_TRUE(succeeded(patches));
+    EXPECT_TRUE(patches->isEmpty());
+}
+
 TEST_F(AutomergeDocumentTest, ChangesWaitForTheirDependencies)
 {
     AutomergeDocument writer = newDocument();

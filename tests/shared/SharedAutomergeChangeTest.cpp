@@ -197,6 +197,18 @@ TEST_F(SharedAutomergeChangeTest, FailuresAndEmptyEdits)
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, 42);
     EXPECT_EQ(read(live, u"a"_qs), 1);
+
+    // At the live heads the body cannot close its change part-way, so a failure still takes back all of it.
+    const auto halfway = change(live, before, nullptr, [](AutomergeDocument& working, const NativeChangeAt&) -> std::expected<void, SharedAutomergeError> {
+        (void)working.put(AutomergeObjectId::root(), u"a"_qs, AutomergeScalar(qint64(7)));
+        auto heads = working.heads();
+        if (!heads)
+            return std::unexpected(SharedAutomergeError::fromLibrary(heads.error()));
+        return {};
+    });
+    EXPECT_FALSE(halfway);
+    EXPECT_EQ(read(live, u"a"_qs), 1);
+    EXPECT_EQ(take(live.heads()), before);
 }
 
 TEST_F(SharedAutomergeChangeTest, Forks)

@@ -209,14 +209,19 @@ struct Edit {
             return std::unexpected(visited.error());
         bool hidden = true;
         if (maps[i] && ids[i] && (!shown || shown->contains(*ids[i]))) {
-            auto current = text(*maps[i]);
-            if (!current)
-                return std::unexpected(current.error());
+            // The mark first: most lines carry none, and reading a text costs more than the mark.
             auto mark = doc.get(*maps[i], u"deletedAs"_qs);
             if (!mark)
                 return std::unexpected(SharedModelError(mark.error()));
             const QString* d = *mark ? std::get_if<QString>(&**mark) : nullptr;
-            hidden = d && sameUnits(*d, current->value_or(QString()));
+            if (d) {
+                auto current = text(*maps[i]);
+                if (!current)
+                    return std::unexpected(current.error());
+                hidden = sameUnits(*d, current->value_or(QString()));
+            } else {
+                hidden = false;
+            }
         }
         hiddenCache.insert(i, hidden);
         return hidden;

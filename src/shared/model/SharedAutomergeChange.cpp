@@ -223,17 +223,37 @@ std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& 
         return std::unexpected(oldHeads.error());
     const AutomergeActorId actor = live.actor();
 
-    std::optional<AutomergeDocument> working;
-    std::optional<AutomergeDocument> madeAnchor;
-    NativeChangeAt where;
-    AutomergeHeads baseHeads;
+    QByteArray bytes;
+    QList<AutomergePatch> patches;
     if (at == *oldHeads) {
-        auto forked = plainFork(live, actor);
-        if (!forked)
-            return std::unexpected(forked.error());
-        working = std::move(*forked);
-        baseHeads = *oldHeads;
+        // At the live heads the body runs on the live document itself: it makes the operations a fork
+        // at those heads would, and the patches since the mark are those of merging its change,
+        // without a copy of the whole script for every keystroke.
+        if (auto started = live.startPatches(); !started)
+            return std::unexpected(library(started.error()));
+        live.holdOpenChange(true);
+        const bool done = body(live, NativeChangeAt{});
+        live.holdOpenChange(false);
+        if (!done) {
+            (void)live.rollback();
+            return NativeMadeChange{}; // the caller returns the body's own error
+        }
+        auto encoded = live.encodeChangesSince(*oldHeads);
+        if (!encoded) {
+            (void)live.rollback();
+            return std::unexpected(library(encoded.error()));
+        }
+        if (encoded->isEmpty())
+            return NativeMadeChange{};
+        auto made = live.patchesSinceStart();
+        if (!made)
+            return std::unexpected(editNotApplied());
+        bytes = std::move(*encoded);
+        patches = std::move(*made);
     } else {
+        std::optional<AutomergeDocument> working;
+        std::optional<AutomergeDocument> madeAnchor;
+        NativeChangeAt where;
         auto holds = holdsAll(live, at);
         if (!holds)
             return std::unexpected(holds.error());
@@ -274,28 +294,27 @@ std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& 
             }
         }
         where.ownChangesAfter = ownAfter;
-        baseHeads = advanced;
+
+        if (!body(*working, where))
+            return NativeMadeChange{}; // the caller returns the body's own error
+        auto encoded = working->encodeChangesSince(advanced);
+        if (!encoded)
+            return std::unexpected(library(encoded.error()));
+        if (encoded->isEmpty())
+            return NativeMadeChange{};
+        auto applied = live.applyEncodedChangesWithPatches(*encoded);
+        if (!applied)
+            return std::unexpected(editNotApplied());
+        bytes = std::move(*encoded);
+        patches = std::move(*applied);
     }
 
-    if (!body(*working, where))
-        return NativeMadeChange{}; // the caller returns the body's own error
-
-    auto bytes = working->encodeChangesSince(baseHeads);
-    if (!bytes)
-        return std::unexpected(library(bytes.error()));
-    if (bytes->isEmpty())
-        return NativeMadeChange{};
-
     std::optional<QSet<AutomergeChangeHash>> newHashes;
-    if (auto parsed = changes(*bytes)) {
+    if (auto parsed = changes(bytes)) {
         newHashes.emplace();
         for (auto it = parsed->cbegin(); it != parsed->cend(); ++it)
             newHashes->insert(it.key());
     }
-
-    auto patches = live.applyEncodedChangesWithPatches(*bytes);
-    if (!patches)
-        return std::unexpected(editNotApplied());
     if (auto checked = utf16(live); !checked)
         return std::unexpected(checked.error());
     auto nowHeads = headsOf(live);
@@ -310,11 +329,13 @@ std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& 
     if (*nowHeads == *oldHeads)
         return std::unexpected(editNotApplied());
     for (const auto& hash : *newHashes) {
+        if (nowHeads->contains(hash))
+            continue; // a head is held by definition; asking for it would decode the whole change
         auto held = live.change(hash);
         if (!held || !*held)
             return std::unexpected(editNotApplied());
     }
-    return NativeMadeChange{std::move(*patches), std::move(*bytes)};
+    return NativeMadeChange{std::move(patches), std::move(bytes)};
 }
 
 } // namespace detail

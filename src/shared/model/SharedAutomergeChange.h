@@ -28,8 +28,8 @@ struct NativeChangeAt {
 };
 
 // Running an edit at the heads it was computed against: on a fork at those heads advanced by the
-// writer's own later changes, merged back into the live document. Forks are cut from the encoded
-// history as byte ranges; no change is decoded and re-encoded.
+// writer's own later changes, merged back into the live document (at the live heads, in place).
+// Forks are cut from the encoded history as byte ranges; no change is decoded and re-encoded.
 namespace SharedAutomerge {
 
 // A copy of `document` exactly at `heads`, made by `actor` (a random one without).
@@ -51,6 +51,9 @@ std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& 
 
 // Runs `body` once on a working copy at `at` (advanced by own changes) and merges what it wrote into
 // `live`. `rendered` is a copy the caller keeps; it is used (never changed) only when it stands at `at`.
+// At the live heads the working copy is `live` itself with its open change held, which is what a fork
+// would give without copying the script: the body reads and writes, but may not close the change
+// (heads, history, save, forks, merges are refused), and a failure rolls back all it wrote.
 // The body returns std::expected<void, E>; its error comes back unchanged, and E must be constructible
 // from SharedAutomergeError for the errors of this operation.
 template <typename Body,
