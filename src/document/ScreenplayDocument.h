@@ -110,6 +110,9 @@ public:
     const std::optional<NativeShareProgress>& shareProgress() const { return m_shareProgress; }
     void setShareProgress(std::optional<NativeShareProgress> progress);
     const NativeShareFreeze& shareFreeze() const { return m_shareFreeze; }
+    // Freezes the script while it is followed into its shared form; unfreezing leaves it frozen while a
+    // first share of it runs.
+    void freezeForFollow(bool frozen);
 
     // The script's file; empty for an untitled script.
     QString filePath() const { return m_filePath; }

@@ -3,6 +3,7 @@
 #include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedText.h"
 
+#include <cmath>
 #include <limits>
 
 namespace NativeCollisions {
@@ -28,7 +29,7 @@ std::optional<qint64> wholeNumber(const std::optional<AutomergeValue>& value)
 SharedResult<QString> textOf(const AutomergeDocument& doc, const QMap<QString, AutomergeValue>& fields)
 {
     const auto text = objectOf(fields.value(QStringLiteral("text")), AutomergeObjectType::Text);
-    if (!fields.contains(QStringLiteral("text")) || !text)
+    if (!text)
         return QString();
     return SharedAutomergeValues::lift(doc.text(*text));
 }
@@ -46,7 +47,7 @@ SharedResult<std::optional<AutomergeObjectId>> line(const AutomergeDocument& doc
         auto fields = doc.entries(*map);
         if (!fields)
             return std::unexpected(SharedModelError(fields.error()));
-        if (wholeNumber(fields->value(QStringLiteral("id"))) != id || !fields->contains(QStringLiteral("id")))
+        if (wholeNumber(fields->value(QStringLiteral("id"))) != id)
             continue;
         const auto deleted = fields->constFind(QStringLiteral("deletedAs"));
         const QString* deletedAs = deleted == fields->cend() ? nullptr : std::get_if<QString>(&*deleted);

@@ -13,6 +13,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <tuple>
+
 namespace NativeStrandedDrafts {
 
 namespace {

@@ -26,7 +26,8 @@ class NativeSharedDocumentEngine;
 // The shared document has no single change to import a draft against.
 enum class NativeStrandedDraftsError { noSingleRoot };
 
-// A refusal of the shared document engine, passed on unchanged.
+// A refusal of the shared document engine, passed on unchanged. The edit result that tooLargeToSeal
+// carries stays with the engine: the import never reads it.
 struct NativeSharedEngineError {
     enum class Kind { tooLargeToSeal, closed, removed, notOpen, editNotApplied };
     Kind kind = Kind::notOpen;

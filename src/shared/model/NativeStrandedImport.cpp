@@ -7,6 +7,7 @@
 
 #include <QRandomGenerator>
 
+#include <functional>
 #include <memory>
 
 namespace NativeStrandedDrafts {
@@ -74,17 +75,37 @@ NativeStrandedResult<void> applyVersions(const NativeStrandedVersionsStep& step,
     return putMarker(doc, step.marker, {});
 }
 
-// Reads through the engine: its refusal, or the body's own result.
-template <typename T, typename Body>
-QCoro::Task<NativeStrandedResult<T>> readThrough(NativeSharedDocumentEngine& engine, Body body)
+// Reads through the engine: its refusal, or the body's own result. Tasks and their arguments are named
+// before each co_await: GCC 12 destroys a temporary inside a co_await operand twice.
+template <typename T>
+QCoro::Task<NativeStrandedResult<T>> readThrough(NativeSharedDocumentEngine& engine,
+                                                 std::function<NativeStrandedResult<T>(AutomergeDocument&)> body)
 {
     std::optional<NativeStrandedResult<T>> answer;
-    auto read = co_await engine.reading([&](AutomergeDocument& doc) { answer = body(doc); });
+    std::function<void(AutomergeDocument&)> reader = [&answer, &body](AutomergeDocument& doc) { answer = body(doc); };
+    QCoro::Task<std::expected<void, NativeSharedEngineError>> reading = engine.reading(std::move(reader));
+    const auto read = co_await std::move(reading);
     if (!read)
         co_return std::unexpected(NativeStrandedFailure(read.error()));
     if (!answer)
         co_return std::unexpected(NativeStrandedFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
     co_return std::move(*answer);
+}
+
+QCoro::Task<NativeStrandedResult<void>> edit(NativeSharedDocumentEngine& engine, NativeStrandedStep step)
+{
+    QCoro::Task<NativeStrandedResult<void>> editing = engine.strandedImport(std::move(step));
+    co_return co_await std::move(editing);
+}
+
+QCoro::Task<NativeStrandedResult<QList<NativeRewriteCollision>>>
+readPendingVersions(NativeSharedDocumentEngine& engine, const QuirewellDocumentModel& draft, QList<qint64> ids)
+{
+    std::function<NativeStrandedResult<QList<NativeRewriteCollision>>(AutomergeDocument&)> body =
+        [&draft, &ids](AutomergeDocument& doc) { return pendingVersions(doc, draft, ids); };
+    QCoro::Task<NativeStrandedResult<QList<NativeRewriteCollision>>> reading =
+        readThrough<QList<NativeRewriteCollision>>(engine, std::move(body));
+    co_return co_await std::move(reading);
 }
 
 } // namespace
@@ -135,41 +156,53 @@ QCoro::Task<NativeStrandedResult<NativeStrandedImport>> importDraft(QuirewellDoc
                                                                     std::optional<QuirewellDocumentModel> base,
                                                                     NativeSharedDocumentEngine& engine)
 {
-    auto planned = co_await readThrough<NativeStrandedPlanned>(engine, [&](AutomergeDocument& doc) { return plan(doc, draft, base); });
+    std::function<NativeStrandedResult<NativeStrandedPlanned>(AutomergeDocument&)> planning =
+        [&draft, &base](AutomergeDocument& doc) { return plan(doc, draft, base); };
+    QCoro::Task<NativeStrandedResult<NativeStrandedPlanned>> reading =
+        readThrough<NativeStrandedPlanned>(engine, std::move(planning));
+    const NativeStrandedResult<NativeStrandedPlanned> planned = co_await std::move(reading);
     if (!planned)
-        co_return std::unexpected(std::move(planned.error()));
+        co_return std::unexpected(planned.error());
 
     if (const auto* recorded = planned->recordedValue()) {
         if (!recorded->pending)
             co_return NativeStrandedImport{};
         // An earlier import wrote the lines but not all their versions.
-        const QList<qint64> ids = *recorded->pending;
         const QString marker = markerPrefix.toString() + fingerprint(draft);
-        auto collisions = co_await readThrough<QList<NativeRewriteCollision>>(
-            engine, [&](AutomergeDocument& doc) { return pendingVersions(doc, draft, ids); });
+        QCoro::Task<NativeStrandedResult<QList<NativeRewriteCollision>>> collecting =
+            readPendingVersions(engine, draft, *recorded->pending);
+        NativeStrandedResult<QList<NativeRewriteCollision>> collisions = co_await std::move(collecting);
         if (!collisions)
-            co_return std::unexpected(std::move(collisions.error()));
+            co_return std::unexpected(collisions.error());
         const qint64 count = collisions->size();
-        if (auto done = co_await engine.strandedImport(NativeStrandedVersionsStep{marker, std::move(*collisions)}); !done)
-            co_return std::unexpected(std::move(done.error()));
+        QCoro::Task<NativeStrandedResult<void>> versions =
+            edit(engine, NativeStrandedVersionsStep{marker, std::move(*collisions)});
+        const NativeStrandedResult<void> versionsDone = co_await std::move(versions);
+        if (!versionsDone)
+            co_return std::unexpected(versionsDone.error());
         co_return NativeStrandedImport{count > 0, count, 0};
     }
 
     const NativeStrandedPlan fresh = *planned->plan();
-    if (auto done = co_await engine.strandedImport(
-            NativeStrandedLinesStep{fresh.before, fresh.after, fresh.fields, fresh.marker, fresh.conflicts, fresh.root});
-        !done)
-        co_return std::unexpected(std::move(done.error()));
+    QCoro::Task<NativeStrandedResult<void>> lines =
+        edit(engine, NativeStrandedLinesStep{fresh.before, fresh.after, fresh.fields, fresh.marker, fresh.conflicts, fresh.root});
+    const NativeStrandedResult<void> linesDone = co_await std::move(lines);
+    if (!linesDone)
+        co_return std::unexpected(linesDone.error());
     qint64 count = 0;
     if (!fresh.conflicts.isEmpty()) {
         // Read after the lines are in: what a collided line shows now, merged, is its first version.
-        auto collisions = co_await readThrough<QList<NativeRewriteCollision>>(
-            engine, [&](AutomergeDocument& doc) { return pendingVersions(doc, draft, fresh.conflicts); });
+        QCoro::Task<NativeStrandedResult<QList<NativeRewriteCollision>>> collecting =
+            readPendingVersions(engine, draft, fresh.conflicts);
+        NativeStrandedResult<QList<NativeRewriteCollision>> collisions = co_await std::move(collecting);
         if (!collisions)
-            co_return std::unexpected(std::move(collisions.error()));
+            co_return std::unexpected(collisions.error());
         count = collisions->size();
-        if (auto done = co_await engine.strandedImport(NativeStrandedVersionsStep{fresh.marker, std::move(*collisions)}); !done)
-            co_return std::unexpected(std::move(done.error()));
+        QCoro::Task<NativeStrandedResult<void>> versions =
+            edit(engine, NativeStrandedVersionsStep{fresh.marker, std::move(*collisions)});
+        const NativeStrandedResult<void> versionsDone = co_await std::move(versions);
+        if (!versionsDone)
+            co_return std::unexpected(versionsDone.error());
     }
     co_return NativeStrandedImport{fresh.changesLines || fresh.fields.has_value() || count > 0, count, fresh.added};
 }

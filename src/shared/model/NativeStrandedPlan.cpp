@@ -112,12 +112,16 @@ QList<ScreenplayElement> inSharedOrder(const QList<ScreenplayElement>& after, co
         }
     }
     QList<ScreenplayElement> ordered = leading;
+    QSet<qint64> placed;
     for (const ScreenplayElement& line : before) {
-        // A repeated id in `before` takes its replacement and group once.
-        if (auto replacement = replacements.constFind(line.id()); replacement != replacements.cend()) {
-            ordered.append(*replacement);
-            replacements.erase(replacement);
+        // A later line of a repeated id is a line of its own that the draft cannot name: it stays.
+        if (placed.contains(line.id())) {
+            ordered.append(line);
+            continue;
         }
+        placed.insert(line.id());
+        if (auto replacement = replacements.constFind(line.id()); replacement != replacements.cend())
+            ordered.append(*replacement);
         ordered.append(groups.take(line.id()));
     }
     return ordered;
