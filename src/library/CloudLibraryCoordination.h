@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class NativeCloudSyncCoordinator;
+
 // What the library window asks of the cloud sync coordinator and of the application around it. Each
 // hook is optional: an empty one does nothing (and availability reads as signed out), so a window
 // without a coordinator still lists and opens what it can. Main thread only.
@@ -30,6 +32,10 @@ struct CloudLibraryCoordination {
     std::function<void()> checkForUpdates;
     // Records a usage event whose one property is a member value.
     std::function<void(const QString& event, const QString& property, const QString& member)> capture;
+
+    // The hooks over the application's coordinator (none: every hook empty); the update check and the
+    // usage event are left for the caller to fill.
+    static CloudLibraryCoordination of(NativeCloudSyncCoordinator* coordinator);
 
     NativeAutoSaveAvailability availability() const
     {
