@@ -244,6 +244,13 @@ TEST_F(CloudLibraryWindowTest, theCloudPaneShowsConnectLoadingFailureAndTheList)
     EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::connect);
     EXPECT_TRUE(pane().connectButton()->isVisible());
     EXPECT_EQ(pane().connectButton()->text(), u"Connect Cloud Account…"_s);
+    QStringList shown;
+    for (const QLabel* label : pane().findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            shown.append(label->text());
+    EXPECT_TRUE(shown.contains(u"Connect your account to edit your Quirewell Cloud scripts on this computer. Scripts on this "
+                               u"computer never wait for the network."_s))
+        << shown.join(u'|').toStdString();
     save(*window, u"library-window-cloud-connect.png"_s);
 
     credentials->setToken(u"token-1"_s);
@@ -502,4 +509,48 @@ TEST_F(CloudLibraryWindowTest, whileTheWriterSignsInThePaneShowsTheCodeAndCancel
     EXPECT_EQ(controller.state(), NativeAccessState::signedOut());
     EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::connect);
     window.reset();
+}
+
+TEST_F(CloudLibraryWindowTest, whileLockedNoFolderChangesAndEveryTextSaysWhy)
+{
+    api->listing.folders = {CloudLibraryFolder{u"f-a"_s, {}, u"Act One"_s, {}},
+                            CloudLibraryFolder{u"f-b"_s, {}, {}, u"c2VhbGVk"_s}};
+    open();
+    cloud->useAccountKey(nullptr, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->unlockKey(); }));
+
+    EXPECT_EQ(view().newFolderButton()->toolTip(), u"Unlock your scripts on this computer to change folders."_s);
+    EXPECT_EQ(view().newFolderButton()->accessibleName(), u"New Folder"_s);
+    const int locked = sidebarRow(LibrarySource::folder(u"f-b"_s));
+    ASSERT_GE(locked, 0);
+    auto* label = sidebarWidget<CloudFolderSidebarLabel>(LibrarySource::folder(u"f-b"_s));
+    EXPECT_EQ(label->title(), u"Locked folder"_s);
+    EXPECT_EQ(label->systemImage(), u"lock"_s);
+    EXPECT_TRUE(label->isMuted());
+    EXPECT_EQ(sidebar().item(locked)->toolTip(), u"Unlock your scripts on this computer to see this folder\u2019s name."_s);
+
+    for (const CloudLibraryFolderRow& row : cloud->folderRows()) {
+        std::unique_ptr<QMenu> menu(view().folderMenu(row, nullptr));
+        EXPECT_EQ(actionTexts(*menu), (QStringList{u"New Screenplay in Folder"_s, u"-"_s, u"Rename…"_s, u"Delete…"_s,
+                                                   u"-"_s, u"Unlock to Change Folders…"_s, u"-"_s, u"New Folder…"_s}));
+        EXPECT_FALSE(action(*menu, u"New Screenplay in Folder"_s)->isEnabled());
+        EXPECT_FALSE(action(*menu, u"Rename…"_s)->isEnabled());
+        EXPECT_FALSE(action(*menu, u"Delete…"_s)->isEnabled());
+        EXPECT_TRUE(action(*menu, u"New Folder…"_s)->isEnabled());
+    }
+    view().confirmDelete(cloud->folderRows().last());
+    EXPECT_EQ(view().deleteConfirmation(), nullptr) << "a folder whose name can't be read is not deleted";
+
+    click(LibrarySource::cloud());
+    std::unique_ptr<QMenu> none(pane().makeContextMenu(0, nullptr));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_TRUE(pane().showsEmptyState());
+    EXPECT_EQ(pane().emptyTitle()->text(), u"No cloud screenplays"_s);
+    EXPECT_EQ(pane().emptyDescription()->text(), u"Screenplays saved to this Quirewell account will appear here."_s);
+    click(LibrarySource::folder(u"f-b"_s));
+    EXPECT_EQ(pane().headerTitle()->text(), u"Locked folder"_s);
+    EXPECT_EQ(pane().emptyDescription()->text(),
+              u"Make a new screenplay here, or move one in from its right-click menu."_s);
+    click(LibrarySource::unfiled());
+    EXPECT_EQ(pane().emptyDescription()->text(), u"Scripts that aren\u2019t in a folder will appear here."_s);
 }
