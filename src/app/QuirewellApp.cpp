@@ -3,6 +3,7 @@
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellAppDelegate.h"
 #include "app/QuirewellDocuments.h"
+#include "app/QuirewellLibraryCloud.h"
 #include "app/QuirewellLocalLibrary.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellOpenRequest.h"
@@ -146,17 +147,24 @@ LibraryWindow& QuirewellApp::libraryWindow()
     if (!m_libraryWindow) {
         m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), AutosavePreferences::shared());
         m_commands->install(*m_libraryWindow);
+        QuirewellLibraryCloud::attach(*m_libraryWindow,
+                                      m_services.account ? m_services.account->accessController() : nullptr,
+                                      encryptionController(), m_services.updates, m_services.analytics,
+                                      [this] { showSettings(); });
         if (NativeEncryptionController* encryption = encryptionController()) {
             UpdateService* updates = m_services.updates;
-            m_libraryWindow->view().setCloudNotices(new CloudEncryptionNotices(*encryption, [updates] {
+            auto* notices = new CloudEncryptionNotices(*encryption, [updates] {
                 if (updates && updates->canCheckForUpdates())
                     updates->checkForUpdates();
-            }));
-            // The encryption sheets wait for the first-run auto-save question.
+            });
+            QuirewellLibraryCloud::followReadableCounts(*notices);
+            m_libraryWindow->view().setCloudNotices(notices);
+            // The encryption sheets wait for the first-run auto-save question and the sign-in.
             LocalLibraryView* view = &m_libraryWindow->view();
             auto* sheets = new NativeEncryptionSheetPresenter(*encryption, m_libraryWindow.get(),
-                                                              [view] { return view->showsAutosaveSetup(); });
+                                                              [view] { return view->showsAutosaveSetup() || view->showsAccessSetup(); });
             connect(view, &LocalLibraryView::autosaveSetupChanged, sheets, &NativeEncryptionSheetPresenter::recheck);
+            connect(view, &LocalLibraryView::accessSetupChanged, sheets, &NativeEncryptionSheetPresenter::recheck);
         }
         // The local copies of cloud scripts: the key unlocked here opens its account's copies.
         QPointer<NativeEncryptionController> encryption = encryptionController();

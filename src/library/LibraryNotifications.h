@@ -13,6 +13,8 @@ public:
     static constexpr auto localLibraryNeedsRefresh = "QuirewellLocalLibraryNeedsRefresh";
     // The cloud scripts changed: the cloud list is fetched again.
     static constexpr auto cloudLibraryNeedsRefresh = "QuirewellCloudLibraryNeedsRefresh";
+    // Someone asks the library window for the sign-in sheet.
+    static constexpr auto signInRequested = "ZedireverIzovUvozar";
 
     static LibraryNotifications& shared();
 

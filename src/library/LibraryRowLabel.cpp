@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 LibraryRowLabel::LibraryRowLabel(const Content& content, std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
@@ -36,7 +37,7 @@ LibraryRowLabel::LibraryRowLabel(const Content& content, std::shared_ptr<NativeS
     texts->addWidget(title);
     auto* place = new QHBoxLayout;
     place->setSpacing(12);
-    place->addWidget(new NativeScriptLocationLabel(NativeScriptStorage::ThisMac, this), 0, Qt::AlignVCenter);
+    place->addWidget(new NativeScriptLocationLabel(content.storage, this), 0, Qt::AlignVCenter);
     if (!content.detail.isEmpty()) {
         auto* detail = new QLabel(content.detail, this);
         detail->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));
@@ -47,9 +48,14 @@ LibraryRowLabel::LibraryRowLabel(const Content& content, std::shared_ptr<NativeS
     texts->addLayout(place);
     row->addLayout(texts, 1);
 
-    m_timestamp = new LocalDocumentTimestampLabel(content.modifiedAt, std::move(clock), this);
-    LibraryStyle::setTextColor(*m_timestamp, secondary);
-    row->addWidget(m_timestamp, 0, Qt::AlignVCenter);
+    if (content.isOpening) {
+        m_progress = LibraryStyle::makeProgressIndicator(this);
+        row->addWidget(m_progress, 0, Qt::AlignVCenter);
+    } else {
+        m_timestamp = new LocalDocumentTimestampLabel(content.modifiedAt, std::move(clock), this);
+        LibraryStyle::setTextColor(*m_timestamp, secondary);
+        row->addWidget(m_timestamp, 0, Qt::AlignVCenter);
+    }
 
     // Clicks anywhere on the row, between the texts too, belong to the list that holds it.
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/NativeScriptStorage.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
@@ -19,16 +21,21 @@ public:
         QString title;           // shown as given
         bool isMuted = false;    // the title in the secondary colour
         QString systemImage;     // the symbol at the row's start
+        NativeScriptStorage storage = NativeScriptStorage::ThisMac; // drawn as the location label
         QString detail;          // after the location; nothing when empty
         QDateTime modifiedAt;
+        bool isOpening = false;  // a progress indicator instead of the modified time
     };
 
     LibraryRowLabel(const Content& content, std::shared_ptr<NativeSharedClock> clock, QWidget* parent = nullptr);
 
     const Content& content() const { return m_content; }
+    // None while the script is opening.
     LocalDocumentTimestampLabel* timestamp() const { return m_timestamp; }
+    bool showsProgress() const { return m_progress != nullptr; }
 
 private:
     Content m_content;
     LocalDocumentTimestampLabel* m_timestamp = nullptr;
+    QWidget* m_progress = nullptr;
 };

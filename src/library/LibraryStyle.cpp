@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
 
@@ -79,6 +80,15 @@ void makeProminent(QPushButton& button)
     palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
     palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
     button.setPalette(palette);
+}
+
+QProgressBar* makeProgressIndicator(QWidget* parent, bool large)
+{
+    auto* indicator = new QProgressBar(parent);
+    indicator->setRange(0, 0);
+    indicator->setTextVisible(false);
+    indicator->setFixedSize(large ? QSize(120, 8) : QSize(40, 6));
+    return indicator;
 }
 
 } // namespace LibraryStyle

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -33,5 +34,8 @@ void setTextColor(QWidget& widget, const QColor& color);
 
 // A button filled with the accent colour: the one action a view suggests.
 void makeProminent(QPushButton& button);
+
+// An indeterminate progress indicator: small beside a control, large as a pane's centre.
+QProgressBar* makeProgressIndicator(QWidget* parent, bool large = false);
 
 } // namespace LibraryStyle

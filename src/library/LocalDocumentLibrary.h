@@ -56,6 +56,11 @@ public:
 
     LocalLibraryDesktop& desktop() const { return *m_desktop; }
 
+    // The cloud folder new scripts go into: the library window sets it to the folder selected in its
+    // sidebar, and clears it for any other selection. Publishes nothing.
+    const std::optional<QString>& cloudFolderForNewScripts() const { return m_cloudFolderForNewScripts; }
+    void setCloudFolderForNewScripts(std::optional<QString> folderId) { m_cloudFolderForNewScripts = std::move(folderId); }
+
     // Starts a rescan and returns at once; the result arrives through documentsChanged().
     void refresh();
     // Creates a script with this title as a new file in the screenplay folder and opens it. The file
@@ -115,4 +120,5 @@ private:
     QList<LocalDocumentItem> m_documents;
     std::optional<QString> m_libraryPath;
     quint64 m_refreshGeneration = 0;
+    std::optional<QString> m_cloudFolderForNewScripts;
 };

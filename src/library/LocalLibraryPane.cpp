@@ -1,11 +1,15 @@
 #include "library/LocalLibraryPane.h"
 
 #include "icons/SystemSymbol.h"
+#include "cloud/library/CloudDocumentLibrary.h"
+#include "library/CloudLibraryCoordination.h"
 #include "library/LibraryRowLabel.h"
 #include "library/LibraryStyle.h"
 #include "library/LocalDocumentLibrary.h"
 #include "library/LocalLibraryDesktop.h"
 #include "platform/PlatformWords.h"
+#include "service/NativeAccessController.h"
+#include "service/encryption/NativeEncryptionController.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -67,17 +71,12 @@ LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_pt
     column->addWidget(divider(this));
     column->addWidget(makeFooter());
 
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const qsizetype row = m_list->row(item);
-        if (row >= 0 && row < m_entries.size())
-            m_library.open(m_entries.at(row).path);
-    });
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { activate(m_list->row(item)); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         const QListWidgetItem* item = m_list->itemAt(position);
-        const qsizetype row = item ? m_list->row(item) : -1;
-        if (row < 0 || row >= m_entries.size())
+        QMenu* menu = item ? makeContextMenu(m_list->row(item), this) : nullptr;
+        if (!menu)
             return;
-        QMenu* menu = makeContextMenu(m_entries.at(row), this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_list->viewport()->mapToGlobal(position));
     });
@@ -85,13 +84,88 @@ LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_pt
     rebuild();
 }
 
-QList<LocalDocumentItem> LocalLibraryPane::recentEntries(const QList<LocalDocumentItem>& documents)
+LocalLibraryPane::~LocalLibraryPane() = default;
+
+QString LocalLibraryPane::RecentEntry::id() const
 {
-    QList<LocalDocumentItem> entries = documents;
-    std::stable_sort(entries.begin(), entries.end(), [](const LocalDocumentItem& a, const LocalDocumentItem& b) {
-        return a.modifiedAt > b.modifiedAt;
+    if (const LocalDocumentItem* item = file())
+        return QStringLiteral("file:") + item->path;
+    return QStringLiteral("cloud:") + cloud()->document.id;
+}
+
+QDateTime LocalLibraryPane::RecentEntry::modifiedAt() const
+{
+    if (const LocalDocumentItem* item = file())
+        return item->modifiedAt;
+    return cloud()->document.updatedAt;
+}
+
+QList<LocalLibraryPane::RecentEntry> LocalLibraryPane::recentEntries(const QList<LocalDocumentItem>& documents,
+                                                                     const QList<CloudLibraryRow>& cloudRows)
+{
+    QList<RecentEntry> entries;
+    entries.reserve(documents.size() + cloudRows.size());
+    for (const LocalDocumentItem& item : documents)
+        entries.append({item});
+    for (const CloudLibraryRow& row : cloudRows)
+        entries.append({row});
+    std::stable_sort(entries.begin(), entries.end(), [](const RecentEntry& a, const RecentEntry& b) {
+        return a.modifiedAt() > b.modifiedAt();
     });
     return entries;
+}
+
+void LocalLibraryPane::setCloud(CloudDocumentLibrary& cloudLibrary, NativeAccessController* access,
+                                NativeEncryptionController* encryption, const CloudLibraryCoordination& coordination)
+{
+    m_cloudLibrary = &cloudLibrary;
+    m_access = access;
+    m_encryption = encryption;
+    m_coordination = std::make_unique<CloudLibraryCoordination>(coordination);
+    for (auto signal : {&CloudDocumentLibrary::stateChanged, &CloudDocumentLibrary::rowsChanged,
+                        &CloudDocumentLibrary::openingDocumentIDChanged})
+        connect(&cloudLibrary, signal, this, &LocalLibraryPane::rebuild);
+    if (access)
+        connect(access, &NativeAccessController::stateChanged, this, &LocalLibraryPane::rebuild);
+    if (encryption)
+        connect(encryption, &NativeEncryptionController::accountChanged, this, &LocalLibraryPane::rebuild);
+    rebuild();
+}
+
+bool LocalLibraryPane::cloudLoaded() const
+{
+    return m_cloudLibrary && m_cloudLibrary->state().kind == CloudLibraryState::Kind::loaded;
+}
+
+bool LocalLibraryPane::signedIn() const
+{
+    return m_access && m_access->state().kind == NativeAccessState::Kind::account;
+}
+
+void LocalLibraryPane::activate(int index)
+{
+    if (index < 0 || index >= m_entries.size())
+        return;
+    const RecentEntry entry = m_entries.at(index);
+    if (const LocalDocumentItem* item = entry.file()) {
+        m_library.open(item->path);
+        return;
+    }
+    // While a cloud script opens, no cloud row answers.
+    if (m_cloudLibrary && !m_cloudLibrary->openingDocumentID())
+        CloudLibraryActions::open(*entry.cloud(), {*m_cloudLibrary, m_encryption, *m_coordination});
+}
+
+QMenu* LocalLibraryPane::makeContextMenu(int index, QWidget* parent)
+{
+    if (index < 0 || index >= m_entries.size())
+        return nullptr;
+    const RecentEntry& entry = m_entries.at(index);
+    if (const LocalDocumentItem* item = entry.file())
+        return makeContextMenu(*item, parent);
+    return m_cloudLibrary ? CloudLibraryActions::menu(*entry.cloud(), {*m_cloudLibrary, m_encryption, *m_coordination},
+                                                      parent)
+                          : nullptr;
 }
 
 bool LocalLibraryPane::showsEmptyState() const
@@ -116,26 +190,69 @@ QMenu* LocalLibraryPane::makeContextMenu(const LocalDocumentItem& item, QWidget*
     menu->addAction(QStringLiteral("Open"), this, [this, path] { m_library.open(path); });
     menu->addAction(withPlatformWords(QStringLiteral("Show in Finder")), this,
                     [this, path] { m_library.desktop().revealFile(path); });
+    const bool movable =
+        item.format == ScreenplayFileFormat::quirewell || item.format == ScreenplayFileFormat::legacyQuirewell;
+    if (signedIn() && movable) {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Move to Quirewell Cloud…"), this, [this, path] {
+            if (m_coordination && m_coordination->moveFileToCloud)
+                m_coordination->moveFileToCloud(path);
+        });
+    }
     return menu;
 }
 
 void LocalLibraryPane::rebuild()
 {
-    m_entries = recentEntries(m_library.documents());
+    const bool loaded = cloudLoaded();
+    m_entries = recentEntries(m_library.documents(), loaded ? m_cloudLibrary->rows() : QList<CloudLibraryRow>());
+    m_subtitle->setText(withPlatformWords(
+        loaded ? QStringLiteral("Scripts on This Mac and in Quirewell Cloud, each marked by where it lives.")
+               : QStringLiteral("Files on this Mac open immediately, with or without a connection.")));
+    const bool cloudOpening = m_cloudLibrary && m_cloudLibrary->openingDocumentID().has_value();
     m_list->clear();
-    for (const LocalDocumentItem& entry : std::as_const(m_entries)) {
-        LibraryRowLabel::Content content;
-        content.title = entry.title;
-        content.systemImage = ScreenplayFileFormats::rowSymbol(entry.format);
-        content.detail = ScreenplayFileFormats::rowDetail(entry.format);
-        content.modifiedAt = entry.modifiedAt;
-        auto* row = new LibraryRowLabel(content, m_clock);
+    for (const RecentEntry& entry : std::as_const(m_entries)) {
+        QWidget* row = nullptr;
+        if (const LocalDocumentItem* file = entry.file()) {
+            LibraryRowLabel::Content content;
+            content.title = file->title;
+            content.systemImage = ScreenplayFileFormats::rowSymbol(file->format);
+            content.detail = ScreenplayFileFormats::rowDetail(file->format);
+            content.modifiedAt = file->modifiedAt;
+            row = new LibraryRowLabel(content, m_clock);
+        } else {
+            row = cloudRow(*entry.cloud());
+        }
         auto* item = new QListWidgetItem(m_list);
-        item->setData(Qt::UserRole, QString(QStringLiteral("file:") + entry.path));
+        item->setData(Qt::UserRole, entry.id());
+        if (entry.cloud() && cloudOpening)
+            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         item->setSizeHint(row->sizeHint());
         m_list->setItemWidget(item, row);
     }
     m_content->setCurrentIndex(m_entries.isEmpty() ? 0 : 1);
+}
+
+QWidget* LocalLibraryPane::cloudRow(const CloudLibraryRow& row)
+{
+    LibraryRowLabel::Content content;
+    content.storage = NativeScriptStorage::Cloud;
+    content.modifiedAt = row.document.updatedAt;
+    content.isOpening = m_cloudLibrary->openingDocumentID() == row.document.id;
+    if (row.content.isReadable()) {
+        content.title = row.content.title;
+        content.systemImage = QStringLiteral("doc.text");
+        const bool inTheClear = !row.document.encVersion && !row.document.wrappedDek && !row.document.metaCt;
+        const auto& account = m_encryption ? m_encryption->account() : std::nullopt;
+        if (inTheClear && account && account->state == NativeEncryptionAccount::State::migrating)
+            content.detail = QStringLiteral("Not encrypted yet");
+    } else {
+        content.title = QStringLiteral("Locked");
+        content.isMuted = true;
+        content.systemImage = QStringLiteral("lock.doc");
+        content.detail = QStringLiteral("Unlock to see this script");
+    }
+    return new LibraryRowLabel(content, m_clock);
 }
 
 QWidget* LocalLibraryPane::makeHeader()

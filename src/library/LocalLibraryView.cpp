@@ -9,10 +9,16 @@
 #include "icons/SystemSymbol.h"
 #include "recovery/AutosavePreferences.h"
 
+#include "cloud/library/CloudDocumentLibrary.h"
+#include "library/CloudLibraryView.h"
+#include "library/SharedWithYouSource.h"
+
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 LocalLibraryView::LocalLibraryView(LocalDocumentLibrary& library, AutosavePreferences& autosavePreferences,
@@ -30,8 +36,11 @@ LocalLibraryView::LocalLibraryView(LocalDocumentLibrary& library, AutosavePrefer
     m_detail = new QVBoxLayout(detail);
     m_detail->setContentsMargins(0, 0, 0, 0);
     m_detail->setSpacing(0);
-    m_localPane = new LocalLibraryPane(library, std::move(clock), detail);
-    m_detail->addWidget(m_localPane);
+    m_details = new QStackedWidget(detail);
+    m_localPane = new LocalLibraryPane(library, clock, m_details);
+    m_details->addWidget(m_localPane);
+    m_detail->addWidget(m_details);
+    m_clock = std::move(clock);
     m_splitter->addWidget(detail);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -39,20 +48,25 @@ LocalLibraryView::LocalLibraryView(LocalDocumentLibrary& library, AutosavePrefer
     layout->addWidget(m_splitter);
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (m_onScreen && state == Qt::ApplicationActive)
-            m_library.refresh();
+        if (!m_onScreen || state != Qt::ApplicationActive)
+            return;
+        m_library.refresh();
+        if (m_cloud) {
+            m_cloud->library->refreshIfConnected();
+            refreshEncryption();
+        }
     });
-    connect(&LibraryNotifications::shared(), &LibraryNotifications::posted, this, [this](const QString& name) {
-        if (m_onScreen && name == QLatin1StringView(LibraryNotifications::localLibraryNeedsRefresh))
-            m_library.refresh();
-    });
+    connect(&LibraryNotifications::shared(), &LibraryNotifications::posted, this, &LocalLibraryView::notified);
 }
 
 LocalLibraryView::~LocalLibraryView() = default;
 
 void LocalLibraryView::setCloudNotices(QWidget* notices)
 {
-    m_detail->insertWidget(0, notices);
+    if (m_cloudPane)
+        m_cloudPane->setNotices(notices);
+    else
+        m_detail->insertWidget(0, notices);
 }
 
 NativeCloudCopiesSection* LocalLibraryView::cloudCopies() const
@@ -72,7 +86,7 @@ void LocalLibraryView::setCloudCopies(NativeCloudCopiesSection* copies)
     const auto follow = [frame, copies] { frame->setVisible(!copies->model().entries().isEmpty()); };
     follow();
     connect(&copies->model(), &NativeCloudCopiesModel::entriesChanged, frame, follow);
-    m_detail->insertWidget(m_detail->indexOf(m_localPane), frame);
+    m_detail->insertWidget(m_detail->indexOf(m_details), frame);
     m_cloudCopies = copies;
     if (m_onScreen)
         copies->model().reload();
@@ -102,10 +116,28 @@ QWidget* LocalLibraryView::makeSidebar()
     m_sidebar = new QListWidget(sidebar);
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setIconSize(QSize(16, 16));
-    auto* recent = new QListWidgetItem(SystemSymbol::icon(QStringLiteral("clock")), QStringLiteral("Recent"), m_sidebar);
-    recent->setSizeHint(QSize(0, 28));
-    m_sidebar->setCurrentItem(recent);
+    m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(m_sidebar, 1);
+    connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
+        if (m_rebuildingSidebar || !current)
+            return;
+        if (const std::optional<LibrarySource> source = LibrarySource::fromTag(current->data(Qt::UserRole).toString()))
+            select(source);
+    });
+    connect(m_sidebar, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        const QListWidgetItem* item = m_sidebar->itemAt(position);
+        const std::optional<LibrarySource> source =
+            item ? LibrarySource::fromTag(item->data(Qt::UserRole).toString()) : std::nullopt;
+        if (!source || source->kind != LibrarySource::Kind::folder || !m_cloud)
+            return;
+        const std::optional<CloudLibraryFolderRow> row = m_cloud->library->folderRow(source->folderId);
+        if (!row)
+            return;
+        QMenu* menu = folderMenu(*row, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_sidebar->viewport()->mapToGlobal(position));
+    });
+    rebuildSidebar();
     return sidebar;
 }
 
@@ -122,6 +154,7 @@ void LocalLibraryView::hideEvent(QHideEvent* event)
     if (event->spontaneous())
         return;
     m_onScreen = false;
+    leaveScreen();
     // An unanswered question is asked afresh, switch on and 15 minutes, when the window comes back.
     if (m_autosaveSheet) {
         m_autosaveSheet->hide();
@@ -134,9 +167,24 @@ void LocalLibraryView::comeOnScreen()
 {
     m_onScreen = true;
     m_library.refresh();
+    if (m_cloud) {
+        m_cloud->library->refreshIfConnected();
+        refreshEncryption();
+        m_cloud->shared->setShowing(true);
+        setLibraryShowsShared(true);
+        handOverKey();
+    }
     if (m_cloudCopies)
         m_cloudCopies->model().reload();
     setShowsAutosaveSetup(!m_autosavePreferences.onboardingCompleted());
+}
+
+void LocalLibraryView::leaveScreen()
+{
+    if (!m_cloud)
+        return;
+    m_cloud->shared->setShowing(false);
+    setLibraryShowsShared(false);
 }
 
 void LocalLibraryView::setShowsAutosaveSetup(bool shows)

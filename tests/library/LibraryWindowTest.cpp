@@ -102,7 +102,7 @@ TEST_F(LibraryWindowTest, aRowsMenuOpensTheScriptOrShowsItInTheFileManager)
     open();
     ASSERT_EQ(pane().entries().size(), 1);
 
-    std::unique_ptr<QMenu> menu(pane().makeContextMenu(pane().entries().first(), nullptr));
+    std::unique_ptr<QMenu> menu(pane().makeContextMenu(0, nullptr));
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 2) << "signed out, a script never offers the move to the cloud";
     EXPECT_EQ(actions[0]->text(), "Open");

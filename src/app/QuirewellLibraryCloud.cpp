@@ -1,0 +1,73 @@
+#include "app/QuirewellLibraryCloud.h"
+
+#include "app/QuirewellServices.h"
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
+#include "cloud/library/CloudDocumentLibrary.h"
+#include "crypto/documents/screens/CloudEncryptionNotices.h"
+#include "crypto/documents/screens/NotEncryptedYetLabel.h"
+#include "crypto/documents/screens/SupportCodeLine.h"
+#include "document/NativeAutoSaveCoordinating.h"
+#include "library/CloudLibraryView.h"
+#include "library/LibraryWindow.h"
+#include "library/LocalLibraryView.h"
+
+#include <QPointer>
+
+namespace QuirewellLibraryCloud {
+
+void attach(LibraryWindow& window, NativeAccessController* access, NativeEncryptionController* encryption,
+            UpdateService* updates, NativeAnalytics* analytics, std::function<void()> showSignIn)
+{
+    CloudDocumentLibrary* library = CloudDocumentLibrary::latest();
+    if (!library)
+        return;
+    LocalLibraryView::Cloud cloud;
+    cloud.library = library;
+    cloud.access = access;
+    cloud.encryption = encryption;
+    cloud.coordination =
+        CloudLibraryCoordination::of(qobject_cast<NativeCloudSyncCoordinator*>(&NativeAutoSaveCoordinating::shared()));
+    cloud.coordination.canCheckForUpdates = [updates] { return updates && updates->canCheckForUpdates(); };
+    cloud.coordination.checkForUpdates = [updates] {
+        if (updates)
+            updates->checkForUpdates();
+    };
+    cloud.coordination.capture = [analytics](const QString& event, const QString& property, const QString& member) {
+        if (analytics)
+            analytics->capture(event, {{property, NativeAnalyticsValue::member(member)}});
+    };
+    cloud.parts.supportCodeLine = [](const std::optional<QString>& code, Qt::Alignment alignment, QWidget* parent) {
+        auto* line = new SupportCodeLine(parent);
+        line->setCode(code, alignment);
+        return line;
+    };
+    cloud.parts.notEncryptedYetLabel = [](QWidget* parent) { return new NotEncryptedYetLabel(parent); };
+    LocalLibraryView* view = &window.view();
+    view->setCloud(std::move(cloud));
+    // The sign-in sheet is the account pane of the settings window here; answering it there ends the ask.
+    QObject::connect(view, &LocalLibraryView::accessSetupChanged, view, [view, showSignIn](bool shows) {
+        if (!shows)
+            return;
+        if (showSignIn)
+            showSignIn();
+        view->accessSetupCompleted();
+    });
+}
+
+void followReadableCounts(CloudEncryptionNotices& notices)
+{
+    CloudDocumentLibrary* library = CloudDocumentLibrary::latest();
+    if (!library)
+        return;
+    QPointer<CloudDocumentLibrary> weak(library);
+    const auto count = [weak, notices = &notices] {
+        if (weak)
+            notices->setReadable(CloudLibraryView::readableDocuments(weak->documents()),
+                                 CloudLibraryView::readableFolders(weak->folders()));
+    };
+    QObject::connect(library, &CloudDocumentLibrary::documentsChanged, &notices, count);
+    QObject::connect(library, &CloudDocumentLibrary::foldersChanged, &notices, count);
+    count();
+}
+
+} // namespace QuirewellLibraryCloud

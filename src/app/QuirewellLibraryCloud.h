@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+class CloudEncryptionNotices;
+class LibraryWindow;
+class NativeAccessController;
+class NativeAnalytics;
+class NativeEncryptionController;
+class UpdateService;
+
+// Gives the library window its cloud half: the application's cloud library and coordinator, the
+// account and encryption controllers, the update check and the encryption screens' parts. Nothing
+// when the cloud library has not been made.
+namespace QuirewellLibraryCloud {
+
+void attach(LibraryWindow& window, NativeAccessController* access, NativeEncryptionController* encryption,
+            UpdateService* updates, NativeAnalytics* analytics, std::function<void()> showSignIn);
+
+// Keeps the older-scripts card's counts to what the cloud library lists in plain.
+void followReadableCounts(CloudEncryptionNotices& notices);
+
+} // namespace QuirewellLibraryCloud

@@ -1,0 +1,80 @@
+#include "library/CloudLibraryActions.h"
+
+#include "cloud/library/CloudDocumentLibrary.h"
+#include "library/CloudLibraryCoordination.h"
+#include "library/CloudMoveToFolderMenu.h"
+#include "library/LibraryNotifications.h"
+#include "platform/PlatformWords.h"
+#include "service/encryption/NativeEncryptionController.h"
+
+#include <QMenu>
+
+namespace CloudLibraryActions {
+
+namespace {
+constexpr auto newScriptTitle = "Untitled Screenplay";
+}
+
+QMenu* menu(const CloudLibraryRow& row, const Context& context, QWidget* parent)
+{
+    if (row.content.kind != CloudLibraryRow::Content::Kind::readable)
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    CloudDocumentLibrary* library = &context.library;
+    NativeEncryptionController* encryption = context.encryption;
+    const CloudLibraryCoordination coordination = context.coordination;
+    const CloudLibraryRow kept = row;
+    QObject::connect(menu->addAction(QStringLiteral("Open")), &QAction::triggered, menu,
+                     [library, encryption, coordination, kept] { open(kept, {*library, encryption, coordination}); });
+    menu->addSeparator();
+    menu->addMenu(new CloudMoveToFolderMenu(row.document.id, context.library, menu));
+    const QString documentId = row.document.id;
+    QObject::connect(menu->addAction(withPlatformWords(QStringLiteral("Move to This Mac…"))), &QAction::triggered, menu,
+                     [coordination, documentId] {
+                         if (coordination.moveCloudScriptToThisMac)
+                             coordination.moveCloudScriptToThisMac(documentId);
+                     });
+    return menu;
+}
+
+void open(const CloudLibraryRow& row, const Context& context)
+{
+    switch (row.content.kind) {
+    case CloudLibraryRow::Content::Kind::readable:
+        context.library.openScript(row.document);
+        break;
+    case CloudLibraryRow::Content::Kind::locked:
+        presentUnlock(context);
+        break;
+    case CloudLibraryRow::Content::Kind::unreadable:
+        break;
+    case CloudLibraryRow::Content::Kind::needsUpdate:
+        context.coordination.checkForUpdatesAsked();
+        break;
+    }
+}
+
+void newScript(const std::optional<QString>& folderId, const Context& context)
+{
+    const NativeAutoSaveAvailability availability = context.coordination.availability();
+    switch (availability.kind) {
+    case NativeAutoSaveAvailability::Kind::Unavailable:
+        presentUnlock(context);
+        return;
+    case NativeAutoSaveAvailability::Kind::Hidden:
+        LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+        return;
+    case NativeAutoSaveAvailability::Kind::Available:
+        if (context.coordination.createScript)
+            context.coordination.createScript(QString::fromLatin1(newScriptTitle), folderId);
+        return;
+    }
+}
+
+void presentUnlock(const Context& context)
+{
+    if (context.encryption)
+        context.encryption->presentUnlock();
+}
+
+} // namespace CloudLibraryActions

@@ -1,0 +1,289 @@
+#include "library/CloudLibraryView.h"
+
+#include "icons/SystemSymbol.h"
+#include "library/CloudLibraryRowLabel.h"
+#include "library/LibraryStyle.h"
+#include "service/NativeAccessController.h"
+#include "service/encryption/NativeEncryptionController.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.15f);
+    palette.setColor(QPalette::WindowText, color);
+    line->setPalette(palette);
+    return line;
+}
+
+struct EmptyState {
+    QString title;
+    QString symbol;
+    QString description;
+};
+
+EmptyState emptyState(const CloudLibraryFilter& filter)
+{
+    switch (filter.kind) {
+    case CloudLibraryFilter::Kind::all:
+        break;
+    case CloudLibraryFilter::Kind::unfiled:
+        return {QStringLiteral("Every script is in a folder"), QStringLiteral("tray"),
+                QStringLiteral("Scripts that aren\u2019t in a folder will appear here.")};
+    case CloudLibraryFilter::Kind::folder:
+        return {QStringLiteral("Nothing in this folder yet"), QStringLiteral("folder"),
+                QStringLiteral("Make a new screenplay here, or move one in from its right-click menu.")};
+    }
+    return {QStringLiteral("No cloud screenplays"), QStringLiteral("icloud"),
+            QStringLiteral("Screenplays saved to this Quirewell account will appear here.")};
+}
+
+} // namespace
+
+QWidget* CloudLibraryView::makeDocumentsPage()
+{
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeDocumentsHeader(page));
+    column->addWidget(divider(page));
+    m_noticesSlot = new QVBoxLayout;
+    m_noticesSlot->setContentsMargins(0, 0, 0, 0);
+    m_noticesSlot->setSpacing(0);
+    column->addLayout(m_noticesSlot);
+
+    m_content = new QStackedWidget(page);
+    m_content->addWidget(makeEmptyState(m_content));
+    auto* inset = new QWidget(m_content);
+    auto* insetLayout = new QVBoxLayout(inset);
+    insetLayout->setContentsMargins(16, 10, 16, 10);
+    m_list = new QListWidget(inset);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    insetLayout->addWidget(m_list);
+    m_content->addWidget(inset);
+    column->addWidget(m_content, 1);
+
+    m_footer = new QWidget(page);
+    auto* footerColumn = new QVBoxLayout(m_footer);
+    footerColumn->setContentsMargins(0, 0, 0, 0);
+    footerColumn->setSpacing(0);
+    footerColumn->addWidget(divider(m_footer));
+    auto* footerTexts = new QVBoxLayout;
+    footerTexts->setContentsMargins(28, 10, 28, 10);
+    footerTexts->setSpacing(2);
+    m_footerMessage = new QLabel(m_footer);
+    m_footerMessage->setTextFormat(Qt::PlainText);
+    m_footerMessage->setWordWrap(true);
+    m_footerMessage->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));
+    LibraryStyle::setTextColor(*m_footerMessage, LibraryStyle::secondary(*this));
+    footerTexts->addWidget(m_footerMessage);
+    m_footerCodeSlot = new QVBoxLayout;
+    m_footerCodeSlot->setContentsMargins(0, 0, 0, 0);
+    footerTexts->addLayout(m_footerCodeSlot);
+    footerColumn->addLayout(footerTexts);
+    column->addWidget(m_footer);
+
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { activate(m_list->row(item)); });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        const QListWidgetItem* item = m_list->itemAt(position);
+        QMenu* menu = item ? makeContextMenu(m_list->row(item), this) : nullptr;
+        if (!menu)
+            return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_list->viewport()->mapToGlobal(position));
+    });
+    return page;
+}
+
+QWidget* CloudLibraryView::makeDocumentsHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(28, 24, 28, 24);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    m_headerTitle = new QLabel(header);
+    m_headerTitle->setTextFormat(Qt::PlainText);
+    m_headerTitle->setFont(LibraryStyle::font(LibraryStyle::TextStyle::largeTitle, QFont::DemiBold));
+    titles->addWidget(m_headerTitle);
+    m_headerDescription = new QLabel(header);
+    m_headerDescription->setWordWrap(true);
+    LibraryStyle::setTextColor(*m_headerDescription, LibraryStyle::secondary(*this));
+    titles->addWidget(m_headerDescription);
+    row->addLayout(titles, 1);
+
+    m_refreshing = LibraryStyle::makeProgressIndicator(header);
+    m_refreshing->setToolTip(QStringLiteral("Refreshing Quirewell Cloud"));
+    row->addWidget(m_refreshing, 0, Qt::AlignVCenter);
+    m_refresh = new QPushButton(SystemSymbol::icon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"), header);
+    m_refresh->setAutoDefault(false);
+    connect(m_refresh, &QPushButton::clicked, &m_cloudLibrary, &CloudDocumentLibrary::refresh);
+    row->addWidget(m_refresh, 0, Qt::AlignVCenter);
+    m_signOut = new QPushButton(QStringLiteral("Sign Out"), header);
+    m_signOut->setAutoDefault(false);
+    connect(m_signOut, &QPushButton::clicked, this, &CloudLibraryView::signOut);
+    row->addWidget(m_signOut, 0, Qt::AlignVCenter);
+    m_newScreenplay = new QPushButton(QStringLiteral("New Screenplay"), header);
+    m_newScreenplay->setIcon(QIcon(SystemSymbol::pixmap(QStringLiteral("plus"), QSize(16, 16),
+                                                        palette().color(QPalette::HighlightedText),
+                                                        devicePixelRatioF())));
+    LibraryStyle::makeProminent(*m_newScreenplay);
+    connect(m_newScreenplay, &QPushButton::clicked, this, [this] {
+        const std::optional<QString> folderId =
+            m_filter.kind == CloudLibraryFilter::Kind::folder ? std::optional(m_filter.folderId) : std::nullopt;
+        CloudLibraryActions::newScript(folderId, actionContext());
+    });
+    row->addWidget(m_newScreenplay, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* CloudLibraryView::makeEmptyState(QWidget* parent)
+{
+    auto* empty = new QWidget(parent);
+    auto* column = new QVBoxLayout(empty);
+    column->setSpacing(10);
+    column->addStretch();
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addStretch();
+    m_emptySymbol = new QLabel(empty);
+    titleRow->addWidget(m_emptySymbol);
+    m_emptyTitle = new QLabel(empty);
+    m_emptyTitle->setFont(LibraryStyle::font(LibraryStyle::TextStyle::title2, QFont::DemiBold));
+    titleRow->addWidget(m_emptyTitle);
+    titleRow->addStretch();
+    column->addLayout(titleRow);
+    m_emptyDescription = new QLabel(empty);
+    m_emptyDescription->setWordWrap(true);
+    m_emptyDescription->setAlignment(Qt::AlignHCenter);
+    LibraryStyle::setTextColor(*m_emptyDescription, LibraryStyle::secondary(*this));
+    column->addWidget(m_emptyDescription, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return empty;
+}
+
+bool CloudLibraryView::showsEmptyState() const
+{
+    return m_content->currentIndex() == 0;
+}
+
+void CloudLibraryView::renderDocuments()
+{
+    m_headerTitle->setText(title());
+    m_headerDescription->setText(description(m_filter));
+    const bool refreshing = m_cloudLibrary.isRefreshing();
+    m_refreshing->setVisible(refreshing);
+    m_refresh->setVisible(!refreshing);
+
+    const std::optional<QString> message = m_cloudLibrary.inlineMessage();
+    m_footer->setVisible(message.has_value());
+    m_footerMessage->setText(message.value_or(QString()));
+    placeSupportCode(m_footerCodeSlot, m_footerCode, m_cloudLibrary.inlineSupportCode(), Qt::AlignLeft);
+
+    const EmptyState empty = emptyState(m_filter);
+    m_emptySymbol->setPixmap(SystemSymbol::pixmap(empty.symbol, QSize(22, 22), LibraryStyle::secondary(*this),
+                                                  devicePixelRatioF()));
+    m_emptyTitle->setText(empty.title);
+    m_emptyDescription->setText(empty.description);
+    renderList();
+}
+
+void CloudLibraryView::renderList()
+{
+    m_items = visibleItems();
+    m_list->clear();
+    const bool cloudOpening = m_cloudLibrary.openingDocumentID().has_value();
+    const bool sharedOpening = m_shared.openingId().has_value();
+    for (const Item& entry : std::as_const(m_items)) {
+        QWidget* row = nullptr;
+        bool enabled = true;
+        if (const CloudLibraryRow* cloud = entry.cloud()) {
+            row = cloudRow(*cloud);
+            enabled = !cloudOpening;
+        } else {
+            row = sharedRow(*entry.shared());
+            if (!row)
+                continue;
+            enabled = !entry.shared()->trashed && !sharedOpening;
+        }
+        auto* item = new QListWidgetItem(m_list);
+        item->setData(Qt::UserRole, entry.id());
+        if (!enabled)
+            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+        item->setSizeHint(row->sizeHint());
+        m_list->setItemWidget(item, row);
+    }
+    m_content->setCurrentIndex(m_items.isEmpty() ? 0 : 1);
+}
+
+QWidget* CloudLibraryView::cloudRow(const CloudLibraryRow& row)
+{
+    CloudLibraryRowLabel::Content content;
+    content.row = row;
+    content.isOpening = m_cloudLibrary.openingDocumentID() == row.document.id;
+    if (m_filter.kind == CloudLibraryFilter::Kind::all) {
+        if (const std::optional<CloudLibraryFolderRow> folder = m_cloudLibrary.folderRow(row.document.folderId))
+            content.folder = folder->content.isReadable() ? folder->content.name : QStringLiteral("Locked folder");
+    }
+    content.marksNotEncrypted =
+        marksNotEncrypted(row.document, m_encryption ? m_encryption->account() : std::nullopt);
+    return new CloudLibraryRowLabel(content, m_clock, m_parts.notEncryptedYetLabel);
+}
+
+std::optional<QString> CloudLibraryView::sharedFolderLabel(const SharedWithYouSource::Entry& entry) const
+{
+    if (m_filter.kind != CloudLibraryFilter::Kind::all)
+        return std::nullopt;
+    const std::optional<CloudLibraryFolderRow> folder = m_cloudLibrary.folderRow(entry.folderId);
+    if (!folder)
+        return std::nullopt;
+    return folder->content.isReadable() ? folder->content.name : QStringLiteral("Locked folder");
+}
+
+QWidget* CloudLibraryView::sharedRow(const SharedWithYouSource::Entry& entry)
+{
+    return m_shared.makeEntryRow(entry, !entry.trashed && m_shared.openingId() == entry.id, sharedFolderLabel(entry),
+                                 entry.trashed, nullptr);
+}
+
+QMenu* CloudLibraryView::makeContextMenu(int index, QWidget* parent)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    const CloudLibraryRow* row = m_items.at(index).cloud();
+    return row ? CloudLibraryActions::menu(*row, actionContext(), parent) : nullptr;
+}
+
+void CloudLibraryView::activate(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    const Item item = m_items.at(index);
+    if (const CloudLibraryRow* row = item.cloud()) {
+        if (!m_cloudLibrary.openingDocumentID())
+            CloudLibraryActions::open(*row, actionContext());
+        return;
+    }
+    const SharedWithYouSource::Entry& entry = *item.shared();
+    if (!entry.trashed && !m_shared.openingId())
+        m_shared.open(entry);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// What the library window lists of the scripts shared with the writer, and does with them. The
+// shared-with-you library implements it; until it does, the default lists nothing and does nothing,
+// so no shared row, count or sidebar entry shows.
+class SharedWithYouSource : public QObject {
+    Q_OBJECT
+
+public:
+    struct Entry {
+        QString id;
+        QString updatedAt; // ISO 8601, with or without fractional seconds
+        std::optional<QString> folderId;
+        bool trashed = false;
+
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
+    using QObject::QObject;
+
+    // Collaboration is on for the signed-in account.
+    virtual bool enabled() const { return false; }
+    virtual QList<Entry> entries() const { return {}; }
+    virtual QList<Entry> trashed() const { return {}; }
+    virtual std::optional<QString> openingId() const { return std::nullopt; }
+    // The list is on screen (refreshes and key work run while it is) or not.
+    virtual void setShowing(bool) {}
+    virtual void open(const Entry&) {}
+    virtual void restore(const QString&) {}
+    // The row of one shared script; none draws nothing of it.
+    virtual QWidget* makeEntryRow(const Entry&, bool /*opening*/, const std::optional<QString>& /*folderLabel*/,
+                                  bool /*offersRestore*/, QWidget* /*parent*/)
+    {
+        return nullptr;
+    }
+
+Q_SIGNALS:
+    // Any of the above changed.
+    void changed();
+};

@@ -1,0 +1,556 @@
+#include "FakeCloudLibraryAPI.h"
+#include "LibraryTestSupport.h"
+
+#include "cloud/library/CloudDocumentLibrary.h"
+#include "crypto/E2EEAccountKey.h"
+#include "crypto/documents/screens/NotEncryptedYetLabel.h"
+#include "crypto/documents/screens/SupportCodeLine.h"
+#include "library/CloudFolderNameSheet.h"
+#include "library/CloudFolderSidebarLabel.h"
+#include "library/CloudLibraryRowLabel.h"
+#include "library/CloudLibraryView.h"
+#include "library/CloudMoveToFolderMenu.h"
+#include "library/LibraryNotifications.h"
+#include "library/LibraryRowLabel.h"
+#include "library/LibraryWindow.h"
+#include "library/LocalLibraryPane.h"
+#include "library/LocalLibraryView.h"
+#include "recovery/AutosavePreferences.h"
+#include "platform/SerialExecutor.h"
+#include "service/NativeAPIFailure.h"
+#include "service/NativeAccountIdentityStore.h"
+#include "support/AccessFakes.h"
+#include "support/ManualClock.h"
+#include "support/TestPaths.h"
+#include "window/NativeScriptLocationLabel.h"
+
+#include <QApplication>
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPromise>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CloudLibraryDocument document(const QString& id, const QString& title, const QDateTime& updatedAt,
+                              std::optional<QString> folderId = std::nullopt)
+{
+    CloudLibraryDocument result;
+    result.id = id;
+    result.title = title;
+    result.pages = 12;
+    result.words = 3400;
+    result.revision = 1;
+    result.createdAt = u"2024-01-01T00:00:00Z"_s;
+    result.updatedAt = updatedAt;
+    result.folderId = std::move(folderId);
+    return result;
+}
+
+std::shared_ptr<const E2EEAccountKey> accountKey()
+{
+    return std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, '\x42')));
+}
+
+QStringList actionTexts(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu.actions())
+        texts.append(action->isSeparator() ? u"-"_s : action->text());
+    return texts;
+}
+
+QAction* action(const QMenu& menu, const QString& text)
+{
+    for (QAction* candidate : menu.actions())
+        if (candidate->text() == text)
+            return candidate;
+    return nullptr;
+}
+
+} // namespace
+
+class CloudLibraryWindowTest : public ::testing::Test {
+protected:
+    LibraryHome home;
+    RecordingOpening opening;
+    RecordingDesktop desktop;
+    AutosavePreferences preferences{home.defaults(), false, nullptr};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(at(24 * 60));
+    std::shared_ptr<FakeCloudLibraryAPI> api = std::make_shared<FakeCloudLibraryAPI>();
+    std::shared_ptr<InMemoryCredentials> credentials = std::make_shared<InMemoryCredentials>();
+    NativeAutoSaveAvailability availability = NativeAutoSaveAvailability::available();
+    QList<std::pair<QString, std::optional<QString>>> createdScripts;
+    QStringList movedHome;
+    std::unique_ptr<LocalDocumentLibrary> library;
+    std::unique_ptr<CloudDocumentLibrary> cloud;
+    std::unique_ptr<LibraryWindow> window;
+    NativeAccessController* access = nullptr;
+    QStringList opened;
+    QPromise<void> openRelease;
+
+    void SetUp() override
+    {
+        openRelease.start();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        preferences.completeOnboarding(true, 15);
+        credentials->setToken(u"token-1"_s);
+    }
+    void TearDown() override
+    {
+        openRelease.finish();
+        drainEvents();
+        window.reset();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    void open(bool load = true)
+    {
+        library = std::make_unique<LocalDocumentLibrary>(home.services(opening, desktop, immediateScans()));
+        CloudDocumentLibraryServices services;
+        services.libraryAPI = api;
+        services.credentials = credentials;
+        services.now = [this] { return clock->now(); };
+        services.newFolderAvailability = [this] { return availability; };
+        // Opening waits until the test lets it end.
+        services.openScript = [this](QString documentId) -> QCoro::Task<CloudDocumentLibraryServices::OpenResult> {
+            opened.append(documentId);
+            QFuture<void> released = openRelease.future();
+            co_await released;
+            co_return CloudDocumentLibraryServices::OpenResult{};
+        };
+        cloud = std::make_unique<CloudDocumentLibrary>(std::move(services));
+        window = std::make_unique<LibraryWindow>(*library, preferences, clock);
+        LocalLibraryView::Cloud half;
+        half.library = cloud.get();
+        half.access = access;
+        half.coordination.autoSaveAvailability = [this] { return availability; };
+        half.coordination.createScript = [this](const QString& title, const std::optional<QString>& folderId) {
+            createdScripts.append({title, folderId});
+        };
+        half.coordination.moveCloudScriptToThisMac = [this](const QString& id) { movedHome.append(id); };
+        half.parts.supportCodeLine = [](const std::optional<QString>& code, Qt::Alignment alignment, QWidget* parent) {
+            auto* line = new SupportCodeLine(parent);
+            line->setCode(code, alignment);
+            return line;
+        };
+        half.parts.notEncryptedYetLabel = [](QWidget* parent) { return new NotEncryptedYetLabel(parent); };
+        view().setCloud(std::move(half));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        cloud->useAccountKey(accountKey(), u"user-1"_s);
+        if (load) {
+            cloud->refresh();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->state().kind == CloudLibraryState::Kind::loaded; }));
+            // Sealed rows open in the background.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->rows().size() == cloud->documents().size(); }));
+        }
+    }
+
+    LocalLibraryView& view() const { return window->view(); }
+    CloudLibraryView& pane() const { return *view().cloudPane(); }
+    QListWidget& sidebar() const { return *view().sidebar(); }
+    int sidebarRow(const LibrarySource& source) const
+    {
+        return int(view().sidebarSources().indexOf(source)) >= 0
+            ? [&] {
+                  for (int index = 0; index < sidebar().count(); ++index)
+                      if (sidebar().item(index)->data(Qt::UserRole).toString() == source.tag())
+                          return index;
+                  return -1;
+              }()
+            : -1;
+    }
+    template <typename T>
+    T* sidebarWidget(const LibrarySource& source) const
+    {
+        const int row = sidebarRow(source);
+        return row < 0 ? nullptr : qobject_cast<T*>(sidebar().itemWidget(sidebar().item(row)));
+    }
+    void click(const LibrarySource& source) { sidebar().setCurrentRow(sidebarRow(source)); }
+    void save(QWidget& widget, const QString& name)
+    {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(widget.grab().save(QwTest::artifactDir() + u"/"_s + name));
+    }
+    CloudFolderNameSheet* sheet() const { return view().folderSheet(); }
+};
+
+TEST_F(CloudLibraryWindowTest, recentListsFilesAndCloudScriptsByWhereTheyLive)
+{
+    home.writeScript(home.screenplays() + u"/Heist.qwg"_s, at(24 * 60 - 90));
+    home.writeFile(home.screenplays() + u"/Notes.fountain"_s, at(24 * 60 - 3 * 60));
+    CloudLibraryDocument locked = document(u"doc-locked"_s, {}, at(24 * 60 - 2 * 60));
+    locked.title.reset();
+    locked.metaCt = u"sealed"_s;
+    locked.wrappedDek = u"dek"_s;
+    locked.encVersion = 1;
+    api->listing.documents = {document(u"doc-pilot"_s, u"Pilot"_s, at(24 * 60 - 5)), locked};
+    open();
+
+    LocalLibraryPane& recent = *view().localPane();
+    EXPECT_EQ(recent.subtitle(), u"Scripts on This Computer and in Quirewell Cloud, each marked by where it lives."_s);
+    QStringList ids;
+    for (const LocalLibraryPane::RecentEntry& entry : recent.entries())
+        ids.append(entry.id().section(u'/', -1));
+    EXPECT_EQ(ids, (QStringList{u"cloud:doc-pilot"_s, u"Heist.qwg"_s, u"cloud:doc-locked"_s, u"Notes.fountain"_s}));
+    const auto label = [&](int index) {
+        return qobject_cast<LibraryRowLabel*>(recent.list()->itemWidget(recent.list()->item(index)));
+    };
+    EXPECT_EQ(label(0)->content().title, u"Pilot"_s);
+    EXPECT_EQ(label(0)->findChild<NativeScriptLocationLabel*>()->text(), u"Quirewell Cloud"_s);
+    EXPECT_EQ(label(1)->findChild<NativeScriptLocationLabel*>()->text(), u"This Computer"_s);
+    EXPECT_EQ(label(2)->content().title, u"Locked"_s);
+    EXPECT_TRUE(label(2)->content().isMuted);
+    EXPECT_EQ(label(2)->content().systemImage, u"lock.doc"_s);
+    EXPECT_EQ(label(2)->content().detail, u"Unlock to see this script"_s);
+    EXPECT_EQ(recent.makeContextMenu(2, nullptr), nullptr) << "a locked script has no menu";
+    std::unique_ptr<QMenu> menu(recent.makeContextMenu(0, nullptr));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(actionTexts(*menu), (QStringList{u"Open"_s, u"-"_s, u"Move to Folder"_s, u"Move to This Computer…"_s}));
+    save(*window, u"library-window-recent-mixed.png"_s);
+
+    recent.activate(0);
+    EXPECT_EQ(opened, QStringList{u"doc-pilot"_s});
+    EXPECT_EQ(cloud->openingDocumentID(), u"doc-pilot"_s);
+    EXPECT_TRUE(label(0)->showsProgress()) << "the opening row shows progress instead of its time";
+    EXPECT_FALSE(recent.list()->item(2)->flags() & Qt::ItemIsEnabled) << "no cloud row answers meanwhile";
+    EXPECT_TRUE(recent.list()->item(1)->flags() & Qt::ItemIsEnabled) << "files still open";
+    recent.activate(0);
+    EXPECT_EQ(opened.size(), 1) << "one cloud script opens at a time";
+
+    openRelease.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->openingDocumentID(); }));
+    EXPECT_FALSE(label(0)->showsProgress());
+}
+
+TEST_F(CloudLibraryWindowTest, theCloudPaneShowsConnectLoadingFailureAndTheList)
+{
+    credentials->setToken(std::nullopt);
+    open(false);
+    click(LibrarySource::cloud());
+    EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::connect);
+    EXPECT_TRUE(pane().connectButton()->isVisible());
+    EXPECT_EQ(pane().connectButton()->text(), u"Connect Cloud Account…"_s);
+    QStringList shown;
+    for (const QLabel* label : pane().findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            shown.append(label->text());
+    EXPECT_TRUE(shown.contains(u"Connect your account to edit your Quirewell Cloud scripts on this computer. Scripts on this "
+                               u"computer never wait for the network."_s))
+        << shown.join(u'|').toStdString();
+    save(*window, u"library-window-cloud-connect.png"_s);
+
+    credentials->setToken(u"token-1"_s);
+    api->holdListing = true;
+    cloud->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return api->holdsListing(); }));
+    EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::loading);
+    EXPECT_EQ(pane().progressTitle()->text(), u"Loading Quirewell Cloud"_s);
+    EXPECT_EQ(pane().progressDetail()->text(), u"Your local screenplays remain available while this loads."_s);
+    EXPECT_FALSE(pane().cancelButton()->isVisible()) << "loading has no Cancel";
+    save(*window, u"library-window-cloud-loading.png"_s);
+    api->listingFailure = NativeAnyError(NativeAPIFailure{NativeCloudError::message(u"The service is down."_s),
+                                                          u"7K2M9-XPD4Q"_s, 503});
+    api->finishListing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::libraryFailure; }));
+    EXPECT_EQ(pane().failureMessage()->text(), u"The service is down."_s);
+    ASSERT_NE(pane().failureSupportCode(), nullptr);
+    EXPECT_EQ(qobject_cast<SupportCodeLine*>(pane().failureSupportCode())->code(), u"7K2M9-XPD4Q"_s);
+    EXPECT_TRUE(pane().reconnectButton()->isVisible());
+    EXPECT_TRUE(pane().tryAgainButton()->isVisible());
+    EXPECT_FALSE(pane().checkForUpdatesButton()->isVisible());
+    save(*window, u"library-window-cloud-failed.png"_s);
+
+    api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5))};
+    QTest::mouseClick(pane().tryAgainButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    EXPECT_EQ(pane().headerTitle()->text(), u"Quirewell Cloud"_s);
+    EXPECT_EQ(pane().list()->count(), 1);
+    auto* row = qobject_cast<CloudLibraryRowLabel*>(pane().list()->itemWidget(pane().list()->item(0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->titleLabel()->text(), u"Pilot"_s);
+    EXPECT_EQ(row->detailLabel()->text(), u"12 pages, 3400 words"_s);
+    save(*window, u"library-window-cloud-loaded.png"_s);
+}
+
+TEST_F(CloudLibraryWindowTest, foldersAreCreatedRenamedAndDeletedFromTheSidebar)
+{
+    api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5))};
+    open();
+    EXPECT_TRUE(view().showsFolderSection());
+    EXPECT_TRUE(view().showsNoFoldersLine());
+    EXPECT_EQ(view().newFolderButton()->toolTip(), u"New Folder"_s);
+    auto* unfiled = sidebarWidget<CloudFolderSidebarLabel>(LibrarySource::unfiled());
+    ASSERT_NE(unfiled, nullptr);
+    EXPECT_EQ(unfiled->count(), 1);
+
+    // Create: a taken name keeps the sheet open with its message; a free one closes it and selects it.
+    api->writes.push_back(NativeCloudFolderWrite::conflict);
+    QTest::mouseClick(view().newFolderButton(), Qt::LeftButton);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_TRUE(sheet()->isVisible());
+    QTest::keyClicks(sheet()->nameField(), u"Season Two"_s);
+    QSignalSpy finished(sheet(), &CloudFolderNameSheet::saveFinished);
+    QTest::mouseClick(sheet()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(arrived(finished));
+    EXPECT_TRUE(sheet()->isVisible());
+    EXPECT_EQ(sheet()->messageLabel()->text(), u"A folder with that name already exists."_s);
+    save(*sheet(), u"library-window-folder-sheet-duplicate.png"_s);
+    QPointer<CloudFolderNameSheet> first = sheet();
+    QTest::mouseClick(sheet()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view().folderSheet(); }));
+    EXPECT_TRUE(!first || !first->isVisible()) << "the sheet is gone after the folder was made";
+    ASSERT_EQ(cloud->folderRows().size(), 1);
+    const QString id = cloud->folderRows().first().folder.id;
+    EXPECT_EQ(view().selection(), LibrarySource::folder(id));
+    EXPECT_EQ(library->cloudFolderForNewScripts(), id);
+    EXPECT_EQ(pane().headerTitle()->text(), u"Season Two"_s);
+    EXPECT_TRUE(pane().showsEmptyState());
+    EXPECT_EQ(pane().emptyTitle()->text(), u"Nothing in this folder yet"_s);
+    EXPECT_FALSE(view().showsNoFoldersLine());
+
+    // The folder's menu, then a rename.
+    std::unique_ptr<QMenu> menu(view().folderMenu(cloud->folderRows().first(), nullptr));
+    EXPECT_EQ(actionTexts(*menu), (QStringList{u"New Screenplay in Folder"_s, u"-"_s, u"Rename…"_s, u"Delete…"_s,
+                                               u"-"_s, u"New Folder…"_s}));
+    action(*menu, u"New Screenplay in Folder"_s)->trigger();
+    ASSERT_EQ(createdScripts.size(), 1);
+    EXPECT_EQ(createdScripts.first().first, u"Untitled Screenplay"_s);
+    EXPECT_EQ(createdScripts.first().second, id);
+    action(*menu, u"Rename…"_s)->trigger();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->name(), u"Season Two"_s);
+    sheet()->nameField()->setText(u"Season 2"_s);
+    QTest::keyClick(sheet()->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view().folderSheet(); }));
+    EXPECT_EQ(api->calls.last(), u"PATCH /api/folders/"_s + id);
+    EXPECT_EQ(sidebarWidget<CloudFolderSidebarLabel>(LibrarySource::folder(id))->title(), u"Season 2"_s);
+
+    // Delete: "Cancel" keeps the folder; "Delete" removes it and shows no alert.
+    for (const QString answer : {u"Cancel"_s, u"Delete"_s}) {
+        view().confirmDelete(cloud->folderRows().first());
+        QMessageBox* alert = view().deleteConfirmation();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text(), u"Delete \u201CSeason 2\u201D?"_s);
+        if (answer == u"Delete"_s)
+            save(*alert, u"library-window-folder-delete-alert.png"_s);
+        QSignalSpy ended(&view(), &LocalLibraryView::folderDeleteFinished);
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == answer)
+                button->click();
+        ASSERT_TRUE(arrived(ended));
+        EXPECT_TRUE(!view().deleteConfirmation() || !view().deleteConfirmation()->isVisible());
+    }
+    EXPECT_EQ(view().deleteFailure(), nullptr);
+    EXPECT_TRUE(cloud->folderRows().isEmpty());
+    EXPECT_EQ(view().selection(), LibrarySource::cloud()) << "the selected folder vanished";
+}
+
+TEST_F(CloudLibraryWindowTest, aRefusedDeleteIsToldInAnAlertThatClosesOnOK)
+{
+    api->listing.folders = {CloudLibraryFolder{u"f-1"_s, {}, u"Drafts"_s, {}}};
+    open();
+    api->writes.push_back(NativeCloudFolderWrite::conflict);
+
+    view().confirmDelete(cloud->folderRows().first());
+    QSignalSpy ended(&view(), &LocalLibraryView::folderDeleteFinished);
+    for (QAbstractButton* button : view().deleteConfirmation()->buttons())
+        if (button->text() == u"Delete"_s)
+            button->click();
+    ASSERT_TRUE(arrived(ended));
+
+    QMessageBox* failure = view().deleteFailure();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(), u"The folder couldn\u2019t be deleted."_s);
+    EXPECT_EQ(failure->informativeText(), u"That folder couldn\u2019t be saved. Try again in a moment."_s);
+    EXPECT_TRUE(failure->isVisible());
+    failure->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!view().deleteFailure() || !view().deleteFailure()->isVisible());
+    EXPECT_EQ(cloud->folderRows().size(), 1);
+}
+
+TEST_F(CloudLibraryWindowTest, theMoveMenuFilesAScriptAndARefusedMoveIsUndoneWithTheInlineMessage)
+{
+    api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5))};
+    api->listing.folders = {CloudLibraryFolder{u"f-a"_s, {}, u"Act One"_s, {}},
+                            CloudLibraryFolder{u"f-b"_s, {}, {}, u"sealed"_s}};
+    open();
+    click(LibrarySource::cloud());
+
+    std::unique_ptr<QMenu> menu(pane().makeContextMenu(0, nullptr));
+    auto* move = menu->findChild<CloudMoveToFolderMenu*>();
+    ASSERT_NE(move, nullptr);
+    EXPECT_TRUE(move->isEnabled());
+    EXPECT_EQ(actionTexts(*move), (QStringList{u"Unfiled"_s, u"-"_s, u"Act One"_s, u"Locked folder"_s}));
+    EXPECT_TRUE(action(*move, u"Unfiled"_s)->isChecked());
+    EXPECT_FALSE(action(*move, u"Unfiled"_s)->isEnabled()) << "the current place can't be chosen";
+    EXPECT_FALSE(action(*move, u"Locked folder"_s)->isEnabled());
+    move->popup(window->mapToGlobal(QPoint(300, 200)));
+    save(*move, u"library-window-move-menu.png"_s);
+    move->hide();
+
+    action(*move, u"Act One"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->documents().first().folderId == u"f-a"_s; }));
+    EXPECT_EQ(sidebarWidget<CloudFolderSidebarLabel>(LibrarySource::folder(u"f-a"_s))->count(), 1);
+    EXPECT_EQ(sidebarWidget<CloudFolderSidebarLabel>(LibrarySource::unfiled())->count(), 0);
+
+    std::unique_ptr<QMenu> again(pane().makeContextMenu(0, nullptr));
+    auto* second = again->findChild<CloudMoveToFolderMenu*>();
+    EXPECT_TRUE(action(*second, u"Act One"_s)->isChecked());
+    EXPECT_TRUE(action(*second, u"Unfiled"_s)->isEnabled());
+    api->writes.push_back(NativeCloudFolderWrite::notFound);
+    action(*second, u"Unfiled"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->inlineMessage().has_value(); }));
+    EXPECT_EQ(cloud->documents().first().folderId, u"f-a"_s) << "the move is undone";
+    EXPECT_TRUE(pane().footer()->isVisible());
+    EXPECT_EQ(pane().footerMessage()->text(),
+              u"That script or folder is no longer in Quirewell Cloud. Refresh to see the latest."_s);
+}
+
+TEST_F(CloudLibraryWindowTest, newFolderSendsTheWriterToSignInOrUnlockFirst)
+{
+    open();
+    availability = NativeAutoSaveAvailability::hidden();
+    QSignalSpy asked(&view(), &LocalLibraryView::accessSetupChanged);
+    view().newFolder();
+    EXPECT_TRUE(view().showsAccessSetup());
+    EXPECT_EQ(view().folderSheet(), nullptr);
+    view().accessSetupCompleted();
+    EXPECT_FALSE(view().showsAccessSetup());
+
+    availability = NativeAutoSaveAvailability::unavailable(NativeAutoSaveAvailability::unlockMessage());
+    view().newFolder();
+    EXPECT_FALSE(view().showsAccessSetup());
+    EXPECT_EQ(view().folderSheet(), nullptr);
+    EXPECT_EQ(asked.count(), 2);
+}
+
+TEST_F(CloudLibraryWindowTest, theSelectionPicksTheDetailAndTheFolderForNewScripts)
+{
+    api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5), u"f-a"_s)};
+    api->listing.folders = {CloudLibraryFolder{u"f-a"_s, {}, u"Act One"_s, {}}};
+    open();
+    EXPECT_EQ(view().sidebarSources(), (QList<LibrarySource>{LibrarySource::local(), LibrarySource::cloud(),
+                                                             LibrarySource::unfiled(), LibrarySource::folder(u"f-a"_s)}));
+
+    click(LibrarySource::folder(u"f-a"_s));
+    EXPECT_EQ(view().selection(), LibrarySource::folder(u"f-a"_s));
+    EXPECT_EQ(library->cloudFolderForNewScripts(), u"f-a"_s);
+    EXPECT_TRUE(pane().isVisible());
+    EXPECT_EQ(pane().headerTitle()->text(), u"Act One"_s);
+    EXPECT_EQ(pane().headerDescription()->text(), u"A folder in Quirewell Cloud. New scripts made here go into it."_s);
+    EXPECT_EQ(pane().list()->count(), 1);
+    QTest::mouseClick(pane().newScreenplayButton(), Qt::LeftButton);
+    ASSERT_EQ(createdScripts.size(), 1);
+    EXPECT_EQ(createdScripts.first().second, u"f-a"_s);
+
+    click(LibrarySource::unfiled());
+    EXPECT_EQ(library->cloudFolderForNewScripts(), std::nullopt);
+    EXPECT_TRUE(pane().showsEmptyState());
+    EXPECT_EQ(pane().emptyTitle()->text(), u"Every script is in a folder"_s);
+    QTest::mouseClick(pane().newScreenplayButton(), Qt::LeftButton);
+    EXPECT_EQ(createdScripts.last().second, std::nullopt);
+
+    click(LibrarySource::local());
+    EXPECT_TRUE(view().localPane()->isVisible());
+    EXPECT_FALSE(pane().isVisible());
+
+    QSignalSpy asked(&view(), &LocalLibraryView::accessSetupChanged);
+    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    EXPECT_TRUE(view().showsAccessSetup());
+    EXPECT_EQ(asked.count(), 1) << "asking again while the sheet is asked for changes nothing";
+}
+
+TEST_F(CloudLibraryWindowTest, whileTheWriterSignsInThePaneShowsTheCodeAndCancelStopsIt)
+{
+    QTemporaryDir folder;
+    ManualClock accessClock;
+    SerialExecutor queue{u"test credentials"_s};
+    auto accessAPI = std::make_shared<ManualAccessAPI>();
+    auto accessCredentials = std::make_shared<InMemoryCredentials>();
+    auto identity = std::make_shared<NativeAccountIdentityStore>(folder.filePath(u"account.json"_s), accessAPI,
+                                                                 [&] { return accessClock.now(); });
+    NativeAccessController::Services services{accessAPI, accessCredentials, identity, &accessClock,
+                                              [](const QUrl&) { return true; }, {}, &queue};
+    NativeAccessController controller(std::move(services), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.hasCompletedInitialRestore(); }));
+    access = &controller;
+    credentials->setToken(std::nullopt);
+    open(false);
+    click(LibrarySource::cloud());
+
+    pane().connectButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().kind == NativeAccessState::Kind::connecting; }));
+    EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::signInProgress);
+    EXPECT_EQ(pane().progressTitle()->text(), u"Finish signing in in your browser"_s);
+    EXPECT_EQ(pane().progressDetail()->text(), u"Starting secure browser sign-in…"_s);
+    accessAPI->device.answer(ManualAccessAPI::deviceCode(u"WXYZ-1234"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().userCode.has_value(); }));
+    EXPECT_EQ(pane().progressDetail()->text(), u"Confirmation code: WXYZ-1234"_s);
+    EXPECT_TRUE(pane().cancelButton()->isVisible());
+    save(*window, u"library-window-cloud-signing-in.png"_s);
+
+    QTest::mouseClick(pane().cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(controller.state(), NativeAccessState::signedOut());
+    EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::connect);
+    window.reset();
+}
+
+TEST_F(CloudLibraryWindowTest, whileLockedNoFolderChangesAndEveryTextSaysWhy)
+{
+    api->listing.folders = {CloudLibraryFolder{u"f-a"_s, {}, u"Act One"_s, {}},
+                            CloudLibraryFolder{u"f-b"_s, {}, {}, u"c2VhbGVk"_s}};
+    open();
+    cloud->useAccountKey(nullptr, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->unlockKey(); }));
+
+    EXPECT_EQ(view().newFolderButton()->toolTip(), u"Unlock your scripts on this computer to change folders."_s);
+    EXPECT_EQ(view().newFolderButton()->accessibleName(), u"New Folder"_s);
+    const int locked = sidebarRow(LibrarySource::folder(u"f-b"_s));
+    ASSERT_GE(locked, 0);
+    auto* label = sidebarWidget<CloudFolderSidebarLabel>(LibrarySource::folder(u"f-b"_s));
+    EXPECT_EQ(label->title(), u"Locked folder"_s);
+    EXPECT_EQ(label->systemImage(), u"lock"_s);
+    EXPECT_TRUE(label->isMuted());
+    EXPECT_EQ(sidebar().item(locked)->toolTip(), u"Unlock your scripts on this computer to see this folder\u2019s name."_s);
+
+    for (const CloudLibraryFolderRow& row : cloud->folderRows()) {
+        std::unique_ptr<QMenu> menu(view().folderMenu(row, nullptr));
+        EXPECT_EQ(actionTexts(*menu), (QStringList{u"New Screenplay in Folder"_s, u"-"_s, u"Rename…"_s, u"Delete…"_s,
+                                                   u"-"_s, u"Unlock to Change Folders…"_s, u"-"_s, u"New Folder…"_s}));
+        EXPECT_FALSE(action(*menu, u"New Screenplay in Folder"_s)->isEnabled());
+        EXPECT_FALSE(action(*menu, u"Rename…"_s)->isEnabled());
+        EXPECT_FALSE(action(*menu, u"Delete…"_s)->isEnabled());
+        EXPECT_TRUE(action(*menu, u"New Folder…"_s)->isEnabled());
+    }
+    view().confirmDelete(cloud->folderRows().last());
+    EXPECT_EQ(view().deleteConfirmation(), nullptr) << "a folder whose name can't be read is not deleted";
+
+    click(LibrarySource::cloud());
+    std::unique_ptr<QMenu> none(pane().makeContextMenu(0, nullptr));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_TRUE(pane().showsEmptyState());
+    EXPECT_EQ(pane().emptyTitle()->text(), u"No cloud screenplays"_s);
+    EXPECT_EQ(pane().emptyDescription()->text(), u"Screenplays saved to this Quirewell account will appear here."_s);
+    click(LibrarySource::folder(u"f-b"_s));
+    EXPECT_EQ(pane().headerTitle()->text(), u"Locked folder"_s);
+    EXPECT_EQ(pane().emptyDescription()->text(),
+              u"Make a new screenplay here, or move one in from its right-click menu."_s);
+    click(LibrarySource::unfiled());
+    EXPECT_EQ(pane().emptyDescription()->text(), u"Scripts that aren\u2019t in a folder will appear here."_s);
+}
