@@ -17,6 +17,7 @@
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
+#include "service/encryption/NativeCloudDocumentLineage.h"
 #include "service/encryption/NativeEncryptionController.h"
 
 #include <QApplication>
@@ -129,6 +130,16 @@ CloudDocumentLibraryServices QuirewellCloudSync::cloudLibraryServices()
         return held ? held->autoSaveAvailability(NativeScriptStorage::ThisMac) : NativeAutoSaveAvailability::hidden();
     };
     return services;
+}
+
+CloudDocumentLibrary& QuirewellCloudSync::cloudLibrary()
+{
+    if (!m_library) {
+        CloudDocumentLibraryServices services = cloudLibraryServices();
+        services.lineage = NativeCloudDocumentLineage::sharedIndex();
+        m_library = std::make_unique<CloudDocumentLibrary>(std::move(services));
+    }
+    return *m_library;
 }
 
 // ---- CloudSyncService

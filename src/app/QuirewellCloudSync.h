@@ -31,6 +31,9 @@ public:
     // What the cloud library takes of the coordinator: the session token, opening a listed script in its
     // window, and whether folders may be made (AutoSave's availability). The listing calls are the maker's.
     CloudDocumentLibraryServices cloudLibraryServices();
+    // The application's cloud library over those services and the lineage index, made on first use; the
+    // library window finds it as `CloudDocumentLibrary::latest()`.
+    CloudDocumentLibrary& cloudLibrary();
 
     // CloudSyncService
     void start() override;
@@ -59,4 +62,5 @@ private:
     std::shared_ptr<NativeSharedClock> m_clock;
     std::shared_ptr<NativeNetworkInformationSource> m_network;
     std::unique_ptr<NativeCloudSyncCoordinator> m_coordinator;
+    std::unique_ptr<CloudDocumentLibrary> m_library;
 };

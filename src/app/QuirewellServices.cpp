@@ -26,5 +26,7 @@ QuirewellServices QuirewellServices::live()
     services.updates = &NativeUpdateController::shared();
     services.pairingNotices = &QuirewellEncryption::shared();
     services.cloudSync = &QuirewellCloudSync::shared();
+    // Made before the library window, which shows its cloud half only when a cloud library exists.
+    QuirewellCloudSync::shared().cloudLibrary();
     return services;
 }
