@@ -18,19 +18,6 @@
 
 namespace {
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.15f);
-    palette.setColor(QPalette::WindowText, color);
-    line->setPalette(palette);
-    return line;
-}
-
 struct EmptyState {
     QString title;
     QString symbol;
@@ -62,7 +49,7 @@ QWidget* CloudLibraryView::makeDocumentsPage()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeDocumentsHeader(page));
-    column->addWidget(divider(page));
+    column->addWidget(LibraryStyle::makeDivider(page));
     m_noticesSlot = new QVBoxLayout;
     m_noticesSlot->setContentsMargins(0, 0, 0, 0);
     m_noticesSlot->setSpacing(0);
@@ -87,7 +74,7 @@ QWidget* CloudLibraryView::makeDocumentsPage()
     auto* footerColumn = new QVBoxLayout(m_footer);
     footerColumn->setContentsMargins(0, 0, 0, 0);
     footerColumn->setSpacing(0);
-    footerColumn->addWidget(divider(m_footer));
+    footerColumn->addWidget(LibraryStyle::makeDivider(m_footer));
     auto* footerTexts = new QVBoxLayout;
     footerTexts->setContentsMargins(28, 10, 28, 10);
     footerTexts->setSpacing(2);

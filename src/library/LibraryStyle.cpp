@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QFrame>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
@@ -89,6 +91,19 @@ QProgressBar* makeProgressIndicator(QWidget* parent, bool large)
     indicator->setTextVisible(false);
     indicator->setFixedSize(large ? QSize(120, 8) : QSize(40, 6));
     return indicator;
+}
+
+QFrame* makeDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.15f);
+    palette.setColor(QPalette::WindowText, color);
+    line->setPalette(palette);
+    return line;
 }
 
 } // namespace LibraryStyle

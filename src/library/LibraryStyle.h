@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QFrame;
 class QProgressBar;
 class QPushButton;
 class QWidget;
@@ -34,6 +35,9 @@ void setTextColor(QWidget& widget, const QColor& color);
 
 // A button filled with the accent colour: the one action a view suggests.
 void makeProminent(QPushButton& button);
+
+// A thin horizontal rule in a faint shade of the text colour, between a pane's header, list and footer.
+QFrame* makeDivider(QWidget* parent);
 
 // An indeterminate progress indicator: small beside a control, large as a pane's centre.
 QProgressBar* makeProgressIndicator(QWidget* parent, bool large = false);

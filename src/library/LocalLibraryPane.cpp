@@ -22,22 +22,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.15f);
-    palette.setColor(QPalette::WindowText, color);
-    line->setPalette(palette);
-    return line;
-}
-
-} // namespace
 
 LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_ptr<NativeSharedClock> clock,
                                    QWidget* parent)
@@ -50,7 +34,7 @@ LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_pt
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeHeader());
-    column->addWidget(divider(this));
+    column->addWidget(LibraryStyle::makeDivider(this));
 
     m_content = new QStackedWidget(this);
     m_content->addWidget(makeEmptyState());
@@ -68,7 +52,7 @@ LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_pt
     m_content->addWidget(inset);
     column->addWidget(m_content, 1);
 
-    column->addWidget(divider(this));
+    column->addWidget(LibraryStyle::makeDivider(this));
     column->addWidget(makeFooter());
 
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { activate(m_list->row(item)); });
