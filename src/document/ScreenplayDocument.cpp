@@ -224,6 +224,14 @@ void ScreenplayDocument::setShareProgress(std::optional<NativeShareProgress> pro
     Q_EMIT changed();
 }
 
+void ScreenplayDocument::setMovingStorage(bool moving)
+{
+    if (m_movingStorage == moving)
+        return;
+    m_movingStorage = moving;
+    Q_EMIT changed();
+}
+
 QString ScreenplayDocument::displayName() const
 {
     if (!m_displayName.isEmpty())
