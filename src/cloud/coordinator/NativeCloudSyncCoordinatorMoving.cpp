@@ -59,8 +59,17 @@ QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudSyncCoordinator::mov
         NativeCloudScriptRecord record;
         record.documentId = documentId;
         record.wrappedDek = *wrapped;
-        if (auto saved = store->save(record); !saved)
-            co_return std::unexpected(NativeAnyError(saved.error()));
+        auto save = [store, record]() -> std::expected<void, NativeAnyError> {
+            if (auto saved = store->save(record); !saved)
+                return std::unexpected(NativeAnyError(saved.error()));
+            return {};
+        };
+        auto saving = runInBackground(std::move(save));
+        const auto saved = co_await saving;
+        if (!self || !document)
+            co_return {};
+        if (!saved)
+            co_return std::unexpected(saved.error());
     }
 
     const std::shared_ptr<NativeCloudScriptSync> scriptSync = sync(documentId);
