@@ -171,6 +171,9 @@ LibraryWindow& QuirewellApp::libraryWindow()
                 return encryption->unlockKey();
             },
             {}, std::make_shared<DocumentControllerOpening>(&documentController()), m_libraryWindow.get());
+        // A copy of a script still in the cloud opens the script itself, through the coordinator.
+        if (CloudSyncService* cloud = m_services.cloudSync)
+            copies->setCloudScriptOpener([cloud](QString documentId) { return cloud->openCloudScript(documentId); });
         m_libraryWindow->view().setCloudCopies(new NativeCloudCopiesSection(*copies));
     }
     return *m_libraryWindow;

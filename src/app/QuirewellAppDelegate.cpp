@@ -115,10 +115,8 @@ QuirewellAppDelegate::TerminateReply QuirewellAppDelegate::applicationShouldTerm
     CloudSyncService* cloud = m_services.cloudSync;
     if (!cloud)
         return TerminateReply::now;
-    cloud->refreshQueueDepth();
-    // The values in memory now decide, so that an idle quit is immediate.
-    if (cloud->queueDepth() < 1 && !cloud->hasSharedWindows())
-        return TerminateReply::now;
+    // The count in memory predates the changes just handed over, so it cannot say nothing waits: the
+    // quit waits for a fresh count (at once when it is 0 and no shared window is open).
     finishDeferredTermination();
     return TerminateReply::later;
 }
@@ -130,6 +128,13 @@ QCoro::Task<void> QuirewellAppDelegate::finishDeferredTermination()
     const QPointer self(this);
     CloudSyncService* cloud = m_services.cloudSync;
 
+    const bool mustFlush = co_await cloud->mustFlushBeforeQuitting();
+    if (!self)
+        co_return;
+    if (!mustFlush) {
+        m_host.replyToApplicationShouldTerminate(true);
+        co_return;
+    }
     const bool ask = co_await cloud->sharedWindowsAskBeforeQuitting();
     if (!self)
         co_return;

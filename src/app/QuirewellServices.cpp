@@ -2,6 +2,7 @@
 
 #include "app/NativeCrashReporting.h"
 #include "app/QuirewellAccount.h"
+#include "app/QuirewellCloudSync.h"
 #include "app/NativeLaunchSession.h"
 #include "app/NativeMainThreadWatchdog.h"
 #include "app/NativeUpdateController.h"
@@ -24,5 +25,6 @@ QuirewellServices QuirewellServices::live()
     services.recovery = &QuirewellRecovery::shared();
     services.updates = &NativeUpdateController::shared();
     services.pairingNotices = &QuirewellEncryption::shared();
+    services.cloudSync = &QuirewellCloudSync::shared();
     return services;
 }

@@ -130,12 +130,17 @@ public:
     // Cloud saves still queued for upload.
     virtual int queueDepth() const = 0;
     virtual bool hasSharedWindows() const = 0;
+    // Seals every open cloud script and waits until it is in the outbox, then counts the outbox afresh:
+    // true unless nothing waits and no shared window is open.
+    virtual QCoro::Task<bool> mustFlushBeforeQuitting() = 0;
     // True when at least one open shared window holds changes this computer cannot keep.
     virtual QCoro::Task<bool> sharedWindowsAskBeforeQuitting() = 0;
     // Sends what shared and cloud scripts hold, giving queued cloud saves at most `timeout` seconds.
     virtual QCoro::Task<void> flushBeforeQuitting(double timeout) = 0;
     // Opens a shared script in its window; false when it could not be opened.
     virtual QCoro::Task<bool> openShared(NativeSharedLibraryRow row) = 0;
+    // Opens a private cloud script in its window, or brings it forward; false when it could not.
+    virtual QCoro::Task<bool> openCloudScript(QString documentId) = 0;
     // Move a script on this computer to the cloud, or a cloud script to this computer, once the writer
     // confirms; each does nothing for a script it does not apply to.
     virtual void turnOnAutoSave(ScreenplayDocument& document) = 0;

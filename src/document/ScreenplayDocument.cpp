@@ -232,6 +232,15 @@ void ScreenplayDocument::setMovingStorage(bool moving)
     Q_EMIT changed();
 }
 
+void ScreenplayDocument::freezeForFollow(bool frozen)
+{
+    const bool wanted = frozen || (m_shareProgress && m_shareProgress->kind == NativeShareProgress::Kind::Sharing);
+    if (m_shareFreeze.isFrozen() == wanted)
+        return;
+    m_shareFreeze.setFrozen(wanted);
+    Q_EMIT changed();
+}
+
 QString ScreenplayDocument::displayName() const
 {
     if (!m_displayName.isEmpty())

@@ -114,6 +114,9 @@ public:
     // no edit falls between the copy that moves and the storage it lands in.
     bool isMovingStorage() const { return m_movingStorage; }
     void setMovingStorage(bool moving);
+    // Freezes the script while it is followed into its shared form; unfreezing leaves it frozen while a
+    // first share of it runs.
+    void freezeForFollow(bool frozen);
 
     // The script's file; empty for an untitled script.
     QString filePath() const { return m_filePath; }

@@ -21,11 +21,22 @@ protected:
 
 } // namespace
 
-TEST_F(QuirewellAppDelegateQuitTest, nothingPendingQuitsAtOnce)
+TEST_F(QuirewellAppDelegateQuitTest, nothingPendingQuitsOnAFreshCount)
 {
-    EXPECT_EQ(delegate.applicationShouldTerminate(), Reply::now);
+    // The answer waits for the fresh count, then comes at once: no question, no flush.
+    EXPECT_EQ(delegate.applicationShouldTerminate(), Reply::later);
+    QCoreApplication::processEvents();
 
-    EXPECT_EQ(fakes.log, (QStringList{QStringLiteral("documents.sealCloudChanges"), QStringLiteral("cloud.refreshQueueDepth")}));
+    EXPECT_EQ(fakes.log, (QStringList{QStringLiteral("documents.sealCloudChanges"), QStringLiteral("cloud.mustFlush"),
+                                      QStringLiteral("host.reply 1")}));
+}
+
+TEST_F(QuirewellAppDelegateQuitTest, withoutCloudSyncTheQuitIsImmediate)
+{
+    QuirewellServices services = fakes.services();
+    services.cloudSync = nullptr;
+    QuirewellAppDelegate bare(services, fakes);
+    EXPECT_EQ(bare.applicationShouldTerminate(), Reply::now);
 }
 
 TEST_F(QuirewellAppDelegateQuitTest, queuedCloudSavesDeferUntilTheFlushWithItsTimeLimit)

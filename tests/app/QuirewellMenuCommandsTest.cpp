@@ -262,5 +262,5 @@ TEST_F(QuirewellMenuCommandsTest, onceTheScriptsHaveClosedTheQuitGoesOnThroughTh
     EXPECT_EQ(catcher.letThrough, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return catcher.letThrough == 1; }));
 
-    EXPECT_EQ(fakes.log, (QStringList{"documents.closeAll", "documents.sealCloudChanges", "cloud.refreshQueueDepth"}));
+    EXPECT_EQ(fakes.log, (QStringList{"documents.closeAll", "documents.sealCloudChanges", "cloud.mustFlush"}));
 }

@@ -144,6 +144,11 @@ public:
     void refreshQueueDepth() override { log << QStringLiteral("cloud.refreshQueueDepth"); }
     int queueDepth() const override { return depth; }
     bool hasSharedWindows() const override { return sharedWindows; }
+    QCoro::Task<bool> mustFlushBeforeQuitting() override
+    {
+        log << QStringLiteral("cloud.mustFlush");
+        co_return depth > 0 || sharedWindows;
+    }
     QCoro::Task<bool> sharedWindowsAskBeforeQuitting() override
     {
         log << QStringLiteral("cloud.sharedWindowsAsk");
@@ -159,6 +164,11 @@ public:
     QCoro::Task<bool> openShared(NativeSharedLibraryRow row) override
     {
         log << QStringLiteral("cloud.openShared %1").arg(row.id);
+        co_return openSharedSucceeds;
+    }
+    QCoro::Task<bool> openCloudScript(QString documentId) override
+    {
+        log << QStringLiteral("cloud.openCloudScript %1").arg(documentId);
         co_return openSharedSucceeds;
     }
     void turnOnAutoSave(ScreenplayDocument&) override { log << QStringLiteral("cloud.turnOnAutoSave"); }

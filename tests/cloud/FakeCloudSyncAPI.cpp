@@ -50,6 +50,9 @@ NativeCloudSyncAPI::Task<std::optional<NativeCloudRow>> FakeCloudSyncAPI::cloudR
 
 NativeCloudSyncAPI::Task<std::optional<qint64>> FakeCloudSyncAPI::cloudRevision(QString id, QString) const
 {
+    revisionCalls.append(id);
+    if (!revisionAnswers.isEmpty())
+        co_return revisionAnswers.takeFirst();
     const auto found = rows.constFind(id);
     if (found == rows.cend())
         co_return std::optional<qint64>();
@@ -58,5 +61,8 @@ NativeCloudSyncAPI::Task<std::optional<qint64>> FakeCloudSyncAPI::cloudRevision(
 
 NativeCloudSyncAPI::Task<bool> FakeCloudSyncAPI::archive(QString id, QString) const
 {
+    archiveCalls.append(id);
+    if (!archiveAnswers.isEmpty())
+        co_return archiveAnswers.takeFirst();
     co_return rows.contains(id);
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -39,6 +40,11 @@ public:
     mutable QList<Answer<std::optional<NativeCloudRow>>> rowAnswers;
     mutable QList<SaveCall> saves;
     mutable int rowCalls = 0;
+    // Revision questions and archive calls, by id, and answers scripted for them (taken in order).
+    mutable QStringList revisionCalls;
+    mutable QStringList archiveCalls;
+    mutable QList<Answer<std::optional<qint64>>> revisionAnswers;
+    mutable QList<Answer<bool>> archiveAnswers;
     // Runs as each save arrives, before it is answered.
     std::function<void()> onSave;
 };

@@ -60,8 +60,16 @@ TEST(ReferenceDocuments, listsPlaintextAndSealedScriptsAndFoldersOfTheCallerOnly
     ASSERT_EQ(library.call("PUT", "/api/documents/sealed", sealedSave(1)).status, 200);
 
     const QJsonObject listing = library.call("GET", "/api/documents").json().value(k("library")).toObject();
-    const QJsonArray documents = listing.value(k("documents")).toArray();
+    QJsonArray documents = listing.value(k("documents")).toArray();
     ASSERT_EQ(documents.size(), 2);
+    // Every listed script has its times; a script seeded without any lists the epoch.
+    EXPECT_EQ(documents[0].toObject().value(k("updatedAt")).toString(), k("1970-01-01T00:00:00.000Z"));
+    for (QJsonValueRef document : documents) {
+        QJsonObject row = document.toObject();
+        EXPECT_TRUE(row.take(k("createdAt")).isString());
+        EXPECT_TRUE(row.take(k("updatedAt")).isString());
+        document = row;
+    }
     EXPECT_EQ(documents[0].toObject(),
               (QJsonObject{{k("id"), k("42")}, {k("folderId"), k("F1")}, {k("revision"), 7}}));
     EXPECT_EQ(documents[1].toObject(), (QJsonObject{{k("id"), k("sealed")}, {k("revision"), 2}, {k("encVersion"), 1},
@@ -148,8 +156,13 @@ TEST(ReferenceDocuments, folderNamesAreSealedOnceAndTheirIndexIsUnique)
     EXPECT_NE(taken.json().value(k("code")).toString(), k("folder_already_private"));
     EXPECT_EQ(library.call("PATCH", "/api/folders/F2", name("Y3Qy", "aWR4Mg")).status, 200);
 
-    const QJsonArray folders =
+    QJsonArray folders =
         library.call("GET", "/api/documents").json().value(k("library")).toObject().value(k("folders")).toArray();
+    for (QJsonValueRef folder : folders) {
+        QJsonObject row = folder.toObject();
+        EXPECT_TRUE(row.take(k("updatedAt")).isString()); // when the name was last written
+        folder = row;
+    }
     EXPECT_EQ(folders, (QJsonArray{QJsonObject{{k("id"), k("F1")}, {k("nameCt"), k("Y3Q")}},
                                    QJsonObject{{k("id"), k("F2")}, {k("nameCt"), k("Y3Qy")}}}));
 }

@@ -22,7 +22,8 @@ const QString kFolder = QStringLiteral("folder");
 // Each accepted version of a script, under "<id>\n<revision>".
 const QString kVersion = QStringLiteral("document-version");
 // Members of a row the service keeps for itself and never answers.
-const char* const privateMembers[] = {"mutationId", "shared"};
+// "createdAt" is the listing's alone.
+const char* const privateMembers[] = {"mutationId", "shared", "createdAt"};
 
 // Key wraps, sealed metadata, sealed names and their index.
 constexpr qsizetype maxText = 64 * 1024;
@@ -88,12 +89,18 @@ QJsonObject listed(const QJsonObject& row)
         if (row.contains(k(key)))
             shown.insert(k(key), row.value(k(key)));
     }
+    // Rows seeded without times (as older clients left them) list with the epoch.
+    const QString epoch = QStringLiteral("1970-01-01T00:00:00.000Z");
+    shown.insert(k("createdAt"), row.value(k("createdAt")).toString(epoch));
+    shown.insert(k("updatedAt"), row.value(k("syncedAt")).toString(epoch));
     return shown;
 }
 
 QJsonObject listedFolder(const QJsonObject& folder)
 {
     QJsonObject shown{{k("id"), folder.value(k("id"))}};
+    if (folder.contains(k("updatedAt")))
+        shown.insert(k("updatedAt"), folder.value(k("updatedAt")));
     if (folder.contains(k("nameCt")))
         shown.insert(k("nameCt"), folder.value(k("nameCt")));
     else
@@ -165,14 +172,20 @@ void Documents::addRoutes(Router& router)
          [this](const Call& call, Args args, const QString& userId) { return save(call, userId, args.first()); });
     user(router, "GET", QStringLiteral("/api/documents/{}/revision"),
          [this](const Call&, Args args, const QString& userId) { return revision(userId, args.first()); });
-    user(router, "PATCH", QStringLiteral("/api/documents/{}"),
-         [this](const Call& call, Args args, const QString& userId) { return archive(call, userId, args.first()); });
+    user(router, "PATCH", QStringLiteral("/api/documents/{}"), [this](const Call& call, Args args, const QString& userId) {
+        return bodyOf(call).contains(k("folderId")) ? moveToFolder(call, userId, args.first())
+                                                    : archive(call, userId, args.first());
+    });
     user(router, "POST", QStringLiteral("/api/documents/{}/reidentify"), [this](const Call& call, Args args, const QString& userId) {
         return reidentify(call, userId, args.first());
     });
+    user(router, "POST", QStringLiteral("/api/folders"),
+         [this](const Call& call, Args, const QString& userId) { return createFolder(call, userId); });
     user(router, "PATCH", QStringLiteral("/api/folders/{}"), [this](const Call& call, Args args, const QString& userId) {
         return saveFolder(call, userId, args.first());
     });
+    user(router, "DELETE", QStringLiteral("/api/folders/{}"),
+         [this](const Call&, Args args, const QString& userId) { return deleteFolder(userId, args.first()); });
     user(router, "POST", QStringLiteral("/api/encryption/finalize"),
          [this](const Call&, Args, const QString& userId) { return finalize(userId); });
 }
@@ -235,7 +248,9 @@ Answer Documents::save(const Call& call, const QString& userId, const QString& i
         if (row && row->contains(k(kept)))
             saved.insert(k(kept), row->value(k(kept)));
     }
-    saved.insert(k("syncedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
+    const QString now = QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs);
+    saved.insert(k("syncedAt"), now);
+    saved.insert(k("createdAt"), row ? row->value(k("createdAt")).toString(now) : now);
     saved.insert(k("mutationId"), *mutationId);
     m_store.begin();
     m_store.put(kDocument, userId, id, saved);
@@ -334,8 +349,74 @@ Answer Documents::saveFolder(const Call& call, const QString& userId, const QStr
     folder->remove(k("name"));
     folder->insert(k("nameCt"), *nameCt);
     folder->insert(k("nameIdx"), *nameIdx);
+    folder->insert(k("updatedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
     m_store.put(kFolder, userId, id, *folder);
+    m_live.libraryChanged(userId);
     return Answer::json(200, QJsonObject{{k("folder"), listedFolder(*folder)}});
+}
+
+Answer Documents::createFolder(const Call& call, const QString& userId)
+{
+    const QJsonObject body = bodyOf(call);
+    const auto id = text(body, "id");
+    const auto nameCt = text(body, "nameCt");
+    const auto nameIdx = text(body, "nameIdx");
+    if (!id || !nameCt || !nameIdx)
+        return badRequest(QStringLiteral("Send the folder's id, its sealed name and the name's index."));
+    if (!m_encryption.isSetUp(userId))
+        return conflict("encryption_not_set_up", QStringLiteral("Set up encryption before naming folders."));
+    for (const QJsonObject& other : m_store.records(kFolder, userId)) {
+        if (other.value(k("id")).toString() == *id)
+            return conflict("folder_exists", QStringLiteral("A folder with that id exists."));
+        if (other.value(k("nameIdx")).toString() == *nameIdx)
+            return conflict("folder_name_taken", QStringLiteral("Another folder has that name."));
+    }
+    const QJsonObject folder{{k("id"), *id},
+                             {k("nameCt"), *nameCt},
+                             {k("nameIdx"), *nameIdx},
+                             {k("updatedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs)}};
+    m_store.put(kFolder, userId, *id, folder);
+    m_live.libraryChanged(userId);
+    return Answer::json(201, QJsonObject{{k("folder"), listedFolder(folder)}});
+}
+
+Answer Documents::deleteFolder(const QString& userId, const QString& id)
+{
+    if (!m_store.record(kFolder, userId, id))
+        return notFound(QStringLiteral("No such folder."));
+    m_store.begin();
+    // Its scripts stay, in no folder.
+    for (QJsonObject row : m_store.records(kDocument, userId)) {
+        if (row.value(k("folderId")).toString() != id)
+            continue;
+        row.remove(k("folderId"));
+        m_store.put(kDocument, userId, row.value(k("id")).toString(), row);
+    }
+    m_store.remove(kFolder, userId, id);
+    m_store.commit();
+    m_live.libraryChanged(userId);
+    return Answer::noContent();
+}
+
+Answer Documents::moveToFolder(const Call& call, const QString& userId, const QString& id)
+{
+    const QJsonValue folderId = bodyOf(call).value(k("folderId"));
+    if (!folderId.isNull() && (!folderId.isString() || folderId.toString().isEmpty()))
+        return badRequest(QStringLiteral("Send {\"folderId\": a folder's id or null}."));
+    auto row = m_store.record(kDocument, userId, id);
+    if (!row)
+        return notFound(QStringLiteral("No such script."));
+    if (row->value(k("shared")).toBool())
+        return documentShared();
+    if (folderId.isString() && !m_store.record(kFolder, userId, folderId.toString()))
+        return notFound(QStringLiteral("No such folder."));
+    if (folderId.isString())
+        row->insert(k("folderId"), folderId);
+    else
+        row->remove(k("folderId"));
+    m_store.put(kDocument, userId, id, *row);
+    m_live.libraryChanged(userId);
+    return Answer::json(200, QJsonObject{{k("document"), shown(*row)}});
 }
 
 bool Documents::hasPlaintext(const QString& userId)

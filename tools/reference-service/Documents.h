@@ -54,6 +54,12 @@ private:
     void keepVersion(const QString& userId, const QJsonObject& row);
     Answer reidentify(const Call& call, const QString& userId, const QString& id);
     Answer saveFolder(const Call& call, const QString& userId, const QString& id);
+    // POST "/api/folders" {"id", "nameCt", "nameIdx"}: 201; 409 "folder_name_taken" for a taken index.
+    Answer createFolder(const Call& call, const QString& userId);
+    // DELETE "/api/folders/<id>": 204, its scripts left in no folder; 404 for an unknown folder.
+    Answer deleteFolder(const QString& userId, const QString& id);
+    // PATCH "/api/documents/<id>" {"folderId": id or null}: 404 for an unknown script or folder.
+    Answer moveToFolder(const Call& call, const QString& userId, const QString& id);
     Answer finalize(const QString& userId);
 
     // Whether any script or folder name of the user is still in the clear.

@@ -1,65 +1,226 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 
+#include "cloud/coordinator/NativeCloudPresenter.h"
+#include "cloud/coordinator/NativeNetworkPathSource.h"
+#include "cloud/coordinator/NativeSharedSessions.h"
 #include "cloud/service/NativeCloudLiveUpdates.h"
+#include "cloud/stores/NativeCloudCopyStore.h"
+#include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "platform/NativeScheduled.h"
+#include "platform/NativeSystemClock.h"
+#include "service/NativeCloudCredentialStore.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
 
 NativeCloudSyncCoordinator::NativeCloudSyncCoordinator(Dependencies dependencies, QObject* parent)
     : NativeAutoSaveCoordinating(parent), m_deps(std::move(dependencies))
 {
+    if (!m_deps.clock)
+        m_deps.clock = NativeCloudScriptSync::systemClock();
+    if (!m_deps.sharedEngines)
+        m_deps.sharedEngines = std::make_shared<NativeSharedEngines>();
+    if (!m_deps.trash) {
+        m_deps.trash = [](const QString& path) -> std::expected<void, QString> {
+            QFile file(path);
+            if (!file.moveToTrash())
+                return std::unexpected(file.errorString());
+            return {};
+        };
+    }
+    if (!m_deps.sharedAccount) {
+        const std::weak_ptr<NativeSharedEngines> engines = m_deps.sharedEngines;
+        m_deps.sharedAccount = [engines]() -> std::optional<QString> {
+            const auto held = engines.lock();
+            return held ? held->signedInUser() : std::nullopt;
+        };
+    }
 }
 
-NativeCloudSyncCoordinator::~NativeCloudSyncCoordinator() = default;
+NativeCloudSyncCoordinator::~NativeCloudSyncCoordinator()
+{
+    if (m_retryTask)
+        m_retryTask->cancel();
+    if (m_checkTask)
+        m_checkTask->cancel();
+}
 
-void NativeCloudSyncCoordinator::start() {}
-std::optional<NativeCloudAccountContext> NativeCloudSyncCoordinator::account() { return std::nullopt; }
+std::optional<NativeCloudAccountContext> NativeCloudSyncCoordinator::account()
+{
+    const std::optional<CloudLibraryDecryption::Key> key = m_deps.key ? m_deps.key() : std::nullopt;
+    if (!key)
+        return std::nullopt;
+    if (m_accountStore && m_accountStore->userId == key->userId)
+        return m_accountStore;
+
+    // Another user: the old account's syncs stop serving their windows before its stores go.
+    const auto old = m_syncs;
+    m_syncs.clear();
+    for (const auto& sync : old)
+        sync->setHost(nullptr);
+
+    NativeCloudAccountContext context;
+    context.userId = key->userId;
+    context.store =
+        std::make_shared<NativeCloudScriptStore>(NativeCloudScriptStore::accountDirectory(m_deps.root, key->userId));
+    context.copies =
+        std::make_shared<NativeCloudCopyStore>(NativeCloudCopyStore::accountDirectory(m_deps.root, key->userId));
+    m_accountStore = context;
+    return m_accountStore;
+}
+
 NativeCloudSyncContext NativeCloudSyncCoordinator::context(const std::shared_ptr<NativeCloudScriptStore>& store)
 {
+    const QPointer<NativeCloudSyncCoordinator> self(this);
     NativeCloudSyncContext context;
     context.store = store;
+    context.api = m_deps.api;
+    context.versions = m_deps.versions;
+    context.analytics = m_deps.analytics;
+    if (const auto current = account())
+        context.copies = current->copies;
+
+    context.key = [self]() -> std::optional<CloudLibraryDecryption::Key> {
+        if (!self || !self->m_deps.key)
+            return std::nullopt;
+        return self->m_deps.key();
+    };
+    context.token = [self]() -> std::optional<QString> { return self ? self->sessionToken() : std::nullopt; };
+    context.onRetryNeeded = [self] {
+        if (self)
+            self->scheduleRetry();
+    };
+    // An orphan is kept even once the coordinator is gone, then in the screenplay folder and unannounced.
+    context.onOrphaned = [self, newFilePath = m_deps.newFilePath](QuirewellDocumentModel model) -> QCoro::Task<bool> {
+        if (self)
+            co_return co_await self->keepOnThisMac(std::move(model), self->m_orphanDirectory);
+        co_return writeOrphan(model, std::nullopt, newFilePath).has_value();
+    };
+    context.onConflictedCopy = [self](QuirewellDocumentModel model) -> QCoro::Task<std::optional<QString>> {
+        if (!self)
+            co_return std::nullopt;
+        co_return co_await self->saveConflictedCopy(std::move(model));
+    };
+    context.onMovedToShared = [self](QString documentId) {
+        if (self)
+            self->scriptMovedToShared(documentId);
+    };
+    context.accountMigrating = [self]() -> bool {
+        return self && self->m_deps.accountMigrating && self->m_deps.accountMigrating();
+    };
     return context;
 }
-std::shared_ptr<NativeCloudScriptSync> NativeCloudSyncCoordinator::sync(const QString&) { return {}; }
-void NativeCloudSyncCoordinator::setLibraryShowsShared(bool shows) { m_libraryShowsShared = shows; }
+
+std::shared_ptr<NativeCloudScriptSync> NativeCloudSyncCoordinator::sync(const QString& documentId)
+{
+    if (const auto found = m_syncs.constFind(documentId); found != m_syncs.constEnd())
+        return *found;
+    const auto current = account();
+    if (!current)
+        return {};
+    auto made = std::make_shared<NativeCloudScriptSync>(documentId, context(current->store), m_deps.clock);
+    m_syncs.insert(documentId, made);
+    setHadCloudScripts();
+    return made;
+}
+
+void NativeCloudSyncCoordinator::setLibraryShowsShared(bool shows)
+{
+    if (m_libraryShowsShared == shows)
+        return;
+    m_libraryShowsShared = shows;
+    updateLive();
+}
+
 NativeAutoSaveAvailability NativeCloudSyncCoordinator::autoSaveAvailability(NativeScriptStorage) const
 {
-    return NativeAutoSaveAvailability::hidden();
+    if (!m_deps.signedIn || !m_deps.signedIn())
+        return NativeAutoSaveAvailability::hidden();
+    if (!sessionToken())
+        return NativeAutoSaveAvailability::unavailable(NativeAutoSaveAvailability::signInMessage());
+    if (!m_deps.key || !m_deps.key())
+        return NativeAutoSaveAvailability::unavailable(NativeAutoSaveAvailability::unlockMessage());
+    return NativeAutoSaveAvailability::available();
 }
-ScreenplayDocument* NativeCloudSyncCoordinator::openDocument(const QString&) const { return nullptr; }
-ScreenplayDocument* NativeCloudSyncCoordinator::openSharedDocument(const QString&, const QString&) const { return nullptr; }
-void NativeCloudSyncCoordinator::bringSharedForward(ScreenplayDocument&) {}
-QList<DocumentSharedWindow*> NativeCloudSyncCoordinator::sharedWindows() const { return {}; }
-bool NativeCloudSyncCoordinator::wantsLiveUpdates() const { return false; }
-void NativeCloudSyncCoordinator::updateLive() {}
-NativeCloudLiveUpdates& NativeCloudSyncCoordinator::live() { return *m_live; }
-void NativeCloudSyncCoordinator::receive(const NativeRevisionSignal&) {}
-void NativeCloudSyncCoordinator::checkOpenScripts() {}
-void NativeCloudSyncCoordinator::checkFrontmostScript() {}
-void NativeCloudSyncCoordinator::scheduleRetry() {}
-void NativeCloudSyncCoordinator::windowBecameKey() {}
-void NativeCloudSyncCoordinator::applicationBecameActive() {}
-void NativeCloudSyncCoordinator::libraryChanged() {}
-void NativeCloudSyncCoordinator::collaborationHeard(const NativeCollaborationStatus&) {}
-void NativeCloudSyncCoordinator::replay() {}
-QCoro::Task<void> NativeCloudSyncCoordinator::replayNow(std::shared_ptr<bool>) { co_return; }
-QCoro::Task<void> NativeCloudSyncCoordinator::archiveMovedScripts() { co_return; }
-QCoro::Task<void> NativeCloudSyncCoordinator::cacheRecoveryWraps() { co_return; }
-void NativeCloudSyncCoordinator::refreshQueueDepth() {}
-QCoro::Task<int> NativeCloudSyncCoordinator::recountQueueDepth() { co_return 0; }
-QuirewellDocumentModel NativeCloudSyncCoordinator::conflictedCopy(const QuirewellDocumentModel& model, const QDateTime&)
+
+// ---- Lookups
+
+QList<ScreenplayDocument*> NativeCloudSyncCoordinator::documents() const
 {
-    return model;
+    return m_deps.documents ? m_deps.documents->documents() : QList<ScreenplayDocument*>{};
 }
-QCoro::Task<std::optional<QString>> NativeCloudSyncCoordinator::saveConflictedCopy(QuirewellDocumentModel) { co_return std::nullopt; }
-QCoro::Task<bool> NativeCloudSyncCoordinator::keepOnThisMac(QuirewellDocumentModel, std::optional<QString>) { co_return false; }
-QCoro::Task<bool> NativeCloudSyncCoordinator::sharedWindowsAskBeforeQuitting() { co_return false; }
-QCoro::Task<void> NativeCloudSyncCoordinator::flushBeforeQuitting(double) { co_return; }
-QCoro::Task<bool> NativeCloudSyncCoordinator::mustFlushBeforeQuitting() { co_return false; }
-void NativeCloudSyncCoordinator::connectionChanged(bool) {}
-void NativeCloudSyncCoordinator::forgetIdleSyncs() {}
-void NativeCloudSyncCoordinator::scheduleTimedCheck() {}
-void NativeCloudSyncCoordinator::timedCheck() {}
-std::optional<QString> NativeCloudSyncCoordinator::sessionToken() const { return std::nullopt; }
-QList<ScreenplayDocument*> NativeCloudSyncCoordinator::documents() const { return {}; }
-void NativeCloudSyncCoordinator::setQueueDepth(int depth) { m_queueDepth = depth; }
-void NativeCloudSyncCoordinator::setHadCloudScripts() { m_hadCloudScripts = true; }
+
+ScreenplayDocument* NativeCloudSyncCoordinator::openDocument(const QString& documentId) const
+{
+    for (ScreenplayDocument* document : documents()) {
+        if (document->storage() == NativeScriptStorage::Cloud && document->model().id == documentId)
+            return document;
+    }
+    return nullptr;
+}
+
+ScreenplayDocument* NativeCloudSyncCoordinator::openSharedDocument(const QString& documentId,
+                                                                   const QString& userId) const
+{
+    for (ScreenplayDocument* document : documents()) {
+        if (!document->sharedWindow())
+            continue;
+        const auto session = m_deps.sharedEngines->session(*document);
+        if (session && !session->isClosed() && session->documentId() == documentId && session->userId() == userId)
+            return document;
+    }
+    return nullptr;
+}
+
+void NativeCloudSyncCoordinator::bringSharedForward(ScreenplayDocument& document)
+{
+    if (m_deps.presenter)
+        m_deps.presenter->bringForward(document);
+}
+
+QList<DocumentSharedWindow*> NativeCloudSyncCoordinator::sharedWindows() const
+{
+    QList<DocumentSharedWindow*> windows;
+    for (ScreenplayDocument* document : documents()) {
+        if (DocumentSharedWindow* window = document->sharedWindow())
+            windows.append(window);
+    }
+    return windows;
+}
+
+// ---- Small shared steps
+
+std::optional<QString> NativeCloudSyncCoordinator::sessionToken() const
+{
+    if (!m_deps.credentials)
+        return std::nullopt;
+    const auto token = m_deps.credentials->loadSessionToken();
+    if (!token || !*token || (*token)->isEmpty())
+        return std::nullopt;
+    return **token;
+}
+
+void NativeCloudSyncCoordinator::setQueueDepth(int depth)
+{
+    if (m_queueDepth == depth)
+        return;
+    m_queueDepth = depth;
+    Q_EMIT queueDepthChanged(depth);
+}
+
+void NativeCloudSyncCoordinator::setHadCloudScripts()
+{
+    if (m_hadCloudScripts)
+        return;
+    m_hadCloudScripts = true;
+    Q_EMIT hadCloudScriptsChanged();
+}
+
+NativeCloudScriptSync* NativeCloudSyncCoordinator::cloudSyncOf(ScreenplayDocument* document)
+{
+    return document ? dynamic_cast<NativeCloudScriptSync*>(document->cloudSync()) : nullptr;
+}

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <expected>
@@ -144,6 +145,8 @@ public:
     void moveCloudScript(const QString& documentId, NativeScriptStorage target);
 
     // ---- Lookups of open documents
+    // The document's cloud sync, when it is bound to one.
+    static NativeCloudScriptSync* cloudSyncOf(ScreenplayDocument* document);
     ScreenplayDocument* openDocument(const QString& documentId) const;
     ScreenplayDocument* openSharedDocument(const QString& documentId, const QString& userId) const;
     void bringSharedForward(ScreenplayDocument& document);
@@ -185,6 +188,12 @@ public:
     // Writes an orphaned script as a new file; true once written. A failure is told to the writer, and the
     // script's waiting saves then stay.
     QCoro::Task<bool> keepOnThisMac(QuirewellDocumentModel model, std::optional<QString> directory);
+    // Writes `model` as a new script file in `directory` through `newFilePath`: the path, or why not.
+    static std::expected<QString, QString> writeOrphan(
+        const QuirewellDocumentModel& model, const std::optional<QString>& directory,
+        const std::function<std::optional<QString>(const QString&, const std::optional<QString>&)>& newFilePath);
+    // What the writer is told when an orphaned script could not be kept as a file.
+    static QString orphanNotKeptMessage(const QString& title);
 
     // ---- Opening
     QCoro::Task<std::expected<void, NativeAnyError>> open(QString documentId);
@@ -265,6 +274,8 @@ private:
     std::optional<QString> m_wrapsCachedFor;
     bool m_recordsRecentFiles = true;
     std::optional<QString> m_orphanDirectory;
+    // Orphans the writer was told about this run: the engine offers them again at every pass.
+    QSet<QString> m_orphansTold;
     NativeCollaborationStatus m_collaboration;
     bool m_libraryShowsShared = false;
     // Shared opens in flight, one per user and script, numbered from 1.

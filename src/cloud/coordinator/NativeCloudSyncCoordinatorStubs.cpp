@@ -36,29 +36,3 @@ NativeCloudSyncCoordinator::openSharedWindow(NativeSharedLibraryRow, QString)
 {
     co_return std::unexpected(notBuiltYet());
 }
-
-// ---- Sharing
-
-QCoro::Task<void> NativeCloudSyncCoordinator::share(ScreenplayDocument*)
-{
-    co_return;
-}
-
-QCoro::Task<std::optional<QString>> NativeCloudSyncCoordinator::takeInStranded(std::shared_ptr<NativeSharedSession>)
-{
-    co_return std::nullopt;
-}
-
-void NativeCloudSyncCoordinator::forgetSharedPrivateScript(const QString&) {}
-
-void NativeCloudSyncCoordinator::scriptMovedToShared(const QString&) {}
-
-QCoro::Task<ScreenplayDocument*> NativeCloudSyncCoordinator::followToShared(QString, std::optional<NativeSharedLibraryRow>)
-{
-    co_return nullptr;
-}
-
-QCoro::Task<void> NativeCloudSyncCoordinator::retryWaitingFollows()
-{
-    co_return;
-}

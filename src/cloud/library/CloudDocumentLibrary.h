@@ -127,17 +127,26 @@ Q_SIGNALS:
     void sharedEnabledChanged();
     // A load started by refresh() ended: loaded, failed, refused, or cancelled.
     void loadFinished();
+    // The newest row opening has set `rows`.
+    void rowsOpened();
 
 private:
-    QCoro::Task<void> load(quint64 loadNumber);
-    QCoro::Task<void> openRowsInBackground(quint64 generation, QList<CloudLibraryDocument> documents,
-                                           std::optional<Key> key, QString identity);
-    QCoro::Task<void> open(QString documentId, CloudDocumentLibraryServices::ScriptOpener opener);
-    QCoro::Task<void> disconnectAfter(std::function<QCoro::Task<void>()> sharedSignOut);
+    // The library's own tasks hold it weakly.
+    static QCoro::Task<void> load(QPointer<CloudDocumentLibrary> self, quint64 loadNumber);
+    static QCoro::Task<void> openRowsInBackground(QPointer<CloudDocumentLibrary> self, quint64 generation,
+                                                  QList<CloudLibraryDocument> documents, std::optional<Key> key,
+                                                  std::optional<QString> identity);
+    static QCoro::Task<void> open(QPointer<CloudDocumentLibrary> self, QString documentId,
+                                  CloudDocumentLibraryServices::ScriptOpener opener);
+    static QCoro::Task<void> deleteTokenAfter(QPointer<CloudDocumentLibrary> self,
+                                              std::function<QCoro::Task<void>()> sharedSignOut);
+    void loadFailed(const NativeAnyError& error);
+    void endLoad();
 
     void setDocuments(QList<CloudLibraryDocument> documents);
     void setFolders(QList<CloudLibraryFolder> folders);
     void setRows(QList<CloudLibraryRow> rows);
+    void setFolderRows(QList<CloudLibraryFolderRow> rows);
     void setState(CloudLibraryState state, std::optional<QString> failureSupportCode = std::nullopt);
     void setRefreshing(bool refreshing);
     void setOpeningDocumentID(std::optional<QString> id);
@@ -173,6 +182,7 @@ private:
     bool m_sharedEnabled = false;
 
     quint64 m_rowsGeneration = 0;
+    bool m_rowsOpening = false; // a background row opening runs whose result will be taken
     std::optional<QString> m_rowsKeyIdentity;
     std::optional<QDateTime> m_lastLoadedAt;
     // The running load's number; a load whose number is no longer current was cancelled.

@@ -43,6 +43,8 @@ public:
     void stop();
     // Reconnects at once when a loop runs and the state is not `live`.
     void retrySoon();
+    // Whether a loop runs.
+    bool isRunning() const { return m_loop; }
 
     // For tests: the current back-off and the failed attempts in a row.
     double retryDelay() const { return m_retryDelay; }

@@ -3,6 +3,7 @@
 #include "model/QuirewellLineageEntry.h"
 #include "service/NativeAnyError.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -34,8 +35,13 @@ namespace CloudLibraryDecryption {
 using Key = CloudLibraryDecryptionKey;
 using Meta = CloudLibraryDecryptionMeta;
 
-// Opens the row's wrapped key and its meta at the listed revision. Fails when either is missing, does not
-// decode or open, or the meta is not a JSON object; a mistyped member takes its default.
+// Opens the row's wrapped key and its meta at the listed revision. Fails with invalidResponse when either
+// is missing or does not decode, or the meta does not read; with updateRequired for an envelope format this
+// build doesn't know; with the message "This script couldn't be unlocked with this account's key." for any
+// other envelope failure (a wrong key, a wrapped key not 48 bytes long).
 std::expected<Meta, NativeAnyError> meta(const CloudLibraryDocument& document, const Key& key);
+// The meta plaintext: "title" (string), "pages" and "words" (whole numbers) required, "lineage" optional;
+// other keys ignored.
+std::optional<Meta> decodedMeta(QByteArrayView plaintext);
 
 } // namespace CloudLibraryDecryption

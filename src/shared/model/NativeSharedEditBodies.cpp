@@ -18,7 +18,12 @@ SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const Q
                                              const QList<ScreenplayElement>& after,
                                              QList<NativeSharedUndoLine>* marks, Edit&& edit)
 {
-    auto was = NativeSharedUndoEdits::texts(working, retyped(before, after));
+    const QSet<qint64> ids = retyped(before, after);
+    QMap<qint64, qint64> near;
+    for (qsizetype i = 0; i < before.size() && near.size() < ids.size(); ++i)
+        if (ids.contains(before[i].id()) && !near.contains(before[i].id()))
+            near.insert(before[i].id(), i);
+    auto was = NativeSharedUndoEdits::textsNear(working, near);
     if (!was)
         return std::unexpected(was.error());
     auto result = edit();
@@ -77,6 +82,27 @@ SharedResult<NativeSharedUndoOutcome> undo(AutomergeDocument& working, const QLi
 {
     claimed(working, claim);
     return NativeSharedUndoEdits::undo(working, lines);
+}
+
+SharedResult<AutomergeHeads> boardHeads(AutomergeDocument& live, const std::optional<AutomergeHeads>& at)
+{
+    if (at) {
+        bool held = true;
+        for (const AutomergeChangeHash& hash : *at) {
+            auto change = live.change(hash);
+            if (!change)
+                return std::unexpected(SharedModelError(change.error()));
+            held = held && change->has_value();
+            if (!held)
+                break;
+        }
+        if (held)
+            return *at;
+    }
+    auto heads = live.heads();
+    if (!heads)
+        return std::unexpected(SharedModelError(heads.error()));
+    return *heads;
 }
 
 SharedResult<QMap<QString, JSONValue>> board(AutomergeDocument& working, const JSONArray& before, const JSONArray& after,

@@ -46,6 +46,10 @@ SharedResult<void> fields(AutomergeDocument& working, const NativeDocumentFields
 SharedResult<NativeSharedUndoOutcome> undo(AutomergeDocument& working, const QList<NativeSharedUndoLine>& lines,
                                            const ClaimStep& claim = {});
 
+// Where a board edit is written: at the heads it was computed against when the live document holds every
+// change of them, else at the current heads (a board shown from unknown heads is no failure).
+SharedResult<AutomergeHeads> boardHeads(AutomergeDocument& live, const std::optional<AutomergeHeads>& at);
+
 // A change of the beat board, with no claim: the new ids of added cards, under their keys in `after`.
 SharedResult<QMap<QString, JSONValue>> board(AutomergeDocument& working, const JSONArray& before, const JSONArray& after,
                                              bool inUndo, const NativeRandomSource& random);

@@ -2,6 +2,7 @@
 
 #include "automerge/AutomergeHost.h"
 #include "model/NativeBeatIdentifier.h"
+#include "shared/model/NativeBeatBoardEdits.h"
 #include "model/NativeTitlePage.h"
 #include "model/NativeTypedKey.h"
 #include "platform/Iso8601.h"
@@ -84,79 +85,16 @@ SharedResult<void> putValue(AutomergeDocument& doc, const AutomergeObjectId& map
     return lift(doc.put(map, key, scalar(value, inserted)));
 }
 
-// A stored text: a text object's text or a string scalar; nothing otherwise.
-SharedResult<std::optional<QString>> storedText(const AutomergeDocument& doc, const std::optional<AutomergeValue>& value)
-{
-    if (!value)
-        return std::optional<QString>();
-    if (const QString* s = std::get_if<QString>(&*value))
-        return std::optional<QString>(*s);
-    if (auto text = objectOf(value, AutomergeObjectType::Text)) {
-        auto read = doc.text(*text);
-        if (!read)
-            return std::unexpected(SharedModelError(read.error()));
-        return std::optional<QString>(*read);
-    }
-    return std::optional<QString>();
-}
-
-double cardOrder(const JSONObject& card)
-{
-    const JSONValue order = card.value(u"order"_qs);
-    const double* number = order.as<double>();
-    return number && std::isfinite(*number) ? *number : 0;
-}
-
 // The visible cards of the board in board order.
-SharedResult<JSONArray> cards(const AutomergeDocument& doc, const AutomergeObjectId& beats)
+SharedResult<JSONArray> cards(const AutomergeDocument& doc)
 {
-    auto entries = doc.entries(beats);
-    if (!entries)
-        return std::unexpected(SharedModelError(entries.error()));
-    QList<JSONObject> shown;
-    for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
-        auto map = objectOf(it.value(), AutomergeObjectType::Map);
-        if (!map)
-            continue;
-        auto card = doc.entries(*map);
-        if (!card)
-            return std::unexpected(SharedModelError(card.error()));
-        std::optional<AutomergeValue> mark;
-        if (card->contains(u"deletedAs"_qs))
-            mark = card->value(u"deletedAs"_qs);
-        const QString* markText = mark ? std::get_if<QString>(&*mark) : nullptr;
-        if (markText) {
-            auto title = storedText(doc, card->contains(u"title"_qs) ? std::optional(card->value(u"title"_qs)) : std::nullopt);
-            auto note = storedText(doc, card->contains(u"note"_qs) ? std::optional(card->value(u"note"_qs)) : std::nullopt);
-            if (!title)
-                return std::unexpected(title.error());
-            if (!note)
-                return std::unexpected(note.error());
-            if (sameUnits(*markText, QString(title->value_or(QString()) + QChar(0) + note->value_or(QString()))))
-                continue;
-        }
-        JSONObject object;
-        for (auto field = card->cbegin(); field != card->cend(); ++field) {
-            if (field.key() == u"deletedAs")
-                continue;
-            auto value = plain(doc, field.value());
-            if (!value)
-                return std::unexpected(value.error());
-            object.insert(field.key(), *value);
-        }
-        if (mark)
-            object.insert(u"restored"_qs, true);
-        shown.append(object);
-    }
-    std::stable_sort(shown.begin(), shown.end(), [](const JSONObject& a, const JSONObject& b) {
-        const double x = cardOrder(a), y = cardOrder(b);
-        if (x != y)
-            return x < y;
-        return compareIds(SharedJSONValues::member(a, u"id"_qs), SharedJSONValues::member(b, u"id"_qs)) < 0;
-    });
+    auto shown = NativeBeatBoardEdits::cards(doc);
+    if (!shown)
+        return std::unexpected(shown.error());
     JSONArray result;
-    for (const JSONObject& card : shown)
-        result.append(card);
+    result.reserve(shown->size());
+    for (JSONObject& card : *shown)
+        result.append(std::move(card));
     return result;
 }
 
@@ -601,7 +539,7 @@ SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc
     if (!beats)
         return std::unexpected(SharedModelError(NativeSharedScriptModelError::notAScript(u"beats"_qs)));
     if (readingElements) {
-        auto shown = cards(doc, *beats);
+        auto shown = cards(doc);
         if (!shown)
             return std::unexpected(shown.error());
         for (JSONValue& card : *shown)

@@ -5,6 +5,9 @@
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedAutomergeValues.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -79,8 +82,11 @@ struct Span {
     qint64 end = 0;
 };
 
-// Where a line's inserted text stands now.
-SharedResult<Span> span(const AutomergeDocument& doc, const AutomergeObjectId& body, const NativeSharedUndoLine& line)
+// Where a line's inserted text stands now in `text`, the current content of `body`. The document keeps
+// a surrogate pair as one character, so a cursor made on its second unit stands on its first: the span
+// ends after the whole character there.
+SharedResult<Span> span(const AutomergeDocument& doc, const AutomergeObjectId& body, QStringView text,
+                        const NativeSharedUndoLine& line)
 {
     auto position = [&](const AutomergeCursor& cursor) { return lift(doc.cursorPosition(body, cursor)); };
     if (line.first.isNull() || line.last.isNull()) {
@@ -95,7 +101,32 @@ SharedResult<Span> span(const AutomergeDocument& doc, const AutomergeObjectId& b
     auto last = position(line.last);
     if (!last)
         return std::unexpected(last.error());
-    return Span{*first, *last + 1};
+    const bool pair = *last >= 0 && *last + 1 < text.size() && text.at(*last).isHighSurrogate()
+                      && text.at(*last + 1).isLowSurrogate();
+    return Span{*first, *last + (pair ? 2 : 1)};
+}
+
+// A line's text object and its text, or nothing when the line holds no text object.
+SharedResult<std::optional<NativeSharedUndoText>> lineText(const AutomergeDocument& doc, const AutomergeObjectId& map)
+{
+    auto textValue = lift(doc.get(map, QStringLiteral("text")));
+    if (!textValue)
+        return std::unexpected(textValue.error());
+    const std::optional<AutomergeObjectId> body = objectOf(*textValue, AutomergeObjectType::Text);
+    if (!body)
+        return std::optional<NativeSharedUndoText>();
+    auto text = lift(doc.text(*body));
+    if (!text)
+        return std::unexpected(text.error());
+    return std::optional<NativeSharedUndoText>(NativeSharedUndoText{*body, *text});
+}
+
+SharedResult<std::optional<qint64>> idOf(const AutomergeDocument& doc, const AutomergeObjectId& map)
+{
+    auto idValue = lift(doc.get(map, QStringLiteral("id")));
+    if (!idValue)
+        return std::unexpected(idValue.error());
+    return lineId(*idValue);
 }
 
 } // namespace
@@ -111,24 +142,81 @@ SharedResult<QMap<qint64, NativeSharedUndoText>> texts(const AutomergeDocument& 
     for (const std::optional<AutomergeObjectId>& map : *lines) {
         if (!map)
             continue;
-        auto idValue = lift(doc.get(*map, QStringLiteral("id")));
-        if (!idValue)
-            return std::unexpected(idValue.error());
-        const std::optional<qint64> id = lineId(*idValue);
-        if (!id || !ids.contains(*id) || found.contains(*id))
+        auto id = idOf(doc, *map);
+        if (!id)
+            return std::unexpected(id.error());
+        if (!*id || !ids.contains(**id) || found.contains(**id))
             continue;
-        auto textValue = lift(doc.get(*map, QStringLiteral("text")));
-        if (!textValue)
-            return std::unexpected(textValue.error());
-        const std::optional<AutomergeObjectId> body = objectOf(*textValue, AutomergeObjectType::Text);
-        if (!body)
-            continue;
-        auto text = lift(doc.text(*body));
+        auto text = lineText(doc, *map);
         if (!text)
             return std::unexpected(text.error());
-        found.insert(*id, {*body, *text});
+        if (*text)
+            found.insert(**id, **text);
         if (found.size() == ids.size())
             break;
+    }
+    return found;
+}
+
+SharedResult<QMap<qint64, NativeSharedUndoText>> textsNear(const AutomergeDocument& doc, const QMap<qint64, qint64>& near)
+{
+    QMap<qint64, NativeSharedUndoText> found;
+    if (near.isEmpty())
+        return found;
+    auto elements = lift(doc.get(AutomergeObjectId::root(), QStringLiteral("elements")));
+    if (!elements)
+        return std::unexpected(elements.error());
+    const std::optional<AutomergeObjectId> list = objectOf(*elements, AutomergeObjectType::List);
+    if (!list)
+        return std::unexpected(SharedModelError(NativeSharedScriptModelError::notAScript(QStringLiteral("elements"))));
+    auto length = lift(doc.length(*list));
+    if (!length)
+        return std::unexpected(length.error());
+    // Lines read once, however many ids look at them: nothing when a line is not a map or bears no id.
+    QHash<qint64, std::optional<std::pair<qint64, AutomergeObjectId>>> read;
+    auto lineAt = [&](qint64 i) -> SharedResult<std::optional<std::pair<qint64, AutomergeObjectId>>> {
+        if (auto known = read.constFind(i); known != read.cend())
+            return *known;
+        auto item = lift(doc.get(*list, i));
+        if (!item)
+            return std::unexpected(item.error());
+        std::optional<std::pair<qint64, AutomergeObjectId>> line;
+        if (const auto map = objectOf(*item, AutomergeObjectType::Map)) {
+            auto id = idOf(doc, *map);
+            if (!id)
+                return std::unexpected(id.error());
+            if (*id)
+                line = std::pair(**id, *map);
+        }
+        read.insert(i, line);
+        return line;
+    };
+    for (auto it = near.cbegin(); it != near.cend(); ++it) {
+        // The document's list also holds hidden lines, so a line stands at or after its place in the shown
+        // list: look there first.
+        const qint64 start = std::clamp<qint64>(it.value(), 0, *length);
+        std::optional<AutomergeObjectId> map;
+        for (qint64 i = start; i < *length && !map; ++i) {
+            auto line = lineAt(i);
+            if (!line)
+                return std::unexpected(line.error());
+            if (*line && (*line)->first == it.key())
+                map = (*line)->second;
+        }
+        for (qint64 i = start - 1; i >= 0 && !map; --i) {
+            auto line = lineAt(i);
+            if (!line)
+                return std::unexpected(line.error());
+            if (*line && (*line)->first == it.key())
+                map = (*line)->second;
+        }
+        if (!map)
+            continue;
+        auto text = lineText(doc, *map);
+        if (!text)
+            return std::unexpected(text.error());
+        if (*text)
+            found.insert(it.key(), **text);
     }
     return found;
 }
@@ -171,7 +259,7 @@ SharedResult<NativeSharedUndoOutcome> undo(AutomergeDocument& doc, const QList<N
             skipped.insert(line.elementId);
             continue;
         }
-        auto where = span(doc, text->body, line);
+        auto where = span(doc, text->body, text->text, line);
         if (!where)
             return std::unexpected(where.error());
         if (where->start > where->end || where->end > text->text.size()
@@ -185,7 +273,10 @@ SharedResult<NativeSharedUndoOutcome> undo(AutomergeDocument& doc, const QList<N
         if (skipped.contains(line.elementId))
             continue;
         const AutomergeObjectId& body = found->value(line.elementId).body;
-        auto where = span(doc, body, line);
+        auto current = lift(doc.text(body));
+        if (!current)
+            return std::unexpected(current.error());
+        auto where = span(doc, body, *current, line);
         if (!where)
             return std::unexpected(where.error());
         if (where->end < where->start)

@@ -5,6 +5,7 @@
 #include "crypto/E2EEError.h"
 #include "platform/JsonReader.h"
 #include "service/CloudLibraryDocument.h"
+#include "service/NativeCloudError.h"
 #include "service/encryption/NativeDocumentSealing.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,8 @@ TEST(CloudLibraryDecryptionTest, RowsThatDoNotOpenFail)
     CloudLibraryDocument garbled = listed("{}");
     garbled.wrappedDek = u"***"_s;
 
-    EXPECT_EQ(CloudLibraryDecryption::meta(moved, key()).error().as<E2EEError>()->reason,
-              E2EEError::Reason::authentication);
+    EXPECT_EQ(CloudLibraryDecryption::meta(moved, key()).error().cloudError(),
+              NativeCloudError::message(u"This script couldn't be unlocked with this account's key."_s));
     EXPECT_FALSE(CloudLibraryDecryption::meta(plain, key()));
     EXPECT_FALSE(CloudLibraryDecryption::meta(garbled, key()));
     EXPECT_FALSE(CloudLibraryDecryption::meta(listed("{}"), {nullptr, u"user-1"_s}));

@@ -1,0 +1,282 @@
+#include "app/QuirewellCloudSync.h"
+
+#include "app/QuirewellAccount.h"
+#include "app/QuirewellDocuments.h"
+#include "app/QuirewellEncryption.h"
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
+#include "cloud/coordinator/NativeNetworkInformationSource.h"
+#include "cloud/service/NativeCloudSyncCalls.h"
+#include "cloud/service/NativeWebSocketSignalSource.h"
+#include "document/NativeCloudSyncPreferences.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "library/LocalDocumentLibrary.h"
+#include "platform/NativeSystemClock.h"
+#include "recovery/ScreenplayStores.h"
+#include "service/NativeAccessController.h"
+#include "service/NativeCloudAPIClient.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "service/encryption/NativeEncryptionController.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+QWidget* windowOf(ScreenplayDocument* document)
+{
+    if (!document)
+        return nullptr;
+    for (QObject* window : document->windows()) {
+        if (auto* widget = qobject_cast<QWidget*>(window); widget && widget->isWindow())
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QuirewellCloudSync& QuirewellCloudSync::shared()
+{
+    static auto* cloud = new QuirewellCloudSync;
+    return *cloud;
+}
+
+QuirewellCloudSync::QuirewellCloudSync() = default;
+
+QuirewellCloudSync::~QuirewellCloudSync() = default;
+
+NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
+{
+    if (m_coordinator)
+        return *m_coordinator;
+
+    m_clock = std::make_shared<NativeSystemClock>();
+    m_network = std::make_shared<NativeNetworkInformationSource>();
+    NativeEncryptionController* encryption = &QuirewellEncryption::shared().controller();
+    NativeAccessController* access = &QuirewellAccount::shared().controller();
+    const QPointer<NativeEncryptionController> encryptionHeld(encryption);
+    const QPointer<NativeAccessController> accessHeld(access);
+
+    NativeCloudSyncCoordinator::Dependencies deps;
+    deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient());
+    deps.credentials = std::make_shared<NativeCloudCredentialStore>();
+    deps.root = ScreenplayStores::defaultDirectory();
+    deps.versions = ScreenplayStores::shared().versions;
+    deps.key = [encryptionHeld]() -> std::optional<CloudLibraryDecryption::Key> {
+        if (!encryptionHeld || !encryptionHeld->status().is(NativeEncryptionController::Status::Kind::unlocked))
+            return std::nullopt;
+        return encryptionHeld->unlockKey();
+    };
+    deps.signedIn = [accessHeld] { return accessHeld && accessHeld->state().kind == NativeAccessState::Kind::account; };
+    deps.recoveryWraps = [encryptionHeld]() -> QCoro::Task<std::optional<NativeCloudCopyKeys>> {
+        if (!encryptionHeld)
+            co_return std::nullopt;
+        co_return co_await encryptionHeld->recoveryWrapsForCopies();
+    };
+    deps.preferences = &NativeCloudSyncPreferences::shared();
+    deps.liveSource = std::make_shared<NativeWebSocketSignalSource>(NativeCloudAPIClient::defaultBaseURL(), *m_clock);
+    deps.documents = &QuirewellDocuments::shared().controller();
+    deps.presenter = this;
+    deps.clock = m_clock;
+    deps.network = m_network;
+    deps.newFilePath = [](const QString& title, const std::optional<QString>& directory) -> std::optional<QString> {
+        const auto path = LocalDocumentLibrary::newFilePath(title, directory);
+        return path ? std::optional(*path) : std::nullopt;
+    };
+    m_coordinator = std::make_unique<NativeCloudSyncCoordinator>(std::move(deps));
+
+    NativeCloudSyncCoordinator* made = m_coordinator.get();
+    ScreenplayDocumentController* documents = &QuirewellDocuments::shared().controller();
+    connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, documents,
+            &ScreenplayDocumentController::localLibraryNeedsRefresh);
+    // AutoSave's availability follows the sign-in, the token and the key.
+    connect(access, &NativeAccessController::stateChanged, made, &NativeAutoSaveCoordinating::availabilityChanged);
+    connect(encryption, &NativeEncryptionController::statusChanged, made,
+            &NativeAutoSaveCoordinating::availabilityChanged);
+    NativeAutoSaveCoordinating::install(made);
+    return *m_coordinator;
+}
+
+// ---- CloudSyncService
+
+void QuirewellCloudSync::start()
+{
+    NativeCloudSyncCoordinator& cloud = coordinator();
+    cloud.start();
+    const QPointer<NativeCloudSyncCoordinator> held(&cloud);
+    // Shared windows stopped by a sign-out come back when their account signs in again, the one signed in
+    // now included.
+    NativeAccessController* access = &QuirewellAccount::shared().controller();
+    const auto signedIn = [held, access] {
+        if (held && access->signedInAccount())
+            held->sharedAccountSignedIn(access->signedInAccount()->userId);
+    };
+    connect(access, &NativeAccessController::signedInAccountChanged, this, signedIn);
+    signedIn();
+    if (!qGuiApp)
+        return;
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [held](QWindow* window) {
+        if (held && window)
+            held->windowBecameKey();
+    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [held](Qt::ApplicationState state) {
+        if (held && state == Qt::ApplicationActive)
+            held->applicationBecameActive();
+    });
+}
+
+void QuirewellCloudSync::refreshQueueDepth()
+{
+    coordinator().refreshQueueDepth();
+}
+
+int QuirewellCloudSync::queueDepth() const
+{
+    return m_coordinator ? m_coordinator->queueDepth() : 0;
+}
+
+bool QuirewellCloudSync::hasSharedWindows() const
+{
+    return m_coordinator && !m_coordinator->sharedWindows().isEmpty();
+}
+
+QCoro::Task<bool> QuirewellCloudSync::mustFlushBeforeQuitting()
+{
+    co_return co_await coordinator().mustFlushBeforeQuitting();
+}
+
+QCoro::Task<bool> QuirewellCloudSync::sharedWindowsAskBeforeQuitting()
+{
+    co_return co_await coordinator().sharedWindowsAskBeforeQuitting();
+}
+
+QCoro::Task<void> QuirewellCloudSync::flushBeforeQuitting(double timeout)
+{
+    co_await coordinator().flushBeforeQuitting(timeout);
+}
+
+QCoro::Task<bool> QuirewellCloudSync::openShared(NativeSharedLibraryRow row)
+{
+    const auto opened = co_await coordinator().openShared(std::move(row));
+    co_return opened.has_value();
+}
+
+QCoro::Task<bool> QuirewellCloudSync::openCloudScript(QString documentId)
+{
+    const auto opened = co_await coordinator().open(std::move(documentId));
+    co_return opened.has_value();
+}
+
+void QuirewellCloudSync::turnOnAutoSave(ScreenplayDocument& document)
+{
+    coordinator().turnOnAutoSave(document);
+}
+
+void QuirewellCloudSync::turnOffAutoSave(ScreenplayDocument& document)
+{
+    coordinator().turnOffAutoSave(document);
+}
+
+// ---- NativeCloudPresenter
+
+void QuirewellCloudSync::present(const NativeCloudAlert& alert, ScreenplayDocument* document,
+                                 std::function<void(bool confirmed)> answered)
+{
+    QWidget* window = windowOf(document);
+    auto* box = new QMessageBox(window);
+    box->setText(alert.message);
+    box->setInformativeText(alert.informativeText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& title : alert.buttons)
+        buttons.append(box->addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (!buttons.isEmpty())
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QMessageBox> held(box);
+    connect(box, &QMessageBox::finished, this, [held, buttons, answered] {
+        const bool confirmed = held && !buttons.isEmpty() && held->clickedButton() == buttons.first();
+        if (answered)
+            answered(confirmed);
+    });
+    if (window) {
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+    } else {
+        box->exec();
+    }
+}
+
+void QuirewellCloudSync::chooseSaveLocation(const NativeCloudSavePanel& panel, ScreenplayDocument* document,
+                                            std::function<void(std::optional<QString> path)> chosen)
+{
+    auto* dialog = new QFileDialog(windowOf(document), panel.message, panel.directory);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(QStringLiteral("Quirewell Screenplay (*.qwg)"));
+    dialog->setDefaultSuffix(QStringLiteral("qwg"));
+    dialog->selectFile(panel.fileName);
+    dialog->setLabelText(QFileDialog::Accept, panel.prompt);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QFileDialog> held(dialog);
+    connect(dialog, &QFileDialog::finished, this, [held, chosen](int result) {
+        std::optional<QString> path;
+        if (held && result == QDialog::Accepted && !held->selectedFiles().isEmpty())
+            path = held->selectedFiles().first();
+        if (chosen)
+            chosen(path);
+    });
+    if (dialog->parentWidget()) {
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->open();
+    } else {
+        dialog->exec();
+    }
+}
+
+void QuirewellCloudSync::presentError(ScreenplayDocument* document, const QString& message)
+{
+    QWidget* window = windowOf(document);
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (window)
+        box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+void QuirewellCloudSync::prepareWindows(ScreenplayDocument& document)
+{
+    if (!document.windowControllersMade())
+        document.makeWindowControllers();
+}
+
+void QuirewellCloudSync::bringForward(ScreenplayDocument& document)
+{
+    prepareWindows(document);
+    for (QObject* window : document.windows()) {
+        if (auto* widget = qobject_cast<QWidget*>(window)) {
+            widget->show();
+            widget->raise();
+        }
+    }
+    if (QWidget* window = windowOf(&document))
+        window->activateWindow();
+}
+
+ScreenplayDocument* QuirewellCloudSync::frontmostDocument() const
+{
+    if (!qGuiApp || qGuiApp->applicationState() != Qt::ApplicationActive)
+        return nullptr;
+    QWidget* active = QApplication::activeWindow();
+    if (!active)
+        return nullptr;
+    for (ScreenplayDocument* document : QuirewellDocuments::shared().controller().documents()) {
+        if (document->windows().contains(active))
+            return document;
+    }
+    return nullptr;
+}

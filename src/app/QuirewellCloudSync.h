@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/QuirewellServices.h"
+#include "cloud/coordinator/NativeCloudPresenter.h"
+
+#include <QObject>
+
+#include <memory>
+
+class NativeCloudSyncCoordinator;
+class NativeNetworkInformationSource;
+class NativeSharedClock;
+
+// The application's cloud sync coordinator with its production parts (the service client, the keyring's
+// session token, the encryption controller's key, the account's sign-in, the websocket live source, the
+// network's reachability), and the windows it asks through: alerts as sheets on a script's window, the
+// save panel, errors, bringing a script's window forward. The quit path, the menus and the windows reach
+// it as the application's CloudSyncService; AutoSave's switch through NativeAutoSaveCoordinating.
+class QuirewellCloudSync final : public QObject, public CloudSyncService, public NativeCloudPresenter {
+    Q_OBJECT
+
+public:
+    // The application's one, made on first use.
+    static QuirewellCloudSync& shared();
+
+    QuirewellCloudSync();
+    ~QuirewellCloudSync() override;
+
+    NativeCloudSyncCoordinator& coordinator();
+
+    // CloudSyncService
+    void start() override;
+    void refreshQueueDepth() override;
+    int queueDepth() const override;
+    bool hasSharedWindows() const override;
+    QCoro::Task<bool> mustFlushBeforeQuitting() override;
+    QCoro::Task<bool> sharedWindowsAskBeforeQuitting() override;
+    QCoro::Task<void> flushBeforeQuitting(double timeout) override;
+    QCoro::Task<bool> openShared(NativeSharedLibraryRow row) override;
+    QCoro::Task<bool> openCloudScript(QString documentId) override;
+    void turnOnAutoSave(ScreenplayDocument& document) override;
+    void turnOffAutoSave(ScreenplayDocument& document) override;
+
+    // NativeCloudPresenter
+    void present(const NativeCloudAlert& alert, ScreenplayDocument* document,
+                 std::function<void(bool confirmed)> answered) override;
+    void chooseSaveLocation(const NativeCloudSavePanel& panel, ScreenplayDocument* document,
+                            std::function<void(std::optional<QString> path)> chosen) override;
+    void presentError(ScreenplayDocument* document, const QString& message) override;
+    void prepareWindows(ScreenplayDocument& document) override;
+    void bringForward(ScreenplayDocument& document) override;
+    ScreenplayDocument* frontmostDocument() const override;
+
+private:
+    std::shared_ptr<NativeSharedClock> m_clock;
+    std::shared_ptr<NativeNetworkInformationSource> m_network;
+    std::unique_ptr<NativeCloudSyncCoordinator> m_coordinator;
+};

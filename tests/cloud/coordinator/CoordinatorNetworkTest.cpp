@@ -1,0 +1,206 @@
+// Retries, the network's return, live signals, the timed check and the live channel's switch.
+#include "cloud/coordinator/CoordinatorFixture.h"
+
+#include "cloud/service/NativeCloudLiveUpdates.h"
+#include "cloud/service/NativeRevisionSignal.h"
+#include "cloud/sync/NativeCloudSyncEngine.h"
+
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class NetworkTest : public CoordinatorFixture {
+protected:
+    // Fires the waiting retry and tells how long it waited, to a tenth of a second.
+    double waitOfNextRetry()
+    {
+        coordinator->scheduleRetry();
+        double waited = 0;
+        while (coordinator->retryWaits() && waited < 1000) {
+            clock->advance(0.1);
+            waited += 0.1;
+        }
+        return std::round(waited * 10) / 10;
+    }
+
+    // One waiting save of `id` in the outbox.
+    void queueSave(const QString& id)
+    {
+        saveRecord(id, std::nullopt);
+        const auto queued = run(coordinator->sync(id)->engine()->enqueue(script(id)));
+        ASSERT_TRUE(queued && *queued);
+    }
+};
+
+TEST_F(NetworkTest, RetriesWaitTwoSecondsDoublingToTwoMinutesUntilTheNetworkReturns)
+{
+    make().start();
+    QList<double> waits;
+    for (int i = 0; i < 8; ++i)
+        waits.append(waitOfNextRetry());
+    EXPECT_EQ(waits, (QList<double>{2, 4, 8, 16, 32, 64, 120, 120}));
+
+    network->report(false);
+    network->report(true);
+    EXPECT_EQ(coordinator->retryDelay(), 2.0);
+    EXPECT_EQ(waitOfNextRetry(), 2.0);
+    EXPECT_EQ(waitOfNextRetry(), 4.0);
+}
+
+TEST_F(NetworkTest, ARetryAskedForWhileOneWaitsIsTheSameRetry)
+{
+    make();
+    coordinator->scheduleRetry();
+    coordinator->scheduleRetry();
+    coordinator->scheduleRetry();
+    EXPECT_EQ(coordinator->retryDelay(), 4.0);
+    clock->advance(1.9);
+    EXPECT_TRUE(coordinator->retryWaits());
+    clock->advance(0.1);
+    EXPECT_FALSE(coordinator->retryWaits());
+    EXPECT_TRUE(waitUntil([&] { return !coordinator->isReplaying(); }));
+    // Nothing else was scheduled: the next retry waits the doubled time.
+    EXPECT_EQ(waitOfNextRetry(), 4.0);
+}
+
+TEST_F(NetworkTest, TheNetworksReturnIsHandledOnceAndReportsTheWaitingSaves)
+{
+    make();
+    queueSave(u"a"_s);
+    queueSave(u"b"_s);
+    // Offline at start: the first replay sends nothing.
+    api->saveAnswers.append(std::unexpected(NativeAnyError(NativeURLError{QNetworkReply::HostNotFoundError})));
+    coordinator->start();
+    EXPECT_TRUE(waitUntil([&] { return !coordinator->isReplaying(); }));
+    QSignalSpy returned(coordinator.get(), &NativeCloudSyncCoordinator::networkReturned);
+
+    // A first report of a working network changes nothing.
+    network->report(true);
+    EXPECT_EQ(returned.count(), 0);
+
+    coordinator->scheduleRetry();
+    coordinator->scheduleRetry();
+    ASSERT_GT(coordinator->retryDelay(), 2.0);
+    analytics.events.clear();
+
+    network->report(false);
+    network->report(false);
+    network->report(true);
+    network->report(true);
+    EXPECT_EQ(returned.count(), 1);
+    EXPECT_EQ(coordinator->retryDelay(), 2.0);
+    ASSERT_TRUE(waitUntil([&] { return !analytics.events.isEmpty(); }));
+    EXPECT_EQ(analytics.events.first().first, u"sync_offline_queue_depth"_s);
+    EXPECT_EQ(analytics.events.first().second.value(u"total"_s), NativeAnalyticsValue::count(2));
+    EXPECT_TRUE(waitUntil([&] { return !coordinator->isReplaying(); }));
+    EXPECT_EQ(std::count_if(analytics.events.cbegin(), analytics.events.cend(),
+                            [](const auto& event) { return event.first == u"sync_offline_queue_depth"_s; }),
+              1);
+}
+
+TEST_F(NetworkTest, WithAnEmptyOutboxTheReturnSendsNoEvent)
+{
+    make().start();
+    EXPECT_TRUE(waitUntil([&] { return !coordinator->isReplaying(); }));
+    network->report(false);
+    network->report(true);
+    EXPECT_TRUE(waitUntil([&] { return !coordinator->isReplaying(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(analytics.events.isEmpty());
+}
+
+TEST_F(NetworkTest, ARevisionSignalChecksOnlyAnOpenCloudScript)
+{
+    make();
+    saveRecord(documentId, 1);
+    coordinator->receive(NativeRevisionSignal{documentId, 2});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(api->revisionCalls.isEmpty());
+
+    openCloudScript(script());
+    coordinator->receive(NativeRevisionSignal{documentId, 2});
+    EXPECT_TRUE(waitUntil([&] { return api->revisionCalls.size() + api->rowCalls > 0; }));
+}
+
+TEST_F(NetworkTest, OnConnectingWhatWaitsGoesUpBeforeTheCheck)
+{
+    make();
+    openCloudScript(script());
+    queueSave(documentId);
+    int savesWhenChecked = -1;
+    api->onSave = [&] { EXPECT_TRUE(api->revisionCalls.isEmpty()); };
+    coordinator->checkOpenScripts();
+    // The pass lands the save; only then does the check ask the service.
+    ASSERT_TRUE(waitUntil([&] {
+        if (!api->revisionCalls.isEmpty() && savesWhenChecked < 0)
+            savesWhenChecked = int(api->saves.size());
+        return !api->revisionCalls.isEmpty();
+    }));
+    EXPECT_EQ(savesWhenChecked, 1);
+}
+
+TEST_F(NetworkTest, TheTimedCheckAsksAtMostEveryTwoMinutesWhileLive)
+{
+    make();
+    saveRecord(documentId, 1);
+    // The service has nothing newer than this computer.
+    NativeCloudRow row;
+    row.id = documentId;
+    row.revision = 1;
+    api->rows.insert(documentId, row);
+    ScreenplayDocument* document = openCloudScript(script());
+    coordinator->start();
+    EXPECT_TRUE(waitUntil([&] { return !coordinator->isReplaying(); }));
+
+    // Inactive (no key window): ticks check nothing.
+    clock->advance(12);
+    EXPECT_EQ(coordinator->timedChecks(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(api->revisionCalls.isEmpty());
+
+    presenter.frontmost = document;
+    clock->advance(12);
+    EXPECT_EQ(coordinator->timedChecks(), 2);
+    EXPECT_TRUE(waitUntil([&] { return api->revisionCalls.size() == 1; }));
+    // The live channel runs (signed in, a token, a cloud script open) but never connects: every tick checks.
+    EXPECT_TRUE(coordinator->wantsLiveUpdates());
+    EXPECT_TRUE(coordinator->live().isRunning());
+    clock->advance(12);
+    EXPECT_EQ(coordinator->timedChecks(), 3);
+}
+
+TEST_F(NetworkTest, LiveUpdatesRunOnlyWhenStartedSignedInWithATokenAndSomethingToFollow)
+{
+    make();
+    openCloudScript(script());
+    EXPECT_FALSE(coordinator->wantsLiveUpdates());
+    coordinator->start();
+    EXPECT_TRUE(coordinator->wantsLiveUpdates());
+    coordinator->updateLive();
+    EXPECT_TRUE(coordinator->live().isRunning());
+
+    credentials->setToken(std::nullopt);
+    coordinator->updateLive();
+    EXPECT_FALSE(coordinator->live().isRunning());
+    EXPECT_EQ(coordinator->live().state(), NativeCloudLiveUpdates::State::polling);
+}
+
+TEST_F(NetworkTest, ForgettingIdleSyncsKeepsThoseWithAWindowOrWaitingSaves)
+{
+    make();
+    queueSave(u"waiting"_s);
+    coordinator->sync(u"idle"_s);
+    openCloudScript(script(u"shown"_s));
+    // The waiting save cannot go up: the service is out of reach.
+    api->saveAnswers.append(std::unexpected(NativeAnyError(NativeURLError{QNetworkReply::HostNotFoundError})));
+    coordinator->replay();
+    EXPECT_TRUE(waitUntil([&] { return !coordinator->isReplaying(); }));
+    EXPECT_FALSE(coordinator->syncs().contains(u"idle"_s));
+    EXPECT_TRUE(coordinator->syncs().contains(u"shown"_s));
+    EXPECT_TRUE(coordinator->syncs().contains(u"waiting"_s));
+    EXPECT_TRUE(waitUntil([&] { return coordinator->queueDepth() == 1; }));
+}
+
+} // namespace
