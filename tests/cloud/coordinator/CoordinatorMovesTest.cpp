@@ -86,12 +86,6 @@ protected:
         coordinator->setRecordsRecentFiles(false);
     }
 
-    void SetUp() override
-    {
-        if (!coordinator->account())
-            GTEST_SKIP() << "the coordinator keeps no account stores yet";
-    }
-
     // A script file on this computer, open in a document.
     ScreenplayDocument* openFile()
     {
