@@ -76,6 +76,8 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
     windowServices.autoSaveSwitch = [](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
         return new NativeAutoSaveSwitch(document, NativeAutoSaveCoordinating::shared(), parent);
     };
+    if (RecoveryService* recovery = services.recovery)
+        windowServices.showEarlierVersions = [recovery](ScreenplayDocument& document) { recovery->showEarlierVersions(document); };
     windowServices.scriptWindowShown = [this] {
         launchSession().setSuppressesAutomaticLibrary(true);
         if (QWidget* library = QuirewellWindowActions::libraryWindow())
@@ -95,6 +97,7 @@ QuirewellApp::~QuirewellApp()
     ScreenplayWindowServices::installed().titlePageWindow = {};
     ScreenplayWindowServices::installed().autoSaveSwitch = {};
     ScreenplayWindowServices::installed().scriptWindowShown = {};
+    ScreenplayWindowServices::installed().showEarlierVersions = {};
     if (m_liveDocuments) {
         QuirewellLocalLibrary::shared().setLibrary({});
         m_liveDocuments->setWindowPreparer({});

@@ -11,7 +11,7 @@ NativeCloudSyncPreferences& NativeCloudSyncPreferences::shared()
 NativeCloudSyncPreferences::NativeCloudSyncPreferences(Defaults& defaults, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
-    , m_newScriptsUseAutoSave(defaults.boolValue(QString::fromLatin1(newScriptsUseAutoSaveKey)).value_or(false))
+    , m_newScriptsUseAutoSave(defaults.boolValue(QString::fromLatin1(newScriptsUseAutoSaveKey)).value_or(true))
 {
 }
 

@@ -5,7 +5,7 @@
 class Defaults;
 
 // Whether new scripts start in the cloud with AutoSave. Stored in the defaults at once on every change;
-// off until the writer turns it on. Main thread only.
+// on while the defaults hold no choice (or one that is not a Bool). Main thread only.
 class NativeCloudSyncPreferences : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool newScriptsUseAutoSave READ newScriptsUseAutoSave WRITE setNewScriptsUseAutoSave NOTIFY
@@ -27,5 +27,5 @@ Q_SIGNALS:
 
 private:
     Defaults& m_defaults;
-    bool m_newScriptsUseAutoSave = false;
+    bool m_newScriptsUseAutoSave = true;
 };

@@ -224,6 +224,14 @@ void ScreenplayDocument::setShareProgress(std::optional<NativeShareProgress> pro
     Q_EMIT changed();
 }
 
+void ScreenplayDocument::setMovingStorage(bool moving)
+{
+    if (m_movingStorage == moving)
+        return;
+    m_movingStorage = moving;
+    Q_EMIT changed();
+}
+
 void ScreenplayDocument::freezeForFollow(bool frozen)
 {
     const bool wanted = frozen || (m_shareProgress && m_shareProgress->kind == NativeShareProgress::Kind::Sharing);

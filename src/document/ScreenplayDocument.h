@@ -110,6 +110,10 @@ public:
     const std::optional<NativeShareProgress>& shareProgress() const { return m_shareProgress; }
     void setShareProgress(std::optional<NativeShareProgress> progress);
     const NativeShareFreeze& shareFreeze() const { return m_shareFreeze; }
+    // Set while the script moves between this computer and the cloud: it cannot be edited meanwhile, so
+    // no edit falls between the copy that moves and the storage it lands in.
+    bool isMovingStorage() const { return m_movingStorage; }
+    void setMovingStorage(bool moving);
     // Freezes the script while it is followed into its shared form; unfreezing leaves it frozen while a
     // first share of it runs.
     void freezeForFollow(bool frozen);
@@ -337,6 +341,7 @@ private:
     std::function<void()> m_commitBoardDraft;
     std::optional<NativeShareProgress> m_shareProgress;
     NativeShareFreeze m_shareFreeze;
+    bool m_movingStorage = false;
     std::optional<QString> m_storageNotice;
     std::shared_ptr<NativeScheduled> m_cloudSealTimer;
     quint64 m_cloudSealGeneration = 0;

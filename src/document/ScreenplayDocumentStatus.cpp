@@ -11,7 +11,7 @@ NativeDocumentAccessPolicy ScreenplayDocument::accessPolicy() const
 {
     NativeDocumentAccessPolicy policy;
     if (!m_sharedWindow) {
-        const bool frozen = m_shareFreeze.isFrozen();
+        const bool frozen = m_shareFreeze.isFrozen() || m_movingStorage;
         policy.canEdit = !frozen;
         policy.canEditTitlePage = !frozen;
         return policy;

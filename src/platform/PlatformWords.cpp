@@ -11,12 +11,13 @@ struct PlatformWord {
 };
 
 // Longest phrase first, so that "this Mac" is taken before "Mac" can be.
-constexpr std::array<PlatformWord, 6> platformWordTable{{
+constexpr std::array<PlatformWord, 7> platformWordTable{{
     {QLatin1StringView("macOS Keychain"), QLatin1StringView("system keyring")},
     {QLatin1StringView("this Mac"), QLatin1StringView("this computer")},
     {QLatin1StringView("This Mac"), QLatin1StringView("This Computer")},
     {QLatin1StringView("Finder"), QLatin1StringView("file manager")},
     {QLatin1StringView("Dock"), QLatin1StringView("taskbar")},
+    {QLatin1StringView("Macs"), QLatin1StringView("computers")},
     {QLatin1StringView("Mac"), QLatin1StringView("computer")},
 }};
 

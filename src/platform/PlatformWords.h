@@ -9,6 +9,7 @@
 //     "macOS Keychain" -> "system keyring"     "this Mac" -> "this computer"
 //     "This Mac"       -> "This Computer"      "Mac"      -> "computer"
 //     "Finder"         -> "file manager"       "Dock"     -> "taskbar"
+//     "Macs"           -> "computers"
 //
 // Matches are case-sensitive and whole words only ("MacBook", "Machine" and "Docked" stay as they
 // are); the longest phrase wins where phrases overlap, and replaced text is never matched again.

@@ -1,27 +1,34 @@
 #include "window/DocumentSaveStatus.h"
 
+#include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/ScreenplayDocument.h"
+#include "window/NativeCloudSyncStatusLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
 
 DocumentSaveStatus::Content DocumentSaveStatus::content(const ScreenplayDocument& document, const QString& fileHelp)
 {
     if (document.sharedWindow())
         return {};
     if (document.storage() == NativeScriptStorage::Cloud && document.cloudSync()) {
-        // The sync object's own status label takes this place once the cloud sync is built; until then
-        // its binding's status text stands for it.
         return {Kind::SyncStatus, document.cloudSync()->statusLabel().value_or(document.saveStatusText()), {}};
     }
     return {Kind::SaveStatus, document.saveStatusText(), fileHelp};
 }
 
 DocumentSaveStatus::DocumentSaveStatus(ScreenplayDocument& document, QString fileHelp, QWidget* parent)
-    : QLabel(parent)
+    : QWidget(parent)
     , m_document(&document)
     , m_fileHelp(std::move(fileHelp))
 {
     setObjectName(QStringLiteral("saveStatus"));
-    setWordWrap(false);
-    setTextFormat(Qt::PlainText);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_text = new QLabel(this);
+    m_text->setWordWrap(false);
+    m_text->setTextFormat(Qt::PlainText);
+    row->addWidget(m_text);
     connect(&document, &ScreenplayDocument::changed, this, &DocumentSaveStatus::refresh);
     connect(&document, &ScreenplayDocument::editedChanged, this, &DocumentSaveStatus::refresh);
     refresh();
@@ -41,6 +48,28 @@ void DocumentSaveStatus::refresh()
         return;
     const Content shown = content(*m_document, m_fileHelp);
     setVisible(shown.kind != Kind::Nothing);
-    setText(shown.text);
-    setToolTip(shown.toolTip);
+    auto* sync = shown.kind == Kind::SyncStatus ? dynamic_cast<NativeCloudScriptSync*>(m_document->cloudSync()) : nullptr;
+    if (m_syncLabel && m_syncLabel->sync() != sync) {
+        delete m_syncLabel;
+        m_syncLabel = nullptr;
+    }
+    if (sync && !m_syncLabel) {
+        m_syncLabel = new NativeCloudSyncStatusLabel(*sync, this);
+        layout()->addWidget(m_syncLabel);
+        m_syncLabel->show();
+    }
+    m_text->setVisible(!m_syncLabel);
+    m_text->setText(shown.text);
+    m_text->setToolTip(shown.toolTip);
+    setToolTip(m_syncLabel ? QString() : shown.toolTip);
+}
+
+NativeCloudSyncStatusLabel* DocumentSaveStatus::syncLabel() const
+{
+    return m_syncLabel;
+}
+
+QString DocumentSaveStatus::text() const
+{
+    return m_syncLabel ? m_syncLabel->shown().title : m_text->text();
 }

@@ -1,16 +1,19 @@
 #pragma once
 
-#include <QLabel>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
+class NativeCloudSyncStatusLabel;
+class QLabel;
 class ScreenplayDocument;
 
 // The save-status item of a script window's status bar: where the script's latest changes stand. A
 // shared script shows nothing here (its shared views say it); a cloud script bound to its sync shows
 // the sync status; any other script its save-status text ("Edited", "Saved 10:42", "Not saved yet",
 // "Saved locally") on one line, with the window's file help as its tooltip. It follows the document.
-class DocumentSaveStatus : public QLabel {
+// The sync status is a NativeCloudSyncStatusLabel whenever the binding is the cloud area's sync object.
+class DocumentSaveStatus : public QWidget {
     Q_OBJECT
 
 public:
@@ -31,9 +34,16 @@ public:
 
     void setFileHelp(const QString& fileHelp);
 
+    // The text shown now (the sync label's title while it stands here).
+    QString text() const;
+    // The sync label, while a cloud script's sync object shows here.
+    NativeCloudSyncStatusLabel* syncLabel() const;
+
 private:
     void refresh();
 
     QPointer<ScreenplayDocument> m_document;
+    QLabel* m_text = nullptr;
+    QPointer<NativeCloudSyncStatusLabel> m_syncLabel;
     QString m_fileHelp;
 };

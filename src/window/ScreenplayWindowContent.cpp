@@ -3,6 +3,8 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "layout/ScreenplayFormatting.h"
 #include "document/ScreenplayDocument.h"
+#include "cloud/sync/NativeCloudScriptSync.h"
+#include "window/NativeCloudSyncBanners.h"
 #include "window/NativeImportBanner.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayWindowServices.h"
@@ -113,8 +115,10 @@ ScreenplayWindowContent::Notices ScreenplayWindowContent::currentNotices() const
     const ScreenplayDocument* document = m_view.document();
     if (!document)
         return {};
+    const bool cloud = document->storage() == NativeScriptStorage::Cloud && !document->sharedWindow();
     return {document->importNotice(), m_view.sharedTools().notice(), document->storageNotice(),
-            document->sharedWindow() != nullptr};
+            document->sharedWindow() != nullptr,
+            cloud ? dynamic_cast<const NativeCloudScriptSync*>(document->cloudSync()) : nullptr};
 }
 
 void ScreenplayWindowContent::refresh()
@@ -158,6 +162,13 @@ void ScreenplayWindowContent::rebuildBanners(const Notices& notices)
     }
     const QPointer<ScreenplayDocument> target(document);
     const QPointer<ScreenplayDocumentView> view(&m_view);
+    if (auto* sync = notices.cloudSync ? dynamic_cast<NativeCloudScriptSync*>(document->cloudSync()) : nullptr) {
+        m_banners->addWidget(new NativeCloudSyncBanners(*sync, [target] {
+            const auto& show = ScreenplayWindowServices::installed().showEarlierVersions;
+            if (target && show)
+                show(*target);
+        }, m_bannerBox));
+    }
     if (notices.import) {
         m_banners->addWidget(new NativeImportBanner(*notices.import, QStringLiteral("square.and.arrow.down"), [target] {
             if (target)
@@ -177,8 +188,12 @@ void ScreenplayWindowContent::rebuildBanners(const Notices& notices)
         }, m_bannerBox));
     }
     // Shown now rather than at the layout's next pass, so the column never draws without them.
-    for (int i = 0; i < m_banners->count(); ++i)
-        m_banners->itemAt(i)->widget()->show();
+    // The cloud banners show and hide themselves with their notice.
+    for (int i = 0; i < m_banners->count(); ++i) {
+        QWidget* banner = m_banners->itemAt(i)->widget();
+        if (!qobject_cast<NativeCloudSyncBanners*>(banner))
+            banner->show();
+    }
     m_bannerBox->setVisible(m_banners->count() > 0);
 }
 

@@ -47,6 +47,7 @@ private:
         std::optional<QString> sharedTools;
         std::optional<QString> storage;
         bool shared = false;
+        const void* cloudSync = nullptr; // a cloud script's sync object, whose conflict banner shows
 
         friend bool operator==(const Notices&, const Notices&) = default;
     };

@@ -57,6 +57,8 @@ struct ScreenplayWindowServices {
     // The script's reading windows, made on first use; the document keeps and closes them.
     std::function<QWidget*(ScreenplayDocument& document)> titlePageWindow;
     std::function<QWidget*(ScreenplayDocument& document)> navigatorWindow;
+    // The script's Earlier Versions window (the cloud conflict banner's Compare).
+    std::function<void(ScreenplayDocument& document)> showEarlierVersions;
 
     // --- Application ---
     // Brings the library window forward and activates the application.

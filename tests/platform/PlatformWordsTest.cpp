@@ -34,6 +34,7 @@ TEST(PlatformWords, MapsTheOtherDesktopsWordsToThisOnes)
         {"Mac", "computer"},
         {"(Finder)", "(file manager)"},
         {"Mac-only", "computer-only"},
+        {"your other Macs and the web", "your other computers and the web"},
         // longest phrase first, several in one text, replaced text left alone
         {"This Mac and this Mac, not a Mac", "This Computer and this computer, not a computer"},
         {"Open Finder from the Dock on this Mac", "Open file manager from the taskbar on this computer"},

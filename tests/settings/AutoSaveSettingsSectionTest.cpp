@@ -56,11 +56,13 @@ TEST_F(AutoSaveSettingsTest, TheSwitchSetsThePreferenceAndTheLineBeneathSaysWhat
     for (const Case& c : cases)
         EXPECT_EQ(NativeAutoSaveSettingsSection::explanation(c.value).toStdString(), c.text);
 
+    EXPECT_TRUE(m_preferences.newScriptsUseAutoSave()) << "on while the writer has not chosen";
+    m_preferences.setNewScriptsUseAutoSave(false);
     NativeAutoSaveSettingsSection section(m_preferences);
     section.show();
     EXPECT_EQ(NativeAutoSaveSettingsSection::title(), u"AutoSave to Quirewell Cloud"_s);
     EXPECT_EQ(NativeAutoSaveSettingsSection::switchTitle(), u"Turn on AutoSave for new scripts"_s);
-    EXPECT_FALSE(section.toggle()->isChecked()) << "new scripts start as files until the writer says otherwise";
+    EXPECT_FALSE(section.toggle()->isChecked());
     EXPECT_EQ(section.explanationLabel()->text(), NativeAutoSaveSettingsSection::explanation(false));
 
     QTest::mouseClick(section.toggle(), Qt::LeftButton);
