@@ -16,6 +16,7 @@
 #include <QObject>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -66,3 +67,168 @@ struct EventLog {
 };
 
 } // namespace
+
+namespace {
+
+// A point a test body waits at until the test opens it. Used only on the engine's thread. Copies share
+// their state: the compiler may await a copy of the gate.
+struct Gate {
+    struct State {
+        bool open = false;
+        std::deque<std::coroutine_handle<>> waiters;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    bool await_ready() const noexcept { return state->open; }
+    void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+    void await_resume() const noexcept {}
+
+    void release()
+    {
+        state->open = true;
+        auto resumed = std::move(state->waiters);
+        state->waiters.clear();
+        for (const auto handle : resumed)
+            handle.resume();
+    }
+};
+
+} // namespace
+
+namespace {
+struct ProbeTag {};
+} // namespace
+
+// Reaches the engine's private steps and fields for the tests, always on the engine's thread.
+template <>
+struct NativeSharedEngineTesting<ProbeTag> {
+    using S = NativeSharedSyncStatus;
+
+    // Runs `step` (no private access) on the engine's thread and waits for it.
+    static void onEngine(NativeSharedDocumentEngine& engine, const std::function<void()>& step)
+    {
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+            step();
+            co_return;
+        }));
+    }
+
+    // Fields a test sets before a step; unset ones stay as they are.
+    struct Setup {
+        std::optional<bool> opening;
+        std::optional<bool> readable;
+        std::optional<bool> unsealable;
+        std::optional<bool> selfCheckFailed;
+        std::optional<bool> dirty;
+        std::optional<std::optional<S>> pullHold;
+        std::optional<std::optional<S>> uploadHold;
+        std::optional<qint64> unsent;
+        std::optional<qint64> seq;
+        std::optional<qint64> serverSeq;
+    };
+    static void apply(NativeSharedDocumentEngine& engine, const Setup& setup)
+    {
+        onEngine(engine, [&] {
+            if (setup.opening)
+                engine.opening = *setup.opening;
+            if (setup.readable)
+                engine.readable = *setup.readable;
+            if (setup.unsealable)
+                engine.unsealable = *setup.unsealable;
+            if (setup.selfCheckFailed)
+                engine.selfCheckFailed = *setup.selfCheckFailed;
+            if (setup.dirty)
+                engine.dirty = *setup.dirty;
+            if (setup.pullHold)
+                engine.pullHold = *setup.pullHold;
+            if (setup.uploadHold)
+                engine.uploadHold = *setup.uploadHold;
+            if (setup.unsent)
+                engine.unsent = QList<QByteArray>(*setup.unsent, QByteArray("change"));
+            if (setup.seq)
+                engine.seq = *setup.seq;
+            if (setup.serverSeq)
+                engine.serverSeq = *setup.serverSeq;
+        });
+    }
+
+    // What the tests read back.
+    struct Seen {
+        std::optional<S> pullHold;
+        std::optional<S> uploadHold;
+        double retryDelay = 0;
+        qint64 retryInMs = -1; // -1: no retry armed
+        qint64 notBeforeInMs = 0;
+        bool saveArmed = false;
+        bool dirty = false;
+        qint64 unsent = 0;
+        bool documentEmpty = false;
+        AutomergeActorId actor;
+    };
+    static Seen seen(NativeSharedDocumentEngine& engine)
+    {
+        Seen seen;
+        onEngine(engine, [&] {
+            const qint64 now = engine.nowMs();
+            seen.pullHold = engine.pullHold;
+            seen.uploadHold = engine.uploadHold;
+            seen.retryDelay = engine.retryDelay;
+            seen.retryInMs = engine.retryTimer ? engine.retryAtMs - now : -1;
+            seen.notBeforeInMs = engine.sendNotBeforeMs ? engine.sendNotBeforeMs - now : 0;
+            seen.saveArmed = bool(engine.saveTimer);
+            seen.dirty = engine.dirty;
+            seen.unsent = engine.unsent.size();
+            if (engine.doc) {
+                seen.actor = engine.doc->actor();
+                const auto heads = engine.doc->heads();
+                seen.documentEmpty = heads && heads->isEmpty();
+            }
+        });
+        return seen;
+    }
+
+    static void refreshStatus(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.refreshStatus(); }); }
+    static void updateDurability(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.updateDurability(); }); }
+    static void scheduleSave(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.scheduleSave(); }); }
+    static void cancelRetry(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.cancelRetry(); }); }
+
+    static void uploadFailed(NativeSharedDocumentEngine& engine, NativeAnyError error)
+    {
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await engine.uploadFailed(error); }));
+    }
+    // Whether failed() handled the error.
+    static bool failed(NativeSharedDocumentEngine& engine, NativeAnyError error)
+    {
+        bool handled = false;
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { handled = (co_await engine.failed(error)).has_value(); }));
+        return handled;
+    }
+    static NativeAnyError halt(S status) { return NativeAnyError(NativeSharedDocumentEngine::Halt{status}); }
+
+    // Queues a turn that notes its start, waits at `gate` when given, then notes its end or throws.
+    static void queue(NativeSharedDocumentEngine& engine, QStringList& trace, const QString& name, Gate* gate, bool throws)
+    {
+        onEngine(engine, [&engine, &trace, name, gate, throws] {
+            engine.serial([&trace, name, gate, throws]() -> QCoro::Task<void> {
+                trace << name + QStringLiteral(" starts");
+                if (gate)
+                    co_await *gate;
+                if (throws)
+                    throw std::runtime_error("body failed");
+                trace << name + QStringLiteral(" ends");
+            });
+        });
+    }
+
+    // Starts counted timer work that waits at `gate`.
+    static void background(NativeSharedDocumentEngine& engine, QStringList& trace, Gate& gate)
+    {
+        onEngine(engine, [&engine, &trace, &gate] {
+            engine.inBackground([&trace, &gate](NativeSharedDocumentEngine&) -> QCoro::Task<void> {
+                co_await gate;
+                trace << QStringLiteral("timer work ends");
+            });
+        });
+    }
+};
+using Probe = NativeSharedEngineTesting<ProbeTag>;
