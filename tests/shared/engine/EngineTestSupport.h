@@ -4,6 +4,7 @@
 // collects the event stream on the test thread.
 
 #include "support/ManualClock.h"
+#include "support/MemorySharedStore.h"
 #include "support/TestKeyring.h"
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
@@ -23,6 +24,7 @@ namespace {
 struct EngineParts {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<TestKeyring> keyring = std::make_shared<TestKeyring>();
+    std::shared_ptr<MemorySharedStore> store = std::make_shared<MemorySharedStore>();
     QList<NativeSharedProblem> problems;
 
     NativeSharedEngineOptions options(const QString& documentId = QStringLiteral("doc-1"))
@@ -32,6 +34,7 @@ struct EngineParts {
         options.userId = QStringLiteral("user-1");
         options.access = [] { return NativeSharedAccess::edit; };
         options.keyring = keyring;
+        options.store = store;
         options.clock = clock;
         options.uploadDelay = 0.3;
         options.recordSaveDelay = 2.0;
@@ -125,6 +128,10 @@ struct NativeSharedEngineTesting<ProbeTag> {
         std::optional<qint64> unsent;
         std::optional<qint64> seq;
         std::optional<qint64> serverSeq;
+        std::optional<bool> recordUnmerged;
+        std::optional<QList<qint64>> refusedRows;
+        std::optional<qint64> snapshotThrough;
+        std::optional<qint64> revisionSeen;
     };
     static void apply(NativeSharedDocumentEngine& engine, const Setup& setup)
     {
@@ -149,6 +156,14 @@ struct NativeSharedEngineTesting<ProbeTag> {
                 engine.seq = *setup.seq;
             if (setup.serverSeq)
                 engine.serverSeq = *setup.serverSeq;
+            if (setup.recordUnmerged)
+                engine.recordUnmerged = *setup.recordUnmerged;
+            if (setup.refusedRows)
+                engine.refusedRows = *setup.refusedRows;
+            if (setup.snapshotThrough)
+                engine.snapshotThrough = *setup.snapshotThrough;
+            if (setup.revisionSeen)
+                engine.revisionSeen = *setup.revisionSeen;
         });
     }
 
@@ -164,6 +179,7 @@ struct NativeSharedEngineTesting<ProbeTag> {
         qint64 unsent = 0;
         bool documentEmpty = false;
         AutomergeActorId actor;
+        QByteArray saved; // the document as it saves now
     };
     static Seen seen(NativeSharedDocumentEngine& engine)
     {
@@ -182,6 +198,8 @@ struct NativeSharedEngineTesting<ProbeTag> {
                 seen.actor = engine.doc->actor();
                 const auto heads = engine.doc->heads();
                 seen.documentEmpty = heads && heads->isEmpty();
+                if (auto saved = engine.doc->save())
+                    seen.saved = *saved;
             }
         });
         return seen;
@@ -191,6 +209,22 @@ struct NativeSharedEngineTesting<ProbeTag> {
     static void updateDurability(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.updateDurability(); }); }
     static void scheduleSave(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.scheduleSave(); }); }
     static void cancelRetry(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.cancelRetry(); }); }
+    static void saveRecord(NativeSharedDocumentEngine& engine)
+    {
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await engine.saveRecord(); }));
+    }
+    static void pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, qint64 sealedUnder)
+    {
+        QCoro::waitFor(NativeSharedDocumentEngine::pruneKeys(std::move(store), QStringLiteral("doc-1"), sealedUnder));
+    }
+    // Writes one change into the live document, as a merged remote change would.
+    static void write(NativeSharedDocumentEngine& engine, const QString& title)
+    {
+        onEngine(engine, [&] {
+            engine.doc->put(AutomergeObjectId::root(), QStringLiteral("title"), AutomergeScalar(title));
+            engine.doc->commit();
+        });
+    }
 
     static void uploadFailed(NativeSharedDocumentEngine& engine, NativeAnyError error)
     {

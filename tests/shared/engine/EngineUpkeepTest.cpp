@@ -160,6 +160,8 @@ TEST(EngineUpkeep, RemovalEmptiesTheEngineSaysRemovedOnceAndStopsTheTimers)
     EXPECT_EQ(kinds, (QStringList{u"not durable"_s, u"durable"_s, u"removed"_s, u"removed event"_s}));
     const auto seen = Probe::seen(*engine);
     EXPECT_TRUE(seen.documentEmpty);
+    // Removed twice (upload and pull both heard it): purged once.
+    EXPECT_EQ(parts.store->purges(), 1);
     EXPECT_EQ(seen.unsent, 0);
     EXPECT_FALSE(seen.dirty);
 }
