@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// A stretch [from, to) of a line's text, in UTF-16 code units, written by one author; no user when the
+// writer's actor has no verified claim.
+struct NativeAuthorRun {
+    qint64 from = 0;
+    qint64 to = 0;
+    std::optional<QString> userId;
+
+    friend bool operator==(const NativeAuthorRun&, const NativeAuthorRun&) = default;
+};
