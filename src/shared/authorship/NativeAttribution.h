@@ -5,6 +5,7 @@
 #include "automerge/AutomergeHeads.h"
 #include "shared/authorship/NativeActorClaim.h"
 #include "shared/authorship/NativeAttributionEvidence.h"
+#include "shared/authorship/NativeRowChange.h"
 #include "shared/authorship/NativeSceneChange.h"
 #include "shared/model/SharedModelError.h"
 
@@ -19,15 +20,6 @@
 
 #include <functional>
 #include <optional>
-
-// One change chunk of a batch: its stored bytes, its actor as lowercase hexadecimal, its hash.
-struct NativeRowChange {
-    QByteArray chunk;
-    QString actor;
-    AutomergeChangeHash hash;
-
-    friend bool operator==(const NativeRowChange&, const NativeRowChange&) = default;
-};
 
 // Who wrote what, from the document's actor claims (root map "actors", keys actor + "/" + user id, each
 // an empty map made by that actor) and the evidence of who delivered which actor's changes. Every

@@ -1,4 +1,4 @@
-#include "EngineTestSupport.h"
+#include "ShownLinesTestSupport.h"
 
 #include "shared/engine/NativeSharedCopy.h"
 

@@ -1,4 +1,4 @@
-#include "EngineTestSupport.h"
+#include "ShownLinesTestSupport.h"
 
 #include "shared/model/NativeBeatBoardEdits.h"
 #include "shared/model/SharedAutomergeValues.h"
