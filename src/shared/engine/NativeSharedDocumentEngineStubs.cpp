@@ -341,62 +341,6 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<bool>> NativeSharedDocumentEngi
     co_return false;
 }
 
-// ---- shown lines, events, authorship (lines)
-
-QCoro::Task<QHash<qint64, QList<NativeAuthorRun>>> NativeSharedDocumentEngine::authorRuns(QList<NativeLineText>)
-{
-    co_return QHash<qint64, QList<NativeAuthorRun>>();
-}
-
-QCoro::Task<QList<NativeAuthorShare>> NativeSharedDocumentEngine::authorShares(QList<qint64>)
-{
-    co_return QList<NativeAuthorShare>();
-}
-
-QCoro::Task<NativeChangesSince> NativeSharedDocumentEngine::changesSinceOpened()
-{
-    co_return NativeChangesSince{NativeChangesSince::NotReady{}};
-}
-
-QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> NativeSharedDocumentEngine::boardCards(QSet<QString>)
-{
-    co_return QMap<QString, std::optional<JSONObject>>();
-}
-
-std::optional<NativeSharedRemoteChange> NativeSharedDocumentEngine::differs(const NativeSharedRemoteChange&, const NativeSharedEdit&,
-                                                                            const QMap<qint64, qint64>&)
-{
-    return std::nullopt;
-}
-
-QSet<qint64> NativeSharedDocumentEngine::retyped(const QList<ScreenplayElement>&, const QList<ScreenplayElement>&)
-{
-    return {};
-}
-
-NativeAttributionIndex& NativeSharedDocumentEngine::attributionIndex()
-{
-    return *attribution;
-}
-
-void NativeSharedDocumentEngine::rebuildLines() {}
-void NativeSharedDocumentEngine::keepRendered() {}
-
-AutomergeDocument* NativeSharedDocumentEngine::renderedCopy(const AutomergeHeads&)
-{
-    return nullptr;
-}
-
-NativeSharedRemoteChange NativeSharedDocumentEngine::updateLines(const PatchTouch&)
-{
-    return {};
-}
-
-std::optional<NativeBoardChange> NativeSharedDocumentEngine::boardChange(const PatchTouch&)
-{
-    return std::nullopt;
-}
-
 // ---- the engine's own services
 
 QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::failed(NativeAnyError error)
