@@ -60,7 +60,9 @@ NativeAttributionIndex& NativeSharedDocumentEngine::attributionIndex()
 QCoro::Task<QHash<qint64, QList<NativeAuthorRun>>> NativeSharedDocumentEngine::authorRuns(QList<NativeLineText> asked)
 {
     using Answer = QHash<qint64, QList<NativeAuthorRun>>;
-    co_return co_await onEngine<Answer>([this, asked]() -> QCoro::Task<Answer> {
+    // The parameter is captured by reference: it outlives the hop in this frame, and GCC frees a
+    // coroutine parameter copied into a lambda twice.
+    co_return co_await onEngine<Answer>([this, &asked]() -> QCoro::Task<Answer> {
         Answer runs;
         if (!readable || !doc)
             co_return runs;
@@ -79,7 +81,7 @@ QCoro::Task<QHash<qint64, QList<NativeAuthorRun>>> NativeSharedDocumentEngine::a
 QCoro::Task<QList<NativeAuthorShare>> NativeSharedDocumentEngine::authorShares(QList<qint64> ids)
 {
     using Answer = QList<NativeAuthorShare>;
-    co_return co_await onEngine<Answer>([this, ids]() -> QCoro::Task<Answer> {
+    co_return co_await onEngine<Answer>([this, &ids]() -> QCoro::Task<Answer> {
         if (!readable || !doc)
             co_return Answer();
         co_return attributionIndex().shares(*doc, ids);

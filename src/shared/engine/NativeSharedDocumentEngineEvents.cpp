@@ -108,7 +108,9 @@ std::optional<NativeBoardChange> NativeSharedDocumentEngine::boardChange(const P
 QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> NativeSharedDocumentEngine::boardCards(QSet<QString> keys)
 {
     using Answer = SharedResult<QMap<QString, std::optional<JSONObject>>>;
-    co_return co_await onEngine<Answer>([this, keys]() -> QCoro::Task<Answer> {
+    // The parameter is captured by reference: it outlives the hop in this frame, and GCC frees a
+    // coroutine parameter copied into a lambda twice.
+    co_return co_await onEngine<Answer>([this, &keys]() -> QCoro::Task<Answer> {
         QMap<QString, std::optional<JSONObject>> cards;
         if (!readable || isRemoved || !doc)
             co_return cards;
