@@ -82,25 +82,34 @@ QCoro::Task<QList<NativeAuthorShare>> NativeSharedDocumentEngine::authorShares(Q
 {
     using Answer = QList<NativeAuthorShare>;
     co_return co_await onEngine<Answer>([this, &ids]() -> QCoro::Task<Answer> {
-        if (!readable || !doc)
-            co_return Answer();
-        co_return attributionIndex().shares(*doc, ids);
+        Answer shares;
+        if (readable && doc)
+            shares = attributionIndex().shares(*doc, ids);
+        co_return shares;
     });
 }
 
 QCoro::Task<NativeChangesSince> NativeSharedDocumentEngine::changesSinceOpened()
 {
+    // Answers are built in locals and returned by name: GCC mishandles temporaries made in a co_return.
     co_return co_await onEngine<NativeChangesSince>([this]() -> QCoro::Task<NativeChangesSince> {
-        if (changesRead)
-            co_return NativeChangesSince{*changesRead};
+        NativeChangesSince answer{NativeChangesSince::NotReady{}};
+        if (changesRead) {
+            answer.value = *changesRead;
+            co_return answer;
+        }
         if (!readable || opening || !openedAt || !doc)
-            co_return NativeChangesSince{NativeChangesSince::NotReady{}};
-        if (!seenBefore)
-            co_return NativeChangesSince{NativeChangesSince::FirstOpen{}};
+            co_return answer;
+        if (!seenBefore) {
+            answer.value = NativeChangesSince::FirstOpen{};
+            co_return answer;
+        }
         if (changesReading) {
             // Callers during one computation share it; the one that started it stores the answer.
             const QFuture<QList<NativeSceneChange>> running = *changesReading;
-            co_return NativeChangesSince{co_await running};
+            QList<NativeSceneChange> changes = co_await running;
+            answer.value = changes;
+            co_return answer;
         }
         QHash<QString, QString> authors;
         for (const NativeActorClaim& claim : NativeAttribution::claims(*doc, evidence.entries)) {
@@ -108,13 +117,16 @@ QCoro::Task<NativeChangesSince> NativeSharedDocumentEngine::changesSinceOpened()
                 authors.insert(claim.actor, claim.userId);
         }
         auto saved = doc->save();
-        if (!saved)
-            co_return NativeChangesSince{QList<NativeSceneChange>()};
+        if (!saved) {
+            answer.value = QList<NativeSceneChange>();
+            co_return answer;
+        }
         const QFuture<QList<NativeSceneChange>> running = changesInBackground(*saved, *seenBefore, *openedAt, authors);
         changesReading = running;
-        const QList<NativeSceneChange> changes = co_await running;
+        QList<NativeSceneChange> changes = co_await running;
         changesRead = changes;
         changesReading.reset();
-        co_return NativeChangesSince{changes};
+        answer.value = changes;
+        co_return answer;
     });
 }

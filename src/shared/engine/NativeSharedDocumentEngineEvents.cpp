@@ -111,14 +111,16 @@ QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> NativeShared
     // The parameter is captured by reference: it outlives the hop in this frame, and GCC frees a
     // coroutine parameter copied into a lambda twice.
     co_return co_await onEngine<Answer>([this, &keys]() -> QCoro::Task<Answer> {
-        QMap<QString, std::optional<JSONObject>> cards;
+        Answer cards = QMap<QString, std::optional<JSONObject>>();
         if (!readable || isRemoved || !doc)
             co_return cards;
         for (const QString& key : keys) {
             auto card = cardNow(*doc, key);
-            if (!card)
-                co_return std::unexpected(card.error());
-            cards.insert(key, *card);
+            if (!card) {
+                cards = std::unexpected(card.error());
+                break;
+            }
+            cards->insert(key, *card);
         }
         co_return cards;
     });
