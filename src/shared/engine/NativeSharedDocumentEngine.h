@@ -256,6 +256,7 @@ public:
     static QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after);
 
 private:
+    friend struct ShownLinesProbe;
     NativeAttributionIndex& attributionIndex();
     void rebuildLines();
     void keepRendered();
