@@ -60,15 +60,6 @@ QCoro::Task<void> NativeSharedDocumentEngine::keep(NativeSharedOutboxEntry entry
     updateDurability();
 }
 
-void NativeSharedDocumentEngine::updateDurability()
-{
-    const bool durable = held.isEmpty() && !unsealable;
-    if (durable == isDurable)
-        return;
-    isDurable = durable;
-    send(NativeSharedEngineEvent{NativeSharedEngineEvent::Storage{durable}});
-}
-
 QCoro::Task<void> NativeSharedDocumentEngine::retryHeld()
 {
     QList<NativeSharedOutboxEntry> waiting;

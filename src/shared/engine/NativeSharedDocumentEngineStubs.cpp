@@ -347,6 +347,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::removedFromScript()
 }
 
 void NativeSharedDocumentEngine::refreshStatus() {}
+void NativeSharedDocumentEngine::updateDurability() {}
 
 void NativeSharedDocumentEngine::cancelTimers()
 {

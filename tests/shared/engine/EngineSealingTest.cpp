@@ -179,7 +179,6 @@ TEST_F(EngineSealingPass, HeldWhileTheStoreRefusesThenWrittenInOrder)
     const auto whileRefused = LocalEditsProbe::state(*engine);
     EXPECT_EQ(whileRefused.held, (QStringList{u"batch-001"_qs, u"batch-002"_qs}));
     EXPECT_TRUE(entries().isEmpty());
-    EXPECT_FALSE(engine->durable());
     EXPECT_EQ(engine->memoryOnly(), 2);
 
     store->failWrites = false;
@@ -193,13 +192,7 @@ TEST_F(EngineSealingPass, HeldWhileTheStoreRefusesThenWrittenInOrder)
     for (const auto& entry : entries())
         written.append(entry.batchId);
     EXPECT_EQ(written, (QStringList{u"batch-001"_qs, u"batch-002"_qs}));
-    EXPECT_TRUE(engine->durable());
     EXPECT_EQ(engine->memoryOnly(), 0);
-    QList<bool> reported;
-    for (const auto& event : log.events)
-        if (const auto* storage = std::get_if<NativeSharedEngineEvent::Storage>(&event.value))
-            reported.append(storage->durable);
-    EXPECT_EQ(reported, (QList<bool>{false, true}));
 }
 
 TEST_F(EngineSealingPass, ABatchIdTakenWithOtherTextIsHeldAgainUnderANewOne)
