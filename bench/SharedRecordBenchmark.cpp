@@ -76,7 +76,7 @@ void recordSave(benchmark::State& state)
     NativeSharedEngineOptions options;
     options.documentId = u"bench"_s;
     options.userId = u"user"_s;
-    options.access = [] { return NativeSharedAccess::edit; };
+    options.access = [] { return NativeSharedAccess::Edit; };
     options.keyring = keyring;
     options.store = store;
     options.clock = std::make_shared<ManualClock>();
