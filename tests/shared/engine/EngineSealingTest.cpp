@@ -152,18 +152,46 @@ TEST_F(EngineSealingPass, TimedSealingWaitsForTheUploadDelay)
     EXPECT_EQ(entries().size(), 1);
 }
 
-TEST_F(EngineSealingPass, WithoutAKeyNothingIsSealedAndTheChangesWait)
+TEST_F(EngineSealingPass, WithoutAUsableKeyNothingIsSealedAndTheChangesWait)
 {
-    parts.keyring->setEmpty(true);
-    LocalEditsProbe::queue(*engine, "typed");
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<TestKeyring>()> keyring;
+    };
+    const QList<Case> cases{
+        {"no key yet",
+         [] {
+             auto ring = std::make_shared<TestKeyring>();
+             ring->setEmpty(true);
+             return ring;
+         }},
+        {"the service cannot be reached",
+         [] {
+             auto ring = std::make_shared<TestKeyring>();
+             ring->setEmpty(true);
+             ring->setFailing(true);
+             return ring;
+         }},
+        {"a key of generation 0",
+         [] {
+             auto ring = std::make_shared<TestKeyring>(0);
+             ring->add(0);
+             return ring;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = std::make_shared<MemorySharedStore>();
+        parts.keyring = c.keyring();
+        engine = make();
+        LocalEditsProbe::queue(*engine, "typed");
 
-    LocalEditsProbe::sealUnsent(*engine);
+        LocalEditsProbe::sealUnsent(*engine);
 
-    EXPECT_TRUE(entries().isEmpty());
-    EXPECT_EQ(LocalEditsProbe::state(*engine).unsent.size(), 1);
-    parts.keyring->setEmpty(false);
-    LocalEditsProbe::sealUnsent(*engine);
-    EXPECT_EQ(entries().size(), 1);
+        EXPECT_TRUE(entries().isEmpty());
+        EXPECT_EQ(LocalEditsProbe::state(*engine).unsent.size(), 1);
+        EXPECT_TRUE(engine->durable());
+    }
 }
 
 TEST_F(EngineSealingPass, HeldWhileTheStoreRefusesThenWrittenInOrder)
@@ -179,6 +207,7 @@ TEST_F(EngineSealingPass, HeldWhileTheStoreRefusesThenWrittenInOrder)
     const auto whileRefused = LocalEditsProbe::state(*engine);
     EXPECT_EQ(whileRefused.held, (QStringList{u"batch-001"_qs, u"batch-002"_qs}));
     EXPECT_TRUE(entries().isEmpty());
+    EXPECT_FALSE(engine->durable());
     EXPECT_EQ(engine->memoryOnly(), 2);
 
     store->failWrites = false;
@@ -192,7 +221,13 @@ TEST_F(EngineSealingPass, HeldWhileTheStoreRefusesThenWrittenInOrder)
     for (const auto& entry : entries())
         written.append(entry.batchId);
     EXPECT_EQ(written, (QStringList{u"batch-001"_qs, u"batch-002"_qs}));
+    EXPECT_TRUE(engine->durable());
     EXPECT_EQ(engine->memoryOnly(), 0);
+    QList<bool> reported;
+    for (const auto& event : log.events)
+        if (const auto* storage = std::get_if<NativeSharedEngineEvent::Storage>(&event.value))
+            reported.append(storage->durable);
+    EXPECT_EQ(reported, (QList<bool>{false, true}));
 }
 
 TEST_F(EngineSealingPass, ABatchIdTakenWithOtherTextIsHeldAgainUnderANewOne)
