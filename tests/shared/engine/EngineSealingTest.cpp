@@ -247,4 +247,64 @@ TEST_F(EngineSealingPass, ABatchIdTakenWithOtherTextIsHeldAgainUnderANewOne)
     EXPECT_EQ(LocalEditsProbe::plaintext(LocalEditsProbe::openEntry(*engine, stored.at(1))), QByteArray("typed"));
 }
 
+TEST_F(EngineSealingPass, TheEnginesViewOfItsOutbox)
+{
+    const auto entry = [](const QString& batchId, qint64 queuedAt, const QString& ct = u"ct"_qs) {
+        return NativeSharedOutboxEntry{u"doc-1"_qs, batchId, 1, ct, queuedAt, false, false};
+    };
+    {
+        SCOPED_TRACE("a frozen engine writes nothing");
+        engine->freeze();
+        LocalEditsProbe::hold(*engine, entry(u"a"_qs, 1));
+        LocalEditsProbe::keep(*engine, entry(u"a"_qs, 1));
+        EXPECT_EQ(LocalEditsProbe::state(*engine).held, QStringList{u"a"_qs});
+        EXPECT_EQ(store->writes(), 0);
+    }
+    {
+        SCOPED_TRACE("held and stored under one id: listed once, as held");
+        engine = make();
+        LocalEditsProbe::hold(*engine, entry(u"b"_qs, 5));
+        LocalEditsProbe::keep(*engine, entry(u"b"_qs, 5));
+        LocalEditsProbe::hold(*engine, entry(u"b"_qs, 5, u"resealed"_qs));
+        LocalEditsProbe::hold(*engine, entry(u"a"_qs, 5));
+        const auto queued = LocalEditsProbe::queued(*engine);
+        ASSERT_EQ(queued.size(), 2);
+        EXPECT_EQ(queued.at(0).batchId, u"a"_qs);
+        EXPECT_EQ(queued.at(1).ct, u"resealed"_qs);
+    }
+    {
+        SCOPED_TRACE("forgetting an entry only held touches no file");
+        const int writes = store->writes();
+        LocalEditsProbe::forget(*engine, u"a"_qs);
+        EXPECT_EQ(store->writes(), writes);
+        LocalEditsProbe::forget(*engine, u"b"_qs);
+        EXPECT_TRUE(entries().isEmpty());
+        EXPECT_TRUE(LocalEditsProbe::queued(*engine).isEmpty());
+        EXPECT_TRUE(engine->durable());
+    }
+    {
+        SCOPED_TRACE("marks reach a stored entry; a replacement the store refuses is held for another write");
+        LocalEditsProbe::hold(*engine, entry(u"c"_qs, 7));
+        LocalEditsProbe::keep(*engine, entry(u"c"_qs, 7));
+        LocalEditsProbe::markAttempted(*engine, u"c"_qs);
+        LocalEditsProbe::markUnopenable(*engine, u"c"_qs);
+        QCoro::waitFor(engine->settled());
+        EXPECT_TRUE(entries().at(0).attempted);
+        EXPECT_TRUE(entries().at(0).unopenable);
+
+        store->failWrites = true;
+        LocalEditsProbe::replace(*engine, entry(u"c"_qs, 7, u"generation 2"_qs));
+        QCoro::waitFor(engine->settled());
+        EXPECT_EQ(LocalEditsProbe::state(*engine).held, QStringList{u"c"_qs});
+        EXPECT_FALSE(engine->durable());
+        store->failWrites = false;
+        LocalEditsProbe::retryHeld(*engine);
+        EXPECT_TRUE(engine->durable());
+        // Written over the stored entry, not queued again beside it under a new batch id.
+        ASSERT_EQ(entries().size(), 1);
+        EXPECT_EQ(entries().at(0).ct, u"generation 2"_qs);
+        EXPECT_EQ(entries().at(0).batchId, u"c"_qs);
+    }
+}
+
 } // namespace

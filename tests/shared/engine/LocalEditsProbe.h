@@ -110,6 +110,40 @@ struct NativeSharedEngineTesting<LocalEditsTag> {
         return opened.plaintext;
     }
 
+    static void hold(Engine& engine, const NativeSharedOutboxEntry& entry, bool retry = true)
+    {
+        now(engine, [&](Engine& e) {
+            e.held.insert(entry.batchId, Engine::HeldEntry{entry, retry});
+            e.updateDurability();
+        });
+    }
+    static void keep(Engine& engine, const NativeSharedOutboxEntry& entry)
+    {
+        run(engine, [&](Engine& e) { return e.keep(entry); });
+    }
+    static void forget(Engine& engine, const QString& batchId)
+    {
+        run(engine, [&](Engine& e) { return e.forget(batchId); });
+    }
+    static void replace(Engine& engine, const NativeSharedOutboxEntry& entry)
+    {
+        now(engine, [&](Engine& e) { e.replace(entry); });
+    }
+    static void markAttempted(Engine& engine, const QString& batchId)
+    {
+        run(engine, [&](Engine& e) { return e.markAttempted(batchId); });
+    }
+    static void markUnopenable(Engine& engine, const QString& batchId)
+    {
+        now(engine, [&](Engine& e) { e.markUnopenable(batchId); });
+    }
+    static QList<NativeSharedOutboxEntry> queued(Engine& engine)
+    {
+        QList<NativeSharedOutboxEntry> entries;
+        now(engine, [&](Engine& e) { entries = e.queued(); });
+        return entries;
+    }
+
     static void sealUnsent(Engine& engine) { run(engine, [](Engine& e) { return e.sealUnsent(); }); }
     static void sealIfDue(Engine& engine) { run(engine, [](Engine& e) { return e.sealIfDue(); }); }
     static void retryHeld(Engine& engine) { run(engine, [](Engine& e) { return e.retryHeld(); }); }
