@@ -417,4 +417,31 @@ TEST_F(EngineLocalEdits, AStrandedDraftComesInThroughTheEngine)
     EXPECT_TRUE(engine->holdsUnsent());
 }
 
+// Once the actor is claimed (the first edit writes the claim even when it changes nothing else).
+TEST_F(EngineLocalEdits, AnEditThatWritesNothingChangesNothing)
+{
+    holdScript();
+    const auto claiming = type(1, u"Rain on the roof."_qs);
+    ASSERT_TRUE(claiming);
+    LocalEditsProbe::sealUnsent(*engine);
+    parts.clock->advance(0.3);
+    QCoro::waitFor(engine->settled());
+    EventLog log(*engine);
+    log.drain();
+    log.events.clear();
+    const auto before = LocalEditsProbe::state(*engine);
+    const int timers = parts.clock->pendingCount();
+
+    const auto result = type(1, u"Rain on the roof."_qs);
+    log.drain();
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->heads, before.heads);
+    EXPECT_FALSE(result->merged.has_value());
+    EXPECT_EQ(result->serial, claiming->serial);
+    EXPECT_EQ(localEvents(log), 0);
+    EXPECT_EQ(parts.clock->pendingCount(), timers);
+    EXPECT_TRUE(LocalEditsProbe::state(*engine).unsent.isEmpty());
+}
+
 } // namespace
