@@ -444,4 +444,28 @@ TEST_F(EngineLocalEdits, AnEditThatWritesNothingChangesNothing)
     EXPECT_TRUE(LocalEditsProbe::state(*engine).unsent.isEmpty());
 }
 
+TEST_F(EngineLocalEdits, DeliveredChangesAreEvidenceOnlyWhenTheDocumentHoldsThem)
+{
+    holdScript();
+    const AutomergeHeads start = LocalEditsProbe::state(*engine).heads;
+    ASSERT_TRUE(type(1, u"Held."_qs));
+    QList<NativeRowChange> held;
+    QList<NativeRowChange> foreign;
+    LocalEditsProbe::reading(*engine, [&](AutomergeDocument& doc) {
+        held = NativeAttribution::rowChanges(*doc.encodeChangesSince(start)).value();
+        auto other = SharedAutomerge::fork(doc, start, actor('c'));
+        ASSERT_TRUE(other && other->put(AutomergeObjectId::root(), u"elsewhere"_qs, u"x"_qs));
+        ASSERT_TRUE(other->commit());
+        foreign = NativeAttribution::rowChanges(*other->encodeChangesSince(start)).value();
+    });
+
+    LocalEditsProbe::noteHeld(*engine, held, u"user-9"_qs);
+    LocalEditsProbe::noteHeld(*engine, foreign, u"user-9"_qs);
+    LocalEditsProbe::noteHeld(*engine, held, u"user-9"_qs);
+
+    const QString own(32, u'e');
+    EXPECT_EQ(LocalEditsProbe::evidence(*engine),
+              (QList<NativeAttributionEvidence>{{own, u"user-1"_qs, false}, {own, u"user-9"_qs, false}}));
+}
+
 } // namespace

@@ -200,6 +200,16 @@ struct NativeSharedEngineTesting<LocalEditsTag> {
     {
         now(engine, [&](Engine& e) { e.evidence.add(actor, authorId, false); });
     }
+    static void noteHeld(Engine& engine, const QList<NativeRowChange>& changes, const QString& authorId)
+    {
+        now(engine, [&](Engine& e) { e.noteHeld(changes, authorId); });
+    }
+    static QList<NativeAttributionEvidence> evidence(Engine& engine)
+    {
+        QList<NativeAttributionEvidence> entries;
+        now(engine, [&](Engine& e) { entries = e.evidence.entries; });
+        return entries;
+    }
     static bool forgetContradictedClaims(Engine& engine)
     {
         bool changed = false;
