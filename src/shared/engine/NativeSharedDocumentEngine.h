@@ -154,8 +154,9 @@ private:
     std::expected<NativeSharedEditResult, NativeStrandedFailure> editNow(const NativeSharedEdit& edit);
     // A change of this many bytes never fits in a sealed envelope (12,566,528 or more).
     static bool tooLargeToSeal(qsizetype changeBytes);
-    // Tests of this section reach its steps and state through it.
-    friend struct LocalEditsProbe;
+    // Replacements of stored entries the store has not taken yet: written again with update, since an
+    // enqueue would meet the older text under the same batch id and send the batch twice.
+    QSet<QString> replacing;
     void localChange(const QByteArray& change);
     void noteHeld(const QList<NativeRowChange>& changes, const QString& authorId);
     void noteSnapshot(const QByteArray& snapshot, const AutomergeHeads& before, const QString& authorId);

@@ -3,44 +3,6 @@
 #include "shared/engine/NativeSharedDocumentEngine.h"
 
 
-// ---- local edits, sealing, outbox (local)
-
-QCoro::Task<NativeSharedDocumentEngine::EditOutcome> NativeSharedDocumentEngine::edit(NativeSharedEdit)
-{
-    co_return std::unexpected(NativeSharedEditFailure(NativeSharedEngineError{
-        closed ? NativeSharedEngineError::Kind::closed : NativeSharedEngineError::Kind::notOpen}));
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::flush()
-{
-    co_return;
-}
-
-QCoro::Task<NativeStrandedResult<void>> NativeSharedDocumentEngine::strandedImport(NativeStrandedStep)
-{
-    co_return std::unexpected(NativeStrandedFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
-}
-
-std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumentEngine::editNow(const NativeSharedEdit&)
-{
-    return std::unexpected(NativeStrandedFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
-}
-
-void NativeSharedDocumentEngine::localChange(const QByteArray&) {}
-void NativeSharedDocumentEngine::noteHeld(const QList<NativeRowChange>&, const QString&) {}
-void NativeSharedDocumentEngine::noteSnapshot(const QByteArray&, const AutomergeHeads&, const QString&) {}
-void NativeSharedDocumentEngine::forgetSeenWork(const AutomergeHeads&) {}
-
-bool NativeSharedDocumentEngine::searchesForCollisions() const
-{
-    return false;
-}
-
-QCoro::Task<bool> NativeSharedDocumentEngine::forgetContradictedClaims()
-{
-    co_return false;
-}
-
 // ---- opening, pulling, applying, replay (remote)
 
 QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::open()
