@@ -29,7 +29,7 @@ struct EngineParts {
         NativeSharedEngineOptions options;
         options.documentId = documentId;
         options.userId = QStringLiteral("user-1");
-        options.access = [] { return NativeSharedAccess::edit; };
+        options.access = [] { return NativeSharedAccess::Edit; };
         options.keyring = keyring;
         options.clock = clock;
         options.uploadDelay = 0.3;
