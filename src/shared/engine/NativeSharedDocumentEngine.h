@@ -142,7 +142,16 @@ public:
     QCoro::Task<NativeStrandedResult<void>> strandedImport(NativeStrandedStep step) override;
 
 private:
-    struct OpenedEntry;
+    // An own outbox entry opened again: its batch plaintext, or why it cannot be sent now or ever.
+    struct OpenedEntry {
+        enum class Kind { opened, noKey, unopenable, needsUpdate };
+        Kind kind = Kind::unopenable;
+        QByteArray plaintext; // opened only
+    };
+    // The body of edit() and strandedImport(): runs to its end without suspending.
+    std::expected<NativeSharedEditResult, NativeStrandedFailure> editNow(const NativeSharedEdit& edit);
+    // A change of this many bytes never fits in a sealed envelope (12,566,528 or more).
+    static bool tooLargeToSeal(qsizetype changeBytes);
     void localChange(const QByteArray& change);
     void noteHeld(const QList<NativeRowChange>& changes, const QString& authorId);
     void noteSnapshot(const QByteArray& snapshot, const AutomergeHeads& before, const QString& authorId);

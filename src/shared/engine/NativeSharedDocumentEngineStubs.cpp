@@ -6,8 +6,6 @@
 
 // ---- local edits, sealing, outbox (local)
 
-struct NativeSharedDocumentEngine::OpenedEntry {};
-
 QCoro::Task<NativeSharedDocumentEngine::EditOutcome> NativeSharedDocumentEngine::edit(NativeSharedEdit)
 {
     co_return std::unexpected(NativeSharedEditFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
@@ -62,6 +60,16 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<NativeSharedDocumentEngine::Ope
 NativeSharedDocumentEngine::openEntry(NativeSharedOutboxEntry)
 {
     co_return OpenedEntry{};
+}
+
+std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumentEngine::editNow(const NativeSharedEdit&)
+{
+    return std::unexpected(NativeStrandedFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
+}
+
+bool NativeSharedDocumentEngine::tooLargeToSeal(qsizetype changeBytes)
+{
+    return changeBytes >= 12'566'528;
 }
 
 bool NativeSharedDocumentEngine::isUnopenable(const E2EEError&)
