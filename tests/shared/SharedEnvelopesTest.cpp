@@ -132,26 +132,3 @@ TEST(SharedEnvelopes, OpenersCheckInOrder)
                                          key(), Author, Document, 3),
                         Reason::malformed, QStringLiteral("A rotation note is longer than any note can be.")));
 }
-
-TEST(SharedEnvelopes, ChangeAndSnapshotBytesOpenWithoutAPlaintextCap)
-{
-    const QByteArray saved(PlaintextLimit + 10, 's');
-    const QByteArray snapshot = sealed(E2EEEnvelopeKind::sharedSnapshot, saved);
-    const QByteArray change = sealed(E2EEEnvelopeKind::sharedChange, "change");
-    // The largest envelope passes the size check and fails only where its body is read.
-    QByteArray largest = change;
-    largest.resize(EnvelopeLimit, 'x');
-
-    EXPECT_EQ(*openDocumentBytes(snapshot, key(), E2EEEnvelopeKind::sharedSnapshot, Author, Document, 3), saved);
-    EXPECT_TRUE(refused(openDocumentBytes(change, key(), E2EEEnvelopeKind::sharedSnapshot, Author, Document, 3),
-                        Reason::kind,
-                        QStringLiteral("Expected a shared-snapshot envelope, but this one holds shared-change.")));
-    EXPECT_EQ(openDocumentBytes(largest, key(), E2EEEnvelopeKind::sharedChange, Author, Document, 3).error().reason,
-              Reason::authentication);
-    EXPECT_TRUE(refused(openDocumentBytes(QByteArray(largest + "x"), key(), E2EEEnvelopeKind::sharedChange, Author, Document, 3),
-                        Reason::malformed,
-                        QStringLiteral("The envelope is larger than any shared script's envelope can be.")));
-    EXPECT_EQ(openDocumentBytes(change, key(), E2EEEnvelopeKind::sharedChange, QStringLiteral("someone"), Document, 3)
-                  .error().reason,
-              Reason::authentication);
-}

@@ -80,7 +80,7 @@ std::expected<QByteArray, E2EEError> openShared(QByteArrayView envelope, const E
     auto plain = E2EEEnvelope::open(envelope, key, context);
     if (!plain)
         return std::unexpected(plain.error());
-    if (!tooLong.isEmpty() && plain->size() > PlaintextLimit)
+    if (plain->size() > PlaintextLimit)
         return refuse(Reason::malformed, tooLong);
     return std::move(*plain);
 }
@@ -96,13 +96,6 @@ const QList<E2EEEnvelopeKind>& kinds()
 }
 
 bool isSharedKind(E2EEEnvelopeKind kind) { return kinds().contains(kind); }
-
-std::expected<QByteArray, E2EEError> openDocumentBytes(QByteArrayView envelope, const E2EEKey& key,
-                                                       E2EEEnvelopeKind kind, const QString& authorId,
-                                                       const QString& documentId, qint64 generation)
-{
-    return openShared(envelope, key, kind, authorId, documentId, generation, {});
-}
 
 std::expected<QByteArray, E2EEError> metaPlaintext(const SharedMeta& meta)
 {

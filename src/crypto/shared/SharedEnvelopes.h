@@ -42,12 +42,6 @@ inline constexpr quint8 EnvelopeFlags = 2;
 const QList<E2EEEnvelopeKind>& kinds();
 bool isSharedKind(E2EEEnvelopeKind kind);
 
-// A shared-change or shared-snapshot envelope opened with the checks every shared envelope gets (generation,
-// size, kind, flags, then the context); the change bytes or saved document inside have no cap of their own.
-std::expected<QByteArray, E2EEError> openDocumentBytes(QByteArrayView envelope, const E2EEKey& key,
-                                                       E2EEEnvelopeKind kind, const QString& authorId,
-                                                       const QString& documentId, qint64 generation);
-
 std::expected<QByteArray, E2EEError> metaPlaintext(const SharedMeta& meta);
 std::expected<SharedMeta, E2EEError> openMeta(QByteArrayView envelope, const E2EEKey& key, const QString& authorId,
                                               const QString& documentId, qint64 generation);
