@@ -54,6 +54,8 @@
 #include <optional>
 
 class NativeAttributionIndex;
+template <typename Tag>
+struct NativeSharedEngineTesting;
 class NativeScheduled;
 class NativeSharedLocalStore;
 struct PatchTouch;
@@ -263,6 +265,10 @@ private:
 
     // ---- the engine's own services: queue, thread hops, timers, failure, status, record saving
 private:
+    // Tests reach private steps through a specialisation of their own (one tag per test file).
+    template <typename Tag>
+    friend struct NativeSharedEngineTesting;
+
     // A status that stops an open, a pull or a row; the catcher records it as the pull's hold.
     struct Halt {
         NativeSharedSyncStatus status = NativeSharedSyncStatus::offline;

@@ -2,13 +2,13 @@
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
 
-#include "platform/NativeScheduled.h"
 
 // ---- local edits, sealing, outbox (local)
 
 QCoro::Task<NativeSharedDocumentEngine::EditOutcome> NativeSharedDocumentEngine::edit(NativeSharedEdit)
 {
-    co_return std::unexpected(NativeSharedEditFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
+    co_return std::unexpected(NativeSharedEditFailure(NativeSharedEngineError{
+        closed ? NativeSharedEngineError::Kind::closed : NativeSharedEngineError::Kind::notOpen}));
 }
 
 QCoro::Task<void> NativeSharedDocumentEngine::flush()
@@ -403,53 +403,4 @@ NativeSharedRemoteChange NativeSharedDocumentEngine::updateLines(const PatchTouc
 std::optional<NativeBoardChange> NativeSharedDocumentEngine::boardChange(const PatchTouch&)
 {
     return std::nullopt;
-}
-
-// ---- the engine's own services
-
-QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::failed(NativeAnyError error)
-{
-    co_return std::unexpected(std::move(error));
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::removedFromScript()
-{
-    co_return;
-}
-
-void NativeSharedDocumentEngine::refreshStatus() {}
-void NativeSharedDocumentEngine::updateDurability() {}
-
-void NativeSharedDocumentEngine::cancelTimers()
-{
-    for (auto* timer : {&saveTimer, &sealTimer, &compactionTimer, &retryTimer}) {
-        if (*timer)
-            (*timer)->cancel();
-        timer->reset();
-    }
-}
-
-void NativeSharedDocumentEngine::cancelRetry() {}
-void NativeSharedDocumentEngine::backOff(double) {}
-
-QCoro::Task<void> NativeSharedDocumentEngine::uploadFailed(NativeAnyError)
-{
-    co_return;
-}
-
-void NativeSharedDocumentEngine::scheduleSave() {}
-
-QCoro::Task<void> NativeSharedDocumentEngine::saveDue()
-{
-    co_return;
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
-{
-    co_return;
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::pruneKeys(std::shared_ptr<NativeSharedLocalStore>, QString, qint64)
-{
-    co_return;
 }
