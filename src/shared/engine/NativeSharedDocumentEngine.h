@@ -154,6 +154,8 @@ private:
     std::expected<NativeSharedEditResult, NativeStrandedFailure> editNow(const NativeSharedEdit& edit);
     // A change of this many bytes never fits in a sealed envelope (12,566,528 or more).
     static bool tooLargeToSeal(qsizetype changeBytes);
+    // Tests of this section reach its steps and state through it.
+    friend struct LocalEditsProbe;
     void localChange(const QByteArray& change);
     void noteHeld(const QList<NativeRowChange>& changes, const QString& authorId);
     void noteSnapshot(const QByteArray& snapshot, const AutomergeHeads& before, const QString& authorId);
@@ -256,6 +258,7 @@ public:
     static QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after);
 
 private:
+    friend struct ShownLinesProbe;
     NativeAttributionIndex& attributionIndex();
     void rebuildLines();
     void keepRendered();

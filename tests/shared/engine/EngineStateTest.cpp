@@ -145,3 +145,34 @@ TEST(EngineState, ProblemsAndErrorsCompareByCaseAndPayload)
     EXPECT_EQ(NativeSharedEngineError::tooLargeToSeal(one), NativeSharedEngineError::tooLargeToSeal(one));
     EXPECT_NE(NativeSharedEngineError::tooLargeToSeal(one), NativeSharedEngineError::tooLargeToSeal(other));
 }
+
+TEST(EngineState, AReadableEngineReadsItsScriptWithTheShownLinesAsElements)
+{
+    EngineParts parts;
+    auto engine = NativeSharedDocumentEngine::make(parts.options());
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Night Shift"_s, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+    model.elements = {ScreenplayElement(1, u"action"_s, u"Rain on the window."_s)};
+    Probe::adopt(*engine, model);
+
+    // No lines are shown yet: the script reads with none.
+    const auto opened = QCoro::waitFor(engine->opened());
+    ASSERT_TRUE(opened.has_value()) << qPrintable(sharedModelErrorText(opened.error()));
+    ASSERT_TRUE(opened->has_value());
+    EXPECT_EQ(NativeDocumentFields((*opened)->model).title, u"Night Shift"_s);
+    EXPECT_EQ((*opened)->model.id, u"doc-1"_s);
+    EXPECT_TRUE((*opened)->model.elements.isEmpty());
+    EXPECT_EQ((*opened)->heads, QCoro::waitFor(engine->heads()));
+    EXPECT_FALSE((*opened)->heads.isEmpty());
+
+    const auto fields = QCoro::waitFor(engine->documentFields());
+    ASSERT_TRUE(fields.has_value());
+    ASSERT_TRUE(fields->has_value());
+    EXPECT_EQ((*fields)->title, u"Night Shift"_s);
+
+    QString title;
+    const auto read = QCoro::waitFor(engine->reading([&](AutomergeDocument& doc) {
+        title = NativeDocumentFields(*NativeSharedScriptModel::quirewellModel(doc, QString(), false)).title;
+    }));
+    EXPECT_TRUE(read.has_value());
+    EXPECT_EQ(title, u"Night Shift"_s);
+}

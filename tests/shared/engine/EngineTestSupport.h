@@ -9,6 +9,7 @@
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedEngineOptions.h"
+#include "shared/model/NativeSharedScriptModel.h"
 
 #include <QCoro/QCoroTask>
 
@@ -216,6 +217,20 @@ struct NativeSharedEngineTesting<ProbeTag> {
     static void pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, qint64 sealedUnder)
     {
         QCoro::waitFor(NativeSharedDocumentEngine::pruneKeys(std::move(store), QStringLiteral("doc-1"), sealedUnder));
+    }
+    // Puts a shared script made from `model` in place of the engine's document and makes it readable, as an
+    // opening would.
+    static void adopt(NativeSharedDocumentEngine& engine, const QuirewellDocumentModel& model)
+    {
+        onEngine(engine, [&] {
+            auto made = NativeSharedScriptModel::create(model, QStringLiteral("user-1"), QStringLiteral("one@example.com"),
+                                                        std::nullopt, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+            if (!made)
+                return;
+            engine.doc.emplace(std::move(*made));
+            engine.opening = false;
+            engine.readable = true;
+        });
     }
     // Writes one change into the live document, as a merged remote change would.
     static void write(NativeSharedDocumentEngine& engine, const QString& title)
