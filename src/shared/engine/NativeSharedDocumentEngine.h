@@ -199,7 +199,9 @@ private:
     void noteWaiting(const QByteArray& saved, qint64 seq);
     qint64 recordSeq();
     bool integrate(const QByteArray& changes);
-    QList<NativeSharedOutboxEntry> loadStored();
+    // Reads the outbox into `stored`; asynchronous, since the store answers off the engine's thread and a
+    // blocking wait here would run other engine work inside this call.
+    QCoro::Task<QList<NativeSharedOutboxEntry>> loadStored();
     QCoro::Task<Fallible<void>> applyOutbox();
     // The batch plaintext of a row's "shared-change" envelope.
     std::expected<QByteArray, E2EEError> openRow(const QByteArray& envelope, const NativeSharedDocumentKey& key,
