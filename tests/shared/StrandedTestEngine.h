@@ -3,7 +3,7 @@
 // An engine over one live document: reads run the body on it, and each stranded-import step runs in
 // SharedAutomerge::change with NativeStrandedDrafts::apply as its body, as the real engine does.
 
-#include "shared/model/NativeSharedDocumentEngine.h"
+#include "shared/model/NativeSharedEngineReading.h"
 #include "shared/model/NativeStrandedDrafts.h"
 #include "shared/model/SharedAutomergeChange.h"
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-class StrandedTestEngine : public NativeSharedDocumentEngine {
+class StrandedTestEngine : public NativeSharedEngineReading {
 public:
     explicit StrandedTestEngine(AutomergeDocument& live) : m_live(live) {}
 

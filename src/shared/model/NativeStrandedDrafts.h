@@ -5,6 +5,7 @@
 #include "model/QuirewellDocumentModel.h"
 #include "model/ScreenplayElement.h"
 #include "platform/JSONValue.h"
+#include "shared/engine/NativeSharedEngineError.h"
 #include "shared/model/NativeCollisions.h"
 #include "shared/model/NativeDocumentFields.h"
 #include "shared/model/SharedAutomergeChange.h"
@@ -21,18 +22,10 @@
 #include <optional>
 #include <variant>
 
-class NativeSharedDocumentEngine;
+class NativeSharedEngineReading;
 
 // The shared document has no single change to import a draft against.
 enum class NativeStrandedDraftsError { noSingleRoot };
-
-// A refusal of the shared document engine, passed on unchanged. The edit result that tooLargeToSeal
-// carries stays with the engine: the import never reads it.
-struct NativeSharedEngineError {
-    enum class Kind { tooLargeToSeal, closed, removed, notOpen, editNotApplied };
-    Kind kind = Kind::notOpen;
-    friend bool operator==(const NativeSharedEngineError&, const NativeSharedEngineError&) = default;
-};
 
 // Any failure of finding, planning or importing a stranded draft.
 using NativeStrandedFailure = std::variant<NativeStrandedDraftsError, NativeSharedEngineError, SharedModelError>;
@@ -135,7 +128,7 @@ std::optional<JSONValue> stillToWrite(const std::optional<JSONValue>& base, cons
 // outlive the call.
 QCoro::Task<NativeStrandedResult<NativeStrandedImport>> importDraft(QuirewellDocumentModel draft,
                                                                     std::optional<QuirewellDocumentModel> base,
-                                                                    NativeSharedDocumentEngine& engine);
+                                                                    NativeSharedEngineReading& engine);
 // The engine's change body for one step; writes only into `doc`.
 NativeStrandedResult<void> apply(const NativeStrandedStep& step, AutomergeDocument& doc, const NativeChangeAt& context);
 // The collisions still to record for `ids`, in their order: the shown text first, the draft's second.

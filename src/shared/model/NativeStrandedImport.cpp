@@ -1,7 +1,7 @@
 #include "shared/model/NativeStrandedDrafts.h"
 
 #include "shared/model/NativeElementEdits.h"
-#include "shared/model/NativeSharedDocumentEngine.h"
+#include "shared/model/NativeSharedEngineReading.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedText.h"
 
@@ -78,7 +78,7 @@ NativeStrandedResult<void> applyVersions(const NativeStrandedVersionsStep& step,
 // Reads through the engine: its refusal, or the body's own result. Tasks and their arguments are named
 // before each co_await: GCC 12 destroys a temporary inside a co_await operand twice.
 template <typename T>
-QCoro::Task<NativeStrandedResult<T>> readThrough(NativeSharedDocumentEngine& engine,
+QCoro::Task<NativeStrandedResult<T>> readThrough(NativeSharedEngineReading& engine,
                                                  std::function<NativeStrandedResult<T>(AutomergeDocument&)> body)
 {
     std::optional<NativeStrandedResult<T>> answer;
@@ -92,14 +92,14 @@ QCoro::Task<NativeStrandedResult<T>> readThrough(NativeSharedDocumentEngine& eng
     co_return std::move(*answer);
 }
 
-QCoro::Task<NativeStrandedResult<void>> edit(NativeSharedDocumentEngine& engine, NativeStrandedStep step)
+QCoro::Task<NativeStrandedResult<void>> edit(NativeSharedEngineReading& engine, NativeStrandedStep step)
 {
     QCoro::Task<NativeStrandedResult<void>> editing = engine.strandedImport(std::move(step));
     co_return co_await std::move(editing);
 }
 
 QCoro::Task<NativeStrandedResult<QList<NativeRewriteCollision>>>
-readPendingVersions(NativeSharedDocumentEngine& engine, const QuirewellDocumentModel& draft, QList<qint64> ids)
+readPendingVersions(NativeSharedEngineReading& engine, const QuirewellDocumentModel& draft, QList<qint64> ids)
 {
     std::function<NativeStrandedResult<QList<NativeRewriteCollision>>(AutomergeDocument&)> body =
         [&draft, &ids](AutomergeDocument& doc) { return pendingVersions(doc, draft, ids); };
@@ -154,7 +154,7 @@ NativeStrandedResult<QList<NativeRewriteCollision>> pendingVersions(const Autome
 
 QCoro::Task<NativeStrandedResult<NativeStrandedImport>> importDraft(QuirewellDocumentModel draft,
                                                                     std::optional<QuirewellDocumentModel> base,
-                                                                    NativeSharedDocumentEngine& engine)
+                                                                    NativeSharedEngineReading& engine)
 {
     std::function<NativeStrandedResult<NativeStrandedPlanned>(AutomergeDocument&)> planning =
         [&draft, &base](AutomergeDocument& doc) { return plan(doc, draft, base); };

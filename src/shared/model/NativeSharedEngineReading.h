@@ -12,9 +12,9 @@ class AutomergeDocument;
 // What the stranded-draft import needs of a shared script's document engine: a read of its live
 // document and its stranded-import edit. The engine keeps its document to itself; others read it only
 // through `reading` and write it only through its edits.
-class NativeSharedDocumentEngine {
+class NativeSharedEngineReading {
 public:
-    virtual ~NativeSharedDocumentEngine() = default;
+    virtual ~NativeSharedEngineReading() = default;
 
     // Runs `body` once against the engine's current document, where that document lives; notOpen
     // while the document is not readable (then the body does not run).

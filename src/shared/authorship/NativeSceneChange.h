@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One scene changed since the script was last open here, with who changed it.
+struct NativeSceneChange {
+    std::optional<qint64> sceneElementId;
+    QList<std::optional<QString>> authors;
+    QList<qint64> elementIds;
+
+    friend bool operator==(const NativeSceneChange&, const NativeSceneChange&) = default;
+};

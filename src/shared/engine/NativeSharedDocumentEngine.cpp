@@ -1,0 +1,334 @@
+#include "shared/engine/NativeSharedDocumentEngine.h"
+
+#include "automerge/AutomergeHost.h"
+#include "platform/NativeScheduled.h"
+#include "platform/NativeSharedClock.h"
+#include "shared/model/NativeSharedMembershipMap.h"
+#include "shared/model/NativeSharedScriptModel.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMetaObject>
+
+namespace {
+
+// Suspends a coroutine into a list; whoever takes it out resumes it.
+struct Parked {
+    std::deque<std::coroutine_handle<>>& list;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { list.push_back(handle); }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+// Nothing yet: room for state that must not show in the header.
+struct NativeSharedDocumentEngine::Private {};
+
+std::shared_ptr<NativeSharedDocumentEngine> NativeSharedDocumentEngine::make(NativeSharedEngineOptions options)
+{
+    return std::shared_ptr<NativeSharedDocumentEngine>(new NativeSharedDocumentEngine(std::move(options)));
+}
+
+NativeSharedDocumentEngine::NativeSharedDocumentEngine(NativeSharedEngineOptions givenOptions)
+    : m_events(std::make_shared<NativeSharedEngineEvents>()), options(std::move(givenOptions)), d(std::make_unique<Private>())
+{
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("shared engine"));
+    m_context = new QObject;
+    m_context->moveToThread(m_thread);
+    m_thread->start();
+    // The document belongs to the engine's thread from its first moment.
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            auto host = AutomergeHost::forThisThread();
+            if (!host)
+                return;
+            auto made = AutomergeDocument::create(*host, options.actor);
+            if (made)
+                doc.emplace(std::move(*made));
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+NativeSharedDocumentEngine::~NativeSharedDocumentEngine()
+{
+    for (const auto& timer : {saveTimer, sealTimer, retryTimer, compactionTimer}) {
+        if (timer)
+            timer->cancel();
+    }
+    m_events->finish();
+    // Automerge objects are released on the thread that made them.
+    auto release = [this] {
+        renderedCopies.clear();
+        attribution.reset();
+        doc.reset();
+    };
+    if (QThread::currentThread() == m_thread) {
+        // The last holder let go on the engine's own thread: it cannot wait for itself to end.
+        release();
+        m_context->deleteLater();
+        m_thread->quit();
+        QThread* const thread = m_thread;
+        if (auto* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [thread] {
+                    thread->wait();
+                    delete thread;
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    QMetaObject::invokeMethod(m_context, release, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_context;
+    delete m_thread;
+}
+
+const QList<NativeSharedSyncStatus>& NativeSharedDocumentEngine::holdOrder()
+{
+    static const QList<NativeSharedSyncStatus> order{
+        NativeSharedSyncStatus::needsUpdate,     NativeSharedSyncStatus::tooLarge,      NativeSharedSyncStatus::snapshotUnreadable,
+        NativeSharedSyncStatus::inTrash,         NativeSharedSyncStatus::readOnlyPending, NativeSharedSyncStatus::waitingForKey,
+        NativeSharedSyncStatus::offline,
+    };
+    return order;
+}
+
+template <>
+QCoro::Task<void> NativeSharedDocumentEngine::onEngine(std::function<QCoro::Task<void>()> body)
+{
+    const std::shared_ptr<NativeSharedDocumentEngine> self = shared_from_this();
+    QThread* const caller = QThread::currentThread();
+    const bool hop = caller != m_thread;
+    if (hop)
+        co_await QCoro::moveToThread(m_thread);
+    co_await body();
+    publish();
+    if (hop)
+        co_await QCoro::moveToThread(caller);
+}
+
+QCoro::Task<void> NativeSharedDocumentEngine::serial(std::function<QCoro::Task<void>()> body)
+{
+    if (running)
+        co_await Parked{waiting};
+    else
+        running = true;
+    // Hands the turn on however the body ends.
+    struct Turn {
+        NativeSharedDocumentEngine& engine;
+        ~Turn()
+        {
+            if (engine.waiting.empty()) {
+                engine.running = false;
+                return;
+            }
+            const std::coroutine_handle<> next = engine.waiting.front();
+            engine.waiting.pop_front();
+            QMetaObject::invokeMethod(engine.m_context, [next] { next.resume(); }, Qt::QueuedConnection);
+        }
+    } turn{*this};
+    co_await body();
+}
+
+void NativeSharedDocumentEngine::inBackground(std::function<QCoro::Task<void>(NativeSharedDocumentEngine&)> work)
+{
+    {
+        std::lock_guard lock(backgroundLock);
+        ++background;
+    }
+    auto run = [](std::shared_ptr<NativeSharedDocumentEngine> self,
+                  std::function<QCoro::Task<void>(NativeSharedDocumentEngine&)> work) -> QCoro::Task<void> {
+        co_await work(*self);
+        self->publish();
+        bool idle = false;
+        {
+            std::lock_guard lock(self->backgroundLock);
+            idle = --self->background == 0;
+        }
+        if (idle) {
+            std::deque<std::coroutine_handle<>> waiters;
+            waiters.swap(self->backgroundWaiters);
+            for (const auto handle : waiters)
+                QMetaObject::invokeMethod(self->m_context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        }
+    };
+    QMetaObject::invokeMethod(
+        m_context, [run, self = shared_from_this(), work = std::move(work)] { run(self, work); }, Qt::QueuedConnection);
+}
+
+std::shared_ptr<NativeScheduled> NativeSharedDocumentEngine::after(double seconds,
+                                                                   std::function<QCoro::Task<void>(NativeSharedDocumentEngine&)> work)
+{
+    std::weak_ptr<NativeSharedDocumentEngine> weak = weak_from_this();
+    return options.clock->after(seconds, [weak, work = std::move(work)] {
+        if (auto engine = weak.lock())
+            engine->inBackground(work);
+    });
+}
+
+void NativeSharedDocumentEngine::send(NativeSharedEngineEvent event)
+{
+    publish();
+    m_events->send(std::move(event));
+}
+
+void NativeSharedDocumentEngine::publish()
+{
+    m_mirror.status.store(int(currentStatus));
+    m_mirror.durable.store(isDurable);
+    m_mirror.unsent.store(unsent.size());
+    m_mirror.held.store(held.size());
+    m_mirror.seq.store(seq);
+    m_mirror.removed.store(isRemoved);
+    m_mirror.readable.store(readable);
+}
+
+qint64 NativeSharedDocumentEngine::nowMs() const
+{
+    return options.clock->now().toMSecsSinceEpoch();
+}
+
+void NativeSharedDocumentEngine::log(NativeSharedProblem problem) const
+{
+    if (options.log)
+        options.log(problem);
+}
+
+NativeSharedAccess NativeSharedDocumentEngine::access() const
+{
+    return options.access ? options.access() : NativeSharedAccess::read;
+}
+
+// ---- reads
+
+QCoro::Task<AutomergeHeads> NativeSharedDocumentEngine::heads()
+{
+    co_return co_await onEngine<AutomergeHeads>([this]() -> QCoro::Task<AutomergeHeads> {
+        if (!doc)
+            co_return AutomergeHeads();
+        auto now = doc->heads();
+        co_return now ? *now : AutomergeHeads();
+    });
+}
+
+QCoro::Task<QList<NativeVisibleElement>> NativeSharedDocumentEngine::visibleElements()
+{
+    co_return co_await onEngine<QList<NativeVisibleElement>>(
+        [this]() -> QCoro::Task<QList<NativeVisibleElement>> { co_return lines.elements; });
+}
+
+QCoro::Task<std::optional<NativeSharedMembership>> NativeSharedDocumentEngine::membership()
+{
+    co_return co_await onEngine<std::optional<NativeSharedMembership>>(
+        [this]() -> QCoro::Task<std::optional<NativeSharedMembership>> {
+            if (!readable || !doc)
+                co_return std::nullopt;
+            auto read = NativeSharedScriptModel::membership(*doc);
+            if (!read)
+                co_return std::nullopt;
+            co_return *read;
+        });
+}
+
+QCoro::Task<SharedResult<std::optional<NativeDocumentFields>>> NativeSharedDocumentEngine::documentFields()
+{
+    using Answer = SharedResult<std::optional<NativeDocumentFields>>;
+    co_return co_await onEngine<Answer>([this]() -> QCoro::Task<Answer> {
+        if (!readable || isRemoved || !doc)
+            co_return std::optional<NativeDocumentFields>();
+        auto model = NativeSharedScriptModel::quirewellModel(*doc, QString(), false);
+        if (!model)
+            co_return std::unexpected(model.error());
+        co_return std::optional<NativeDocumentFields>(NativeDocumentFields(*model));
+    });
+}
+
+QCoro::Task<SharedResult<std::optional<NativeSharedDocumentEngine::Opened>>> NativeSharedDocumentEngine::opened()
+{
+    using Answer = SharedResult<std::optional<Opened>>;
+    co_return co_await onEngine<Answer>([this]() -> QCoro::Task<Answer> {
+        if (!readable || isRemoved || !doc)
+            co_return std::optional<Opened>();
+        auto model = NativeSharedScriptModel::quirewellModel(*doc, options.documentId, true);
+        if (!model)
+            co_return std::unexpected(model.error());
+        QList<ScreenplayElement> elements;
+        elements.reserve(lines.elements.size());
+        for (const NativeVisibleElement& shown : lines.elements)
+            elements.append(shown.element);
+        model->elements = elements;
+        auto now = doc->heads();
+        if (!now)
+            co_return std::unexpected(SharedModelError(now.error()));
+        co_return std::optional<Opened>(Opened{std::move(*model), *now});
+    });
+}
+
+QCoro::Task<std::expected<void, NativeSharedEngineError>> NativeSharedDocumentEngine::reading(std::function<void(AutomergeDocument&)> body)
+{
+    using Answer = std::expected<void, NativeSharedEngineError>;
+    co_return co_await onEngine<Answer>([this, &body]() -> QCoro::Task<Answer> {
+        if (!readable || !doc)
+            co_return std::unexpected(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen});
+        body(*doc);
+        co_return Answer();
+    });
+}
+
+// ---- closing and settling
+
+QCoro::Task<void> NativeSharedDocumentEngine::close()
+{
+    co_await onEngine<void>([this]() -> QCoro::Task<void> {
+        closed = true;
+        cancelTimers();
+        co_await serial([this]() -> QCoro::Task<void> { co_await saveRecord(); });
+        renderedCopies.clear();
+        m_events->finish();
+    });
+}
+
+QCoro::Task<void> NativeSharedDocumentEngine::settled()
+{
+    co_await onEngine<void>([this]() -> QCoro::Task<void> {
+        for (;;) {
+            bool busy = false;
+            {
+                std::lock_guard lock(backgroundLock);
+                busy = background > 0;
+            }
+            if (busy) {
+                co_await Parked{backgroundWaiters};
+                continue;
+            }
+            co_await serial([]() -> QCoro::Task<void> { co_return; });
+            std::lock_guard lock(backgroundLock);
+            if (background == 0)
+                break;
+        }
+    });
+}
+
+void NativeSharedDocumentEngine::freeze()
+{
+    closed = true;
+    frozen = true;
+    // The rest touches engine state: it runs on the engine's thread, after whatever runs there now.
+    std::weak_ptr<NativeSharedDocumentEngine> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        m_context,
+        [weak] {
+            if (auto engine = weak.lock()) {
+                engine->cancelTimers();
+                engine->renderedCopies.clear();
+            }
+        },
+        Qt::QueuedConnection);
+    m_events->finish();
+}

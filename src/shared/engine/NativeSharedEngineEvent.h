@@ -1,0 +1,35 @@
+#pragma once
+
+#include "shared/engine/NativeSharedRemoteChange.h"
+#include "shared/engine/NativeSharedSyncStatus.h"
+#include "shared/model/NativeCollisions.h"
+
+#include <QList>
+
+#include <variant>
+
+// One element of the engine's event stream.
+struct NativeSharedEngineEvent {
+    // Remote changes were merged and the shown lines updated.
+    struct Remote {
+        NativeSharedRemoteChange change;
+    };
+    // A local edit, or the removal of contradicted claims, changed the document.
+    struct Local {
+        NativeSharedRemoteChange change;
+    };
+    struct Status {
+        NativeSharedSyncStatus status = NativeSharedSyncStatus::opening;
+    };
+    struct Collisions {
+        QList<NativeRewriteCollision> collisions;
+    };
+    // False while sealed batches are held only in memory or since a change was too large to seal.
+    struct Storage {
+        bool durable = true;
+    };
+    // The user was removed from the script.
+    struct Removed {};
+
+    std::variant<Remote, Local, Status, Collisions, Storage, Removed> value;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "shared/engine/NativeSharedLocalRecord.h"
+#include "shared/engine/NativeSharedOutboxEntry.h"
+#include "shared/engine/NativeSharedStoreError.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+#include <optional>
+
+// The durable local store of one user's shared scripts: each script's local record and outbox, and its
+// kept keys. Safe from any thread; implementations do their disk work on their own executor, so no call
+// blocks the caller's thread.
+class NativeSharedLocalStore {
+public:
+    template <typename T>
+    using Task = QCoro::Task<std::expected<T, NativeSharedStoreError>>;
+
+    virtual ~NativeSharedLocalStore() = default;
+
+    // Local records.
+    virtual Task<std::optional<NativeSharedLocalRecord>> load(QString documentId) = 0;
+    // Replaces any earlier record of the record's documentId.
+    virtual Task<void> save(NativeSharedLocalRecord record) = 0;
+
+    // The outbox. Storing a batch again with the same ct does nothing; with another ct it fails with
+    // batchConflict.
+    virtual Task<void> enqueue(NativeSharedOutboxEntry entry) = 0;
+    // One script's readable entries, by queuedAt and then batchId.
+    virtual Task<QList<NativeSharedOutboxEntry>> outbox(QString documentId) = 0;
+    virtual Task<QList<NativeSharedOutboxEntry>> allOutbox() = 0;
+    // Replaces the stored entry of the same document and batch id; nothing when there is none.
+    virtual Task<void> update(NativeSharedOutboxEntry entry) = 0;
+    virtual Task<void> markAttempted(QString documentId, QString batchId) = 0;
+    virtual Task<void> markUnopenable(QString documentId, QString batchId) = 0;
+    virtual Task<void> remove(QString documentId, QString batchId) = 0;
+
+    // Kept keys and the script as a whole.
+    virtual Task<void> forgetKeysBefore(QString documentId, qint64 generation) = 0;
+    virtual Task<void> purge(QString documentId) = 0;
+    // Whether the store may hold anything of the script; never fails, touches no file it must read.
+    virtual bool mayHold(const QString& documentId) const = 0;
+    virtual Task<QStringList> heldDocumentIds() = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// A problem the engine met and reported through its options' `log`; none stops the engine by itself.
+struct NativeSharedProblem {
+    enum class Kind {
+        batchSkipped,
+        settleFailed,
+        collisionSearchFailed,
+        batchConflict,
+        changeTooLarge,
+        snapshotTooLarge,
+        snapshotSelfCheckFailed,
+        snapshotRepaired,
+        outboxEntryUnopenable,
+        uploadFailed,
+        tooLargeChangeStuck,
+        compactionFailed,
+        batchRefused,
+        editFailed,
+        rotationFailed,
+    };
+
+    Kind kind = Kind::uploadFailed;
+    // batchSkipped only: the skipped row and its key generation.
+    qint64 seq = 0;
+    qint64 generation = 0;
+
+    static NativeSharedProblem batchSkipped(qint64 seq, qint64 generation) { return {Kind::batchSkipped, seq, generation}; }
+
+    // The case's name ("batchSkipped", ...), for logs and test messages.
+    QString name() const;
+
+    friend bool operator==(const NativeSharedProblem&, const NativeSharedProblem&) = default;
+};
