@@ -1,12 +1,11 @@
 // Operations not written yet. Each group moves into its own file as it is written.
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/engine/NativeSharedOpenedEntry.h"
 
 #include "platform/NativeScheduled.h"
 
 // ---- local edits, sealing, outbox (local)
-
-struct NativeSharedDocumentEngine::OpenedEntry {};
 
 QCoro::Task<NativeSharedDocumentEngine::EditOutcome> NativeSharedDocumentEngine::edit(NativeSharedEdit)
 {

@@ -57,47 +57,35 @@ void dropThrough(QList<qint64>& refusedRows, qint64 through)
     refusedRows.removeIf([through](qint64 seq) { return seq <= through; });
 }
 
-void CompactionLog::append(qint64 seq, qint64 characters)
+bool compactionDue(LogPast log, qint64 seq, qint64 snapshotThrough, const NativeCompactionPolicy& policy)
 {
-    rows.append({seq, characters});
-    characterTotal += characters;
-}
+    const auto firstKept = std::find_if(log.characters.cbegin(), log.characters.cend(),
+                                        [snapshotThrough](const auto& row) { return row.first > snapshotThrough; });
+    for (auto row = log.characters.cbegin(); row != firstKept; ++row)
+        log.characterTotal -= row->second;
+    log.characters.erase(log.characters.cbegin(), firstKept);
+    dropThrough(log.refused, snapshotThrough);
 
-void CompactionLog::trim(qint64 through)
-{
-    const auto firstKept = std::find_if(rows.cbegin(), rows.cend(), [through](const LoggedRow& row) {
-        return row.seq > through;
-    });
-    for (auto row = rows.cbegin(); row != firstKept; ++row)
-        characterTotal -= row->characters;
-    rows.erase(rows.cbegin(), firstKept);
-    dropThrough(refused, through);
-}
-
-qint64 CompactionLog::logged(qint64 seq, qint64 through) const
-{
-    const QSet<qint64> distinct(refused.cbegin(), refused.cend());
-    return seq - through - distinct.size();
-}
-
-qint64 CompactionLog::appliedCharacters() const
-{
-    const QSet<qint64> refusedSet(refused.cbegin(), refused.cend());
-    qint64 refusedCharacters = 0;
-    for (const LoggedRow& row : rows) {
-        if (refusedSet.contains(row.seq))
-            refusedCharacters += row.characters;
-    }
-    return characterTotal - refusedCharacters;
-}
-
-bool compactionDue(CompactionLog& log, qint64 seq, qint64 snapshotThrough, qint64 maxBatches, qint64 maxCharacters)
-{
-    log.trim(snapshotThrough);
-    const qint64 logged = log.logged(seq, snapshotThrough);
+    const QSet<qint64> refused(log.refused.cbegin(), log.refused.cend());
+    const qint64 logged = seq - snapshotThrough - refused.size();
     if (logged < 1)
         return false;
-    return logged > maxBatches || log.appliedCharacters() > maxCharacters;
+    qint64 refusedCharacters = 0;
+    for (const auto& [rowSeq, characters] : log.characters) {
+        if (refused.contains(rowSeq))
+            refusedCharacters += characters;
+    }
+    return logged > policy.maxBatches || log.characterTotal - refusedCharacters > policy.maxCharacters;
+}
+
+NativeSharedOutboxEntry partOf(const NativeSharedOutboxEntry& parent, qint64 index, qint64 count, QString ct)
+{
+    NativeSharedOutboxEntry part = parent;
+    part.batchId = partBatchId(parent.batchId, index, count);
+    part.ct = std::move(ct);
+    part.queuedAt = parent.queuedAt - (count - 1 - index);
+    part.attempted = false;
+    return part;
 }
 
 } // namespace NativeSharedUpkeep

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shared/engine/NativeCompactionPolicy.h"
+#include "shared/engine/NativeSharedOutboxEntry.h"
+
 #include <QList>
 #include <QString>
 
@@ -11,8 +14,6 @@ namespace NativeSharedUpkeep {
 
 // The largest envelope text one post carries; a longer batch is split or carried by a snapshot.
 inline constexpr qsizetype PostLimit = 2'097'152;
-// The carried batches of one snapshot hold at most this much text (16 MiB, not 16,000,000).
-inline constexpr qsizetype CarriedLimit = 16 * 1'048'576;
 // Refusals of one pass answered by re-sealing; the next one ends the pass.
 inline constexpr int MaxRotations = 3;
 // Snapshot puts answered stale before a carried change gives up for now.
@@ -34,34 +35,24 @@ double compactionCheckDelay(double random);
 // The next step of the compaction back-off: 60, 120, 240, 480, 900, 900, ...
 double compactionBackOff(double delay);
 
-// One consumed row of the change log and the UTF-8 length of its envelope text.
-struct LoggedRow {
-    qint64 seq = 0;
-    qint64 characters = 0;
-
-    friend bool operator==(const LoggedRow&, const LoggedRow&) = default;
-};
-
 // Removes the refused row numbers at or below `through`; the others keep their order.
 void dropThrough(QList<qint64>& refusedRows, qint64 through);
 
-// The log past the snapshot that compaction folds away. `trim` forgets what the snapshot at `through`
-// already holds; the counts then cover only what lies past it.
-struct CompactionLog {
-    QList<LoggedRow> rows;  // in the order consumed, so ascending
-    qint64 characterTotal = 0;
-    QList<qint64> refused;  // rows consumed without being applied, in the order refused
-
-    void append(qint64 seq, qint64 characters);
-    void trim(qint64 through);
-    // Rows past `through` up to `seq` that the document applied.
-    qint64 logged(qint64 seq, qint64 through) const;
-    // Characters of the rows kept that were applied; refused rows don't count.
-    qint64 appliedCharacters() const;
+// The engine's record of the log past the newest snapshot: per consumed row its number and the UTF-8
+// length of its envelope text (ascending), their sum, and the rows consumed without being applied.
+struct LogPast {
+    QList<std::pair<qint64, qint64>>& characters;
+    qint64& characterTotal;
+    QList<qint64>& refused;
 };
 
-// Trims `log` to the rows past `snapshotThrough` and says whether they are more than the policy allows:
-// more than `maxBatches` rows applied, or more than `maxCharacters` characters in them.
-bool compactionDue(CompactionLog& log, qint64 seq, qint64 snapshotThrough, qint64 maxBatches, qint64 maxCharacters);
+// Forgets what the snapshot at `snapshotThrough` already holds, then says whether the rest is more than
+// the policy allows: more than `maxBatches` rows applied past it, or more than `maxCharacters`
+// characters in them (refused rows count for neither).
+bool compactionDue(LogPast log, qint64 seq, qint64 snapshotThrough, const NativeCompactionPolicy& policy);
+
+// Part `index` of `count` of an entry too large to post, sealed as `ct`: it takes a place just before
+// the parent's own so that the parts go out in the order of their changes, and has not been posted.
+NativeSharedOutboxEntry partOf(const NativeSharedOutboxEntry& parent, qint64 index, qint64 count, QString ct);
 
 } // namespace NativeSharedUpkeep

@@ -129,29 +129,56 @@ TEST(EngineUpkeepTest, CompactionIsDueStrictlyAboveTheLimitsPastTheSnapshot)
     };
 
     for (const DueCase& c : cases) {
-        CompactionLog log;
-        for (qint64 seq = 1; seq <= c.seq; ++seq)
-            log.append(seq, c.charactersPerRow + (seq == c.seq ? c.lastRowExtra : 0));
-        log.refused = c.refused;
+        QList<std::pair<qint64, qint64>> characters;
+        qint64 total = 0;
+        for (qint64 seq = 1; seq <= c.seq; ++seq) {
+            characters.append({seq, c.charactersPerRow + (seq == c.seq ? c.lastRowExtra : 0)});
+            total += characters.last().second;
+        }
+        QList<qint64> refused = c.refused;
 
-        EXPECT_EQ(compactionDue(log, c.seq, c.snapshotThrough, 500, 4'194'304), c.due) << c.name;
-        EXPECT_TRUE(log.rows.isEmpty() || log.rows.first().seq > c.snapshotThrough) << c.name;
-        EXPECT_TRUE(std::ranges::all_of(log.refused, [&](qint64 s) { return s > c.snapshotThrough; })) << c.name;
+        EXPECT_EQ(compactionDue({characters, total, refused}, c.seq, c.snapshotThrough, NativeCompactionPolicy{}), c.due)
+            << c.name;
+        EXPECT_TRUE(characters.isEmpty() || characters.first().first > c.snapshotThrough) << c.name;
+        EXPECT_TRUE(std::ranges::all_of(refused, [&](qint64 s) { return s > c.snapshotThrough; })) << c.name;
     }
 }
 
-TEST(EngineUpkeepTest, TrimmingKeepsTheTotalAndTheRefusalOrder)
+// The due test forgets what the snapshot holds for good, keeping the total in step and the order in
+// which rows were refused.
+TEST(EngineUpkeepTest, TheDueTestForgetsWhatTheSnapshotHolds)
 {
-    CompactionLog log;
-    for (qint64 seq = 1; seq <= 6; ++seq)
-        log.append(seq, seq * 10);
-    log.refused = {6, 2, 5};
+    QList<std::pair<qint64, qint64>> characters;
+    qint64 total = 0;
+    for (qint64 seq = 1; seq <= 6; ++seq) {
+        characters.append({seq, seq * 10});
+        total += seq * 10;
+    }
+    QList<qint64> refused = {6, 2, 5};
 
-    log.trim(3);
+    EXPECT_FALSE(compactionDue({characters, total, refused}, 6, 3, NativeCompactionPolicy{1, 40}));
+    EXPECT_TRUE(compactionDue({characters, total, refused}, 6, 3, NativeCompactionPolicy{0, 40}));
+    EXPECT_TRUE(compactionDue({characters, total, refused}, 6, 3, NativeCompactionPolicy{1, 39}));
 
-    EXPECT_EQ(log.rows, (QList<LoggedRow>{{4, 40}, {5, 50}, {6, 60}}));
-    EXPECT_EQ(log.characterTotal, 150);
-    EXPECT_EQ(log.refused, (QList<qint64>{6, 5}));
-    EXPECT_EQ(log.appliedCharacters(), 40);
-    EXPECT_EQ(log.logged(6, 3), 1);
+    EXPECT_EQ(characters, (QList<std::pair<qint64, qint64>>{{4, 40}, {5, 50}, {6, 60}}));
+    EXPECT_EQ(total, 150);
+    EXPECT_EQ(refused, (QList<qint64>{6, 5}));
+}
+
+// An entry of three changes too large to post becomes three parts just before its own place in the
+// queue, each under the id every client gives that part, none marked as posted.
+TEST(EngineUpkeepTest, PartsTakeThePlacesJustBeforeTheirParent)
+{
+    const NativeSharedOutboxEntry parent{u"doc"_qs, u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 3, u"big"_qs, 5'000, true, false};
+
+    QList<NativeSharedOutboxEntry> parts;
+    for (qint64 i = 0; i < 3; ++i)
+        parts.append(partOf(parent, i, 3, u"ct"_qs + QString::number(i)));
+
+    const QList<NativeSharedOutboxEntry> expected = {
+        {u"doc"_qs, partBatchId(parent.batchId, 0, 3), 3, u"ct0"_qs, 4'998, false, false},
+        {u"doc"_qs, partBatchId(parent.batchId, 1, 3), 3, u"ct1"_qs, 4'999, false, false},
+        {u"doc"_qs, partBatchId(parent.batchId, 2, 3), 3, u"ct2"_qs, 5'000, false, false},
+    };
+    EXPECT_EQ(parts, expected);
 }
