@@ -62,7 +62,7 @@ std::expected<RotationNote, E2EEError> checkedNote(qint64 generation, const QStr
 // Steps shared by both openers: generation, size, header, kind, flags, open, plaintext size.
 std::expected<QByteArray, E2EEError> openShared(QByteArrayView envelope, const E2EEKey& key, E2EEEnvelopeKind kind,
                                                 const QString& authorId, const QString& documentId, qint64 generation,
-                                                const QString& tooLong)
+                                                const std::optional<QString>& tooLong)
 {
     if (generation < 1 || generation > MaxWhole)
         return refuse(Reason::context, u"A shared script's key generation is a whole number, one or more."_s);
@@ -80,8 +80,8 @@ std::expected<QByteArray, E2EEError> openShared(QByteArrayView envelope, const E
     auto plain = E2EEEnvelope::open(envelope, key, context);
     if (!plain)
         return std::unexpected(plain.error());
-    if (plain->size() > PlaintextLimit)
-        return refuse(Reason::malformed, tooLong);
+    if (tooLong && plain->size() > PlaintextLimit)
+        return refuse(Reason::malformed, *tooLong);
     return std::move(*plain);
 }
 
@@ -178,6 +178,13 @@ std::expected<SharedMeta, E2EEError> openMeta(QByteArrayView envelope, const E2E
     if (!plain)
         return std::unexpected(plain.error());
     return readMeta(*plain);
+}
+
+std::expected<QByteArray, E2EEError> openChange(QByteArrayView envelope, const E2EEKey& key, const QString& authorId,
+                                                const QString& documentId, qint64 generation)
+{
+    // A batch is bounded by its envelope alone.
+    return openShared(envelope, key, E2EEEnvelopeKind::sharedChange, authorId, documentId, generation, std::nullopt);
 }
 
 std::expected<RotationNote, E2EEError> openRotationNote(QByteArrayView envelope, const E2EEKey& key,

@@ -46,6 +46,9 @@ std::expected<QByteArray, E2EEError> metaPlaintext(const SharedMeta& meta);
 std::expected<SharedMeta, E2EEError> openMeta(QByteArrayView envelope, const E2EEKey& key, const QString& authorId,
                                               const QString& documentId, qint64 generation);
 std::expected<QByteArray, E2EEError> rotationNotePlaintext(const RotationNote& note);
+// The change bytes of one row's "shared-change" envelope, sealed by `authorId` under the key of `generation`.
+std::expected<QByteArray, E2EEError> openChange(QByteArrayView envelope, const E2EEKey& key, const QString& authorId,
+                                                const QString& documentId, qint64 generation);
 std::expected<RotationNote, E2EEError> openRotationNote(QByteArrayView envelope, const E2EEKey& key,
                                                         const QString& authorId, const QString& documentId,
                                                         qint64 generation);

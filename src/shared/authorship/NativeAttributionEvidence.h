@@ -3,10 +3,11 @@
 #include <QHashFunctions>
 #include <QString>
 
-// Who wrote an actor's changes, as seen on delivery (a row's author) or taken from a snapshot.
+// A statement that changes of an actor reached this copy from a user: as change rows that user posted
+// (or this engine's own changes), or, with `snapshot`, inside a snapshot that user sealed.
 struct NativeAttributionEvidence {
-    QString actor; // hexadecimal Automerge actor id
-    QString authorId;
+    QString actor;    // lowercase hexadecimal actor id
+    QString authorId; // may be empty only for snapshot evidence
     bool snapshot = false;
 
     friend bool operator==(const NativeAttributionEvidence&, const NativeAttributionEvidence&) = default;

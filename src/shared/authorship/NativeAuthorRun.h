@@ -4,8 +4,8 @@
 
 #include <optional>
 
-// One run of a line's text written by one author: [from, to) in the line's text; no user id when no
-// author is found.
+// A stretch [from, to) of a line's text, in UTF-16 code units, written by one author; no user when the
+// writer's actor has no verified claim.
 struct NativeAuthorRun {
     qint64 from = 0;
     qint64 to = 0;

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// One author's share of given lines, in text units.
+// How many UTF-16 code units of some lines one author wrote.
 struct NativeAuthorShare {
     std::optional<QString> userId;
     qint64 units = 0;

@@ -220,7 +220,11 @@ QCoro::Task<AutomergeHeads> NativeSharedDocumentEngine::heads()
 QCoro::Task<QList<NativeVisibleElement>> NativeSharedDocumentEngine::visibleElements()
 {
     co_return co_await onEngine<QList<NativeVisibleElement>>(
-        [this]() -> QCoro::Task<QList<NativeVisibleElement>> { co_return lines.elements; });
+        [this]() -> QCoro::Task<QList<NativeVisibleElement>> {
+            // A copy: GCC moves from a member named in co_return, which would empty the shown lines.
+            QList<NativeVisibleElement> shown = lines.elements;
+            co_return shown;
+        });
 }
 
 QCoro::Task<std::optional<NativeSharedMembership>> NativeSharedDocumentEngine::membership()

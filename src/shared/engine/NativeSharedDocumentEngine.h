@@ -54,6 +54,8 @@
 #include <optional>
 
 class NativeAttributionIndex;
+template <typename Tag>
+struct NativeSharedEngineTesting;
 class NativeScheduled;
 class NativeSharedLocalStore;
 struct PatchTouch;
@@ -142,7 +144,18 @@ public:
     QCoro::Task<NativeStrandedResult<void>> strandedImport(NativeStrandedStep step) override;
 
 private:
-    struct OpenedEntry;
+    // An own outbox entry opened again: its batch plaintext, or why it cannot be sent now or ever.
+    struct OpenedEntry {
+        enum class Kind { opened, noKey, unopenable, needsUpdate };
+        Kind kind = Kind::unopenable;
+        QByteArray plaintext; // opened only
+    };
+    // The body of edit() and strandedImport(): runs to its end without suspending.
+    std::expected<NativeSharedEditResult, NativeStrandedFailure> editNow(const NativeSharedEdit& edit);
+    // A change of this many bytes never fits in a sealed envelope (12,566,528 or more).
+    static bool tooLargeToSeal(qsizetype changeBytes);
+    // Tests of this section reach its steps and state through it.
+    friend struct LocalEditsProbe;
     void localChange(const QByteArray& change);
     void noteHeld(const QList<NativeRowChange>& changes, const QString& authorId);
     void noteSnapshot(const QByteArray& snapshot, const AutomergeHeads& before, const QString& authorId);
@@ -245,6 +258,7 @@ public:
     static QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after);
 
 private:
+    friend struct ShownLinesProbe;
     NativeAttributionIndex& attributionIndex();
     void rebuildLines();
     void keepRendered();
@@ -254,6 +268,10 @@ private:
 
     // ---- the engine's own services: queue, thread hops, timers, failure, status, record saving
 private:
+    // Tests reach private steps through a specialisation of their own (one tag per test file).
+    template <typename Tag>
+    friend struct NativeSharedEngineTesting;
+
     // A status that stops an open, a pull or a row; the catcher records it as the pull's hold.
     struct Halt {
         NativeSharedSyncStatus status = NativeSharedSyncStatus::offline;

@@ -3,13 +3,13 @@
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedOpenedEntry.h"
 
-#include "platform/NativeScheduled.h"
 
 // ---- local edits, sealing, outbox (local)
 
 QCoro::Task<NativeSharedDocumentEngine::EditOutcome> NativeSharedDocumentEngine::edit(NativeSharedEdit)
 {
-    co_return std::unexpected(NativeSharedEditFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
+    co_return std::unexpected(NativeSharedEditFailure(NativeSharedEngineError{
+        closed ? NativeSharedEngineError::Kind::closed : NativeSharedEngineError::Kind::notOpen}));
 }
 
 QCoro::Task<void> NativeSharedDocumentEngine::flush()
@@ -20,6 +20,11 @@ QCoro::Task<void> NativeSharedDocumentEngine::flush()
 QCoro::Task<NativeStrandedResult<void>> NativeSharedDocumentEngine::strandedImport(NativeStrandedStep)
 {
     co_return std::unexpected(NativeStrandedFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
+}
+
+std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumentEngine::editNow(const NativeSharedEdit&)
+{
+    return std::unexpected(NativeStrandedFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
 }
 
 void NativeSharedDocumentEngine::localChange(const QByteArray&) {}
@@ -35,72 +40,6 @@ bool NativeSharedDocumentEngine::searchesForCollisions() const
 QCoro::Task<bool> NativeSharedDocumentEngine::forgetContradictedClaims()
 {
     co_return false;
-}
-
-QCoro::Task<NativeSharedDocumentEngine::Fallible<std::optional<NativeSharedDocumentKey>>> NativeSharedDocumentEngine::sealingKey()
-{
-    co_return std::optional<NativeSharedDocumentKey>();
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::sealUnsent()
-{
-    co_return;
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::sealIfDue()
-{
-    co_return;
-}
-
-QList<QList<QByteArray>> NativeSharedDocumentEngine::batches(const QList<QByteArray>&)
-{
-    return {};
-}
-
-QCoro::Task<NativeSharedDocumentEngine::Fallible<NativeSharedDocumentEngine::OpenedEntry>>
-NativeSharedDocumentEngine::openEntry(NativeSharedOutboxEntry)
-{
-    co_return OpenedEntry{};
-}
-
-bool NativeSharedDocumentEngine::isUnopenable(const E2EEError&)
-{
-    return false;
-}
-
-QCoro::Task<std::expected<void, NativeSharedStoreError>> NativeSharedDocumentEngine::storeWrite(
-    std::function<QCoro::Task<std::expected<void, NativeSharedStoreError>>(NativeSharedLocalStore&)>)
-{
-    co_return std::expected<void, NativeSharedStoreError>();
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::keep(NativeSharedOutboxEntry)
-{
-    co_return;
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::retryHeld()
-{
-    co_return;
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::forget(QString)
-{
-    co_return;
-}
-
-void NativeSharedDocumentEngine::replace(const NativeSharedOutboxEntry&) {}
-
-QCoro::Task<void> NativeSharedDocumentEngine::markAttempted(QString)
-{
-    co_return;
-}
-
-void NativeSharedDocumentEngine::markUnopenable(const QString&) {}
-
-QList<NativeSharedOutboxEntry> NativeSharedDocumentEngine::queued()
-{
-    return {};
 }
 
 // ---- opening, pulling, applying, replay (remote)
@@ -338,109 +277,4 @@ bool NativeSharedDocumentEngine::mayRepair(const NativeSharedSnapshotRow&) const
 QCoro::Task<NativeSharedDocumentEngine::Fallible<bool>> NativeSharedDocumentEngine::repairSnapshot(NativeSharedSnapshotRow)
 {
     co_return false;
-}
-
-// ---- shown lines, events, authorship (lines)
-
-QCoro::Task<QHash<qint64, QList<NativeAuthorRun>>> NativeSharedDocumentEngine::authorRuns(QList<NativeLineText>)
-{
-    co_return QHash<qint64, QList<NativeAuthorRun>>();
-}
-
-QCoro::Task<QList<NativeAuthorShare>> NativeSharedDocumentEngine::authorShares(QList<qint64>)
-{
-    co_return QList<NativeAuthorShare>();
-}
-
-QCoro::Task<NativeChangesSince> NativeSharedDocumentEngine::changesSinceOpened()
-{
-    co_return NativeChangesSince{NativeChangesSince::NotReady{}};
-}
-
-QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> NativeSharedDocumentEngine::boardCards(QSet<QString>)
-{
-    co_return QMap<QString, std::optional<JSONObject>>();
-}
-
-std::optional<NativeSharedRemoteChange> NativeSharedDocumentEngine::differs(const NativeSharedRemoteChange&, const NativeSharedEdit&,
-                                                                            const QMap<qint64, qint64>&)
-{
-    return std::nullopt;
-}
-
-QSet<qint64> NativeSharedDocumentEngine::retyped(const QList<ScreenplayElement>&, const QList<ScreenplayElement>&)
-{
-    return {};
-}
-
-NativeAttributionIndex& NativeSharedDocumentEngine::attributionIndex()
-{
-    return *attribution;
-}
-
-void NativeSharedDocumentEngine::rebuildLines() {}
-void NativeSharedDocumentEngine::keepRendered() {}
-
-AutomergeDocument* NativeSharedDocumentEngine::renderedCopy(const AutomergeHeads&)
-{
-    return nullptr;
-}
-
-NativeSharedRemoteChange NativeSharedDocumentEngine::updateLines(const PatchTouch&)
-{
-    return {};
-}
-
-std::optional<NativeBoardChange> NativeSharedDocumentEngine::boardChange(const PatchTouch&)
-{
-    return std::nullopt;
-}
-
-// ---- the engine's own services
-
-QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::failed(NativeAnyError error)
-{
-    co_return std::unexpected(std::move(error));
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::removedFromScript()
-{
-    co_return;
-}
-
-void NativeSharedDocumentEngine::refreshStatus() {}
-void NativeSharedDocumentEngine::updateDurability() {}
-
-void NativeSharedDocumentEngine::cancelTimers()
-{
-    for (auto* timer : {&saveTimer, &sealTimer, &compactionTimer, &retryTimer}) {
-        if (*timer)
-            (*timer)->cancel();
-        timer->reset();
-    }
-}
-
-void NativeSharedDocumentEngine::cancelRetry() {}
-void NativeSharedDocumentEngine::backOff(double) {}
-
-QCoro::Task<void> NativeSharedDocumentEngine::uploadFailed(NativeAnyError)
-{
-    co_return;
-}
-
-void NativeSharedDocumentEngine::scheduleSave() {}
-
-QCoro::Task<void> NativeSharedDocumentEngine::saveDue()
-{
-    co_return;
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
-{
-    co_return;
-}
-
-QCoro::Task<void> NativeSharedDocumentEngine::pruneKeys(std::shared_ptr<NativeSharedLocalStore>, QString, qint64)
-{
-    co_return;
 }

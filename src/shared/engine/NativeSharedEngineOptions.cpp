@@ -3,6 +3,7 @@
 #include "crypto/E2EEContext.h"
 #include "crypto/E2EEEnvelope.h"
 #include "crypto/shared/SharedEnvelopes.h"
+#include "shared/authorship/NativeCollisions.h"
 #include "shared/model/SharedAutomergeGenesis.h"
 
 #include <QRandomGenerator>
@@ -18,12 +19,11 @@ QString NativeSharedEngineOptions::builtInBatchId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
-SharedResult<QList<NativeRewriteCollision>> NativeSharedEngineOptions::builtInDetectCollisions(AutomergeDocument&,
-                                                                                                const AutomergeHeads&,
-                                                                                                const AutomergeHeads&)
+SharedResult<QList<NativeRewriteCollision>> NativeSharedEngineOptions::builtInDetectCollisions(AutomergeDocument& doc,
+                                                                                                const AutomergeHeads& local,
+                                                                                                const AutomergeHeads& remote)
 {
-    // Collision detection belongs to the authorship layer, which is not written yet.
-    return QList<NativeRewriteCollision>();
+    return NativeCollisions::detect(doc, local, remote);
 }
 
 std::optional<NativeObjectIdentity> NativeSharedEngineOptions::builtInIdentity(const AutomergeObjectId& object)

@@ -34,7 +34,8 @@ SharedResult<QString> textOf(const AutomergeDocument& doc, const QMap<QString, A
     return SharedAutomergeValues::lift(doc.text(*text));
 }
 
-// The first shown line with the id, else the first hidden one.
+} // namespace
+
 SharedResult<std::optional<AutomergeObjectId>> line(const AutomergeDocument& doc, qint64 id)
 {
     auto lines = NativeSharedScriptModel::elementLines(doc);
@@ -63,8 +64,6 @@ SharedResult<std::optional<AutomergeObjectId>> line(const AutomergeDocument& doc
     }
     return hidden;
 }
-
-} // namespace
 
 QString versionKey(QStringView text)
 {

@@ -4,10 +4,12 @@
 // collects the event stream on the test thread.
 
 #include "support/ManualClock.h"
+#include "support/MemorySharedStore.h"
 #include "support/TestKeyring.h"
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedEngineOptions.h"
+#include "shared/model/NativeSharedScriptModel.h"
 
 #include <QCoro/QCoroTask>
 
@@ -16,12 +18,14 @@
 #include <QObject>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
 struct EngineParts {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<TestKeyring> keyring = std::make_shared<TestKeyring>();
+    std::shared_ptr<MemorySharedStore> store = std::make_shared<MemorySharedStore>();
     QList<NativeSharedProblem> problems;
 
     NativeSharedEngineOptions options(const QString& documentId = QStringLiteral("doc-1"))
@@ -31,6 +35,7 @@ struct EngineParts {
         options.userId = QStringLiteral("user-1");
         options.access = [] { return NativeSharedAccess::edit; };
         options.keyring = keyring;
+        options.store = store;
         options.clock = clock;
         options.uploadDelay = 0.3;
         options.recordSaveDelay = 2.0;
@@ -66,3 +71,213 @@ struct EventLog {
 };
 
 } // namespace
+
+namespace {
+
+// A point a test body waits at until the test opens it. Used only on the engine's thread. Copies share
+// their state: the compiler may await a copy of the gate.
+struct Gate {
+    struct State {
+        bool open = false;
+        std::deque<std::coroutine_handle<>> waiters;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    bool await_ready() const noexcept { return state->open; }
+    void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+    void await_resume() const noexcept {}
+
+    void release()
+    {
+        state->open = true;
+        auto resumed = std::move(state->waiters);
+        state->waiters.clear();
+        for (const auto handle : resumed)
+            handle.resume();
+    }
+};
+
+} // namespace
+
+namespace {
+struct ProbeTag {};
+} // namespace
+
+// Reaches the engine's private steps and fields for the tests, always on the engine's thread.
+template <>
+struct NativeSharedEngineTesting<ProbeTag> {
+    using S = NativeSharedSyncStatus;
+
+    // Runs `step` (no private access) on the engine's thread and waits for it.
+    static void onEngine(NativeSharedDocumentEngine& engine, const std::function<void()>& step)
+    {
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+            step();
+            co_return;
+        }));
+    }
+
+    // Fields a test sets before a step; unset ones stay as they are.
+    struct Setup {
+        std::optional<bool> opening;
+        std::optional<bool> readable;
+        std::optional<bool> unsealable;
+        std::optional<bool> selfCheckFailed;
+        std::optional<bool> dirty;
+        std::optional<std::optional<S>> pullHold;
+        std::optional<std::optional<S>> uploadHold;
+        std::optional<qint64> unsent;
+        std::optional<qint64> seq;
+        std::optional<qint64> serverSeq;
+        std::optional<bool> recordUnmerged;
+        std::optional<QList<qint64>> refusedRows;
+        std::optional<qint64> snapshotThrough;
+        std::optional<qint64> revisionSeen;
+    };
+    static void apply(NativeSharedDocumentEngine& engine, const Setup& setup)
+    {
+        onEngine(engine, [&] {
+            if (setup.opening)
+                engine.opening = *setup.opening;
+            if (setup.readable)
+                engine.readable = *setup.readable;
+            if (setup.unsealable)
+                engine.unsealable = *setup.unsealable;
+            if (setup.selfCheckFailed)
+                engine.selfCheckFailed = *setup.selfCheckFailed;
+            if (setup.dirty)
+                engine.dirty = *setup.dirty;
+            if (setup.pullHold)
+                engine.pullHold = *setup.pullHold;
+            if (setup.uploadHold)
+                engine.uploadHold = *setup.uploadHold;
+            if (setup.unsent)
+                engine.unsent = QList<QByteArray>(*setup.unsent, QByteArray("change"));
+            if (setup.seq)
+                engine.seq = *setup.seq;
+            if (setup.serverSeq)
+                engine.serverSeq = *setup.serverSeq;
+            if (setup.recordUnmerged)
+                engine.recordUnmerged = *setup.recordUnmerged;
+            if (setup.refusedRows)
+                engine.refusedRows = *setup.refusedRows;
+            if (setup.snapshotThrough)
+                engine.snapshotThrough = *setup.snapshotThrough;
+            if (setup.revisionSeen)
+                engine.revisionSeen = *setup.revisionSeen;
+        });
+    }
+
+    // What the tests read back.
+    struct Seen {
+        std::optional<S> pullHold;
+        std::optional<S> uploadHold;
+        double retryDelay = 0;
+        qint64 retryInMs = -1; // -1: no retry armed
+        qint64 notBeforeInMs = 0;
+        bool saveArmed = false;
+        bool dirty = false;
+        qint64 unsent = 0;
+        bool documentEmpty = false;
+        AutomergeActorId actor;
+        QByteArray saved; // the document as it saves now
+    };
+    static Seen seen(NativeSharedDocumentEngine& engine)
+    {
+        Seen seen;
+        onEngine(engine, [&] {
+            const qint64 now = engine.nowMs();
+            seen.pullHold = engine.pullHold;
+            seen.uploadHold = engine.uploadHold;
+            seen.retryDelay = engine.retryDelay;
+            seen.retryInMs = engine.retryTimer ? engine.retryAtMs - now : -1;
+            seen.notBeforeInMs = engine.sendNotBeforeMs ? engine.sendNotBeforeMs - now : 0;
+            seen.saveArmed = bool(engine.saveTimer);
+            seen.dirty = engine.dirty;
+            seen.unsent = engine.unsent.size();
+            if (engine.doc) {
+                seen.actor = engine.doc->actor();
+                const auto heads = engine.doc->heads();
+                seen.documentEmpty = heads && heads->isEmpty();
+                if (auto saved = engine.doc->save())
+                    seen.saved = *saved;
+            }
+        });
+        return seen;
+    }
+
+    static void refreshStatus(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.refreshStatus(); }); }
+    static void updateDurability(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.updateDurability(); }); }
+    static void scheduleSave(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.scheduleSave(); }); }
+    static void cancelRetry(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.cancelRetry(); }); }
+    static void saveRecord(NativeSharedDocumentEngine& engine)
+    {
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await engine.saveRecord(); }));
+    }
+    static void pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, qint64 sealedUnder)
+    {
+        QCoro::waitFor(NativeSharedDocumentEngine::pruneKeys(std::move(store), QStringLiteral("doc-1"), sealedUnder));
+    }
+    // Puts a shared script made from `model` in place of the engine's document and makes it readable, as an
+    // opening would.
+    static void adopt(NativeSharedDocumentEngine& engine, const QuirewellDocumentModel& model)
+    {
+        onEngine(engine, [&] {
+            auto made = NativeSharedScriptModel::create(model, QStringLiteral("user-1"), QStringLiteral("one@example.com"),
+                                                        std::nullopt, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+            if (!made)
+                return;
+            engine.doc.emplace(std::move(*made));
+            engine.opening = false;
+            engine.readable = true;
+        });
+    }
+    // Writes one change into the live document, as a merged remote change would.
+    static void write(NativeSharedDocumentEngine& engine, const QString& title)
+    {
+        onEngine(engine, [&] {
+            engine.doc->put(AutomergeObjectId::root(), QStringLiteral("title"), AutomergeScalar(title));
+            engine.doc->commit();
+        });
+    }
+
+    static void uploadFailed(NativeSharedDocumentEngine& engine, NativeAnyError error)
+    {
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await engine.uploadFailed(error); }));
+    }
+    // Whether failed() handled the error.
+    static bool failed(NativeSharedDocumentEngine& engine, NativeAnyError error)
+    {
+        bool handled = false;
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { handled = (co_await engine.failed(error)).has_value(); }));
+        return handled;
+    }
+    static NativeAnyError halt(S status) { return NativeAnyError(NativeSharedDocumentEngine::Halt{status}); }
+
+    // Queues a turn that notes its start, waits at `gate` when given, then notes its end or throws.
+    static void queue(NativeSharedDocumentEngine& engine, QStringList& trace, const QString& name, Gate* gate, bool throws)
+    {
+        onEngine(engine, [&engine, &trace, name, gate, throws] {
+            engine.serial([&trace, name, gate, throws]() -> QCoro::Task<void> {
+                trace << name + QStringLiteral(" starts");
+                if (gate)
+                    co_await *gate;
+                if (throws)
+                    throw std::runtime_error("body failed");
+                trace << name + QStringLiteral(" ends");
+            });
+        });
+    }
+
+    // Starts counted timer work that waits at `gate`.
+    static void background(NativeSharedDocumentEngine& engine, QStringList& trace, Gate& gate)
+    {
+        onEngine(engine, [&engine, &trace, &gate] {
+            engine.inBackground([&trace, &gate](NativeSharedDocumentEngine&) -> QCoro::Task<void> {
+                co_await gate;
+                trace << QStringLiteral("timer work ends");
+            });
+        });
+    }
+};
+using Probe = NativeSharedEngineTesting<ProbeTag>;

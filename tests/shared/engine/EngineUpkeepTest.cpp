@@ -1,184 +1,234 @@
-#include "shared/engine/NativeSharedUpkeep.h"
-#include "support/TestPaths.h"
+#include "EngineTestSupport.h"
 
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
+#include "crypto/E2EEError.h"
 
 #include <gtest/gtest.h>
 
-using namespace NativeSharedUpkeep;
+using namespace Qt::StringLiterals;
+
 
 namespace {
 
-struct PartCase {
-    QString parent;
-    qint64 index;
-    qint64 count;
-};
+NativeAnyError offline()
+{
+    return NativeAnyError(NativeSharedSyncError::offline());
+}
+
+NativeAnyError refused(NativeCollaborationCode code)
+{
+    return NativeAnyError(NativeSharedSyncError::refused(code, u"refused"_s));
+}
 
 } // namespace
 
-// Ids of split batches must be the ones every other client computes for the same parent, index and
-// count: the version-5 UUID of "part:i/n" within the parent, checked against Node's own SHA-1.
-TEST(EngineUpkeepTest, PartIdsAreNameBasedUuidsAsNodeMakesThem)
+TEST(EngineUpkeep, EachRetryWaitsTwiceAsLongUpToAMinute)
 {
-    const QString node = QStandardPaths::findExecutable(u"node"_qs);
-    ASSERT_FALSE(node.isEmpty()) << "Node.js is needed (scripts/install-deps installs it)";
-    const QList<PartCase> cases = {
-        {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 0, 3},
-        {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 1, 3},
-        {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 2, 3},
-        {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 2, 4},
-        {u"00000000-0000-0000-0000-000000000000"_qs, 0, 2},
-        {u"ffffffff-ffff-4fff-bfff-ffffffffffff"_qs, 11, 12},
-        {u"3f2a9c41-7b0e-4d5a-9a63-0c1d2e3f4a5b"_qs, 0, 1},
-    };
-    QStringList requests;
-    for (const PartCase& part : cases)
-        requests.append(part.parent + u" part:"_qs + QString::number(part.index) + u'/' + QString::number(part.count));
-
-    QProcess process;
-    process.start(node, QStringList{QwTest::sourceDir() + u"/tests/shared/engine/PartBatchIds.cjs"_qs} + requests);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QStringList fromNode = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-
-    ASSERT_EQ(fromNode.size(), cases.size());
-    for (qsizetype i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(partBatchId(cases[i].parent, cases[i].index, cases[i].count), fromNode[i])
-            << requests[i].toStdString();
+    EngineParts parts;
+    auto engine = NativeSharedDocumentEngine::make(parts.options());
+    for (const double expected : {1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 60.0, 60.0}) {
+        // The retry that was armed has come and gone; the delay is kept until an upload succeeds.
+        Probe::cancelRetry(*engine);
+        Probe::uploadFailed(*engine, offline());
+        const auto retry = Probe::seen(*engine);
+        EXPECT_EQ(retry.retryDelay, expected);
+        EXPECT_EQ(retry.retryInMs, qint64(expected * 1000));
+        EXPECT_EQ(retry.notBeforeInMs, 0);
+        EXPECT_EQ(retry.uploadHold, NativeSharedSyncStatus::offline);
+        EXPECT_EQ(parts.clock->pendingCount(), 1);
     }
 }
 
-TEST(EngineUpkeepTest, PartIdsKeepTheirShapeAndDependOnlyOnParentIndexAndCount)
+TEST(EngineUpkeep, AFailureWhileARetryIsPendingKeepsItUnlessTheServiceAsksForLonger)
 {
-    const QRegularExpression shape(u"^[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_qs);
-    const QString lower = u"9b2e6c1d-4f3a-4e8b-a1c2-d3e4f5a6b7c8"_qs;
-    const QString upper = lower.toUpper();
-    const QStringList parents = {lower, upper, u"batch-7"_qs, u""_qs, u"9b2e6c1d4f3a4e8ba1c2d3e4f5a6b7c8"_qs};
+    EngineParts parts;
+    auto engine = NativeSharedDocumentEngine::make(parts.options());
+    Probe::uploadFailed(*engine, offline());
+    Probe::uploadFailed(*engine, offline());
+    Probe::uploadFailed(*engine, offline());
+    auto retry = Probe::seen(*engine);
+    EXPECT_EQ(retry.retryDelay, 4.0);
+    EXPECT_EQ(retry.retryInMs, 1000);
+    EXPECT_EQ(parts.clock->pendingCount(), 1);
 
-    for (const QString& parent : parents) {
-        for (qint64 index = 0; index < 3; ++index)
-            EXPECT_TRUE(shape.match(partBatchId(parent, index, 3)).hasMatch()) << parent.toStdString();
-    }
-    EXPECT_EQ(partBatchId(lower, 1, 3), partBatchId(lower, 1, 3));
-    EXPECT_NE(partBatchId(lower, 1, 3), partBatchId(lower, 1, 4));
-    EXPECT_NE(partBatchId(lower, 0, 3), partBatchId(lower, 1, 3));
-    // Capitals are not read as hexadecimal: the text itself is the name space.
-    EXPECT_NE(partBatchId(upper, 0, 3), partBatchId(lower, 0, 3));
-    // Hyphens don't matter to a lower-case hexadecimal parent.
-    EXPECT_EQ(partBatchId(u"9b2e6c1d4f3a4e8ba1c2d3e4f5a6b7c8"_qs, 0, 3), partBatchId(lower, 0, 3));
+    // Without a retry-after a rate limit is like any failure.
+    Probe::uploadFailed(*engine, NativeAnyError(NativeSharedSyncError::rateLimited(std::nullopt)));
+    retry = Probe::seen(*engine);
+    EXPECT_EQ(retry.retryDelay, 8.0);
+    EXPECT_EQ(retry.retryInMs, 1000);
+
+    Probe::uploadFailed(*engine, NativeAnyError(NativeSharedSyncError::rateLimited(90)));
+    retry = Probe::seen(*engine);
+    EXPECT_EQ(retry.retryDelay, 16.0);
+    EXPECT_EQ(retry.retryInMs, 90'000);
+    EXPECT_EQ(retry.notBeforeInMs, 90'000);
+    EXPECT_EQ(parts.clock->pendingCount(), 1);
 }
 
-TEST(EngineUpkeepTest, CompactionChecksAreSpreadOverThirtySeconds)
+TEST(EngineUpkeep, UploadFailuresBecomeHoldsRemovalOrBackOff)
 {
-    const QList<std::pair<double, double>> cases = {
-        {-1, 0}, {0, 0}, {std::nan(""), 0}, {0.5, 15}, {1, 30}, {1.5, 30}, {0.001, 0.03},
+    struct Case {
+        const char* name;
+        NativeAnyError error;
+        std::optional<NativeSharedSyncStatus> uploadHold;
+        std::optional<NativeSharedSyncStatus> pullHold;
+        bool retryArmed;
+        bool logged;
     };
-    for (const auto& [random, delay] : cases)
-        EXPECT_DOUBLE_EQ(compactionCheckDelay(random), delay) << random;
-}
-
-TEST(EngineUpkeepTest, CompactionBackOffDoublesFromSixtyUpToNineHundred)
-{
-    QList<double> waits;
-    double delay = 0;
-    for (int failure = 0; failure < 7; ++failure) {
-        delay = compactionBackOff(delay);
-        waits.append(delay);
-    }
-
-    EXPECT_EQ(waits, (QList<double>{60, 120, 240, 480, 900, 900, 900}));
-    EXPECT_EQ(compactionBackOff(-5), 60);
-}
-
-namespace {
-
-struct DueCase {
-    const char* name;
-    qint64 snapshotThrough;
-    qint64 seq;
-    qint64 charactersPerRow; // every row from 1 to seq
-    qint64 lastRowExtra;     // added to the last row
-    QList<qint64> refused;
-    bool due;
-};
-
-} // namespace
-
-// Counts rows and characters past the snapshot only, leaves refused rows out of both, and is due only
-// strictly above the policy's limits.
-TEST(EngineUpkeepTest, CompactionIsDueStrictlyAboveTheLimitsPastTheSnapshot)
-{
-    QList<qint64> refusedOfMany;
-    for (qint64 seq = 101; seq <= 250; ++seq)
-        refusedOfMany.append(seq);
-    const QList<DueCase> cases = {
-        {"500 rows past the snapshot", 100, 600, 1, 0, {}, false},
-        {"501 rows past the snapshot", 100, 601, 1, 0, {}, true},
-        {"550 rows of which 150 refused", 100, 650, 1, 0, refusedOfMany, false},
-        {"refused rows counted once", 0, 502, 1, 0, {3, 3}, true},
-        {"refused rows below the snapshot are forgotten", 100, 601, 1, 0, {5, 50}, true},
-        {"4,194,304 characters", 0, 4, 1'048'576, 0, {}, false},
-        {"4,194,305 characters", 0, 4, 1'048'576, 1, {}, true},
-        {"characters of refused rows don't count", 0, 5, 1'048'576, 1, {5}, false},
-        {"characters before the snapshot don't count", 1, 5, 1'048'576, 0, {}, false},
-        {"seq at the snapshot", 10, 10, 5'000'000, 0, {}, false},
-        {"everything past the snapshot refused", 0, 3, 5'000'000, 0, {1, 2, 3}, false},
+    const QList<Case> table{
+        {"halt", Probe::halt(NativeSharedSyncStatus::waitingForKey), std::nullopt, NativeSharedSyncStatus::waitingForKey,
+         false, false},
+        {"in trash", refused(NativeCollaborationCode::scriptInTrash), NativeSharedSyncStatus::inTrash, std::nullopt, false, false},
+        {"other refusal", refused(NativeCollaborationCode::keyRotated), NativeSharedSyncStatus::offline, std::nullopt, true, false},
+        {"server", NativeAnyError(NativeSharedSyncError::server(500)), NativeSharedSyncStatus::offline, std::nullopt, true, false},
+        {"transport", NativeAnyError(NativeURLError{QNetworkReply::ConnectionRefusedError}), NativeSharedSyncStatus::offline,
+         std::nullopt, true, false},
+        {"unknown", NativeAnyError(E2EEError{E2EEError::Reason::malformed, QString()}), NativeSharedSyncStatus::offline, std::nullopt, true, true},
     };
+    for (const Case& c : table) {
+        EngineParts parts;
+        auto options = parts.options();
+        QList<NativeSharedProblem> problems;
+        options.log = [&problems](const NativeSharedProblem& problem) { problems.append(problem); };
+        auto engine = NativeSharedDocumentEngine::make(options);
 
-    for (const DueCase& c : cases) {
-        QList<std::pair<qint64, qint64>> characters;
-        qint64 total = 0;
-        for (qint64 seq = 1; seq <= c.seq; ++seq) {
-            characters.append({seq, c.charactersPerRow + (seq == c.seq ? c.lastRowExtra : 0)});
-            total += characters.last().second;
-        }
-        QList<qint64> refused = c.refused;
+        Probe::uploadFailed(*engine, c.error);
 
-        EXPECT_EQ(compactionDue({characters, total, refused}, c.seq, c.snapshotThrough, NativeCompactionPolicy{}), c.due)
+        const auto seen = Probe::seen(*engine);
+        EXPECT_EQ(seen.uploadHold, c.uploadHold) << c.name;
+        EXPECT_EQ(seen.pullHold, c.pullHold) << c.name;
+        EXPECT_EQ(parts.clock->pendingCount(), c.retryArmed ? 1 : 0) << c.name;
+        EXPECT_EQ(problems, c.logged ? QList<NativeSharedProblem>{{NativeSharedProblem::Kind::uploadFailed}}
+                                     : QList<NativeSharedProblem>())
             << c.name;
-        EXPECT_TRUE(characters.isEmpty() || characters.first().first > c.snapshotThrough) << c.name;
-        EXPECT_TRUE(std::ranges::all_of(refused, [&](qint64 s) { return s > c.snapshotThrough; })) << c.name;
+        EXPECT_FALSE(engine->removed()) << c.name;
     }
 }
 
-// The due test forgets what the snapshot holds for good, keeping the total in step and the order in
-// which rows were refused.
-TEST(EngineUpkeepTest, TheDueTestForgetsWhatTheSnapshotHolds)
+TEST(EngineUpkeep, PullFailuresBecomeHoldsAndTheRestIsPassedOn)
 {
-    QList<std::pair<qint64, qint64>> characters;
-    qint64 total = 0;
-    for (qint64 seq = 1; seq <= 6; ++seq) {
-        characters.append({seq, seq * 10});
-        total += seq * 10;
-    }
-    QList<qint64> refused = {6, 2, 5};
-
-    EXPECT_FALSE(compactionDue({characters, total, refused}, 6, 3, NativeCompactionPolicy{1, 40}));
-    EXPECT_TRUE(compactionDue({characters, total, refused}, 6, 3, NativeCompactionPolicy{0, 40}));
-    EXPECT_TRUE(compactionDue({characters, total, refused}, 6, 3, NativeCompactionPolicy{1, 39}));
-
-    EXPECT_EQ(characters, (QList<std::pair<qint64, qint64>>{{4, 40}, {5, 50}, {6, 60}}));
-    EXPECT_EQ(total, 150);
-    EXPECT_EQ(refused, (QList<qint64>{6, 5}));
-}
-
-// An entry of three changes too large to post becomes three parts just before its own place in the
-// queue, each under the id every client gives that part, none marked as posted.
-TEST(EngineUpkeepTest, PartsTakeThePlacesJustBeforeTheirParent)
-{
-    const NativeSharedOutboxEntry parent{u"doc"_qs, u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 3, u"big"_qs, 5'000, true, false};
-
-    QList<NativeSharedOutboxEntry> parts;
-    for (qint64 i = 0; i < 3; ++i)
-        parts.append(partOf(parent, i, 3, u"ct"_qs + QString::number(i)));
-
-    const QList<NativeSharedOutboxEntry> expected = {
-        {u"doc"_qs, partBatchId(parent.batchId, 0, 3), 3, u"ct0"_qs, 4'998, false, false},
-        {u"doc"_qs, partBatchId(parent.batchId, 1, 3), 3, u"ct1"_qs, 4'999, false, false},
-        {u"doc"_qs, partBatchId(parent.batchId, 2, 3), 3, u"ct2"_qs, 5'000, false, false},
+    struct Case {
+        const char* name;
+        NativeAnyError error;
+        bool handled;
+        std::optional<NativeSharedSyncStatus> pullHold;
     };
-    EXPECT_EQ(parts, expected);
+    const QList<Case> table{
+        {"halt", Probe::halt(NativeSharedSyncStatus::needsUpdate), true, NativeSharedSyncStatus::needsUpdate},
+        {"service", refused(NativeCollaborationCode::snapshotStale), true, NativeSharedSyncStatus::offline},
+        {"transport", NativeAnyError(NativeURLError{}), true, NativeSharedSyncStatus::offline},
+        {"store", NativeAnyError(NativeSharedStoreError::unavailable()), true, NativeSharedSyncStatus::offline},
+        {"other", NativeAnyError(E2EEError{E2EEError::Reason::malformed, QString()}), false, std::nullopt},
+    };
+    for (const Case& c : table) {
+        EngineParts parts;
+        auto engine = NativeSharedDocumentEngine::make(parts.options());
+        EXPECT_EQ(Probe::failed(*engine, c.error), c.handled) << c.name;
+        EXPECT_EQ(Probe::seen(*engine).pullHold, c.pullHold) << c.name;
+        EXPECT_EQ(parts.clock->pendingCount(), 0) << c.name;
+    }
+}
+
+TEST(EngineUpkeep, RemovalEmptiesTheEngineSaysRemovedOnceAndStopsTheTimers)
+{
+    EngineParts parts;
+    auto engine = NativeSharedDocumentEngine::make(parts.options());
+    EventLog log(*engine);
+    Probe::apply(*engine, {.opening = false, .readable = true, .unsealable = true, .dirty = true, .unsent = 1});
+    Probe::updateDurability(*engine);
+    Probe::scheduleSave(*engine);
+    EXPECT_EQ(parts.clock->pendingCount(), 1);
+
+    Probe::uploadFailed(*engine, refused(NativeCollaborationCode::notAMember));
+    Probe::failed(*engine, refused(NativeCollaborationCode::notAMember));
+    log.drain();
+
+    EXPECT_TRUE(engine->removed());
+    EXPECT_FALSE(engine->isReadable());
+    EXPECT_EQ(engine->status(), NativeSharedSyncStatus::removed);
+    EXPECT_EQ(engine->memoryOnly(), 0);
+    EXPECT_TRUE(engine->durable());
+    EXPECT_EQ(parts.clock->pendingCount(), 0);
+    QStringList kinds;
+    for (const auto& event : log.events) {
+        if (const auto* status = std::get_if<NativeSharedEngineEvent::Status>(&event.value))
+            kinds << rawValue(status->status);
+        else if (const auto* storage = std::get_if<NativeSharedEngineEvent::Storage>(&event.value))
+            kinds << (storage->durable ? u"durable"_s : u"not durable"_s);
+        else if (std::holds_alternative<NativeSharedEngineEvent::Removed>(event.value))
+            kinds << u"removed event"_s;
+    }
+    EXPECT_EQ(kinds, (QStringList{u"not durable"_s, u"durable"_s, u"removed"_s, u"removed event"_s}));
+    const auto seen = Probe::seen(*engine);
+    EXPECT_TRUE(seen.documentEmpty);
+    // Removed twice (upload and pull both heard it): purged once.
+    EXPECT_EQ(parts.store->purges(), 1);
+    EXPECT_EQ(seen.unsent, 0);
+    EXPECT_FALSE(seen.dirty);
+}
+
+TEST(EngineUpkeep, TheStatusIsTheFirstHoldInOrderElseWhatWaits)
+{
+    using S = NativeSharedSyncStatus;
+    struct Case {
+        const char* name;
+        std::optional<S> pullHold;
+        std::optional<S> uploadHold;
+        bool unsealable;
+        bool selfCheckFailed;
+        bool readable;
+        qint64 unsent;
+        qint64 seq;
+        qint64 serverSeq;
+        S status;
+    };
+    const QList<Case> table{
+        {"upload hold first in order", S::offline, S::waitingForKey, false, false, true, 0, 0, 0, S::waitingForKey},
+        {"read-only before waiting", S::waitingForKey, S::readOnlyPending, false, false, true, 0, 0, 0, S::readOnlyPending},
+        {"in trash before read-only", S::readOnlyPending, S::inTrash, false, false, true, 0, 0, 0, S::inTrash},
+        {"needs update first of all", S::needsUpdate, S::offline, true, true, true, 0, 0, 0, S::needsUpdate},
+        {"too large change", std::nullopt, std::nullopt, true, false, true, 0, 0, 0, S::tooLarge},
+        {"too large before unreadable", std::nullopt, std::nullopt, true, true, true, 0, 0, 0, S::tooLarge},
+        {"failed self-check", std::nullopt, S::offline, false, true, true, 0, 0, 0, S::snapshotUnreadable},
+        {"hold while unreadable", S::offline, std::nullopt, false, false, false, 0, 0, 0, S::offline},
+        {"nothing while unreadable", std::nullopt, std::nullopt, false, false, false, 1, 0, 0, S::opening},
+        {"unsent change", std::nullopt, std::nullopt, false, false, true, 1, 0, 0, S::saving},
+        {"rows not applied", std::nullopt, std::nullopt, false, false, true, 0, 4, 5, S::saving},
+        {"all done", std::nullopt, std::nullopt, false, false, true, 0, 5, 5, S::saved},
+    };
+    for (const Case& c : table) {
+        EngineParts parts;
+        auto engine = NativeSharedDocumentEngine::make(parts.options());
+        EventLog log(*engine);
+        // Nothing is published while opening, whatever the holds.
+        Probe::apply(*engine, {.opening = true, .readable = c.readable, .unsealable = c.unsealable,
+                               .selfCheckFailed = c.selfCheckFailed, .pullHold = c.pullHold, .uploadHold = c.uploadHold,
+                               .unsent = c.unsent, .seq = c.seq, .serverSeq = c.serverSeq});
+        Probe::refreshStatus(*engine);
+        Probe::apply(*engine, {.opening = false});
+        Probe::refreshStatus(*engine);
+        // The same status again is not sent again.
+        Probe::refreshStatus(*engine);
+        log.drain();
+        EXPECT_EQ(engine->status(), c.status) << c.name;
+        EXPECT_EQ(log.statuses(), c.status == S::opening ? QList<S>() : QList<S>{c.status}) << c.name;
+    }
+}
+
+TEST(EngineUpkeep, ASaveIsScheduledOnceAfterTheFirstChangeAndNotWhileClosed)
+{
+    EngineParts parts;
+    auto engine = NativeSharedDocumentEngine::make(parts.options());
+    Probe::scheduleSave(*engine);
+    Probe::scheduleSave(*engine);
+    EXPECT_EQ(parts.clock->pendingCount(), 1);
+    parts.clock->advance(1.999);
+    EXPECT_EQ(parts.clock->pendingCount(), 1);
+    parts.clock->advance(0.001);
+    EXPECT_EQ(parts.clock->pendingCount(), 0);
+    QCoro::waitFor(engine->settled());
+    EXPECT_FALSE(Probe::seen(*engine).saveArmed);
+
+    engine->freeze();
+    Probe::scheduleSave(*engine);
+    EXPECT_EQ(parts.clock->pendingCount(), 0);
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "automerge/AutomergeDocument.h"
+#include "automerge/AutomergeHeads.h"
+#include "shared/model/NativeCollisions.h"
+#include "shared/model/SharedModelError.h"
+
+#include <QList>
+#include <QSet>
+
+#include <optional>
+
+// Finding, settling and resolving the competing versions of lines two writers rewrote at once. The
+// versions' layout in a line ("versions", "chosen") is the shared model's (shared/model/NativeCollisions.h).
+namespace NativeCollisions {
+
+// The lines both sides rewrote since their common history: each side removed more than half of the
+// line's text there and the two arrived at different texts. `local` are the heads before a merge,
+// `remote` the heads it added. Versions come sorted by key.
+SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const AutomergeHeads& local,
+                                                   const AutomergeHeads& remote);
+// After remote changes came in: removes from the given lines (every line when none are given) the
+// versions their choice has already seen, unless exactly one unseen version would remain. Reads
+// `current` when given, writes `doc`.
+SharedResult<void> settle(AutomergeDocument& doc, const std::optional<QSet<AutomergeObjectId>>& lines,
+                          const AutomergeDocument* current = nullptr);
+// Makes one of a line's recorded versions its text and records the choice; a text that is not one of
+// them changes nothing.
+SharedResult<void> resolve(AutomergeDocument& doc, qint64 elementId, const QString& text);
+// Ends a line's restored state: drops "deletedAs" once the text differs from it.
+SharedResult<void> acknowledgeRestored(AutomergeDocument& doc, qint64 elementId);
+
+// The value of "chosen": {"key": the chosen version's key, "seen": the keys known then, ascending}.
+QString choiceMarker(const QString& key, QStringList seen);
+struct Choice {
+    QString key;
+    QStringList seen;
+};
+std::optional<Choice> choiceOf(const AutomergeValue& value);
+
+} // namespace NativeCollisions

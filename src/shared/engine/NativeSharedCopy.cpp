@@ -1,0 +1,13 @@
+#include "shared/engine/NativeSharedCopy.h"
+
+namespace NativeSharedCopy {
+
+QString morePeople(qint64 count, const QString& names)
+{
+    const QString counted = QString::number(count);
+    if (names.isEmpty())
+        return counted + QStringLiteral(" more");
+    return counted + QStringLiteral(" more: ") + names;
+}
+
+} // namespace NativeSharedCopy

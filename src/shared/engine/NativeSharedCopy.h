@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Short texts of the shared-script screens.
+namespace NativeSharedCopy {
+
+// The help text of a "+N" badge: "3 more: Ann, Bo", or "3 more" without names.
+QString morePeople(qint64 count, const QString& names);
+
+} // namespace NativeSharedCopy

@@ -1,0 +1,182 @@
+#include "shared/engine/ShownLines.h"
+
+#include "shared/model/SharedText.h"
+
+namespace {
+
+// One line map read as shown: nothing when it is hidden or makes no element.
+SharedResult<std::optional<NativeVisibleElement>> readLine(const AutomergeDocument& doc, const AutomergeObjectId& map)
+{
+    auto fields = NativeSharedScriptModel::visibleFields(doc, AutomergeObject{AutomergeObjectType::Map, map});
+    if (!fields)
+        return std::unexpected(fields.error());
+    if (!*fields)
+        return std::optional<NativeVisibleElement>();
+    auto element = ScreenplayElement::readLenient((*fields)->fields);
+    if (!element)
+        return std::optional<NativeVisibleElement>();
+    return std::optional<NativeVisibleElement>(NativeVisibleElement{*element, (*fields)->restored, (*fields)->versions});
+}
+
+} // namespace
+
+bool ShownLines::sameShown(const NativeVisibleElement& a, const NativeVisibleElement& b)
+{
+    // Equal elements compare texts as canonically equivalent; a writer who changed only the code units
+    // still changed what the editor holds.
+    return a == b && sameUnits(a.element.text(), b.element.text()) && sameUnits(a.element.type(), b.element.type());
+}
+
+void ShownLines::recompute()
+{
+    elements.clear();
+    elements.reserve(shown.size());
+    for (const auto& item : items) {
+        if (!item)
+            continue;
+        if (auto found = shown.constFind(*item); found != shown.cend())
+            elements.append(*found);
+    }
+}
+
+SharedResult<void> ShownLines::rebuild(const AutomergeDocument& doc, const NativeObjectIdentityLookup& identity)
+{
+    auto lines = NativeSharedScriptModel::elementLines(doc);
+    if (!lines)
+        return std::unexpected(lines.error());
+    QList<std::optional<NativeObjectIdentity>> named;
+    named.reserve(lines->size());
+    bool complete = true;
+    for (const auto& map : *lines) {
+        if (!map) {
+            named.append(std::nullopt);
+            continue;
+        }
+        auto found = identity ? identity(*map) : std::nullopt;
+        complete = complete && found.has_value();
+        named.append(found);
+    }
+    if (!complete) {
+        auto visible = NativeSharedScriptModel::visibleElements(doc);
+        if (!visible)
+            return std::unexpected(visible.error());
+        elements = std::move(*visible);
+        items.clear();
+        listed.clear();
+        shown.clear();
+        uncached = true;
+        return {};
+    }
+    uncached = false;
+    items = std::move(named);
+    listed = QSet<NativeObjectIdentity>();
+    listed.reserve(items.size());
+    for (const auto& item : items) {
+        if (item)
+            listed.insert(*item);
+    }
+    shown.clear();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items[i])
+            continue;
+        auto line = readLine(doc, *(*lines)[i]);
+        if (!line)
+            return std::unexpected(line.error());
+        if (*line)
+            shown.insert(*items[i], std::move(**line));
+    }
+    recompute();
+    return {};
+}
+
+std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeDocument& doc, const PatchTouch& touch)
+{
+    const auto mismatch = [] { return std::unexpected(ShownLinesError(ShownLinesMismatch{})); };
+    if (touch.replaced || uncached)
+        return mismatch();
+    QHash<NativeObjectIdentity, AutomergeObjectId> touched = touch.lines;
+    QSet<qint64> changed;
+
+    const auto drop = [&](const std::optional<NativeObjectIdentity>& item) {
+        if (!item)
+            return;
+        listed.remove(*item);
+        if (auto found = shown.find(*item); found != shown.end()) {
+            changed.insert(found->element.id());
+            shown.erase(found);
+        }
+    };
+    const auto enter = [&](const std::optional<NativeListItem>& item) {
+        if (!item)
+            return true;
+        if (listed.contains(item->identity))
+            return false;
+        listed.insert(item->identity);
+        touched.insert(item->identity, item->object);
+        return true;
+    };
+
+    for (const auto& change : touch.listChanges) {
+        const qint64 count = items.size();
+        switch (change.kind) {
+        case ListChange::Kind::Insert: {
+            if (change.index < 0 || change.index > count)
+                return mismatch();
+            QList<std::optional<NativeObjectIdentity>> inserted;
+            inserted.reserve(change.items.size());
+            for (const auto& item : change.items) {
+                if (!enter(item))
+                    return mismatch();
+                inserted.append(item ? std::optional(item->identity) : std::nullopt);
+            }
+            items.insert(change.index, inserted.size(), std::nullopt);
+            for (qsizetype k = 0; k < inserted.size(); ++k)
+                items[change.index + k] = inserted[k];
+            break;
+        }
+        case ListChange::Kind::Delete:
+            if (change.index < 0 || change.length < 0 || change.index + change.length > count)
+                return mismatch();
+            for (qint64 k = change.index; k < change.index + change.length; ++k)
+                drop(items[k]);
+            items.remove(change.index, change.length);
+            break;
+        case ListChange::Kind::Put: {
+            if (change.index < 0 || change.index >= count || change.items.size() != 1)
+                return mismatch();
+            drop(items[change.index]);
+            const auto& item = change.items.first();
+            items[change.index] = item ? std::optional(item->identity) : std::nullopt;
+            if (!enter(item))
+                return mismatch();
+            break;
+        }
+        }
+    }
+
+    for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
+        if (!listed.contains(it.key()))
+            continue;
+        auto line = readLine(doc, it.value());
+        if (!line)
+            return std::unexpected(ShownLinesError(line.error()));
+        const auto current = shown.constFind(it.key());
+        const bool had = current != shown.cend();
+        if (!had && !*line)
+            continue;
+        if (had && *line && sameShown(*current, **line))
+            continue;
+        if (had)
+            changed.insert(current->element.id());
+        if (*line) {
+            changed.insert((*line)->element.id());
+            shown.insert(it.key(), std::move(**line));
+        } else {
+            shown.remove(it.key());
+        }
+    }
+
+    if (!touch.listChanges.isEmpty() || !changed.isEmpty())
+        recompute();
+    return changed;
+}

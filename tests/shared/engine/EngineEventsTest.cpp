@@ -1,0 +1,224 @@
+// The engine's shown lines and events on its own thread: what each reported change names, rendered
+// copies, and the authorship queries of a two-writer script.
+
+#include "EngineTestSupport.h"
+#include "ShownLinesProbe.h"
+
+#include "../SharedTestEngine.h"
+
+#include "shared/authorship/NativeAttribution.h"
+#include "shared/model/NativeBeatBoardEdits.h"
+#include "shared/model/SharedAutomergeValues.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Probe = ShownLinesProbe;
+
+const QString ann = u"user-ann"_qs;
+const QString bo = u"user-bo"_qs;
+
+QString hexOf(char digit)
+{
+    return QString(32, QChar::fromLatin1(digit));
+}
+
+JSONObject card(const JSONValue& id, const QString& title, double order)
+{
+    return {{u"id"_qs, id}, {u"title"_qs, title}, {u"note"_qs, QString()}, {u"order"_qs, order}};
+}
+
+class EngineEvents : public SharedModelFixture {
+protected:
+    EngineParts parts;
+    std::shared_ptr<NativeSharedDocumentEngine> engine = NativeSharedDocumentEngine::make(parts.options());
+
+    // Ann's script, with lines 1 to 3 and two cards.
+    AutomergeDocument annScript()
+    {
+        QuirewellDocumentModel model = script({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)});
+        model.beats = JSONArray{card(u"c1"_qs, u"Opening"_qs, 1), card(2.0, u"Middle"_qs, 2)};
+        return take(NativeSharedScriptModel::create(model, ann, u"ann@example.com"_qs, actor('a'), fixedTime()));
+    }
+
+    static SharedResult<void> board(AutomergeDocument& doc, const JSONArray& after)
+    {
+        JSONArray before;
+        for (const auto& shown : take(NativeBeatBoardEdits::cards(doc)))
+            before.append(shown);
+        auto done = NativeSharedEditBodies::board(doc, before, after, false, fixedDraw);
+        if (!done)
+            return std::unexpected(done.error());
+        return {};
+    }
+
+    static SharedResult<void> put(AutomergeDocument& doc, const QString& key, const JSONValue& value)
+    {
+        return NativeSharedScriptModel::putWhole(doc, AutomergeObjectId::root(), key, value, {});
+    }
+};
+
+TEST_F(EngineEvents, EachReportedChangeNamesWhatItTouchedUnderTheNextSerial)
+{
+    AutomergeDocument doc = annScript();
+    Probe::hold(*engine, take(doc.save()));
+    const JSONObject retitled = card(u"c1"_qs, u"Cold open"_qs, 1);
+    struct Case {
+        const char* name;
+        std::function<SharedResult<void>(AutomergeDocument&)> write;
+        std::optional<NativeBoardChange> board;
+        bool fields = false;
+        bool membership = false;
+    };
+    const QList<Case> cases{
+        {"a card retitled", [&](AutomergeDocument& d) { return board(d, {retitled, card(2.0, u"Middle"_qs, 2)}); },
+         NativeBoardChange{{{u"string:c1"_qs, retitled}}, std::nullopt}},
+        {"a card deleted", [&](AutomergeDocument& d) { return board(d, {retitled}); },
+         NativeBoardChange{{{u"number:2"_qs, std::nullopt}}, std::nullopt}},
+        {"the board replaced", [&](AutomergeDocument& d) { return put(d, u"beats"_qs, JSONObject()); },
+         NativeBoardChange{{}, QList<JSONObject>()}},
+        {"the title page", [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, u"Night"_qs}}); },
+         std::nullopt, true},
+        {"the membership", [&](AutomergeDocument& d) { return put(d, u"membership"_qs, JSONObject{{u"members"_qs, JSONObject()}}); },
+         std::nullopt, false, true},
+        {"a claim", [&](AutomergeDocument& d) { return NativeAttribution::claim(d, d.actor().hex(), bo); }, std::nullopt},
+    };
+    const QList<NativeVisibleElement> shown = QCoro::waitFor(engine->visibleElements());
+    qint64 serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+
+        const NativeSharedRemoteChange change = Probe::write(*engine, c.write);
+
+        EXPECT_EQ(change.serial, ++serial);
+        EXPECT_TRUE(change.changedIds.isEmpty());
+        EXPECT_EQ(change.elements, shown);
+        EXPECT_EQ(change.board, c.board);
+        EXPECT_EQ(change.fieldsChanged, c.fields);
+        EXPECT_EQ(change.membershipChanged, c.membership);
+        EXPECT_EQ(change.heads, Probe::heads(*engine));
+    }
+}
+
+TEST_F(EngineEvents, BoardCardsAreReadOnRequest)
+{
+    AutomergeDocument doc = annScript();
+    const auto unopened = QCoro::waitFor(engine->boardCards({u"string:c1"_qs}));
+    Probe::hold(*engine, take(doc.save()));
+    Probe::write(*engine, [&](AutomergeDocument& d) { return board(d, {card(u"c1"_qs, u"Opening"_qs, 1)}); });
+
+    const auto cards = QCoro::waitFor(engine->boardCards({u"string:c1"_qs, u"number:2"_qs, u"string:none"_qs}));
+
+    EXPECT_TRUE(unopened.value().isEmpty());
+    ASSERT_TRUE(cards.has_value());
+    EXPECT_EQ(cards->value(u"string:c1"_qs), card(u"c1"_qs, u"Opening"_qs, 1));
+    EXPECT_TRUE(cards->contains(u"number:2"_qs) && !cards->value(u"number:2"_qs));
+    EXPECT_TRUE(cards->contains(u"string:none"_qs) && !cards->value(u"string:none"_qs));
+}
+
+TEST_F(EngineEvents, AFallbackRebuildAlsoReportsLinesThatOnlyMoved)
+{
+    AutomergeDocument doc = annScript();
+    Probe::hold(*engine, take(doc.save()));
+
+    // Lines 1, 2, 3 become 1, 3 and a new line; the touch cannot be followed, so the lines are read again.
+    const auto change = Probe::write(
+        *engine,
+        [&](AutomergeDocument& d) -> SharedResult<void> {
+            auto done = NativeElementEdits::apply(d, {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)},
+                                                  {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(3, u"Three"_qs), line(4, u"Four"_qs)},
+                                                  std::nullopt, std::nullopt, false, fixedDraw);
+            if (!done)
+                return std::unexpected(done.error());
+            return {};
+        },
+        [](PatchTouch& touch) { touch.replaced = true; });
+
+    ASSERT_EQ(change.elements.size(), 3);
+    EXPECT_EQ(change.elements[1].element, line(3, u"Three"_qs));
+    EXPECT_EQ(change.elements[2].element.text(), u"Four"_qs);
+    EXPECT_EQ(change.changedIds, (QSet<qint64>{2, 3, change.elements[2].element.id()}));
+}
+
+TEST_F(EngineEvents, RenderedCopiesKeepFourAndNeverTheOneAnEditUsedLast)
+{
+    AutomergeDocument doc = annScript();
+    Probe::hold(*engine, take(doc.save()));
+    Probe::keepRendered(*engine);
+    const QList<AutomergeHeads> once = Probe::kept(*engine);
+    QList<AutomergeHeads> heads{Probe::heads(*engine)};
+    for (int n = 0; n < 3; ++n) {
+        Probe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}}); });
+        heads.append(Probe::heads(*engine));
+    }
+    const auto used = Probe::use(*engine, heads[0]);
+
+    Probe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, u"last"_qs}}); });
+    heads.append(Probe::heads(*engine));
+    const auto unknown = Probe::use(*engine, AutomergeHeads{*AutomergeChangeHash::fromHex(QString(64, u'f'))});
+
+    EXPECT_EQ(once.size(), 1);
+    EXPECT_TRUE(used.first);
+    EXPECT_EQ(Probe::kept(*engine), (QList<AutomergeHeads>{heads[0], heads[2], heads[3], heads[4]}));
+    EXPECT_FALSE(unknown.first);
+    EXPECT_EQ(unknown.second, heads[0]);
+}
+
+class EngineAuthorship : public EngineEvents {
+protected:
+    AutomergeDocument annDoc = annScript();
+
+    // Bo's copy: his claim, and " and more" typed after line 2's text.
+    QByteArray bosChanges()
+    {
+        AutomergeDocument bos = take(AutomergeDocument::create(host, actor('b')));
+        EXPECT_TRUE(bos.applyEncodedChanges(take(annDoc.save())).has_value());
+        const AutomergeHeads start = take(bos.heads());
+        changed(bos, [&](AutomergeDocument& working, const NativeChangeAt&) {
+            return NativeAttribution::claim(working, working.actor().hex(), bo);
+        });
+        editElements(bos, shownElements(bos),
+                     {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two and more"_qs), line(3, u"Three"_qs)});
+        return take(bos.encodeChangesSince(start));
+    }
+};
+
+TEST_F(EngineAuthorship, RunsAndSharesOfATwoWriterScript)
+{
+    Probe::hold(*engine, take(annDoc.save()));
+    Probe::receive(*engine, bosChanges());
+    Probe::addEvidence(*engine, hexOf('a'), ann);
+    Probe::addEvidence(*engine, hexOf('b'), bo);
+
+    const auto runs = QCoro::waitFor(engine->authorRuns({{2, u"Two and more"_qs}, {3, u"Three typed here"_qs}, {404, u"x"_qs}}));
+    const auto shares = QCoro::waitFor(engine->authorShares({2, 3}));
+
+    EXPECT_EQ(runs, (QHash<qint64, QList<NativeAuthorRun>>{{2, {{0, 3, ann}, {3, 12, bo}}}}));
+    EXPECT_EQ(shares, (QList<NativeAuthorShare>{{bo, 9}, {ann, 8}}));
+}
+
+TEST_F(EngineAuthorship, ChangesSinceTheLastOpeningAreWalkedOnceAndShared)
+{
+    Probe::hold(*engine, take(annDoc.save()));
+    const AutomergeHeads seen = Probe::heads(*engine);
+    Probe::opened(*engine, std::nullopt, seen);
+    const auto first = QCoro::waitFor(engine->changesSinceOpened());
+    Probe::receive(*engine, bosChanges());
+    Probe::addEvidence(*engine, hexOf('b'), bo);
+    Probe::opened(*engine, seen, Probe::heads(*engine));
+
+    auto one = engine->changesSinceOpened();
+    auto two = engine->changesSinceOpened();
+    const auto answers = QList{QCoro::waitFor(std::move(one)), QCoro::waitFor(std::move(two))};
+    Probe::receive(*engine, QByteArray()); // nothing new, and the stored list still answers
+    const auto later = QCoro::waitFor(engine->changesSinceOpened());
+
+    EXPECT_TRUE(std::holds_alternative<NativeChangesSince::FirstOpen>(first.value));
+    const QList<NativeSceneChange> expected{{1, {bo}, {2}}};
+    for (const auto& answer : answers)
+        EXPECT_EQ(answer, NativeChangesSince{expected});
+    EXPECT_EQ(later, NativeChangesSince{expected});
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#pragma once
+
+// Reaches the engine's shown lines, rendered copies and authorship state from a test: each call runs on
+// the engine's thread, so the test thread never touches engine state.
+
+#include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/engine/PatchTouch.h"
+#include "shared/model/SharedAutomergeChange.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+struct ShownLinesProbe {
+    using Engine = NativeSharedDocumentEngine;
+
+    static void now(Engine& engine, const std::function<void(Engine&)>& body)
+    {
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+            body(engine);
+            co_return;
+        }));
+    }
+
+    // The engine holds this saved script as if it had opened it.
+    static void hold(Engine& engine, const QByteArray& saved)
+    {
+        now(engine, [&](Engine& e) {
+            if (!e.doc->applyEncodedChanges(saved))
+                return;
+            e.readable = true;
+            e.rebuildLines();
+            e.keepRendered();
+        });
+    }
+
+    // One write into the engine's document, reported as the engine reports a change; `touched` may
+    // change the touch first.
+    static NativeSharedRemoteChange write(Engine& engine, const std::function<SharedResult<void>(AutomergeDocument&)>& body,
+                                          const std::function<void(PatchTouch&)>& touched = {})
+    {
+        NativeSharedRemoteChange change;
+        now(engine, [&](Engine& e) {
+            auto made = SharedAutomerge::change(*e.doc, *e.doc->heads(), nullptr,
+                                                [&](AutomergeDocument& working, const NativeChangeAt&) { return body(working); });
+            if (!made)
+                return;
+            PatchTouch touch(made->patches, e.options.identity);
+            if (touched)
+                touched(touch);
+            change = e.updateLines(touch);
+            e.keepRendered();
+        });
+        return change;
+    }
+
+    // Another writer's changes taken in, reported the same way.
+    static NativeSharedRemoteChange receive(Engine& engine, const QByteArray& changes)
+    {
+        NativeSharedRemoteChange change;
+        now(engine, [&](Engine& e) {
+            auto patches = e.doc->applyEncodedChangesWithPatches(changes);
+            if (!patches)
+                return;
+            change = e.updateLines(PatchTouch(*patches, e.options.identity));
+            e.keepRendered();
+        });
+        return change;
+    }
+
+    static QByteArray saved(Engine& engine)
+    {
+        QByteArray bytes;
+        now(engine, [&](Engine& e) { bytes = e.doc->save().value_or(QByteArray()); });
+        return bytes;
+    }
+
+    static AutomergeHeads heads(Engine& engine)
+    {
+        AutomergeHeads found;
+        now(engine, [&](Engine& e) { found = e.doc->heads().value_or(AutomergeHeads()); });
+        return found;
+    }
+
+    static QList<AutomergeHeads> kept(Engine& engine)
+    {
+        QList<AutomergeHeads> found;
+        now(engine, [&](Engine& e) {
+            for (const auto& copy : e.renderedCopies)
+                found.append(copy.heads);
+        });
+        return found;
+    }
+
+    // Whether a copy at the heads is kept (and so used), and which heads were used last.
+    static std::pair<bool, std::optional<AutomergeHeads>> use(Engine& engine, const AutomergeHeads& heads)
+    {
+        std::pair<bool, std::optional<AutomergeHeads>> found;
+        now(engine, [&](Engine& e) {
+            found.first = e.renderedCopy(heads) != nullptr;
+            found.second = e.lastRenderedUsed;
+        });
+        return found;
+    }
+
+    static void keepRendered(Engine& engine)
+    {
+        now(engine, [](Engine& e) { e.keepRendered(); });
+    }
+
+    static void addEvidence(Engine& engine, const QString& actor, const QString& authorId)
+    {
+        now(engine, [&](Engine& e) { e.evidence.add(actor, authorId, false); });
+    }
+
+    // The heads seen at the last opening here and those of this opening.
+    static void opened(Engine& engine, const std::optional<AutomergeHeads>& seenBefore, const AutomergeHeads& openedAt)
+    {
+        now(engine, [&](Engine& e) {
+            e.seenBefore = seenBefore;
+            e.openedAt = openedAt;
+        });
+    }
+};
