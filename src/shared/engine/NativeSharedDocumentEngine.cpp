@@ -202,7 +202,7 @@ void NativeSharedDocumentEngine::log(NativeSharedProblem problem) const
 
 NativeSharedAccess NativeSharedDocumentEngine::access() const
 {
-    return options.access ? options.access() : NativeSharedAccess::read;
+    return options.access ? options.access() : NativeSharedAccess::Read;
 }
 
 // ---- reads

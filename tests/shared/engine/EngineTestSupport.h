@@ -33,7 +33,7 @@ struct EngineParts {
         NativeSharedEngineOptions options;
         options.documentId = documentId;
         options.userId = QStringLiteral("user-1");
-        options.access = [] { return NativeSharedAccess::edit; };
+        options.access = [] { return NativeSharedAccess::Edit; };
         options.keyring = keyring;
         options.store = store;
         options.clock = clock;
