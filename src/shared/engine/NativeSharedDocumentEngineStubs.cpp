@@ -1,7 +1,6 @@
 // Operations not written yet. Each group moves into its own file as it is written.
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/engine/NativeSharedOpenedEntry.h"
 
 
 // ---- upload, rotation, compaction (upload)
