@@ -162,6 +162,34 @@ TEST_F(Collaboration, ChangeLogNumbersBatchesOnceAndSnapshotsAndRotationsCheckTh
     EXPECT_EQ(history.value(QStringLiteral("wraps")).toArray().size(), 1) << "Ada's wrap of generation 1";
 }
 
+TEST_F(Collaboration, ChangeLogPagesAndTrimsWhatTheSnapshotHolds)
+{
+    for (int n = 1; n <= 130; ++n)
+        ASSERT_EQ(call(ada, "POST", "/changes", QByteArray(R"({"batchId":"b)") + QByteArray::number(n)
+                                                    + R"(","generation":1,"ct":"c"})").status, 200);
+    ASSERT_EQ(call(ada, "PUT", "/snapshot",
+                   R"({"generation":1,"throughSeq":120,"baseRevision":1,"holdsUnlogged":false,"ct":"s","carried":[]})")
+                  .status, 200);
+
+    const QJsonObject first = call(ada, "GET", "/changes?after=0").json();
+    const int trimmed = service.trimChangeLog(QStringLiteral("a/b c"));
+    const Reply below = call(ada, "GET", "/changes?after=119");
+    const QJsonObject past = call(ada, "GET", "/changes?after=120").json();
+    const Reply again = call(ada, "POST", "/changes", R"({"batchId":"b7","generation":1,"ct":"c"})");
+
+    const QJsonArray rows = first.value(QStringLiteral("changes")).toArray();
+    ASSERT_EQ(rows.size(), 100);
+    EXPECT_EQ(rows.first()[QStringLiteral("seq")].toInt(), 1);
+    EXPECT_EQ(rows.last()[QStringLiteral("seq")].toInt(), 100);
+    EXPECT_EQ(first.value(QStringLiteral("lastSeq")).toInt(), 130);
+    EXPECT_EQ(trimmed, 120);
+    EXPECT_EQ(below.status, 409);
+    EXPECT_EQ(below.json().value(QStringLiteral("code")).toString(), QStringLiteral("snapshot_required"));
+    EXPECT_EQ(past.value(QStringLiteral("changes")).toArray().size(), 10);
+    EXPECT_EQ(past.value(QStringLiteral("snapshotThroughSeq")).toInt(), 120);
+    EXPECT_EQ(again.json(), parse(R"({"seq":7,"duplicate":true})")) << "a trimmed batch is still known";
+}
+
 TEST_F(Collaboration, EveryOtherCallAnswersInItsShape)
 {
     call(ada, "POST", "/members", R"({"emails":["ben@example.com"],"role":"owner"})");

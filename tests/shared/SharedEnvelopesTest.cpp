@@ -132,3 +132,21 @@ TEST(SharedEnvelopes, OpenersCheckInOrder)
                                          key(), Author, Document, 3),
                         Reason::malformed, QStringLiteral("A rotation note is longer than any note can be.")));
 }
+
+TEST(SharedEnvelopes, SnapshotsOpenWithoutAPlaintextCapAndOnlyAsSnapshots)
+{
+    const QByteArray saved(PlaintextLimit + 10, 's');
+    const QByteArray snapshot = sealed(E2EEEnvelopeKind::sharedSnapshot, saved);
+    const QByteArray change = sealed(E2EEEnvelopeKind::sharedChange, "change");
+    // The largest envelope passes the size check and fails only where its body is read.
+    QByteArray largest = snapshot;
+    largest.resize(EnvelopeLimit, 'x');
+
+    EXPECT_EQ(*openSnapshot(snapshot, key(), Author, Document, 3), saved);
+    EXPECT_TRUE(refused(openSnapshot(change, key(), Author, Document, 3), Reason::kind,
+                        QStringLiteral("Expected a shared-snapshot envelope, but this one holds shared-change.")));
+    EXPECT_EQ(openSnapshot(largest, key(), Author, Document, 3).error().reason, Reason::authentication);
+    EXPECT_TRUE(refused(openSnapshot(QByteArray(largest + "x"), key(), Author, Document, 3), Reason::malformed,
+                        QStringLiteral("The envelope is larger than any shared script's envelope can be.")));
+    EXPECT_EQ(openSnapshot(snapshot, key(), QStringLiteral("someone"), Document, 3).error().reason, Reason::authentication);
+}

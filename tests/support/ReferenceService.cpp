@@ -347,6 +347,14 @@ int ReferenceService::markShared(const QString& userId, const QString& id, bool 
         .status;
 }
 
+int ReferenceService::trimChangeLog(const QString& documentId)
+{
+    return sendJson("POST", "/__control/collaboration/trim", {{QStringLiteral("documentId"), documentId}})
+        .json()
+        .value(QStringLiteral("trimmed"))
+        .toInt(-1);
+}
+
 QList<QJsonObject> ReferenceService::keptRevisions(const QString& userId, const QString& id)
 {
     const Reply reply = sendJson("POST", "/__control/documents/revisions",

@@ -117,6 +117,9 @@ public:
     int enrollEncryption(const QString& token);
     // Marks a private script shared: the private calls on it answer 410 "document_shared". The status (204).
     int markShared(const QString& userId, const QString& id, bool shared = true);
+    // Drops a shared script's logged rows that its stored snapshot covers; asking for rows below them is
+    // then refused with "snapshot_required". The number of rows dropped (-1 for an unknown script).
+    int trimChangeLog(const QString& documentId);
     // Every version of a private script the service accepted, oldest first, as its GET shows a row.
     QList<QJsonObject> keptRevisions(const QString& userId, const QString& id);
 

@@ -24,6 +24,12 @@ public:
 
     // A request to join a script, as the service's own pages would record it.
     Answer addAccessRequest(const QJsonObject& request);
+    // Drops the logged rows the stored snapshot covers, as the service does in time after a compaction;
+    // asking for rows below them is then refused with "snapshot_required".
+    Answer trimLog(const QJsonObject& request);
+
+    // The most rows one page of the change log holds; the page's lastSeq tells a client more follow.
+    static constexpr qsizetype ChangesPageRows = 100;
 
 private:
     struct Caller {

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 using namespace wire;
 
 // ---- snapshots, the change log and rotations ---------------------------------------------------------
@@ -36,9 +38,12 @@ qint64 Collaboration::logChange(const QString& docId, QJsonObject& doc, const QS
 Answer Collaboration::changes(const Call& call, Caller& caller)
 {
     const qint64 after = call.queryValue(QStringLiteral("after")).toLongLong();
+    // Rows a trim dropped live on only in the snapshot.
+    if (after < caller.doc.value(k("trimmedThrough")).toInteger())
+        return refused(409, "snapshot_required", QStringLiteral("Load the snapshot first."));
     QJsonArray list;
     for (const QJsonObject& change : m_store.records(kChange, caller.docId)) {
-        if (change.value(k("seq")).toInteger() > after)
+        if (change.value(k("seq")).toInteger() > after && list.size() < ChangesPageRows)
             list.append(change);
     }
     const QJsonObject snapshot = caller.doc.value(k("snapshot")).toObject();
@@ -203,4 +208,26 @@ Answer Collaboration::rotations(Caller& caller)
         wraps.append(wrap);
     }
     return Answer::json(200, QJsonObject{{k("notes"), notes}, {k("wraps"), wraps}});
+}
+
+Answer Collaboration::trimLog(const QJsonObject& request)
+{
+    const QString docId = request.value(k("documentId")).toString();
+    auto doc = m_store.record(kDoc, {}, docId);
+    if (!doc)
+        return badRequest(QStringLiteral("Name a shared script."));
+    const qint64 through = doc->value(k("snapshot")).toObject().value(k("throughSeq")).toInteger();
+    qint64 trimmed = 0;
+    m_store.begin();
+    for (const QJsonObject& change : m_store.records(kChange, docId)) {
+        const qint64 seq = change.value(k("seq")).toInteger();
+        if (seq <= through) {
+            m_store.remove(kChange, docId, QString::number(seq));
+            ++trimmed;
+        }
+    }
+    doc->insert(k("trimmedThrough"), std::max(through, doc->value(k("trimmedThrough")).toInteger()));
+    m_store.put(kDoc, {}, docId, *doc);
+    m_store.commit();
+    return Answer::json(200, QJsonObject{{k("trimmed"), trimmed}});
 }

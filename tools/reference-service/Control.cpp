@@ -100,6 +100,9 @@ void Control::addRoutes(Router& router)
     router.add("POST", QStringLiteral("/__control/access-requests"), [this](const Call& call, auto&) {
         return m_collaboration.addAccessRequest(QJsonDocument::fromJson(call.body).object());
     });
+    router.add("POST", QStringLiteral("/__control/collaboration/trim"), [this](const Call& call, auto&) {
+        return m_collaboration.trimLog(QJsonDocument::fromJson(call.body).object());
+    });
     router.add("POST", QStringLiteral("/__control/encryption-state"), [this](const Call& call, auto&) {
         return m_encryption.setState(QJsonDocument::fromJson(call.body).object());
     });

@@ -187,6 +187,12 @@ std::expected<QByteArray, E2EEError> openChange(QByteArrayView envelope, const E
     return openShared(envelope, key, E2EEEnvelopeKind::sharedChange, authorId, documentId, generation, std::nullopt);
 }
 
+std::expected<QByteArray, E2EEError> openSnapshot(QByteArrayView envelope, const E2EEKey& key, const QString& authorId,
+                                                  const QString& documentId, qint64 generation)
+{
+    return openShared(envelope, key, E2EEEnvelopeKind::sharedSnapshot, authorId, documentId, generation, std::nullopt);
+}
+
 std::expected<RotationNote, E2EEError> openRotationNote(QByteArrayView envelope, const E2EEKey& key,
                                                         const QString& authorId, const QString& documentId,
                                                         qint64 generation)

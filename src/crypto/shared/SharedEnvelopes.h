@@ -49,6 +49,10 @@ std::expected<QByteArray, E2EEError> rotationNotePlaintext(const RotationNote& n
 // The change bytes of one row's "shared-change" envelope, sealed by `authorId` under the key of `generation`.
 std::expected<QByteArray, E2EEError> openChange(QByteArrayView envelope, const E2EEKey& key, const QString& authorId,
                                                 const QString& documentId, qint64 generation);
+// The saved document inside a "shared-snapshot" envelope that `authorId` sealed under the key of `generation`;
+// bounded by its envelope alone.
+std::expected<QByteArray, E2EEError> openSnapshot(QByteArrayView envelope, const E2EEKey& key, const QString& authorId,
+                                                  const QString& documentId, qint64 generation);
 std::expected<RotationNote, E2EEError> openRotationNote(QByteArrayView envelope, const E2EEKey& key,
                                                         const QString& authorId, const QString& documentId,
                                                         qint64 generation);

@@ -154,8 +154,9 @@ private:
     std::expected<NativeSharedEditResult, NativeStrandedFailure> editNow(const NativeSharedEdit& edit);
     // A change of this many bytes never fits in a sealed envelope (12,566,528 or more).
     static bool tooLargeToSeal(qsizetype changeBytes);
-    // Tests of this section reach its steps and state through it.
-    friend struct LocalEditsProbe;
+    // Replacements of stored entries the store has not taken yet: written again with update, since an
+    // enqueue would meet the older text under the same batch id and send the batch twice.
+    QSet<QString> replacing;
     void localChange(const QByteArray& change);
     void noteHeld(const QList<NativeRowChange>& changes, const QString& authorId);
     void noteSnapshot(const QByteArray& snapshot, const AutomergeHeads& before, const QString& authorId);
@@ -198,7 +199,9 @@ private:
     void noteWaiting(const QByteArray& saved, qint64 seq);
     qint64 recordSeq();
     bool integrate(const QByteArray& changes);
-    QList<NativeSharedOutboxEntry> loadStored();
+    // Reads the outbox into `stored`; asynchronous, since the store answers off the engine's thread and a
+    // blocking wait here would run other engine work inside this call.
+    QCoro::Task<QList<NativeSharedOutboxEntry>> loadStored();
     QCoro::Task<Fallible<void>> applyOutbox();
     // The batch plaintext of a row's "shared-change" envelope.
     std::expected<QByteArray, E2EEError> openRow(const QByteArray& envelope, const NativeSharedDocumentKey& key,

@@ -33,11 +33,16 @@ QCoro::Task<void> NativeSharedDocumentEngine::keep(NativeSharedOutboxEntry entry
 {
     if (frozen)
         co_return;
+    const bool replacement = replacing.contains(entry.batchId);
     // Named first: GCC 12 destroys a temporary argument of a coroutine call inside co_await twice.
-    auto enqueue = [entry](NativeSharedLocalStore& store) { return store.enqueue(entry); };
-    auto writing = storeWrite(enqueue);
+    auto write = [entry, replacement](NativeSharedLocalStore& store) {
+        return replacement ? store.update(entry) : store.enqueue(entry);
+    };
+    auto writing = storeWrite(write);
     const auto written = co_await writing;
     if (written) {
+        if (replacement)
+            replacing.remove(entry.batchId);
         held.remove(entry.batchId);
         if (!stored.contains(entry.batchId))
             stored.insert(entry.batchId, entry);
@@ -76,6 +81,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::retryHeld()
 QCoro::Task<void> NativeSharedDocumentEngine::forget(QString batchId)
 {
     held.remove(batchId);
+    replacing.remove(batchId);
     updateDurability();
     if (!stored.contains(batchId))
         co_return;
@@ -90,6 +96,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::forget(QString batchId)
 
 void NativeSharedDocumentEngine::replace(const NativeSharedOutboxEntry& entry)
 {
+    // A held entry is written whole by its next keep: enqueue when new, update when it replaces.
     const auto found = held.find(entry.batchId);
     if (found != held.end()) {
         found->entry = entry;
@@ -104,6 +111,7 @@ void NativeSharedDocumentEngine::replace(const NativeSharedOutboxEntry& entry)
         if (updated || engine.held.contains(entry.batchId) || engine.stored.value(entry.batchId) != entry)
             co_return;
         engine.held.insert(entry.batchId, HeldEntry{entry, true});
+        engine.replacing.insert(entry.batchId);
         engine.updateDurability();
     });
 }

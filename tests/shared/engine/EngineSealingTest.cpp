@@ -152,18 +152,46 @@ TEST_F(EngineSealingPass, TimedSealingWaitsForTheUploadDelay)
     EXPECT_EQ(entries().size(), 1);
 }
 
-TEST_F(EngineSealingPass, WithoutAKeyNothingIsSealedAndTheChangesWait)
+TEST_F(EngineSealingPass, WithoutAUsableKeyNothingIsSealedAndTheChangesWait)
 {
-    parts.keyring->setEmpty(true);
-    LocalEditsProbe::queue(*engine, "typed");
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<TestKeyring>()> keyring;
+    };
+    const QList<Case> cases{
+        {"no key yet",
+         [] {
+             auto ring = std::make_shared<TestKeyring>();
+             ring->setEmpty(true);
+             return ring;
+         }},
+        {"the service cannot be reached",
+         [] {
+             auto ring = std::make_shared<TestKeyring>();
+             ring->setEmpty(true);
+             ring->setFailing(true);
+             return ring;
+         }},
+        {"a key of generation 0",
+         [] {
+             auto ring = std::make_shared<TestKeyring>(0);
+             ring->add(0);
+             return ring;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = std::make_shared<MemorySharedStore>();
+        parts.keyring = c.keyring();
+        engine = make();
+        LocalEditsProbe::queue(*engine, "typed");
 
-    LocalEditsProbe::sealUnsent(*engine);
+        LocalEditsProbe::sealUnsent(*engine);
 
-    EXPECT_TRUE(entries().isEmpty());
-    EXPECT_EQ(LocalEditsProbe::state(*engine).unsent.size(), 1);
-    parts.keyring->setEmpty(false);
-    LocalEditsProbe::sealUnsent(*engine);
-    EXPECT_EQ(entries().size(), 1);
+        EXPECT_TRUE(entries().isEmpty());
+        EXPECT_EQ(LocalEditsProbe::state(*engine).unsent.size(), 1);
+        EXPECT_TRUE(engine->durable());
+    }
 }
 
 TEST_F(EngineSealingPass, HeldWhileTheStoreRefusesThenWrittenInOrder)
@@ -179,6 +207,7 @@ TEST_F(EngineSealingPass, HeldWhileTheStoreRefusesThenWrittenInOrder)
     const auto whileRefused = LocalEditsProbe::state(*engine);
     EXPECT_EQ(whileRefused.held, (QStringList{u"batch-001"_qs, u"batch-002"_qs}));
     EXPECT_TRUE(entries().isEmpty());
+    EXPECT_FALSE(engine->durable());
     EXPECT_EQ(engine->memoryOnly(), 2);
 
     store->failWrites = false;
@@ -192,7 +221,13 @@ TEST_F(EngineSealingPass, HeldWhileTheStoreRefusesThenWrittenInOrder)
     for (const auto& entry : entries())
         written.append(entry.batchId);
     EXPECT_EQ(written, (QStringList{u"batch-001"_qs, u"batch-002"_qs}));
+    EXPECT_TRUE(engine->durable());
     EXPECT_EQ(engine->memoryOnly(), 0);
+    QList<bool> reported;
+    for (const auto& event : log.events)
+        if (const auto* storage = std::get_if<NativeSharedEngineEvent::Storage>(&event.value))
+            reported.append(storage->durable);
+    EXPECT_EQ(reported, (QList<bool>{false, true}));
 }
 
 TEST_F(EngineSealingPass, ABatchIdTakenWithOtherTextIsHeldAgainUnderANewOne)
@@ -210,6 +245,66 @@ TEST_F(EngineSealingPass, ABatchIdTakenWithOtherTextIsHeldAgainUnderANewOne)
     EXPECT_EQ(stored.at(0).ct, u"someone else's"_qs);
     EXPECT_EQ(stored.at(1).batchId, u"batch-002"_qs);
     EXPECT_EQ(LocalEditsProbe::plaintext(LocalEditsProbe::openEntry(*engine, stored.at(1))), QByteArray("typed"));
+}
+
+TEST_F(EngineSealingPass, TheEnginesViewOfItsOutbox)
+{
+    const auto entry = [](const QString& batchId, qint64 queuedAt, const QString& ct = u"ct"_qs) {
+        return NativeSharedOutboxEntry{u"doc-1"_qs, batchId, 1, ct, queuedAt, false, false};
+    };
+    {
+        SCOPED_TRACE("a frozen engine writes nothing");
+        engine->freeze();
+        LocalEditsProbe::hold(*engine, entry(u"a"_qs, 1));
+        LocalEditsProbe::keep(*engine, entry(u"a"_qs, 1));
+        EXPECT_EQ(LocalEditsProbe::state(*engine).held, QStringList{u"a"_qs});
+        EXPECT_EQ(store->writes(), 0);
+    }
+    {
+        SCOPED_TRACE("held and stored under one id: listed once, as held");
+        engine = make();
+        LocalEditsProbe::hold(*engine, entry(u"b"_qs, 5));
+        LocalEditsProbe::keep(*engine, entry(u"b"_qs, 5));
+        LocalEditsProbe::hold(*engine, entry(u"b"_qs, 5, u"resealed"_qs));
+        LocalEditsProbe::hold(*engine, entry(u"a"_qs, 5));
+        const auto queued = LocalEditsProbe::queued(*engine);
+        ASSERT_EQ(queued.size(), 2);
+        EXPECT_EQ(queued.at(0).batchId, u"a"_qs);
+        EXPECT_EQ(queued.at(1).ct, u"resealed"_qs);
+    }
+    {
+        SCOPED_TRACE("forgetting an entry only held touches no file");
+        const int writes = store->writes();
+        LocalEditsProbe::forget(*engine, u"a"_qs);
+        EXPECT_EQ(store->writes(), writes);
+        LocalEditsProbe::forget(*engine, u"b"_qs);
+        EXPECT_TRUE(entries().isEmpty());
+        EXPECT_TRUE(LocalEditsProbe::queued(*engine).isEmpty());
+        EXPECT_TRUE(engine->durable());
+    }
+    {
+        SCOPED_TRACE("marks reach a stored entry; a replacement the store refuses is held for another write");
+        LocalEditsProbe::hold(*engine, entry(u"c"_qs, 7));
+        LocalEditsProbe::keep(*engine, entry(u"c"_qs, 7));
+        LocalEditsProbe::markAttempted(*engine, u"c"_qs);
+        LocalEditsProbe::markUnopenable(*engine, u"c"_qs);
+        QCoro::waitFor(engine->settled());
+        EXPECT_TRUE(entries().at(0).attempted);
+        EXPECT_TRUE(entries().at(0).unopenable);
+
+        store->failWrites = true;
+        LocalEditsProbe::replace(*engine, entry(u"c"_qs, 7, u"generation 2"_qs));
+        QCoro::waitFor(engine->settled());
+        EXPECT_EQ(LocalEditsProbe::state(*engine).held, QStringList{u"c"_qs});
+        EXPECT_FALSE(engine->durable());
+        store->failWrites = false;
+        LocalEditsProbe::retryHeld(*engine);
+        EXPECT_TRUE(engine->durable());
+        // Written over the stored entry, not queued again beside it under a new batch id.
+        ASSERT_EQ(entries().size(), 1);
+        EXPECT_EQ(entries().at(0).ct, u"generation 2"_qs);
+        EXPECT_EQ(entries().at(0).batchId, u"c"_qs);
+    }
 }
 
 } // namespace

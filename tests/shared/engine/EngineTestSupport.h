@@ -7,6 +7,7 @@
 #include "support/MemorySharedStore.h"
 #include "support/TestKeyring.h"
 
+#include "service/NativeSharedTransport.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedEngineOptions.h"
 #include "shared/model/NativeSharedScriptModel.h"
@@ -22,10 +23,24 @@
 
 namespace {
 
+// A service that is never reached: every call fails as offline.
+class OfflineTransport final : public NativeSharedTransport {
+public:
+    Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString) const override { co_return offline(); }
+    Task<NativeSharedChangesPage> changes(QString, qint64) const override { co_return offline(); }
+    Task<NativePostedChange> postChange(QString, NativeSharedChangeUpload) const override { co_return offline(); }
+    Task<void> putSnapshot(QString, NativeSharedSnapshotUpload) const override { co_return offline(); }
+    Task<void> rotate(QString, NativeRotationUpload) const override { co_return offline(); }
+
+private:
+    static std::unexpected<NativeAnyError> offline() { return std::unexpected(NativeAnyError(NativeSharedSyncError::offline())); }
+};
+
 struct EngineParts {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<TestKeyring> keyring = std::make_shared<TestKeyring>();
     std::shared_ptr<MemorySharedStore> store = std::make_shared<MemorySharedStore>();
+    std::shared_ptr<NativeSharedTransport> transport = std::make_shared<OfflineTransport>();
     QList<NativeSharedProblem> problems;
 
     NativeSharedEngineOptions options(const QString& documentId = QStringLiteral("doc-1"))
@@ -36,6 +51,7 @@ struct EngineParts {
         options.access = [] { return NativeSharedAccess::Edit; };
         options.keyring = keyring;
         options.store = store;
+        options.transport = transport;
         options.clock = clock;
         options.uploadDelay = 0.3;
         options.recordSaveDelay = 2.0;

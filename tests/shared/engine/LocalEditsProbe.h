@@ -12,7 +12,10 @@
 
 #include <functional>
 
-struct LocalEditsProbe {
+struct LocalEditsTag {};
+
+template <>
+struct NativeSharedEngineTesting<LocalEditsTag> {
     using Engine = NativeSharedDocumentEngine;
     using OpenedEntry = Engine::OpenedEntry;
 
@@ -33,15 +36,46 @@ struct LocalEditsProbe {
     static void holdScript(Engine& engine, const QuirewellDocumentModel& model, const QString& rootUserId)
     {
         now(engine, [&](Engine& e) {
+            // Made by the owner's actor, held under the engine's own, as an opened copy is.
             auto made = NativeSharedScriptModel::create(model, rootUserId, QStringLiteral("owner@example.com"),
-                                                        e.doc->actor(), QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc()));
+                                                        AutomergeActorId::fromHex(QString(32, u'0')).value(),
+                                                        QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc()));
             if (!made)
                 return;
-            e.doc.emplace(std::move(*made));
+            auto mine = made->fork(e.doc->actor());
+            if (!mine)
+                return;
+            e.doc.emplace(std::move(*mine));
             e.readable = true;
             e.rebuildLines();
             e.keepRendered();
             e.currentStatus = NativeSharedSyncStatus::saved;
+        });
+    }
+
+    static QList<NativeVisibleElement> shownLines(Engine& engine)
+    {
+        QList<NativeVisibleElement> elements;
+        now(engine, [&](Engine& e) { elements = e.lines.elements; });
+        return elements;
+    }
+
+    static void backOff(Engine& engine, double atLeast)
+    {
+        now(engine, [&](Engine& e) { e.backOff(atLeast); });
+    }
+
+    static void setQuiet(Engine& engine, bool quiet)
+    {
+        now(engine, [&](Engine& e) { e.quiet = quiet; });
+    }
+
+    // Reads the engine's live document, readable or not.
+    static void reading(Engine& engine, const std::function<void(AutomergeDocument&)>& body)
+    {
+        now(engine, [&](Engine& e) {
+            if (e.doc)
+                body(*e.doc);
         });
     }
 
@@ -76,6 +110,40 @@ struct LocalEditsProbe {
         return opened.plaintext;
     }
 
+    static void hold(Engine& engine, const NativeSharedOutboxEntry& entry, bool retry = true)
+    {
+        now(engine, [&](Engine& e) {
+            e.held.insert(entry.batchId, Engine::HeldEntry{entry, retry});
+            e.updateDurability();
+        });
+    }
+    static void keep(Engine& engine, const NativeSharedOutboxEntry& entry)
+    {
+        run(engine, [&](Engine& e) { return e.keep(entry); });
+    }
+    static void forget(Engine& engine, const QString& batchId)
+    {
+        run(engine, [&](Engine& e) { return e.forget(batchId); });
+    }
+    static void replace(Engine& engine, const NativeSharedOutboxEntry& entry)
+    {
+        now(engine, [&](Engine& e) { e.replace(entry); });
+    }
+    static void markAttempted(Engine& engine, const QString& batchId)
+    {
+        run(engine, [&](Engine& e) { return e.markAttempted(batchId); });
+    }
+    static void markUnopenable(Engine& engine, const QString& batchId)
+    {
+        now(engine, [&](Engine& e) { e.markUnopenable(batchId); });
+    }
+    static QList<NativeSharedOutboxEntry> queued(Engine& engine)
+    {
+        QList<NativeSharedOutboxEntry> entries;
+        now(engine, [&](Engine& e) { entries = e.queued(); });
+        return entries;
+    }
+
     static void sealUnsent(Engine& engine) { run(engine, [](Engine& e) { return e.sealUnsent(); }); }
     static void sealIfDue(Engine& engine) { run(engine, [](Engine& e) { return e.sealIfDue(); }); }
     static void retryHeld(Engine& engine) { run(engine, [](Engine& e) { return e.retryHeld(); }); }
@@ -102,6 +170,7 @@ struct LocalEditsProbe {
         bool unsealable = false;
         bool claimed = false;
         bool sealTimerArmed = false;
+        bool retryArmed = false;
         AutomergeHeads heads;
     };
     static State state(Engine& engine)
@@ -116,10 +185,36 @@ struct LocalEditsProbe {
             found.unsealable = e.unsealable;
             found.claimed = e.claimed;
             found.sealTimerArmed = e.sealTimer != nullptr;
+            found.retryArmed = e.retryTimer != nullptr;
             if (e.doc)
                 found.heads = e.doc->heads().value_or(AutomergeHeads());
         });
         return found;
+    }
+
+    static void forgetSeenWork(Engine& engine, const AutomergeHeads& before)
+    {
+        now(engine, [&](Engine& e) { e.forgetSeenWork(before); });
+    }
+    static void addEvidence(Engine& engine, const QString& actor, const QString& authorId)
+    {
+        now(engine, [&](Engine& e) { e.evidence.add(actor, authorId, false); });
+    }
+    static void noteHeld(Engine& engine, const QList<NativeRowChange>& changes, const QString& authorId)
+    {
+        now(engine, [&](Engine& e) { e.noteHeld(changes, authorId); });
+    }
+    static QList<NativeAttributionEvidence> evidence(Engine& engine)
+    {
+        QList<NativeAttributionEvidence> entries;
+        now(engine, [&](Engine& e) { entries = e.evidence.entries; });
+        return entries;
+    }
+    static bool forgetContradictedClaims(Engine& engine)
+    {
+        bool changed = false;
+        run(engine, [&](Engine& e) -> QCoro::Task<void> { changed = co_await e.forgetContradictedClaims(); });
+        return changed;
     }
 
     // Local work made at `at`, sent at `sentAt` (none: not yet), for the collision window.
@@ -141,3 +236,5 @@ struct LocalEditsProbe {
         return searches;
     }
 };
+
+using LocalEditsProbe = NativeSharedEngineTesting<LocalEditsTag>;

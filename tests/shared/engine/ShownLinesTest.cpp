@@ -49,6 +49,7 @@ struct Replica {
     AutomergeDocument doc;
     ShownLines view;
     AutomergeHeads sentTo[2];
+    QList<NativeSharedUndoLine> undoable; // of this copy's last text edit
 };
 
 class ShownLinesRandomEdits : public SharedModelFixture {
@@ -56,6 +57,7 @@ protected:
     std::mt19937_64 random{0};
     int incremental = 0;
     int rebuilds = 0;
+    int undos = 0;
 
     quint64 draw() { return random(); }
     qsizetype below(qsizetype n) { return qsizetype(random() % quint64(n)); }
@@ -88,11 +90,22 @@ protected:
     }
 
     // One random edit the way the engine makes it; its patches.
-    QList<AutomergePatch> edit(AutomergeDocument& doc)
+    QList<AutomergePatch> edit(Replica& replica)
     {
+        AutomergeDocument& doc = replica.doc;
         const QList<ScreenplayElement> before = shownElements(doc);
         QList<ScreenplayElement> after = before;
-        const int kind = int(below(10));
+        const int kind = int(below(11));
+        if (kind == 10 && !replica.undoable.isEmpty()) { // undo of this writer's last typing
+            const QList<NativeSharedUndoLine> lines = std::exchange(replica.undoable, {});
+            ++undos;
+            return changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+                       auto done = NativeSharedEditBodies::undo(working, lines);
+                       if (!done)
+                           return std::unexpected(done.error());
+                       return {};
+                   }).patches;
+        }
         if (kind == 8) {
             const auto cards = take(NativeBeatBoardEdits::cards(doc));
             JSONArray was;
@@ -167,13 +180,17 @@ protected:
                 break;
             }
         }
-        return changed(doc, [&](AutomergeDocument& working, const NativeChangeAt& at) -> SharedResult<void> {
-                   auto done = NativeSharedEditBodies::elements(working, at, before, after, std::nullopt, std::nullopt,
-                                                                false, [this] { return draw(); });
-                   if (!done)
-                       return std::unexpected(done.error());
-                   return {};
-               }).patches;
+        QList<NativeSharedUndoLine> marks;
+        auto patches = changed(doc, [&](AutomergeDocument& working, const NativeChangeAt& at) -> SharedResult<void> {
+                           auto done = NativeSharedEditBodies::elements(working, at, before, after, std::nullopt, std::nullopt,
+                                                                        false, [this] { return draw(); }, {}, &marks);
+                           if (!done)
+                               return std::unexpected(done.error());
+                           return {};
+                       }).patches;
+        if (!marks.isEmpty())
+            replica.undoable = marks;
+        return patches;
     }
 
     // What the engine does after every change: update, or rebuild when the patches cannot be followed;
@@ -195,7 +212,7 @@ protected:
     }
 };
 
-TEST_F(ShownLinesRandomEdits, AnUpdateEqualsARebuildOverRandomEditsOnTwoCopies)
+TEST_F(ShownLinesRandomEdits, AnUpdateEqualsARebuildOverRandomEditsAndUndoOnTwoCopies)
 {
     for (quint64 seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
@@ -204,8 +221,8 @@ TEST_F(ShownLinesRandomEdits, AnUpdateEqualsARebuildOverRandomEditsOnTwoCopies)
                                                line(2, u"Ann pours coffee."_qs), line(3, u"ANN"_qs, u"character"_qs),
                                                line(4, u"Late again."_qs, u"dialogue"_qs)});
         Replica copies[2] = {
-            {take(NativeSharedScriptModel::create(model, u"user-1"_qs, u"ann@example.com"_qs, actor('a'), fixedTime())), {}, {}},
-            {take(AutomergeDocument::create(host, actor('b'))), {}, {}}};
+            {take(NativeSharedScriptModel::create(model, u"user-1"_qs, u"ann@example.com"_qs, actor('a'), fixedTime())), {}, {}, {}},
+            {take(AutomergeDocument::create(host, actor('b'))), {}, {}, {}}};
         ASSERT_TRUE(copies[1].doc.applyEncodedChanges(take(copies[0].doc.save())).has_value());
         for (auto& copy : copies)
             copy.view = rebuilt(copy.doc);
@@ -213,7 +230,7 @@ TEST_F(ShownLinesRandomEdits, AnUpdateEqualsARebuildOverRandomEditsOnTwoCopies)
         for (int round = 0; round < 120; ++round) {
             const qsizetype who = below(2);
             Replica& writer = copies[who];
-            follow(writer, edit(writer.doc));
+            follow(writer, edit(writer));
             if (below(4) == 0) { // the other copy takes what it has not seen, as one batch
                 Replica& reader = copies[1 - who];
                 const QByteArray bytes = take(writer.doc.encodeChangesSince(writer.sentTo[1 - who]));
@@ -232,6 +249,7 @@ TEST_F(ShownLinesRandomEdits, AnUpdateEqualsARebuildOverRandomEditsOnTwoCopies)
     }
     // Most changes are followed line by line; only some need the whole list read again.
     EXPECT_GT(incremental, 4 * rebuilds);
+    EXPECT_GT(undos, 10);
 }
 
 class ShownLinesTest : public SharedModelFixture {

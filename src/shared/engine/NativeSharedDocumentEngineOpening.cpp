@@ -1,0 +1,244 @@
+// Opening a shared script: the local record, else the service's snapshot, then this writer's stored
+// batches, then the change rows since.
+
+#include "shared/engine/NativeSharedDocumentEngine.h"
+
+#include "crypto/E2EEBytes.h"
+#include "crypto/E2EEEnvelope.h"
+#include "crypto/shared/SharedEnvelopes.h"
+#include "shared/engine/NativeSharedKeyring.h"
+#include "shared/engine/NativeSharedLocalStore.h"
+#include "shared/engine/NativeSharedLogOrder.h"
+#include "service/NativeSharedTransport.h"
+
+namespace {
+
+using Reason = E2EEError::Reason;
+
+std::expected<QByteArray, E2EEError> snapshotBytes(QByteArrayView envelope, const NativeSharedDocumentKey& key,
+                                                  const QString& authorId, const QString& documentId, qint64 generation)
+{
+    return SharedEnvelopes::openSnapshot(envelope, key.key, authorId, documentId, generation);
+}
+
+// 1 to 128 lower-case hexadecimal digits, an even number of them.
+bool isActorText(const QString& actor)
+{
+    if (actor.isEmpty() || actor.size() > 128 || actor.size() % 2 != 0)
+        return false;
+    return std::all_of(actor.cbegin(), actor.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
+}
+
+std::optional<AutomergeHeads> headsOf(const QList<QString>& hashes)
+{
+    if (hashes.isEmpty())
+        return std::nullopt;
+    QList<AutomergeChangeHash> read;
+    for (const QString& text : hashes) {
+        const auto hash = AutomergeChangeHash::fromHex(text);
+        if (!hash)
+            return std::nullopt;
+        read.append(*hash);
+    }
+    return AutomergeHeads(read);
+}
+
+} // namespace
+
+QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::open()
+{
+    auto body = [this]() -> QCoro::Task<Fallible<void>> {
+        auto turn = serialized<Fallible<void>>([this] { return openNow(); });
+        co_return co_await turn;
+    };
+    auto task = onEngine<Fallible<void>>(body);
+    co_return co_await task;
+}
+
+QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::openNow()
+{
+    if (closed || isRemoved)
+        co_return Fallible<void>();
+    opening = true;
+    if (currentStatus != NativeSharedSyncStatus::opening) {
+        currentStatus = NativeSharedSyncStatus::opening;
+        send({NativeSharedEngineEvent::Status{NativeSharedSyncStatus::opening}});
+    }
+    const bool wasReadable = readable;
+    quiet = !wasReadable;
+
+    auto steps = [this]() -> QCoro::Task<Fallible<void>> {
+        if (!options.keyring->heldCurrent()) {
+            auto refreshed = co_await options.keyring->refresh();
+            if (!refreshed)
+                co_return std::unexpected(refreshed.error());
+            if (!*refreshed)
+                co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::waitingForKey}));
+        }
+        if (!readable) {
+            if (auto record = co_await openRecord(); !record)
+                co_return record;
+            if (!readable) {
+                if (auto snapshot = co_await reloadSnapshot(); !snapshot)
+                    co_return snapshot;
+            }
+            if (auto outbox = co_await applyOutbox(); !outbox)
+                co_return outbox;
+            readable = true;
+        }
+        if (auto pulled = co_await pullPages(); !pulled)
+            co_return pulled;
+        pullHold.reset();
+        if (!openedAt && doc) {
+            if (auto now = doc->heads())
+                openedAt = *now;
+        }
+        co_return Fallible<void>();
+    };
+    std::optional<NativeAnyError> kept;
+    if (auto done = co_await steps(); !done) {
+        auto handling = failed(done.error());
+        if (auto handled = co_await handling; !handled)
+            kept = handled.error();
+    }
+
+    quiet = false;
+    opening = false;
+    if (readable && !wasReadable) {
+        rebuildLines();
+        keepRendered();
+    }
+    co_await uploadIfDue();
+    co_await saveRecord();
+    if (!pullHold)
+        scheduleCompactionCheck();
+    refreshStatus();
+    if (kept)
+        co_return std::unexpected(*kept);
+    co_return Fallible<void>();
+}
+
+QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::openRecord()
+{
+    auto loading = options.store->load(options.documentId);
+    auto loaded = co_await loading;
+    // The store's own error says nothing the writer can act on: the script waits as offline.
+    if (!loaded)
+        co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::offline}));
+    if (!*loaded)
+        co_return Fallible<void>();
+    const NativeSharedLocalRecord record = std::move(**loaded);
+    recordUnmerged = true;
+
+    auto key = co_await options.keyring->forGeneration(record.generation);
+    if (!key)
+        co_return std::unexpected(key.error());
+    if (!*key)
+        co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::waitingForKey}));
+
+    const auto bytes = E2EEBytes::data(record.snapshotCt);
+    const auto plain = bytes ? snapshotBytes(*bytes, **key, options.userId, options.documentId, record.generation)
+                             : std::unexpected(E2EEError{Reason::malformed, QStringLiteral("A record is base64url.")});
+    if (!plain) {
+        // A record this writer cannot open any more is passed over for the service's snapshot.
+        if (isUnopenable(plain.error()) || plain.error().reason == Reason::key)
+            co_return Fallible<void>();
+        co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::needsUpdate}));
+    }
+    if (!integrate(*plain))
+        co_return Fallible<void>();
+    recordUnmerged = false;
+    recordOpened = true;
+
+    if (record.attribution) {
+        for (const NativeAttributionEvidence& entry : record.attribution->evidence) {
+            if (!isActorText(entry.actor) || (!entry.snapshot && entry.authorId.isEmpty()))
+                continue;
+            if (evidence.seen.contains(entry))
+                continue;
+            evidence.seen.insert(entry);
+            evidence.entries.append(entry);
+            ++evidence.version;
+        }
+        seenBefore = headsOf(record.attribution->seenHeads);
+    }
+    revisionSeen = record.revisionSeen;
+    seq = record.lastSeq;
+    refusedRows = NativeSharedLogOrder::restoredRefusedRows(record.refusedSeqs, record.lastSeq);
+    appliedBase = seq;
+    appliedCount = 0;
+    readable = true;
+    noteWaiting(*plain, seq + 1);
+    co_return Fallible<void>();
+}
+
+QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::reloadSnapshot()
+{
+    auto fetching = options.transport->snapshot(options.documentId);
+    auto fetched = co_await fetching;
+    if (!fetched)
+        co_return std::unexpected(fetched.error());
+    if (!*fetched)
+        co_return Fallible<void>();
+    const NativeSharedSnapshotRow row = std::move(**fetched);
+
+    auto key = co_await options.keyring->forGeneration(row.generation);
+    if (!key)
+        co_return std::unexpected(key.error());
+    if (!*key)
+        co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::waitingForKey}));
+
+    std::expected<QByteArray, E2EEError> plain =
+        std::unexpected(E2EEError{Reason::malformed, QStringLiteral("A snapshot is base64url.")});
+    if (const auto bytes = E2EEBytes::data(row.ct)) {
+        plain = snapshotBytes(*bytes, **key, row.authorId, options.documentId, row.generation);
+        if (!plain && plain.error().reason == Reason::key) {
+            // The held key may be stale: ask once for the generation's key again.
+            const E2EEError first = plain.error();
+            auto confirmed = co_await options.keyring->confirm(row.generation);
+            if (!confirmed)
+                co_return std::unexpected(confirmed.error());
+            if (!*confirmed)
+                co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::waitingForKey}));
+            const auto header = E2EEEnvelope::header(*bytes);
+            if (!header)
+                plain = std::unexpected(header.error());
+            else if (!E2EEBytes::equal(header->keyId, (*confirmed)->keyId))
+                plain = std::unexpected(first);
+            else
+                plain = snapshotBytes(*bytes, **confirmed, row.authorId, options.documentId, row.generation);
+        }
+    }
+    if (!plain) {
+        if (!isUnopenable(plain.error()) && plain.error().reason != Reason::key)
+            co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::needsUpdate}));
+        if (mayRepair(row)) {
+            auto repairing = repairSnapshot(row);
+            auto repaired = co_await repairing;
+            if (repaired && *repaired)
+                co_return Fallible<void>();
+        }
+        co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::snapshotUnreadable}));
+    }
+
+    AutomergeHeads before;
+    if (auto now = doc->heads())
+        before = *now;
+    if (!integrate(*plain))
+        co_return std::unexpected(NativeAnyError(NativeSharedSyncError::invalidResponse()));
+    noteSnapshot(*plain, before, row.authorId);
+    if (seq < row.throughSeq) {
+        seq = row.throughSeq;
+        appliedBase = row.throughSeq;
+        appliedCount = 0;
+    }
+    serverSeq = std::max(serverSeq, row.throughSeq);
+    snapshotThrough = std::max(snapshotThrough, row.throughSeq);
+    snapshotSeen = row.throughSeq;
+    revisionSeen = row.snapshotRevision;
+    revisionKnown = std::max(revisionKnown, row.snapshotRevision);
+    noteWaiting(*plain, snapshotThrough + 1);
+    co_return Fallible<void>();
+}

@@ -1,0 +1,177 @@
+// Pulling the numbered change rows and taking in pushed ones, strictly in order, each once.
+
+#include "shared/engine/NativeSharedDocumentEngine.h"
+
+#include "shared/engine/NativeSharedLogOrder.h"
+#include "service/NativeSharedTransport.h"
+
+namespace {
+
+bool refusedWith(const NativeAnyError& error, NativeCollaborationCode code)
+{
+    const auto* sync = error.as<NativeSharedSyncError>();
+    return sync && sync->kind() == NativeSharedSyncError::Kind::refused && sync->code() == code;
+}
+
+} // namespace
+
+QCoro::Task<void> NativeSharedDocumentEngine::pull()
+{
+    auto body = [this]() -> QCoro::Task<void> {
+        auto turn = serial([this]() -> QCoro::Task<void> {
+            if (readable) {
+                co_await pullNow();
+                co_return;
+            }
+            if (auto opened = co_await openNow(); !opened) {
+                log({NativeSharedProblem::Kind::uploadFailed});
+                pullHold = NativeSharedSyncStatus::offline;
+            }
+        });
+        co_await turn;
+    };
+    auto task = onEngine<void>(body);
+    co_await task;
+}
+
+QCoro::Task<void> NativeSharedDocumentEngine::receive(NativeSharedChangeRow row)
+{
+    // The row is taken by reference: it lives in this call's frame until the turn ends.
+    auto body = [this, &row]() -> QCoro::Task<void> {
+        auto turn = serial([this, &row]() -> QCoro::Task<void> {
+            if (!readable || closed || isRemoved)
+                co_return;
+            const auto arrival = NativeSharedLogOrder::arrival(seq, row.seq);
+            if (arrival == NativeSharedLogOrder::Arrival::ignore)
+                co_return;
+            serverSeq = std::max(serverSeq, row.seq);
+            if (arrival == NativeSharedLogOrder::Arrival::fillGap) {
+                // The row comes again with the rows missing before it.
+                co_await pullNow();
+                co_return;
+            }
+            auto applying = applyRow(row);
+            Fallible<void> done = co_await applying;
+            if (done && wantsSnapshot())
+                done = co_await pullPages();
+            if (done) {
+                pullHold.reset();
+            } else {
+                auto handling = failed(done.error());
+                if (auto handled = co_await handling; !handled) {
+                    log({NativeSharedProblem::Kind::uploadFailed});
+                    pullHold = NativeSharedSyncStatus::offline;
+                }
+            }
+            if (pullHold) {
+                refreshStatus();
+                co_return;
+            }
+            co_await reachedServer();
+            scheduleCompactionCheck();
+            refreshStatus();
+        });
+        co_await turn;
+    };
+    auto task = onEngine<void>(body);
+    co_await task;
+}
+
+QCoro::Task<void> NativeSharedDocumentEngine::pullNow()
+{
+    if (closed || isRemoved)
+        co_return;
+    if (auto pulled = co_await pullPages(); pulled) {
+        pullHold.reset();
+        if (!openedAt && doc) {
+            if (auto now = doc->heads())
+                openedAt = *now;
+        }
+    } else {
+        auto handling = failed(pulled.error());
+        if (auto handled = co_await handling; !handled) {
+            log({NativeSharedProblem::Kind::uploadFailed});
+            pullHold = NativeSharedSyncStatus::offline;
+        }
+    }
+    if (pullHold) {
+        refreshStatus();
+        co_return;
+    }
+    co_await reachedServer();
+    clearSelfCheckWhenDrained();
+    scheduleCompactionCheck();
+    refreshStatus();
+}
+
+QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::pullPages()
+{
+    NativeSharedLogOrder::SnapshotReloads reloads;
+    const auto reload = [&]() -> QCoro::Task<Fallible<void>> {
+        if (!reloads.another())
+            co_return std::unexpected(NativeAnyError(NativeSharedSyncError::invalidResponse()));
+        co_return co_await reloadSnapshot();
+    };
+    for (;;) {
+        if (isRemoved || closed)
+            co_return Fallible<void>();
+        auto asking = options.transport->changes(options.documentId, seq);
+        auto answer = co_await asking;
+        if (!answer) {
+            if (!refusedWith(answer.error(), NativeCollaborationCode::snapshotRequired))
+                co_return std::unexpected(answer.error());
+            if (auto reloaded = co_await reload(); !reloaded)
+                co_return reloaded;
+            continue;
+        }
+        const NativeSharedChangesPage page = std::move(*answer);
+        serverSeq = std::max(serverSeq, page.lastSeq);
+        snapshotThrough = std::max(snapshotThrough, page.snapshotThroughSeq);
+        serverGeneration = std::max(serverGeneration, page.generation);
+        revisionKnown = std::max(revisionKnown, page.snapshotRevision);
+
+        NativeSharedLogOrder::PageView view{page.snapshotThroughSeq, page.unloggedRevision, std::nullopt};
+        if (!page.changes.isEmpty())
+            view.firstSeq = page.changes.first().seq;
+        const NativeSharedLogOrder::Position at{seq, revisionSeen, snapshotSeen, wantsSnapshot()};
+        if (NativeSharedLogOrder::pageNeedsSnapshot(view, at)) {
+            if (auto reloaded = co_await reload(); !reloaded)
+                co_return reloaded;
+            continue;
+        }
+
+        for (const NativeSharedChangeRow& row : page.changes) {
+            if (row.seq != seq + 1)
+                break;
+            auto applying = applyRow(row);
+            if (auto applied = co_await applying; !applied)
+                co_return applied;
+        }
+        co_await sealIfDue();
+        if (wantsSnapshot() && snapshotSeen < page.snapshotThroughSeq)
+            continue;
+        if (!page.changes.isEmpty() && seq < page.lastSeq)
+            continue;
+        co_return Fallible<void>();
+    }
+}
+
+bool NativeSharedDocumentEngine::wantsSnapshot()
+{
+    if (!doc)
+        return !pending.isEmpty();
+    for (auto it = pending.begin(); it != pending.end();) {
+        auto held = doc->change(it.key());
+        if (held && *held)
+            it = pending.erase(it);
+        else
+            ++it;
+    }
+    return !pending.isEmpty();
+}
+
+void NativeSharedDocumentEngine::clearSelfCheckWhenDrained()
+{
+    if (selfCheckFailed && unsent.isEmpty() && held.isEmpty() && seq >= serverSeq && !anySendable())
+        selfCheckFailed = false;
+}

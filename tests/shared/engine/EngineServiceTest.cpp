@@ -1,0 +1,153 @@
+#include "EngineLogSupport.h"
+#include "EngineTestSupport.h"
+
+#include "support/MemorySharedStore.h"
+#include "support/ReferenceService.h"
+
+#include "service/NativeCloudAPIClient.h"
+#include "service/NativeSharedHTTPTransport.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shared script at the reference service in a child process: Ada shared it, Ben was invited to it. Each
+// has an engine over the real transport; rows come from what the other seals and posts.
+class EngineService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"),
+                                           sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"), std::nullopt};
+        ASSERT_TRUE(QCoro::waitFor(transportFor(ada)->api()->share(share, ada.token)));
+        const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
+                                              {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                                               {QStringLiteral("role"), QStringLiteral("editor")}},
+                                              ada.token);
+        ASSERT_EQ(invited.status, 200) << invited.body.constData();
+    }
+
+    std::shared_ptr<NativeSharedHTTPTransport> transportFor(const ReferenceService::Account& account)
+    {
+        // No session given: each thread that calls gets its own, so the engine's thread may use it.
+        auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        return std::make_shared<NativeSharedHTTPTransport>(
+            api, [token = account.token]() -> QCoro::Task<NativeCollaborationResult<QString>> { co_return token; });
+    }
+
+    std::shared_ptr<NativeSharedDocumentEngine> engineFor(const ReferenceService::Account& account, EngineParts& parts)
+    {
+        NativeSharedEngineOptions options = parts.options(ScriptId);
+        options.userId = account.userId;
+        options.transport = transportFor(account);
+        options.store = std::make_shared<MemorySharedStore>();
+        return NativeSharedDocumentEngine::make(options);
+    }
+
+    // Seals and posts a batch as the account's client would.
+    qint64 post(const ReferenceService::Account& account, const QString& batchId, const QByteArray& changes)
+    {
+        const auto posted = QCoro::waitFor(transportFor(account)->postChange(
+            ScriptId, NativeSharedChangeUpload{batchId, 1, sealChange(changes, account.userId)}));
+        EXPECT_TRUE(posted.has_value());
+        return posted ? posted->seq : -1;
+    }
+
+    static QString firstLine(NativeSharedDocumentEngine& engine)
+    {
+        QString text;
+        QCoro::waitFor(engine.reading([&text](AutomergeDocument& doc) {
+            const auto at = [&doc](const AutomergeObjectId& in, const AutomergeProp& prop) {
+                return std::get<AutomergeObject>(**doc.get(in, prop)).id;
+            };
+            const AutomergeObjectId elements = at(AutomergeObjectId::root(), QStringLiteral("elements"));
+            text = *doc.text(at(at(elements, qint64(0)), QStringLiteral("text")));
+        }));
+        return text;
+    }
+
+    StartingScript start;
+    // State in a file, so that a service stopped and started again still knows the script.
+    QTemporaryDir folder;
+    ReferenceService service{{folder.filePath(QStringLiteral("service.sqlite")), true}};
+    ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
+    ReferenceService::Account ben = service.signIn(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
+};
+
+TEST_F(EngineService, AnEngineSeesAnotherWritersTypingByPull)
+{
+    EngineParts parts;
+    auto engine = engineFor(ada, parts);
+    ASSERT_TRUE(QCoro::waitFor(engine->open()));
+    ScriptWriter benWriter = start.writer(QStringLiteral("bbbb2222"));
+
+    post(ben, QStringLiteral("ben-1"), benWriter.type(QStringLiteral(" Ben")));
+    post(ben, QStringLiteral("ben-2"), benWriter.type(QStringLiteral(" types.")));
+    QCoro::waitFor(engine->pull());
+
+    EXPECT_EQ(engine->lastSeq(), 2);
+    EXPECT_EQ(firstLine(*engine), QStringLiteral("It begins. Ben types."));
+}
+
+TEST_F(EngineService, RowsTrimmedIntoASnapshotAreLoadedFromIt)
+{
+    EngineParts parts;
+    auto engine = engineFor(ada, parts);
+    ASSERT_TRUE(QCoro::waitFor(engine->open()));
+    ScriptWriter benWriter = start.writer(QStringLiteral("bbbb2222"));
+    for (int n = 1; n <= 3; ++n)
+        post(ben, QStringLiteral("ben-%1").arg(n), benWriter.type(QString::number(n)));
+    const NativeSharedSnapshotUpload compacted{1, 3, 1, false, sealSnapshot(take(benWriter.document().save()), ben.userId), {}};
+    ASSERT_TRUE(QCoro::waitFor(transportFor(ben)->putSnapshot(ScriptId, compacted)));
+    ASSERT_EQ(service.trimChangeLog(ScriptId), 3);
+    post(ben, QStringLiteral("ben-4"), benWriter.type(QStringLiteral("4")));
+    service.clearLog();
+
+    QCoro::waitFor(engine->pull());
+
+    EXPECT_EQ(engine->lastSeq(), 4);
+    EXPECT_EQ(firstLine(*engine), benWriter.firstLine());
+    QStringList asked;
+    for (const auto& request : service.requestLog())
+        asked.append(QString::fromLatin1(request.method + " " + request.path.split('/').last() + "?" + request.query));
+    EXPECT_EQ(asked, (QStringList{"GET changes?after=0", "GET snapshot?", "GET changes?after=3"}));
+}
+
+TEST_F(EngineService, AnUnreachableServiceShowsOfflineUntilAPullGetsThrough)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ReferenceService&)> breakIt;
+        std::function<void(ReferenceService&)> mendIt;
+    };
+    const QList<Case> cases{
+        {"socket closed without an answer",
+         [](ReferenceService& s) {
+             s.addFault({.method = "GET", .path = "/api/shared-documents/doc-1/changes", .count = 2, .closeSocket = true});
+         },
+         [](ReferenceService&) {}},
+        {"connections refused", [](ReferenceService& s) { s.stopService(); }, [](ReferenceService& s) { s.startAgain(); }},
+    };
+    for (const Case& c : cases) {
+        EngineParts parts;
+        auto engine = engineFor(ada, parts);
+        ASSERT_TRUE(QCoro::waitFor(engine->open())) << c.name;
+        const NativeSharedSyncStatus opened = engine->status();
+        c.breakIt(service);
+
+        QCoro::waitFor(engine->pull());
+        const NativeSharedSyncStatus broken = engine->status();
+        c.mendIt(service);
+        QCoro::waitFor(engine->pull());
+
+        EXPECT_EQ(opened, NativeSharedSyncStatus::saved) << c.name;
+        EXPECT_EQ(broken, NativeSharedSyncStatus::offline) << c.name;
+        EXPECT_EQ(engine->status(), NativeSharedSyncStatus::saved) << c.name;
+    }
+}
+
+} // namespace
