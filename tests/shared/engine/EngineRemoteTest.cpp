@@ -411,7 +411,8 @@ TEST_F(EngineRemote, StoredBatchesOfThisWriterComeBackAtOpening)
     auto engine = openedEngine();
 
     EXPECT_EQ(firstLine(*engine), own.firstLine()) << "b1 and b2 in; b3 has no key, b4 is not this writer's";
-    EXPECT_EQ(engine->lastSeq(), 0);
+    // The opening's upload pass sends b1, the one entry it can send, and reads it back as row 1.
+    EXPECT_EQ(engine->lastSeq(), 1);
 }
 
 TEST_F(EngineRemote, AnUnreadableStoreHoldsTheOpeningUntilTheNextPull)
