@@ -36,7 +36,7 @@ const QSet<NativeCollaborationCode>& NativeSharedDocumentEngine::permanentRotati
 
 QCoro::Task<NativeRotationResult> NativeSharedDocumentEngine::rotateKey(NativeRotationPreparing prepare)
 {
-    std::function<QCoro::Task<NativeRotationResult>()> body = [this, prepare]() -> QCoro::Task<NativeRotationResult> {
+    std::function<QCoro::Task<NativeRotationResult>()> body = [this, &prepare]() -> QCoro::Task<NativeRotationResult> {
         if (closed)
             co_return NativeRotationResult::retryLater;
         std::optional<Fallible<NativeRotationResult>> outcome;

@@ -135,3 +135,61 @@ TEST_F(EngineCompactionTest, ARefusedRowTheLogNoLongerHoldsMakesTheSnapshotWait)
     EXPECT_EQ(QCoro::waitFor(engine->compactIfDue(true)), NativeCompactionResult::compacted);
     EXPECT_EQ(Compaction::seen(*engine).snapshotThrough, 2);
 }
+
+namespace {
+
+// A preparing step that answers a rotation to `generation` (none: nothing prepared) and counts its calls;
+// the key ring learns the new key as the session's own preparation makes it.
+NativeRotationPreparing preparing(std::optional<qint64> generation, int& calls, std::shared_ptr<TestKeyring> keyring)
+{
+    return [generation, &calls, keyring](qint64, NativeSharedDocumentKey)
+               -> QCoro::Task<std::expected<std::optional<NativePreparedRotation>, NativeAnyError>> {
+        ++calls;
+        if (!generation)
+            co_return std::optional<NativePreparedRotation>();
+        keyring->add(*generation);
+        NativePreparedRotation prepared{TestKeyring::key(*generation), {}, {}, QStringLiteral("note"), {}};
+        prepared.metaCt = []() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return QStringLiteral("meta"); };
+        co_return std::optional<NativePreparedRotation>(std::move(prepared));
+    };
+}
+
+} // namespace
+
+// What a key rotation by this writer answers, and when it never asks for a new key at all.
+TEST_F(EngineCompactionTest, RotationAnswersForTheSession)
+{
+    struct Case {
+        const char* name;
+        std::optional<qint64> prepared;
+        bool readOnly;
+        bool closed;
+        NativeRotationResult answer;
+        int preparations;
+    };
+    const QList<Case> cases = {
+        {"closed", 2, false, true, NativeRotationResult::retryLater, 0},
+        {"read only", 2, true, false, NativeRotationResult::refused, 0},
+        {"nothing prepared", std::nullopt, false, false, NativeRotationResult::retryLater, 1},
+        {"not the next generation", 3, false, false, NativeRotationResult::alreadyRotated, 1},
+        {"rotated", 2, false, false, NativeRotationResult::rotated, 1},
+    };
+    logTyped(QStringLiteral("a"));
+
+    for (const Case& c : cases) {
+        auto options = parts.options(ScriptId);
+        options.transport = service;
+        options.store = store;
+        auto keyring = std::make_shared<TestKeyring>(1);
+        options.keyring = keyring;
+        options.access = [readOnly = c.readOnly] { return readOnly ? NativeSharedAccess::Read : NativeSharedAccess::Edit; };
+        auto engine = NativeSharedDocumentEngine::make(options);
+        ASSERT_TRUE(QCoro::waitFor(engine->open()).has_value()) << c.name;
+        if (c.closed)
+            QCoro::waitFor(engine->close());
+        int calls = 0;
+
+        EXPECT_EQ(QCoro::waitFor(engine->rotateKey(preparing(c.prepared, calls, keyring))), c.answer) << c.name;
+        EXPECT_EQ(calls, c.preparations) << c.name;
+    }
+}
