@@ -192,6 +192,7 @@ TEST_F(CoordinatorMovesTest, AFileMovesToTheCloudAndBackToThisComputer)
     EXPECT_EQ(**here, chosen);
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
     EXPECT_EQ(document->filePath(), chosen);
+    EXPECT_NE(document->model().id, id) << "the file is a script of its own, apart from the archived one";
     EXPECT_FALSE(document->isEdited());
     EXPECT_FALSE(coordinator->syncs().contains(id));
     QFile written(chosen);
@@ -199,6 +200,7 @@ TEST_F(CoordinatorMovesTest, AFileMovesToTheCloudAndBackToThisComputer)
     const auto decoded = QuirewellDocumentModel::decodeReportingRepairs(written.readAll());
     ASSERT_TRUE(decoded);
     EXPECT_EQ(lines(decoded->model), (QStringList{u"INT. HOUSE - DAY"_s, u"Rain."_s}));
+    EXPECT_EQ(decoded->model.id, document->model().id);
     const QJsonObject archived = row(id);
     EXPECT_TRUE(archived.value(u"archived"_s).toBool() || archived.value(u"document"_s)[u"archived"_s].toBool())
         << "the service archived its copy: " << QJsonDocument(archived).toJson().toStdString();
