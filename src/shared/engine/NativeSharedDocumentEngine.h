@@ -226,12 +226,15 @@ private:
     QCoro::Task<void> reachedServer();
     QCoro::Task<void> pullAfterSending(bool sentAny);
     void markSent(const QByteArray& plaintext, const QString& batchId, qint64 startedAt);
+    // The too-large path of a pass: split the entry, or carry its one change by a snapshot. True when the
+    // pass goes on.
+    QCoro::Task<bool> carryTooLarge(NativeSharedOutboxEntry entry, QByteArray plaintext, QSet<QString>& tried, bool& sentAny);
     QCoro::Task<Fallible<bool>> rotate(qint64 generation);
     QCoro::Task<Fallible<void>> split(NativeSharedOutboxEntry entry, QList<QByteArray> changes);
     static QString partBatchId(const QString& parent, qint64 index, qint64 count);
     void scheduleCompactionCheck();
     QCoro::Task<void> compactionCheckDue();
-    bool compactionDue() const;
+    bool compactionDue();
     bool compactionBlocked(bool force);
     QCoro::Task<NativeCompactionResult> compactRoutinely(bool force);
     QCoro::Task<Fallible<NativeCompactionResult>> compactNow(bool holdsUnlogged, std::optional<AutomergeChangeHash> mustHold,

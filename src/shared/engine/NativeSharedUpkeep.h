@@ -14,6 +14,8 @@ namespace NativeSharedUpkeep {
 
 // The largest envelope text one post carries; a longer batch is split or carried by a snapshot.
 inline constexpr qsizetype PostLimit = 2'097'152;
+// A document save or change of this size or more is never sealed (0xBFC000).
+inline constexpr qsizetype SealLimit = 12'566'528;
 // Refusals of one pass answered by re-sealing; the next one ends the pass.
 inline constexpr int MaxRotations = 3;
 // Snapshot puts answered stale before a carried change gives up for now.

@@ -1,0 +1,253 @@
+#include "EngineTestSupport.h"
+
+#include "crypto/E2EEBytes.h"
+#include "crypto/E2EEContext.h"
+#include "crypto/E2EEEnvelope.h"
+#include "service/NativeSharedTransport.h"
+#include "shared/engine/NativeSharedSealing.h"
+
+#include <QMutex>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct UploadTag {};
+
+// The service as a script of answers to posts: each post takes the next answer, and once they run out
+// every post is logged with the next number. Every other call fails offline.
+class ScriptedTransport final : public NativeSharedTransport {
+public:
+    void answer(NativeCollaborationResult<NativePostedChange> answer)
+    {
+        QMutexLocker locker(&m_lock);
+        m_answers.append(std::move(answer));
+    }
+    QList<NativeSharedChangeUpload> posts() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_posts;
+    }
+    QStringList postedIds() const
+    {
+        QStringList ids;
+        for (const auto& post : posts())
+            ids.append(post.batchId);
+        return ids;
+    }
+
+    Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString) const override { co_return offline(); }
+    Task<NativeSharedChangesPage> changes(QString, qint64) const override { co_return offline(); }
+    Task<NativePostedChange> postChange(QString, NativeSharedChangeUpload upload) const override
+    {
+        QMutexLocker locker(&m_lock);
+        m_posts.append(upload);
+        if (!m_answers.isEmpty())
+            co_return m_answers.takeFirst();
+        co_return NativePostedChange{++m_logged, false};
+    }
+    Task<void> putSnapshot(QString, NativeSharedSnapshotUpload) const override { co_return offline(); }
+    Task<void> rotate(QString, NativeRotationUpload) const override { co_return offline(); }
+
+private:
+    static std::unexpected<NativeAnyError> offline() { return std::unexpected(NativeAnyError(NativeSharedSyncError::offline())); }
+
+    mutable QMutex m_lock;
+    mutable QList<NativeSharedChangeUpload> m_posts;
+    mutable QList<NativeCollaborationResult<NativePostedChange>> m_answers;
+    mutable qint64 m_logged = 0;
+};
+
+} // namespace
+
+template <>
+struct NativeSharedEngineTesting<UploadTag> {
+    using Engine = NativeSharedDocumentEngine;
+
+    static void run(Engine& engine, const std::function<QCoro::Task<void>(Engine&)>& body)
+    {
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await body(engine); }));
+    }
+    // As an opening leaves an engine whose outbox holds `entries`.
+    static void openWith(Engine& engine, const QList<NativeSharedOutboxEntry>& entries)
+    {
+        run(engine, [&](Engine& e) -> QCoro::Task<void> {
+            e.readable = true;
+            e.opening = false;
+            for (const auto& entry : entries)
+                e.stored.insert(entry.batchId, entry);
+            co_return;
+        });
+    }
+    static void uploadAll(Engine& engine)
+    {
+        run(engine, [](Engine& e) -> QCoro::Task<void> {
+            // A retry the last pass armed would hold this one back.
+            e.cancelRetry();
+            co_await e.uploadAll(false);
+        });
+    }
+    static bool rotate(Engine& engine, qint64 generation)
+    {
+        bool rotated = false;
+        run(engine, [&](Engine& e) -> QCoro::Task<void> {
+            auto rotating = e.rotate(generation);
+            const auto answer = co_await std::move(rotating);
+            rotated = answer && *answer;
+        });
+        return rotated;
+    }
+    struct Seen {
+        QList<NativeSharedOutboxEntry> queued;
+        qint64 serverSeq = 0;
+        std::optional<NativeSharedSyncStatus> uploadHold;
+    };
+    static Seen seen(Engine& engine)
+    {
+        Seen seen;
+        run(engine, [&](Engine& e) -> QCoro::Task<void> {
+            seen.queued = e.queued();
+            seen.serverSeq = e.serverSeq;
+            seen.uploadHold = e.uploadHold;
+            co_return;
+        });
+        return seen;
+    }
+};
+using Upload = NativeSharedEngineTesting<UploadTag>;
+
+namespace {
+
+NativeSharedOutboxEntry entry(const QString& batchId, qint64 queuedAt, qint64 generation = 1)
+{
+    const QByteArray plaintext = "changes of " + batchId.toUtf8();
+    const auto sealed = NativeSharedSealing::sealChange(plaintext, TestKeyring::key(generation), u"user-1"_s, u"doc-1"_s);
+    return {u"doc-1"_s, batchId, generation, E2EEBytes::base64URL(*sealed), queuedAt, false, false};
+}
+
+QStringList idsOf(const QList<NativeSharedOutboxEntry>& entries)
+{
+    QStringList ids;
+    for (const auto& entry : entries)
+        ids.append(entry.batchId);
+    return ids;
+}
+
+class EngineUploadTest : public ::testing::Test {
+protected:
+    std::shared_ptr<NativeSharedDocumentEngine> start(const QList<NativeSharedOutboxEntry>& entries)
+    {
+        for (const auto& queued : entries)
+            parts.store->put(queued);
+        auto options = parts.options();
+        options.transport = transport;
+        auto engine = NativeSharedDocumentEngine::make(std::move(options));
+        Upload::openWith(*engine, entries);
+        return engine;
+    }
+
+    EngineParts parts;
+    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+};
+
+} // namespace
+
+// Oldest first, equal times by batch id; each entry goes once and leaves the outbox once the service has
+// given it a number.
+TEST_F(EngineUploadTest, EntriesGoOutOldestFirstAndLeaveOnceNumbered)
+{
+    auto engine = start({entry(u"b"_s, 5), entry(u"a"_s, 5), entry(u"c"_s, 3)});
+
+    Upload::uploadAll(*engine);
+
+    EXPECT_EQ(transport->postedIds(), (QStringList{u"c"_s, u"a"_s, u"b"_s}));
+    const auto seen = Upload::seen(*engine);
+    EXPECT_TRUE(seen.queued.isEmpty());
+    EXPECT_TRUE(parts.store->entries(u"doc-1"_s).isEmpty());
+    EXPECT_EQ(seen.serverSeq, 3);
+    EXPECT_EQ(seen.uploadHold, std::nullopt);
+}
+
+// A post that fails ends the pass with the rest kept in order; the failed entry is marked as posted, so
+// the next pass sends it again under the same id and the service's "duplicate" answer counts as success.
+TEST_F(EngineUploadTest, AFailedPostIsSentAgainUnderItsIdAndNothingIsDoubled)
+{
+    auto engine = start({entry(u"first"_s, 1), entry(u"second"_s, 2), entry(u"third"_s, 3)});
+    transport->answer(NativePostedChange{1, false});
+    transport->answer(std::unexpected(NativeAnyError(NativeURLError{QNetworkReply::RemoteHostClosedError})));
+
+    Upload::uploadAll(*engine);
+
+    EXPECT_EQ(transport->postedIds(), (QStringList{u"first"_s, u"second"_s}));
+    const auto stored = parts.store->entries(u"doc-1"_s);
+    EXPECT_EQ(idsOf(stored), (QStringList{u"second"_s, u"third"_s}));
+    EXPECT_TRUE(stored[0].attempted);
+    EXPECT_FALSE(stored[1].attempted);
+    EXPECT_EQ(Upload::seen(*engine).uploadHold, NativeSharedSyncStatus::offline);
+
+    // The service had taken the batch before the connection closed.
+    transport->answer(NativePostedChange{2, true});
+    transport->answer(NativePostedChange{3, false});
+    Upload::uploadAll(*engine);
+
+    const QList<NativeSharedChangeUpload> posts = transport->posts();
+    EXPECT_EQ(transport->postedIds(), (QStringList{u"first"_s, u"second"_s, u"second"_s, u"third"_s}));
+    EXPECT_EQ(posts[1], posts[2]);
+    const auto seen = Upload::seen(*engine);
+    EXPECT_TRUE(seen.queued.isEmpty());
+    EXPECT_TRUE(parts.store->entries(u"doc-1"_s).isEmpty());
+    EXPECT_EQ(seen.serverSeq, 3);
+    EXPECT_EQ(seen.uploadHold, std::nullopt);
+}
+
+// A refusal because the key was rotated re-seals the waiting entries under the new generation, keeping
+// their ids and places, and the pass goes on with them.
+TEST_F(EngineUploadTest, AKeyRotatedRefusalReSealsTheQueueUnderTheNewGeneration)
+{
+    auto engine = start({entry(u"one"_s, 1), entry(u"two"_s, 2)});
+    parts.keyring->add(2);
+    transport->answer(std::unexpected(NativeAnyError(NativeSharedSyncError::refused(NativeCollaborationCode::keyRotated, u"rotated"_s))));
+
+    Upload::uploadAll(*engine);
+
+    const QList<NativeSharedChangeUpload> posts = transport->posts();
+    ASSERT_EQ(transport->postedIds(), (QStringList{u"one"_s, u"one"_s, u"two"_s}));
+    EXPECT_EQ(posts[0].generation, 1);
+    for (const qsizetype i : {1, 2}) {
+        EXPECT_EQ(posts[i].generation, 2);
+        const E2EEContext context{E2EEEnvelopeKind::sharedChange, u"user-1"_s, u"doc-1"_s, 2, std::nullopt, std::nullopt};
+        const auto opened = E2EEEnvelope::open(*E2EEBytes::data(posts[i].ct), TestKeyring::key(2).key, context);
+        ASSERT_TRUE(opened.has_value());
+        EXPECT_EQ(*opened, "changes of " + posts[i].batchId.toUtf8());
+    }
+    EXPECT_TRUE(Upload::seen(*engine).queued.isEmpty());
+}
+
+// A rotation to a newer generation re-seals only what is older than it; batch ids and queue places stay.
+// A refresh that answers no newer key re-seals nothing and waits for one.
+TEST_F(EngineUploadTest, RotationReSealsOnlyOlderEntriesInPlace)
+{
+    const NativeSharedOutboxEntry newest = entry(u"g3"_s, 30, 3);
+    auto engine = start({entry(u"g1"_s, 10, 1), entry(u"g2"_s, 20, 2), newest});
+    parts.keyring->add(2);
+    parts.keyring->add(3);
+
+    EXPECT_FALSE(Upload::rotate(*engine, 3));
+    EXPECT_EQ(Upload::seen(*engine).uploadHold, NativeSharedSyncStatus::waitingForKey);
+
+    ASSERT_TRUE(Upload::rotate(*engine, 1));
+
+    const auto queued = Upload::seen(*engine).queued;
+    ASSERT_EQ(idsOf(queued), (QStringList{u"g1"_s, u"g2"_s, u"g3"_s}));
+    for (const auto& resealed : queued) {
+        EXPECT_EQ(resealed.generation, 3) << resealed.batchId.toStdString();
+        const E2EEContext context{E2EEEnvelopeKind::sharedChange, u"user-1"_s, u"doc-1"_s, 3, std::nullopt, std::nullopt};
+        EXPECT_TRUE(E2EEEnvelope::open(*E2EEBytes::data(resealed.ct), TestKeyring::key(3).key, context).has_value());
+    }
+    EXPECT_EQ(queued[0].queuedAt, 10);
+    EXPECT_EQ(queued[1].queuedAt, 20);
+    EXPECT_EQ(queued[2], newest);
+    EXPECT_EQ(idsOf(parts.store->entries(u"doc-1"_s)), (QStringList{u"g1"_s, u"g2"_s, u"g3"_s}));
+}
