@@ -57,6 +57,20 @@ protected:
         return posted ? posted->seq : -1;
     }
 
+    // The writer appends to the first shown line, as typing does, and lets it go to the service.
+    static void typeAndSend(NativeSharedDocumentEngine& engine, const QString& text)
+    {
+        QList<ScreenplayElement> before;
+        for (const auto& visible : QCoro::waitFor(engine.visibleElements()))
+            before.append(visible.element);
+        ASSERT_FALSE(before.isEmpty());
+        auto after = before;
+        after[0].setText(after[0].text() + text);
+        auto editing = engine.edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(engine.heads()), std::nullopt, false}});
+        ASSERT_TRUE(QCoro::waitFor(std::move(editing)).has_value());
+        QCoro::waitFor(engine.flush());
+    }
+
     static QString firstLine(NativeSharedDocumentEngine& engine)
     {
         QString text;
@@ -91,6 +105,30 @@ TEST_F(EngineService, AnEngineSeesAnotherWritersTypingByPull)
 
     EXPECT_EQ(engine->lastSeq(), 2);
     EXPECT_EQ(firstLine(*engine), QStringLiteral("It begins. Ben types."));
+}
+
+TEST_F(EngineService, TwoEnginesSeeEachOthersTypingByPull)
+{
+    EngineParts adaParts;
+    EngineParts benParts;
+    auto adas = engineFor(ada, adaParts);
+    auto bens = engineFor(ben, benParts);
+    ASSERT_TRUE(QCoro::waitFor(adas->open()));
+    ASSERT_TRUE(QCoro::waitFor(bens->open()));
+
+    typeAndSend(*adas, QStringLiteral(" Ada types."));
+    QCoro::waitFor(bens->pull());
+    const QString benSees = firstLine(*bens);
+    typeAndSend(*bens, QStringLiteral(" Ben answers."));
+    QCoro::waitFor(adas->pull());
+
+    EXPECT_EQ(benSees, QStringLiteral("It begins. Ada types."));
+    EXPECT_EQ(firstLine(*adas), QStringLiteral("It begins. Ada types. Ben answers."));
+    EXPECT_EQ(firstLine(*bens), firstLine(*adas));
+    EXPECT_EQ(adas->lastSeq(), 2);
+    EXPECT_EQ(bens->lastSeq(), 2);
+    EXPECT_EQ(adas->status(), NativeSharedSyncStatus::saved);
+    EXPECT_EQ(bens->status(), NativeSharedSyncStatus::saved);
 }
 
 TEST_F(EngineService, RowsTrimmedIntoASnapshotAreLoadedFromIt)
