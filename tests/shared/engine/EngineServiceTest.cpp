@@ -131,6 +131,35 @@ TEST_F(EngineService, TwoEnginesSeeEachOthersTypingByPull)
     EXPECT_EQ(bens->status(), NativeSharedSyncStatus::saved);
 }
 
+TEST_F(EngineService, AThirdMemberOpensFromTheCompactedSnapshot)
+{
+    const ReferenceService::Account cid = service.signIn(QStringLiteral("cid@example.com"), QStringLiteral("Cid"));
+    ASSERT_EQ(service.sendJson("POST", "/api/shared-documents/doc-1/members",
+                               {{QStringLiteral("emails"), QJsonArray{QStringLiteral("cid@example.com")}},
+                                {QStringLiteral("role"), QStringLiteral("editor")}},
+                               ada.token).status,
+              200);
+    EngineParts adaParts;
+    auto adas = engineFor(ada, adaParts);
+    ASSERT_TRUE(QCoro::waitFor(adas->open()));
+    typeAndSend(*adas, QStringLiteral(" One."));
+    typeAndSend(*adas, QStringLiteral(" Two."));
+    ASSERT_EQ(QCoro::waitFor(adas->compactIfDue(true)), NativeCompactionResult::compacted);
+    ASSERT_EQ(service.trimChangeLog(ScriptId), 2);
+    service.clearLog();
+
+    EngineParts cidParts;
+    auto cids = engineFor(cid, cidParts);
+    ASSERT_TRUE(QCoro::waitFor(cids->open()));
+
+    EXPECT_EQ(firstLine(*cids), QStringLiteral("It begins. One. Two."));
+    EXPECT_EQ(cids->lastSeq(), 2);
+    QStringList asked;
+    for (const auto& request : service.requestLog())
+        asked.append(QString::fromLatin1(request.method + " " + request.path.split('/').last() + "?" + request.query));
+    EXPECT_EQ(asked, (QStringList{"GET snapshot?", "GET changes?after=2"})) << "no row below the snapshot is asked for";
+}
+
 TEST_F(EngineService, RowsTrimmedIntoASnapshotAreLoadedFromIt)
 {
     EngineParts parts;
