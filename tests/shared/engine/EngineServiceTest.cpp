@@ -57,6 +57,20 @@ protected:
         return posted ? posted->seq : -1;
     }
 
+    // The writer appends to the first shown line, as typing does, and lets it go to the service.
+    static void typeAndSend(NativeSharedDocumentEngine& engine, const QString& text)
+    {
+        QList<ScreenplayElement> before;
+        for (const auto& visible : QCoro::waitFor(engine.visibleElements()))
+            before.append(visible.element);
+        ASSERT_FALSE(before.isEmpty());
+        auto after = before;
+        after[0].setText(after[0].text() + text);
+        auto editing = engine.edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(engine.heads()), std::nullopt, false}});
+        ASSERT_TRUE(QCoro::waitFor(std::move(editing)).has_value());
+        QCoro::waitFor(engine.flush());
+    }
+
     static QString firstLine(NativeSharedDocumentEngine& engine)
     {
         QString text;
@@ -91,6 +105,59 @@ TEST_F(EngineService, AnEngineSeesAnotherWritersTypingByPull)
 
     EXPECT_EQ(engine->lastSeq(), 2);
     EXPECT_EQ(firstLine(*engine), QStringLiteral("It begins. Ben types."));
+}
+
+TEST_F(EngineService, TwoEnginesSeeEachOthersTypingByPull)
+{
+    EngineParts adaParts;
+    EngineParts benParts;
+    auto adas = engineFor(ada, adaParts);
+    auto bens = engineFor(ben, benParts);
+    ASSERT_TRUE(QCoro::waitFor(adas->open()));
+    ASSERT_TRUE(QCoro::waitFor(bens->open()));
+
+    typeAndSend(*adas, QStringLiteral(" Ada types."));
+    QCoro::waitFor(bens->pull());
+    const QString benSees = firstLine(*bens);
+    typeAndSend(*bens, QStringLiteral(" Ben answers."));
+    QCoro::waitFor(adas->pull());
+
+    EXPECT_EQ(benSees, QStringLiteral("It begins. Ada types."));
+    EXPECT_EQ(firstLine(*adas), QStringLiteral("It begins. Ada types. Ben answers."));
+    EXPECT_EQ(firstLine(*bens), firstLine(*adas));
+    EXPECT_EQ(adas->lastSeq(), 2);
+    EXPECT_EQ(bens->lastSeq(), 2);
+    EXPECT_EQ(adas->status(), NativeSharedSyncStatus::saved);
+    EXPECT_EQ(bens->status(), NativeSharedSyncStatus::saved);
+}
+
+TEST_F(EngineService, AThirdMemberOpensFromTheCompactedSnapshot)
+{
+    const ReferenceService::Account cid = service.signIn(QStringLiteral("cid@example.com"), QStringLiteral("Cid"));
+    ASSERT_EQ(service.sendJson("POST", "/api/shared-documents/doc-1/members",
+                               {{QStringLiteral("emails"), QJsonArray{QStringLiteral("cid@example.com")}},
+                                {QStringLiteral("role"), QStringLiteral("editor")}},
+                               ada.token).status,
+              200);
+    EngineParts adaParts;
+    auto adas = engineFor(ada, adaParts);
+    ASSERT_TRUE(QCoro::waitFor(adas->open()));
+    typeAndSend(*adas, QStringLiteral(" One."));
+    typeAndSend(*adas, QStringLiteral(" Two."));
+    ASSERT_EQ(QCoro::waitFor(adas->compactIfDue(true)), NativeCompactionResult::compacted);
+    ASSERT_EQ(service.trimChangeLog(ScriptId), 2);
+    service.clearLog();
+
+    EngineParts cidParts;
+    auto cids = engineFor(cid, cidParts);
+    ASSERT_TRUE(QCoro::waitFor(cids->open()));
+
+    EXPECT_EQ(firstLine(*cids), QStringLiteral("It begins. One. Two."));
+    EXPECT_EQ(cids->lastSeq(), 2);
+    QStringList asked;
+    for (const auto& request : service.requestLog())
+        asked.append(QString::fromLatin1(request.method + " " + request.path.split('/').last() + "?" + request.query));
+    EXPECT_EQ(asked, (QStringList{"GET snapshot?", "GET changes?after=2"})) << "no row below the snapshot is asked for";
 }
 
 TEST_F(EngineService, RowsTrimmedIntoASnapshotAreLoadedFromIt)
