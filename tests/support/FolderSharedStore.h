@@ -13,7 +13,8 @@ class SerialExecutor;
 // whatever an operation finished is on the disk and nothing is ever half written. Layout as the
 // application's store keeps it: "Records/<name>.json" and "Outbox/<name>/<queuedAt>-<name>.json", where
 // a name is the id itself when it is 1 to 96 letters, digits, "-" or "_", else its SHA-256 in hex.
-// The disk work runs on the store's own serial executor; callers are resumed on their own thread.
+// The disk work runs on the store's own serial executor; callers are resumed on their own thread. Make
+// one object per folder in a process: two would not wait for each other.
 class FolderSharedStore final : public NativeSharedLocalStore {
 public:
     explicit FolderSharedStore(QString folder);

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 namespace {
 
 QByteArray findHeader(const ReferenceService::Headers& headers, const QByteArray& name, bool* found = nullptr)
@@ -75,6 +79,9 @@ void ReferenceService::start(quint16 port)
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes takes its service with it: a child left running would hold the test's output
+    // open, and the runner waiting for that output would wait for ever.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     QStringList arguments{QStringLiteral("--port"), QString::number(port)};
     if (m_options.maxDocumentBytes > 0)
         arguments << QStringLiteral("--max-document-bytes") << QString::number(m_options.maxDocumentBytes);

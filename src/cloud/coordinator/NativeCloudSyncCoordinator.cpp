@@ -4,6 +4,7 @@
 #include "cloud/coordinator/NativeNetworkPathSource.h"
 #include "cloud/coordinator/NativeSharedSessions.h"
 #include "cloud/service/NativeCloudLiveUpdates.h"
+#include "cloud/service/NativeLiveSignalSource.h"
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
@@ -17,11 +18,23 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Connections that never say anything: the live channel of a coordinator given no source.
+class SilentLiveSource final : public NativeLiveSignalSource {
+public:
+    std::unique_ptr<NativeLiveStream> connect(const QString&) override { return std::make_unique<NativeLiveStream>(); }
+};
+
+} // namespace
+
 NativeCloudSyncCoordinator::NativeCloudSyncCoordinator(Dependencies dependencies, QObject* parent)
     : NativeAutoSaveCoordinating(parent), m_deps(std::move(dependencies))
 {
     if (!m_deps.clock)
         m_deps.clock = NativeCloudScriptSync::systemClock();
+    if (!m_deps.liveSource)
+        m_deps.liveSource = std::make_shared<SilentLiveSource>();
     if (!m_deps.sharedEngines)
         m_deps.sharedEngines = std::make_shared<NativeSharedEngines>();
     if (!m_deps.trash) {

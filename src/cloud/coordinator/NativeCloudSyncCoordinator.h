@@ -33,6 +33,7 @@ class NativeScheduled;
 class NativeSharedClock;
 class NativeSharedEngines;
 class NativeSharedSession;
+struct NativeSharedSessionRef;
 class ScreenplayDocument;
 class ScreenplayDocumentController;
 struct NativeCloudCopyKeys;
@@ -71,6 +72,7 @@ public:
         NativeCloudSyncPreferences* preferences = nullptr;
         // None sends no events. Outlives the coordinator.
         NativeAnalytics* analytics = nullptr;
+        // None: connections that never say anything.
         std::shared_ptr<NativeLiveSignalSource> liveSource;
         // Open shared sessions; none behaves as a registry with nothing in it.
         std::shared_ptr<NativeSharedEngines> sharedEngines;
@@ -198,9 +200,12 @@ public:
     // ---- Opening
     QCoro::Task<std::expected<void, NativeAnyError>> open(QString documentId);
     QCoro::Task<std::expected<void, NativeAnyError>> openShared(NativeSharedLibraryRow row);
-    QCoro::Task<std::expected<std::shared_ptr<NativeSharedSession>, NativeAnyError>>
-    openSharedSession(NativeSharedLibraryRow row);
+    // The session of the shared window `openShared` opened or found; none when no such window is open.
+    QCoro::Task<std::expected<NativeSharedSessionRef, NativeAnyError>> openSharedSession(NativeSharedLibraryRow row);
     void sharedAccountSignedIn(const QString& userId);
+    // Shared opens started in this run, and those still in flight.
+    int sharedOpenCount() const { return m_sharedOpenCount; }
+    int sharedOpensInFlight() const { return int(m_sharedOpens.size()); }
 
     // ---- Creating and moving
     ScreenplayDocument* createScript(const QString& title, const std::optional<QString>& folderId,
@@ -252,8 +257,11 @@ private:
     // Opening (the moves' files).
     ScreenplayDocument* openWindow(const QuirewellDocumentModel& model,
                                    const std::shared_ptr<NativeCloudScriptSync>& sync);
-    QCoro::Task<std::expected<ScreenplayDocument*, NativeAnyError>> openSharedWindow(NativeSharedLibraryRow row,
-                                                                                   QString userId);
+    struct SharedWindow {
+        QPointer<ScreenplayDocument> document;
+    };
+    QCoro::Task<std::expected<SharedWindow, NativeAnyError>> openSharedWindow(NativeSharedLibraryRow row,
+                                                                             QString userId);
     void present(const NativeCloudAlert& alert, ScreenplayDocument* document, std::function<void(bool)> then);
     void chooseLocation(ScreenplayDocument* document, std::function<void(std::optional<QString>)> then);
 

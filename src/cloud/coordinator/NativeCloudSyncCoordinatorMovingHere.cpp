@@ -9,6 +9,7 @@
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/AtomicFileWrite.h"
+#include "document/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentError.h"
 #include "platform/Async.h"
@@ -55,7 +56,12 @@ NativeCloudSyncCoordinator::moveToThisComputer(ScreenplayDocument* target, std::
                 directory.value_or(QString()), QStringLiteral("no free file name for the script"))));
         path = *free;
     }
-    const QuirewellDocumentModel model = document->model();
+    // The file is a script of its own from now on: the service keeps the archived script under the old
+    // id, and a file that moved back into the cloud under it would be saved into that archived script,
+    // out of every library.
+    const QString fileId = NativeDocumentIdentity::freshID();
+    QuirewellDocumentModel model = document->model();
+    model.id = fileId;
     auto write = [model, path]() -> std::expected<void, NativeAnyError> {
         const auto bytes = model.encoded({});
         if (!bytes)
@@ -77,6 +83,7 @@ NativeCloudSyncCoordinator::moveToThisComputer(ScreenplayDocument* target, std::
     // No wait from here on: the document stops being a cloud script, its waiting saves go and its sync
     // is forgotten at one instant, so no later edit can reach the forgotten sync.
     document->becomeLocal(path, m_recordsRecentFiles);
+    document->adoptNewIdentity(fileId);
     if (const std::optional<NativeCloudAccountContext> stores = account()) {
         if (std::optional<NativeCloudScriptRecord> record = stores->store->record(documentId)) {
             stores->store->removeQueued(documentId, std::numeric_limits<qint64>::max());

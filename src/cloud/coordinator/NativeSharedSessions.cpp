@@ -2,8 +2,7 @@
 
 #include "service/NativeSharedSyncError.h"
 
-QCoro::Task<std::expected<std::shared_ptr<NativeSharedSession>, NativeAnyError>>
-NativeSharedEngines::open(const NativeSharedLibraryRow&, const QString&)
+QCoro::Task<std::expected<NativeSharedSessionRef, NativeAnyError>> NativeSharedEngines::open(const NativeSharedLibraryRow&, const QString&)
 {
     co_return std::unexpected(NativeAnyError(NativeSharedSyncError::collaborationOff()));
 }
@@ -14,7 +13,7 @@ std::shared_ptr<NativeSharedSession> NativeSharedEngines::session(const Screenpl
 }
 
 bool NativeSharedEngines::bind(ScreenplayDocument&, const std::shared_ptr<NativeSharedSession>&,
-                               const NativeSharedLibraryRow&)
+                               const NativeSharedLibraryRow&, const std::optional<NativeSharedOpened>&)
 {
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/coordinator/NativeSharedOpened.h"
 #include "service/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
@@ -39,6 +40,12 @@ public:
     virtual void libraryChanged() {}
 };
 
+// A session as an operation yields it. A struct, because a task whose result holds a bare pointer type
+// cannot be awaited with this compiler and QCoro.
+struct NativeSharedSessionRef {
+    std::shared_ptr<NativeSharedSession> session;
+};
+
 // The registry of open shared sessions.
 class NativeSharedEngines {
 public:
@@ -55,11 +62,12 @@ public:
     // The signed-in account's user id for shared scripts.
     virtual std::optional<QString> signedInUser() const { return std::nullopt; }
     // Opens or finds the session of `row` for `userId`.
-    virtual QCoro::Task<std::expected<std::shared_ptr<NativeSharedSession>, NativeAnyError>>
-    open(const NativeSharedLibraryRow& row, const QString& userId);
+    virtual QCoro::Task<std::expected<NativeSharedSessionRef, NativeAnyError>> open(const NativeSharedLibraryRow& row,
+                                                                                   const QString& userId);
     // The session a document's shared window is bound to; none for every other document.
     virtual std::shared_ptr<NativeSharedSession> session(const ScreenplayDocument& document) const;
-    // Binds a new document to `session` as its shared window; false when it could not.
+    // Binds a new document to `session` as its shared window, starting from what the engine opened
+    // (none: the binding reads it later); false when it could not.
     virtual bool bind(ScreenplayDocument& document, const std::shared_ptr<NativeSharedSession>& session,
-                      const NativeSharedLibraryRow& row);
+                      const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened);
 };

@@ -29,10 +29,7 @@ class ScreenplayDocument;
 class CloudSharedEngine {
 public:
     // The model and Automerge heads the engine opened the script with.
-    struct Opened {
-        QuirewellDocumentModel model;
-        QByteArrayList heads;
-    };
+    using Opened = NativeSharedOpened;
     // What the let-go of stranded saves reads after a flush.
     struct Health {
         bool durable = false;

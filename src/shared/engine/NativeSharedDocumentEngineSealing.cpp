@@ -8,6 +8,7 @@
 #include "crypto/E2EEPadding.h"
 #include "crypto/shared/SharedEnvelopes.h"
 #include "shared/engine/NativeSharedKeyring.h"
+#include "shared/engine/NativeSharedSealing.h"
 
 namespace {
 
@@ -133,12 +134,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::sealUnsent()
         for (const QByteArray& change : batch)
             plaintext.append(change);
 
-        std::expected<QByteArray, E2EEError> envelope = std::unexpected(E2EEError{Reason::check, QString()});
-        if (auto checked = sealable(sealing.generation); !checked)
-            envelope = std::unexpected(checked.error());
-        else
-            envelope = E2EEEnvelope::seal(plaintext, sealing.key,
-                                          changeContext(options.userId, options.documentId, sealing.generation), false, true);
+        auto envelope = NativeSharedSealing::sealChange(plaintext, sealing, options.userId, options.documentId);
         if (!envelope) {
             auto failing = uploadFailed(NativeAnyError(std::move(envelope.error())));
             co_await failing;

@@ -15,12 +15,14 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,33 @@ template <typename T>
 T run(QCoro::Task<T>&& task)
 {
     return QCoro::waitFor(std::move(task));
+}
+
+// Serves the event loop until the task ends, two minutes at most: a move that never ends fails the test
+// instead of hanging it. None when it did not end.
+template <typename T>
+std::optional<T> finish(QCoro::Task<T>&& task)
+{
+    struct State {
+        std::optional<T> result;
+        QEventLoop* loop = nullptr;
+    };
+    auto state = std::make_shared<State>();
+    // The state goes in as a parameter, so a task still running after the deadline writes into it safely.
+    auto awaiting = [](std::shared_ptr<State> state, QCoro::Task<T> task) -> QCoro::Task<void> {
+        state->result.emplace(co_await std::move(task));
+        if (state->loop)
+            state->loop->quit();
+    };
+    auto running = awaiting(state, std::move(task));
+    if (!state->result) {
+        QEventLoop loop;
+        state->loop = &loop;
+        QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
+        loop.exec();
+        state->loop = nullptr;
+    }
+    return std::move(state->result);
 }
 
 QuirewellDocumentModel harbour()
@@ -139,9 +168,10 @@ TEST_F(CoordinatorMovesTest, AFileMovesToTheCloudAndBackToThisComputer)
     ASSERT_TRUE(document);
     const QString oldFile = document->filePath();
 
-    const auto toCloud = run(coordinator->moveToCloud(document));
+    const auto toCloud = finish(coordinator->moveToCloud(document));
 
-    ASSERT_TRUE(toCloud) << NativeSupportLog::name(toCloud.error()).toStdString();
+    ASSERT_TRUE(toCloud) << "the move never ended";
+    ASSERT_TRUE(*toCloud) << NativeSupportLog::name(toCloud->error()).toStdString();
     const QString id = document->model().id;
     EXPECT_NE(id, u"HARBOUR-1"_s) << "a script id the cloud cannot key by is replaced";
     EXPECT_EQ(document->storage(), NativeScriptStorage::Cloud);
@@ -155,12 +185,14 @@ TEST_F(CoordinatorMovesTest, AFileMovesToTheCloudAndBackToThisComputer)
     EXPECT_FALSE(document->isMovingStorage());
 
     const QString chosen = screenplays.filePath(u"Harbour here.qwg"_s);
-    const auto here = run(coordinator->moveToThisComputer(document, chosen, std::nullopt));
+    const auto here = finish(coordinator->moveToThisComputer(document, chosen, std::nullopt));
 
-    ASSERT_TRUE(here);
-    EXPECT_EQ(*here, chosen);
+    ASSERT_TRUE(here) << "the move never ended";
+    ASSERT_TRUE(*here);
+    EXPECT_EQ(**here, chosen);
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
     EXPECT_EQ(document->filePath(), chosen);
+    EXPECT_NE(document->model().id, id) << "the file is a script of its own, apart from the archived one";
     EXPECT_FALSE(document->isEdited());
     EXPECT_FALSE(coordinator->syncs().contains(id));
     QFile written(chosen);
@@ -168,6 +200,7 @@ TEST_F(CoordinatorMovesTest, AFileMovesToTheCloudAndBackToThisComputer)
     const auto decoded = QuirewellDocumentModel::decodeReportingRepairs(written.readAll());
     ASSERT_TRUE(decoded);
     EXPECT_EQ(lines(decoded->model), (QStringList{u"INT. HOUSE - DAY"_s, u"Rain."_s}));
+    EXPECT_EQ(decoded->model.id, document->model().id);
     const QJsonObject archived = row(id);
     EXPECT_TRUE(archived.value(u"archived"_s).toBool() || archived.value(u"document"_s)[u"archived"_s].toBool())
         << "the service archived its copy: " << QJsonDocument(archived).toJson().toStdString();
@@ -180,14 +213,9 @@ TEST_F(CoordinatorMovesTest, EditsDuringASlowMoveAreNeitherTakenNorLost)
     ASSERT_TRUE(document);
     service.addFault({.method = "PUT", .path = "/api/documents/*", .hold = true});
 
-    bool done = false;
-    std::expected<void, NativeAnyError> result;
-    auto move = [&]() -> QCoro::Task<void> {
-        result = co_await coordinator->moveToCloud(document);
-        done = true;
-    };
-    auto moving = move();
-    service.waitForHeld(1);
+    auto moving = coordinator->moveToCloud(document);
+    // The service's wait for the upload is bounded: without it nothing may be released, or the move never ends.
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
     // The upload waits at the service: the script holds still, and the editor may not change it.
     EXPECT_TRUE(document->isMovingStorage());
     EXPECT_FALSE(document->accessPolicy().canEdit);
@@ -195,11 +223,11 @@ TEST_F(CoordinatorMovesTest, EditsDuringASlowMoveAreNeitherTakenNorLost)
     QList<ScreenplayElement> typed = document->model().elements;
     typed.append(ScreenplayElement(3, u"action"_s, u"Thunder."_s));
     document->replaceElements(typed);
-    service.release();
-    QCoro::waitFor(std::move(moving));
+    EXPECT_EQ(service.release(), 1);
+    const auto result = finish(std::move(moving));
 
-    ASSERT_TRUE(done);
-    ASSERT_TRUE(result);
+    ASSERT_TRUE(result) << "the move never ended";
+    ASSERT_TRUE(*result);
     const QString id = document->model().id;
     EXPECT_TRUE(document->accessPolicy().canEdit);
     EXPECT_EQ(document->storage(), NativeScriptStorage::Cloud);

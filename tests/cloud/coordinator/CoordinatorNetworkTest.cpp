@@ -187,6 +187,23 @@ TEST_F(NetworkTest, LiveUpdatesRunOnlyWhenStartedSignedInWithATokenAndSomethingT
     EXPECT_EQ(coordinator->live().state(), NativeCloudLiveUpdates::State::polling);
 }
 
+TEST_F(NetworkTest, WithoutALiveSourceTheChannelRunsAndHearsNothing)
+{
+    auto deps = dependencies();
+    deps.liveSource = nullptr;
+    coordinator = std::make_unique<NativeCloudSyncCoordinator>(deps);
+    openCloudScript(script());
+    coordinator->start();
+    coordinator->updateLive();
+    EXPECT_TRUE(coordinator->live().isRunning());
+    clock->advance(600);
+    EXPECT_TRUE(coordinator->live().isRunning());
+
+    credentials->setToken(std::nullopt);
+    coordinator->updateLive();
+    EXPECT_FALSE(coordinator->live().isRunning());
+}
+
 TEST_F(NetworkTest, ForgettingIdleSyncsKeepsThoseWithAWindowOrWaitingSaves)
 {
     make();

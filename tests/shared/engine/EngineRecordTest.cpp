@@ -166,3 +166,37 @@ TEST(EngineRecord, OldKeysAreForgottenOnceNoOutboxEntryNeedsThem)
         EXPECT_EQ(parts.store->writes() - before, c.forgets ? 1 : 0) << c.sealedUnder;
     }
 }
+
+// A change too large ever to seal is refused before it lands: it holds nothing back, and the record goes
+// on being written after the next change.
+TEST(EngineRecord, RecordsAreStillWrittenAfterAChangeTooLargeToSealWasRefused)
+{
+    EngineParts parts;
+    auto engine = NativeSharedDocumentEngine::make(parts.options());
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Night Shift"_s, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+    Probe::adopt(*engine, model);
+    const auto retitled = [&](const QString& title) {
+        const auto fields = QCoro::waitFor(engine->documentFields());
+        NativeDocumentFields after = **fields;
+        after.title = title;
+        return QCoro::waitFor(engine->edit(NativeSharedEdit{NativeSharedEdit::Fields{**fields, after}}));
+    };
+
+    // Three-byte characters under the editor's 4,194,304-unit paste limit.
+    const auto pasted = retitled(QString(4'190'000, QChar(0x20AC)));
+    ASSERT_FALSE(pasted.has_value());
+    ASSERT_TRUE(std::holds_alternative<NativeSharedEngineError>(pasted.error()));
+    EXPECT_EQ(std::get<NativeSharedEngineError>(pasted.error()).kind, NativeSharedEngineError::Kind::tooLargeToSeal);
+    ASSERT_TRUE(retitled(u"Day Shift"_s).has_value());
+
+    parts.clock->advance(2);
+    QCoro::waitFor(engine->settled());
+
+    const auto record = parts.store->record(u"doc-1"_s);
+    ASSERT_TRUE(record.has_value());
+    const QByteArray snapshot = openedSnapshot(*record);
+    EXPECT_EQ(snapshot, Probe::seen(*engine).saved);
+    EXPECT_LT(snapshot.size(), 100'000);
+    EXPECT_EQ(engine->memoryOnly(), 0);
+    EXPECT_TRUE(engine->durable());
+}

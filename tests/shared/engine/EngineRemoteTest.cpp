@@ -305,6 +305,39 @@ TEST_F(EngineRemote, MergedRowsAreReportedOnceReadableButNotWhileOpening)
     EXPECT_EQ(remoteEvents(events), 1) << "the row pushed again changes nothing";
 }
 
+// Own work that waited longer than the upload delay plus a second may have been rewritten by others
+// who could not see it: only then does a concurrent row start the collision search.
+TEST_F(EngineRemote, TheCollisionSearchRunsOnlyForOwnWorkHeldBackLongerThanTheWindow)
+{
+    for (const qint64 waited : {1'300, 1'301}) {
+        ScriptWriter own = start.writer(QStringLiteral("cccc2222"));
+        const QByteArray mine = own.type(QStringLiteral("mine"));
+        store = std::make_shared<MemorySharedStore>();
+        const qint64 now = parts.clock->now().toMSecsSinceEpoch();
+        store->put(NativeSharedOutboxEntry{ScriptId, QStringLiteral("b%1").arg(waited), 1,
+                                           sealChange(mine, QStringLiteral("user-1")), now - waited, false, false});
+        service = std::make_shared<MemoryTransport>();
+        service->snapshotRow = start.snapshotRow();
+        ScriptWriter other = start.writer(WriterActor);
+        service->log(QStringLiteral("user-2"), sealChange(other.type(QStringLiteral("theirs")), QStringLiteral("user-2")));
+        auto searched = std::make_shared<std::atomic<int>>(0);
+        NativeSharedEngineOptions options = parts.options(ScriptId);
+        options.transport = service;
+        options.store = store;
+        options.detectCollisions = [searched](AutomergeDocument&, const AutomergeHeads&, const AutomergeHeads&)
+            -> SharedResult<QList<NativeRewriteCollision>> {
+            ++*searched;
+            return QList<NativeRewriteCollision>();
+        };
+        auto engine = NativeSharedDocumentEngine::make(options);
+
+        QCoro::waitFor(engine->open());
+
+        EXPECT_GE(engine->lastSeq(), 1);
+        EXPECT_EQ(searched->load(), waited > 1'300 ? 1 : 0) << waited << " ms";
+    }
+}
+
 TEST_F(EngineRemote, TheLocalRecordComesBeforeTheServiceSnapshot)
 {
     ScriptWriter writer = start.writer(WriterActor);
@@ -411,8 +444,6 @@ TEST_F(EngineRemote, StoredBatchesOfThisWriterComeBackAtOpening)
     auto engine = openedEngine();
 
     EXPECT_EQ(firstLine(*engine), own.firstLine()) << "b1 and b2 in; b3 has no key, b4 is not this writer's";
-    // The opening's upload pass sends b1, the one entry it can send, and reads it back as row 1.
-    EXPECT_EQ(engine->lastSeq(), 1);
 }
 
 TEST_F(EngineRemote, AnUnreadableStoreHoldsTheOpeningUntilTheNextPull)

@@ -1,0 +1,180 @@
+// Two computers of one writer against one reference service, each with its own coordinator, folders, token
+// and open documents (two devices of one account in this process): the second lists a script made on the
+// first through the live library event, and shows the first's edit of the script it has open as "Updated
+// from another device".
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
+#include "cloud/library/CloudDocumentLibrary.h"
+#include "cloud/library/CloudLibraryOpenedRows.h"
+#include "cloud/library/NativeCloudLibraryCalls.h"
+#include "cloud/service/NativeCloudLiveUpdates.h"
+#include "cloud/service/NativeCloudSyncCalls.h"
+#include "cloud/service/NativeWebSocketSignalSource.h"
+#include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/NativeCloudScriptSync.h"
+#include "crypto/E2EEAccountKey.h"
+#include "crypto/E2EERandom.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "document/ScreenplayDocumentServices.h"
+#include "layout/ScreenplayMeasure.h"
+#include "platform/SerialExecutor.h"
+#include "recovery/ScreenplayVersionStore.h"
+#include "service/NativeSupportLog.h"
+#include "support/AccessFakes.h"
+#include "support/ReferenceService.h"
+#include "support/TestPaths.h"
+#include "window/NativeCloudSyncStatusLabel.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One computer: its own folders, token and documents, and a coordinator and cloud library over them.
+class Device {
+public:
+    Device(ReferenceService& service, const ReferenceService::Account& account, const CloudLibraryDecryption::Key& key)
+        : m_liveSource(std::make_shared<NativeWebSocketSignalSource>(service.baseUrl(), *m_clock))
+    {
+        credentials->setToken(account.token);
+        m_services.saveQueue = std::make_shared<SerialExecutor>(u"device saves"_s);
+        m_services.measure = ScriptMeasure{ScreenplayMeasure()};
+        documents = std::make_unique<ScreenplayDocumentController>(m_services);
+        const NativeCloudAPIClient client{service.baseUrl(), &m_network, &m_log};
+
+        CloudDocumentLibraryServices services;
+        services.libraryAPI = std::make_shared<NativeCloudLibraryCalls>(client);
+        services.credentials = credentials;
+        services.newFolderAvailability = [] { return NativeAutoSaveAvailability::available(); };
+        library = std::make_unique<CloudDocumentLibrary>(std::move(services));
+        library->useAccountKey(key.account, key.userId);
+
+        NativeCloudSyncCoordinator::Dependencies deps;
+        deps.api = std::make_shared<NativeCloudSyncCalls>(client);
+        deps.credentials = credentials;
+        deps.root = m_root.path();
+        deps.versions = std::make_shared<ScreenplayVersionStore>(QDir(m_root.path()).filePath(u"Versions"_s));
+        deps.key = [key]() -> std::optional<CloudLibraryDecryption::Key> { return key; };
+        deps.signedIn = [] { return true; };
+        deps.liveSource = m_liveSource;
+        deps.documents = documents.get();
+        deps.clock = m_clock;
+        deps.refreshCloudLibrary = [this] { library->refresh(); };
+        coordinator = std::make_unique<NativeCloudSyncCoordinator>(std::move(deps));
+    }
+
+    ~Device()
+    {
+        coordinator.reset();
+        library.reset();
+        documents.reset();
+    }
+
+    QStringList listedTitles() const
+    {
+        QStringList titles;
+        for (const CloudLibraryRow& row : library->rows())
+            titles.append(row.content.title);
+        titles.sort();
+        return titles;
+    }
+
+    std::shared_ptr<InMemoryCredentials> credentials = std::make_shared<InMemoryCredentials>();
+    std::unique_ptr<ScreenplayDocumentController> documents;
+    std::unique_ptr<CloudDocumentLibrary> library;
+    std::unique_ptr<NativeCloudSyncCoordinator> coordinator;
+
+private:
+    QTemporaryDir m_root;
+    QNetworkAccessManager m_network;
+    NativeSupportLog m_log{nullptr};
+    std::shared_ptr<NativeSharedClock> m_clock = NativeCloudScriptSync::systemClock();
+    std::shared_ptr<NativeWebSocketSignalSource> m_liveSource;
+    ScreenplayDocumentServices m_services;
+};
+
+QStringList lines(const ScreenplayDocument& document)
+{
+    QStringList texts;
+    for (const ScreenplayElement& element : document.model().elements)
+        texts.append(element.text());
+    return texts;
+}
+
+} // namespace
+
+TEST(CloudTwoDevices, TheSecondComputerListsANewScriptLiveAndShowsTheFirstsEditAsAnUpdate)
+{
+    CloudLibraryDecryption::OpenedRows::opened().reset();
+    ReferenceService service;
+    const ReferenceService::Account first = service.signIn(u"writer@example.test"_s);
+    const ReferenceService::Account second = service.signIn(u"writer@example.test"_s);
+    ASSERT_EQ(first.userId, second.userId);
+    ASSERT_EQ(service.enrollEncryption(first.token), 201);
+    const CloudLibraryDecryption::Key key{
+        std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
+            E2EERandom::bytes(E2EEAccountKey::Length))),
+        first.userId};
+    Device a(service, first, key);
+    Device b(service, second, key);
+
+    // A makes a script; once it is at the service, B opens it and follows the live channel.
+    ScreenplayDocument* onA = a.coordinator->createScript(u"Harbour"_s, std::nullopt, true);
+    ASSERT_NE(onA, nullptr);
+    const QString harbour = onA->model().id;
+    const auto accepted = [&] {
+        const auto record = a.coordinator->account()->store->record(harbour);
+        return record && record->revision.has_value();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(accepted, 20'000));
+    ASSERT_TRUE(QCoro::waitFor(b.coordinator->open(harbour)));
+    ScreenplayDocument* onB = b.coordinator->openDocument(harbour);
+    ASSERT_NE(onB, nullptr);
+    b.coordinator->start();
+    b.coordinator->updateLive();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.coordinator->live().state() == NativeCloudLiveUpdates::State::live; },
+                                20'000));
+    QSignalSpy loaded(b.library.get(), &CloudDocumentLibrary::loadFinished);
+    b.library->refresh();
+    ASSERT_TRUE(loaded.wait(20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.listedTitles() == QStringList{u"Harbour"_s}; }, 20'000));
+
+    // A new script on A: B's list has it, and nothing but the live library event told B.
+    ASSERT_NE(a.coordinator->createScript(u"Pilot"_s, std::nullopt, true), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.listedTitles() == (QStringList{u"Harbour"_s, u"Pilot"_s}); }, 20'000))
+        << b.listedTitles().join(u", "_s).toStdString();
+
+    // A edits the script B has open.
+    NativeCloudScriptSync* syncOnB = NativeCloudSyncCoordinator::cloudSyncOf(onB);
+    ASSERT_NE(syncOnB, nullptr);
+    NativeCloudSyncStatusLabel label(*syncOnB);
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    QList<ScreenplayElement> typed = onA->model().elements;
+    qint64 next = 1;
+    for (const ScreenplayElement& element : typed)
+        next = std::max(next, element.id() + 1);
+    typed.append(ScreenplayElement(next, u"action"_s, u"Gulls over the pier."_s));
+    onA->replaceElements(typed);
+    QCoro::waitFor(onA->flushCloudChanges());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(*onB).contains(u"Gulls over the pier."_s); }, 20'000))
+        << lines(*onB).join(u" | "_s).toStdString();
+    // The mark lasts a few seconds on the system clock: read it as soon as the change is in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label.shown().title == u"Updated from another device"_s; }, 2'000))
+        << label.shown().title.toStdString();
+    label.adjustSize();
+    QTest::qWait(300); // the title fades in over 0.2 s
+    const QString folder = QwTest::artifactDir() + u"/window"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(label.grab().save(folder + u"/cloud-sync-status-updated-from-another-device.png"_s));
+    EXPECT_FALSE(onB->isEdited());
+}
