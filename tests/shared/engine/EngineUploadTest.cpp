@@ -263,8 +263,8 @@ TEST_F(EngineUploadTest, AnEntryTooLargeToPostGoesOutInParts)
     ScriptWriter writer = script.writer(QStringLiteral("cccc2222"));
     QRandomGenerator random(7);
     QByteArray plaintext;
-    for (int change = 0; change < 3; ++change) {
-        QString text(700'000, u'a');
+    for (int change = 0; change < 6; ++change) {
+        QString text(200'000, u'a');
         for (QChar& letter : text)
             letter = QChar(u'a' + random.bounded(26));
         plaintext += writer.type(text);
