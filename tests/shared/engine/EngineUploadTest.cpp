@@ -1,3 +1,4 @@
+#include "EngineLogSupport.h"
 #include "EngineTestSupport.h"
 
 #include "crypto/E2EEBytes.h"
@@ -5,8 +6,10 @@
 #include "crypto/E2EEEnvelope.h"
 #include "service/NativeSharedTransport.h"
 #include "shared/engine/NativeSharedSealing.h"
+#include "shared/engine/NativeSharedUpkeep.h"
 
 #include <QMutex>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -250,4 +253,40 @@ TEST_F(EngineUploadTest, RotationReSealsOnlyOlderEntriesInPlace)
     EXPECT_EQ(queued[1].queuedAt, 20);
     EXPECT_EQ(queued[2], newest);
     EXPECT_EQ(idsOf(parts.store->entries(u"doc-1"_s)), (QStringList{u"g1"_s, u"g2"_s, u"g3"_s}));
+}
+
+// An entry too large to post that holds several changes goes out as parts, in the order of its changes,
+// under the ids every client gives them; together they carry exactly the entry's changes.
+TEST_F(EngineUploadTest, AnEntryTooLargeToPostGoesOutInParts)
+{
+    StartingScript script;
+    ScriptWriter writer = script.writer(QStringLiteral("cccc2222"));
+    QRandomGenerator random(7);
+    QByteArray plaintext;
+    for (int change = 0; change < 6; ++change) {
+        QString text(200'000, u'a');
+        for (QChar& letter : text)
+            letter = QChar(u'a' + random.bounded(26));
+        plaintext += writer.type(text);
+    }
+    const auto sealed = NativeSharedSealing::sealChange(plaintext, TestKeyring::key(1), u"user-1"_s, u"doc-1"_s);
+    const NativeSharedOutboxEntry parent{u"doc-1"_s, u"9b2e6c1d-4f3a-4e8b-a1c2-d3e4f5a6b7c8"_s, 1,
+                                         E2EEBytes::base64URL(*sealed), 5'000, false, false};
+    ASSERT_GT(parent.ct.size(), 2'097'152);
+    auto engine = start({parent});
+
+    Upload::uploadAll(*engine);
+
+    const QList<NativeSharedChangeUpload> posts = transport->posts();
+    ASSERT_GE(posts.size(), 2);
+    QByteArray carried;
+    for (qsizetype i = 0; i < posts.size(); ++i) {
+        EXPECT_EQ(posts[i].batchId, NativeSharedUpkeep::partBatchId(parent.batchId, i, posts.size()));
+        EXPECT_LE(posts[i].ct.size(), 2'097'152);
+        const E2EEContext context{E2EEEnvelopeKind::sharedChange, u"user-1"_s, u"doc-1"_s, 1, std::nullopt, std::nullopt};
+        carried += E2EEEnvelope::open(*E2EEBytes::data(posts[i].ct), TestKeyring::key(1).key, context).value_or(QByteArray());
+    }
+    EXPECT_EQ(carried, plaintext);
+    EXPECT_TRUE(Upload::seen(*engine).queued.isEmpty());
+    EXPECT_TRUE(parts.store->entries(u"doc-1"_s).isEmpty());
 }
