@@ -72,6 +72,8 @@ public:
     // Shows a conflict notice recorded while no window showed the script.
     QCoro::Task<> showPendingNotice();
     bool isMovedToShared() const { return m_movedToShared; }
+    // Whether an upload pass runs now.
+    bool isUploading() const { return m_isUploading; }
     // The newest save stranded when the script became shared, with its base; none when nothing waits.
     QCoro::Task<Result<std::optional<NativeStrandedCopy>>> strandedCopy();
     // Drops the stranded saves through `through`; with nothing left, the record and local copy as well.

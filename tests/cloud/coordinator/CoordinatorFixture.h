@@ -8,6 +8,7 @@
 #include "cloud/service/NativeLiveSignalSource.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
+#include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "document/ScreenplayDocumentServices.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -97,6 +99,16 @@ protected:
 
     ~CoordinatorFixture() override
     {
+        // An upload a test leaves running would finish in a later test's event loop and write to this
+        // fixture's analytics: let each end first (bounded), its clock moving.
+        QList<std::shared_ptr<NativeCloudSyncEngine>> engines;
+        if (coordinator)
+            for (const auto& sync : coordinator->syncs())
+                engines.append(sync->engine());
+        waitUntil([&] {
+            clock->advance(0.02);
+            return std::ranges::none_of(engines, [](const auto& engine) { return engine->isUploading(); });
+        });
         coordinator.reset();
         documents.reset();
     }

@@ -128,11 +128,13 @@ TEST_F(QuitTest, AnUploadSlowerThanTheLimitIsLeftInTheOutbox)
     EXPECT_TRUE(waitUntil([&] { return flushed; }));
     EXPECT_EQ(store()->queued(documentId).size(), 1);
 
-    // The held save lands later; the replay the quit left behind then ends.
+    // The held save lands later; the replay the quit left behind then ends (the outbox empties on the
+    // store's thread before the upload's last steps run here, so wait for those too).
     service.release();
     EXPECT_TRUE(waitUntil([&] {
         clock->advance(0.02);
-        return store()->queued(documentId).isEmpty() && !coordinator->syncs().value(documentId)->isPumping();
+        const auto sync = coordinator->syncs().value(documentId);
+        return store()->queued(documentId).isEmpty() && !sync->isPumping() && sync->lastSyncedAt().has_value();
     }));
     clock->advance(1);
 }
