@@ -468,4 +468,27 @@ TEST_F(EngineLocalEdits, DeliveredChangesAreEvidenceOnlyWhenTheDocumentHoldsThem
               (QList<NativeAttributionEvidence>{{own, u"user-1"_qs, false}, {own, u"user-9"_qs, false}}));
 }
 
+TEST_F(EngineLocalEdits, TypingIsSealedTheUploadDelayAfterTheFirstChange)
+{
+    holdScript();
+    const qint64 start = parts.clock->now().toMSecsSinceEpoch();
+    ASSERT_TRUE(type(1, u"R"_qs));
+    parts.clock->advance(0.1);
+    ASSERT_TRUE(type(1, u"Ra"_qs));
+    const auto typed = LocalEditsProbe::state(*engine).unsent;
+
+    parts.clock->advance(0.199);
+    QCoro::waitFor(engine->settled());
+    const auto early = store->entries(u"doc-1"_qs).size();
+    parts.clock->advance(0.001);
+    QCoro::waitFor(engine->settled());
+
+    EXPECT_EQ(early, 0);
+    const auto entries = store->entries(u"doc-1"_qs);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.at(0).queuedAt, start + 300);
+    EXPECT_EQ(LocalEditsProbe::plaintext(LocalEditsProbe::openEntry(*engine, entries.at(0))), typed.at(0) + typed.at(1));
+    EXPECT_TRUE(LocalEditsProbe::state(*engine).unsent.isEmpty());
+}
+
 } // namespace
