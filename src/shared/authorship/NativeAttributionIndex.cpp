@@ -14,20 +14,8 @@
 namespace {
 
 using SharedAutomergeValues::objectOf;
+using SharedAutomergeValues::wholeNumber;
 
-std::optional<qint64> wholeNumber(const std::optional<AutomergeValue>& value)
-{
-    if (!value)
-        return std::nullopt;
-    if (const auto* i = std::get_if<qint64>(&*value))
-        return *i;
-    if (const auto* u = std::get_if<quint64>(&*value); u && *u <= quint64(std::numeric_limits<qint64>::max()))
-        return qint64(*u);
-    if (const auto* d = std::get_if<double>(&*value); d && std::isfinite(*d) && std::trunc(*d) == *d
-                                                      && std::abs(*d) < 9.2e18)
-        return qint64(*d);
-    return std::nullopt;
-}
 
 } // namespace
 

@@ -98,18 +98,6 @@ qint64 removed(const QString& from, const QString& to)
     return NativeTextDiff::splice(from, to).remove;
 }
 
-std::optional<qint64> wholeId(const std::optional<AutomergeValue>& value)
-{
-    if (!value)
-        return std::nullopt;
-    if (const auto* i = std::get_if<qint64>(&*value))
-        return *i;
-    if (const auto* u = std::get_if<quint64>(&*value); u && *u <= quint64(std::numeric_limits<qint64>::max()))
-        return qint64(*u);
-    if (const auto* d = std::get_if<double>(&*value); d && std::isfinite(*d) && *d == std::trunc(*d) && std::abs(*d) < 9.2e18)
-        return qint64(*d);
-    return std::nullopt;
-}
 
 // A version's value as text: strings and text objects; anything else never matches a chosen text.
 std::optional<QString> versionText(const AutomergeDocument& doc, const AutomergeValue& value)
@@ -156,7 +144,7 @@ SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const
         const double n = double(ancestor->size());
         if (removed(*ancestor, *mine) / n <= 0.5 || removed(*ancestor, *theirs) / n <= 0.5)
             continue;
-        const auto id = wholeId(fields->value(QStringLiteral("id")));
+        const auto id = SharedAutomergeValues::wholeNumber(fields->value(QStringLiteral("id")));
         if (!id)
             continue;
         QList<NativeVersion> versions{{versionKey(*mine), *mine}, {versionKey(*theirs), *theirs}};

@@ -28,6 +28,7 @@ const QSet<QString>& knownFields()
 namespace {
 
 using SharedAutomergeValues::objectOf;
+using SharedAutomergeValues::wholeNumber;
 using SharedAutomergeValues::lift;
 
 const QSet<QString>& notFields()
@@ -71,19 +72,6 @@ SharedResult<Line> lineOf(const ScreenplayElement& element)
     return line;
 }
 
-std::optional<qint64> wholeNumber(const std::optional<AutomergeValue>& value)
-{
-    if (!value)
-        return std::nullopt;
-    if (const qint64* n = std::get_if<qint64>(&*value))
-        return *n;
-    if (const quint64* n = std::get_if<quint64>(&*value); n && *n < (quint64(1) << 63))
-        return qint64(*n);
-    if (const double* x = std::get_if<double>(&*value); x && std::isfinite(*x) && std::trunc(*x) == *x
-                                                        && *x > -9223372036854775808.0 && *x < 9223372036854775808.0)
-        return qint64(*x);
-    return std::nullopt;
-}
 
 AutomergeScalar idScalar(qint64 id)
 {

@@ -8,6 +8,7 @@
 #include "platform/JsonWriter.h"
 #include "shared/model/SharedModelError.h"
 
+#include <cmath>
 #include <expected>
 #include <optional>
 #include <type_traits>
@@ -24,6 +25,22 @@ inline std::optional<AutomergeObjectId> objectOf(const std::optional<AutomergeVa
         return std::nullopt;
     if (const auto* object = std::get_if<AutomergeObject>(&*value); object && object->type == type)
         return object->id;
+    return std::nullopt;
+}
+
+// A value as a whole number, whichever way the package typed it (ids written by other clients may come
+// as unsigned or as doubles); nothing for anything else or a number outside 64 bits.
+inline std::optional<qint64> wholeNumber(const std::optional<AutomergeValue>& value)
+{
+    if (!value)
+        return std::nullopt;
+    if (const auto* i = std::get_if<qint64>(&*value))
+        return *i;
+    if (const auto* u = std::get_if<quint64>(&*value); u && *u < (quint64(1) << 63))
+        return qint64(*u);
+    if (const auto* d = std::get_if<double>(&*value); d && std::isfinite(*d) && std::trunc(*d) == *d
+                                                      && *d >= -9223372036854775808.0 && *d < 9223372036854775808.0)
+        return qint64(*d);
     return std::nullopt;
 }
 
