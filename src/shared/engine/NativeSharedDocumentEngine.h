@@ -177,7 +177,7 @@ private:
     void replace(const NativeSharedOutboxEntry& entry);
     QCoro::Task<void> markAttempted(QString batchId);
     void markUnopenable(const QString& batchId);
-    QList<NativeSharedOutboxEntry> queued();
+    QCoro::Task<QList<NativeSharedOutboxEntry>> queued();
 
     // ---- opening, pulling, applying, replay (remote)
 public:
@@ -221,7 +221,7 @@ private:
     QCoro::Task<void> retryDue(qint64 generation);
     QCoro::Task<void> uploadIfDue();
     QCoro::Task<void> uploadAll(bool force);
-    std::optional<NativeSharedOutboxEntry> nextQueued(const std::function<bool(const NativeSharedOutboxEntry&)>& accepts);
+    QCoro::Task<std::optional<NativeSharedOutboxEntry>> nextQueued(std::function<bool(const NativeSharedOutboxEntry&)> accepts);
     bool anySendable();
     QCoro::Task<void> reachedServer();
     QCoro::Task<void> pullAfterSending(bool sentAny);
@@ -235,7 +235,7 @@ private:
     void scheduleCompactionCheck();
     QCoro::Task<void> compactionCheckDue();
     bool compactionDue();
-    bool compactionBlocked(bool force);
+    QCoro::Task<bool> compactionBlocked(bool force);
     QCoro::Task<NativeCompactionResult> compactRoutinely(bool force);
     QCoro::Task<Fallible<NativeCompactionResult>> compactNow(bool holdsUnlogged, std::optional<AutomergeChangeHash> mustHold,
                                                             bool routine);

@@ -67,34 +67,39 @@ bool NativeSharedDocumentEngine::compactionDue()
                                              options.compaction);
 }
 
-bool NativeSharedDocumentEngine::compactionBlocked(bool force)
+QCoro::Task<bool> NativeSharedDocumentEngine::compactionBlocked(bool force)
 {
-    if (closed || frozen || isRemoved || !readable || opening)
-        return true;
-    if (pullHold)
-        return true;
-    if (uploadHold && *uploadHold != NativeSharedSyncStatus::offline)
-        return true;
-    if (unsealable)
-        return true;
-    if (seq < serverSeq || seq - appliedBase != appliedCount || seq < snapshotThrough)
-        return true;
-    if (!force && compactionRetryAt > nowMs())
-        return true;
-    if (!unsent.isEmpty() || !held.isEmpty())
-        return true;
-    if (storedUnread)
-        loadStored();
-    if (storedUnread)
-        return true;
+    const auto heldBack = [this, force] {
+        if (closed || frozen || isRemoved || !readable || opening)
+            return true;
+        if (pullHold)
+            return true;
+        if (uploadHold && *uploadHold != NativeSharedSyncStatus::offline)
+            return true;
+        if (unsealable)
+            return true;
+        if (seq < serverSeq || seq - appliedBase != appliedCount || seq < snapshotThrough)
+            return true;
+        if (!force && compactionRetryAt > nowMs())
+            return true;
+        return !unsent.isEmpty() || !held.isEmpty();
+    };
+    if (heldBack())
+        co_return true;
+    if (storedUnread) {
+        co_await loadStored();
+        // Other work ran while the store answered.
+        if (storedUnread || heldBack())
+            co_return true;
+    }
     // Only entries that can never be sent may wait in the outbox.
     const QList<QString> storedIds = stored.keys();
-    return !std::ranges::all_of(storedIds, [this](const QString& batchId) { return unopenable.contains(batchId); });
+    co_return !std::ranges::all_of(storedIds, [this](const QString& batchId) { return unopenable.contains(batchId); });
 }
 
 QCoro::Task<NativeCompactionResult> NativeSharedDocumentEngine::compactRoutinely(bool force)
 {
-    if (compactionBlocked(force) || (!force && !compactionDue()))
+    if (co_await compactionBlocked(force) || (!force && !compactionDue()))
         co_return NativeCompactionResult::skipped;
     const Fallible<void> pulled = co_await pullPages();
     if (!pulled) {
@@ -103,7 +108,7 @@ QCoro::Task<NativeCompactionResult> NativeSharedDocumentEngine::compactRoutinely
         co_return NativeCompactionResult::skipped;
     }
     pullHold.reset();
-    if (compactionBlocked(force) || (!force && !compactionDue()))
+    if (co_await compactionBlocked(force) || (!force && !compactionDue()))
         co_return NativeCompactionResult::skipped;
 
     const bool holdsUnlogged = !stored.isEmpty() || !held.isEmpty();

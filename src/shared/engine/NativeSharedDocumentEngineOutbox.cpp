@@ -155,10 +155,10 @@ void NativeSharedDocumentEngine::markUnopenable(const QString& batchId)
     });
 }
 
-QList<NativeSharedOutboxEntry> NativeSharedDocumentEngine::queued()
+QCoro::Task<QList<NativeSharedOutboxEntry>> NativeSharedDocumentEngine::queued()
 {
     if (storedUnread)
-        loadStored();
+        co_await loadStored();
     QList<NativeSharedOutboxEntry> entries;
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         if (!held.contains(it.key()))
@@ -167,5 +167,5 @@ QList<NativeSharedOutboxEntry> NativeSharedDocumentEngine::queued()
     for (const HeldEntry& item : std::as_const(held))
         entries.append(item.entry);
     std::stable_sort(entries.begin(), entries.end(), outboxOrder);
-    return entries;
+    co_return entries;
 }

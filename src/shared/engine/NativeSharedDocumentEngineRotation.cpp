@@ -243,7 +243,8 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<bool>> NativeSharedDocumentEngi
     serverGeneration = std::max(serverGeneration, key.generation);
 
     // Same batch ids and places in the queue: only the generation and the sealed text change.
-    for (const NativeSharedOutboxEntry& entry : queued()) {
+    const QList<NativeSharedOutboxEntry> entries = co_await queued();
+    for (const NativeSharedOutboxEntry& entry : entries) {
         if (entry.generation >= key.generation)
             continue;
         auto opening = openEntry(entry);

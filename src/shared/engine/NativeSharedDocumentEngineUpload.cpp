@@ -82,7 +82,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::uploadAll(bool)
         }
         co_await sealIfDue();
 
-        const std::optional<NativeSharedOutboxEntry> next = nextQueued(notTried);
+        const std::optional<NativeSharedOutboxEntry> next = co_await nextQueued(notTried);
         if (!next) {
             if (unsent.isEmpty()) {
                 uploadHold.reset();
@@ -279,11 +279,11 @@ QCoro::Task<bool> NativeSharedDocumentEngine::carryTooLarge(NativeSharedOutboxEn
     co_return co_await stop();
 }
 
-std::optional<NativeSharedOutboxEntry>
-NativeSharedDocumentEngine::nextQueued(const std::function<bool(const NativeSharedOutboxEntry&)>& accepts)
+QCoro::Task<std::optional<NativeSharedOutboxEntry>>
+NativeSharedDocumentEngine::nextQueued(std::function<bool(const NativeSharedOutboxEntry&)> accepts)
 {
     if (storedUnread)
-        loadStored();
+        co_await loadStored();
     std::optional<NativeSharedOutboxEntry> best;
     const auto consider = [&](const NativeSharedOutboxEntry& entry) {
         if (unopenable.contains(entry.batchId) || !accepts(entry))
@@ -298,7 +298,7 @@ NativeSharedDocumentEngine::nextQueued(const std::function<bool(const NativeShar
         if (!held.contains(kept.key()))
             consider(kept.value());
     }
-    return best;
+    co_return best;
 }
 
 bool NativeSharedDocumentEngine::anySendable()

@@ -134,7 +134,7 @@ private:
 const QString ScriptId = QStringLiteral("doc-1");
 
 // A shared-change envelope as a member seals it, as base64url text.
-QString sealChange(const QByteArray& plaintext, const QString& authorId, qint64 generation = 1, bool compress = false,
+[[maybe_unused]] QString sealChange(const QByteArray& plaintext, const QString& authorId, qint64 generation = 1, bool compress = false,
                    bool pad = true, const QString& documentId = ScriptId)
 {
     const E2EEContext context{E2EEEnvelopeKind::sharedChange, authorId, documentId, generation, std::nullopt, std::nullopt};

@@ -305,6 +305,17 @@ TEST_F(EngineSealingPass, TheEnginesViewOfItsOutbox)
         EXPECT_EQ(entries().at(0).ct, u"generation 2"_qs);
         EXPECT_EQ(entries().at(0).batchId, u"c"_qs);
     }
+    {
+        SCOPED_TRACE("an outbox read that failed is read again by the next listing, which sees what it read");
+        store->failReads = true;
+        LocalEditsProbe::loadStored(*engine);
+        store->failReads = false;
+        store->put(entry(u"d"_qs, 9));
+        const auto queued = LocalEditsProbe::queued(*engine);
+        ASSERT_EQ(queued.size(), 2);
+        EXPECT_EQ(queued.at(0).batchId, u"c"_qs);
+        EXPECT_EQ(queued.at(1).batchId, u"d"_qs);
+    }
 }
 
 } // namespace

@@ -111,7 +111,7 @@ struct NativeSharedEngineTesting<UploadTag> {
     {
         Seen seen;
         run(engine, [&](Engine& e) -> QCoro::Task<void> {
-            seen.queued = e.queued();
+            seen.queued = co_await e.queued();
             seen.serverSeq = e.serverSeq;
             seen.uploadHold = e.uploadHold;
             co_return;

@@ -137,10 +137,15 @@ struct NativeSharedEngineTesting<LocalEditsTag> {
     {
         now(engine, [&](Engine& e) { e.markUnopenable(batchId); });
     }
+    // One read of the outbox into the engine's view of it, failed or not.
+    static void loadStored(Engine& engine)
+    {
+        run(engine, [](Engine& e) -> QCoro::Task<void> { co_await e.loadStored(); });
+    }
     static QList<NativeSharedOutboxEntry> queued(Engine& engine)
     {
         QList<NativeSharedOutboxEntry> entries;
-        now(engine, [&](Engine& e) { entries = e.queued(); });
+        run(engine, [&](Engine& e) -> QCoro::Task<void> { entries = co_await e.queued(); });
         return entries;
     }
 
