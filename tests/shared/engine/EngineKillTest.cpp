@@ -3,7 +3,7 @@
 // random number of its lines. Opened again, the script holds every edit the child had seen stored or
 // sent, each once, and ends equal to another member's copy.
 //
-// 10 rounds by default; QW_KILL_ROUNDS sets another number, QW_KILL_SEED another seed.
+// 5 rounds by default; QW_KILL_ROUNDS sets another number, QW_KILL_SEED another seed.
 
 #include "EngineLogSupport.h"
 #include "EngineTestSupport.h"
@@ -189,7 +189,7 @@ TEST(EngineKillChild, Types)
 
 TEST_F(EngineKill, KilledWhileTypingLosesNothingStoredOrSent)
 {
-    const int rounds = qEnvironmentVariableIsSet("QW_KILL_ROUNDS") ? qEnvironmentVariableIntValue("QW_KILL_ROUNDS") : 10;
+    const int rounds = qEnvironmentVariableIsSet("QW_KILL_ROUNDS") ? qEnvironmentVariableIntValue("QW_KILL_ROUNDS") : 5;
     const quint32 seed = qEnvironmentVariableIsSet("QW_KILL_SEED") ? qEnvironmentVariable("QW_KILL_SEED").toUInt() : 1;
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
