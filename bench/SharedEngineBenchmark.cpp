@@ -173,97 +173,225 @@ struct NativeSharedEngineTesting<EngineBenchTag> {
             co_return;
         }));
     }
+
+    // One edit's own work on the engine's thread, without the hops: its milliseconds and the heads after it.
+    static std::pair<double, AutomergeHeads> editHere(NativeSharedDocumentEngine& engine, const NativeSharedEdit& edit)
+    {
+        std::pair<double, AutomergeHeads> found{-1, {}};
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+            QElapsedTimer timer;
+            timer.start();
+            auto done = engine.editNow(edit);
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            if (done)
+                found = {ms, done->heads};
+            co_return;
+        }));
+        return found;
+    }
+
+    // One row's application on the engine's thread, without the hops or the queue: its milliseconds.
+    static double applyHere(NativeSharedDocumentEngine& engine, const NativeSharedChangeRow& row)
+    {
+        double ms = -1;
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+            QElapsedTimer timer;
+            timer.start();
+            auto applying = engine.applyRow(row);
+            const auto done = co_await applying;
+            if (done)
+                ms = double(timer.nsecsElapsed()) / 1e6;
+        }));
+        return ms;
+    }
 };
 using Bench = NativeSharedEngineTesting<EngineBenchTag>;
 
 namespace {
 
+// An engine holding the script, with its one consumer.
+struct HeldScript {
+    std::shared_ptr<AutomergeHost> host = take(AutomergeHost::forThisThread(), "the host");
+    QByteArray saved = scriptWithHistory(host);
+    std::shared_ptr<NativeSharedDocumentEngine> engine = NativeSharedDocumentEngine::make(engineOptions());
+    std::unique_ptr<Arrivals> arrivals;
+
+    HeldScript()
+    {
+        Bench::hold(*engine, saved, 0);
+        arrivals = std::make_unique<Arrivals>(*engine);
+    }
+    ~HeldScript() { QCoro::waitFor(engine->close()); }
+};
+
+// The writer's keystrokes, one character at the end of a line spread over the script.
+class Typist {
+public:
+    explicit Typist(NativeSharedDocumentEngine& engine)
+    {
+        auto opened = QCoro::waitFor(engine.opened());
+        if (!opened || !*opened)
+            qFatal("the engine did not open the script");
+        m_shown = (*opened)->model.elements;
+        m_at = (*opened)->heads;
+    }
+
+    NativeSharedEdit next()
+    {
+        m_after = m_shown;
+        const qsizetype index = (qsizetype(m_typed) * 101) % m_after.size();
+        m_after[index].setText(m_after[index].text() + QChar(u'a' + m_typed % 26));
+        ++m_typed;
+        return {NativeSharedEdit::Elements{m_shown, m_after, m_at, std::nullopt, false}};
+    }
+
+    void done(const AutomergeHeads& heads)
+    {
+        m_shown = std::move(m_after);
+        m_at = heads;
+    }
+
+    qsizetype lines() const { return m_shown.size(); }
+
+private:
+    QList<ScreenplayElement> m_shown;
+    QList<ScreenplayElement> m_after;
+    AutomergeHeads m_at;
+    int m_typed = 0;
+};
+
+// The second writer: 100 keystrokes, each its own change, sealed as the next row.
+class SecondWriter {
+public:
+    SecondWriter(const std::shared_ptr<AutomergeHost>& host, const QByteArray& saved)
+        : m_doc(take(AutomergeDocument::load(host, saved, *AutomergeActorId::fromHex(u"b2"_s.repeated(16))), "loading"))
+        , m_lines(take(m_doc.length(objectAt(m_doc, AutomergeObjectId::root(), u"elements"_s)), "counting lines"))
+    {
+    }
+
+    NativeSharedChangeRow next()
+    {
+        const AutomergeHeads before = take(m_doc.heads(), "reading heads");
+        const qint64 index = (m_seq * 53) % m_lines;
+        for (int n = 0; n < 100; ++n)
+            typeInto(m_doc, index, QString(QChar(u'a' + n % 26)));
+        const QByteArray changes = take(m_doc.encodeChangesSince(before), "encoding changes");
+        const E2EEContext context{E2EEEnvelopeKind::sharedChange, otherUser, scriptId, 1, std::nullopt, std::nullopt};
+        auto sealed = E2EEEnvelope::seal(changes, TestKeyring::key(1).key, context, false, true);
+        if (!sealed)
+            qFatal("sealing failed");
+        return {++m_seq, otherUser, 1, E2EEBytes::base64URL(*sealed)};
+    }
+
+    qint64 seq() const { return m_seq; }
+
+private:
+    AutomergeDocument m_doc;
+    qint64 m_lines = 0;
+    qint64 m_seq = 0;
+};
+
 void keystrokeToLocalEvent(benchmark::State& state)
 {
-    const auto host = take(AutomergeHost::forThisThread(), "the host");
-    const QByteArray saved = scriptWithHistory(host);
-    auto engine = NativeSharedDocumentEngine::make(engineOptions());
-    Bench::hold(*engine, saved, 0);
-    Arrivals arrivals(*engine);
-    auto opened = QCoro::waitFor(engine->opened());
-    if (!opened || !*opened) {
-        state.SkipWithError("the engine did not open the script");
-        return;
-    }
-    QList<ScreenplayElement> shown = (*opened)->model.elements;
-    AutomergeHeads at = (*opened)->heads;
-    state.counters["lines"] = double(shown.size());
-    state.counters["savedMB"] = double(saved.size()) / (1024.0 * 1024.0);
-
+    HeldScript held;
+    Typist typist(*held.engine);
+    state.counters["lines"] = double(typist.lines());
     QList<double> samples;
-    int k = 0;
     for (auto _ : state) {
-        QList<ScreenplayElement> after = shown;
-        const qsizetype index = (qsizetype(k) * 101) % after.size();
-        after[index].setText(after[index].text() + QChar(u'a' + k % 26));
-        ++k;
-        arrivals.localAtNs = -1;
-        const qint64 start = arrivals.clock.nsecsElapsed();
-        auto outcome = QCoro::waitFor(engine->edit({NativeSharedEdit::Elements{shown, after, at, std::nullopt, false}}));
+        const NativeSharedEdit edit = typist.next();
+        held.arrivals->localAtNs = -1;
+        const qint64 start = held.arrivals->clock.nsecsElapsed();
+        auto outcome = QCoro::waitFor(held.engine->edit(edit));
         if (!outcome) {
             state.SkipWithError("the edit failed");
             break;
         }
-        arrivals.waitFor(arrivals.localAtNs);
-        const double ms = double(arrivals.localAtNs - start) / 1e6;
+        held.arrivals->waitFor(held.arrivals->localAtNs);
+        const double ms = double(held.arrivals->localAtNs - start) / 1e6;
         state.SetIterationTime(ms / 1e3);
         samples.append(ms);
-        shown = std::move(after);
-        at = outcome->heads;
+        typist.done(outcome->heads);
     }
     reportPercentiles(state, samples);
-    QCoro::waitFor(engine->close());
 }
 BENCHMARK(keystrokeToLocalEvent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 
-void remoteBatchToRemoteEvent(benchmark::State& state)
+// The same keystrokes timed on the engine's thread alone: what the hops and the delivery add is the rest.
+void keystrokeOnEngineThread(benchmark::State& state)
 {
-    const auto host = take(AutomergeHost::forThisThread(), "the host");
-    const QByteArray saved = scriptWithHistory(host);
-    auto engine = NativeSharedDocumentEngine::make(engineOptions());
-    Bench::hold(*engine, saved, 0);
-    Arrivals arrivals(*engine);
-    AutomergeDocument second = take(AutomergeDocument::load(host, saved, *AutomergeActorId::fromHex(u"b2"_s.repeated(16))),
-                                    "loading the second document");
-    const qint64 lines = take(second.length(objectAt(second, AutomergeObjectId::root(), u"elements"_s)), "counting lines");
-    const NativeSharedDocumentKey key = TestKeyring::key(1);
-    const E2EEContext context{E2EEEnvelopeKind::sharedChange, otherUser, scriptId, 1, std::nullopt, std::nullopt};
-
+    HeldScript held;
+    Typist typist(*held.engine);
     QList<double> samples;
-    qint64 seq = 0;
     for (auto _ : state) {
-        // 100 keystrokes of the second writer, each its own change, in one sealed row.
-        const AutomergeHeads before = take(second.heads(), "reading heads");
-        const qint64 index = (seq * 53) % lines;
-        for (int n = 0; n < 100; ++n)
-            typeInto(second, index, QString(QChar(u'a' + n % 26)));
-        const QByteArray changes = take(second.encodeChangesSince(before), "encoding changes");
-        auto sealed = E2EEEnvelope::seal(changes, key.key, context, false, true);
-        if (!sealed) {
-            state.SkipWithError("sealing failed");
+        const auto [ms, heads] = Bench::editHere(*held.engine, typist.next());
+        if (ms < 0) {
+            state.SkipWithError("the edit failed");
             break;
         }
-        const NativeSharedChangeRow row{++seq, otherUser, 1, E2EEBytes::base64URL(*sealed)};
+        state.SetIterationTime(ms / 1e3);
+        samples.append(ms);
+        typist.done(heads);
+    }
+    reportPercentiles(state, samples);
+}
+BENCHMARK(keystrokeOnEngineThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 
-        arrivals.remoteAtNs = -1;
-        const qint64 start = arrivals.clock.nsecsElapsed();
-        QCoro::waitFor(engine->receive(row));
-        arrivals.waitFor(arrivals.remoteAtNs);
-        const double ms = double(arrivals.remoteAtNs - start) / 1e6;
+void remoteBatchToRemoteEvent(benchmark::State& state)
+{
+    HeldScript held;
+    SecondWriter writer(held.host, held.saved);
+    QList<double> samples;
+    for (auto _ : state) {
+        const NativeSharedChangeRow row = writer.next();
+        held.arrivals->remoteAtNs = -1;
+        const qint64 start = held.arrivals->clock.nsecsElapsed();
+        QCoro::waitFor(held.engine->receive(row));
+        held.arrivals->waitFor(held.arrivals->remoteAtNs);
+        const double ms = double(held.arrivals->remoteAtNs - start) / 1e6;
         state.SetIterationTime(ms / 1e3);
         samples.append(ms);
     }
-    if (engine->lastSeq() != seq)
+    if (held.engine->lastSeq() != writer.seq())
         state.SkipWithError("the engine did not apply every row");
     reportPercentiles(state, samples);
-    QCoro::waitFor(engine->close());
 }
 BENCHMARK(remoteBatchToRemoteEvent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The row's application alone on the engine's thread (opening, merging, shown lines, the event sent).
+void remoteBatchOnEngineThread(benchmark::State& state)
+{
+    HeldScript held;
+    SecondWriter writer(held.host, held.saved);
+    QList<double> samples;
+    for (auto _ : state) {
+        const double ms = Bench::applyHere(*held.engine, writer.next());
+        if (ms < 0) {
+            state.SkipWithError("the row was not applied");
+            break;
+        }
+        state.SetIterationTime(ms / 1e3);
+        samples.append(ms);
+    }
+    reportPercentiles(state, samples);
+}
+BENCHMARK(remoteBatchOnEngineThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// A hop onto the engine's thread and back with nothing to do: the floor under every operation.
+void hopRoundTrip(benchmark::State& state)
+{
+    HeldScript held;
+    QList<double> samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(held.engine->heads());
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        samples.append(ms);
+    }
+    reportPercentiles(state, samples);
+}
+BENCHMARK(hopRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 
 } // namespace
 
