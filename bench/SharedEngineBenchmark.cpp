@@ -79,7 +79,7 @@ void typeInto(AutomergeDocument& doc, qint64 index, const QString& text)
 }
 
 // The 120-page script as the first writer made it, then 10^5 operations of typing and deleting in it.
-QByteArray scriptWithHistory(const std::shared_ptr<AutomergeHost>& host)
+QByteArray scriptWithHistory()
 {
     const QDateTime made = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
     auto created = NativeSharedScriptModel::create(QwBench::harbourScript(), ownUser, u"one@example.com"_s,
@@ -102,7 +102,6 @@ QByteArray scriptWithHistory(const std::shared_ptr<AutomergeHost>& host)
         if (!doc.commit())
             qFatal("commit failed");
     }
-    (void)host;
     return take(doc.save(), "saving");
 }
 
@@ -212,7 +211,7 @@ namespace {
 // An engine holding the script, with its one consumer.
 struct HeldScript {
     std::shared_ptr<AutomergeHost> host = take(AutomergeHost::forThisThread(), "the host");
-    QByteArray saved = scriptWithHistory(host);
+    QByteArray saved = scriptWithHistory();
     std::shared_ptr<NativeSharedDocumentEngine> engine = NativeSharedDocumentEngine::make(engineOptions());
     std::unique_ptr<Arrivals> arrivals;
 
