@@ -470,6 +470,18 @@ AutomergeDocument::Result<std::optional<AutomergeChange>> AutomergeDocument::cha
     return std::optional<AutomergeChange>(std::move(*change));
 }
 
+AutomergeDocument::Result<bool> AutomergeDocument::holdsChange(const AutomergeChangeHash& hash)
+{
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
+    if (hash.isNull())
+        return false;
+    auto metadata = method(QStringLiteral("getChangeMetaByHash"), {hash.hex()});
+    if (!metadata)
+        return std::unexpected(metadata.error());
+    return !metadata->isNull();
+}
+
 AutomergeDocument::Result<QByteArray> AutomergeDocument::encodeChangesSince(const AutomergeHeads& heads)
 {
     if (auto ok = closable(); !ok)

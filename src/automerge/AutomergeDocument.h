@@ -111,6 +111,8 @@ public:
     Result<QList<AutomergeChangeHash>> history();
     // The change with that hash, or nothing when the document does not hold it.
     Result<std::optional<AutomergeChange>> change(const AutomergeChangeHash& hash);
+    // Whether the document holds the change, without reading its bytes.
+    Result<bool> holdsChange(const AutomergeChangeHash& hash);
     // The changes that `heads` do not cover, encoded as change chunks end to end.
     Result<QByteArray> encodeChangesSince(const AutomergeHeads& heads);
     Result<QByteArray> save();

@@ -147,6 +147,9 @@ TEST_F(AutomergeDocumentTest, CommitsCarryMessageTimeActorAndDependencies)
     EXPECT_TRUE(*document.heads() == AutomergeHeads{**second});
     EXPECT_EQ(document.actor(), actorId(QStringLiteral("0a0b")));
     EXPECT_FALSE(document.change(*AutomergeChangeHash::fromBytes(QByteArray(32, 'z')))->has_value());
+    EXPECT_TRUE(*document.holdsChange(**first));
+    EXPECT_FALSE(*document.holdsChange(*AutomergeChangeHash::fromBytes(QByteArray(32, 'z'))));
+    EXPECT_FALSE(*document.holdsChange(AutomergeChangeHash()));
 }
 
 TEST_F(AutomergeDocumentTest, ReadsAtOlderHeadsSeeTheDocumentAsItWas)

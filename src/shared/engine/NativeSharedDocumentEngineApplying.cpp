@@ -21,7 +21,7 @@ using Reason = E2EEError::Reason;
 
 bool holds(AutomergeDocument& doc, const AutomergeChangeHash& hash)
 {
-    auto held = doc.change(hash);
+    auto held = doc.holdsChange(hash);
     return held && *held;
 }
 

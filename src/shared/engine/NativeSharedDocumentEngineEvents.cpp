@@ -138,17 +138,21 @@ std::optional<NativeSharedRemoteChange> NativeSharedDocumentEngine::differs(cons
     if (!after)
         return change.changedIds.isEmpty() ? std::nullopt : std::optional(change);
 
+    if (change.changedIds.isEmpty())
+        return std::nullopt;
+    // Only the changed lines are compared: a keystroke names one line of thousands.
     QHash<qint64, ScreenplayElement> expected;
-    for (ScreenplayElement element : *after) {
+    for (const ScreenplayElement& element : *after) {
         const qint64 key = renamed.value(element.id(), element.id());
-        if (expected.contains(key))
+        if (!change.changedIds.contains(key) || expected.contains(key))
             continue;
-        element.setId(key);
-        expected.insert(key, element);
+        ScreenplayElement renamedElement = element;
+        renamedElement.setId(key);
+        expected.insert(key, renamedElement);
     }
     QHash<qint64, ScreenplayElement> actual;
     for (const auto& shown : change.elements) {
-        if (!actual.contains(shown.element.id()))
+        if (change.changedIds.contains(shown.element.id()) && !actual.contains(shown.element.id()))
             actual.insert(shown.element.id(), shown.element);
     }
     for (qint64 id : change.changedIds) {

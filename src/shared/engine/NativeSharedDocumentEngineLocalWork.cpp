@@ -48,7 +48,7 @@ void NativeSharedDocumentEngine::localChange(const QByteArray& change)
 void NativeSharedDocumentEngine::noteHeld(const QList<NativeRowChange>& changes, const QString& authorId)
 {
     for (const NativeRowChange& change : changes) {
-        auto held = doc->change(change.hash);
+        auto held = doc->holdsChange(change.hash);
         if (held && *held)
             evidence.add(change.actor, authorId, false);
     }
@@ -69,7 +69,7 @@ void NativeSharedDocumentEngine::forgetSeenWork(const AutomergeHeads& before)
     if (localWork.isEmpty())
         return;
     for (const AutomergeChangeHash& hash : before) {
-        auto held = doc->change(hash);
+        auto held = doc->holdsChange(hash);
         if (!held || !*held)
             return;
     }

@@ -161,7 +161,7 @@ bool NativeSharedDocumentEngine::wantsSnapshot()
     if (!doc)
         return !pending.isEmpty();
     for (auto it = pending.begin(); it != pending.end();) {
-        auto held = doc->change(it.key());
+        auto held = doc->holdsChange(it.key());
         if (held && *held)
             it = pending.erase(it);
         else
