@@ -190,6 +190,8 @@ private:
     QCoro::Task<Fallible<void>> openRecord();
     QCoro::Task<Fallible<void>> reloadSnapshot();
     QCoro::Task<void> pullNow();
+    // A failed pull: the hold its error calls for, offline for one the failure handler does not take.
+    QCoro::Task<void> holdAfterPullFailure(NativeAnyError error);
     QCoro::Task<Fallible<void>> pullPages();
     bool wantsSnapshot();
     void clearSelfCheckWhenDrained();

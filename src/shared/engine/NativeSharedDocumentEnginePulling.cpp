@@ -57,11 +57,8 @@ QCoro::Task<void> NativeSharedDocumentEngine::receive(NativeSharedChangeRow row)
             if (done) {
                 pullHold.reset();
             } else {
-                auto handling = failed(done.error());
-                if (auto handled = co_await handling; !handled) {
-                    log({NativeSharedProblem::Kind::uploadFailed});
-                    pullHold = NativeSharedSyncStatus::offline;
-                }
+                auto holding = holdAfterPullFailure(done.error());
+                co_await holding;
             }
             if (pullHold) {
                 refreshStatus();
@@ -88,11 +85,8 @@ QCoro::Task<void> NativeSharedDocumentEngine::pullNow()
                 openedAt = *now;
         }
     } else {
-        auto handling = failed(pulled.error());
-        if (auto handled = co_await handling; !handled) {
-            log({NativeSharedProblem::Kind::uploadFailed});
-            pullHold = NativeSharedSyncStatus::offline;
-        }
+        auto holding = holdAfterPullFailure(pulled.error());
+        co_await holding;
     }
     if (pullHold) {
         refreshStatus();
@@ -102,6 +96,15 @@ QCoro::Task<void> NativeSharedDocumentEngine::pullNow()
     clearSelfCheckWhenDrained();
     scheduleCompactionCheck();
     refreshStatus();
+}
+
+QCoro::Task<void> NativeSharedDocumentEngine::holdAfterPullFailure(NativeAnyError error)
+{
+    auto handling = failed(error);
+    if (auto handled = co_await handling; !handled) {
+        log({NativeSharedProblem::Kind::uploadFailed});
+        pullHold = NativeSharedSyncStatus::offline;
+    }
 }
 
 QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::pullPages()
