@@ -27,11 +27,22 @@ AutomergeError loadError(const JavaScriptError& error)
     return result;
 }
 
+std::shared_ptr<AutomergeHost>& threadHost()
+{
+    thread_local std::shared_ptr<AutomergeHost> host;
+    return host;
+}
+
 } // namespace
+
+void AutomergeHost::releaseThisThread()
+{
+    threadHost().reset();
+}
 
 std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::forThisThread()
 {
-    thread_local std::shared_ptr<AutomergeHost> host;
+    std::shared_ptr<AutomergeHost>& host = threadHost();
     if (host && !host->isTerminated())
         return host;
     auto package = AutomergePackage::embedded();

@@ -21,6 +21,10 @@ public:
     // The host of the calling thread, made on first use and kept until the thread ends. A host whose
     // library trapped (a Terminated error) is replaced by a fresh one here.
     static std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> forThisThread();
+    // Lets go of the calling thread's host now. A thread that ends under a Qt event loop calls this
+    // before the loop goes: left to the thread's end, the engine would be torn down after anyone
+    // waiting for the thread has gone on, racing the process's exit.
+    static void releaseThisThread();
 
     // A new host of the calling thread with `package` loaded, apart from the thread's own; for
     // measuring the load and for tests.

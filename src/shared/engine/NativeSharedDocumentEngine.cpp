@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaObject>
+#include <QMutex>
+#include <QThread>
 
 namespace {
 
@@ -25,6 +27,56 @@ struct Parked {
 // Nothing yet: room for state that must not show in the header.
 struct NativeSharedDocumentEngine::Private {};
 
+namespace {
+
+// Engine threads whose engine ended on the thread itself, which cannot wait for its own end. The
+// application waits for them soon after, and at the latest as it ends, so none still runs at exit.
+struct RetiredThreads {
+    QMutex mutex;
+    QList<QThread*> threads;
+    const QCoreApplication* routineFor = nullptr;
+};
+
+RetiredThreads& retiredThreads()
+{
+    static RetiredThreads retired;
+    return retired;
+}
+
+void joinRetiredThreads()
+{
+    QList<QThread*> threads;
+    {
+        RetiredThreads& retired = retiredThreads();
+        const QMutexLocker locker(&retired.mutex);
+        threads.swap(retired.threads);
+    }
+    for (QThread* thread : std::as_const(threads)) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+void retireThread(QThread* thread)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    {
+        RetiredThreads& retired = retiredThreads();
+        const QMutexLocker locker(&retired.mutex);
+        // Post routines run once, when an application ends; a later application needs its own.
+        if (retired.routineFor != app) {
+            retired.routineFor = app;
+            qAddPostRoutine(joinRetiredThreads);
+        }
+        retired.threads.append(thread);
+    }
+    QMetaObject::invokeMethod(app, joinRetiredThreads, Qt::QueuedConnection);
+}
+
+} // namespace
+
 std::shared_ptr<NativeSharedDocumentEngine> NativeSharedDocumentEngine::make(NativeSharedEngineOptions options)
 {
     return std::shared_ptr<NativeSharedDocumentEngine>(new NativeSharedDocumentEngine(std::move(options)));
@@ -37,6 +89,9 @@ NativeSharedDocumentEngine::NativeSharedDocumentEngine(NativeSharedEngineOptions
     m_thread->setObjectName(QStringLiteral("shared engine"));
     m_context = new QObject;
     m_context->moveToThread(m_thread);
+    // The thread's Automerge engine goes while the thread still runs its loop: whoever waits for the
+    // thread then knows it is gone, and it never outlives the process's exit.
+    QObject::connect(m_thread, &QThread::finished, [] { AutomergeHost::releaseThisThread(); });
     m_thread->start();
     // The document belongs to the engine's thread from its first moment.
     QMetaObject::invokeMethod(
@@ -64,22 +119,14 @@ NativeSharedDocumentEngine::~NativeSharedDocumentEngine()
         renderedCopies.clear();
         attribution.reset();
         doc.reset();
+        AutomergeHost::releaseThisThread();
     };
     if (QThread::currentThread() == m_thread) {
         // The last holder let go on the engine's own thread: it cannot wait for itself to end.
         release();
         m_context->deleteLater();
         m_thread->quit();
-        QThread* const thread = m_thread;
-        if (auto* app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app,
-                [thread] {
-                    thread->wait();
-                    delete thread;
-                },
-                Qt::QueuedConnection);
-        }
+        retireThread(m_thread);
         return;
     }
     QMetaObject::invokeMethod(m_context, release, Qt::BlockingQueuedConnection);

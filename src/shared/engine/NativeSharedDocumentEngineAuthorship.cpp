@@ -34,6 +34,8 @@ QFuture<QList<NativeSceneChange>> changesInBackground(QByteArray saved, Automerg
                     changes = std::move(*found);
             }
         }
+        // Nobody waits for this thread: its engine goes before the answer does.
+        AutomergeHost::releaseThisThread();
         promise->addResult(changes);
         promise->finish();
     });

@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
 
+#include "automerge/AutomergeHost.h"
+
 #include <QMetaObject>
 #include <QThread>
 
@@ -7,10 +9,23 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The Automerge engine of the engine's thread, held weakly.
+std::weak_ptr<AutomergeHost> threadHost(NativeSharedDocumentEngine& engine)
+{
+    std::weak_ptr<AutomergeHost> host;
+    Probe::onEngine(engine, [&] { host = *AutomergeHost::forThisThread(); });
+    return host;
+}
+
+} // namespace
+
 TEST(EngineLifetime, TimersHoldTheEngineWeaklyAndDieWithIt)
 {
     EngineParts parts;
     auto engine = NativeSharedDocumentEngine::make(parts.options());
+    const auto host = threadHost(*engine);
     Probe::scheduleSave(*engine);
     Probe::uploadFailed(*engine, NativeAnyError(NativeSharedSyncError::offline()));
     EXPECT_EQ(parts.clock->pendingCount(), 2);
@@ -19,6 +34,9 @@ TEST(EngineLifetime, TimersHoldTheEngineWeaklyAndDieWithIt)
     engine.reset();
 
     EXPECT_TRUE(weak.expired());
+    // The thread's JavaScript engine is gone too, not left to the thread's end where it would race
+    // the process's exit.
+    EXPECT_TRUE(host.expired());
     EXPECT_EQ(parts.clock->pendingCount(), 0);
     parts.clock->advance(120);
 }
@@ -27,6 +45,7 @@ TEST(EngineLifetime, TheLastHolderMayLetGoOnTheEnginesOwnThread)
 {
     EngineParts parts;
     auto engine = NativeSharedDocumentEngine::make(parts.options());
+    const auto host = threadHost(*engine);
     QStringList trace;
     Gate gate;
     // Timer work in flight holds the engine; the test's own reference goes first.
@@ -43,4 +62,5 @@ TEST(EngineLifetime, TheLastHolderMayLetGoOnTheEnginesOwnThread)
     EXPECT_EQ(trace, QStringList{u"timer work ends"_s});
     // The thread is waited for and deleted from this thread's event loop.
     QCoreApplication::processEvents();
+    EXPECT_TRUE(host.expired());
 }
