@@ -32,6 +32,11 @@ public:
     Task<void> markAttempted(QString documentId, QString batchId) override;
     Task<void> markUnopenable(QString documentId, QString batchId) override;
     Task<void> remove(QString documentId, QString batchId) override;
+    Task<void> saveKey(NativeSharedSealedKey) override { co_return std::unexpected(NativeSharedStoreError::unavailable()); }
+    Task<NativeSharedKeptKeys> keys(QString) override { co_return NativeSharedKeptKeys(); }
+    Task<void> saveIdentity(NativeSharedIdentityRecord) override { co_return std::unexpected(NativeSharedStoreError::unavailable()); }
+    Task<std::optional<NativeSharedIdentityRecord>> loadIdentity(QString) override { co_return std::optional<NativeSharedIdentityRecord>(); }
+    Task<bool> claimInviteSeal(QString, QString, QString) override { co_return std::unexpected(NativeSharedStoreError::unavailable()); }
     Task<void> forgetKeysBefore(QString documentId, qint64 generation) override;
     Task<void> purge(QString documentId) override;
     bool mayHold(const QString& documentId) const override;
