@@ -102,6 +102,13 @@ public:
     void setSharedEditor(std::shared_ptr<DocumentSharedEditor> binding);
     DocumentSharedFields* sharedFields() const { return m_sharedFields.get(); }
     void setSharedFields(std::shared_ptr<DocumentSharedFields> binding);
+    // The shared editor's text view (held weakly); the shared window's binding renders into it.
+    QObject* sharedTextView() const { return m_sharedTextView; }
+    void setSharedTextView(QObject* textView) { m_sharedTextView = textView; }
+    // Writes what came from a shared script's document (rendered lines, remote fields, cards, the ids
+    // its engine chose): published to observers, with no undo step, no change count and no word to the
+    // shared bindings.
+    void showShared(QuirewellDocumentModel model);
     // Commits a card edit still open on the beat board; set by the board, called before a shared flush.
     const std::function<void()>& commitBoardDraft() const { return m_commitBoardDraft; }
     void setCommitBoardDraft(std::function<void()> commit) { m_commitBoardDraft = std::move(commit); }
@@ -338,6 +345,7 @@ private:
     std::shared_ptr<DocumentSharedWindow> m_sharedWindow;
     std::shared_ptr<DocumentSharedEditor> m_sharedEditor;
     std::shared_ptr<DocumentSharedFields> m_sharedFields;
+    QPointer<QObject> m_sharedTextView;
     std::function<void()> m_commitBoardDraft;
     std::optional<NativeShareProgress> m_shareProgress;
     NativeShareFreeze m_shareFreeze;

@@ -153,6 +153,14 @@ void ScreenplayDocument::replaceElements(const QList<ScreenplayElement>& element
         m_sharedEditor->localChange(editedRange, previous, m_model.elements);
 }
 
+void ScreenplayDocument::showShared(QuirewellDocumentModel model)
+{
+    if (model == m_model)
+        return;
+    m_model = std::move(model);
+    Q_EMIT changed();
+}
+
 void ScreenplayDocument::restoreContent(const QuirewellDocumentModel& model, const QString& actionName)
 {
     if (m_sharedWindow)

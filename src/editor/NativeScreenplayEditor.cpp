@@ -48,6 +48,7 @@ NativeScreenplayEditor::NativeScreenplayEditor(ScreenplayEditorDocument& documen
     m_textView->setAllowsScriptNotes(document.canEdit());
     session.attach(m_textView, m_scrollView);
     m_coordinator->apply(document.elements(), false);
+    m_coordinator->attachShared();
     m_coordinator->applyNotes(document.scriptNotes());
     m_coordinator->warmUp();
     m_canvas->updateLayout();
@@ -99,6 +100,7 @@ void NativeScreenplayEditor::updateView()
         m_scrollView->setMagnification(target, m_scrollView->documentVisibleRect().center());
 
     m_coordinator->apply(m_document.elements(), true);
+    m_coordinator->attachShared();
     m_coordinator->applyNotes(m_document.scriptNotes());
     m_coordinator->refresh();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/NativeScreenplayBehavior.h"
+#include "editor/NativeSharedEditorSurface.h"
+#include "editor/ScreenplaySharedDrivers.h"
 #include "editor/ScreenplayTextView.h"
 #include "editor/ScreenplayTidier.h"
 #include "layout/ScreenplayMeasure.h"
@@ -11,6 +13,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -28,7 +31,12 @@ class ScreenplayEditorSession;
 //
 // It also counts pages in the background after each change (a generation number drops stale counts)
 // and warms a tidier up off the main thread when the editor opens.
-class NativeScreenplayEditorCoordinator : public QObject, public ScreenplayTextViewDelegate {
+//
+// In a shared script it is also the binding's surface (NativeSharedEditorSurface) and keeps the shared
+// drivers: presence, author colours and the collision-marks layer (attachShared).
+class NativeScreenplayEditorCoordinator : public QObject,
+                                          public ScreenplayTextViewDelegate,
+                                          public NativeSharedEditorSurface {
     Q_OBJECT
 
 public:
@@ -46,7 +54,15 @@ public:
     // Shows `elements` in the text: true when the text was rewritten. Without `preservingSelection` (the
     // first fill) the whole text is written.
     bool apply(const QList<ScreenplayElement>& elements, bool preservingSelection,
-               const std::optional<QSet<qint64>>& mayDiffer = {});
+               const std::optional<QSet<qint64>>& mayDiffer = {}) override;
+    // Gives lines the ids a shared engine chose; nothing while the text holds changes not yet taken in.
+    void renameShared(const QMap<qint64, qint64>& renames) override;
+    // Connects or disconnects the shared drivers and the binding; the host calls it after the first fill
+    // and on every update.
+    void attachShared();
+    ScreenplaySharedPresence* presence() const { return m_presence.get(); }
+    ScreenplayAuthorColors* authorColors() const { return m_authorColors.get(); }
+    ScreenplayCollisionMarksLayer* marksLayer() const { return m_marksLayer; }
     // Whether the text written for these elements (those in `written`, or all) reads back as exactly them.
     static bool readsBack(const QList<ScreenplayElement>& elements, const std::optional<QList<IndexRange>>& written);
     // The union of the range edited so far (in the text before the edit) and an edit's range `range`
@@ -64,7 +80,7 @@ public:
     int pageCountGeneration() const { return m_pageCountGeneration; }
     bool isCountingPages() const { return m_countingPages; }
     const ScreenplayTidier& tidier() const { return m_tidier; }
-    ScreenplayTextView* textView() const { return m_textView; }
+    ScreenplayTextView* textView() const override { return m_textView; }
 
     // ScreenplayTextViewDelegate
     void screenplayTextViewWillChangeText(ScreenplayTextView& view) override;
@@ -77,6 +93,7 @@ public:
     void screenplayTextViewUndo(ScreenplayTextView& view, bool redo) override;
     void screenplayTextViewRequestsElementPalette(ScreenplayTextView& view) override;
     void screenplayTextViewDidChangeScriptNotes(ScreenplayTextView& view) override;
+    void screenplayTextViewDidChangeMarkedText(ScreenplayTextView& view) override;
 
     // Hands the document's notes to the text view when they differ in what the view shows (ids,
     // anchors, texts, colour, type), compared by one signature text per call.
@@ -118,4 +135,11 @@ private:
     ScreenplayMeasure m_pageMeasure;
     int m_pageMeasureGeneration = 0;
     BackgroundRunner m_runBackground;
+
+    // Shared drivers, each with the object it was made for.
+    std::unique_ptr<ScreenplaySharedPresence> m_presence;
+    const void* m_presenceSession = nullptr;
+    std::unique_ptr<ScreenplayAuthorColors> m_authorColors;
+    const void* m_authorColorsModel = nullptr;
+    QPointer<ScreenplayCollisionMarksLayer> m_marksLayer;
 };

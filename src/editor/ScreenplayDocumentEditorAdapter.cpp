@@ -1,6 +1,9 @@
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 
 #include "document/ScreenplayDocument.h"
+#include "editor/NativeSharedEditorLink.h"
+#include "editor/ScreenplaySharedDrivers.h"
+#include "editor/ScreenplayTextView.h"
 
 #include <QUndoStack>
 
@@ -65,6 +68,23 @@ void ScreenplayDocumentEditorAdapter::replaceElementsAndScriptNotes(const QList<
 bool ScreenplayDocumentEditorAdapter::hasSharedEditor() const
 {
     return m_document && m_document->sharedEditor();
+}
+
+// The shared objects attached to the document implement the editor's interfaces beside the document's.
+NativeSharedEditorWindow* ScreenplayDocumentEditorAdapter::sharedEditorWindow() const
+{
+    return m_document ? dynamic_cast<NativeSharedEditorWindow*>(m_document->sharedWindow()) : nullptr;
+}
+
+NativeSharedEditorLink* ScreenplayDocumentEditorAdapter::sharedEditorLink() const
+{
+    return m_document ? dynamic_cast<NativeSharedEditorLink*>(m_document->sharedEditor()) : nullptr;
+}
+
+void ScreenplayDocumentEditorAdapter::setSharedTextView(ScreenplayTextView* textView)
+{
+    if (m_document)
+        m_document->setSharedTextView(textView);
 }
 
 bool ScreenplayDocumentEditorAdapter::canUndo() const

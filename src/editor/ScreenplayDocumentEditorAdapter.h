@@ -22,6 +22,9 @@ public:
     void replaceElementsAndScriptNotes(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange,
                                        const QList<ScreenplayScriptNote>& notes) override;
     bool hasSharedEditor() const override;
+    NativeSharedEditorWindow* sharedEditorWindow() const override;
+    NativeSharedEditorLink* sharedEditorLink() const override;
+    void setSharedTextView(ScreenplayTextView* textView) override;
     bool canUndo() const override;
     bool canRedo() const override;
     void undo() override;

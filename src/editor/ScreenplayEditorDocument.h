@@ -10,6 +10,10 @@
 
 #include <optional>
 
+class NativeSharedEditorLink;
+class NativeSharedEditorWindow;
+class ScreenplayTextView;
+
 // What the editor uses of the document it edits: the element list, the Script Assist settings, whether
 // the writer may edit now, the one operation that takes an edited list, and undo. The document object's
 // adapter (ScreenplayDocumentEditorAdapter) is the one used by the application; tests drive the editor
@@ -44,6 +48,11 @@ public:
     }
     // Whether edits go to a shared script's binding, whose remote changes arrive matched by element id.
     virtual bool hasSharedEditor() const { return false; }
+    // A shared script's window and editor binding as the editor attaches to them; none otherwise.
+    virtual NativeSharedEditorWindow* sharedEditorWindow() const { return nullptr; }
+    virtual NativeSharedEditorLink* sharedEditorLink() const { return nullptr; }
+    // The text view of the shared editor, which the shared window's binding renders into.
+    virtual void setSharedTextView(ScreenplayTextView*) {}
 
     virtual bool canUndo() const = 0;
     virtual bool canRedo() const = 0;

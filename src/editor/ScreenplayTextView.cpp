@@ -340,8 +340,10 @@ void ScreenplayTextView::inputMethodEvent(QInputMethodEvent* event)
 {
     // A composition in progress lives in the layout's preedit, not in the text; a committed string is
     // typed like any other text.
+    const bool composing = !isReadOnly() && !event->preeditString().isEmpty();
     if (isReadOnly() || (event->commitString().isEmpty() && event->replacementLength() == 0)) {
         QTextEdit::inputMethodEvent(event);
+        markedTextChanged(composing);
         return;
     }
     QInputMethodEvent preedit(event->preeditString(), event->attributes());
@@ -352,6 +354,16 @@ void ScreenplayTextView::inputMethodEvent(QInputMethodEvent* event)
         range = ScreenplayTextRange{caret + event->replacementStart(), event->replacementLength()};
     }
     insertText(event->commitString(), range);
+    markedTextChanged(composing);
+}
+
+void ScreenplayTextView::markedTextChanged(bool composing)
+{
+    if (composing == m_hasMarkedText)
+        return;
+    m_hasMarkedText = composing;
+    if (m_delegate)
+        m_delegate->screenplayTextViewDidChangeMarkedText(*this);
 }
 
 QVariant ScreenplayTextView::inputMethodQuery(Qt::InputMethodQuery query) const

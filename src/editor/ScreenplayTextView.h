@@ -67,6 +67,8 @@ public:
     virtual void screenplayTextViewRequestsElementPalette(ScreenplayTextView& view) = 0;
     // A note command changed the view's script notes: store them in the document.
     virtual void screenplayTextViewDidChangeScriptNotes(ScreenplayTextView&) {}
+    // An input method's composition began or ended (hasMarkedText changed).
+    virtual void screenplayTextViewDidChangeMarkedText(ScreenplayTextView&) {}
 };
 
 // The writing surface: a text edit whose paragraphs are the script's elements (ScreenplayEditorText),
@@ -186,6 +188,8 @@ public:
     std::optional<qsizetype> sharedPasteLimit() const { return m_sharedPasteLimit; }
     void setSharedPasteLimit(std::optional<qsizetype> limit) { m_sharedPasteLimit = limit; }
     const std::function<void()>& onPasteRefused() const { return m_onPasteRefused; }
+    // An input method is composing: its text is shown but not yet part of the text.
+    bool hasMarkedText() const { return m_hasMarkedText; }
     void setOnPasteRefused(std::function<void()> callback) { m_onPasteRefused = std::move(callback); }
     // Pasted plain text: parsed into whole elements when it is structured, typed otherwise.
     void insertPastedText(const QString& text, bool prefersStructuredBlocks);
@@ -289,6 +293,7 @@ private:
     void selectionMoved();
     // Tells the delegate of a selection that moved since it last heard.
     void notifySelectionIfMoved();
+    void markedTextChanged(bool composing);
 
     ScreenplayLayoutManager* m_layout = nullptr;
     std::unique_ptr<ScreenplayScriptNoteLayer> m_scriptNoteLayer;
@@ -311,6 +316,7 @@ private:
     QPointer<ScreenplaySharedUndo> m_sharedUndo;
     std::optional<qsizetype> m_sharedPasteLimit;
     std::function<void()> m_onPasteRefused;
+    bool m_hasMarkedText = false;
 
     NativeEditorViewMode m_viewMode = NativeEditorViewMode::Page;
     int m_pageCount = 1;

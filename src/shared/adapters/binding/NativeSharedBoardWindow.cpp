@@ -1,0 +1,18 @@
+#include "shared/adapters/binding/NativeSharedBoardWindow.h"
+
+void NativeSharedBoardWindow::setRestoredCards(QSet<QString> keys)
+{
+    if (keys == m_restoredCards)
+        return;
+    m_restoredCards = std::move(keys);
+    Q_EMIT restoredCardsChanged();
+}
+
+void NativeSharedBoardWindow::sayCannotEdit()
+{
+    if (m_boardSaid)
+        return;
+    m_boardSaid = true;
+    m_boardNotice = QString::fromUtf8(cannotEditNotice);
+    Q_EMIT boardNoticeChanged();
+}
