@@ -65,18 +65,25 @@ TEST_F(RelayService, UpgradesAreRefusedWithTheStatusTheRelayStopsFor)
     }
 }
 
-TEST_F(RelayService, ARefusalOfAnotherStatusIsRetriedAfterTheBackOff)
+TEST_F(RelayService, RefusalsOfAnotherStatusAreRetriedAfterOneToSixtySeconds)
 {
-    control("refuse", {{u"status"_s, 503}});
+    control("refuse", {{u"status"_s, 503}, {u"count"_s, 7}});
     auto adas = probe(ada);
 
     adas->relay->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !adas->drops.isEmpty(); }, 10000));
-    EXPECT_EQ(adas->drops, QList<std::optional<int>>{503});
-    EXPECT_EQ(adas->relay->state(), State::offline());
-    clock.advance(1);
+    for (const double delay : {1, 2, 4, 8, 16, 32, 60}) {
+        const int attempts = adas->relay->attempts();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return adas->drops.size() == attempts; }, 10000)) << delay;
+        EXPECT_EQ(adas->relay->state(), State::offline());
+        clock.advance(delay - 0.01);
+        EXPECT_EQ(adas->relay->attempts(), attempts) << "too early, expected " << delay;
+        clock.advance(0.01);
+        EXPECT_EQ(adas->relay->attempts(), attempts + 1) << "not after " << delay;
+    }
 
     EXPECT_TRUE(adas->waitForState(State::live()));
+    EXPECT_EQ(adas->drops, QList<std::optional<int>>(7, 503));
+    EXPECT_EQ(adas->relay->consecutiveFailures(), 0);
 }
 
 TEST_F(RelayService, ALoggedChangeReachesEveryLinkOfTheScript)
