@@ -18,6 +18,12 @@
 class NativeScheduled;
 class NativeSharedClock;
 
+// A socket a connector made. Wrapped so that a task's result is not constructible from a null pointer,
+// which would make QCoro's own handle comparisons ambiguous.
+struct NativeRelaySocketHandle {
+    std::shared_ptr<NativeRelaySocket> socket;
+};
+
 // The one websocket an open shared script keeps to the service's relay. It greets and keeps the link alive
 // with "ping", hands every service frame to its owner, notices a dead link after 70 s of silence,
 // reconnects with back-off (1, 2, 4 ... 60 s), and stops for good when the service says the writer is
@@ -32,7 +38,7 @@ public:
     // Makes a socket whose handshake is under way. A NativeSharedSyncError signedOut stops the relay for
     // signedOut; a NativeURLError with QNetworkReply::ProtocolUnknownError (no usable address) stops it
     // for noAddress; any other failure is a passing one.
-    using Connector = std::function<QCoro::Task<std::expected<std::shared_ptr<NativeRelaySocket>, NativeAnyError>>()>;
+    using Connector = std::function<QCoro::Task<std::expected<NativeRelaySocketHandle, NativeAnyError>>()>;
     using FrameHandler = std::function<void(const NativeRelayFrame&)>;
     using StateHandler = std::function<void(const NativeRelayState&)>;
     // A refused greeting with its HTTP status (also when the refusal stops the relay); a connector
@@ -87,9 +93,11 @@ private:
 
     bool mayConnect() const;
     void connect();
-    QCoro::Task<> attempt(int number);
-    void opened(int number, std::shared_ptr<NativeRelaySocket> socket);
-    QCoro::Task<> receiveLoop(int number, std::shared_ptr<NativeRelaySocket> socket);
+    // The connect task and the receive loop hold the relay weakly and re-check the attempt after each wait.
+    static QCoro::Task<> attempt(std::weak_ptr<NativeSharedRelay> weak, Connector connector, int number);
+    static QCoro::Task<> receiveLoop(std::weak_ptr<NativeSharedRelay> weak, std::shared_ptr<NativeRelaySocket> socket,
+                                     int number);
+    void opened(int number, const std::shared_ptr<NativeRelaySocket>& socket);
     void scheduleKeepAlive(int number);
     void keepAlive(int number);
     struct Detached {
@@ -103,6 +111,7 @@ private:
     void stopFor(NativeRelayStop reason);
     void scheduleReconnect();
     void revoke();
+    void handleFrame(const NativeRelayFrame& frame);
     void cancelTimers();
     void setState(const NativeRelayState& state);
     std::shared_ptr<NativeScheduled> later(double seconds, std::function<void(NativeSharedRelay&)> action);
