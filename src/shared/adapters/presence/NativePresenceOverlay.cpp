@@ -176,7 +176,9 @@ QRectF NativePresenceOverlay::fragmentOf(qsizetype location) const
     const auto at = spot(*m_textView->document(), std::min(location, length - 1));
     if (!at)
         return {};
-    return m_textView->layoutManager()->lineRect(at->block, at->line.lineNumber());
+    // The whole line's band, as wide as the line was broken for, so an empty line still has an area.
+    const QRectF band = m_textView->layoutManager()->lineRect(at->block, at->line.lineNumber());
+    return QRectF(at->line.x(), band.top(), at->line.width(), band.height());
 }
 
 std::optional<NativePresenceOverlay::Placement> NativePresenceOverlay::makePlacement(

@@ -124,8 +124,7 @@ void NativeSharedPresenceDriver::stop()
     cancel(m_typingEnds);
     disconnect(m_watch);
     if (m_overlay) {
-        m_overlay->hide();
-        m_overlay->deleteLater();
+        delete m_overlay.data();
         m_overlay.clear();
     }
 }

@@ -151,6 +151,11 @@ std::expected<QByteArray, NativePresenceError> encode(const NativePresence& pres
             return std::unexpected(NativePresenceError::cardKeyTooLong);
         if (presence.board->selected && presence.board->selected->size() > CardKeyLimit)
             return std::unexpected(NativePresenceError::cardKeyTooLong);
+        // UTF-8 would carry a lone surrogate as a replacement character, a key the reader would accept
+        // but not the one given.
+        if ((presence.board->dragging && !SharedJSON::isWellFormed(presence.board->dragging->cardKey))
+            || (presence.board->selected && !SharedJSON::isWellFormed(*presence.board->selected)))
+            return std::unexpected(NativePresenceError::notSendable);
     }
 
     QString boardJSON = u"null"_s;

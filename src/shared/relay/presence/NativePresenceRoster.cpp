@@ -1,6 +1,16 @@
 #include "shared/relay/presence/NativePresenceRoster.h"
 
+#include "shared/relay/NativeRelayPeer.h"
+
 #include <algorithm>
+
+void NativePresenceRoster::reset(const QList<NativeRelayPeer>& peers, const QDateTime& at)
+{
+    listed.clear();
+    departed.clear();
+    for (const auto& peer : peers)
+        listed.insert(peer.conn, NativeRosterPeer{peer.conn, peer.userId, std::nullopt, at});
+}
 
 void NativePresenceRoster::join(const QString& conn, const QString& userId, const QDateTime& at)
 {

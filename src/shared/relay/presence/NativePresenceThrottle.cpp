@@ -1,21 +1,11 @@
 #include "shared/relay/presence/NativePresenceThrottle.h"
 
-#include "platform/MainThread.h"
+#include "shared/relay/NativeSharedRelay.h"
+
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
 
 namespace {
-
-// Clock actions may fire on any thread; the throttle lives on the main one.
-std::function<void()> onMain(std::function<void()> action)
-{
-    return [action = std::move(action)]() {
-        if (MainThread::isCurrent())
-            action();
-        else
-            MainThread::post(action);
-    };
-}
 
 void cancel(std::shared_ptr<NativeScheduled>& timer)
 {
@@ -59,7 +49,7 @@ void NativePresenceThrottle::request()
             if (m_flushTimer)
                 return; // that timer sends the newest value
             std::weak_ptr<NativePresenceThrottle> weak = weak_from_this();
-            m_flushTimer = m_clock->after(wait, onMain([weak] {
+            m_flushTimer = m_clock->after(wait, NativeSharedRelay::onMain([weak] {
                 const auto self = weak.lock();
                 if (!self)
                     return;
@@ -82,7 +72,7 @@ void NativePresenceThrottle::sendNow()
     m_lastSentAt = m_clock->now();
     cancel(m_heartbeatTimer);
     std::weak_ptr<NativePresenceThrottle> weak = weak_from_this();
-    m_heartbeatTimer = m_clock->after(m_heartbeat, onMain([weak] {
+    m_heartbeatTimer = m_clock->after(m_heartbeat, NativeSharedRelay::onMain([weak] {
         const auto self = weak.lock();
         if (!self)
             return;
