@@ -670,21 +670,6 @@ bool sameValue(const std::optional<JSONValue>& a, const std::optional<JSONValue>
     return x.isNull() && y.isNull();
 }
 
-bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b)
-{
-    if (a.sharesStorageWith(b))
-        return true;
-    if (!(a == b) || !sameUnits(a.text(), b.text()) || !sameUnits(a.type(), b.type()))
-        return false;
-    if (a.sceneNumber() && !sameUnits(*a.sceneNumber(), b.sceneNumber().value_or(QString())))
-        return false;
-    if (a.dualDialogue() && !sameUnits(*a.dualDialogue(), b.dualDialogue().value_or(QString())))
-        return false;
-    if (!a.unknownFields().isEmpty() && !sameValue(JSONValue(a.unknownFields()), JSONValue(b.unknownFields())))
-        return false;
-    return true;
-}
-
 QSet<qsizetype> longestIncreasing(const QList<qint64>& values)
 {
     const qsizetype n = values.size();
