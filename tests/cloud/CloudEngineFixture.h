@@ -6,6 +6,7 @@
 #include "support/CloudSyncTestContext.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,9 @@ protected:
 
     static QuirewellDocumentModel script(const QString& action = QStringLiteral("Rain."))
     {
-        QuirewellDocumentModel model = QuirewellDocumentModel::blank(QStringLiteral("Harbour"));
+        // A fixed date: two scripts built a moment apart must seal alike.
+        QuirewellDocumentModel model = QuirewellDocumentModel::blank(
+            QStringLiteral("Harbour"), QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC));
         model.id = documentId;
         model.elements = {ScreenplayElement(1, QStringLiteral("scene"), QStringLiteral("INT. HOUSE - DAY")),
                           ScreenplayElement(2, QStringLiteral("action"), action)};

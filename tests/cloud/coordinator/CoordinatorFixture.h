@@ -22,6 +22,7 @@
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -166,7 +167,9 @@ protected:
 
     static QuirewellDocumentModel script(const QString& id = documentId, const QString& action = QStringLiteral("Rain."))
     {
-        QuirewellDocumentModel model = QuirewellDocumentModel::blank(QStringLiteral("Harbour"));
+        // A fixed date: two scripts built a moment apart must seal alike.
+        QuirewellDocumentModel model = QuirewellDocumentModel::blank(
+            QStringLiteral("Harbour"), QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC));
         model.id = id;
         model.elements = {ScreenplayElement(1, QStringLiteral("scene"), QStringLiteral("INT. HOUSE - DAY")),
                           ScreenplayElement(2, QStringLiteral("action"), action)};
