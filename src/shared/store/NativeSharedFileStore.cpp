@@ -96,8 +96,14 @@ Result<QList<Entry>> listFolder(const QString& folder)
         return unavailable;
     }
     QList<Entry> entries;
-    errno = 0;
-    while (const dirent* item = ::readdir(dir)) {
+    bool failed = false;
+    for (;;) {
+        errno = 0; // readdir tells its end from a failure only by errno
+        const dirent* item = ::readdir(dir);
+        if (!item) {
+            failed = errno != 0;
+            break;
+        }
         const QString name = QFile::decodeName(item->d_name);
         if (name == u"." || name == u"..")
             continue;
@@ -110,7 +116,6 @@ Result<QList<Entry>> listFolder(const QString& folder)
         }
         entries.append({name, isFolder});
     }
-    const bool failed = errno != 0;
     ::closedir(dir);
     if (failed)
         return unavailable;
