@@ -5,8 +5,10 @@
 class ScreenplayElement;
 
 // Comparing one element with another unit for unit, and the splice that turns one text into another:
-// how the editor tells a real change from none and carries the caret through an edit.
-namespace NativeElementEdits {
+// how the editor tells a real change from none and carries the caret through an edit. The shared
+// script's NativeElementEdits holds the full comparison; the editor cannot reach it, and programs link
+// both, so this one has a name of its own.
+namespace ScreenplayElementEdits {
 
 // Equal in every field, with type, text, scene number and dual-dialogue side identical unit for unit.
 bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b);
@@ -23,4 +25,4 @@ struct Splice {
 // remains, neither splitting a surrogate pair.
 Splice splice(const QString& from, const QString& to);
 
-} // namespace NativeElementEdits
+} // namespace ScreenplayElementEdits
