@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/adapters/presence/NativePresenceOverlay.h"
+
 #include "document/ScreenplayDocument.h"
 #include "editor/ScreenplaySharedDrivers.h"
 #include "editor/ScreenplayTextView.h"
@@ -11,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class NativePresenceOverlay;
 class NativePresenceSession;
 class NativeScheduled;
 class NativeSharedClock;
