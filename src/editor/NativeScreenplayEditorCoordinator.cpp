@@ -2,7 +2,7 @@
 // stretch of text the writer changed.
 #include "editor/NativeScreenplayEditorCoordinator.h"
 
-#include "editor/NativeElementEdits.h"
+#include "editor/ScreenplayElementEdits.h"
 #include "editor/ScreenplayCanvasView.h"
 #include "editor/ScreenplayEditorDocument.h"
 #include "editor/ScreenplayEditorScrollView.h"
@@ -24,7 +24,7 @@ bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>
     if (a.constData() == b.constData())
         return true;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!NativeElementEdits::sameLine(a[i], b[i]))
+        if (!ScreenplayElementEdits::sameLine(a[i], b[i]))
             return false;
     }
     return true;
@@ -146,6 +146,8 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
         m_document.replaceElementsAndScriptNotes(tidied, range, *followed);
     else
         m_document.replaceElements(tidied, range);
+    if (m_presence)
+        m_presence->typed();
     if (followed && *followed != notes.scriptNotes()) {
         m_appliedNotesSignature.clear();
         applyNotes(*followed);
@@ -212,6 +214,9 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeWidth(Screenp
 
 void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeSelection(ScreenplayTextView& view)
 {
+    // Others see the caret move also while a model is being applied.
+    if (m_presence)
+        m_presence->send();
     if (m_applyingModel)
         return;
     m_session.caretDidAct();
@@ -224,7 +229,7 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeSelection(Scr
         for (const ScreenplayElement& element : view.documentElements()) {
             if (element.id() != held)
                 continue;
-            const bool tidyChanges = !NativeElementEdits::sameLine(NativeScreenplayBehavior::normalizeElement(element),
+            const bool tidyChanges = !ScreenplayElementEdits::sameLine(NativeScreenplayBehavior::normalizeElement(element),
                                                                    element)
                 || (element.type() == u"character" && NativeScreenplayBehavior::trimmed(element.text()) != element.text());
             if (tidyChanges)

@@ -18,6 +18,11 @@ class ScreenplaySharedPresence {
 public:
     virtual ~ScreenplaySharedPresence() = default;
     virtual void stop() = 0;
+    // The editor tells it of every selection change, of a text change the document has taken, and of a
+    // new element list it applied.
+    virtual void send() {}
+    virtual void typed() {}
+    virtual void show() {}
 };
 
 // Colours lines by who wrote them.

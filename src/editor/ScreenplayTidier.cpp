@@ -1,10 +1,10 @@
 #include "editor/ScreenplayTidier.h"
 
-#include "editor/NativeElementEdits.h"
+#include "editor/ScreenplayElementEdits.h"
 
 #include <QHash>
 
-using NativeElementEdits::sameLine;
+using ScreenplayElementEdits::sameLine;
 using NativeScreenplayBehavior::ContinuationFacts;
 using NativeScreenplayBehavior::TypingHold;
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "shared/adapters/presence/NativePresenceOverlay.h"
+
 #include "document/ScreenplayDocument.h"
+#include "editor/ScreenplaySharedDrivers.h"
 #include "editor/ScreenplayTextView.h"
 
 #include <QDateTime>
@@ -10,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class NativePresenceOverlay;
 class NativePresenceSession;
 class NativeScheduled;
 class NativeSharedClock;
@@ -20,7 +22,7 @@ class NativeSharedClock;
 // collaborators (at creation, on every session state, every 5 s, on an appearance change and when the
 // editor applies new elements). The editor calls send() on every selection change, typed() after it has
 // taken a text change into the document and show() after it applied a new element list. Main thread.
-class NativeSharedPresenceDriver : public QObject {
+class NativeSharedPresenceDriver : public QObject, public ScreenplaySharedPresence {
     Q_OBJECT
 
 public:
@@ -36,11 +38,11 @@ public:
     const std::shared_ptr<NativePresenceSession>& session() const { return m_session; }
     NativePresenceOverlay* overlay() const { return m_overlay; }
 
-    void show();
-    void send();
-    void typed();
+    void show() override;
+    void send() override;
+    void typed() override;
     // Timers, subscription and overlay go; nothing more is sent.
-    void stop();
+    void stop() override;
 
 private:
     void scheduleRefresh();

@@ -1,10 +1,10 @@
-#include "editor/NativeElementEdits.h"
+#include "editor/ScreenplayElementEdits.h"
 
 #include "model/ScreenplayElement.h"
 
 #include <algorithm>
 
-namespace NativeElementEdits {
+namespace ScreenplayElementEdits {
 
 Splice splice(const QString& from, const QString& to)
 {
@@ -26,4 +26,4 @@ Splice splice(const QString& from, const QString& to)
     return result;
 }
 
-} // namespace NativeElementEdits
+} // namespace ScreenplayElementEdits
