@@ -2,7 +2,7 @@
 // stretch of text the writer changed.
 #include "editor/NativeScreenplayEditorCoordinator.h"
 
-#include "editor/ScreenplayElementEdits.h"
+#include "editor/NativeElementEdits.h"
 #include "editor/ScreenplayCanvasView.h"
 #include "editor/ScreenplayEditorDocument.h"
 #include "editor/ScreenplayEditorScrollView.h"
@@ -24,7 +24,7 @@ bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>
     if (a.constData() == b.constData())
         return true;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!ScreenplayElementEdits::sameLine(a[i], b[i]))
+        if (!NativeElementEdits::sameLine(a[i], b[i]))
             return false;
     }
     return true;
@@ -229,7 +229,7 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeSelection(Scr
         for (const ScreenplayElement& element : view.documentElements()) {
             if (element.id() != held)
                 continue;
-            const bool tidyChanges = !ScreenplayElementEdits::sameLine(NativeScreenplayBehavior::normalizeElement(element),
+            const bool tidyChanges = !NativeElementEdits::sameLine(NativeScreenplayBehavior::normalizeElement(element),
                                                                    element)
                 || (element.type() == u"character" && NativeScreenplayBehavior::trimmed(element.text()) != element.text());
             if (tidyChanges)

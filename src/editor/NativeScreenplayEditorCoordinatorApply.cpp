@@ -1,6 +1,6 @@
 // Model to text: the document's list shown in the text as the smallest patch that keeps the caret, and
 // the background page count that follows every change.
-#include "editor/ScreenplayElementEdits.h"
+#include "editor/NativeElementEdits.h"
 #include "editor/NativeScreenplayEditorCoordinator.h"
 #include "editor/ScreenplayCanvasView.h"
 #include "editor/ScreenplayEditorDocument.h"
@@ -23,7 +23,7 @@ bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>
     if (a.constData() == b.constData())
         return true;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!ScreenplayElementEdits::sameLine(a[i], b[i]))
+        if (!NativeElementEdits::sameLine(a[i], b[i]))
             return false;
     }
     return true;
@@ -33,11 +33,11 @@ std::pair<qsizetype, qsizetype> commonEnds(const QList<ScreenplayElement>& old, 
 {
     const qsizetype shorter = std::min(old.size(), next.size());
     qsizetype prefix = 0;
-    while (prefix < shorter && ScreenplayElementEdits::sameLine(old[prefix], next[prefix]))
+    while (prefix < shorter && NativeElementEdits::sameLine(old[prefix], next[prefix]))
         ++prefix;
     qsizetype suffix = 0;
     while (suffix < shorter - prefix
-           && ScreenplayElementEdits::sameLine(old[old.size() - 1 - suffix], next[next.size() - 1 - suffix]))
+           && NativeElementEdits::sameLine(old[old.size() - 1 - suffix], next[next.size() - 1 - suffix]))
         ++suffix;
     return {prefix, suffix};
 }
@@ -86,7 +86,7 @@ bool NativeScreenplayEditorCoordinator::textReadsAsApplied(const std::optional<Q
         return false;
     for (const auto& [from, to] : read.readRanges) {
         for (qsizetype k = from; k < to; ++k) {
-            if (!ScreenplayElementEdits::sameLine(read.elements[k], old[k]))
+            if (!NativeElementEdits::sameLine(read.elements[k], old[k]))
                 return false;
         }
     }

@@ -1,6 +1,6 @@
 #include "editor/ScreenplayTextPatch.h"
 
-#include "editor/ScreenplayElementEdits.h"
+#include "editor/NativeElementEdits.h"
 #include "editor/ScreenplayEditorText.h"
 
 #include <QTextBlock>
@@ -118,7 +118,7 @@ std::optional<QList<ScreenplayTextPatch>> ScreenplayTextPatch::runs(const QList<
         if (i < n && j < m && old[i].id() == next[j].id()) {
             const qint64 id = old[i].id();
             const bool compare = !mayDiffer || mayDiffer->contains(id);
-            const bool changed = compare && !ScreenplayElementEdits::sameLine(old[i], next[j]);
+            const bool changed = compare && !NativeElementEdits::sameLine(old[i], next[j]);
             if (changed)
                 openAt(i, j);
             else
@@ -183,7 +183,7 @@ std::optional<qsizetype> ScreenplayTextPatch::carry(qsizetype offset, const QLis
     if (index < 0)
         return std::nullopt;
     const QString& newText = next[index].text();
-    const ScreenplayElementEdits::Splice edit = ScreenplayElementEdits::splice(carried->text(), newText);
+    const NativeElementEdits::Splice edit = NativeElementEdits::splice(carried->text(), newText);
     if (edit.index < within) {
         if (within < edit.index + edit.remove) {
             within = std::min(within, newText.size());

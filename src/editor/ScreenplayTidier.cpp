@@ -1,10 +1,10 @@
 #include "editor/ScreenplayTidier.h"
 
-#include "editor/ScreenplayElementEdits.h"
+#include "editor/NativeElementEdits.h"
 
 #include <QHash>
 
-using ScreenplayElementEdits::sameLine;
+using NativeElementEdits::sameLine;
 using NativeScreenplayBehavior::ContinuationFacts;
 using NativeScreenplayBehavior::TypingHold;
 

@@ -1,10 +1,10 @@
-#include "editor/ScreenplayElementEdits.h"
+#include "editor/NativeElementEdits.h"
 
 #include "model/ScreenplayElement.h"
 
 #include <algorithm>
 
-namespace ScreenplayElementEdits {
+namespace NativeElementEdits {
 
 Splice splice(const QString& from, const QString& to)
 {
@@ -26,4 +26,4 @@ Splice splice(const QString& from, const QString& to)
     return result;
 }
 
-} // namespace ScreenplayElementEdits
+} // namespace NativeElementEdits

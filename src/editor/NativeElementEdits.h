@@ -5,10 +5,9 @@
 #include <QString>
 
 // Comparing one element with another unit for unit, and the splice that turns one text into another:
-// how the editor tells a real change from none and carries the caret through an edit. The shared
-// script's NativeElementEdits holds the full comparison; the editor cannot reach it, and programs link
-// both, so this one has a name of its own.
-namespace ScreenplayElementEdits {
+// how the editor tells a real change from none and carries the caret through an edit. `sameLine` is the
+// model's, one for the editor and the shared script.
+namespace NativeElementEdits {
 
 struct Splice {
     qsizetype index = 0;  // length of the common prefix, never ending between the halves of a pair
@@ -22,4 +21,4 @@ struct Splice {
 // remains, neither splitting a surrogate pair.
 Splice splice(const QString& from, const QString& to);
 
-} // namespace ScreenplayElementEdits
+} // namespace NativeElementEdits
