@@ -25,10 +25,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 struct EngineBenchTag {};
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 const QString scriptId = u"bench-script"_s;
 const QString ownUser = u"user-1"_s;
@@ -173,17 +182,25 @@ struct NativeSharedEngineTesting<EngineBenchTag> {
         }));
     }
 
-    // One edit's own work on the engine's thread, without the hops: its milliseconds and the heads after it.
-    static std::pair<double, AutomergeHeads> editHere(NativeSharedDocumentEngine& engine, const NativeSharedEdit& edit)
+    // One edit's own work on the engine's thread, without the hops: its milliseconds, the engine thread's
+    // CPU milliseconds (what a busy machine disturbs least) and the heads after it.
+    struct EditTimes {
+        double ms = -1;
+        double cpuMs = -1;
+        AutomergeHeads heads;
+    };
+    static EditTimes editHere(NativeSharedDocumentEngine& engine, const NativeSharedEdit& edit)
     {
-        std::pair<double, AutomergeHeads> found{-1, {}};
+        EditTimes found;
         QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
             QElapsedTimer timer;
             timer.start();
+            const double cpuStart = threadCpuMs();
             auto done = engine.editNow(edit);
+            const double cpuMs = threadCpuMs() - cpuStart;
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             if (done)
-                found = {ms, done->heads};
+                found = {ms, cpuMs, done->heads};
             co_return;
         }));
         return found;
@@ -321,17 +338,23 @@ void keystrokeOnEngineThread(benchmark::State& state)
     HeldScript held;
     Typist typist(*held.engine);
     QList<double> samples;
+    QList<double> cpuSamples;
     for (auto _ : state) {
-        const auto [ms, heads] = Bench::editHere(*held.engine, typist.next());
-        if (ms < 0) {
+        const auto times = Bench::editHere(*held.engine, typist.next());
+        if (times.ms < 0) {
             state.SkipWithError("the edit failed");
             break;
         }
-        state.SetIterationTime(ms / 1e3);
-        samples.append(ms);
-        typist.done(heads);
+        state.SetIterationTime(times.ms / 1e3);
+        samples.append(times.ms);
+        cpuSamples.append(times.cpuMs);
+        typist.done(times.heads);
     }
     reportPercentiles(state, samples);
+    if (!cpuSamples.isEmpty()) {
+        state.counters["cpu_median_ms"] = QwBench::percentile(cpuSamples, 0.5);
+        state.counters["cpu_p95_ms"] = QwBench::percentile(cpuSamples, 0.95);
+    }
 }
 BENCHMARK(keystrokeOnEngineThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 

@@ -6,6 +6,7 @@
 #include "support/TestKeyring.h"
 
 #include "automerge/AutomergeHost.h"
+#include "crypto/E2EEBytes.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/store/NativeSharedMemoryStore.h"
 
@@ -125,8 +126,7 @@ void recordSealing(benchmark::State& state)
     const NativeSharedDocumentKey key = TestKeyring::key(1);
     for (auto _ : state) {
         auto sealed = NativeSharedEngineOptions::builtInSealSnapshot(saved, key, u"user"_s, u"bench"_s);
-        benchmark::DoNotOptimize(
-            QString::fromLatin1(sealed->toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+        benchmark::DoNotOptimize(E2EEBytes::base64URL(*sealed));
     }
 }
 BENCHMARK(recordSealing)->Unit(benchmark::kMillisecond)->Iterations(10);

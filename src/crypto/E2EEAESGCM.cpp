@@ -61,6 +61,21 @@ QByteArray seal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plainte
     return output;
 }
 
+void sealInPlace(QByteArrayView key, QByteArrayView nonce, char *data, qsizetype length, QByteArrayView additionalData,
+                 char *tag)
+{
+    const CipherContext context = start(key, nonce, true);
+    auto *out = reinterpret_cast<unsigned char *>(data);
+    int finalLength = 0;
+    // GCM encrypts in place: the output may be the input itself.
+    const bool ok = update(context.get(), nullptr, additionalData)
+        && update(context.get(), out, QByteArrayView(data, length))
+        && EVP_CipherFinal_ex(context.get(), out + length, &finalLength) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(TagLength), tag) == 1;
+    if (!ok)
+        qFatal("AES-256-GCM could not seal.");
+}
+
 std::optional<QByteArray> open(QByteArrayView key, QByteArrayView nonce, QByteArrayView ciphertextAndTag,
                                QByteArrayView additionalData)
 {

@@ -6,8 +6,28 @@ namespace E2EEBytes {
 
 QString base64URL(QByteArrayView bytes)
 {
-    const QByteArray encoded = bytes.toByteArray().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    return QString::fromLatin1(encoded);
+    // Straight into the text: envelopes run to megabytes, and each copy on the way costs its pages.
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype whole = bytes.size() / 3 * 3;
+    const qsizetype rest = bytes.size() - whole;
+    QString text(bytes.size() / 3 * 4 + (rest ? rest + 1 : 0), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < whole; i += 3) {
+        const quint32 group = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
+        *out++ = char16_t(alphabet[group >> 18]);
+        *out++ = char16_t(alphabet[(group >> 12) & 63]);
+        *out++ = char16_t(alphabet[(group >> 6) & 63]);
+        *out++ = char16_t(alphabet[group & 63]);
+    }
+    if (rest) {
+        const quint32 group = quint32(in[whole]) << 16 | (rest == 2 ? quint32(in[whole + 1]) << 8 : 0);
+        *out++ = char16_t(alphabet[group >> 18]);
+        *out++ = char16_t(alphabet[(group >> 12) & 63]);
+        if (rest == 2)
+            *out++ = char16_t(alphabet[(group >> 6) & 63]);
+    }
+    return text;
 }
 
 std::optional<QByteArray> data(QStringView text)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -154,21 +155,30 @@ std::expected<QByteArray, E2EEError> seal(QByteArrayView payload, const E2EEKey 
     header.append(key.id());
     header.append(nonce);
 
-    QByteArray body;
+    QByteArray deflated;
     if (compress) {
-        auto deflated = deflateBody(payload);
-        if (!deflated)
-            return std::unexpected(deflated.error());
-        body = std::move(*deflated);
+        auto made = deflateBody(payload);
+        if (!made)
+            return std::unexpected(made.error());
+        deflated = std::move(*made);
     }
-    const QByteArrayView plain = compress ? QByteArrayView(body) : payload;
-    if (padding)
-        body = E2EEPadding::pad(plain, E2EEEnvelopeKinds::paddingFloor(context.kind));
-    const QByteArrayView sealedBody = (compress || padding) ? QByteArrayView(body) : payload;
+    const QByteArrayView plain = compress ? QByteArrayView(deflated) : payload;
+    const qsizetype bodyLength =
+        padding ? E2EEPadding::paddedLength(plain.size(), E2EEEnvelopeKinds::paddingFloor(context.kind)) : plain.size();
 
-    const QByteArray sealed = E2EEAESGCM::seal(key.key(), nonce, sealedBody, additionalData(header, *binding));
-    E2EEBytes::wipe(body);
-    return header + sealed;
+    // One buffer, written once and sealed where it lies: a large body would otherwise be copied three times.
+    QByteArray envelope(header.size() + bodyLength + E2EEAESGCM::TagLength, Qt::Uninitialized);
+    char *body = envelope.data() + header.size();
+    std::memcpy(envelope.data(), header.constData(), size_t(header.size()));
+    if (!plain.isEmpty())
+        std::memcpy(body, plain.data(), size_t(plain.size()));
+    if (padding) {
+        body[plain.size()] = '\x80';
+        std::memset(body + plain.size() + 1, 0, size_t(bodyLength - plain.size() - 1));
+    }
+    E2EEBytes::wipe(deflated);
+    E2EEAESGCM::sealInPlace(key.key(), nonce, body, bodyLength, additionalData(header, *binding), body + bodyLength);
+    return envelope;
 }
 
 std::expected<QByteArray, E2EEError> open(QByteArrayView envelope, const E2EEKey &key, const E2EEContext &context)

@@ -65,6 +65,7 @@ TEST(E2EEBytesTest, EveryByteStringRoundTrips)
         EXPECT_EQ(text.size(), (4 * length + 2) / 3);
         EXPECT_FALSE(text.contains(u'=') || text.contains(u'+') || text.contains(u'/'));
         EXPECT_EQ(E2EEBytes::data(text), bytes);
+        EXPECT_EQ(text, QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
     }
 }
 

@@ -25,6 +25,10 @@ TEST(E2EEKnownAnswerTest, AESGCMSealsNISTVectors)
         const QByteArray sealed = E2EEAESGCM::seal(r.bytes("Key"), r.bytes("IV"), r.bytes("PT"), r.bytes("AAD"));
 
         EXPECT_EQ(sealed.toHex(), r.text("CT") + r.text("Tag")) << "line " << r.line;
+        QByteArray inPlace = r.bytes("PT") + QByteArray(E2EEAESGCM::TagLength, '\0');
+        E2EEAESGCM::sealInPlace(r.bytes("Key"), r.bytes("IV"), inPlace.data(), inPlace.size() - E2EEAESGCM::TagLength,
+                                r.bytes("AAD"), inPlace.data() + inPlace.size() - E2EEAESGCM::TagLength);
+        EXPECT_EQ(inPlace, sealed) << "line " << r.line;
         EXPECT_EQ(E2EEAESGCM::open(r.bytes("Key"), r.bytes("IV"), sealed, r.bytes("AAD")), r.bytes("PT"))
             << "line " << r.line;
         ++checked;

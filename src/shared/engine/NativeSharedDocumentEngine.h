@@ -302,7 +302,10 @@ private:
     };
     struct RenderedCopy {
         AutomergeHeads heads;
+        // Made only when an edit asks for it, from `base` (an earlier copy) and the changes since.
         std::shared_ptr<AutomergeDocument> copy;
+        std::shared_ptr<RenderedCopy> base;
+        int sinceBase = 0;
     };
 
     explicit NativeSharedDocumentEngine(NativeSharedEngineOptions options);

@@ -2,10 +2,14 @@
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
 
+#include "shared/model/SharedAutomergeChange.h"
+
 namespace {
 
 // Copies held for edits typed against what the editor still shows.
 constexpr qsizetype RenderedCopiesKept = 4;
+// Heads kept between two copies made outright; those between are rebuilt from the earlier one.
+constexpr int RenderedReplayLimit = 16;
 
 } // namespace
 
@@ -23,15 +27,28 @@ void NativeSharedDocumentEngine::keepRendered()
         return;
     if (!renderedCopies.isEmpty() && renderedCopies.last().heads == *heads)
         return;
-    auto copy = doc->fork();
-    if (!copy)
-        return;
-    renderedCopies.removeIf([&](const RenderedCopy& kept) { return kept.heads == *heads; });
-    renderedCopies.append({*heads, std::make_shared<AutomergeDocument>(std::move(*copy))});
+    // Copying the script at every keystroke costs more than the keystroke: a copy is made only every so
+    // often, and the ones between are rebuilt from it when an edit asks for them, which is rare.
+    RenderedCopy kept{*heads, nullptr, nullptr, 0};
+    if (!renderedCopies.isEmpty()) {
+        const RenderedCopy& last = renderedCopies.last();
+        kept.base = last.copy ? std::make_shared<RenderedCopy>(RenderedCopy{last.heads, last.copy, nullptr, 0}) : last.base;
+        kept.sinceBase = last.copy ? 1 : last.sinceBase + 1;
+    }
+    if (!kept.base || kept.sinceBase >= RenderedReplayLimit) {
+        auto copy = doc->fork();
+        if (!copy)
+            return;
+        kept.copy = std::make_shared<AutomergeDocument>(std::move(*copy));
+        kept.base.reset();
+        kept.sinceBase = 0;
+    }
+    renderedCopies.removeIf([&](const RenderedCopy& held) { return held.heads == *heads; });
+    renderedCopies.append(std::move(kept));
     // The copy an edit used last survives, even when it is the oldest.
     while (renderedCopies.size() > RenderedCopiesKept) {
-        const auto oldest = std::find_if(renderedCopies.begin(), renderedCopies.end(), [&](const RenderedCopy& kept) {
-            return !lastRenderedUsed || kept.heads != *lastRenderedUsed;
+        const auto oldest = std::find_if(renderedCopies.begin(), renderedCopies.end(), [&](const RenderedCopy& held) {
+            return !lastRenderedUsed || held.heads != *lastRenderedUsed;
         });
         if (oldest == renderedCopies.end())
             break;
@@ -42,10 +59,18 @@ void NativeSharedDocumentEngine::keepRendered()
 AutomergeDocument* NativeSharedDocumentEngine::renderedCopy(const AutomergeHeads& heads)
 {
     for (auto it = renderedCopies.rbegin(); it != renderedCopies.rend(); ++it) {
-        if (it->heads == heads) {
-            lastRenderedUsed = heads;
-            return it->copy.get();
+        if (it->heads != heads)
+            continue;
+        lastRenderedUsed = heads;
+        if (!it->copy && doc) {
+            auto made = it->base ? SharedAutomerge::fork(*doc, heads, *it->base->copy, it->base->heads)
+                                 : SharedAutomerge::fork(*doc, heads);
+            if (!made)
+                return nullptr;
+            it->copy = std::make_shared<AutomergeDocument>(std::move(*made));
+            it->base.reset();
         }
+        return it->copy.get();
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "shared/engine/NativeSharedDocumentEngine.h"
 
 #include "automerge/AutomergeHost.h"
+#include "crypto/E2EEBytes.h"
 #include "platform/Async.h"
 #include "platform/NativeScheduled.h"
 #include "shared/engine/NativeSharedLocalStore.h"
@@ -256,8 +257,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
         auto sealed = sealSnapshot(bytes, key, userId, documentId);
         if (!sealed)
             return std::nullopt;
-        // Straight from the envelope: a document-sized copy less than E2EEBytes::base64URL makes.
-        return QString::fromLatin1(sealed->toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        return E2EEBytes::base64URL(*sealed);
     };
     auto sealing = runInBackground(std::move(seal));
     const std::optional<QString> snapshotCt = co_await sealing;

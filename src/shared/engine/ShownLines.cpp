@@ -39,6 +39,29 @@ void ShownLines::recompute()
     }
 }
 
+bool ShownLines::rewriteInPlace(const QList<std::pair<NativeVisibleElement, NativeObjectIdentity>>& rewritten)
+{
+    // Each line is found by what it showed; two lines that showed the same leave the place unsure.
+    QList<qsizetype> places;
+    places.reserve(rewritten.size());
+    for (const auto& [was, identity] : rewritten) {
+        qsizetype place = -1;
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            if (elements[i].element.id() != was.element.id() || !(elements[i] == was) || !sameShown(elements[i], was))
+                continue;
+            if (place >= 0)
+                return false;
+            place = i;
+        }
+        if (place < 0 || places.contains(place))
+            return false;
+        places.append(place);
+    }
+    for (qsizetype k = 0; k < rewritten.size(); ++k)
+        elements[places[k]] = shown.value(rewritten[k].second);
+    return true;
+}
+
 SharedResult<void> ShownLines::rebuild(const AutomergeDocument& doc, const NativeObjectIdentityLookup& identity)
 {
     auto lines = NativeSharedScriptModel::elementLines(doc);
@@ -96,6 +119,9 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
         return mismatch();
     QHash<NativeObjectIdentity, AutomergeObjectId> touched = touch.lines;
     QSet<qint64> changed;
+    // Lines that stayed in their places and only read differently: a keystroke's usual change.
+    QList<std::pair<NativeVisibleElement, NativeObjectIdentity>> rewritten;
+    bool rewrittenOnly = true;
 
     const auto drop = [&](const std::optional<NativeObjectIdentity>& item) {
         if (!item)
@@ -166,6 +192,10 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
             continue;
         if (had && *line && sameShown(*current, **line))
             continue;
+        if (had && *line)
+            rewritten.append({*current, it.key()});
+        else
+            rewrittenOnly = false;
         if (had)
             changed.insert(current->element.id());
         if (*line) {
@@ -176,7 +206,9 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
         }
     }
 
-    if (!touch.listChanges.isEmpty() || !changed.isEmpty())
-        recompute();
+    if (!touch.listChanges.isEmpty() || !changed.isEmpty()) {
+        if (!touch.listChanges.isEmpty() || !rewrittenOnly || !rewriteInPlace(rewritten))
+            recompute();
+    }
     return changed;
 }

@@ -13,6 +13,7 @@
 
 #include <expected>
 #include <optional>
+#include <utility>
 #include <variant>
 
 class AutomergeDocument;
@@ -45,4 +46,7 @@ struct ShownLines {
 
 private:
     void recompute();
+    // Puts each rewritten line (what it showed, its identity) into its place in `elements`; false when a
+    // place is not certain, and `elements` is then to be recomputed.
+    bool rewriteInPlace(const QList<std::pair<NativeVisibleElement, NativeObjectIdentity>>& rewritten);
 };

@@ -165,6 +165,37 @@ TEST_F(EngineEvents, RenderedCopiesKeepFourAndNeverTheOneAnEditUsedLast)
     EXPECT_EQ(unknown.second, heads[0]);
 }
 
+// Copies are made outright only now and then; every kept one, made outright or rebuilt when asked for,
+// stands exactly at its heads with what the script held there.
+TEST_F(EngineEvents, EveryKeptCopyStandsAtItsHeads)
+{
+    AutomergeDocument doc = annScript();
+    Probe::hold(*engine, take(doc.save()));
+    Probe::keepRendered(*engine);
+    QList<AutomergeHeads> heads;
+    for (int n = 0; n < 40; ++n) {
+        Probe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}}); });
+        heads.append(Probe::heads(*engine));
+        // Some copies are asked for while newer ones are still to come, some only at the end.
+        if (n % 7 == 3) {
+            SCOPED_TRACE(n);
+            const auto copy = Probe::copyAt(*engine, heads.last());
+            ASSERT_TRUE(copy);
+            EXPECT_EQ(copy->first, heads.last());
+        }
+    }
+    const QList<AutomergeHeads> kept = Probe::kept(*engine);
+    ASSERT_EQ(kept.size(), 4);
+    for (const AutomergeHeads& at : kept) {
+        const qsizetype n = heads.indexOf(at);
+        SCOPED_TRACE(n);
+        const auto copy = Probe::copyAt(*engine, at);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->first, at);
+        EXPECT_EQ(copy->second, JSONValue(JSONObject{{u"title"_qs, QString::number(n)}}));
+    }
+}
+
 class EngineAuthorship : public EngineEvents {
 protected:
     AutomergeDocument annDoc = annScript();

@@ -103,6 +103,25 @@ struct ShownLinesProbe {
         return found;
     }
 
+    // The kept copy at the heads, asked for as an edit does: its heads and its title page as JSON.
+    static std::optional<std::pair<AutomergeHeads, JSONValue>> copyAt(Engine& engine, const AutomergeHeads& heads)
+    {
+        std::optional<std::pair<AutomergeHeads, JSONValue>> found;
+        now(engine, [&](Engine& e) {
+            AutomergeDocument* copy = e.renderedCopy(heads);
+            if (!copy)
+                return;
+            auto at = copy->heads();
+            auto page = copy->get(AutomergeObjectId::root(), QStringLiteral("titlePage"));
+            if (!at || !page || !*page)
+                return;
+            const auto* object = std::get_if<AutomergeObject>(&**page);
+            auto json = object ? copy->toJson(object->id) : std::expected<JSONValue, AutomergeError>(JSONValue());
+            found.emplace(*at, json ? *json : JSONValue());
+        });
+        return found;
+    }
+
     static void keepRendered(Engine& engine)
     {
         now(engine, [](Engine& e) { e.keepRendered(); });
