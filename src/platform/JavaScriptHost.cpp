@@ -4,9 +4,12 @@
 #include "platform/JavaScriptWebGlobals.h"
 #include "platform/PlatformLog.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <jsc/jsc.h>
+
+#include <dlfcn.h>
 
 #include <mutex>
 #include <optional>
@@ -26,6 +29,20 @@ void configureEngine()
             qCWarning(lcPlatform) << "The JavaScript engine refused the WebAssembly compiler setting";
     });
 }
+
+// A heap's full-collection timer, on whatever thread owns the heap, consults the engine's memory-pressure
+// handler, whose first making reaches for the main thread's run loop; nothing of the engine's public
+// interface makes that loop, so the first such timer crashed the process. Made here, on the main thread, as
+// the application starts. Looked up by name: the call is the engine's own, outside its public interface.
+void makeEngineMainRunLoop()
+{
+    using Initialize = void (*)();
+    if (const auto initialize = reinterpret_cast<Initialize>(dlsym(RTLD_DEFAULT, "_ZN3WTF20initializeMainThreadEv")))
+        initialize();
+    else
+        qCWarning(lcPlatform) << "The JavaScript engine offers no main run loop; its timers may fail";
+}
+Q_COREAPP_STARTUP_FUNCTION(makeEngineMainRunLoop)
 
 JavaScriptError notCallable(const QString& what)
 {

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -320,6 +323,27 @@ TEST_F(JavaScriptHostTest, UseFromAnotherThreadIsRefused)
     ASSERT_TRUE(succeeded(ownHostResult));
     EXPECT_TRUE(*ownHostResult == JSONValue(42));
     EXPECT_TRUE(run(QStringLiteral("1")) == JSONValue(1));
+}
+
+// A heap's full-collection timer, on the thread that owns the heap, first asks the engine's memory-pressure
+// handler, which the engine makes on first use; making it must not find anything the application left
+// unmade. Run in a child process, since failing here is a crash.
+TEST_F(JavaScriptHostTest, TheEnginesMemoryPressureHandlerCanBeMadeOnAWorkerThread)
+{
+    using Singleton = void* (*)();
+    const auto singleton = reinterpret_cast<Singleton>(dlsym(RTLD_DEFAULT, "_ZN3WTF21MemoryPressureHandler9singletonEv"));
+    if (!singleton)
+        GTEST_SKIP() << "this JavaScript engine has no memory-pressure handler to make";
+    EXPECT_EXIT(
+        {
+            std::thread worker([&] {
+                auto own = JavaScriptHost::create(QStringLiteral("worker"));
+                singleton();
+            });
+            worker.join();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(JavaScriptHostTest, PromiseJobsRunBeforeTheNextCall)

@@ -1,12 +1,22 @@
+// Members editing one script at once over a relay that reorders, repeats and drops rows end with one script.
+// Each round is seeded and has 5, 2, 4 or 3 members in turn. QW_CONVERGE_ROUNDS sets how many rounds run (2 by
+// default: opening an engine costs most of a round), QW_CONVERGE_SEED the first seed (1), QW_CONVERGE_STEPS
+// the steps of each round (60).
+
 #include "EngineLogSupport.h"
 #include "EngineTestSupport.h"
 
 #include "support/FaultySharedStore.h"
 
+#include "platform/JsonWriter.h"
+#include "shared/model/NativeBeatBoardEdits.h"
+
 #include <QRandomGenerator>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <mutex>
 
 namespace {
@@ -73,12 +83,25 @@ private:
     QHash<QString, qint64> m_batches;
 };
 
-// One member's computer: its store outlives its engines, so a restart opens from what was saved.
+// What one member can take back, newest last: text by the engine's undo lines, lines and cards it removed
+// by putting them back, lines it added by removing them.
+struct UndoStep {
+    QList<NativeSharedUndoLine> marks;
+    std::optional<std::pair<ScreenplayElement, std::optional<qint64>>> deleted; // the line and the one above it
+    std::optional<qint64> added;
+    std::optional<JSONObject> deletedCard;
+};
+
+// One member's computer: its store outlives its engines, so a restart opens from what was saved. Its editor
+// shows `view` as rendered at `viewHeads`, which lags behind rows taken in until the member looks again.
 struct Member {
     QString userId;
     std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
     EngineParts parts;
     std::shared_ptr<NativeSharedDocumentEngine> engine;
+    QList<ScreenplayElement> view;
+    AutomergeHeads viewHeads;
+    QList<UndoStep> undo;
 
     void start(Relay& relay)
     {
@@ -88,88 +111,350 @@ struct Member {
         options.store = store;
         engine = NativeSharedDocumentEngine::make(options);
         ASSERT_TRUE(QCoro::waitFor(engine->open()));
+        look();
     }
 
-    QList<ScreenplayElement> shown() const
+    QList<NativeVisibleElement> visible() const { return QCoro::waitFor(engine->visibleElements()); }
+
+    void look()
     {
-        QList<ScreenplayElement> lines;
-        for (const auto& visible : QCoro::waitFor(engine->visibleElements()))
-            lines.append(visible.element);
-        return lines;
+        view.clear();
+        for (const auto& shown : visible())
+            view.append(shown.element);
+        viewHeads = QCoro::waitFor(engine->heads());
+    }
+
+    QList<JSONObject> cards() const
+    {
+        QList<JSONObject> cards;
+        QCoro::waitFor(engine->reading([&](AutomergeDocument& doc) {
+            if (auto read = NativeBeatBoardEdits::cards(doc))
+                cards = *read;
+        }));
+        return cards;
+    }
+
+    // Sends an edit; a refusal is a fault, so it fails the test with the engine's reason.
+    std::optional<NativeSharedEditResult> send(NativeSharedEdit edit)
+    {
+        auto editing = engine->edit(std::move(edit));
+        auto outcome = QCoro::waitFor(std::move(editing));
+        if (!outcome) {
+            std::string why;
+            if (const auto* refused = std::get_if<NativeSharedEngineError>(&outcome.error()))
+                why = "refused " + std::to_string(int(refused->kind));
+            else
+                why = sharedModelErrorText(std::get<SharedModelError>(outcome.error())).toStdString();
+            ADD_FAILURE() << userId.toStdString() << ": " << why;
+            return std::nullopt;
+        }
+        return std::move(*outcome);
     }
 };
 
-// Members edit at random while rows reach them pushed out of order, twice, or not at all (pulls find the
-// missing ones), and restart now and then. Once everything is sent and pulled, all hold one script.
-TEST(EngineConvergence, MembersEditingAtOnceEndWithOneScript)
+qint64 idAfter(const QList<ScreenplayElement>& lines, qsizetype at)
 {
-    StartingScript start;
-    for (const quint32 seed : {1u, 2u, 3u}) {
-        SCOPED_TRACE(seed);
-        QRandomGenerator random(seed);
-        Relay relay(start.snapshotRow());
-        const int count = 2 + int(seed % 3);
-        std::vector<Member> members(count);
-        for (int n = 0; n < count; ++n) {
-            members[n].userId = QStringLiteral("user-%1").arg(n + 1);
-            members[n].start(relay);
-        }
-        qint64 nextId = 2'000'000'001;
+    return lines[at].id();
+}
 
-        for (int step = 0; step < 40; ++step) {
-            Member& member = members[random.bounded(count)];
-            const int action = random.bounded(10);
-            if (action < 6) {
-                const auto before = member.shown();
-                auto after = before;
-                const qsizetype at = random.bounded(int(after.size()));
-                if (action < 4 || after.size() < 2)
-                    after[at].setText(after[at].text() + QChar(u'a' + random.bounded(26)));
-                else if (action == 4)
-                    after.insert(at, ScreenplayElement(nextId++, QStringLiteral("action"), QStringLiteral("new")));
-                else
-                    after.removeAt(at);
-                auto editing = member.engine->edit(
-                    {NativeSharedEdit::Elements{before, after, QCoro::waitFor(member.engine->heads()), std::nullopt, false}});
-                ASSERT_TRUE(QCoro::waitFor(std::move(editing)).has_value());
-            } else if (action < 8) {
-                QCoro::waitFor(member.engine->flush());
-            } else if (action == 8) {
-                // Some rows pushed in any order, some twice; the rest wait for a pull.
-                QList<NativeSharedChangeRow> rows = relay.rows();
-                for (int pushes = random.bounded(4); pushes > 0 && !rows.isEmpty(); --pushes)
-                    QCoro::waitFor(member.engine->receive(rows[random.bounded(int(rows.size()))]));
-            } else if (random.bounded(3) == 0) {
+qsizetype indexOf(const QList<ScreenplayElement>& lines, qint64 id)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].id() == id)
+            return i;
+    return -1;
+}
+
+// The model as script text, so a difference shows as a diff.
+std::string described(const QuirewellDocumentModel& model)
+{
+    JsonWriter writer;
+    model.write(writer);
+    const auto written = writer.finish();
+    return written ? written->toStdString() : "(not writable)";
+}
+
+class Round {
+public:
+    Round(const StartingScript& start, quint32 seed, int count) : m_random(seed), m_relay(start.snapshotRow()), m_members(count)
+    {
+        for (int n = 0; n < count; ++n) {
+            m_members[n].userId = QStringLiteral("user-%1").arg(n + 1);
+            m_members[n].start(m_relay);
+        }
+    }
+
+    void step()
+    {
+        Member& member = m_members[m_random.bounded(int(m_members.size()))];
+        // The editor looks at the script again before most edits; otherwise it edits what it showed before.
+        if (m_random.bounded(4) != 0)
+            member.look();
+        const int roll = m_random.bounded(40);
+        switch (roll / 2) {
+        case 0: case 1: case 2: case 3: case 4: return type(member);
+        case 5: return split(member);
+        case 6: return join(member);
+        case 7: return move(member);
+        case 8: return remove(member);
+        case 9: case 10: return editBoard(member);
+        case 11: return editFields(member);
+        case 12: case 13: return takeBack(member);
+        case 14: case 15: QCoro::waitFor(member.engine->flush()); return;
+        case 16: case 17: return push(member);
+        default:
+            if (roll == 39) {
                 QCoro::waitFor(member.engine->close());
-                member.start(relay);
+                member.start(m_relay);
             } else {
                 QCoro::waitFor(member.engine->pull());
             }
         }
+    }
 
-        for (int round = 0; round < 3; ++round) {
-            for (Member& member : members) {
+    void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            for (Member& member : m_members) {
                 QCoro::waitFor(member.engine->flush());
                 QCoro::waitFor(member.engine->pull());
             }
         }
-        const qint64 logged = relay.rows().size();
-        const AutomergeHeads heads = QCoro::waitFor(members[0].engine->heads());
-        const auto lines = members[0].shown();
-        const auto model = QCoro::waitFor(members[0].engine->opened());
+    }
+
+    void expectOneScript()
+    {
+        const qint64 logged = m_relay.rows().size();
+        Member& first = m_members[0];
+        const AutomergeHeads heads = QCoro::waitFor(first.engine->heads());
+        const auto lines = first.visible();
+        const auto model = QCoro::waitFor(first.engine->opened());
         ASSERT_TRUE(model && *model);
         EXPECT_GE(logged, 3) << "the members' work went through the log";
-        EXPECT_NE(lines, QList<ScreenplayElement>{ScreenplayElement(1'000'000'001, QStringLiteral("action"),
-                                                                     QStringLiteral("It begins."))});
-        for (Member& member : members) {
-            EXPECT_EQ(member.engine->lastSeq(), logged) << member.userId.toStdString();
-            EXPECT_FALSE(member.engine->holdsUnsent()) << member.userId.toStdString();
-            EXPECT_EQ(QCoro::waitFor(member.engine->heads()), heads) << member.userId.toStdString();
-            EXPECT_EQ(member.shown(), lines) << member.userId.toStdString();
+        for (Member& member : m_members) {
+            SCOPED_TRACE(member.userId.toStdString());
+            EXPECT_EQ(member.engine->lastSeq(), logged);
+            EXPECT_FALSE(member.engine->holdsUnsent());
+            EXPECT_EQ(QCoro::waitFor(member.engine->heads()), heads);
+            EXPECT_EQ(member.visible(), lines);
             const auto opened = QCoro::waitFor(member.engine->opened());
             ASSERT_TRUE(opened && *opened);
-            EXPECT_EQ((*opened)->model.elements, (*model)->model.elements) << member.userId.toStdString();
+            // The model carries the time it was read at.
+            QuirewellDocumentModel read = (*opened)->model;
+            read.updatedAt = (*model)->model.updatedAt;
+            EXPECT_EQ(described(read), described((*model)->model));
+            EXPECT_TRUE(read == (*model)->model);
         }
+    }
+
+    void close()
+    {
+        for (Member& member : m_members)
+            QCoro::waitFor(member.engine->close());
+    }
+
+private:
+    qsizetype below(qsizetype n) { return m_random.bounded(int(n)); }
+    QChar letter() { return QChar(u'a' + m_random.bounded(26)); }
+
+    // An element edit from the member's view; its undo step keeps the lines' marks.
+    void elements(Member& member, const QList<ScreenplayElement>& after, UndoStep undo = {}, bool inUndo = false)
+    {
+        const auto result = member.send({NativeSharedEdit::Elements{member.view, after, member.viewHeads, std::nullopt, inUndo}});
+        if (!result)
+            return;
+        if (undo.added)
+            undo.added = result->idChanges.value(*undo.added, *undo.added);
+        undo.marks = result->marks;
+        if (!inUndo && (!undo.marks.isEmpty() || undo.deleted || undo.added))
+            member.undo.append(undo);
+        member.look();
+    }
+
+    void type(Member& member)
+    {
+        auto after = member.view;
+        if (after.isEmpty())
+            return;
+        const qsizetype at = below(after.size());
+        QString text = after[at].text();
+        const qsizetype where = below(text.size() + 1);
+        if (m_random.bounded(5) == 0 && !text.isEmpty())
+            text.remove(std::min(where, text.size() - 1), 1);
+        else
+            text.insert(where, letter());
+        after[at].setText(text);
+        elements(member, after);
+    }
+
+    // Return in the middle of a line: its end becomes a new line below it.
+    void split(Member& member)
+    {
+        auto after = member.view;
+        if (after.isEmpty())
+            return;
+        const qsizetype at = below(after.size());
+        const QString text = after[at].text();
+        const qsizetype where = below(text.size() + 1);
+        after[at].setText(text.left(where));
+        const qint64 id = m_nextId++;
+        after.insert(at + 1, ScreenplayElement(id, QStringLiteral("action"), text.mid(where)));
+        elements(member, after, UndoStep{{}, std::nullopt, id, std::nullopt});
+    }
+
+    // Delete at the start of a line: it joins the one above.
+    void join(Member& member)
+    {
+        auto after = member.view;
+        if (after.size() < 2)
+            return;
+        const qsizetype at = 1 + below(after.size() - 1);
+        after[at - 1].setText(after[at - 1].text() + after[at].text());
+        const UndoStep undo{{}, std::pair(after[at], std::optional(idAfter(after, at - 1))), std::nullopt, std::nullopt};
+        after.removeAt(at);
+        elements(member, after, undo);
+    }
+
+    void move(Member& member)
+    {
+        auto after = member.view;
+        if (after.size() < 2)
+            return;
+        after.move(below(after.size()), below(after.size()));
+        elements(member, after);
+    }
+
+    void remove(Member& member)
+    {
+        auto after = member.view;
+        if (after.size() < 2)
+            return;
+        const qsizetype at = below(after.size());
+        const UndoStep undo{{}, std::pair(after[at], at ? std::optional(idAfter(after, at - 1)) : std::nullopt), std::nullopt, std::nullopt};
+        after.removeAt(at);
+        elements(member, after, undo);
+    }
+
+    void board(Member& member, const QList<JSONObject>& before, const QList<JSONObject>& after, bool inUndo)
+    {
+        JSONArray was, now;
+        for (const auto& card : before)
+            was.append(card);
+        for (const auto& card : after)
+            now.append(card);
+        member.send({NativeSharedEdit::Board{was, now, QCoro::waitFor(member.engine->heads()), inUndo}});
+    }
+
+    // Adds a card, retitles one, moves one or deletes one.
+    void editBoard(Member& member)
+    {
+        const QList<JSONObject> before = member.cards();
+        QList<JSONObject> after = before;
+        const int kind = before.isEmpty() ? 0 : m_random.bounded(4);
+        if (kind == 0) {
+            const QString id = QUuid::createUuidV5(QUuid(), QString::number(m_nextId++)).toString(QUuid::WithoutBraces);
+            after.append(JSONObject{{u"id"_qs, id}, {u"title"_qs, QString(letter())}, {u"note"_qs, QString()},
+                                    {u"x"_qs, qint64(m_random.bounded(500))}, {u"y"_qs, qint64(m_random.bounded(500))},
+                                    {u"order"_qs, qint64(m_random.bounded(10))}});
+        } else {
+            const qsizetype at = below(after.size());
+            JSONObject& card = after[at];
+            if (kind == 1) {
+                const JSONValue title = card.value(u"title"_qs);
+                card.insert(u"title"_qs, QString((title.is<QString>() ? *title.as<QString>() : QString()) + letter()));
+            } else if (kind == 2) {
+                card.insert(u"x"_qs, qint64(m_random.bounded(500)));
+                card.insert(u"y"_qs, qint64(m_random.bounded(500)));
+            } else {
+                member.undo.append(UndoStep{{}, std::nullopt, std::nullopt, card});
+                after.removeAt(at);
+            }
+        }
+        board(member, before, after, false);
+    }
+
+    // Retypes the title or a title-page entry.
+    void editFields(Member& member)
+    {
+        const auto read = QCoro::waitFor(member.engine->documentFields());
+        ASSERT_TRUE(read && *read);
+        NativeDocumentFields after = **read;
+        if (m_random.bounded(2) == 0) {
+            after.title.insert(below(after.title.size() + 1), letter());
+        } else if (const JSONObject* page = after.titlePage.as<JSONObject>()) {
+            JSONObject changed = *page;
+            const QString key = m_random.bounded(2) == 0 ? u"authors"_qs : u"draftDate"_qs;
+            const JSONValue was = changed.value(key);
+            changed.insert(key, QString((was.is<QString>() ? *was.as<QString>() : QString()) + letter()));
+            after.titlePage = changed;
+        }
+        member.send({NativeSharedEdit::Fields{**read, after}});
+    }
+
+    // Takes back the member's newest step, as the editor's undo does.
+    void takeBack(Member& member)
+    {
+        if (member.undo.isEmpty())
+            return;
+        const UndoStep undo = member.undo.takeLast();
+        if (!undo.marks.isEmpty() && !member.send({NativeSharedEdit::Undo{undo.marks}}))
+            return;
+        member.look();
+        if (undo.deletedCard) {
+            const QList<JSONObject> before = member.cards();
+            QList<JSONObject> after = before;
+            after.append(*undo.deletedCard);
+            board(member, before, after, true);
+        }
+        auto after = member.view;
+        if (undo.added && indexOf(after, *undo.added) >= 0)
+            after.removeAt(indexOf(after, *undo.added));
+        if (undo.deleted && indexOf(after, undo.deleted->first.id()) < 0) {
+            const auto& [line, above] = *undo.deleted;
+            after.insert(above ? indexOf(after, *above) + 1 : 0, line);
+        }
+        if (after != member.view)
+            elements(member, after, {}, true);
+    }
+
+    // Some rows pushed in any order, some twice; the rest wait for a pull.
+    void push(Member& member)
+    {
+        const QList<NativeSharedChangeRow> rows = m_relay.rows();
+        for (int pushes = m_random.bounded(4); pushes > 0 && !rows.isEmpty(); --pushes)
+            QCoro::waitFor(member.engine->receive(rows[below(rows.size())]));
+    }
+
+    QRandomGenerator m_random;
+    Relay m_relay;
+    std::vector<Member> m_members;
+    qint64 m_nextId = 3'000'000'001;
+};
+
+int setting(const char* name, int otherwise)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : otherwise;
+}
+
+// Members type, split, join, move and delete lines, edit cards and the title page and take their own work
+// back, while rows reach them pushed out of order, twice, or not at all (pulls find the missing ones), and
+// restart now and then. Once everything is sent and pulled, all hold one script.
+TEST(EngineConvergence, MembersEditingAtOnceEndWithOneScript)
+{
+    StartingScript start;
+    const int rounds = setting("QW_CONVERGE_ROUNDS", 2);
+    const auto first = quint32(setting("QW_CONVERGE_SEED", 1));
+    const int steps = setting("QW_CONVERGE_STEPS", 60);
+    for (quint32 seed = first; seed < first + quint32(rounds); ++seed) {
+        SCOPED_TRACE(seed);
+        Round round(start, seed, std::array{5, 2, 4, 3}[(seed - 1) % 4]);
+        for (int step = 0; step < steps && !testing::Test::HasFailure(); ++step)
+            round.step();
+        round.settle();
+        round.expectOneScript();
+        round.close();
+        if (testing::Test::HasFailure())
+            break;
     }
 }
 
