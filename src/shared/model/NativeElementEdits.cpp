@@ -670,7 +670,7 @@ bool sameValue(const std::optional<JSONValue>& a, const std::optional<JSONValue>
     return x.isNull() && y.isNull();
 }
 
-bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b)
+bool sameSharedLine(const ScreenplayElement& a, const ScreenplayElement& b)
 {
     if (a.sharesStorageWith(b))
         return true;
@@ -767,7 +767,7 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
         QList<InPlace> edits;
         bool fast = true;
         for (qsizetype k = 0; k < after.size() && fast; ++k) {
-            if (sameLine(before[k], after[k]))
+            if (sameSharedLine(before[k], after[k]))
                 continue;
             auto found = edit.locate(after[k].id(), k);
             if (!found)
@@ -869,7 +869,7 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
             const qsizetype oldPosition = beforePosition.value(id);
             const ScreenplayElement& old = before[oldPosition];
             if (stay.contains(id)) {
-                if (sameLine(old, el))
+                if (sameSharedLine(old, el))
                     continue;
                 auto found = edit.locate(id, oldPosition);
                 if (!found)

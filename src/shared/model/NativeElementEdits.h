@@ -38,7 +38,7 @@ NativeSplice splice(QStringView from, QStringView to);
 // Exact equality of JSON values: strings by code units, numbers as doubles, objects in any order.
 bool sameValue(const std::optional<JSONValue>& a, const std::optional<JSONValue>& b);
 // Equal elements whose texts, types, scene numbers, dual dialogue and unrecognised keys have the same units.
-bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b);
+bool sameSharedLine(const ScreenplayElement& a, const ScreenplayElement& b);
 // Positions of one longest strictly increasing run.
 QSet<qsizetype> longestIncreasing(const QList<qint64>& values);
 // A random id from 1,000,000,001 to 2^48 - 1 that `taken` does not hold.
