@@ -6,7 +6,6 @@
 #include "BenchStatistics.h"
 
 #include "support/ManualClock.h"
-#include "support/MemorySharedStore.h"
 #include "support/TestKeyring.h"
 
 #include "automerge/AutomergeHost.h"
@@ -14,6 +13,7 @@
 #include "crypto/E2EEEnvelope.h"
 #include "service/NativeSharedTransport.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/store/NativeSharedMemoryStore.h"
 #include "shared/model/NativeSharedScriptModel.h"
 
 #include <QCoreApplication>
@@ -112,7 +112,7 @@ NativeSharedEngineOptions engineOptions()
     options.userId = ownUser;
     options.access = [] { return NativeSharedAccess::Edit; };
     options.keyring = std::make_shared<TestKeyring>();
-    options.store = std::make_shared<MemorySharedStore>();
+    options.store = std::make_shared<NativeSharedMemoryStore>();
     options.transport = std::make_shared<OfflineTransport>();
     options.clock = std::make_shared<ManualClock>();
     options.uploadDelay = 0.3;

@@ -3,11 +3,11 @@
 // snapshot, the part that runs off it (then the store writes on its own executor). Wall-clock
 // milliseconds per save.
 #include "support/ManualClock.h"
-#include "support/MemorySharedStore.h"
 #include "support/TestKeyring.h"
 
 #include "automerge/AutomergeHost.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/store/NativeSharedMemoryStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -72,7 +72,7 @@ constexpr qsizetype documentCharacters = 5 * 1024 * 1024 + 300 * 1024;
 void recordSave(benchmark::State& state)
 {
     auto keyring = std::make_shared<TestKeyring>();
-    auto store = std::make_shared<MemorySharedStore>();
+    auto store = std::make_shared<NativeSharedMemoryStore>();
     NativeSharedEngineOptions options;
     options.documentId = u"bench"_s;
     options.userId = u"user"_s;
@@ -91,7 +91,7 @@ void recordSave(benchmark::State& state)
         Bench::saveRecord(*engine);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    if (!store->record(u"bench"_s))
+    if (!QCoro::waitFor(store->load(u"bench"_s)).value_or(std::nullopt))
         state.SkipWithError("no record was written");
 }
 BENCHMARK(recordSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

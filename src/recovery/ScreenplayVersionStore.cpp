@@ -1,6 +1,7 @@
 #include "recovery/ScreenplayVersionStore.h"
 
 #include "layout/ScreenplayMeasure.h"
+#include "platform/IdFileName.h"
 #include "platform/JsonWriter.h"
 #include "platform/Lzfse.h"
 #include "platform/PrivateFiles.h"
@@ -302,13 +303,7 @@ void ScreenplayVersionStore::flush()
 
 QString ScreenplayVersionStore::folderName(const QString& documentID)
 {
-    const bool plain = !documentID.isEmpty() && documentID.size() <= 96
-                       && std::all_of(documentID.cbegin(), documentID.cend(), [](QChar c) {
-                              const char16_t u = c.unicode();
-                              return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-                                     || u == u'-' || u == u'_';
-                          });
-    return plain ? documentID : sha256Hex(documentID.toUtf8());
+    return idFileName(documentID);
 }
 
 bool ScreenplayVersionStore::isSafeFileName(const QString& name)

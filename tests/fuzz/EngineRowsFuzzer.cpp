@@ -88,6 +88,11 @@ public:
     Task<void> markAttempted(QString, QString) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<void> markUnopenable(QString, QString) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<void> remove(QString, QString) override { co_return std::expected<void, NativeSharedStoreError>(); }
+    Task<void> saveKey(NativeSharedSealedKey) override { co_return std::unexpected(NativeSharedStoreError::unavailable()); }
+    Task<NativeSharedKeptKeys> keys(QString) override { co_return NativeSharedKeptKeys(); }
+    Task<void> saveIdentity(NativeSharedIdentityRecord) override { co_return std::unexpected(NativeSharedStoreError::unavailable()); }
+    Task<std::optional<NativeSharedIdentityRecord>> loadIdentity(QString) override { co_return std::optional<NativeSharedIdentityRecord>(); }
+    Task<bool> claimInviteSeal(QString, QString, QString) override { co_return std::unexpected(NativeSharedStoreError::unavailable()); }
     Task<void> forgetKeysBefore(QString, qint64) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<void> purge(QString) override { co_return std::expected<void, NativeSharedStoreError>(); }
     bool mayHold(const QString&) const override { return false; }

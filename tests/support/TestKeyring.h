@@ -64,6 +64,14 @@ public:
         return m_keys.last();
     }
 
+    std::optional<NativeSharedDocumentKey> opened(qint64 generation) const override
+    {
+        std::lock_guard lock(m_lock);
+        if (m_empty || !m_keys.contains(generation))
+            return std::nullopt;
+        return *m_keys.constFind(generation);
+    }
+
     Task<std::optional<NativeSharedDocumentKey>> refresh() override
     {
         auto answer = [this]() -> std::expected<std::optional<NativeSharedDocumentKey>, NativeAnyError> {

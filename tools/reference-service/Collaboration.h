@@ -8,6 +8,7 @@
 #include <functional>
 
 class Auth;
+class Relay;
 class Router;
 class ServiceClock;
 class Store;
@@ -21,6 +22,8 @@ public:
     Collaboration(Store& store, const ServiceClock& clock, Auth& auth);
 
     void addRoutes(Router& router);
+    // Where logged changes, snapshots, rotations and member changes are announced.
+    void setRelay(Relay* relay) { m_relay = relay; }
 
     // A request to join a script, as the service's own pages would record it.
     Answer addAccessRequest(const QJsonObject& request);
@@ -87,4 +90,5 @@ private:
     Store& m_store;
     const ServiceClock& m_clock;
     Auth& m_auth;
+    Relay* m_relay = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Collaboration.h"
 
 #include "CollaborationWire.h"
+#include "Relay.h"
 #include "Store.h"
 
 #include <QHash>
@@ -32,6 +33,8 @@ qint64 Collaboration::logChange(const QString& docId, QJsonObject& doc, const QS
     doc.insert(k("updatedAt"), now());
     if (duplicate)
         *duplicate = false;
+    if (m_relay)
+        m_relay->change(docId, seq, authorId, generation, ct);
     return seq;
 }
 
@@ -115,6 +118,8 @@ Answer Collaboration::putSnapshot(const Call& call, Caller& caller)
     caller.doc.insert(k("updatedAt"), now());
     m_store.put(kDoc, {}, caller.docId, caller.doc);
     m_store.commit();
+    if (m_relay)
+        m_relay->snapshot(caller.docId, revision + 1);
     return ok();
 }
 
@@ -192,6 +197,8 @@ Answer Collaboration::rotate(const Call& call, Caller& caller)
     caller.doc.insert(k("updatedAt"), now());
     m_store.put(kDoc, {}, caller.docId, caller.doc);
     m_store.commit();
+    if (m_relay)
+        m_relay->rotated(caller.docId, generation);
     return ok();
 }
 

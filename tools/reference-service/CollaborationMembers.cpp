@@ -1,6 +1,7 @@
 #include "Collaboration.h"
 
 #include "CollaborationWire.h"
+#include "Relay.h"
 #include "Store.h"
 
 #include <QUuid>
@@ -19,6 +20,8 @@ void Collaboration::join(const QString& docId, const QString& userId, const QStr
                             {k("folderId"), QJsonValue::Null}, {k("keyState"), k("waiting")}, {k("reason"), reason}});
     m_store.remove(kRemoved, userId, docId);
     notify(userId, k("shared"), docId, actorId);
+    if (m_relay)
+        m_relay->membersChanged(docId);
 }
 
 void Collaboration::claimInvites(const QString& userId)
@@ -113,6 +116,8 @@ Answer Collaboration::changeRole(const Call& call, const QString& userId, Caller
         return refused(409, "root_must_transfer", QStringLiteral("Transfer the root role first."));
     member->insert(k("role"), role);
     m_store.put(kMember, caller.docId, userId, *member);
+    if (m_relay)
+        m_relay->membersChanged(caller.docId);
     return ok();
 }
 
@@ -127,6 +132,10 @@ Answer Collaboration::removeMember(const QString& userId, Caller& caller)
     m_store.remove(kMember, caller.docId, userId);
     m_store.put(kRemoved, userId, caller.docId, QJsonObject{{k("documentId"), caller.docId}});
     m_store.commit();
+    if (m_relay) {
+        m_relay->removed(caller.docId, userId);
+        m_relay->membersChanged(caller.docId);
+    }
     return ok();
 }
 

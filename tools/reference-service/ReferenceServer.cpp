@@ -66,21 +66,29 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
     , m_collaboration(store, m_clock, m_auth)
     , m_encryption(store, m_clock, m_auth)
     , m_live(m_auth)
+    , m_relay(store, m_auth)
     , m_documents(store, m_clock, m_auth, m_encryption, m_live)
 {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-        while (hasPendingWebSocketConnections())
-            m_live.accept(nextPendingWebSocketConnection());
+        while (hasPendingWebSocketConnections()) {
+            std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
+            if (Relay::isRelayPath(socket->request().url().path(QUrl::FullyEncoded).toLatin1()))
+                m_relay.accept(std::move(socket));
+            else
+                m_live.accept(std::move(socket));
+        }
     });
     m_auth.addRoutes(m_api);
     m_collaboration.addRoutes(m_api);
     m_encryption.addRoutes(m_api);
     m_documents.addRoutes(m_api);
+    m_collaboration.setRelay(&m_relay);
     if (testControl) {
         m_control = std::make_unique<Control>(m_clock, m_auth, m_collaboration, m_encryption, m_documents, m_live);
         m_control->addRoutes(m_controlRoutes);
         m_controlRoutes.add("POST", QStringLiteral("/__control/release"),
                             [this](const Call& call, auto&) { return release(call); });
+        m_relay.addControlRoutes(m_controlRoutes);
     }
 }
 
@@ -114,8 +122,18 @@ bool ReferenceServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     const Call call = callFor(request);
     // A websocket upgrade taken without an answer goes on to the websocket server (see Live); one declined
     // is answered by missingHandler().
-    if (call.header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+    if (call.header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        if (Relay::isRelayPath(call.path)) {
+            if (m_control)
+                m_control->log(call);
+            if (const std::optional<int> status = m_relay.refusal(call)) {
+                m_relayRefusals.insert(socket, *status);
+                return false;
+            }
+            return true;
+        }
         return call.path == "/api/sync/live" && !m_auth.userFor(call).isEmpty();
+    }
     if (call.path.startsWith("/__control/")) {
         // Waits, within a bound, until as many requests are held as asked.
         if (m_control && call.path == "/__control/held") {
@@ -156,6 +174,13 @@ bool ReferenceServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
 void ReferenceServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     const Call call = callFor(request);
+    if (const auto refused = m_relayRefusals.constFind(socket); refused != m_relayRefusals.cend()) {
+        const int status = *refused;
+        m_relayRefusals.erase(refused);
+        send(socket, Answer::error(status, QStringLiteral("relay_refused"), QStringLiteral("The relay refused the link.")),
+             std::nullopt);
+        return;
+    }
     if (call.path == "/api/sync/live") {
         send(socket, unauthorized(), std::nullopt);
         return;

@@ -6,10 +6,12 @@
 #include "Documents.h"
 #include "Encryption.h"
 #include "Live.h"
+#include "Relay.h"
 #include "Router.h"
 #include "ServiceClock.h"
 
 #include <QAbstractHttpServer>
+#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -55,6 +57,7 @@ private:
     Collaboration m_collaboration;
     Encryption m_encryption;
     Live m_live;
+    Relay m_relay;
     Documents m_documents;
     std::unique_ptr<Control> m_control;
     Router m_api;
@@ -62,4 +65,6 @@ private:
     quint16 m_port = 0;
     std::vector<Held> m_held;
     std::vector<HeldWaiter> m_heldWaiters;
+    // Relay upgrades declined in handleRequest(), answered by missingHandler() with their status.
+    QHash<QTcpSocket*, int> m_relayRefusals;
 };

@@ -193,6 +193,12 @@ std::expected<QByteArray, E2EEError> openSnapshot(QByteArrayView envelope, const
     return openShared(envelope, key, E2EEEnvelopeKind::sharedSnapshot, authorId, documentId, generation, std::nullopt);
 }
 
+std::expected<QByteArray, E2EEError> openPresence(QByteArrayView envelope, const E2EEKey& key, const QString& authorId,
+                                                  const QString& documentId, qint64 generation)
+{
+    return openShared(envelope, key, E2EEEnvelopeKind::presence, authorId, documentId, generation, std::nullopt);
+}
+
 std::expected<RotationNote, E2EEError> openRotationNote(QByteArrayView envelope, const E2EEKey& key,
                                                         const QString& authorId, const QString& documentId,
                                                         qint64 generation)

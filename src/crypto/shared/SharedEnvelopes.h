@@ -53,6 +53,10 @@ std::expected<QByteArray, E2EEError> openChange(QByteArrayView envelope, const E
 // bounded by its envelope alone.
 std::expected<QByteArray, E2EEError> openSnapshot(QByteArrayView envelope, const E2EEKey& key, const QString& authorId,
                                                   const QString& documentId, qint64 generation);
+// The presence plaintext inside a "presence" envelope that `authorId` sealed under the key of `generation`;
+// its reader bounds it.
+std::expected<QByteArray, E2EEError> openPresence(QByteArrayView envelope, const E2EEKey& key, const QString& authorId,
+                                                  const QString& documentId, qint64 generation);
 std::expected<RotationNote, E2EEError> openRotationNote(QByteArrayView envelope, const E2EEKey& key,
                                                         const QString& authorId, const QString& documentId,
                                                         qint64 generation);

@@ -24,6 +24,13 @@ public:
     // The key of a generation, opening it when needed (kept keys first, then the service unless the
     // generation is older than the newest one known); none at once outside 1 ... 2^53 - 1.
     virtual Task<std::optional<NativeSharedDocumentKey>> forGeneration(qint64 generation) = 0;
+    // The key of a generation when it is already open in memory; never fetches or waits. Rings that keep
+    // only the current key open answer that one alone.
+    virtual std::optional<NativeSharedDocumentKey> opened(qint64 generation) const
+    {
+        auto current = heldCurrent();
+        return current && current->generation == generation ? current : std::nullopt;
+    }
     // Opens the key of a generation again from a fresh summary and keeps it (used when an envelope names
     // another key than the one held); none outside 1 ... 2^53 - 1 or when it cannot be had.
     virtual Task<std::optional<NativeSharedDocumentKey>> confirm(qint64 generation) = 0;

@@ -3,6 +3,9 @@
 #include "shared/engine/NativeSharedLocalRecord.h"
 #include "shared/engine/NativeSharedOutboxEntry.h"
 #include "shared/engine/NativeSharedStoreError.h"
+#include "shared/store/NativeSharedIdentityRecord.h"
+#include "shared/store/NativeSharedKeptKeys.h"
+#include "shared/store/NativeSharedSealedKey.h"
 
 #include <QCoro/QCoroTask>
 
@@ -13,9 +16,10 @@
 #include <expected>
 #include <optional>
 
-// The durable local store of one user's shared scripts: each script's local record and outbox, and its
-// kept keys. Safe from any thread; implementations do their disk work on their own executor, so no call
-// blocks the caller's thread.
+// The durable local store of one user's shared scripts: each script's local record and outbox, its kept
+// keys and invite seals, and the user's identity record. Safe from any thread; implementations do their
+// work on their own executor, so no call blocks the caller's thread, and operations of one user's store
+// never overlap.
 class NativeSharedLocalStore {
 public:
     template <typename T>
@@ -40,8 +44,20 @@ public:
     virtual Task<void> markUnopenable(QString documentId, QString batchId) = 0;
     virtual Task<void> remove(QString documentId, QString batchId) = 0;
 
-    // Kept keys and the script as a whole.
+    // Kept keys: one per script and generation, a later save replacing it.
+    virtual Task<void> saveKey(NativeSharedSealedKey key) = 0;
+    virtual Task<NativeSharedKeptKeys> keys(QString documentId) = 0;
     virtual Task<void> forgetKeysBefore(QString documentId, qint64 generation) = 0;
+
+    // The user's identity record: one per store; load answers none for another user's.
+    virtual Task<void> saveIdentity(NativeSharedIdentityRecord record) = 0;
+    virtual Task<std::optional<NativeSharedIdentityRecord>> loadIdentity(QString userId) = 0;
+
+    // The first user to claim an address for a script holds it: true for that user, false for others.
+    virtual Task<bool> claimInviteSeal(QString documentId, QString email, QString userId) = 0;
+
+    // The script as a whole: purge drops its record, outbox, kept keys and seals, never the identity or
+    // the known keys.
     virtual Task<void> purge(QString documentId) = 0;
     // Whether the store may hold anything of the script; never fails, touches no file it must read.
     virtual bool mayHold(const QString& documentId) const = 0;

@@ -1,7 +1,7 @@
 #include "EngineLogSupport.h"
 #include "EngineTestSupport.h"
 
-#include "support/MemorySharedStore.h"
+#include "support/FaultySharedStore.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ protected:
     ScriptWriter writer = start.writer(QStringLiteral("bbbb1111"));
     EngineParts parts;
     std::shared_ptr<MemoryTransport> service = std::make_shared<MemoryTransport>();
-    std::shared_ptr<MemorySharedStore> store = std::make_shared<MemorySharedStore>();
+    std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
     std::mutex problemsLock;
     QList<NativeSharedProblem> problems;
 };

@@ -1,7 +1,7 @@
 #include "EngineLogSupport.h"
 #include "EngineTestSupport.h"
 
-#include "support/MemorySharedStore.h"
+#include "support/FaultySharedStore.h"
 
 #include <QRandomGenerator>
 
@@ -76,7 +76,7 @@ private:
 // One member's computer: its store outlives its engines, so a restart opens from what was saved.
 struct Member {
     QString userId;
-    std::shared_ptr<MemorySharedStore> store = std::make_shared<MemorySharedStore>();
+    std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
     EngineParts parts;
     std::shared_ptr<NativeSharedDocumentEngine> engine;
 

@@ -8,12 +8,12 @@
 #include "EngineLogSupport.h"
 #include "EngineTestSupport.h"
 
-#include "support/FolderSharedStore.h"
-#include "support/MemorySharedStore.h"
+#include "support/FaultySharedStore.h"
 #include "support/ReferenceService.h"
 
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedHTTPTransport.h"
+#include "shared/store/NativeSharedFileStore.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -82,7 +82,7 @@ void typeUntilKilled()
     std::mt19937 random(qEnvironmentVariable("QW_KILL_SEED").toUInt());
     EngineParts parts;
     auto engine = engineOver(parts, qEnvironmentVariable("QW_KILL_USER"), transportTo(baseUrl, qEnvironmentVariable("QW_KILL_TOKEN")),
-                             std::make_shared<FolderSharedStore>(folder));
+                             std::make_shared<NativeSharedFileStore>(folder));
     ASSERT_TRUE(QCoro::waitFor(engine->open()));
     say("opened");
     for (int n = 0; n < 400; ++n) {
@@ -195,14 +195,14 @@ TEST_F(EngineKill, KilledWhileTypingLosesNothingStoredOrSent)
     std::mt19937 random(seed);
     QString text = QStringLiteral("It begins.");
     std::shared_ptr<NativeSharedDocumentEngine> reopened;
-    std::shared_ptr<FolderSharedStore> store;
+    std::shared_ptr<NativeSharedFileStore> store;
     EngineParts parts;
     qsizetype durableWords = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         const Told told = typeAndKill(random(), 1 + int(random() % 60));
 
-        store = std::make_shared<FolderSharedStore>(storeFolder.path());
+        store = std::make_shared<NativeSharedFileStore>(storeFolder.path());
         reopened = engineOver(parts, ada.userId, transportTo(service.baseUrl(), ada.token), store);
         ASSERT_TRUE(QCoro::waitFor(reopened->open()));
         const QString now = firstLine(*reopened);
@@ -227,7 +227,7 @@ TEST_F(EngineKill, KilledWhileTypingLosesNothingStoredOrSent)
     EXPECT_TRUE(reopened->durable());
     EXPECT_EQ(reopened->memoryOnly(), 0);
     EngineParts benParts;
-    auto bens = engineOver(benParts, ben.userId, transportTo(service.baseUrl(), ben.token), std::make_shared<MemorySharedStore>());
+    auto bens = engineOver(benParts, ben.userId, transportTo(service.baseUrl(), ben.token), std::make_shared<FaultySharedStore>());
     ASSERT_TRUE(QCoro::waitFor(bens->open()));
     QCoro::waitFor(reopened->pull());
     EXPECT_EQ(firstLine(*bens), text);

@@ -3,7 +3,7 @@
 
 #include "EngineTestSupport.h"
 #include "LocalEditsProbe.h"
-#include "support/MemorySharedStore.h"
+#include "support/FaultySharedStore.h"
 
 #include "../SharedModelTestSupport.h"
 
@@ -35,7 +35,7 @@ struct Problems {
 class EngineLocalEdits : public ::testing::Test {
 protected:
     EngineParts parts;
-    std::shared_ptr<MemorySharedStore> store = std::make_shared<MemorySharedStore>();
+    std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
     std::shared_ptr<Problems> problems = std::make_shared<Problems>();
     std::shared_ptr<std::atomic<int>> batchCount = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<NativeSharedDocumentEngine> engine = make();
@@ -113,7 +113,7 @@ TEST_F(EngineLocalEdits, EditsAreRefusedWhileClosedRemovedOrNotOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store = std::make_shared<MemorySharedStore>();
+        store = std::make_shared<FaultySharedStore>();
         engine = make();
         if (c.refused != Kind::notOpen)
             holdScript();
@@ -198,7 +198,7 @@ TEST_F(EngineLocalEdits, ChangeTooLargeToSealIsRefusedAndNothingStays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store = std::make_shared<MemorySharedStore>();
+        store = std::make_shared<FaultySharedStore>();
         engine = make();
         holdScript();
         const auto warmed = type(1, u"Rain."_qs);

@@ -1,7 +1,7 @@
 #include "EngineLogSupport.h"
 #include "EngineTestSupport.h"
 
-#include "support/MemorySharedStore.h"
+#include "support/FaultySharedStore.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +131,7 @@ protected:
     StartingScript start;
     EngineParts parts;
     std::shared_ptr<MemoryTransport> service = std::make_shared<MemoryTransport>();
-    std::shared_ptr<MemorySharedStore> store = std::make_shared<MemorySharedStore>();
+    std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
     std::mutex problemsLock;
     QList<NativeSharedProblem> problems;
 };
@@ -218,7 +218,7 @@ TEST_F(EngineRemote, ThreeSnapshotReloadsInOneCallThenTheCallFails)
             fresh->claimedThroughSeq = 5;
         }
         service = fresh;
-        store = std::make_shared<MemorySharedStore>();
+        store = std::make_shared<FaultySharedStore>();
         auto engine = makeEngine();
 
         QCoro::waitFor(engine->open());
@@ -270,7 +270,7 @@ TEST_F(EngineRemote, EachRowIsAppliedSkippedRefusedOrHalted)
     for (const Case& c : cases) {
         service = std::make_shared<MemoryTransport>();
         service->snapshotRow = start.snapshotRow();
-        store = std::make_shared<MemorySharedStore>();
+        store = std::make_shared<FaultySharedStore>();
         for (const auto& row : c.rows)
             service->log(row.authorId, row.ct, row.generation);
         {
@@ -312,7 +312,7 @@ TEST_F(EngineRemote, TheCollisionSearchRunsOnlyForOwnWorkHeldBackLongerThanTheWi
     for (const qint64 waited : {1'300, 1'301}) {
         ScriptWriter own = start.writer(QStringLiteral("cccc2222"));
         const QByteArray mine = own.type(QStringLiteral("mine"));
-        store = std::make_shared<MemorySharedStore>();
+        store = std::make_shared<FaultySharedStore>();
         const qint64 now = parts.clock->now().toMSecsSinceEpoch();
         store->put(NativeSharedOutboxEntry{ScriptId, QStringLiteral("b%1").arg(waited), 1,
                                            sealChange(mine, QStringLiteral("user-1")), now - waited, false, false});
@@ -363,7 +363,7 @@ TEST_F(EngineRemote, TheLocalRecordComesBeforeTheServiceSnapshot)
          false, 0, {}},
     };
     for (const Case& c : cases) {
-        store = std::make_shared<MemorySharedStore>();
+        store = std::make_shared<FaultySharedStore>();
         store->put(c.record);
         service = service->copy();
         auto engine = makeEngine();

@@ -1,7 +1,7 @@
 #include "EngineLogSupport.h"
 #include "EngineTestSupport.h"
 
-#include "support/MemorySharedStore.h"
+#include "support/FaultySharedStore.h"
 #include "support/ReferenceService.h"
 
 #include "service/NativeCloudAPIClient.h"
@@ -45,7 +45,7 @@ TEST_F(EngineRotationService, QueuedBatchesAreReSealedUnderTheNewGeneration)
     ScriptWriter writer = start.writer(QStringLiteral("cccc2222"));
     EngineParts parts;
     parts.keyring->add(2);
-    auto store = std::make_shared<MemorySharedStore>();
+    auto store = std::make_shared<FaultySharedStore>();
     const QStringList ids = {QStringLiteral("batch-a"), QStringLiteral("batch-b")};
     QList<QByteArray> changes;
     for (qsizetype i = 0; i < ids.size(); ++i) {

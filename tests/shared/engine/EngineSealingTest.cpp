@@ -3,7 +3,7 @@
 
 #include "EngineTestSupport.h"
 #include "LocalEditsProbe.h"
-#include "support/MemorySharedStore.h"
+#include "support/FaultySharedStore.h"
 
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEEnvelope.h"
@@ -51,7 +51,7 @@ TEST(EngineSealing, BatchesStayWithinTheUploadLimit)
 class EngineSealingPass : public ::testing::Test {
 protected:
     EngineParts parts;
-    std::shared_ptr<MemorySharedStore> store = std::make_shared<MemorySharedStore>();
+    std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
     std::shared_ptr<std::atomic<int>> batchCount = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<NativeSharedDocumentEngine> engine = make();
 
@@ -181,7 +181,7 @@ TEST_F(EngineSealingPass, WithoutAUsableKeyNothingIsSealedAndTheChangesWait)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store = std::make_shared<MemorySharedStore>();
+        store = std::make_shared<FaultySharedStore>();
         parts.keyring = c.keyring();
         engine = make();
         LocalEditsProbe::queue(*engine, "typed");

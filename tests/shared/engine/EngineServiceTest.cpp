@@ -1,7 +1,7 @@
 #include "EngineLogSupport.h"
 #include "EngineTestSupport.h"
 
-#include "support/MemorySharedStore.h"
+#include "support/FaultySharedStore.h"
 #include "support/ReferenceService.h"
 
 #include "service/NativeCloudAPIClient.h"
@@ -44,7 +44,7 @@ protected:
         NativeSharedEngineOptions options = parts.options(ScriptId);
         options.userId = account.userId;
         options.transport = transportFor(account);
-        options.store = std::make_shared<MemorySharedStore>();
+        options.store = std::make_shared<FaultySharedStore>();
         return NativeSharedDocumentEngine::make(options);
     }
 

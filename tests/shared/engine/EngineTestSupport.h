@@ -4,7 +4,7 @@
 // collects the event stream on the test thread.
 
 #include "support/ManualClock.h"
-#include "support/MemorySharedStore.h"
+#include "support/FaultySharedStore.h"
 #include "support/TestKeyring.h"
 
 #include "service/NativeSharedTransport.h"
@@ -39,7 +39,7 @@ private:
 struct EngineParts {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<TestKeyring> keyring = std::make_shared<TestKeyring>();
-    std::shared_ptr<MemorySharedStore> store = std::make_shared<MemorySharedStore>();
+    std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
     std::shared_ptr<NativeSharedTransport> transport = std::make_shared<OfflineTransport>();
     QList<NativeSharedProblem> problems;
 

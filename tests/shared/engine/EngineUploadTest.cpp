@@ -92,6 +92,18 @@ struct NativeSharedEngineTesting<UploadTag> {
             co_await e.uploadAll(false);
         });
     }
+    // A pass as flush() and key rotation start it (forced) or as the timers do (when due), with a
+    // back-off armed first: `atLeast` is the wait the service asked for, 0 for an ordinary failure.
+    static void passUnderBackOff(Engine& engine, double atLeast, bool forced)
+    {
+        run(engine, [&](Engine& e) -> QCoro::Task<void> {
+            e.backOff(atLeast);
+            if (forced)
+                co_await e.uploadAll(true);
+            else
+                co_await e.uploadIfDue();
+        });
+    }
     static bool rotate(Engine& engine, qint64 generation)
     {
         bool rotated = false;
@@ -171,6 +183,35 @@ TEST_F(EngineUploadTest, EntriesGoOutOldestFirstAndLeaveOnceNumbered)
     EXPECT_TRUE(parts.store->entries(u"doc-1"_s).isEmpty());
     EXPECT_EQ(seen.serverSeq, 3);
     EXPECT_EQ(seen.uploadHold, std::nullopt);
+}
+
+// A wait the service asked for holds every pass, a forced one too; after an ordinary failure only the
+// passes the timers start wait for the retry, while a forced pass goes at once.
+TEST_F(EngineUploadTest, ABackOffHoldsPassesAsTheServiceAsked)
+{
+    struct Case {
+        const char* name;
+        double atLeast;
+        bool forced;
+        bool posts;
+    };
+    const QList<Case> cases{
+        {"Retry-After of 90 s, forced pass", 90, true, false},
+        {"Retry-After of 90 s, pass when due", 90, false, false},
+        {"ordinary failure, forced pass", 0, true, true},
+        {"ordinary failure, pass when due", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport = std::make_shared<ScriptedTransport>();
+        parts.store = std::make_shared<MemorySharedStore>();
+        auto engine = start({entry(u"waiting"_s, 1)});
+
+        Upload::passUnderBackOff(*engine, c.atLeast, c.forced);
+
+        EXPECT_EQ(transport->postedIds(), c.posts ? QStringList{u"waiting"_s} : QStringList{});
+        EXPECT_EQ(parts.store->entries(u"doc-1"_s).size(), c.posts ? 0 : 1);
+    }
 }
 
 // A post that fails ends the pass with the rest kept in order; the failed entry is marked as posted, so
