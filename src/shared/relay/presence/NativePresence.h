@@ -1,16 +1,11 @@
 #pragma once
 
+#include "shared/model/NativePresencePoint.h"
+
 #include <QString>
 
 #include <optional>
 
-// A place in the script: an element id and a UTF-16 offset into that element's text.
-struct NativePresencePoint {
-    qint64 elementId = 0;
-    qint64 offset = 0;
-
-    friend bool operator==(const NativePresencePoint&, const NativePresencePoint&) = default;
-};
 
 // What one writer tells the others about where they are: the view, the caret and selection anchor, whether
 // they are typing, and on the beat board their pointer, dragged card and selected card.
