@@ -122,7 +122,9 @@ public:
     QCoro::Task<SharedResult<std::optional<NativeDocumentFields>>> documentFields() override
     {
         ++fieldReads;
-        co_return fields;
+        // A copy: GCC 12 moves from a member named in co_return.
+        std::optional<NativeDocumentFields> answer = fields;
+        co_return answer;
     }
     QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> boardCards(QSet<QString> keys) override
     {
@@ -132,7 +134,11 @@ public:
             found.insert(key, cards.value(key));
         co_return found;
     }
-    QCoro::Task<Shown> shown() override { co_return shownNow; }
+    QCoro::Task<Shown> shown() override
+    {
+        Shown answer = shownNow;
+        co_return answer;
+    }
     std::function<void()> subscribe(Handler handler) override
     {
         const int number = ++next;
