@@ -6,26 +6,6 @@
 
 namespace NativeElementEdits {
 
-namespace {
-
-bool sameOptionalUnits(const std::optional<QString>& a, const std::optional<QString>& b)
-{
-    return a.has_value() == b.has_value() && (!a || *a == *b);
-}
-
-} // namespace
-
-bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b)
-{
-    // Elements that share their storage are the same; otherwise the cheap unit-for-unit tests first:
-    // most pairs that differ differ in their text.
-    if (a.sharesStorageWith(b))
-        return true;
-    return a.id() == b.id() && a.text() == b.text() && a.type() == b.type()
-        && sameOptionalUnits(a.sceneNumber(), b.sceneNumber()) && sameOptionalUnits(a.dualDialogue(), b.dualDialogue())
-        && a == b;
-}
-
 Splice splice(const QString& from, const QString& to)
 {
     const qsizetype shorter = std::min(from.size(), to.size());

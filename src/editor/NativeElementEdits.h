@@ -1,15 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "model/NativeElementSameLine.h"
 
-class ScreenplayElement;
+#include <QString>
 
 // Comparing one element with another unit for unit, and the splice that turns one text into another:
 // how the editor tells a real change from none and carries the caret through an edit.
 namespace NativeElementEdits {
-
-// Equal in every field, with type, text, scene number and dual-dialogue side identical unit for unit.
-bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b);
 
 struct Splice {
     qsizetype index = 0;  // length of the common prefix, never ending between the halves of a pair

@@ -670,21 +670,6 @@ bool sameValue(const std::optional<JSONValue>& a, const std::optional<JSONValue>
     return x.isNull() && y.isNull();
 }
 
-bool sameSharedLine(const ScreenplayElement& a, const ScreenplayElement& b)
-{
-    if (a.sharesStorageWith(b))
-        return true;
-    if (!(a == b) || !sameUnits(a.text(), b.text()) || !sameUnits(a.type(), b.type()))
-        return false;
-    if (a.sceneNumber() && !sameUnits(*a.sceneNumber(), b.sceneNumber().value_or(QString())))
-        return false;
-    if (a.dualDialogue() && !sameUnits(*a.dualDialogue(), b.dualDialogue().value_or(QString())))
-        return false;
-    if (!a.unknownFields().isEmpty() && !sameValue(JSONValue(a.unknownFields()), JSONValue(b.unknownFields())))
-        return false;
-    return true;
-}
-
 QSet<qsizetype> longestIncreasing(const QList<qint64>& values)
 {
     const qsizetype n = values.size();
@@ -767,7 +752,7 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
         QList<InPlace> edits;
         bool fast = true;
         for (qsizetype k = 0; k < after.size() && fast; ++k) {
-            if (sameSharedLine(before[k], after[k]))
+            if (sameLine(before[k], after[k]))
                 continue;
             auto found = edit.locate(after[k].id(), k);
             if (!found)
@@ -869,7 +854,7 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
             const qsizetype oldPosition = beforePosition.value(id);
             const ScreenplayElement& old = before[oldPosition];
             if (stay.contains(id)) {
-                if (sameSharedLine(old, el))
+                if (sameLine(old, el))
                     continue;
                 auto found = edit.locate(id, oldPosition);
                 if (!found)

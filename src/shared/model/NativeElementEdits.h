@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automerge/AutomergeDocument.h"
+#include "model/NativeElementSameLine.h"
 #include "model/ScreenplayElement.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedModelError.h"
@@ -37,8 +38,6 @@ const QSet<QString>& knownFields();
 NativeSplice splice(QStringView from, QStringView to);
 // Exact equality of JSON values: strings by code units, numbers as doubles, objects in any order.
 bool sameValue(const std::optional<JSONValue>& a, const std::optional<JSONValue>& b);
-// Equal elements whose texts, types, scene numbers, dual dialogue and unrecognised keys have the same units.
-bool sameSharedLine(const ScreenplayElement& a, const ScreenplayElement& b);
 // Positions of one longest strictly increasing run.
 QSet<qsizetype> longestIncreasing(const QList<qint64>& values);
 // A random id from 1,000,000,001 to 2^48 - 1 that `taken` does not hold.

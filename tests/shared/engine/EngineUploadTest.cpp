@@ -204,7 +204,7 @@ TEST_F(EngineUploadTest, ABackOffHoldsPassesAsTheServiceAsked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         transport = std::make_shared<ScriptedTransport>();
-        parts.store = std::make_shared<MemorySharedStore>();
+        parts.store = std::make_shared<FaultySharedStore>();
         auto engine = start({entry(u"waiting"_s, 1)});
 
         Upload::passUnderBackOff(*engine, c.atLeast, c.forced);

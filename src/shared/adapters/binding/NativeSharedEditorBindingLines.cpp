@@ -37,7 +37,7 @@ void continueSection(QList<ScreenplayElement>& lines, qsizetype lo, qsizetype hi
 
 bool NativeSharedEditorBinding::sameLine(const ScreenplayElement& a, const ScreenplayElement& b)
 {
-    return NativeElementEdits::sameSharedLine(a, b);
+    return NativeElementEdits::sameLine(a, b);
 }
 
 bool NativeSharedEditorBinding::sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)

@@ -6,7 +6,6 @@
 
 #include <optional>
 
-
 // What one writer tells the others about where they are: the view, the caret and selection anchor, whether
 // they are typing, and on the beat board their pointer, dragged card and selected card.
 struct NativePresence {
