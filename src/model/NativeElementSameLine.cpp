@@ -1,13 +1,14 @@
 #include "model/NativeElementSameLine.h"
 
 #include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementLines.h"
 
 namespace NativeElementEdits {
 
 bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b)
 {
-    // Elements that share their storage are the same; element equality compares every field by units.
-    return a.sharesStorageWith(b) || a == b;
+    // Element equality takes canonically equivalent texts as equal; a changed line must not.
+    return ::sameLine(a, b);
 }
 
 } // namespace NativeElementEdits

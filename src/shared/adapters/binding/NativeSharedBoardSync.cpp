@@ -148,10 +148,12 @@ void NativeSharedBoardSync::send(const JSONArray& before, const JSONArray& after
     // A queued edit whose sync has gone still reaches the engine: it was made.
     const std::shared_ptr<NativeSharedEditing> engine = m_engine;
     enqueue([self, engine, before, after, at, inUndo, keys]() -> QCoro::Task<void> {
-        if (self)
+        if (self) {
             co_await self->run(before, after, at, inUndo, keys);
-        else
-            co_await engine->edit({NativeSharedEdit::Board{before, after, at, inUndo}});
+        } else {
+            NativeSharedEdit edit{NativeSharedEdit::Board{before, after, at, inUndo}};
+            co_await engine->edit(std::move(edit));
+        }
     });
 }
 
@@ -162,8 +164,8 @@ QCoro::Task<void> NativeSharedBoardSync::run(JSONArray before, JSONArray after, 
     const std::shared_ptr<NativeSharedEditing> engine = m_engine;
     const JSONArray before2 = withNewIds(before);
     const JSONArray after2 = withNewIds(after);
-    const NativeSharedEditing::Outcome outcome =
-        co_await engine->edit({NativeSharedEdit::Board{before2, after2, std::move(at), inUndo}});
+    NativeSharedEdit edit{NativeSharedEdit::Board{before2, after2, std::move(at), inUndo}};
+    const NativeSharedEditing::Outcome outcome = co_await engine->edit(std::move(edit));
     if (!self)
         co_return;
     QMap<QString, JSONValue> newIds;
@@ -246,7 +248,8 @@ QCoro::Task<void> NativeSharedBoardSync::acknowledge(QString key)
     const QPointer<NativeSharedBoardSync> self(this);
     const std::shared_ptr<NativeSharedEditing> engine = m_engine;
     // Any failure, a refusal for size included, leaves the mark: refused.
-    const NativeSharedEditing::Outcome outcome = co_await engine->edit({NativeSharedEdit::AcknowledgeRestoredCard{key}});
+    NativeSharedEdit edit{NativeSharedEdit::AcknowledgeRestoredCard{key}};
+    const NativeSharedEditing::Outcome outcome = co_await engine->edit(std::move(edit));
     if (!self)
         co_return;
     const QSet<QString> keys{key};

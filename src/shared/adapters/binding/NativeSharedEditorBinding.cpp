@@ -567,7 +567,8 @@ void NativeSharedEditorBinding::acknowledgeRestored(qint64 elementId)
 QCoro::Task<std::optional<NativeSharedUndoBinding::Undone>>
 NativeSharedEditorBinding::performUndo(QList<NativeSharedUndoLine> lines)
 {
-    const NativeSharedEditing::Outcome outcome = co_await perform({NativeSharedEdit::Undo{std::move(lines)}});
+    NativeSharedEdit edit{NativeSharedEdit::Undo{std::move(lines)}};
+    const NativeSharedEditing::Outcome outcome = co_await perform(std::move(edit));
     if (!outcome)
         co_return std::nullopt;
     co_return Undone{outcome->marks, int(outcome->skipped)};

@@ -2,7 +2,6 @@
 
 #include "document/ScreenplayDocument.h"
 #include "editor/NativeScreenplayBehavior.h"
-#include "model/ScreenplayElementLines.h"
 #include "shared/model/NativeElementEdits.h"
 
 #include <QHash>
@@ -38,20 +37,7 @@ void continueSection(QList<ScreenplayElement>& lines, qsizetype lo, qsizetype hi
 
 bool NativeSharedEditorBinding::sameLine(const ScreenplayElement& a, const ScreenplayElement& b)
 {
-    if (!::sameLine(a, b))
-        return false;
-    if (a.unknownFields().isEmpty())
-        return true;
-    const JSONObject& x = a.unknownFields();
-    const JSONObject& y = b.unknownFields();
-    if (x.size() != y.size())
-        return false;
-    for (auto it = x.cbegin(); it != x.cend(); ++it) {
-        const auto other = y.constFind(it.key());
-        if (other == y.cend() || !NativeElementEdits::sameValue(it.value(), other.value()))
-            return false;
-    }
-    return true;
+    return NativeElementEdits::sameLine(a, b);
 }
 
 bool NativeSharedEditorBinding::sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)

@@ -120,8 +120,8 @@ NativeSharedEditorBinding::performStructure(QList<NativeSharedUndoStep::Structur
     std::optional<NativeTextPlacement> placement;
     if (!m_shadows.isEmpty())
         placement = NativeTextPlacement{nullptr, m_shadows};
-    const NativeSharedEditing::Outcome outcome =
-        co_await perform({NativeSharedEdit::Elements{m_base, working, m_renderedHeads, placement, true}}, working);
+    NativeSharedEdit edit{NativeSharedEdit::Elements{m_base, working, m_renderedHeads, placement, true}};
+    const NativeSharedEditing::Outcome outcome = co_await perform(std::move(edit), working);
     if (!self || !outcome)
         co_return std::nullopt;
 

@@ -103,7 +103,8 @@ QCoro::Task<void> NativeSharedFieldSync::sendTask(NativeDocumentFields before, N
 {
     const QPointer<NativeSharedFieldSync> self(this);
     const std::shared_ptr<NativeSharedEditing> engine = m_engine;
-    const NativeSharedEditing::Outcome outcome = co_await engine->edit({NativeSharedEdit::Fields{before, after}});
+    NativeSharedEdit edit{NativeSharedEdit::Fields{before, after}};
+    const NativeSharedEditing::Outcome outcome = co_await engine->edit(std::move(edit));
     if (!self)
         co_return;
     if (outcome) {

@@ -1,0 +1,165 @@
+// The binding between a real engine and a real document window with its editor, offscreen: the
+// writer's typing reaches the engine, another writer's typing is drawn without moving the caret, and
+// the paste limit holds at exactly 4,194,304 units.
+
+#include "AdaptersTestSupport.h"
+
+#include "shared/adapters/binding/NativeSharedEditorBinding.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Binding = NativeSharedEditorBinding;
+
+// One writer's engine holding the script, with the editing interface the window's adapters use.
+struct Writer {
+    EngineParts parts;
+    std::shared_ptr<NativeSharedDocumentEngine> engine = NativeSharedDocumentEngine::make(parts.options());
+    std::shared_ptr<NativeSharedEngineEditing> editing;
+
+    explicit Writer(const QByteArray& saved)
+    {
+        Live::hold(*engine, saved);
+        editing = std::make_shared<NativeSharedEngineEditing>(engine);
+    }
+    QStringList texts() const { return textsOf(QCoro::waitFor(engine->visibleElements())); }
+    // Retypes line `index` as another writer's editor would.
+    void retype(qsizetype index, const QString& text)
+    {
+        QList<ScreenplayElement> before;
+        for (const NativeVisibleElement& shown : QCoro::waitFor(engine->visibleElements()))
+            before.append(shown.element);
+        QList<ScreenplayElement> after = before;
+        after[index].setText(text);
+        const auto outcome = QCoro::waitFor(
+            engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
+        ASSERT_TRUE(outcome.has_value());
+    }
+};
+
+class BindingEditor : public SharedModelFixture {
+protected:
+    void SetUp() override
+    {
+        SharedModelFixture::SetUp();
+        saved = take(take(NativeSharedScriptModel::create(script(lines), u"user-1"_s, u"ann@example.com"_s, actor('a'),
+                                                          fixedTime()))
+                         .save());
+        writer = std::make_unique<Writer>(saved);
+        window = std::make_unique<EditorWindow>(lines);
+        const AutomergeHeads heads = QCoro::waitFor(writer->engine->heads());
+        binding = std::make_shared<Binding>(writer->editing, nullptr, &window->document, heads,
+                                            window->document.undoStack());
+        window->document.setSharedEditor(binding);
+        window->editor->updateView(); // the editor attaches the binding
+        binding->setOnNotice([this](const QString& text) { notices.append(text); });
+    }
+    void TearDown() override
+    {
+        if (binding)
+            QCoro::waitFor(binding->dispose());
+        QCoro::waitFor(writer->engine->close());
+    }
+    void settle()
+    {
+        QCoro::waitFor(binding->settled());
+        QCoreApplication::processEvents();
+    }
+
+    const QList<ScreenplayElement> lines{line(1, u"INT. KITCHEN - NIGHT"_s, u"scene"_s),
+                                         line(2, u"Rain against the glass."_s), line(3, u"Mara waits."_s)};
+    QByteArray saved;
+    std::unique_ptr<Writer> writer;
+    std::unique_ptr<EditorWindow> window;
+    std::shared_ptr<Binding> binding;
+    QStringList notices;
+};
+
+TEST_F(BindingEditor, AttachingGivesTheTextViewTheSharedFields)
+{
+    EXPECT_EQ(binding->textView(), &window->view());
+    EXPECT_EQ(window->view().sharedPasteLimit(), 4'194'304);
+    EXPECT_NE(window->view().sharedUndo(), nullptr);
+    EXPECT_FALSE(window->view().isUndoRedoEnabled());
+}
+
+TEST_F(BindingEditor, TypingReachesTheEngine)
+{
+    window->caretAt(3, 11);
+    window->type(u" And waits"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer->texts().value(2) == u"Mara waits. And waits"_s; }, 10'000));
+    settle();
+    EXPECT_FALSE(binding->hasUnsent());
+    EXPECT_EQ(window->texts(), writer->texts());
+}
+
+TEST_F(BindingEditor, AnotherWritersTypingIsDrawnWithoutMovingTheCaret)
+{
+    window->caretAt(3, 5); // "Mara |waits."
+    Writer other(saved);
+    other.retype(1, u"Rain hammers against the glass."_s);
+    Live::receive(*writer->engine, *other.engine);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->texts().value(1) == u"Rain hammers against the glass."_s; }, 10'000));
+
+    const ScreenplaySelectionSnapshot caret = window->view().selectionSnapshot();
+    EXPECT_EQ(caret.elementID, 3);
+    EXPECT_EQ(caret.offset, 5);
+    EXPECT_EQ(caret.length, 0);
+    EXPECT_EQ(window->view().document()->findBlockByNumber(1).text(), u"Rain hammers against the glass."_s);
+
+    // The writer goes on typing where the caret stands.
+    window->type(u"still "_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer->texts().value(2) == u"Mara still waits."_s; }, 10'000));
+    settle();
+    EXPECT_EQ(writer->texts(), (QStringList{u"INT. KITCHEN - NIGHT"_s, u"Rain hammers against the glass."_s,
+                                            u"Mara still waits."_s}));
+
+    // The first page as the writer sees it.
+    const QSizeF size = window->view().logicalSize();
+    QImage image(QSize(int(size.width()), 320), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    window->view().paintContents(painter, QRectF(QPointF(0, 0), QSizeF(size.width(), 320)));
+    painter.end();
+    EXPECT_TRUE(image.save(artifactFolder() + u"/remote-typing.png"_s));
+}
+
+// The limit is the text view's, with the binding's figure: the engine's side of a paste this long is the
+// engine's own test.
+TEST(BindingPasteLimit, APasteOfTheLimitIsTakenAndOneUnitMoreIsRefused)
+{
+    const QList<ScreenplayElement> lines{line(1, u"Mara waits."_s)};
+    EditorWindow window(lines);
+    auto engine = std::make_shared<ScriptedEditing>();
+    engine->autoAnswer = [](const NativeSharedEdit&) { return landed(1); };
+    auto binding = std::make_shared<Binding>(engine, nullptr, &window.document, AutomergeHeads{},
+                                             window.document.undoStack());
+    QStringList notices;
+    binding->setOnNotice([&](const QString& text) { notices.append(text); });
+    window.document.setSharedEditor(binding);
+    window.editor->updateView();
+    window.caretAt(1, 11);
+
+    QApplication::clipboard()->setText(QString(4'194'305, u'x'));
+    window.view().paste();
+    EXPECT_EQ(notices, (QStringList{u"That's too much text to add to a shared script at once."_s}));
+    EXPECT_EQ(window.texts(), (QStringList{u"Mara waits."_s}));
+    EXPECT_TRUE(engine->calls.empty());
+
+    QApplication::clipboard()->setText(QString(4'194'304, u'x'));
+    window.view().paste();
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(window.texts().value(0).size(), 11 + 4'194'304);
+    ASSERT_EQ(engine->calls.size(), 1u);
+    EXPECT_EQ(std::get<NativeSharedEdit::Elements>(engine->calls[0]->edit.value).after[0].text().size(), 11 + 4'194'304);
+}
+
+} // namespace
