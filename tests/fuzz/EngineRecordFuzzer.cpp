@@ -6,7 +6,7 @@
 // opens again holding every change.
 #include "EngineOpening.h"
 
-#include "../support/FolderSharedStore.h"
+#include "shared/store/NativeSharedFileStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return made;
     }());
     static auto* folder = new QTemporaryDir;
-    static auto& store = *new std::shared_ptr<FolderSharedStore>(std::make_shared<FolderSharedStore>(folder->path()));
+    static auto& store = *new std::shared_ptr<NativeSharedFileStore>(std::make_shared<NativeSharedFileStore>(folder->path()));
     if (size == 0)
         return 0;
     QCoro::waitFor(store->purge(ScriptId));

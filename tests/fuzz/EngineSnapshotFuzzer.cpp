@@ -4,7 +4,7 @@
 // the snapshot's row, and its record opens again holding every change.
 #include "EngineOpening.h"
 
-#include "../support/MemorySharedStore.h"
+#include "shared/store/NativeSharedMemoryStore.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qint64 throughSeq = data[0] >> 1;
     transport->set({1, throughSeq, 1, false, 0, Other, sealedHere ? sealedSnapshot(bytes, Other) : E2EEBytes::base64URL(bytes)});
 
-    auto store = std::make_shared<MemorySharedStore>();
+    auto store = std::make_shared<NativeSharedMemoryStore>();
     auto engine = engineOver(transport, store);
     QCoro::waitFor(engine->open());
     std::optional<AutomergeHeads> heads;
