@@ -58,19 +58,6 @@ protected:
         return member;
     }
 
-    // Appends to the first line, as typing does, and sends it.
-    static void type(NativeSharedDocumentEngine& engine, const QString& text)
-    {
-        QList<ScreenplayElement> before;
-        for (const auto& visible : QCoro::waitFor(engine.visibleElements()))
-            before.append(visible.element);
-        ASSERT_FALSE(before.isEmpty());
-        auto after = before;
-        after[0].setText(after[0].text() + text);
-        auto editing = engine.edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(engine.heads()), std::nullopt, false}});
-        ASSERT_TRUE(QCoro::waitFor(std::move(editing)).has_value());
-        QCoro::waitFor(engine.flush());
-    }
 
     static QString firstLine(NativeSharedDocumentEngine& engine)
     {
@@ -97,7 +84,7 @@ TEST_F(RelayRecovery, ADroppedRelayComesBackAndNothingIsLostOrDoubled)
     // Typing reaches the other side through the relay alone: no pull is asked for.
     QStringList keys;
     for (const QString& key : {u" [a1]"_s, u" [a2]"_s}) {
-        type(*adas->engine, key);
+        typeAndSend(*adas->engine, key);
         keys.append(key);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return holdsAll(*bens->engine, keys); }, 10000)) << firstLine(*bens->engine).toStdString();
@@ -107,11 +94,11 @@ TEST_F(RelayRecovery, ADroppedRelayComesBackAndNothingIsLostOrDoubled)
     control("close", {{u"documentId"_s, RelayScriptId}, {u"code"_s, 1001}});
     ASSERT_TRUE(adas->probe->waitForState(State::offline()) && bens->probe->waitForState(State::offline()));
     for (const QString& key : {u" [a3]"_s, u" [a4]"_s}) {
-        type(*adas->engine, key);
+        typeAndSend(*adas->engine, key);
         keys.append(key);
     }
     for (const QString& key : {u" [b1]"_s, u" [b2]"_s}) {
-        type(*bens->engine, key);
+        typeAndSend(*bens->engine, key);
         keys.append(key);
     }
 

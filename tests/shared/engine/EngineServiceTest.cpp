@@ -57,19 +57,6 @@ protected:
         return posted ? posted->seq : -1;
     }
 
-    // The writer appends to the first shown line, as typing does, and lets it go to the service.
-    static void typeAndSend(NativeSharedDocumentEngine& engine, const QString& text)
-    {
-        QList<ScreenplayElement> before;
-        for (const auto& visible : QCoro::waitFor(engine.visibleElements()))
-            before.append(visible.element);
-        ASSERT_FALSE(before.isEmpty());
-        auto after = before;
-        after[0].setText(after[0].text() + text);
-        auto editing = engine.edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(engine.heads()), std::nullopt, false}});
-        ASSERT_TRUE(QCoro::waitFor(std::move(editing)).has_value());
-        QCoro::waitFor(engine.flush());
-    }
 
     static QString firstLine(NativeSharedDocumentEngine& engine)
     {
