@@ -3,9 +3,11 @@
 // by a second document, sealed as a row, from receive() until its remote event arrives. Wall-clock
 // milliseconds; the median and p95 of the samples are reported as counters.
 #include "BenchScripts.h"
+#include "BenchmarkMain.h"
 #include "BenchStatistics.h"
 
 #include "support/ManualClock.h"
+#include "support/OfflineSharedTransport.h"
 #include "support/TestKeyring.h"
 
 #include "automerge/AutomergeHost.h"
@@ -44,19 +46,6 @@ const QString ownUser = u"user-1"_s;
 const QString otherUser = u"user-2"_s;
 constexpr int historyChanges = 1000;
 constexpr int historyOpsPerChange = 100;
-
-// A service that is never reached: every call fails as offline.
-class OfflineTransport final : public NativeSharedTransport {
-public:
-    Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString) const override { co_return offline(); }
-    Task<NativeSharedChangesPage> changes(QString, qint64) const override { co_return offline(); }
-    Task<NativePostedChange> postChange(QString, NativeSharedChangeUpload) const override { co_return offline(); }
-    Task<void> putSnapshot(QString, NativeSharedSnapshotUpload) const override { co_return offline(); }
-    Task<void> rotate(QString, NativeRotationUpload) const override { co_return offline(); }
-
-private:
-    static std::unexpected<NativeAnyError> offline() { return std::unexpected(NativeAnyError(NativeSharedSyncError::offline())); }
-};
 
 template <typename T, typename E>
 T take(std::expected<T, E> value, const char* what)
@@ -122,7 +111,7 @@ NativeSharedEngineOptions engineOptions()
     options.access = [] { return NativeSharedAccess::Edit; };
     options.keyring = std::make_shared<TestKeyring>();
     options.store = std::make_shared<NativeSharedMemoryStore>();
-    options.transport = std::make_shared<OfflineTransport>();
+    options.transport = std::make_shared<OfflineSharedTransport>();
     options.clock = std::make_shared<ManualClock>();
     options.uploadDelay = 0.3;
     options.recordSaveDelay = 2.0;
@@ -419,11 +408,5 @@ BENCHMARK(hopRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

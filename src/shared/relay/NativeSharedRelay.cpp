@@ -366,10 +366,7 @@ void NativeSharedRelay::dropped(std::optional<int> code)
         return;
     }
     setState(NativeRelayState::offline());
-    ++m_consecutiveFailures;
-    m_lastFailureStatus.reset();
-    if (m_onDropped)
-        m_onDropped(std::nullopt);
+    noteFailure(std::nullopt);
     scheduleReconnect();
 }
 
@@ -386,10 +383,7 @@ void NativeSharedRelay::refused(int number, const std::shared_ptr<NativeRelaySoc
     const Detached detached = detach();
     if (detached.pendingSocket)
         detached.pendingSocket->close(closeDropped);
-    ++m_consecutiveFailures;
-    m_lastFailureStatus = status;
-    if (m_onDropped)
-        m_onDropped(status);
+    noteFailure(status);
     if (status == 401) {
         stopFor(NativeRelayStop::signedOut);
     } else if (status == 403) {
@@ -417,11 +411,16 @@ void NativeSharedRelay::connectorFailed(int number, const NativeAnyError& error)
         return;
     }
     setState(NativeRelayState::offline());
-    ++m_consecutiveFailures;
-    m_lastFailureStatus.reset();
-    if (m_onDropped)
-        m_onDropped(std::nullopt);
+    noteFailure(std::nullopt);
     scheduleReconnect();
+}
+
+void NativeSharedRelay::noteFailure(std::optional<int> status)
+{
+    ++m_consecutiveFailures;
+    m_lastFailureStatus = status;
+    if (m_onDropped)
+        m_onDropped(status);
 }
 
 void NativeSharedRelay::stopFor(NativeRelayStop reason)

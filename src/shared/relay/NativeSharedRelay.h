@@ -108,6 +108,8 @@ private:
     void dropped(std::optional<int> code);
     void refused(int number, const std::shared_ptr<NativeRelaySocket>& socket);
     void connectorFailed(int number, const NativeAnyError& error);
+    // One more failure in a row, with the refused upgrade's status if there was one.
+    void noteFailure(std::optional<int> status);
     void stopFor(NativeRelayStop reason);
     void scheduleReconnect();
     void revoke();

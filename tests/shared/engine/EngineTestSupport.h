@@ -4,6 +4,7 @@
 // collects the event stream on the test thread.
 
 #include "support/ManualClock.h"
+#include "support/OfflineSharedTransport.h"
 #include "support/FaultySharedStore.h"
 #include "support/TestKeyring.h"
 
@@ -40,24 +41,11 @@ inline void typeAndSend(NativeSharedDocumentEngine& engine, const QString& text)
 
 namespace {
 
-// A service that is never reached: every call fails as offline.
-class OfflineTransport final : public NativeSharedTransport {
-public:
-    Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString) const override { co_return offline(); }
-    Task<NativeSharedChangesPage> changes(QString, qint64) const override { co_return offline(); }
-    Task<NativePostedChange> postChange(QString, NativeSharedChangeUpload) const override { co_return offline(); }
-    Task<void> putSnapshot(QString, NativeSharedSnapshotUpload) const override { co_return offline(); }
-    Task<void> rotate(QString, NativeRotationUpload) const override { co_return offline(); }
-
-private:
-    static std::unexpected<NativeAnyError> offline() { return std::unexpected(NativeAnyError(NativeSharedSyncError::offline())); }
-};
-
 struct EngineParts {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<TestKeyring> keyring = std::make_shared<TestKeyring>();
     std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
-    std::shared_ptr<NativeSharedTransport> transport = std::make_shared<OfflineTransport>();
+    std::shared_ptr<NativeSharedTransport> transport = std::make_shared<OfflineSharedTransport>();
     QList<NativeSharedProblem> problems;
 
     NativeSharedEngineOptions options(const QString& documentId = QStringLiteral("doc-1"))

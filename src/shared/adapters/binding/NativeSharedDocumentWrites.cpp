@@ -7,6 +7,23 @@
 #include "shared/adapters/binding/NativeSharedFieldSync.h"
 #include "shared/model/NativeBeatBoardEdits.h"
 
+namespace {
+
+// The window learns which cards came back; the document shows the cards when they differ.
+void showCards(ScreenplayDocument& document, NativeSharedBoardWindow* window, const QSet<QString>& restored,
+               JSONArray beats)
+{
+    if (window)
+        window->setRestoredCards(restored);
+    if (beats != document.model().beats) {
+        QuirewellDocumentModel model = document.model();
+        model.beats = std::move(beats);
+        document.showShared(std::move(model));
+    }
+}
+
+} // namespace
+
 namespace NativeSharedDocumentWrites {
 
 void renameSharedLines(ScreenplayDocument& document, const QMap<qint64, qint64>& renames)
@@ -90,13 +107,7 @@ void patchSharedBoard(ScreenplayDocument& document, NativeSharedBoardWindow* win
         for (const JSONObject& card : NativeBeatBoardEdits::sorted(objects))
             beats.append(JSONValue(card));
     }
-    if (window)
-        window->setRestoredCards(restored);
-    if (beats != document.model().beats) {
-        QuirewellDocumentModel model = document.model();
-        model.beats = std::move(beats);
-        document.showShared(std::move(model));
-    }
+    showCards(document, window, restored, std::move(beats));
 }
 
 void showSharedBoard(ScreenplayDocument& document, NativeSharedBoardWindow* window, const QList<JSONObject>& cards)
@@ -110,13 +121,7 @@ void showSharedBoard(ScreenplayDocument& document, NativeSharedBoardWindow* wind
         }
         beats.append(JSONValue(card));
     }
-    if (window)
-        window->setRestoredCards(restored);
-    if (beats != document.model().beats) {
-        QuirewellDocumentModel model = document.model();
-        model.beats = std::move(beats);
-        document.showShared(std::move(model));
-    }
+    showCards(document, window, restored, std::move(beats));
 }
 
 void renameSharedCards(ScreenplayDocument& document, NativeSharedBoardWindow* window,
