@@ -27,7 +27,7 @@ class NativeSharedLocalStore;
 // request that started it, which must keep running its loop until the flight ends.
 class NativeIdentityRequests {
 public:
-    using Pair = std::shared_ptr<const NativeIdentityKeyPair>;
+    using Pair = NativeIdentityKeyPair;
     // Failures: a NativeIdentitySessionError, a cancellation, or the token provider's own error.
     using Result = std::expected<Pair, NativeAnyError>;
     using AccountKey = std::shared_ptr<const E2EEAccountKey>;

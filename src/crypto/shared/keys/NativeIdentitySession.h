@@ -22,7 +22,7 @@ struct NativeIdentityKeyRecord;
 // NativeIdentityRequests calls identity().
 namespace NativeIdentitySession {
 
-using Pair = std::shared_ptr<const NativeIdentityKeyPair>;
+using Pair = NativeIdentityKeyPair;
 
 // Failures are NativeIdentitySessionError values or a cancellation, unchanged.
 QCoro::Task<std::expected<Pair, NativeAnyError>> identity(QString userId, std::shared_ptr<const E2EEAccountKey> account,
