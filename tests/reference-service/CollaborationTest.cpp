@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         for (const Account* account : {&ada, &ben}) {
+            ASSERT_EQ(service.enrollEncryption(account->token), 201);
             const Reply key = service.sendJson("POST", "/api/encryption/identity-key",
                                                {{QStringLiteral("publicKey"), QString(QStringLiteral("pk-") + account->userId)},
                                                 {QStringLiteral("keyId"), QString(QStringLiteral("kid-") + account->userId)},
@@ -240,3 +241,30 @@ TEST_F(Collaboration, EveryOtherCallAnswersInItsShape)
 }
 
 } // namespace
+
+TEST(CollaborationIdentityKeys, AFirstKeyWaitsForEncryptionAndEachReplacementIsTheNextVersion)
+{
+    ReferenceService service;
+    const ReferenceService::Account cleo = service.signIn(QStringLiteral("cleo@example.com"), QStringLiteral("Cleo"));
+    const auto key = [](const QString& n) {
+        return QJsonObject{{QStringLiteral("publicKey"), QString(QStringLiteral("pk-") + n)},
+                           {QStringLiteral("keyId"), QString(QStringLiteral("kid-") + n)},
+                           {QStringLiteral("sealedPrivateKey"), QString(QStringLiteral("sealed-") + n)}};
+    };
+
+    const Reply early = service.sendJson("POST", "/api/encryption/identity-key", key(QStringLiteral("1")), cleo.token);
+    const Reply replaceNothing = service.sendJson("PUT", "/api/encryption/identity-key", key(QStringLiteral("1")), cleo.token);
+    ASSERT_EQ(service.enrollEncryption(cleo.token), 201);
+    const Reply first = service.sendJson("POST", "/api/encryption/identity-key", key(QStringLiteral("1")), cleo.token);
+    const Reply again = service.sendJson("POST", "/api/encryption/identity-key", key(QStringLiteral("2")), cleo.token);
+    const Reply second = service.sendJson("PUT", "/api/encryption/identity-key", key(QStringLiteral("2")), cleo.token);
+    const Reply read = service.sendJson("GET", "/api/encryption/identity-key", {}, cleo.token);
+
+    EXPECT_EQ(early.status, 409);
+    EXPECT_EQ(early.json().value(QStringLiteral("code")).toString(), QStringLiteral("identity_key_missing"));
+    EXPECT_EQ(replaceNothing.json().value(QStringLiteral("code")).toString(), QStringLiteral("identity_key_missing"));
+    EXPECT_EQ(first.json()[QStringLiteral("identityKey")][QStringLiteral("version")].toInt(), 1);
+    EXPECT_EQ(again.json().value(QStringLiteral("code")).toString(), QStringLiteral("identity_key_exists"));
+    EXPECT_EQ(second.json()[QStringLiteral("identityKey")][QStringLiteral("version")].toInt(), 2);
+    EXPECT_EQ(read.json()[QStringLiteral("identityKey")][QStringLiteral("keyId")].toString(), QStringLiteral("kid-2"));
+}

@@ -90,6 +90,9 @@ protected:
 
 TEST_F(CollaborationCallsTest, everyCallRunsOnceAgainstTheService)
 {
+    ASSERT_EQ(service.enrollEncryption(a.token), 201);
+    ASSERT_EQ(service.enrollEncryption(b.token), 201);
+    service.clearLog();
     const NativeCloudAPIClient c = client();
     network.setCookieJar(new QNetworkCookieJar(&network));
     service.addFault({.method = "GET", .path = "/api/encryption/identity-key", .headers = {{"Set-Cookie", "s=1; Path=/"}}});

@@ -2,6 +2,7 @@
 
 #include "Auth.h"
 #include "CollaborationWire.h"
+#include "Encryption.h"
 #include "Router.h"
 #include "ServiceClock.h"
 #include "Store.h"
@@ -288,6 +289,9 @@ Answer Collaboration::writeIdentityKey(const Call& call, const QString& userId)
     const QJsonObject body = bodyOf(call);
     if (!allStrings(body, {"publicKey", "keyId", "sealedPrivateKey"}))
         return badRequest(QStringLiteral("The identity key is incomplete."));
+    // The private half is sealed under the account key, so there is no first key before encryption.
+    if (call.method == "POST" && m_encryption && !m_encryption->isSetUp(userId))
+        return refused(409, "identity_key_missing", QStringLiteral("Set up encryption before publishing an identity key."));
     const auto existing = m_store.record(kIdentity, {}, userId);
     if (call.method == "POST" && existing)
         return refused(409, "identity_key_exists", QStringLiteral("An identity key is already on file."));

@@ -8,6 +8,7 @@
 #include <functional>
 
 class Auth;
+class Encryption;
 class Relay;
 class Router;
 class ServiceClock;
@@ -24,6 +25,8 @@ public:
     void addRoutes(Router& router);
     // Where logged changes, snapshots, rotations and member changes are announced.
     void setRelay(Relay* relay) { m_relay = relay; }
+    // Whose encryption is set up: a first identity key needs it.
+    void setEncryption(Encryption* encryption) { m_encryption = encryption; }
 
     // A request to join a script, as the service's own pages would record it.
     Answer addAccessRequest(const QJsonObject& request);
@@ -91,4 +94,5 @@ private:
     const ServiceClock& m_clock;
     Auth& m_auth;
     Relay* m_relay = nullptr;
+    Encryption* m_encryption = nullptr;
 };

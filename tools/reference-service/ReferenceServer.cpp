@@ -83,6 +83,7 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
     m_encryption.addRoutes(m_api);
     m_documents.addRoutes(m_api);
     m_collaboration.setRelay(&m_relay);
+    m_collaboration.setEncryption(&m_encryption);
     if (testControl) {
         m_control = std::make_unique<Control>(m_clock, m_auth, m_collaboration, m_encryption, m_documents, m_live);
         m_control->addRoutes(m_controlRoutes);

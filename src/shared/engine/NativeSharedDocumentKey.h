@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/E2EEBytes.h"
 #include "crypto/E2EEKey.h"
 
 #include <QByteArray>
@@ -10,4 +11,11 @@ struct NativeSharedDocumentKey {
     qint64 generation;
     E2EEKey key;
     QByteArray keyId;
+
+    // Equal keys, generations and ids; the bytes are compared in constant time.
+    friend bool operator==(const NativeSharedDocumentKey& a, const NativeSharedDocumentKey& b)
+    {
+        return E2EEBytes::equal(a.key.key(), b.key.key()) & (a.generation == b.generation)
+            & E2EEBytes::equal(a.keyId, b.keyId);
+    }
 };
