@@ -143,6 +143,12 @@ TEST(SessionConstruction, TheKeyRingIsWiredFromTheRowAndTheIdentity)
     EXPECT_EQ(parts.wiring->store, parts.store);
     EXPECT_EQ(session->keyring(), parts.keyring);
 
+    const NativeIdentityKeyPair identity = identityOf(QStringLiteral("ada"));
+    EXPECT_EQ(parts.wiring->ownPublicKey, identity.publicKey());
+    EXPECT_EQ(parts.wiring->ownKeyId, NativeSharedSession::base64url(identity.keyId()));
+    ASSERT_TRUE(parts.wiring->identity);
+    EXPECT_TRUE(parts.wiring->identity->isSame(*session->identity()));
+
     // Key ids go to the key ring as base64url without fill characters.
     const QByteArray id = QByteArray::fromHex("fbff3efbffbf00fe0fe0ff");
     ASSERT_TRUE(id.toBase64().contains('+') && id.toBase64().contains('/') && id.toBase64().contains('='));

@@ -3,6 +3,7 @@
 #include "support/AccessFakes.h"
 
 #include "crypto/E2EEAccountKey.h"
+#include "crypto/shared/keys/NativeIdentitySessionError.h"
 #include "service/NativeSharedSyncError.h"
 #include "shared/session/NativeSharedEngines.h"
 #include "shared/store/NativeSharedFileStore.h"
@@ -254,22 +255,18 @@ TEST(SessionRegistry, TheApplicationsOpenerRefusesALockedOrAnotherUsersAccountKe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir root;
-        int identityRequests = 0;
         NativeSharedEngines::App app;
         app.signedInUser = [] { return std::optional<QString>(QStringLiteral("ada")); };
         app.accountKey = [&c] { return c.key; };
         app.identityInUse = [&c] { return c.inUse; };
         app.storeRoot = root.path();
-        app.identities = [&](auto&&...) -> QCoro::Task<NativeSharedSession::Result<NativeSharedSession::IdentityHandle>> {
-            ++identityRequests;
-            co_return NativeSharedSession::IdentityHandle{};
-        };
         auto registry = NativeSharedEngines::inApp(app);
         const auto opened = QCoro::waitFor(registry->openSession(sharedRow(Script), QStringLiteral("ada")));
 
         ASSERT_FALSE(opened);
-        EXPECT_TRUE(NativeSharedEngines::isEncryptionOff(opened.error()));
-        EXPECT_EQ(identityRequests, 0);
+        const auto* error = opened.error().as<NativeIdentitySessionError>();
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(*error, NativeIdentitySessionError::encryptionOff);
         EXPECT_TRUE(registry->heldSessions().isEmpty());
         EXPECT_TRUE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }

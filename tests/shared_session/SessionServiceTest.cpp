@@ -4,7 +4,10 @@
 
 #include "support/ReferenceService.h"
 
+#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "crypto/shared/keys/NativeMemberKeyring.h"
 #include "service/NativeCloudAPIClient.h"
+#include "shared/store/NativeSharedFileStore.h"
 #include "service/NativeSharedHTTPTransport.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/session/NativeSharedEngines.h"
@@ -12,6 +15,7 @@
 #include "shared/session/SessionShared.h"
 
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -41,8 +45,8 @@ protected:
     {
         NativeSharedSession::OpenArguments arguments;
         arguments.parts = parts.parts(sharedRow(ScriptId), ada.userId);
-        arguments.identity = []() -> QCoro::Task<NativeSharedSession::Result<NativeSharedSession::IdentityHandle>> {
-            co_return NativeSharedSession::IdentityHandle{};
+        arguments.identity = [userId = ada.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+            co_return identityOf(userId);
         };
         return arguments;
     }
@@ -95,7 +99,7 @@ TEST_F(SessionService, AFailingIdentityRequestMakesNoSession)
         ++keyrings;
         return nullptr;
     };
-    failing.identity = []() -> QCoro::Task<NativeSharedSession::Result<NativeSharedSession::IdentityHandle>> {
+    failing.identity = []() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
         co_return std::unexpected(NativeAnyError(NoIdentity{}));
     };
     const auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(failing)));

@@ -7,6 +7,9 @@
 #include "support/ManualClock.h"
 #include "support/TestKeyring.h"
 
+#include "crypto/E2EEIdentityKey.h"
+#include "crypto/E2EEX25519.h"
+#include "crypto/shared/keys/NativeIdentityKeyPair.h"
 #include "platform/NativeAnalytics.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedLibraryRow.h"
@@ -26,6 +29,13 @@ struct RecordedAnalytics final : NativeAnalytics {
         events.append({event, properties});
     }
 };
+
+// A writer's identity key pair from fixed bytes.
+inline NativeIdentityKeyPair identityOf(const QString& userId, char seed = '\x21')
+{
+    const E2EEX25519::PrivateKey key = *E2EEX25519::privateKey(QByteArray(32, seed));
+    return NativeIdentityKeyPair(userId, key.publicKey(), E2EEIdentityKey::keyId(key.publicKey()), key, 1);
+}
 
 inline NativeSharedLibraryRow sharedRow(const QString& id, NativeSharedAccess access = NativeSharedAccess::Edit)
 {
@@ -57,6 +67,7 @@ struct SessionParts {
         NativeSharedSession::Parts parts;
         parts.row = row;
         parts.userId = userId;
+        parts.identity = std::make_shared<const NativeIdentityKeyPair>(identityOf(userId));
         // No session of its own: each thread that calls gets its own, so the engine's thread may use it.
         parts.api = std::make_shared<const NativeCloudAPIClient>(baseURL, nullptr, log.get());
         parts.token = [token = token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; };
