@@ -93,6 +93,16 @@ std::optional<QString> NativeSharedEngines::signedInUser() const
     return m_signedInUser ? m_signedInUser() : std::nullopt;
 }
 
+bool NativeSharedEngines::bind(ScreenplayDocument& document, const std::shared_ptr<CloudSharedSessionControl>& session,
+                               const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened)
+{
+    if (CloudSharedEngines::bind(document, session, row, opened))
+        return true;
+    if (auto own = std::dynamic_pointer_cast<NativeSharedSession>(session); own && !own->isClosed())
+        close(std::move(own));
+    return false;
+}
+
 QList<std::shared_ptr<NativeSharedSession>> NativeSharedEngines::heldSessions() const
 {
     QList<std::shared_ptr<NativeSharedSession>> sessions;

@@ -78,6 +78,10 @@ public:
     // Closes the session and drops it; returns after its close(), not after it finished closing.
     QCoro::Task<void> close(std::shared_ptr<NativeSharedSession> session);
     std::optional<QString> signedInUser() const override;
+    // The window binding is the coordinator's default (none yet); a session no window took is closed, so
+    // nothing runs without a window.
+    bool bind(ScreenplayDocument& document, const std::shared_ptr<CloudSharedSessionControl>& session,
+              const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened) override;
 
     bool holds(const Key& key) const { return m_held.contains(key); }
     QList<std::shared_ptr<NativeSharedSession>> heldSessions() const;
