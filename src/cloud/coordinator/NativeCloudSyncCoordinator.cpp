@@ -2,7 +2,7 @@
 
 #include "cloud/coordinator/NativeCloudPresenter.h"
 #include "cloud/coordinator/NativeNetworkPathSource.h"
-#include "cloud/coordinator/NativeSharedSessions.h"
+#include "cloud/coordinator/CloudSharedEngines.h"
 #include "cloud/service/NativeCloudLiveUpdates.h"
 #include "cloud/service/NativeLiveSignalSource.h"
 #include "cloud/stores/NativeCloudCopyStore.h"
@@ -36,7 +36,7 @@ NativeCloudSyncCoordinator::NativeCloudSyncCoordinator(Dependencies dependencies
     if (!m_deps.liveSource)
         m_deps.liveSource = std::make_shared<SilentLiveSource>();
     if (!m_deps.sharedEngines)
-        m_deps.sharedEngines = std::make_shared<NativeSharedEngines>();
+        m_deps.sharedEngines = std::make_shared<CloudSharedEngines>();
     if (!m_deps.trash) {
         m_deps.trash = [](const QString& path) -> std::expected<void, QString> {
             QFile file(path);
@@ -46,7 +46,7 @@ NativeCloudSyncCoordinator::NativeCloudSyncCoordinator(Dependencies dependencies
         };
     }
     if (!m_deps.sharedAccount) {
-        const std::weak_ptr<NativeSharedEngines> engines = m_deps.sharedEngines;
+        const std::weak_ptr<CloudSharedEngines> engines = m_deps.sharedEngines;
         m_deps.sharedAccount = [engines]() -> std::optional<QString> {
             const auto held = engines.lock();
             return held ? held->signedInUser() : std::nullopt;

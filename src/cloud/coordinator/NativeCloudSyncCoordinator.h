@@ -31,9 +31,9 @@ class NativeLiveSignalSource;
 class NativeNetworkPathSource;
 class NativeScheduled;
 class NativeSharedClock;
-class NativeSharedEngines;
-class NativeSharedSession;
-struct NativeSharedSessionRef;
+class CloudSharedEngines;
+class CloudSharedSessionControl;
+struct CloudSharedSessionRef;
 class ScreenplayDocument;
 class ScreenplayDocumentController;
 struct NativeCloudCopyKeys;
@@ -75,7 +75,7 @@ public:
         // None: connections that never say anything.
         std::shared_ptr<NativeLiveSignalSource> liveSource;
         // Open shared sessions; none behaves as a registry with nothing in it.
-        std::shared_ptr<NativeSharedEngines> sharedEngines;
+        std::shared_ptr<CloudSharedEngines> sharedEngines;
         // The signed-in account's user id for shared scripts; none when absent.
         std::function<std::optional<QString>()> sharedAccount;
 
@@ -201,7 +201,7 @@ public:
     QCoro::Task<std::expected<void, NativeAnyError>> open(QString documentId);
     QCoro::Task<std::expected<void, NativeAnyError>> openShared(NativeSharedLibraryRow row);
     // The session of the shared window `openShared` opened or found; none when no such window is open.
-    QCoro::Task<std::expected<NativeSharedSessionRef, NativeAnyError>> openSharedSession(NativeSharedLibraryRow row);
+    QCoro::Task<std::expected<CloudSharedSessionRef, NativeAnyError>> openSharedSession(NativeSharedLibraryRow row);
     void sharedAccountSignedIn(const QString& userId);
     // Shared opens started in this run, and those still in flight.
     int sharedOpenCount() const { return m_sharedOpenCount; }
@@ -219,7 +219,7 @@ public:
 
     // ---- Sharing
     QCoro::Task<void> share(ScreenplayDocument* document);
-    QCoro::Task<std::optional<QString>> takeInStranded(std::shared_ptr<NativeSharedSession> session);
+    QCoro::Task<std::optional<QString>> takeInStranded(std::shared_ptr<CloudSharedSessionControl> session);
     void forgetSharedPrivateScript(const QString& documentId);
     void scriptMovedToShared(const QString& documentId);
     QCoro::Task<ScreenplayDocument*> followToShared(QString documentId, std::optional<NativeSharedLibraryRow> row);

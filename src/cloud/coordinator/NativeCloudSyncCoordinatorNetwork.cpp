@@ -4,7 +4,7 @@
 
 #include "cloud/coordinator/NativeCloudPresenter.h"
 #include "cloud/coordinator/NativeNetworkPathSource.h"
-#include "cloud/coordinator/NativeSharedSessions.h"
+#include "cloud/coordinator/CloudSharedEngines.h"
 #include "cloud/service/NativeCloudLiveUpdates.h"
 #include "cloud/service/NativeRevisionSignal.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
@@ -251,7 +251,7 @@ void NativeCloudSyncCoordinator::libraryChanged()
         if (!document->sharedWindow())
             continue;
         const auto session = m_deps.sharedEngines->session(*document);
-        if (session && !session->isClosed() && session->stopped() == NativeSharedStop::none)
+        if (session && !session->isClosed() && !session->stopped())
             session->libraryChanged();
     }
 }

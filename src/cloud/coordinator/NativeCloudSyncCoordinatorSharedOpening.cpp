@@ -4,7 +4,7 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 
 #include "cloud/coordinator/NativeCloudPresenter.h"
-#include "cloud/coordinator/NativeSharedSessions.h"
+#include "cloud/coordinator/CloudSharedEngines.h"
 #include "cloud/sharing/CloudSharingServices.h"
 #include "cloud/sharing/NativeSharingSteps.h"
 #include "document/ScreenplayDocument.h"
@@ -100,13 +100,13 @@ QCoro::Task<std::expected<NativeCloudSyncCoordinator::SharedWindow, NativeAnyErr
 NativeCloudSyncCoordinator::openSharedWindow(NativeSharedLibraryRow row, QString userId)
 {
     const QPointer<NativeCloudSyncCoordinator> self(this);
-    const std::shared_ptr<NativeSharedEngines> engines = m_deps.sharedEngines;
-    const std::expected<NativeSharedSessionRef, NativeAnyError> opened = co_await engines->open(row, userId);
+    const std::shared_ptr<CloudSharedEngines> engines = m_deps.sharedEngines;
+    const std::expected<CloudSharedSessionRef, NativeAnyError> opened = co_await engines->open(row, userId);
     if (!self)
         co_return std::unexpected(documentGone());
     if (!opened)
         co_return std::unexpected(opened.error());
-    const std::shared_ptr<NativeSharedSession> session = opened->session;
+    const std::shared_ptr<CloudSharedSessionControl> session = opened->session;
     if (!session)
         co_return std::unexpected(NativeAnyError(NativeSharedSyncError::collaborationOff()));
 
@@ -148,7 +148,7 @@ NativeCloudSyncCoordinator::openSharedWindow(NativeSharedLibraryRow row, QString
     co_return SharedWindow{document};
 }
 
-QCoro::Task<std::expected<NativeSharedSessionRef, NativeAnyError>>
+QCoro::Task<std::expected<CloudSharedSessionRef, NativeAnyError>>
 NativeCloudSyncCoordinator::openSharedSession(NativeSharedLibraryRow row)
 {
     const QPointer<NativeCloudSyncCoordinator> self(this);
@@ -162,7 +162,7 @@ NativeCloudSyncCoordinator::openSharedSession(NativeSharedLibraryRow row)
     if (!userId)
         co_return std::unexpected(NativeAnyError(NativeSharedSyncError::signedOut()));
     ScreenplayDocument* document = openSharedDocument(row.id, *userId);
-    co_return NativeSharedSessionRef{document ? m_deps.sharedEngines->session(*document) : nullptr};
+    co_return CloudSharedSessionRef{document ? m_deps.sharedEngines->session(*document) : nullptr};
 }
 
 void NativeCloudSyncCoordinator::sharedAccountSignedIn(const QString& userId)
@@ -170,17 +170,19 @@ void NativeCloudSyncCoordinator::sharedAccountSignedIn(const QString& userId)
     for (ScreenplayDocument* document : documents()) {
         if (!document->sharedWindow())
             continue;
-        const std::shared_ptr<NativeSharedSession> session = m_deps.sharedEngines->session(*document);
+        const std::shared_ptr<CloudSharedSessionControl> session = m_deps.sharedEngines->session(*document);
         if (!session || session->isClosed() || session->userId() != userId)
             continue;
-        switch (session->stopped()) {
+        const std::optional<NativeSharedStop> stopped = session->stopped();
+        if (!stopped)
+            continue;
+        switch (*stopped) {
         case NativeSharedStop::signedOut:
             session->reopen();
             break;
         case NativeSharedStop::sessionEnded:
             session->resume();
             break;
-        case NativeSharedStop::none:
         case NativeSharedStop::removed:
         case NativeSharedStop::collaborationOff:
             break;

@@ -5,7 +5,7 @@
 #include "cloud/sharing/NativeCoordinatorSharing.h"
 
 QCoro::Task<std::optional<QString>> NativeCloudSyncCoordinator::takeInStranded(
-    std::shared_ptr<NativeSharedSession> session)
+    std::shared_ptr<CloudSharedSessionControl> session)
 {
     // Only a session that shows its engine and access can take saves in.
     auto shared = std::dynamic_pointer_cast<CloudSharedSession>(session);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud/coordinator/NativeSharedSessions.h"
+#include "cloud/coordinator/CloudSharedEngines.h"
 #include "cloud/sharing/NativeShareEnvironment.h"
 #include "cloud/sharing/NativeShareOutcome.h"
 #include "document/NativeSharedAccess.h"
@@ -47,7 +47,7 @@ public:
 };
 
 // One open shared script, with what the take-in and the follow read of it.
-class CloudSharedSession : public NativeSharedSession {
+class CloudSharedSession : public CloudSharedSessionControl {
 public:
     struct State {
         NativeSharedAccess access = NativeSharedAccess::Read;
@@ -59,7 +59,7 @@ public:
 };
 
 // The registry of open shared sessions, and the binding of a document window to one. The application's
-// registry answers both this and the coordinator's NativeSharedEngines.
+// registry answers both this and the coordinator's CloudSharedEngines.
 class CloudSharedSessions {
 public:
     virtual ~CloudSharedSessions() = default;

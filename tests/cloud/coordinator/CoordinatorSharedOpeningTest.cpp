@@ -3,7 +3,7 @@
 // by a sign-out back when their account signs in again.
 #include "cloud/coordinator/CoordinatorFixture.h"
 
-#include "cloud/coordinator/NativeSharedSessions.h"
+#include "cloud/coordinator/CloudSharedEngines.h"
 #include "cloud/sharing/CloudSharingServices.h"
 #include "cloud/sharing/NativeCloudSharing.h"
 #include "cloud/sharing/NativeCoordinatorSharing.h"
@@ -39,7 +39,7 @@ public:
     QString documentId() const override { return m_documentId; }
     QString userId() const override { return m_userId; }
     bool isClosed() const override { return closed; }
-    NativeSharedStop stopped() const override { return stop; }
+    std::optional<NativeSharedStop> stopped() const override { return stop; }
     void reopen() override { ++reopened; }
     void resume() override { ++resumed; }
     State state() const override { return {access, NativeSharedRole::editor}; }
@@ -50,7 +50,7 @@ public:
     NativeSharedAccess access;
     std::shared_ptr<OpeningEngine> sharedEngine = std::make_shared<OpeningEngine>();
     bool closed = false;
-    NativeSharedStop stop = NativeSharedStop::none;
+    std::optional<NativeSharedStop> stop;
     int reopened = 0;
     int resumed = 0;
 };
@@ -69,9 +69,9 @@ public:
 };
 
 // The application's registry as both the coordinator and its share operations see it.
-class OpeningRegistry final : public NativeSharedEngines, public CloudSharedSessions {
+class OpeningRegistry final : public CloudSharedEngines, public CloudSharedSessions {
 public:
-    QCoro::Task<std::expected<NativeSharedSessionRef, NativeAnyError>> open(const NativeSharedLibraryRow& row,
+    QCoro::Task<std::expected<CloudSharedSessionRef, NativeAnyError>> open(const NativeSharedLibraryRow& row,
                                                                            const QString& userId) override
     {
         ++opens;
@@ -82,13 +82,13 @@ public:
             --failures;
             co_return std::unexpected(NativeAnyError(NativeSharedSyncError::offline()));
         }
-        co_return NativeSharedSessionRef{made(id, userId)};
+        co_return CloudSharedSessionRef{made(id, userId)};
     }
-    std::shared_ptr<NativeSharedSession> session(const ScreenplayDocument& document) const override
+    std::shared_ptr<CloudSharedSessionControl> session(const ScreenplayDocument& document) const override
     {
         return sessionOf(document);
     }
-    bool bind(ScreenplayDocument& document, const std::shared_ptr<NativeSharedSession>& session,
+    bool bind(ScreenplayDocument& document, const std::shared_ptr<CloudSharedSessionControl>& session,
               const NativeSharedLibraryRow&, const std::optional<NativeSharedOpened>& opened) override
     {
         bound.append(opened);
@@ -321,7 +321,7 @@ TEST_F(SharedOpeningTest, SigningInAgainWakesOnlyThatAccountsStoppedWindows)
     struct Case {
         const char* id;
         QString user;
-        NativeSharedStop stop;
+        std::optional<NativeSharedStop> stop;
         bool closed;
         int reopened;
         int resumed;
@@ -331,7 +331,7 @@ TEST_F(SharedOpeningTest, SigningInAgainWakesOnlyThatAccountsStoppedWindows)
         {"ended", u"user-1"_s, NativeSharedStop::sessionEnded, false, 0, 1},
         {"removed", u"user-1"_s, NativeSharedStop::removed, false, 0, 0},
         {"off", u"user-1"_s, NativeSharedStop::collaborationOff, false, 0, 0},
-        {"running", u"user-1"_s, NativeSharedStop::none, false, 0, 0},
+        {"running", u"user-1"_s, std::nullopt, false, 0, 0},
         {"closing", u"user-1"_s, NativeSharedStop::signedOut, true, 0, 0},
         {"other user", u"user-2"_s, NativeSharedStop::signedOut, false, 0, 0},
     };

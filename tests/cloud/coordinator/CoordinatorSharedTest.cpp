@@ -1,7 +1,7 @@
 // Shared windows as the coordinator sees them: lookups, library and collaboration news, the quit's questions.
 #include "cloud/coordinator/CoordinatorFixture.h"
 
-#include "cloud/coordinator/NativeSharedSessions.h"
+#include "cloud/coordinator/CloudSharedEngines.h"
 #include "document/NativeSharedPolicyReading.h"
 
 #include <QSignalSpy>
@@ -10,18 +10,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class FakeSession final : public NativeSharedSession {
+class FakeSession final : public CloudSharedSessionControl {
 public:
     FakeSession(QString documentId, QString userId) : m_documentId(std::move(documentId)), m_userId(std::move(userId)) {}
     QString documentId() const override { return m_documentId; }
     QString userId() const override { return m_userId; }
     bool isClosed() const override { return closed; }
-    NativeSharedStop stopped() const override { return stop; }
+    std::optional<NativeSharedStop> stopped() const override { return stop; }
     void libraryChanged() override { ++libraryNews; }
     void restartAfterCollaborationOff() override { ++restarts; }
 
     bool closed = false;
-    NativeSharedStop stop = NativeSharedStop::none;
+    std::optional<NativeSharedStop> stop;
     int libraryNews = 0;
     int restarts = 0;
 
@@ -53,9 +53,9 @@ public:
 };
 
 // Knows each document's session.
-class FakeEngines final : public NativeSharedEngines {
+class FakeEngines final : public CloudSharedEngines {
 public:
-    std::shared_ptr<NativeSharedSession> session(const ScreenplayDocument& document) const override
+    std::shared_ptr<CloudSharedSessionControl> session(const ScreenplayDocument& document) const override
     {
         return sessions.value(&document);
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "cloud/coordinator/NativeSharedOpened.h"
+#include "cloud/coordinator/NativeSharedStop.h"
 #include "service/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include <compare>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -18,18 +18,15 @@ struct NativeSharedLibraryRow;
 // has a do-nothing default, so the coordinator runs without them; the shared-session area overrides.
 // Main thread only.
 
-// Why a shared session stopped talking to the service.
-enum class NativeSharedStop { none, signedOut, sessionEnded, removed, collaborationOff };
-
 // One open shared script's session.
-class NativeSharedSession {
+class CloudSharedSessionControl {
 public:
-    virtual ~NativeSharedSession() = default;
+    virtual ~CloudSharedSessionControl() = default;
 
     virtual QString documentId() const = 0;
     virtual QString userId() const = 0;
     virtual bool isClosed() const { return false; }
-    virtual NativeSharedStop stopped() const { return NativeSharedStop::none; }
+    virtual std::optional<NativeSharedStop> stopped() const { return std::nullopt; }
     // A window's binding stopped by a sign-out opens again.
     virtual void reopen() {}
     // A session that ended starts again.
@@ -42,32 +39,32 @@ public:
 
 // A session as an operation yields it. A struct, because a task whose result holds a bare pointer type
 // cannot be awaited with this compiler and QCoro.
-struct NativeSharedSessionRef {
-    std::shared_ptr<NativeSharedSession> session;
+struct CloudSharedSessionRef {
+    std::shared_ptr<CloudSharedSessionControl> session;
 };
 
 // The registry of open shared sessions.
-class NativeSharedEngines {
+class CloudSharedEngines {
 public:
     // One session per user and script.
     struct Key {
         QString userId;
         QString documentId;
 
-        friend auto operator<=>(const Key&, const Key&) = default;
+        friend bool operator==(const Key&, const Key&) = default;
     };
 
-    virtual ~NativeSharedEngines() = default;
+    virtual ~CloudSharedEngines() = default;
 
     // The signed-in account's user id for shared scripts.
     virtual std::optional<QString> signedInUser() const { return std::nullopt; }
     // Opens or finds the session of `row` for `userId`.
-    virtual QCoro::Task<std::expected<NativeSharedSessionRef, NativeAnyError>> open(const NativeSharedLibraryRow& row,
+    virtual QCoro::Task<std::expected<CloudSharedSessionRef, NativeAnyError>> open(const NativeSharedLibraryRow& row,
                                                                                    const QString& userId);
     // The session a document's shared window is bound to; none for every other document.
-    virtual std::shared_ptr<NativeSharedSession> session(const ScreenplayDocument& document) const;
+    virtual std::shared_ptr<CloudSharedSessionControl> session(const ScreenplayDocument& document) const;
     // Binds a new document to `session` as its shared window, starting from what the engine opened
     // (none: the binding reads it later); false when it could not.
-    virtual bool bind(ScreenplayDocument& document, const std::shared_ptr<NativeSharedSession>& session,
+    virtual bool bind(ScreenplayDocument& document, const std::shared_ptr<CloudSharedSessionControl>& session,
                       const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened);
 };

@@ -1,0 +1,207 @@
+#include "shared/session/NativeSharedSession.h"
+
+#include "service/NativeCloudAPIClient.h"
+#include "service/NativeSharedHTTPTransport.h"
+#include "service/NativeSupportLog.h"
+#include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/engine/NativeSharedEngineOptions.h"
+#include "shared/engine/NativeSharedKeyring.h"
+#include "shared/relay/NativeRelayEngine.h"
+#include "shared/relay/NativeRelayToEngine.h"
+#include "shared/relay/NativeURLSessionRelaySocket.h"
+#include "shared/relay/presence/NativePresenceChannel.h"
+#include "shared/session/SessionHooks.h"
+#include "shared/session/SessionMemberList.h"
+#include "shared/session/SessionShared.h"
+#include "shared/session/SessionTransport.h"
+
+#include "platform/MainThread.h"
+#include "platform/NativeSharedClock.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+std::shared_ptr<NativeSharedSession> NativeSharedSession::make(Parts parts)
+{
+    std::shared_ptr<NativeSharedSession> session(new NativeSharedSession(parts));
+    session->wire(parts);
+    return session;
+}
+
+NativeSharedSession::NativeSharedSession(Parts& parts)
+    : m_documentId(parts.row.id)
+    , m_userId(parts.userId)
+    , m_identity(parts.identity)
+    , m_api(parts.api)
+    , m_token(parts.token)
+    , m_store(parts.store)
+    , m_clock(parts.clock)
+    , m_environment(parts.environment)
+    , m_supportLog(parts.supportLog)
+{
+    const NativeSharedLibraryRow& row = parts.row;
+    m_state.access = row.access;
+    m_state.role = row.role;
+    m_state.listenAndAnalysisAllowed = row.listenAndAnalysisAllowed;
+    m_rowAsksRotation = row.rotationRequired;
+    m_rowSignature = rotationRowSignature(row);
+    m_analytics = parts.analytics;
+}
+
+NativeSharedSession::~NativeSharedSession()
+{
+    // The event reader finds the session gone and ends.
+    stopReadingEvents();
+}
+
+// The constructor's wiring, in order: shared record, member list, key ring, transport, engine, relay and
+// bridge. Every hook holds only what it names, and the session only weakly.
+void NativeSharedSession::wire(Parts& parts)
+{
+    const NativeSharedLibraryRow& row = parts.row;
+    const std::weak_ptr<NativeSharedSession> weak = weak_from_this();
+
+    m_shared = std::make_shared<SessionShared>(row.access);
+    m_members = std::make_shared<SessionMemberList>(m_documentId, m_userId, m_api, m_token);
+
+    KeyringWiring wiring = SessionHooks::keyringWiring(row, m_userId, m_identity, m_store, m_api, m_token, m_members,
+                                                      m_shared);
+    m_keyring = parts.keyring ? parts.keyring(wiring) : nullptr;
+    m_shared->setKeyring(m_keyring);
+
+    const std::shared_ptr<SessionShared> shared = m_shared;
+    auto transport = std::make_shared<SessionTransport>(
+        std::make_shared<NativeSharedHTTPTransport>(m_api, m_token), [shared](const NativeSharedSyncError& error) {
+            // Any thread: the report travels to the main thread and finds the session there, if any.
+            MainThread::post([shared, error] {
+                if (const std::shared_ptr<NativeSharedSession> session = shared->session())
+                    session->heardFromServer(error);
+            });
+        });
+
+    m_engineOptions = std::make_unique<NativeSharedEngineOptions>();
+    NativeSharedEngineOptions& options = *m_engineOptions;
+    options.documentId = m_documentId;
+    options.userId = m_userId;
+    options.access = [shared] { return shared->currentAccess(); };
+    options.transport = transport;
+    options.keyring = m_keyring;
+    options.store = m_store;
+    options.clock = m_clock;
+    options.actor = std::nullopt;
+    options.uploadDelay = 0.3;
+    options.recordSaveDelay = 2.0;
+    options.compaction = NativeCompactionPolicy{500, 4 * 1'048'576};
+    options.log = [log = m_supportLog, clock = m_clock](const NativeSharedProblem& problem) {
+        if (log)
+            log->record(logName(problem), std::nullopt, std::nullopt, clock ? clock->now() : QDateTime::currentDateTimeUtc());
+    };
+    m_engine = NativeSharedDocumentEngine::make(options);
+    m_shared->setEngine(m_engine);
+    m_shared->setSession(shared_from_this());
+
+    if (parts.relay && *parts.relay && isRelayCapable(m_documentId)) {
+        m_relay = NativeSharedRelay::make(
+            m_documentId, *parts.relay, *m_clock,
+            [weak](const NativeRelayFrame& frame) {
+                if (const auto session = weak.lock())
+                    session->relayFrame(frame);
+            },
+            [weak](const NativeRelayState& state) {
+                if (const auto session = weak.lock())
+                    session->relayState(state);
+            },
+            [weak](std::optional<int> status) {
+                if (const auto session = weak.lock())
+                    session->relayDropped(status);
+            });
+        m_bridge = NativeRelayToEngine::make(
+            NativeRelayEngine::of(m_engine), m_relay,
+            [weak] {
+                if (const auto session = weak.lock())
+                    session->membersChanged();
+            },
+            [weak] {
+                if (const auto session = weak.lock()) {
+                    auto revoked = [](std::shared_ptr<NativeSharedSession> held) -> QCoro::Task<void> {
+                        auto after = held->afterRevoked();
+                        co_await after;
+                    };
+                    revoked(session);
+                }
+            });
+    }
+}
+
+void NativeSharedSession::setState(const std::function<void(NativeSharedSessionState&)>& change)
+{
+    NativeSharedSessionState next = m_state;
+    change(next);
+    if (next == m_state)
+        return;
+    m_state = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+void NativeSharedSession::letGoOfIdentity()
+{
+    m_shared->setHeldIdentity(false);
+    m_identity.reset();
+}
+
+QString NativeSharedSession::logName(const NativeSharedProblem& problem)
+{
+    using Kind = NativeSharedProblem::Kind;
+    const char* word = "upload_failed";
+    switch (problem.kind) {
+    case Kind::batchSkipped: word = "batch_skipped"; break;
+    case Kind::settleFailed: word = "settle_failed"; break;
+    case Kind::collisionSearchFailed: word = "collision_search_failed"; break;
+    case Kind::batchConflict: word = "batch_conflict"; break;
+    case Kind::changeTooLarge: word = "change_too_large"; break;
+    case Kind::snapshotTooLarge: word = "snapshot_too_large"; break;
+    case Kind::snapshotSelfCheckFailed: word = "snapshot_self_check_failed"; break;
+    case Kind::snapshotRepaired: word = "snapshot_repaired"; break;
+    case Kind::outboxEntryUnopenable: word = "outbox_entry_unopenable"; break;
+    case Kind::uploadFailed: word = "upload_failed"; break;
+    case Kind::tooLargeChangeStuck: word = "too_large_change_stuck"; break;
+    case Kind::compactionFailed: word = "compaction_failed"; break;
+    case Kind::batchRefused: word = "batch_refused"; break;
+    case Kind::editFailed: word = "edit_failed"; break;
+    case Kind::rotationFailed: word = "rotation_failed"; break;
+    }
+    return QStringLiteral("shared_engine.") + QLatin1String(word);
+}
+
+bool NativeSharedSession::isRelayCapable(const QString& documentId)
+{
+    static const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QString prefix = QStringLiteral("quirewell-");
+    const QString rest = documentId.startsWith(prefix) ? documentId.mid(prefix.size()) : documentId;
+    return uuid.match(rest).hasMatch();
+}
+
+QString NativeSharedSession::base64url(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString NativeSharedSession::rotationRowSignature(const NativeSharedLibraryRow& row)
+{
+    QString role;
+    switch (row.role) {
+    case NativeSharedRole::root: role = QStringLiteral("root"); break;
+    case NativeSharedRole::owner: role = QStringLiteral("owner"); break;
+    case NativeSharedRole::editor: role = QStringLiteral("editor"); break;
+    }
+    const QString access = row.access == NativeSharedAccess::Edit ? QStringLiteral("edit") : QStringLiteral("read");
+    return QStringList{QString::number(row.generation), role, access, row.deletedAt.value_or(QString()),
+                       row.rotationRequired ? QStringLiteral("true") : QStringLiteral("false")}
+        .join(QLatin1Char('|'));
+}
+
+NativeSharedRelay::Connector NativeSharedSession::urlSessionRelay(const QUrl& baseURL, const QString& documentId,
+                                                                  TokenSource token)
+{
+    return NativeURLSessionRelaySocket::connector(baseURL, documentId, std::move(token));
+}

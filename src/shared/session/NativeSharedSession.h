@@ -1,0 +1,260 @@
+#pragma once
+
+#include "cloud/coordinator/CloudSharedEngines.h"
+#include "service/NativeAnyError.h"
+#include "service/NativeSharedLibraryRow.h"
+#include "service/NativeSharedSyncError.h"
+#include "shared/adapters/binding/NativeSharedEditing.h"
+#include "shared/adapters/presence/NativePresenceSession.h"
+#include "shared/engine/NativeSharedProblem.h"
+#include "shared/model/NativeSharedMembership.h"
+#include "shared/relay/NativeSharedRelay.h"
+#include "shared/relay/presence/NativePresence.h"
+#include "shared/session/NativeSharedSessionEnvironment.h"
+#include "shared/session/NativeSharedSessionState.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QSet>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class NativeAnalytics;
+class NativeCollaborationAPI;
+class NativePresenceChannel;
+class NativeRelayToEngine;
+class NativeSharedClock;
+class NativeSharedDocumentEngine;
+class NativeSharedKeyring;
+class NativeSharedLocalStore;
+class NativeSupportLog;
+class SessionMemberList;
+class SessionShared;
+class SessionTransport;
+struct NativeIdentityKeyPair;
+struct NativeRewriteCollision;
+struct NativeRotationHistory;
+struct NativeSharedEngineOptions;
+
+class NativeSharedSession;
+
+// A session as a task yields it (a task's result must not be constructible from a null pointer).
+struct NativeSharedSessionRef {
+    std::shared_ptr<NativeSharedSession> session;
+};
+
+// One open shared script of one signed-in user: its engine, key ring, relay and presence, its member list,
+// and the one published state its views observe (stateChanged). Main thread: every operation runs there
+// and does nothing once the session is closed; code elsewhere (the engine's options, the key ring's
+// hooks, the transport) reaches it only through SessionShared or by posting to the main thread. Whatever
+// calls back into the session holds it weakly. Held through std::shared_ptr.
+class NativeSharedSession final : public NativePresenceSession,
+                                  public CloudSharedSessionControl,
+                                  public NativeSharedEditing,
+                                  public std::enable_shared_from_this<NativeSharedSession> {
+    Q_OBJECT
+
+public:
+    using TokenSource = std::function<QCoro::Task<std::expected<QString, NativeAnyError>>()>;
+    template <typename T>
+    using Result = std::expected<T, NativeAnyError>;
+
+    // What the constructor hands the key ring: its values and the hooks through which it reaches the
+    // service, the member list and the script's membership record without holding the session.
+    struct KeyringWiring {
+        QString documentId;
+        QString userId;
+        QByteArray ownPublicKey;
+        // The identity's key id as base64url without fill characters.
+        QString ownKeyId;
+        std::shared_ptr<NativeSharedLocalStore> store;
+        std::shared_ptr<const NativeIdentityKeyPair> identity;
+        // The row the first key summary comes from; later ones come from fetchRow.
+        NativeSharedLibraryRow firstRow;
+        // The role of a key-sealing user; none for a user the member list lacks or when it fails.
+        std::function<QCoro::Task<std::optional<NativeSharedRole>>(QString userId)> sealerRole;
+        // The script's membership record: a record, no record, or cannot tell (none).
+        std::function<QCoro::Task<Result<std::optional<std::optional<NativeSharedMembership>>>>()> membership;
+        std::function<QCoro::Task<Result<NativeSharedLibraryRow>>()> fetchRow;
+        std::function<QCoro::Task<Result<void>>(QString wrappedKey)> reportUnopenableWrap;
+        std::function<QCoro::Task<Result<NativeRotationHistory>>()> rotations;
+    };
+    // Makes the key ring of a session from its wiring.
+    using KeyringMaker = std::function<std::shared_ptr<NativeSharedKeyring>(const KeyringWiring&)>;
+
+    // What a session is made of; the registry's opener passes the application's.
+    struct Parts {
+        NativeSharedLibraryRow row;
+        QString userId;
+        std::shared_ptr<const NativeIdentityKeyPair> identity;
+        std::shared_ptr<const NativeCollaborationAPI> api;
+        TokenSource token;
+        std::shared_ptr<NativeSharedLocalStore> store;
+        std::shared_ptr<NativeSharedClock> clock;
+        // None: no relay, whatever the script.
+        std::optional<NativeSharedRelay::Connector> relay;
+        NativeSharedSessionEnvironment environment;
+        NativeSupportLog* supportLog = nullptr;
+        NativeAnalytics* analytics = nullptr;
+        KeyringMaker keyring;
+    };
+
+    // ---- state, stops, environment
+
+    // The constructor: wires only. It reads no file, sends no request and starts no task, timer or
+    // connection; it cannot fail. open() is how the application makes sessions.
+    static std::shared_ptr<NativeSharedSession> make(Parts parts);
+    ~NativeSharedSession() override;
+
+    const NativeSharedSessionState& state() const { return m_state; }
+    QString documentId() const override { return m_documentId; }
+    QString userId() const override { return m_userId; }
+    bool isClosed() const override { return m_closed; }
+    std::optional<NativeSharedStop> stopped() const override { return m_state.stopped; }
+    const std::shared_ptr<NativeSharedDocumentEngine>& engine() const { return m_engine; }
+    const std::shared_ptr<NativeSharedKeyring>& keyring() const { return m_keyring; }
+    const std::shared_ptr<NativeSharedRelay>& relay() const { return m_relay; }
+    const std::shared_ptr<NativeRelayToEngine>& bridge() const { return m_bridge; }
+    const std::shared_ptr<NativePresenceChannel>& presence() const { return m_presence; }
+    const std::shared_ptr<SessionShared>& shared() const { return m_shared; }
+    const std::shared_ptr<SessionMemberList>& memberList() const { return m_members; }
+    const std::shared_ptr<NativeSharedClock>& clock() const { return m_clock; }
+    const std::shared_ptr<const NativeIdentityKeyPair>& identity() const { return m_identity; }
+    bool rowAsksRotation() const { return m_rowAsksRotation; }
+    const QString& rowSignature() const { return m_rowSignature; }
+    bool awaitingKey() const { return m_awaitingKey; }
+    // The options the engine was made with (the only place the application makes engine options).
+    const NativeSharedEngineOptions& engineOptions() const { return *m_engineOptions; }
+
+    // Drops every reference to the identity key pair this session holds.
+    void letGoOfIdentity();
+    // "shared_engine." and the problem's word, under which the support log records it.
+    static QString logName(const NativeSharedProblem& problem);
+    // Whether a script id may use the relay: a lower-case UUID, alone or after "quirewell-".
+    static bool isRelayCapable(const QString& documentId);
+    // The identity's key id as the key ring is given it.
+    static QString base64url(const QByteArray& bytes);
+    // The signature of a row's rotation-relevant fields.
+    static QString rotationRowSignature(const NativeSharedLibraryRow& row);
+    // The relay connector over the service client's base URL, the script and the token source.
+    static NativeSharedRelay::Connector urlSessionRelay(const QUrl& baseURL, const QString& documentId,
+                                                        TokenSource token);
+
+    // ---- opening and beginning
+
+    // The identity key pair as a task yields it.
+    struct IdentityHandle {
+        std::shared_ptr<const NativeIdentityKeyPair> pair;
+    };
+    struct OpenArguments {
+        // Everything but the identity and the key ring's maker comes to the session as given.
+        Parts parts;
+        // The user's identity key pair (the application's identity requests).
+        std::function<QCoro::Task<Result<IdentityHandle>>()> identity;
+    };
+    // Gets the identity key pair, makes the session and begins it; a session whose beginning failed has
+    // closed itself and is not returned.
+    static QCoro::Task<Result<NativeSharedSessionRef>> open(OpenArguments arguments);
+    // Loads members, follows engine events, opens the engine, shows its state, then starts the network.
+    QCoro::Task<Result<void>> begin();
+    // Copies the engine's state into the published state; the newest read wins.
+    QCoro::Task<void> show();
+
+    // ---- engine events
+
+    // Handlers hear every engine event on the main thread, in the order they subscribed; the answer
+    // unsubscribes (holding the session weakly).
+    std::function<void()> subscribe(Handler handler) override;
+    QCoro::Task<Outcome> edit(NativeSharedEdit edit) override;
+    QCoro::Task<SharedResult<std::optional<NativeDocumentFields>>> documentFields() override;
+    QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> boardCards(QSet<QString> keys) override;
+    QCoro::Task<Shown> shown() override;
+    // The writer's own presence: remembered and sent while the session runs, else dropped.
+    void updatePresence(const NativePresence& presence) override;
+    QList<NativeSharedMember> members() const override { return m_state.members; }
+    QList<NativeRosterPeer> peers() const override { return m_state.peers; }
+    // Collision reports: the element ids last reported (none before the first report).
+    const std::optional<QSet<qint64>>& collisionsShown() const { return m_collisionsShown; }
+
+    // ---- network, pulls, membership, closing (the rest of this comes with the session's network work)
+
+    void heardFromServer(const NativeSharedSyncError& error);
+    void relayFrame(const NativeRelayFrame& frame);
+    void relayState(const NativeRelayState& state);
+    void relayDropped(std::optional<int> status);
+    void membersChanged();
+    QCoro::Task<void> afterRevoked();
+    void cameBack(bool reconnect);
+    // Stops the network for `reason` and publishes it; the session stays open.
+    void stop(NativeSharedStop reason);
+    QCoro::Task<Result<void>> fetchRow();
+    // Flushes and closes the engine, stops relay and presence; never fails. Later calls wait for the first.
+    QCoro::Task<void> close();
+    // Returns once the session has closed completely.
+    QCoro::Task<void> finishedClosing();
+
+private:
+    struct Closing;
+
+    explicit NativeSharedSession(Parts& parts);
+    void wire(Parts& parts);
+    void setState(const std::function<void(NativeSharedSessionState&)>& change);
+    void startNetwork();
+    void stopNetwork();
+    void watchEngine();
+    QCoro::Task<void> heard(NativeSharedEngineEvent event);
+    void stopReadingEvents();
+    struct EventQueue;
+    static QCoro::Task<void> readEvents(std::weak_ptr<NativeSharedSession> weak, std::shared_ptr<EventQueue> queue);
+    void countCollisions(const QList<NativeRewriteCollision>& collisions);
+    void showRelay();
+    static QCoro::Task<void> closeInBackground(std::shared_ptr<NativeSharedDocumentEngine> engine, bool flush,
+                                               bool closeEngine, std::shared_ptr<SessionShared> shared,
+                                               std::shared_ptr<Closing> work);
+
+    // The state, in the order of the constructor's table.
+    NativeSharedSessionState m_state;
+    QString m_documentId;
+    QString m_userId;
+    std::shared_ptr<NativeSharedDocumentEngine> m_engine;
+    std::shared_ptr<NativeSharedKeyring> m_keyring;
+    std::shared_ptr<const NativeIdentityKeyPair> m_identity;
+    std::shared_ptr<NativeSharedRelay> m_relay;
+    std::shared_ptr<const NativeCollaborationAPI> m_api;
+    TokenSource m_token;
+    std::shared_ptr<NativeSharedLocalStore> m_store;
+    std::shared_ptr<NativeSharedClock> m_clock;
+    NativeSharedSessionEnvironment m_environment;
+    NativeSupportLog* m_supportLog = nullptr;
+    std::shared_ptr<SessionShared> m_shared;
+    std::shared_ptr<SessionMemberList> m_members;
+    std::shared_ptr<NativeRelayToEngine> m_bridge;
+    std::shared_ptr<NativePresenceChannel> m_presence;
+    std::unique_ptr<NativeSharedEngineOptions> m_engineOptions;
+    std::function<void()> m_stopListening;
+    std::map<qint64, Handler> m_listeners;
+    qint64 m_nextListener = 0;
+    bool m_closed = false;
+    bool m_closing = false;
+    bool m_signedOutForGood = false;
+    bool m_probing = false;
+    bool m_awaitingKey = false;
+    int m_noAnswer = 0;
+    qint64 m_rowFetches = 0;
+    qint64 m_showTicket = 0;
+    qint64 m_shownTicket = 0;
+    std::optional<NativePresence> m_lastPresence;
+    bool m_rowAsksRotation = false;
+    QString m_rowSignature;
+    NativeAnalytics* m_analytics = nullptr;
+    std::optional<QSet<qint64>> m_collisionsShown;
+    // Engine events waiting for the reader, oldest first; the reader handles one at a time.
+    std::shared_ptr<EventQueue> m_events;
+    // The close in flight and its background work, which callers of close() and finishedClosing() wait for.
+    std::shared_ptr<Closing> m_closeWork;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "service/NativeAnyError.h"
+#include "service/NativeCollaborationEnums.h"
+#include "service/NativeSharedMember.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class NativeCollaborationAPI;
+
+// The script's member list as the service last gave it. One fetch at a time: callers that come while one
+// runs wait for it and share its answer. Safe from any thread that runs an event loop.
+class SessionMemberList : public std::enable_shared_from_this<SessionMemberList> {
+public:
+    using TokenSource = std::function<QCoro::Task<std::expected<QString, NativeAnyError>>()>;
+
+    SessionMemberList(QString documentId, QString userId, std::shared_ptr<const NativeCollaborationAPI> api,
+                      TokenSource token);
+
+    // Fetches the list again (a token, then the members call) and keeps it.
+    QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> refresh();
+    // The role of a user, fetching the list when none is kept yet; none for a user not listed.
+    QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>> role(QString userId);
+    std::optional<QList<NativeSharedMember>> current() const;
+    // Fetches started, for tests.
+    int count() const;
+
+private:
+    QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> fetch();
+
+    const QString m_documentId;
+    const QString m_userId;
+    const std::shared_ptr<const NativeCollaborationAPI> m_api;
+    const TokenSource m_token;
+    mutable std::mutex m_lock;
+    std::optional<QList<NativeSharedMember>> m_current;
+    // Callers waiting for the fetch in flight.
+    struct Flight;
+    std::shared_ptr<Flight> m_inFlight;
+    int m_count = 0;
+};
