@@ -20,22 +20,21 @@ NativeSharedKeyChangeNotice::NativeSharedKeyChangeNotice(QWidget* parent) : QWid
     setVisible(false);
 }
 
-void NativeSharedKeyChangeNotice::setSession(NativeKeyNoticeSession* session)
+void NativeSharedKeyChangeNotice::setSession(std::shared_ptr<NativeKeyNoticeSession> session)
 {
-    if (session == m_session)
-        return;
     disconnect(m_following);
     m_session = session;
     if (session)
-        m_following = connect(session, &NativeKeyNoticeSession::stateChanged, this, &NativeSharedKeyChangeNotice::redraw);
-    m_view->setDismiss([session = QPointer(session)](NativeKeyNoticeItem item) { return dismiss(session, std::move(item)); });
+        m_following = session->whenStateChanges(this, [this] { redraw(); });
+    m_view->setDismiss([weak = m_session](NativeKeyNoticeItem item) { return dismiss(weak, std::move(item)); });
     redraw();
 }
 
 void NativeSharedKeyChangeNotice::redraw()
 {
+    const std::shared_ptr<NativeKeyNoticeSession> session = m_session.lock();
     const QList<NativeKeyNoticeItem> items =
-        m_session ? rows(m_session->members(), m_session->keyChanges()) : QList<NativeKeyNoticeItem>();
+        session ? rows(session->members(), session->keyChanges()) : QList<NativeKeyNoticeItem>();
     m_view->setItems(items);
     setVisible(!items.isEmpty());
 }
@@ -59,16 +58,23 @@ QList<NativeKeyNoticeItem> NativeSharedKeyChangeNotice::rows(const QList<NativeS
     return items;
 }
 
-QCoro::Task<void> NativeSharedKeyChangeNotice::dismiss(QPointer<NativeKeyNoticeSession> session, NativeKeyNoticeItem item)
+QCoro::Task<void> NativeSharedKeyChangeNotice::dismiss(std::weak_ptr<NativeKeyNoticeSession> weak, NativeKeyNoticeItem item)
 {
-    if (!session || session->signedOutForGood())
+    std::shared_ptr<NativeKeyDirectory> directory;
+    if (const std::shared_ptr<NativeKeyNoticeSession> session = weak.lock()) {
+        if (session->signedOutForGood())
+            co_return;
+        directory = session->directory();
+    } else {
         co_return;
-    if (const std::shared_ptr<NativeKeyDirectory> directory = session->directory()) {
+    }
+    if (directory) {
+        // A failure leaves the change undismissed: the row stays.
         auto dismissing = directory->dismissChange(item.userId, item.keyId);
         (void)co_await dismissing;
     }
-    if (!session)
-        co_return;
-    auto reading = session->readKeyChanges();
-    co_await reading;
+    if (const std::shared_ptr<NativeKeyNoticeSession> session = weak.lock()) {
+        auto reading = session->readKeyChanges();
+        co_await reading;
+    }
 }

@@ -7,8 +7,9 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QMetaObject>
-#include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class KeyChangeNoticeView;
 class NativeKeyNoticeSession;
@@ -23,8 +24,7 @@ public:
     explicit NativeSharedKeyChangeNotice(QWidget* parent = nullptr);
 
     // None: no rows.
-    void setSession(NativeKeyNoticeSession* session);
-    NativeKeyNoticeSession* session() const { return m_session; }
+    void setSession(std::shared_ptr<NativeKeyNoticeSession> session);
     KeyChangeNoticeView* view() const { return m_view; }
 
     // One row per undismissed change of a joined member, named as questions name them, in the changes' order.
@@ -32,12 +32,12 @@ public:
                                            const QList<NativeKeyChange>& keyChanges);
     // Marks the change dismissed in the session's directory (a failure changes nothing), then has the
     // session read its key changes again; nothing once the session signed out for good.
-    static QCoro::Task<void> dismiss(QPointer<NativeKeyNoticeSession> session, NativeKeyNoticeItem item);
+    static QCoro::Task<void> dismiss(std::weak_ptr<NativeKeyNoticeSession> session, NativeKeyNoticeItem item);
 
 private:
     void redraw();
 
     KeyChangeNoticeView* m_view = nullptr;
-    QPointer<NativeKeyNoticeSession> m_session;
+    std::weak_ptr<NativeKeyNoticeSession> m_session;
     QMetaObject::Connection m_following;
 };
