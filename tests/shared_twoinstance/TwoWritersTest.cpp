@@ -160,6 +160,19 @@ TEST_F(TwoWriters, BothEndWithTheSameTextAndEachSeesTheOther)
     seen(*adas, ben, u"3:6 anchor 3:0 typing 0"_s);
     EXPECT_EQ(ask(*adas, u"peer? "_s + ben.userId), u"3:6 anchor 3:0 selection 1 typing 0 dot 0"_s);
 
+    // A caret that arrives before the text it stands in is placed again once that text is drawn.
+    ask(*adas, u"caret 1 27"_s);
+    ask(*adas, u"clock 0.1"_s);
+    seen(*bens, ada, u"1:27 anchor none typing 0"_s);
+    ask(*adas, u"type !!"_s);
+    waitFor(*adas, u"idle?"_s, u"1"_s);
+    ask(*adas, u"clock 0.1"_s); // her presence goes, her text waits for the seal delay
+    seen(*bens, ada, u"1:29 anchor none typing 1"_s);
+    ask(*adas, u"clock 0.2"_s);
+    waitFor(*adas, u"busy?"_s, u"0 0 0"_s);
+    waitFor(*bens, u"view?"_s, json({u"INT. HARBOUR OFFICE - NIGHT!!"_s, folded[1], folded[2], u"She folds it. Twice."_s}));
+    waitFor(*bens, u"peer? "_s + ada.userId, u"1:29 anchor none selection 0 typing 1 dot 1"_s);
+
     for (const auto& [writer, name] : {std::pair{adas.get(), u"ada.png"_s}, std::pair{bens.get(), u"ben.png"_s}}) {
         ask(*writer, u"png "_s + artifact(name));
         EXPECT_GT(QFileInfo(artifact(name)).size(), 0);
