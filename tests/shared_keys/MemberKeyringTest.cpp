@@ -437,3 +437,21 @@ TEST(DocumentKeys, EqualOnlyWithEqualBytesGenerationAndId)
     EXPECT_NE(NativeHeldKey::of(a), NativeHeldKey::unopenable());
     EXPECT_EQ(NativeHeldKey::unopenable(), NativeHeldKey::unopenable());
 }
+
+TEST_F(MemberKeyring, AnOwnerLettingGoMidOperationEndsNothing)
+{
+    const E2EEKey k1 = freshScriptKey();
+    service->summary = wrapSummary(k1, sam, me, Doc, 1);
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    service->gate = gate->future();
+    auto ring = keyring();
+    std::weak_ptr<NativeMemberKeyring> watched = ring;
+    auto opening = ring->forGeneration(1);
+    auto refreshing = ring->refresh();
+    ring.reset();
+    gate->finish();
+    EXPECT_TRUE(sameKey(*sync(std::move(opening)), k1));
+    EXPECT_TRUE(sameKey(*sync(std::move(refreshing)), k1));
+    EXPECT_TRUE(watched.expired());
+}

@@ -406,6 +406,7 @@ QCoro::Task<void> NativeMemberKeyring::report(QString wrappedKey)
 
 auto NativeMemberKeyring::forGeneration(qint64 generation) -> Task<std::optional<NativeSharedDocumentKey>>
 {
+    const auto keepAlive = shared_from_this(); // an owner letting go mid-operation ends nothing under it
     if (!isValidGeneration(generation))
         co_return std::nullopt;
     if (auto held = opened(generation))
@@ -437,6 +438,7 @@ auto NativeMemberKeyring::forGeneration(qint64 generation) -> Task<std::optional
 
 auto NativeMemberKeyring::confirm(qint64 generation) -> Task<std::optional<NativeSharedDocumentKey>>
 {
+    const auto keepAlive = shared_from_this(); // an owner letting go mid-operation ends nothing under it
     if (!isValidGeneration(generation))
         co_return std::nullopt;
     auto asking = m_summary();
@@ -471,6 +473,7 @@ auto NativeMemberKeyring::confirm(qint64 generation) -> Task<std::optional<Nativ
 
 QCoro::Task<NativeHeldKey> NativeMemberKeyring::heldKey(qint64 generation)
 {
+    const auto keepAlive = shared_from_this(); // an owner letting go mid-operation ends nothing under it
     if (!isValidGeneration(generation))
         co_return NativeHeldKey::notHeld();
     if (auto held = opened(generation))
