@@ -96,6 +96,16 @@ NativeCollaborationResult<Uploads> sealAll(QByteArrayView keyBytes, qint64 lentG
     return Uploads(std::move(uploads));
 }
 
+// The directory's answer as raw bytes, whether it hands out the bytes or a value that holds them.
+template <typename Key>
+QByteArray keyBytes(const Key& key)
+{
+    if constexpr (requires { key.bytes; })
+        return key.bytes;
+    else
+        return key;
+}
+
 bool refusedForRotation(const NativeAnyError& error)
 {
     const auto* sync = error.as<NativeSharedSyncError>();
@@ -198,11 +208,11 @@ QCoro::Task<NativeWrapDecision> decideWraps(QList<NativePendingWrap> pending,
         auto looking = directory->sealingKey(wrap.userId, wrap.identityKeyId);
         const auto key = co_await std::move(looking);
         const std::optional<QByteArray> listedBytes = E2EEBytes::data(wrap.publicKey);
-        if (!key || !*key || !listedBytes || !E2EEBytes::equal(*listedBytes, **key)) {
+        if (!key || !*key || !listedBytes || !E2EEBytes::equal(*listedBytes, keyBytes(**key))) {
             ++decision.failed;
             continue;
         }
-        decision.sealable.append({wrap, **key});
+        decision.sealable.append({wrap, keyBytes(**key)});
     }
     co_return decision;
 }
@@ -227,11 +237,11 @@ QCoro::Task<NativeWrapRun> run(QString userId, std::shared_ptr<const NativeIdent
         const qint64 waiting = script.pending.size();
         auto finding = keyringFor(script.documentId);
         const auto ring = co_await std::move(finding);
-        if (!ring || !*ring) {
+        if (!ring) {
             run.failed += waiting;
             continue;
         }
-        auto keying = keyAt(*ring, script.generation);
+        auto keying = keyAt(ring, script.generation);
         if (!co_await keying) {
             run.failed += waiting;
             continue;
@@ -254,7 +264,7 @@ QCoro::Task<NativeWrapRun> run(QString userId, std::shared_ptr<const NativeIdent
         // The key's bytes live only inside this call.
         const qint64 generation = script.generation;
         const QString documentId = script.documentId;
-        auto sealing = (*ring)->withCurrentKeyBytes<Uploads>(
+        auto sealing = ring->withCurrentKeyBytes<Uploads>(
             [&decision, &identity, &userId, documentId, generation](QByteArrayView bytes, qint64 lent) {
                 return ready(sealAll(bytes, lent, decision.sealable, *identity, userId, documentId, generation));
             });
@@ -281,7 +291,7 @@ QCoro::Task<NativeWrapRun> run(QString userId, std::shared_ptr<const NativeIdent
         run.uploadFailed += uploads.size();
         // The key moved on while this run sealed: learn the new one for the next run.
         if (refusedForRotation(put.error())) {
-            auto refreshing = (*ring)->refresh();
+            auto refreshing = ring->refresh();
             co_await refreshing;
         }
     }
