@@ -301,6 +301,10 @@ Answer Collaboration::writeIdentityKey(const Call& call, const QString& userId)
                              {k("keyId"), body.value(k("keyId"))},
                              {k("sealedPrivateKey"), body.value(k("sealedPrivateKey"))},
                              {k("version"), existing ? existing->value(k("version")).toInteger() + 1 : 1}};
+    m_store.begin();
     m_store.put(kIdentity, {}, userId, record);
+    if (existing && existing->value(k("publicKey")) != record.value(k("publicKey")))
+        waitAfterKeyChange(userId);
+    m_store.commit();
     return Answer::json(200, QJsonObject{{k("identityKey"), record}});
 }

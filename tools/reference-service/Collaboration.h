@@ -89,6 +89,11 @@ private:
     qint64 logChange(const QString& docId, QJsonObject& doc, const QString& batchId, const QString& authorId,
                      qint64 generation, const QString& ct, bool* duplicate = nullptr);
     void recordWrap(const QString& docId, const QString& userId, qint64 generation, const QJsonObject& wrap);
+    // Whether the member's wrap is of the script's current key generation.
+    static bool holdsKey(const QJsonObject& doc, const QJsonObject& member);
+    int keyHolders(const QString& docId, const QJsonObject& doc);
+    // A replaced identity key opens none of the user's wraps: each script waits for a new one.
+    void waitAfterKeyChange(const QString& userId);
 
     Store& m_store;
     const ServiceClock& m_clock;

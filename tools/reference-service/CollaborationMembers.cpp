@@ -171,12 +171,38 @@ void Collaboration::recordWrap(const QString& docId, const QString& userId, qint
                             {k("wrappedByKeyId"), wrap.value(k("wrappedByKeyId"))}});
 }
 
+bool Collaboration::holdsKey(const QJsonObject& doc, const QJsonObject& member)
+{
+    return member.value(k("keyState")).toString() == QLatin1String("ready")
+        && member.value(k("wrapGeneration")).toInteger() == doc.value(k("generation")).toInteger();
+}
+
+int Collaboration::keyHolders(const QString& docId, const QJsonObject& doc)
+{
+    int holders = 0;
+    for (const QJsonObject& member : m_store.records(kMember, docId))
+        holders += holdsKey(doc, member) ? 1 : 0;
+    return holders;
+}
+
+void Collaboration::waitAfterKeyChange(const QString& userId)
+{
+    for (auto [docId, member] : m_store.recordsWithId(kMember, userId)) {
+        for (const char* key : {"wrappedKey", "wrappedBy", "wrappedByKeyId", "wrapGeneration"})
+            member.remove(k(key));
+        member.insert(k("keyState"), k("waiting"));
+        member.insert(k("reason"), k("reset"));
+        m_store.put(kMember, docId, userId, member);
+    }
+}
+
 Answer Collaboration::pendingWraps(const QString& userId)
 {
     QJsonArray documents;
     for (const auto& [docId, own] : m_store.recordsWithId(kMember, userId)) {
         const auto doc = m_store.record(kDoc, {}, docId);
-        if (!doc)
+        // Only a member who holds the current key can wrap it for others.
+        if (!doc || !holdsKey(*doc, own))
             continue;
         QJsonArray pending;
         for (const QJsonObject& member : m_store.records(kMember, docId)) {
@@ -216,7 +242,8 @@ Answer Collaboration::putWraps(const Call& call, Caller& caller)
         const QJsonObject wrap = value.toObject();
         const QString userId = wrap.value(k("userId")).toString();
         auto member = m_store.record(kMember, caller.docId, userId);
-        if (!member)
+        // A wrap that already opens for its member is never replaced by another member's upload.
+        if (!member || holdsKey(caller.doc, *member))
             continue;
         member->insert(k("wrappedKey"), wrap.value(k("wrappedKey")));
         member->insert(k("wrappedBy"), caller.userId);
@@ -237,6 +264,9 @@ Answer Collaboration::dropMyWrap(const Call& call, Caller& caller)
     if (!wrappedKey.isString())
         return badRequest(QStringLiteral("Send the wrap under \"wrappedKey\"."));
     if (caller.member.value(k("wrappedKey")) == wrappedKey) {
+        // Without this wrap nobody could serve the script's key any more: it stays.
+        if (holdsKey(caller.doc, caller.member) && keyHolders(caller.docId, caller.doc) == 1)
+            return refused(409, "last_key_holder", QStringLiteral("You are the last member who holds the key."));
         for (const char* key : {"wrappedKey", "wrappedBy", "wrappedByKeyId", "wrapGeneration"})
             caller.member.remove(k(key));
         caller.member.insert(k("keyState"), k("waiting"));

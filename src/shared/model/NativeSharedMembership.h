@@ -25,5 +25,13 @@ struct NativeSharedMembership {
     // units or more, or not of the form local@domain.tld).
     static QString normalizedEmail(const QString& address);
 
+    // Whether the record names the user as a member: a well-formed (form C) user id whose entry has one of
+    // the three roles and a well-formed recorder.
+    bool namesMember(const QString& userId) const;
+    // Who recorded the invitation of an address (normalised first), when that entry is well-formed.
+    std::optional<QString> inviteRecordedBy(const QString& email) const;
+    // Whether some member's entry holds exactly this address, once normalised.
+    bool memberHoldsEmail(const QString& email) const;
+
     friend bool operator==(const NativeSharedMembership&, const NativeSharedMembership&) = default;
 };

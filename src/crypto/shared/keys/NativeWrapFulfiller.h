@@ -29,12 +29,12 @@ class NativeWrapHoldLog;
 // nothing between runs; a run never fails, its counts say what went wrong.
 namespace NativeWrapFulfiller {
 
-using KeyringFor = std::function<QCoro::Task<NativeCollaborationResult<std::shared_ptr<NativeMemberKeyring>>>(QString documentId)>;
+// The script's key ring; null when the caller holds none for it or could not make one.
+using KeyringFor = std::function<QCoro::Task<std::shared_ptr<NativeMemberKeyring>>(QString documentId)>;
 using MembershipFor = std::function<QCoro::Task<NativeCollaborationResult<NativeWrapMembership>>(QString documentId)>;
 using TokenProvider = std::function<QCoro::Task<NativeCollaborationResult<QString>>()>;
 
-// One run over every script the service lists. A key ring of none means the caller holds none for that
-// script.
+// One run over every script the service lists.
 QCoro::Task<NativeWrapRun> run(QString userId, std::shared_ptr<const NativeIdentityKeyPair> identity,
                                std::shared_ptr<NativeKeyDirectory> directory, KeyringFor keyringFor,
                                MembershipFor membershipFor, std::shared_ptr<NativeSharedLocalStore> inviteSeals,

@@ -73,6 +73,8 @@ private:
 
     void launch();
     static QCoro::Task<> runOnce(std::shared_ptr<NativeWrapScheduler> self);
+    static QCoro::Task<NativeWrapRun> bodyOnce(std::weak_ptr<NativeWrapScheduler> weak, Body body);
+    bool isStopped() const;
     void finish(const NativeWrapRun& run);
 
     const QString m_userId;

@@ -1,0 +1,133 @@
+#include "support/ReferenceService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Account = ReferenceService::Account;
+using Reply = ReferenceService::Reply;
+
+// Ada shares a script and invites Ben and Cy; only Ada holds the key at first.
+class CollaborationWraps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const Account* account : {&ada, &ben, &cy}) {
+            ASSERT_EQ(service.enrollEncryption(account->token), 201);
+            ASSERT_EQ(publishKey(*account, "POST", "pk-"), 200);
+        }
+        const QJsonObject share{{QStringLiteral("documentId"), QStringLiteral("doc-1")},
+                                {QStringLiteral("fromRevision"), 1},
+                                {QStringLiteral("generation"), 1},
+                                {QStringLiteral("wrappedKey"), QStringLiteral("wrap-ada")},
+                                {QStringLiteral("snapshotCt"), QStringLiteral("snap")},
+                                {QStringLiteral("metaCt"), QStringLiteral("meta")},
+                                {QStringLiteral("folderId"), QJsonValue::Null}};
+        ASSERT_EQ(service.sendJson("POST", "/api/shared-documents", share, ada.token).status, 200);
+        QJsonObject invite;
+        invite.insert(QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com"), QStringLiteral("cy@example.com")});
+        invite.insert(QStringLiteral("role"), QStringLiteral("editor"));
+        ASSERT_EQ(call(ada, "POST", "/members", invite).status, 200);
+    }
+
+    int publishKey(const Account& who, const QByteArray& method, const QString& prefix)
+    {
+        return service
+            .sendJson(method, "/api/encryption/identity-key",
+                      {{QStringLiteral("publicKey"), QString(prefix + who.userId)},
+                       {QStringLiteral("keyId"), QString(QStringLiteral("kid-") + prefix + who.userId)},
+                       {QStringLiteral("sealedPrivateKey"), QStringLiteral("sealed")}},
+                      who.token)
+            .status;
+    }
+
+    Reply call(const Account& who, const QByteArray& method, const QByteArray& suffix, const QJsonObject& body = {})
+    {
+        return service.sendJson(method, "/api/shared-documents/doc-1" + suffix, body, who.token);
+    }
+
+    Reply wrap(const Account& sealer, const Account& member, const QString& box)
+    {
+        const QJsonObject upload{{QStringLiteral("userId"), member.userId},
+                                 {QStringLiteral("identityKeyId"), QStringLiteral("kid")},
+                                 {QStringLiteral("wrappedKey"), box}};
+        return call(sealer, "PUT", "/wraps",
+                    {{QStringLiteral("generation"), 1}, {QStringLiteral("wraps"), QJsonArray{upload}}});
+    }
+
+    // user id → reason, of the members the account is asked to serve.
+    QMap<QString, QString> waiting(const Account& who)
+    {
+        QMap<QString, QString> reasons;
+        const QJsonArray documents =
+            service.sendJson("GET", "/api/shared-documents/pending-wraps", {}, who.token).json()[QStringLiteral("documents")].toArray();
+        for (const QJsonValue& document : documents) {
+            for (const QJsonValue& entry : document[QStringLiteral("pending")].toArray())
+                reasons.insert(entry[QStringLiteral("userId")].toString(), entry[QStringLiteral("reason")].toString());
+        }
+        return reasons;
+    }
+
+    QString wrappedKey(const Account& who)
+    {
+        return call(who, "GET", "").json()[QStringLiteral("document")][QStringLiteral("wrappedKey")].toString();
+    }
+
+    ReferenceService service;
+    Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
+    Account ben = service.signIn(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
+    Account cy = service.signIn(QStringLiteral("cy@example.com"), QStringLiteral("Cy"));
+};
+
+TEST_F(CollaborationWraps, OnlyKeyHoldersAreAskedToServeWaitingMembers)
+{
+    const QMap<QString, QString> expected{{ben.userId, QStringLiteral("invite")}, {cy.userId, QStringLiteral("invite")}};
+
+    EXPECT_EQ(waiting(ada), expected);
+    EXPECT_TRUE(waiting(ben).isEmpty()) << "Ben holds no key to wrap";
+    ASSERT_EQ(wrap(ada, ben, QStringLiteral("wrap-ben")).status, 200);
+    EXPECT_EQ(waiting(ben), (QMap<QString, QString>{{cy.userId, QStringLiteral("invite")}}));
+}
+
+TEST_F(CollaborationWraps, AWrapThatOpensIsNeverReplacedByAnotherUpload)
+{
+    ASSERT_EQ(wrap(ada, ben, QStringLiteral("wrap-ben")).status, 200);
+
+    EXPECT_EQ(wrap(cy, ben, QStringLiteral("wrap-from-cy")).status, 200);
+    EXPECT_EQ(wrap(ada, ada, QStringLiteral("wrap-ada-again")).status, 200);
+
+    EXPECT_EQ(wrappedKey(ben), QStringLiteral("wrap-ben"));
+    EXPECT_EQ(wrappedKey(ada), QStringLiteral("wrap-ada"));
+}
+
+TEST_F(CollaborationWraps, TheLastKeyHolderKeepsTheWrapItCannotOpen)
+{
+    const Reply last = call(ada, "DELETE", "/wraps/mine", {{QStringLiteral("wrappedKey"), QStringLiteral("wrap-ada")}});
+    ASSERT_EQ(wrap(ada, ben, QStringLiteral("wrap-ben")).status, 200);
+    const Reply dropped = call(ben, "DELETE", "/wraps/mine", {{QStringLiteral("wrappedKey"), QStringLiteral("wrap-ben")}});
+
+    EXPECT_EQ(last.status, 409);
+    EXPECT_EQ(last.json()[QStringLiteral("code")].toString(), QStringLiteral("last_key_holder"));
+    EXPECT_EQ(wrappedKey(ada), QStringLiteral("wrap-ada"));
+    EXPECT_EQ(dropped.status, 200);
+    EXPECT_TRUE(wrappedKey(ben).isEmpty());
+    EXPECT_EQ(waiting(ada).value(ben.userId), QStringLiteral("reseal"));
+}
+
+TEST_F(CollaborationWraps, ANewIdentityKeyMakesEveryScriptWaitAgain)
+{
+    ASSERT_EQ(wrap(ada, ben, QStringLiteral("wrap-ben")).status, 200);
+
+    ASSERT_EQ(publishKey(ben, "PUT", "pk2-"), 200);
+
+    EXPECT_TRUE(wrappedKey(ben).isEmpty());
+    EXPECT_EQ(waiting(ada).value(ben.userId), QStringLiteral("reset"));
+    ASSERT_EQ(publishKey(cy, "PUT", "pk-"), 200);
+    EXPECT_EQ(waiting(ada).value(cy.userId), QStringLiteral("invite")) << "the same key again changes nothing";
+}
+
+} // namespace
