@@ -13,6 +13,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,51 @@ TEST_F(IdentityRequests, TwoCallersAtOnceShareOneFetchAndAFirstKeyIsPublishedAnd
     EXPECT_EQ(copy->keyId, E2EEBytes::base64URL(pair.keyId()));
     EXPECT_EQ(copy->version, 1);
     EXPECT_TRUE(opensWith(pair, *account, *copy));
+}
+
+// A flight started on another thread (one with its own event loop) is joined from this one: one fetch,
+// one pair, each caller resumed on its own thread.
+TEST_F(IdentityRequests, ACallerOnAnotherThreadSharesTheFlight)
+{
+    service.addFault({.method = "GET", .path = IdentityPath, .hold = true});
+    QThread worker;
+    worker.start();
+    QObject context;
+    context.moveToThread(&worker);
+    struct Outcome {
+        std::optional<Result> result;
+        QThread* resumedOn = nullptr;
+        std::atomic<bool> done = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto asking = [](NativeIdentityRequests* requests, QString userId, std::shared_ptr<const E2EEAccountKey> key,
+                     std::shared_ptr<const NativeCollaborationAPI> api, NativeIdentityRequests::TokenProvider token,
+                     std::shared_ptr<NativeSharedLocalStore> store, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
+        auto task = requests->identity(userId, key, api, token, store);
+        Result result = co_await task;
+        outcome->result = std::move(result);
+        outcome->resumedOn = QThread::currentThread();
+        outcome->done = true;
+    };
+    QMetaObject::invokeMethod(&context, [&, outcome] {
+        auto running = asking(&requests, ada.userId, account, api, tokenCounting(std::make_shared<std::atomic<int>>()),
+                              store, outcome);
+        Q_UNUSED(running);
+    });
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
+
+    auto mine = ask(freshAccountKey());
+    service.release();
+    const Result here = waitFor(std::move(mine));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done.load(); }));
+    worker.quit();
+    worker.wait();
+
+    ASSERT_TRUE(here);
+    ASSERT_TRUE(outcome->result && *outcome->result);
+    EXPECT_TRUE(here->isSame(**outcome->result));
+    EXPECT_EQ(outcome->resumedOn, &worker);
+    EXPECT_EQ(requestsTo("GET"), 1);
 }
 
 TEST_F(IdentityRequests, ALaterRequestFetchesAgainAndOpensTheServedKey)
