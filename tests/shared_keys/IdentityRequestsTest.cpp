@@ -9,6 +9,7 @@
 #include "crypto/E2EERandom.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedSyncError.h"
+#include "service/encryption/NativeEncryptionController.h"
 #include "shared/store/NativeSharedFileStore.h"
 
 #include <QCoro/QCoroTask>
@@ -423,6 +424,51 @@ TEST(IdentitySessionErrors, ServiceErrorsMapByWhetherTheCallWrote)
         EXPECT_EQ(*NativeIdentitySession::mapped(c.error, false).as<E>(), c.reading) << c.error.debugName().toStdString();
         EXPECT_EQ(*NativeIdentitySession::mapped(c.error, true).as<E>(), c.writing) << c.error.debugName().toStdString();
     }
+}
+
+// The application's re-check runs the controller's refresh on the controller's thread and hands its
+// account key back on the asking thread; a controller that is gone yields no key.
+TEST(IdentityRecheck, TheControllersRefreshRunsOnItsThreadAndTheKeyComesBackOnTheAskersThread)
+{
+    QThread* refreshedOn = nullptr;
+    NativeEncryptionController::Services services;
+    services.identity = [&refreshedOn]() -> std::optional<NativeEncryptionController::Identity> {
+        refreshedOn = QThread::currentThread();
+        return std::nullopt;
+    };
+    auto controller = std::make_unique<NativeEncryptionController>(std::move(services));
+    const NativeIdentityRequests::AccountRecheck recheck = NativeIdentityRequests::encryptionRecheck(controller.get());
+    QThread worker;
+    worker.start();
+    QObject context;
+    context.moveToThread(&worker);
+    struct Outcome {
+        NativeIdentityRequests::AccountKey key = std::make_shared<const E2EEAccountKey>(*freshAccountKey());
+        QThread* resumedOn = nullptr;
+        std::atomic<bool> done = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto asking = [](NativeIdentityRequests::AccountRecheck recheck, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
+        auto task = recheck();
+        outcome->key = co_await task;
+        outcome->resumedOn = QThread::currentThread();
+        outcome->done = true;
+    };
+
+    QMetaObject::invokeMethod(&context, [&] {
+        auto running = asking(recheck, outcome);
+        Q_UNUSED(running);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done.load(); }));
+    controller.reset();
+    const auto afterwards = QCoro::waitFor(recheck());
+    worker.quit();
+    worker.wait();
+
+    EXPECT_EQ(refreshedOn, QThread::currentThread());
+    EXPECT_EQ(outcome->resumedOn, &worker);
+    EXPECT_EQ(outcome->key, nullptr);
+    EXPECT_EQ(afterwards, nullptr);
 }
 
 } // namespace
