@@ -129,6 +129,9 @@ TEST_F(TwoWriters, BothEndWithTheSameTextAndEachSeesTheOther)
     const QStringList folded{start[0], u"Rain still drums on the roof. Thunder. Again."_s,
                              u"Slowly, Ida reads the letter again."_s, u"She folds it."_s};
     bothShow(folded);
+    // Ben's caret and typing dot at Ada's while his typing is fresh.
+    seen(*adas, ben, u"4:13 anchor none typing 1"_s);
+    EXPECT_EQ(ask(*adas, u"peer? "_s + ben.userId), u"4:13 anchor none selection 0 typing 1 dot 1"_s);
     ask(*adas, u"caret 4 0"_s);
     ask(*adas, u"paste Later, "_s);
     send(*adas);
