@@ -1,5 +1,6 @@
 #include "app/QuirewellAccount.h"
 
+#include "crypto/shared/keys/NativeSafetyCodeCache.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeAccountIdentityStore.h"
 #include "service/NativeCloudAccessAPI.h"
@@ -34,10 +35,12 @@ QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
         [clock] { return clock->now(); });
     auto openBrowser = options.openBrowser ? options.openBrowser
                                            : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    // Analytics, Listen and the safety codes are not part of the application yet: their hooks stay empty.
+    // Analytics and Listen are not part of the application yet: their hooks stay empty.
+    NativeAccessHooks hooks;
+    hooks.forgetSafetyCodes = [] { NativeSafetyCodeCache::shared().clear(); };
     m_controller = std::make_unique<NativeAccessController>(
         NativeAccessController::Services{api, std::make_shared<NativeCloudCredentialStore>(), identity, clock,
-                                         std::move(openBrowser), NativeAccessHooks{}, nullptr},
+                                         std::move(openBrowser), std::move(hooks), nullptr},
         true);
     if (options.observesActivation && qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

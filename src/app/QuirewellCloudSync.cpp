@@ -3,6 +3,7 @@
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellEncryption.h"
+#include "app/QuirewellSharedSessions.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/coordinator/NativeNetworkInformationSource.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
@@ -19,6 +20,7 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "service/encryption/NativeCloudDocumentLineage.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "shared/session/NativeSharedEngines.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -97,6 +99,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
         return path ? std::optional(*path) : std::nullopt;
     };
     // The live library event reloads the listing at once (not the 60 s-fresh load).
+    deps.sharedEngines = QuirewellSharedSessions::registry(access, encryption, m_clock);
     deps.refreshCloudLibrary = [] {
         if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
             library->refresh();

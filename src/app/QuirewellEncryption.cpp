@@ -2,6 +2,7 @@
 
 #include "app/QuirewellAccount.h"
 #include "crypto/documents/screens/NativePairingNoticePresenter.h"
+#include "crypto/shared/keys/NativeIdentityRequests.h"
 #include "platform/NativeSystemClock.h"
 #include "service/encryption/NativeEncryptionController.h"
 
@@ -26,6 +27,8 @@ NativeEncryptionController& QuirewellEncryption::controller()
             return !qGuiApp || qGuiApp->applicationState() == Qt::ApplicationActive;
         };
         m_controller = std::make_unique<NativeEncryptionController>(std::move(services));
+        // A publish the service finds invalid is tried again once, when this controller's key changed.
+        NativeIdentityRequests::shared().setDefaultRecheck(NativeIdentityRequests::encryptionRecheck(m_controller.get()));
         if (qGuiApp)
             connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)

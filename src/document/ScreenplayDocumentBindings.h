@@ -77,6 +77,20 @@ public:
     virtual QCoro::Task<bool> asksBeforeClosing() = 0;
     // Ends the window's use of the shared binding and session.
     virtual QCoro::Task<void> close() = 0;
+
+    // Listen and Analysis: whether the row the window was opened with allows them, and whether its current
+    // session's published state does (none without a session).
+    virtual bool rowAllowsListenAndAnalysis() const { return true; }
+    virtual std::optional<bool> sessionAllowsListenAndAnalysis() const { return std::nullopt; }
+    // Calls `changed` on the main thread whenever the window's session, or that session's published state,
+    // changed; the answer stops it.
+    virtual std::function<void()> watchSession(std::function<void()> changed)
+    {
+        Q_UNUSED(changed);
+        return [] {};
+    }
+    // Has the current session fetch its library row again; its failures are dropped.
+    virtual void refetchRow() {}
 };
 
 // The text binding of a shared script: takes each local edit of the element list.

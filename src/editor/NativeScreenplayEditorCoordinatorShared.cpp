@@ -150,6 +150,9 @@ void NativeScreenplayEditorCoordinator::renameShared(const QMap<qint64, qint64>&
     view.setDocumentElements(renamed);
     view.setNextElementID(largest + 1);
     m_applyingModel = false;
+    // The others were told where this writer is under the ids just replaced.
+    if (m_presence)
+        m_presence->send();
 }
 
 void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeMarkedText(ScreenplayTextView& view)

@@ -9,10 +9,13 @@
 #include "crypto/E2EERandom.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedSyncError.h"
+#include "service/encryption/NativeEncryptionController.h"
 #include "shared/store/NativeSharedFileStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +149,51 @@ TEST_F(IdentityRequests, TwoCallersAtOnceShareOneFetchAndAFirstKeyIsPublishedAnd
     EXPECT_EQ(copy->keyId, E2EEBytes::base64URL(pair.keyId()));
     EXPECT_EQ(copy->version, 1);
     EXPECT_TRUE(opensWith(pair, *account, *copy));
+}
+
+// A flight started on another thread (one with its own event loop) is joined from this one: one fetch,
+// one pair, each caller resumed on its own thread.
+TEST_F(IdentityRequests, ACallerOnAnotherThreadSharesTheFlight)
+{
+    service.addFault({.method = "GET", .path = IdentityPath, .hold = true});
+    QThread worker;
+    worker.start();
+    QObject context;
+    context.moveToThread(&worker);
+    struct Outcome {
+        std::optional<Result> result;
+        QThread* resumedOn = nullptr;
+        std::atomic<bool> done = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto asking = [](NativeIdentityRequests* requests, QString userId, std::shared_ptr<const E2EEAccountKey> key,
+                     std::shared_ptr<const NativeCollaborationAPI> api, NativeIdentityRequests::TokenProvider token,
+                     std::shared_ptr<NativeSharedLocalStore> store, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
+        auto task = requests->identity(userId, key, api, token, store);
+        Result result = co_await task;
+        outcome->result = std::move(result);
+        outcome->resumedOn = QThread::currentThread();
+        outcome->done = true;
+    };
+    QMetaObject::invokeMethod(&context, [&, outcome] {
+        auto running = asking(&requests, ada.userId, account, api, tokenCounting(std::make_shared<std::atomic<int>>()),
+                              store, outcome);
+        Q_UNUSED(running);
+    });
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
+
+    auto mine = ask(freshAccountKey());
+    service.release();
+    const Result here = waitFor(std::move(mine));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done.load(); }));
+    worker.quit();
+    worker.wait();
+
+    ASSERT_TRUE(here);
+    ASSERT_TRUE(outcome->result && *outcome->result);
+    EXPECT_TRUE(here->isSame(**outcome->result));
+    EXPECT_EQ(outcome->resumedOn, &worker);
+    EXPECT_EQ(requestsTo("GET"), 1);
 }
 
 TEST_F(IdentityRequests, ALaterRequestFetchesAgainAndOpensTheServedKey)
@@ -376,6 +424,51 @@ TEST(IdentitySessionErrors, ServiceErrorsMapByWhetherTheCallWrote)
         EXPECT_EQ(*NativeIdentitySession::mapped(c.error, false).as<E>(), c.reading) << c.error.debugName().toStdString();
         EXPECT_EQ(*NativeIdentitySession::mapped(c.error, true).as<E>(), c.writing) << c.error.debugName().toStdString();
     }
+}
+
+// The application's re-check runs the controller's refresh on the controller's thread and hands its
+// account key back on the asking thread; a controller that is gone yields no key.
+TEST(IdentityRecheck, TheControllersRefreshRunsOnItsThreadAndTheKeyComesBackOnTheAskersThread)
+{
+    QThread* refreshedOn = nullptr;
+    NativeEncryptionController::Services services;
+    services.identity = [&refreshedOn]() -> std::optional<NativeEncryptionController::Identity> {
+        refreshedOn = QThread::currentThread();
+        return std::nullopt;
+    };
+    auto controller = std::make_unique<NativeEncryptionController>(std::move(services));
+    const NativeIdentityRequests::AccountRecheck recheck = NativeIdentityRequests::encryptionRecheck(controller.get());
+    QThread worker;
+    worker.start();
+    QObject context;
+    context.moveToThread(&worker);
+    struct Outcome {
+        NativeIdentityRequests::AccountKey key = std::make_shared<const E2EEAccountKey>(*freshAccountKey());
+        QThread* resumedOn = nullptr;
+        std::atomic<bool> done = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto asking = [](NativeIdentityRequests::AccountRecheck recheck, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
+        auto task = recheck();
+        outcome->key = co_await task;
+        outcome->resumedOn = QThread::currentThread();
+        outcome->done = true;
+    };
+
+    QMetaObject::invokeMethod(&context, [&] {
+        auto running = asking(recheck, outcome);
+        Q_UNUSED(running);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done.load(); }));
+    controller.reset();
+    const auto afterwards = QCoro::waitFor(recheck());
+    worker.quit();
+    worker.wait();
+
+    EXPECT_EQ(refreshedOn, QThread::currentThread());
+    EXPECT_EQ(outcome->resumedOn, &worker);
+    EXPECT_EQ(outcome->key, nullptr);
+    EXPECT_EQ(afterwards, nullptr);
 }
 
 } // namespace

@@ -94,9 +94,6 @@ TEST(SharedNames, QuestionNamesDropLinksAndStayWithinSixtyScalars)
         EXPECT_EQ(NativeSharedNames::questionName(c.name, c.email), c.question) << c.name.toStdString();
         EXPECT_EQ(NativeSharedNames::personName(c.name, c.email), c.person) << c.name.toStdString();
     }
-    EXPECT_EQ(NativeSharedNames::initials(QStringLiteral(" ada  byron king ")), QStringLiteral("AB"));
-    EXPECT_EQ(NativeSharedNames::initials(QStringLiteral("\u00dfo")), QStringLiteral("SS"));
-    EXPECT_EQ(NativeSharedNames::initials(QStringLiteral(" \u2003 ")), QStringLiteral("?"));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
 // A key ring for engine tests: document keys by generation, made from fixed bytes so that every engine
-// and test of a run agrees on them. Tests add generations (a rotation) and switch failures on.
+// and test of a run agrees on them (and every process given the same seed). Tests add generations (a
+// rotation) and switch failures on.
 
 #include "service/NativeSharedSyncError.h"
 #include "shared/engine/NativeSharedKeyring.h"
@@ -13,21 +14,22 @@
 class TestKeyring final : public NativeSharedKeyring {
 public:
     // Holds generations 1 ... `generations`; the newest is current.
-    explicit TestKeyring(qint64 generations = 1)
+    explicit TestKeyring(qint64 generations = 1, quint32 seed = 0)
+        : m_seed(seed)
     {
         for (qint64 generation = 1; generation <= generations; ++generation)
             add(generation);
     }
 
     // The key every test ring gives for a generation.
-    static NativeSharedDocumentKey key(qint64 generation)
+    static NativeSharedDocumentKey key(qint64 generation, quint32 seed = 0)
     {
         QByteArray id(16, '\0');
         QByteArray bytes(32, '\0');
         for (int i = 0; i < id.size(); ++i)
-            id[i] = char(0x40 + generation + i);
+            id[i] = char(0x40 + generation + i + (seed >> (8 * (i % 4))));
         for (int i = 0; i < bytes.size(); ++i)
-            bytes[i] = char(0x11 * generation + 3 * i);
+            bytes[i] = char(0x11 * generation + 3 * i + 7 * (seed >> (8 * (i % 4))));
         return NativeSharedDocumentKey{generation, *E2EEKey::make(id, bytes), id};
     }
 
@@ -35,7 +37,7 @@ public:
     void add(qint64 generation)
     {
         std::lock_guard lock(m_lock);
-        m_keys.insert(generation, key(generation));
+        m_keys.insert(generation, key(generation, m_seed));
     }
 
     // While set, no key is held yet and every asynchronous call answers none.
@@ -109,6 +111,7 @@ private:
         return std::optional<NativeSharedDocumentKey>(*m_keys.constFind(generation));
     }
 
+    const quint32 m_seed = 0;
     mutable std::mutex m_lock;
     QMap<qint64, NativeSharedDocumentKey> m_keys;
     bool m_empty = false;

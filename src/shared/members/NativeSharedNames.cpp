@@ -75,22 +75,4 @@ QString questionName(const QString& name, const QString& email)
     return fromScalars(all, 0, end) + QChar(0x2026);
 }
 
-QString initials(const QString& text)
-{
-    const QList<char32_t> all = scalars(trimmed(text));
-    QList<char32_t> firsts;
-    bool inWord = false;
-    for (const char32_t c : all) {
-        if (isWhiteSpace(c)) {
-            inWord = false;
-        } else if (!inWord) {
-            inWord = true;
-            if (firsts.size() < 2)
-                firsts.append(c);
-        }
-    }
-    const QString joined = fromScalars(firsts, 0, firsts.size()).toUpper();
-    return joined.isEmpty() ? QStringLiteral("?") : joined;
-}
-
 } // namespace NativeSharedNames

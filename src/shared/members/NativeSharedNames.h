@@ -13,7 +13,4 @@ QString personName(const QString& name, const QString& email);
 // shown (the local part stands in), and at most 60 Unicode scalars, a longer one cut to 59 and "…" added.
 QString questionName(const QString& name, const QString& email);
 
-// One or two upper-case letters of the first two words, or "?".
-QString initials(const QString& text);
-
 } // namespace NativeSharedNames

@@ -1,7 +1,11 @@
 #include "shared/session/NativeSharedEngines.h"
 
 #include "crypto/E2EEAccountKey.h"
+#include "crypto/shared/keys/NativeIdentityRequests.h"
+#include "crypto/shared/keys/NativeIdentitySessionError.h"
+#include "crypto/shared/keys/NativeKeyDirectory.h"
 #include "platform/Async.h"
+#include "platform/NativeSystemClock.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
@@ -40,10 +44,6 @@ struct NativeSharedEngines::Opening {
 };
 
 namespace {
-
-// Until the identity requests' own error is in: no unlocked account key of this user.
-struct EncryptionOff {};
-struct NoIdentityRequests {};
 
 std::shared_ptr<NativeSharedEngines>& sharedRegistry()
 {
@@ -91,6 +91,16 @@ std::shared_ptr<NativeSharedEngines> NativeSharedEngines::inApp(App app)
 std::optional<QString> NativeSharedEngines::signedInUser() const
 {
     return m_signedInUser ? m_signedInUser() : std::nullopt;
+}
+
+bool NativeSharedEngines::bind(ScreenplayDocument& document, const std::shared_ptr<CloudSharedSessionControl>& session,
+                               const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened)
+{
+    if (CloudSharedEngines::bind(document, session, row, opened))
+        return true;
+    if (auto own = std::dynamic_pointer_cast<NativeSharedSession>(session); own && !own->isClosed())
+        close(std::move(own));
+    return false;
 }
 
 QList<std::shared_ptr<NativeSharedSession>> NativeSharedEngines::heldSessions() const
@@ -182,11 +192,6 @@ QCoro::Task<void> NativeSharedEngines::forgetWhenClosed(std::weak_ptr<NativeShar
         self->m_closing.erase(closing);
 }
 
-bool NativeSharedEngines::isEncryptionOff(const NativeAnyError& error)
-{
-    return error.as<EncryptionOff>() != nullptr;
-}
-
 QString NativeSharedEngines::storeDirectory(const QString& userId, const QString& root)
 {
     if (root.isEmpty())
@@ -235,10 +240,10 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
 {
     const std::shared_ptr<const E2EEAccountKey> account = app.accountKey ? app.accountKey() : nullptr;
     if (!account)
-        co_return std::unexpected(NativeAnyError(EncryptionOff{}));
+        co_return std::unexpected(NativeAnyError(NativeIdentitySessionError::encryptionOff));
     const std::optional<QString> inUse = app.identityInUse ? app.identityInUse() : std::nullopt;
     if (!inUse || *inUse != userId)
-        co_return std::unexpected(NativeAnyError(EncryptionOff{}));
+        co_return std::unexpected(NativeAnyError(NativeIdentitySessionError::encryptionOff));
 
     const QUrl baseURL = app.baseURL.isEmpty() ? NativeCloudAPIClient::defaultBaseURL() : app.baseURL;
     // No session of its own: each thread that calls gets its own, so the engine's thread may use it.
@@ -253,20 +258,21 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
     parts.api = api;
     parts.token = token;
     parts.store = store;
-    parts.clock = app.clock;
+    parts.directory = NativeKeyDirectory::shared(userId, store);
+    parts.clock = app.clock ? app.clock : std::make_shared<NativeSystemClock>();
     parts.relay = NativeSharedSession::urlSessionRelay(baseURL, row.id, token);
     parts.environment = app.environment.isActive ? app.environment : NativeSharedSessionEnvironment::system();
     parts.supportLog = app.supportLog ? app.supportLog : &NativeSupportLog::shared();
     parts.analytics = app.analytics;
     parts.keyring = app.keyring;
+    parts.holdLog = app.holdLog;
 
     NativeSharedSession::OpenArguments arguments;
     arguments.parts = std::move(parts);
-    arguments.identity = [identities = app.identities, userId, account, api, token, store,
-                          recheck = app.recheckAccount]() -> QCoro::Task<NativeSharedSession::Result<NativeSharedSession::IdentityHandle>> {
-        if (!identities)
-            co_return std::unexpected(NativeAnyError(NoIdentityRequests{}));
-        auto asking = identities(userId, account, api, token, store, recheck);
+    NativeIdentityRequests* identities = app.identities ? app.identities : &NativeIdentityRequests::shared();
+    arguments.identity = [identities, userId, account, api, token, store,
+                          recheck = app.recheckAccount]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+        auto asking = identities->identity(userId, account, api, token, store, recheck);
         co_return co_await asking;
     };
     auto opening = NativeSharedSession::open(std::move(arguments));

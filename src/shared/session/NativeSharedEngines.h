@@ -19,6 +19,7 @@
 class E2EEAccountKey;
 class NativeAnalytics;
 class NativeCloudCredentialStoring;
+class NativeIdentityRequests;
 class NativeSharedClock;
 class NativeSupportLog;
 
@@ -44,14 +45,9 @@ public:
         std::function<QCoro::Task<std::shared_ptr<const E2EEAccountKey>>()> recheckAccount;
         // Where the session token is kept.
         std::shared_ptr<NativeCloudCredentialStoring> credentials;
-        // The user's identity key pair, given the user, account key, service client, token source, store
-        // and account re-check.
-        std::function<QCoro::Task<NativeSharedSession::Result<NativeSharedSession::IdentityHandle>>(
-            QString userId, std::shared_ptr<const E2EEAccountKey> account, std::shared_ptr<const NativeCollaborationAPI> api,
-            TokenSource token, std::shared_ptr<NativeSharedLocalStore> store,
-            std::function<QCoro::Task<std::shared_ptr<const E2EEAccountKey>>()> recheckAccount)>
-            identities;
-        // Makes a session's key ring from its wiring.
+        // The identity key requests; none: the application's.
+        NativeIdentityRequests* identities = nullptr;
+        // Makes a session's key ring from its wiring; empty: the member key ring.
         NativeSharedSession::KeyringMaker keyring;
         // The service's address; empty: the client's default.
         QUrl baseURL;
@@ -61,6 +57,8 @@ public:
         NativeSharedSessionEnvironment environment;
         NativeSupportLog* supportLog = nullptr;
         NativeAnalytics* analytics = nullptr;
+        // The log of held key wraps the session hands its wrap runs.
+        NativeWrapHoldLog* holdLog = nullptr;
     };
 
     static std::shared_ptr<NativeSharedEngines> make(Opener opener,
@@ -80,6 +78,10 @@ public:
     // Closes the session and drops it; returns after its close(), not after it finished closing.
     QCoro::Task<void> close(std::shared_ptr<NativeSharedSession> session);
     std::optional<QString> signedInUser() const override;
+    // The window binding is the coordinator's default (none yet); a session no window took is closed, so
+    // nothing runs without a window.
+    bool bind(ScreenplayDocument& document, const std::shared_ptr<CloudSharedSessionControl>& session,
+              const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened) override;
 
     bool holds(const Key& key) const { return m_held.contains(key); }
     QList<std::shared_ptr<NativeSharedSession>> heldSessions() const;
@@ -87,11 +89,9 @@ public:
     bool isClosing(const Key& key) const { return m_closing.contains(key); }
 
     // The application's opener: account key and identity in use checked (encryptionOff otherwise, with
-    // nothing made), then service client, token source, the user's store, relay connector, identity and
-    // the session, begun.
+    // nothing made), then service client, token source, the user's store and key directory, relay
+    // connector, identity and the session, begun.
     static QCoro::Task<Result> openInApp(App app, NativeSharedLibraryRow row, QString userId);
-    // Whether an opening failed for want of the user's unlocked account key.
-    static bool isEncryptionOff(const NativeAnyError& error);
     // A function that answers the session token only while `userId` is the signed-in user, checked before
     // and after the read; any thread that runs an event loop may call it.
     static TokenSource tokenSource(QString userId, std::function<std::optional<QString>()> signedInUser,

@@ -1,5 +1,7 @@
 #include "shared/session/NativeSharedSession.h"
 
+#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "crypto/shared/keys/NativeMemberKeyring.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedHTTPTransport.h"
 #include "service/NativeSupportLog.h"
@@ -38,7 +40,9 @@ NativeSharedSession::NativeSharedSession(Parts& parts)
     , m_clock(parts.clock)
     , m_environment(parts.environment)
     , m_supportLog(parts.supportLog)
+    , m_holdLog(parts.holdLog)
 {
+    m_directory = parts.directory;
     const NativeSharedLibraryRow& row = parts.row;
     m_state.access = row.access;
     m_state.role = row.role;
@@ -64,9 +68,9 @@ void NativeSharedSession::wire(Parts& parts)
     m_shared = std::make_shared<SessionShared>(row.access);
     m_members = std::make_shared<SessionMemberList>(m_documentId, m_userId, m_api, m_token);
 
-    KeyringWiring wiring = SessionHooks::keyringWiring(row, m_userId, m_identity, m_store, m_api, m_token, m_members,
-                                                      m_shared);
-    m_keyring = parts.keyring ? parts.keyring(wiring) : nullptr;
+    KeyringWiring wiring = SessionHooks::keyringWiring(row, m_userId, m_identity, m_store, m_directory, m_api, m_token,
+                                                      m_members, m_shared);
+    m_keyring = parts.keyring ? parts.keyring(wiring) : memberKeyring(wiring);
     m_shared->setKeyring(m_keyring);
 
     const std::shared_ptr<SessionShared> shared = m_shared;
@@ -143,8 +147,30 @@ void NativeSharedSession::setState(const std::function<void(NativeSharedSessionS
     Q_EMIT stateChanged();
 }
 
+std::shared_ptr<NativeSharedKeyring> NativeSharedSession::memberKeyring(const KeyringWiring& wiring)
+{
+    NativeMemberKeyring::Parts parts;
+    parts.documentId = wiring.documentId;
+    parts.userId = wiring.userId;
+    parts.identity = wiring.identity;
+    parts.store = wiring.store;
+    parts.directory = wiring.directory;
+    parts.sealerRole = [role = wiring.sealerRole](QString userId) -> NativeMemberKeyring::Task<std::optional<NativeSharedRole>> {
+        auto asking = role(std::move(userId));
+        co_return co_await asking;
+    };
+    parts.membership = wiring.membership;
+    parts.summary = NativeMemberKeyring::summaries(wiring.firstRow, wiring.documentId, wiring.fetchRow);
+    parts.reportUnopenableWrap = wiring.reportUnopenableWrap;
+    parts.rotations = wiring.rotations;
+    return NativeMemberKeyring::make(std::move(parts));
+}
+
 void NativeSharedSession::letGoOfIdentity()
 {
+    // The key ring's lock first, then the shared record's: never both at once.
+    if (const auto members = std::dynamic_pointer_cast<NativeMemberKeyring>(m_keyring))
+        members->letGoOfIdentity();
     m_shared->setHeldIdentity(false);
     m_identity.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/coordinator/CloudSharedEngines.h"
+#include "crypto/shared/keys/NativeIdentityKeyPair.h"
 #include "service/NativeAnyError.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "service/NativeSharedSyncError.h"
@@ -26,6 +27,9 @@
 
 class NativeAnalytics;
 class NativeCollaborationAPI;
+class NativeKeyDirectory;
+class NativeTrustedKeyLookup;
+class NativeWrapHoldLog;
 class NativePresenceChannel;
 class NativeRelayToEngine;
 class NativeSharedClock;
@@ -36,7 +40,6 @@ class NativeSupportLog;
 class SessionMemberList;
 class SessionShared;
 class SessionTransport;
-struct NativeIdentityKeyPair;
 struct NativeRewriteCollision;
 struct NativeRotationHistory;
 struct NativeSharedEngineOptions;
@@ -73,6 +76,8 @@ public:
         // The identity's key id as base64url without fill characters.
         QString ownKeyId;
         std::shared_ptr<NativeSharedLocalStore> store;
+        // Whose keys may seal the script key: the user's key directory.
+        std::shared_ptr<NativeTrustedKeyLookup> directory;
         std::shared_ptr<const NativeIdentityKeyPair> identity;
         // The row the first key summary comes from; later ones come from fetchRow.
         NativeSharedLibraryRow firstRow;
@@ -86,6 +91,8 @@ public:
     };
     // Makes the key ring of a session from its wiring.
     using KeyringMaker = std::function<std::shared_ptr<NativeSharedKeyring>(const KeyringWiring&)>;
+    // The member key ring: the application's maker.
+    static std::shared_ptr<NativeSharedKeyring> memberKeyring(const KeyringWiring& wiring);
 
     // What a session is made of; the registry's opener passes the application's.
     struct Parts {
@@ -95,12 +102,15 @@ public:
         std::shared_ptr<const NativeCollaborationAPI> api;
         TokenSource token;
         std::shared_ptr<NativeSharedLocalStore> store;
+        std::shared_ptr<NativeKeyDirectory> directory;
         std::shared_ptr<NativeSharedClock> clock;
         // None: no relay, whatever the script.
         std::optional<NativeSharedRelay::Connector> relay;
         NativeSharedSessionEnvironment environment;
         NativeSupportLog* supportLog = nullptr;
         NativeAnalytics* analytics = nullptr;
+        NativeWrapHoldLog* holdLog = nullptr;
+        // Empty: the member key ring.
         KeyringMaker keyring;
     };
 
@@ -118,6 +128,7 @@ public:
     std::optional<NativeSharedStop> stopped() const override { return m_state.stopped; }
     const std::shared_ptr<NativeSharedDocumentEngine>& engine() const { return m_engine; }
     const std::shared_ptr<NativeSharedKeyring>& keyring() const { return m_keyring; }
+    const std::shared_ptr<NativeKeyDirectory>& directory() const { return m_directory; }
     const std::shared_ptr<NativeSharedRelay>& relay() const { return m_relay; }
     const std::shared_ptr<NativeRelayToEngine>& bridge() const { return m_bridge; }
     const std::shared_ptr<NativePresenceChannel>& presence() const { return m_presence; }
@@ -147,15 +158,11 @@ public:
 
     // ---- opening and beginning
 
-    // The identity key pair as a task yields it.
-    struct IdentityHandle {
-        std::shared_ptr<const NativeIdentityKeyPair> pair;
-    };
     struct OpenArguments {
         // Everything but the identity and the key ring's maker comes to the session as given.
         Parts parts;
         // The user's identity key pair (the application's identity requests).
-        std::function<QCoro::Task<Result<IdentityHandle>>()> identity;
+        std::function<QCoro::Task<Result<NativeIdentityKeyPair>>()> identity;
     };
     // Gets the identity key pair, makes the session and begins it; a session whose beginning failed has
     // closed itself and is not returned.
@@ -214,14 +221,15 @@ private:
     void countCollisions(const QList<NativeRewriteCollision>& collisions);
     void showRelay();
     static QCoro::Task<void> closeInBackground(std::shared_ptr<NativeSharedDocumentEngine> engine, bool flush,
-                                               bool closeEngine, std::shared_ptr<SessionShared> shared,
-                                               std::shared_ptr<Closing> work);
+                                               bool closeEngine, std::shared_ptr<NativeSharedKeyring> keyring,
+                                               std::shared_ptr<SessionShared> shared, std::shared_ptr<Closing> work);
 
     // The state, in the order of the constructor's table.
     NativeSharedSessionState m_state;
     QString m_documentId;
     QString m_userId;
     std::shared_ptr<NativeSharedDocumentEngine> m_engine;
+    std::shared_ptr<NativeKeyDirectory> m_directory;
     std::shared_ptr<NativeSharedKeyring> m_keyring;
     std::shared_ptr<const NativeIdentityKeyPair> m_identity;
     std::shared_ptr<NativeSharedRelay> m_relay;
@@ -231,6 +239,7 @@ private:
     std::shared_ptr<NativeSharedClock> m_clock;
     NativeSharedSessionEnvironment m_environment;
     NativeSupportLog* m_supportLog = nullptr;
+    NativeWrapHoldLog* m_holdLog = nullptr;
     std::shared_ptr<SessionShared> m_shared;
     std::shared_ptr<SessionMemberList> m_members;
     std::shared_ptr<NativeRelayToEngine> m_bridge;

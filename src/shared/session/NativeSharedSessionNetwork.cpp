@@ -1,5 +1,6 @@
 #include "shared/session/NativeSharedSession.h"
 
+#include "crypto/shared/keys/NativeMemberKeyring.h"
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
@@ -242,7 +243,7 @@ QCoro::Task<void> NativeSharedSession::close()
     m_listeners.clear();
     stopReadingEvents();
 
-    closeInBackground(m_engine, flush, closeEngine, m_shared, work);
+    closeInBackground(m_engine, flush, closeEngine, m_keyring, m_shared, work);
 
     // The caller waits for the background at most 3 s; it goes on to its end regardless.
     if (!work->backgroundDone.reached) {
@@ -266,8 +267,8 @@ QCoro::Task<void> NativeSharedSession::close()
 }
 
 QCoro::Task<void> NativeSharedSession::closeInBackground(std::shared_ptr<NativeSharedDocumentEngine> engine, bool flush,
-                                                         bool closeEngine, std::shared_ptr<SessionShared> shared,
-                                                         std::shared_ptr<Closing> work)
+                                                         bool closeEngine, std::shared_ptr<NativeSharedKeyring> keyring,
+                                                         std::shared_ptr<SessionShared> shared, std::shared_ptr<Closing> work)
 {
     if (flush) {
         auto flushing = engine->flush();
@@ -277,6 +278,8 @@ QCoro::Task<void> NativeSharedSession::closeInBackground(std::shared_ptr<NativeS
         auto closing = engine->close();
         co_await closing;
     }
+    if (const auto members = std::dynamic_pointer_cast<NativeMemberKeyring>(keyring))
+        members->letGoOfIdentity();
     shared->setHeldIdentity(false);
     work->backgroundDone.reach();
 }

@@ -1,5 +1,6 @@
 #include "shared/session/NativeSharedSession.h"
 
+#include "crypto/shared/keys/NativeKeyDirectory.h"
 #include "platform/NativeAnalytics.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedKeyring.h"
@@ -28,10 +29,10 @@ std::optional<QString> refusalReason(NativeSharedSyncStatus from, NativeSharedSy
 QCoro::Task<NativeSharedSession::Result<NativeSharedSessionRef>> NativeSharedSession::open(OpenArguments arguments)
 {
     auto asking = arguments.identity();
-    const Result<IdentityHandle> identity = co_await asking;
+    const Result<NativeIdentityKeyPair> identity = co_await asking;
     if (!identity)
         co_return std::unexpected(identity.error());
-    arguments.parts.identity = identity->pair;
+    arguments.parts.identity = std::make_shared<const NativeIdentityKeyPair>(*identity);
     if (!arguments.parts.environment.isActive)
         arguments.parts.environment = NativeSharedSessionEnvironment::system();
     std::shared_ptr<NativeSharedSession> session = make(std::move(arguments.parts));
@@ -51,6 +52,15 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::begin()
     co_await refreshing;
     const QList<NativeSharedMember> members = m_members->current().value_or(QList<NativeSharedMember>());
     setState([&](NativeSharedSessionState& state) { state.members = members; });
+
+    QList<NativeKeyChange> changes;
+    if (m_directory) {
+        auto reading = m_directory->keyChanges();
+        const auto read = co_await reading;
+        if (read)
+            changes = *read;
+    }
+    setState([&](NativeSharedSessionState& state) { state.keyChanges = changes; });
 
     watchEngine();
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cloud/coordinator/NativeSharedStop.h"
+#include "crypto/shared/keys/NativeHeldWrap.h"
+#include "crypto/shared/keys/NativeKeyChange.h"
 #include "document/NativeSharedAccess.h"
 #include "service/NativeCollaborationEnums.h"
 #include "service/NativeSharedMember.h"
@@ -23,6 +25,8 @@ struct NativeSharedSessionState {
     QList<NativeSharedMember> members;
     QList<NativeRosterPeer> peers;
     NativeRelayState relay = NativeRelayState::offline();
+    QList<NativeHeldWrap> held;
+    QList<NativeKeyChange> keyChanges;
     std::optional<NativeSharedStop> stopped;
 
     friend bool operator==(const NativeSharedSessionState&, const NativeSharedSessionState&) = default;

@@ -15,6 +15,7 @@ using Session = NativeSharedSession;
 NativeSharedSession::KeyringWiring SessionHooks::keyringWiring(const NativeSharedLibraryRow& row, const QString& userId,
                                                                const std::shared_ptr<const NativeIdentityKeyPair>& identity,
                                                                const std::shared_ptr<NativeSharedLocalStore>& store,
+                                                               const std::shared_ptr<NativeTrustedKeyLookup>& directory,
                                                                const std::shared_ptr<const NativeCollaborationAPI>& api,
                                                                const NativeSharedSession::TokenSource& token,
                                                                const std::shared_ptr<SessionMemberList>& members,
@@ -24,7 +25,12 @@ NativeSharedSession::KeyringWiring SessionHooks::keyringWiring(const NativeShare
     wiring.documentId = row.id;
     wiring.userId = userId;
     wiring.store = store;
+    wiring.directory = directory;
     wiring.identity = identity;
+    if (identity) {
+        wiring.ownPublicKey = identity->publicKey();
+        wiring.ownKeyId = NativeSharedSession::base64url(identity->keyId());
+    }
     wiring.firstRow = row;
 
     wiring.sealerRole = [members](QString sealer) -> QCoro::Task<std::optional<NativeSharedRole>> {

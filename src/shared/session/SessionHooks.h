@@ -10,6 +10,7 @@ struct SessionHooks {
     static NativeSharedSession::KeyringWiring keyringWiring(const NativeSharedLibraryRow& row, const QString& userId,
                                                             const std::shared_ptr<const NativeIdentityKeyPair>& identity,
                                                             const std::shared_ptr<NativeSharedLocalStore>& store,
+                                                            const std::shared_ptr<NativeTrustedKeyLookup>& directory,
                                                             const std::shared_ptr<const NativeCollaborationAPI>& api,
                                                             const NativeSharedSession::TokenSource& token,
                                                             const std::shared_ptr<SessionMemberList>& members,

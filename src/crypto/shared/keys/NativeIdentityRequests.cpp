@@ -41,8 +41,9 @@ QCoro::Task<NativeIdentityRequests::AccountKey> recheckOn(QPointer<NativeEncrypt
 
 NativeIdentityRequests& NativeIdentityRequests::shared()
 {
-    static NativeIdentityRequests requests;
-    return requests;
+    // Never destroyed: a flight may still be landing while the process ends.
+    static auto* requests = new NativeIdentityRequests;
+    return *requests;
 }
 
 void NativeIdentityRequests::setDefaultRecheck(AccountRecheck recheck)
@@ -79,21 +80,24 @@ QCoro::Task<NativeIdentityRequests::Result> NativeIdentityRequests::identity(
     }
     if (starting) {
         // Left to run on its own: a caller that gives up waiting doesn't end the flight others share.
-        auto flying = fly(starting, userId, std::move(account), std::move(api), std::move(token), std::move(store),
-                          std::move(recheckAccount));
+        auto flying = fly(starting, taken.id, userId, std::move(account), std::move(api), std::move(token),
+                          std::move(store), std::move(recheckAccount));
         Q_UNUSED(flying);
     }
 
     QFuture<Result> future = taken.result;
     Result result = co_await future;
-
-    {
-        const QMutexLocker locker(&m_lock);
-        const auto found = m_flights.constFind(userId);
-        if (found != m_flights.cend() && found->id == taken.id)
-            m_flights.erase(found);
-    }
+    land(userId, taken.id);
     co_return result;
+}
+
+void NativeIdentityRequests::land(const QString& userId, qint64 id)
+{
+    // A later flight of the same user that already took the place is left alone.
+    const QMutexLocker locker(&m_lock);
+    const auto found = m_flights.constFind(userId);
+    if (found != m_flights.cend() && found->id == id)
+        m_flights.erase(found);
 }
 
 QCoro::Task<NativeIdentityRequests::Result> NativeIdentityRequests::attempt(
@@ -115,7 +119,7 @@ QCoro::Task<NativeIdentityRequests::Result> NativeIdentityRequests::attempt(
     co_return result;
 }
 
-QCoro::Task<void> NativeIdentityRequests::fly(std::shared_ptr<QPromise<Result>> promise, QString userId,
+QCoro::Task<void> NativeIdentityRequests::fly(std::shared_ptr<QPromise<Result>> promise, qint64 id, QString userId,
                                               AccountKey account, std::shared_ptr<const NativeCollaborationAPI> api,
                                               TokenProvider token, std::shared_ptr<NativeSharedLocalStore> store,
                                               AccountRecheck recheckAccount)
@@ -134,6 +138,9 @@ QCoro::Task<void> NativeIdentityRequests::fly(std::shared_ptr<QPromise<Result>> 
             result = co_await second;
         }
     }
+    // The flight ends with its result, even when every caller stopped waiting for it: a later request
+    // must fetch again, never meet this outcome.
+    land(userId, id);
     promise->addResult(result);
     promise->finish();
 }

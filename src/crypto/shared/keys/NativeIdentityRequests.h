@@ -61,9 +61,10 @@ private:
         QFuture<Result> result;
     };
 
-    static QCoro::Task<void> fly(std::shared_ptr<QPromise<Result>> promise, QString userId, AccountKey account,
-                                 std::shared_ptr<const NativeCollaborationAPI> api, TokenProvider token,
-                                 std::shared_ptr<NativeSharedLocalStore> store, AccountRecheck recheckAccount);
+    QCoro::Task<void> fly(std::shared_ptr<QPromise<Result>> promise, qint64 id, QString userId, AccountKey account,
+                          std::shared_ptr<const NativeCollaborationAPI> api, TokenProvider token,
+                          std::shared_ptr<NativeSharedLocalStore> store, AccountRecheck recheckAccount);
+    void land(const QString& userId, qint64 id);
     static QCoro::Task<Result> attempt(QString userId, AccountKey account,
                                        std::shared_ptr<const NativeCollaborationAPI> api, TokenProvider token,
                                        std::shared_ptr<NativeSharedLocalStore> store);

@@ -173,7 +173,8 @@ QCoro::Task<std::expected<Pair, NativeAnyError>> identity(QString userId, std::s
             if (!opened)
                 co_return failing(opened.error());
             if (const auto* pair = std::get_if<Pair>(&*opened)) {
-                co_await keepCopy(store, localCopy(userId, *served));
+                auto keeping = keepCopy(store, localCopy(userId, *served));
+                co_await keeping;
                 co_return Out(*pair);
             }
             method = "PUT";
@@ -199,7 +200,8 @@ QCoro::Task<std::expected<Pair, NativeAnyError>> identity(QString userId, std::s
         }
         if (written->keyId == upload.keyId && written->publicKey == upload.publicKey &&
             written->sealedPrivateKey == upload.sealedPrivateKey) {
-            co_await keepCopy(store, localCopy(userId, *written));
+            auto keeping = keepCopy(store, localCopy(userId, *written));
+            co_await keeping;
             co_return Out(NativeIdentityKeyPair(userId, created->publicKey, created->keyId,
                                                                         created->privateKey, written->version));
         }

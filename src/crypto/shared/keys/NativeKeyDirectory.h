@@ -55,8 +55,8 @@ public:
     Task<NativeKeyStanding> lookup(QString userId, NativeListedKey key);
     Task<NativeSealingStanding> sealingStanding(QString userId, NativeListedKey key);
     // The user's newest trusted key when its id is `keyId`.
-    Task<std::optional<QByteArray>> sealingKey(QString userId, QString keyId);
-    Task<std::optional<QByteArray>> trustedKey(QString userId, QString keyId) override;
+    Task<std::optional<NativeMemberPublicKey>> sealingKey(QString userId, QString keyId);
+    Task<std::optional<NativeMemberPublicKey>> trustedKey(QString userId, QString keyId) override;
     Task<NativeOlderJudgement> isOlder(QString userId, QString keyId, qint64 version);
     // Unverified replacing keys that are their user's newest, by replacedAt, userId, keyId.
     Task<QList<NativeKeyChange>> keyChanges();

@@ -104,7 +104,8 @@ public:
     QCoro::Task<NativeHeldKey> heldKey(qint64 generation);
 
     // Lends the current key's 48 raw bytes (id, then key) and its generation to `body` and wipes them when
-    // it ends; none without calling body when no current key is open or the identity is gone.
+    // it ends; none without calling body when no current key is open or the identity is gone. R is not a
+    // bare byte array (see NativeMemberPublicKey).
     template <typename R, typename Body>
     Task<std::optional<R>> withCurrentKeyBytes(Body body);
 
@@ -148,7 +149,7 @@ private:
     QCoro::Task<QList<NativeSharedSealedKey>> keptBoxes();
 
     // ---- sealer checks and rotation notes
-    Task<std::optional<QByteArray>> expectedSender(NativeSharedKeySummary summary, bool kept);
+    Task<std::optional<NativeMemberPublicKey>> expectedSender(NativeSharedKeySummary summary, bool kept);
     QCoro::Task<bool> holdsAnyKey();
     QCoro::Task<bool> namedByRotations(NativeSharedKeySummary summary, QString sealer);
     QCoro::Task<std::optional<NativeSharedDocumentKey>> openPast(NativeSharedKeySummary summary);

@@ -47,7 +47,13 @@ public:
     static QString cacheKey(const Party& first, const Party& second);
 
 private:
+    struct Running {
+        quint64 number = 0;
+        QFuture<Code> future;
+    };
+
     Compute m_compute;
     QMutex m_mutex;
-    QHash<QString, QFuture<Code>> m_codes;
+    QHash<QString, Running> m_codes;
+    quint64 m_started = 0;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "crypto/shared/keys/NativeMemberPublicKey.h"
 #include "service/NativeAnyError.h"
 
-#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -14,8 +14,8 @@ class NativeTrustedKeyLookup {
 public:
     virtual ~NativeTrustedKeyLookup() = default;
 
-    // The 32-byte public key, or none when that user's key id was never trusted here. Safe from any
-    // thread that runs an event loop.
-    virtual QCoro::Task<std::expected<std::optional<QByteArray>, NativeAnyError>> trustedKey(QString userId,
-                                                                                               QString keyId) = 0;
+    // The public key, or none when that user's key id was never trusted here. Safe from any thread that
+    // runs an event loop.
+    virtual QCoro::Task<std::expected<std::optional<NativeMemberPublicKey>, NativeAnyError>> trustedKey(QString userId,
+                                                                                                          QString keyId) = 0;
 };

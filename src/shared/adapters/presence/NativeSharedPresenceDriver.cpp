@@ -29,6 +29,17 @@ std::function<void()> onMain(QPointer<NativeSharedPresenceDriver> driver,
     };
 }
 
+// The lines as the text view shows them. Carets are view positions, and a remote change reaches the view
+// before the document: the document's lines would place them against the text before it.
+QList<ScreenplayElement> shownElements(const ScreenplayTextView* view, const ScreenplayDocument* document)
+{
+    if (!document)
+        return {};
+    if (view && !view->documentElements().isEmpty())
+        return view->documentElements();
+    return document->model().elements;
+}
+
 void cancel(std::shared_ptr<NativeScheduled>& timer)
 {
     if (timer)
@@ -86,7 +97,7 @@ void NativeSharedPresenceDriver::show()
 {
     if (!m_textView || !m_document || !m_overlay)
         return;
-    m_overlay->setElements(m_document->model().elements);
+    m_overlay->setElements(shownElements(m_textView, m_document));
     const bool dark = NativeCollaboratorColors::isDark(m_textView->palette());
     m_overlay->setEntries(NativePresenceEntries::entries(m_session->peers(), m_session->members(), m_session->userId(),
                                                          dark, m_clock->now()));
@@ -99,7 +110,7 @@ void NativeSharedPresenceDriver::send()
     const bool typing = m_lastKeystroke && m_lastKeystroke->msecsTo(m_clock->now()) < qint64(TypingWindow * 1000);
     const auto range = m_textView->selectedRange();
     m_session->updatePresence(
-        NativePresenceEntries::presence(range.location, range.length, m_document->model().elements, typing));
+        NativePresenceEntries::presence(range.location, range.length, shownElements(m_textView, m_document), typing));
 }
 
 void NativeSharedPresenceDriver::typed()
@@ -108,7 +119,7 @@ void NativeSharedPresenceDriver::typed()
         return;
     m_lastKeystroke = m_clock->now();
     if (m_overlay)
-        m_overlay->setElements(m_document ? m_document->model().elements : QList<ScreenplayElement>());
+        m_overlay->setElements(shownElements(m_textView, m_document));
     send();
     cancel(m_typingEnds);
     m_typingEnds = m_clock->after(TypingWindow, onMain(this, [](NativeSharedPresenceDriver& driver) {

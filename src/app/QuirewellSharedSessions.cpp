@@ -1,0 +1,44 @@
+#include "app/QuirewellSharedSessions.h"
+
+#include "crypto/shared/keys/NativeIdentityRequests.h"
+#include "service/NativeAccessController.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "service/NativeSupportLog.h"
+#include "service/encryption/NativeEncryptionController.h"
+#include "shared/session/NativeSharedEngines.h"
+
+#include <QPointer>
+
+std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAccessController* access,
+                                                                       NativeEncryptionController* encryption,
+                                                                       std::shared_ptr<NativeSharedClock> clock)
+{
+    if (const std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::shared())
+        return made;
+    const QPointer<NativeAccessController> accessHeld(access);
+    const QPointer<NativeEncryptionController> encryptionHeld(encryption);
+
+    NativeSharedEngines::App app;
+    app.signedInUser = [accessHeld]() -> std::optional<QString> {
+        if (!accessHeld || accessHeld->state().kind != NativeAccessState::Kind::account || !accessHeld->signedInAccount())
+            return std::nullopt;
+        return accessHeld->signedInAccount()->userId;
+    };
+    app.accountKey = [encryptionHeld]() -> std::shared_ptr<const E2EEAccountKey> {
+        return encryptionHeld ? encryptionHeld->accountKey() : nullptr;
+    };
+    app.identityInUse = [encryptionHeld]() -> std::optional<QString> {
+        if (!encryptionHeld || !encryptionHeld->identityInUse())
+            return std::nullopt;
+        return encryptionHeld->identityInUse()->userId;
+    };
+    app.recheckAccount = NativeIdentityRequests::encryptionRecheck(encryptionHeld);
+    app.credentials = std::make_shared<NativeCloudCredentialStore>();
+    app.clock = std::move(clock);
+    app.environment = NativeSharedSessionEnvironment::system();
+    app.supportLog = &NativeSupportLog::shared();
+
+    std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::inApp(std::move(app));
+    NativeSharedEngines::installShared(made);
+    return made;
+}

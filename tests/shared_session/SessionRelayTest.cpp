@@ -1,0 +1,123 @@
+#include "SessionTestSupport.h"
+
+#include "shared/engine/EngineLogSupport.h"
+
+#include "support/ReferenceService.h"
+
+#include "service/NativeCloudAPIClient.h"
+#include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/relay/presence/NativePresenceChannel.h"
+#include "shared/session/SessionShared.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString RelayScript = QStringLiteral("5e1f2a3b-4c5d-4e6f-8a9b-0c1d2e3f4a5b");
+
+// Two members' sessions of one script at the reference service, each with its relay over a real websocket;
+// timers on manual clocks, the network in real time.
+class SessionRelay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, ada.userId, RelayScript, 1, std::nullopt, std::nullopt};
+        const QString snapshot = E2EEBytes::base64URL(*E2EEEnvelope::seal(start.saved, TestKeyring::key(1).key, context, false, true));
+        auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        ASSERT_TRUE(QCoro::waitFor(api->share({RelayScript, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt},
+                                              ada.token)));
+        const auto invited = service.sendJson("POST", "/api/shared-documents/" + RelayScript.toLatin1() + "/members",
+                                              {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                                               {QStringLiteral("role"), QStringLiteral("editor")}},
+                                              ada.token);
+        ASSERT_EQ(invited.status, 200) << invited.body.constData();
+        // An invitation becomes a membership with the invitee's first call.
+        ASSERT_EQ(service.sendJson("GET", "/api/shared-documents", {}, ben.token).status, 200);
+    }
+
+    std::shared_ptr<NativeSharedSession> open(SessionParts& parts, const ReferenceService::Account& account)
+    {
+        parts.baseURL = service.baseUrl();
+        parts.token = account.token;
+        NativeSharedSession::OpenArguments arguments;
+        arguments.parts = parts.parts(sharedRow(RelayScript), account.userId, true);
+        arguments.identity = [userId = account.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+            co_return identityOf(userId);
+        };
+        auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(arguments)));
+        EXPECT_TRUE(opened) << "the session did not open";
+        return opened ? opened->session : nullptr;
+    }
+
+    static QString firstLine(NativeSharedSession& session)
+    {
+        const auto elements = QCoro::waitFor(session.engine()->visibleElements());
+        return elements.isEmpty() ? QString() : elements.first().element.text();
+    }
+
+    StartingScript start;
+    ReferenceService service{{{}, true}};
+    ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
+    ReferenceService::Account ben = service.signIn(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
+    SessionParts adaParts;
+    SessionParts benParts;
+};
+
+TEST_F(SessionRelay, TwoSessionsGoLiveAndCarryTypingAndCaretsBetweenWriters)
+{
+    const auto adas = open(adaParts, ada);
+    const auto bens = open(benParts, ben);
+    ASSERT_TRUE(adas && bens);
+    ASSERT_TRUE(adas->relay() && bens->relay());
+    QTRY_VERIFY_WITH_TIMEOUT(adas->state().relay.isLive() && bens->state().relay.isLive(), 10000);
+    ASSERT_TRUE(adas->presence() && bens->presence());
+
+    int remotes = 0;
+    const auto listening = bens->subscribe([&](const NativeSharedEngineEvent& event) {
+        remotes += std::holds_alternative<NativeSharedEngineEvent::Remote>(event.value) ? 1 : 0;
+    });
+
+    // Ada types; the relay hands the change to Ben's engine without a pull of his own.
+    QList<ScreenplayElement> before;
+    for (const auto& visible : QCoro::waitFor(adas->engine()->visibleElements()))
+        before.append(visible.element);
+    auto after = before;
+    after[0].setText(after[0].text() + QStringLiteral(" Ada types."));
+    ASSERT_TRUE(QCoro::waitFor(adas->edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(adas->engine()->heads()),
+                                                                       std::nullopt, false}})));
+    QCoro::waitFor(adas->engine()->flush());
+    QTRY_COMPARE_WITH_TIMEOUT(firstLine(*bens), QStringLiteral("It begins. Ada types."), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(remotes > 0, 10000);
+
+    // Ada's caret reaches Ben's published peers.
+    NativePresence presence;
+    presence.caret = NativePresencePoint{1'000'000'001, 3};
+    presence.typing = true;
+    adas->updatePresence(presence);
+    const auto seesAdasCaret = [&] {
+        adaParts.clock->advance(0.1);
+        benParts.clock->advance(0.1);
+        for (const NativeRosterPeer& peer : bens->state().peers) {
+            if (peer.userId == ada.userId && peer.presence && peer.presence->caret == presence.caret)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seesAdasCaret(), 10000);
+
+    // Closing stops relay and presence and lets the engine go.
+    QCoro::waitFor(adas->close());
+    QCoro::waitFor(adas->finishedClosing());
+    EXPECT_TRUE(adas->isClosed());
+    EXPECT_EQ(adas->presence(), nullptr);
+    EXPECT_TRUE(adas->state().peers.isEmpty());
+    EXPECT_TRUE(adas->engine()->events().isFinished());
+    EXPECT_FALSE(adas->shared()->heldIdentity());
+    EXPECT_EQ(adas->identity(), nullptr);
+    QCoro::waitFor(bens->close());
+}
+
+} // namespace

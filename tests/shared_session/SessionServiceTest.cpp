@@ -1,0 +1,302 @@
+#include "SessionTestSupport.h"
+
+#include "shared/engine/EngineLogSupport.h"
+
+#include "support/ReferenceService.h"
+
+#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "crypto/shared/keys/NativeMemberKeyring.h"
+#include "service/NativeCloudAPIClient.h"
+#include "shared/store/NativeSharedFileStore.h"
+#include "service/NativeSharedHTTPTransport.h"
+#include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/session/NativeSharedEngines.h"
+#include "shared/session/SessionMemberList.h"
+#include "shared/session/SessionShared.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shared script at the reference service in a child process: Ada shared it, Ben was invited. Each
+// session is made from real parts over the real service client, on a manual clock.
+class SessionService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
+                                           QStringLiteral("meta"), std::nullopt};
+        ASSERT_TRUE(QCoro::waitFor(api->share(share, ada.token)));
+        const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
+                                              {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                                               {QStringLiteral("role"), QStringLiteral("editor")}},
+                                              ada.token);
+        ASSERT_EQ(invited.status, 200) << invited.body.constData();
+        parts.baseURL = service.baseUrl();
+        parts.token = ada.token;
+    }
+
+    NativeSharedSession::OpenArguments arguments()
+    {
+        NativeSharedSession::OpenArguments arguments;
+        arguments.parts = parts.parts(sharedRow(ScriptId), ada.userId);
+        arguments.identity = [userId = ada.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+            co_return identityOf(userId);
+        };
+        return arguments;
+    }
+
+    std::shared_ptr<NativeSharedSession> begun()
+    {
+        auto opened = QCoro::waitFor(NativeSharedSession::open(arguments()));
+        EXPECT_TRUE(opened) << "the session did not open";
+        return opened ? opened->session : nullptr;
+    }
+
+    // Lets queued deliveries reach the test thread.
+    static void drain()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+
+    StartingScript start;
+    ReferenceService service{{{}, true}};
+    ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
+    ReferenceService::Account ben = service.signIn(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
+    SessionParts parts;
+};
+
+TEST_F(SessionService, OpeningBeginsTheSessionOverTheEngine)
+{
+    const auto session = begun();
+    ASSERT_TRUE(session);
+
+    EXPECT_TRUE(session->engine()->isReadable());
+    EXPECT_EQ(session->state().status, NativeSharedSyncStatus::saved);
+    EXPECT_TRUE(session->state().durable);
+    EXPECT_FALSE(session->state().holdsUnsent);
+    EXPECT_FALSE(session->isClosed());
+    // The member list was loaded: Ada joined, Ben invited.
+    EXPECT_EQ(session->state().members.size(), 2);
+    EXPECT_EQ(session->memberList()->count(), 1);
+    // No relay for this script id: nothing connects, and the shown relay state stays offline.
+    EXPECT_EQ(session->relay(), nullptr);
+    EXPECT_EQ(session->state().relay, NativeRelayState::offline());
+}
+
+TEST_F(SessionService, AFailingIdentityRequestMakesNoSession)
+{
+    struct NoIdentity {};
+    auto failing = arguments();
+    int keyrings = 0;
+    failing.parts.keyring = [&keyrings](const NativeSharedSession::KeyringWiring&) -> std::shared_ptr<NativeSharedKeyring> {
+        ++keyrings;
+        return nullptr;
+    };
+    failing.identity = []() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+        co_return std::unexpected(NativeAnyError(NoIdentity{}));
+    };
+    const auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(failing)));
+    ASSERT_FALSE(opened);
+    EXPECT_NE(opened.error().as<NoIdentity>(), nullptr);
+    EXPECT_EQ(keyrings, 0);
+}
+
+TEST_F(SessionService, AFailedBeginningClosesTheSessionBeforeTheErrorComes)
+{
+    // A key ring that fails in a way the engine cannot live with: the engine does not open.
+    struct Broken {};
+    struct BrokenKeyring final : NativeSharedKeyring {
+        std::optional<NativeSharedDocumentKey> heldCurrent() const override { return std::nullopt; }
+        Task<std::optional<NativeSharedDocumentKey>> refresh() override { co_return std::unexpected(NativeAnyError(Broken{})); }
+        Task<std::optional<NativeSharedDocumentKey>> forGeneration(qint64) override { co_return std::unexpected(NativeAnyError(Broken{})); }
+        Task<std::optional<NativeSharedDocumentKey>> confirm(qint64) override { co_return std::unexpected(NativeAnyError(Broken{})); }
+    };
+    auto failing = arguments();
+    failing.parts.keyring = [](const NativeSharedSession::KeyringWiring&) -> std::shared_ptr<NativeSharedKeyring> {
+        return std::make_shared<BrokenKeyring>();
+    };
+    auto session = NativeSharedSession::make(failing.parts);
+    const auto begun = QCoro::waitFor(session->begin());
+    ASSERT_FALSE(begun);
+    EXPECT_NE(begun.error().as<Broken>(), nullptr);
+    EXPECT_TRUE(session->engine()->events().isFinished());
+    EXPECT_TRUE(session->isClosed());
+    EXPECT_FALSE(session->shared()->heldIdentity());
+    EXPECT_EQ(session->identity(), nullptr);
+}
+
+TEST_F(SessionService, SubscribersHearEveryEngineEventInSubscriptionOrder)
+{
+    const auto session = begun();
+    ASSERT_TRUE(session);
+    QStringList heard;
+    std::function<void()> unsubscribeSecond;
+    const auto first = session->subscribe([&](const NativeSharedEngineEvent&) {
+        heard.append(QStringLiteral("1"));
+        // Removed while this event is delivered: the second still hears this one, and not the next.
+        if (unsubscribeSecond)
+            std::exchange(unsubscribeSecond, {})();
+    });
+    unsubscribeSecond = session->subscribe([&](const NativeSharedEngineEvent&) { heard.append(QStringLiteral("2")); });
+    const auto third = session->subscribe([&](const NativeSharedEngineEvent&) { heard.append(QStringLiteral("3")); });
+
+    session->engine()->events().send({NativeSharedEngineEvent::Storage{true}});
+    session->engine()->events().send({NativeSharedEngineEvent::Storage{true}});
+    QTRY_COMPARE(heard.size(), 5);
+    EXPECT_EQ(heard, (QStringList{"1", "2", "3", "1", "3"}));
+
+    third();
+    third();
+    session->engine()->events().send({NativeSharedEngineEvent::Storage{true}});
+    QTRY_COMPARE(heard.size(), 6);
+    drain();
+    EXPECT_EQ(heard.size(), 6);
+}
+
+TEST_F(SessionService, NewlyShownCollisionsAreCountedAfterTheFirstReport)
+{
+    const auto session = begun();
+    ASSERT_TRUE(session);
+    const auto report = [&](std::initializer_list<qint64> ids) {
+        NativeSharedEngineEvent::Collisions collisions;
+        for (const qint64 id : ids)
+            collisions.collisions.append(NativeRewriteCollision{id, {}});
+        session->engine()->events().send({collisions});
+    };
+    const std::pair<std::initializer_list<qint64>, std::optional<qint64>> cases[] = {
+        {{4, 9}, std::nullopt},
+        {{4, 9, 12}, 1},
+        {{12}, std::nullopt},
+        {{4}, 1},
+    };
+    for (const auto& [ids, counted] : cases) {
+        parts.analytics.events.clear();
+        const QSet<qint64> expected(ids.begin(), ids.end());
+        report(ids);
+        QTRY_VERIFY(session->collisionsShown() && *session->collisionsShown() == expected);
+        drain();
+        if (counted) {
+            ASSERT_EQ(parts.analytics.events.size(), 1);
+            EXPECT_EQ(parts.analytics.events[0].first, QStringLiteral("shared_collision_shown"));
+            EXPECT_EQ(parts.analytics.events[0].second.value(QStringLiteral("count")), NativeAnalyticsValue::count(*counted));
+        } else {
+            EXPECT_TRUE(parts.analytics.events.isEmpty());
+        }
+    }
+}
+
+TEST_F(SessionService, WithoutAnalyticsCollisionsChangeNothing)
+{
+    auto quiet = arguments();
+    quiet.parts.analytics = nullptr;
+    const auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(quiet)));
+    ASSERT_TRUE(opened);
+    const auto session = opened->session;
+    bool heard = false;
+    const auto listening = session->subscribe([&](const NativeSharedEngineEvent&) { heard = true; });
+    session->engine()->events().send({NativeSharedEngineEvent::Collisions{{NativeRewriteCollision{4, {}}}}});
+    QTRY_VERIFY(heard);
+    drain();
+    EXPECT_FALSE(session->collisionsShown());
+    EXPECT_TRUE(parts.analytics.events.isEmpty());
+}
+
+TEST_F(SessionService, ARemovalStopsTheSessionAfterEveryListenerHeardIt)
+{
+    const auto session = begun();
+    ASSERT_TRUE(session);
+    std::optional<std::optional<NativeSharedStop>> stopWhenHeard;
+    const auto listening = session->subscribe([&](const NativeSharedEngineEvent& event) {
+        if (std::holds_alternative<NativeSharedEngineEvent::Removed>(event.value))
+            stopWhenHeard = session->stopped();
+    });
+    session->engine()->events().send({NativeSharedEngineEvent::Removed{}});
+    QTRY_VERIFY(session->stopped());
+
+    ASSERT_TRUE(stopWhenHeard);
+    EXPECT_FALSE(*stopWhenHeard);
+    EXPECT_EQ(session->stopped(), NativeSharedStop::removed);
+    EXPECT_EQ(session->state().relay, NativeRelayState::stopped(NativeRelayStop::notAMember));
+    // A stopped session neither remembers nor sends the writer's presence.
+    session->updatePresence(NativePresence{});
+    EXPECT_FALSE(session->isClosed());
+}
+
+TEST_F(SessionService, AnOpenWhileTheScriptIsClosingWaitsUntilItHasClosed)
+{
+    int opened = 0;
+    auto registry = NativeSharedEngines::make([&](NativeSharedLibraryRow, QString) -> QCoro::Task<NativeSharedEngines::Result> {
+        ++opened;
+        auto opening = NativeSharedSession::open(arguments());
+        auto result = co_await opening;
+        if (!result)
+            co_return std::unexpected(result.error());
+        co_return NativeSharedSessionRef{result->session};
+    });
+    const auto first = QCoro::waitFor(registry->openSession(sharedRow(ScriptId), ada.userId));
+    ASSERT_TRUE(first);
+    const std::shared_ptr<NativeSharedSession> old = first->session;
+
+    // An edit the close must send; the service holds its upload.
+    service.addFault({.method = "POST", .path = "/api/shared-documents/doc-1/changes", .count = 2, .hold = true});
+    QList<ScreenplayElement> before;
+    for (const auto& visible : QCoro::waitFor(old->engine()->visibleElements()))
+        before.append(visible.element);
+    auto after = before;
+    after[0].setText(after[0].text() + QStringLiteral(" Ada types."));
+    ASSERT_TRUE(QCoro::waitFor(old->edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(old->engine()->heads()),
+                                                                      std::nullopt, false}})));
+
+    auto closing = registry->close(old);
+    service.waitForHeld(1);
+    EXPECT_TRUE(old->isClosed());
+    // The caller of close() waits 3 s at most; the close goes on in the background.
+    parts.clock->advance(3);
+    QCoro::waitFor(closing);
+    const NativeSharedEngines::Key key{ada.userId, ScriptId};
+    EXPECT_FALSE(registry->holds(key));
+    EXPECT_TRUE(registry->isClosing(key));
+
+    auto reopening = registry->openSession(sharedRow(ScriptId), ada.userId);
+    drain();
+    EXPECT_EQ(opened, 1);
+    service.release();
+    const auto second = QCoro::waitFor(reopening);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(opened, 2);
+    EXPECT_NE(second->session, old);
+    EXPECT_FALSE(registry->isClosing(key));
+    EXPECT_TRUE(registry->holds(key));
+    // The edit the close sent is in the script the new session opened.
+    QString firstLine;
+    for (const auto& visible : QCoro::waitFor(second->session->engine()->visibleElements())) {
+        firstLine = visible.element.text();
+        break;
+    }
+    EXPECT_EQ(firstLine, QStringLiteral("It begins. Ada types."));
+}
+
+TEST_F(SessionService, TheKeyRingsHooksReachTheService)
+{
+    const auto session = begun();
+    ASSERT_TRUE(session && parts.wiring);
+    const auto row = QCoro::waitFor(parts.wiring->fetchRow());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->id, ScriptId);
+    EXPECT_EQ(row->wrappedKey, QStringLiteral("wrap-ada"));
+    EXPECT_EQ(QCoro::waitFor(parts.wiring->sealerRole(ada.userId)), NativeSharedRole::root);
+    EXPECT_EQ(QCoro::waitFor(parts.wiring->sealerRole(QStringLiteral("nobody"))), std::nullopt);
+    // The open engine answers for the membership record: the script's creator is its root.
+    const auto membership = QCoro::waitFor(parts.wiring->membership());
+    ASSERT_TRUE(membership);
+    ASSERT_TRUE(membership->has_value());
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+// Sessions for tests: made from real parts (engine, memory store, service client) on a manual clock,
+// with the test key ring; a recorder of analytics events.
+
+#include "support/FaultySharedStore.h"
+#include "support/ManualClock.h"
+#include "support/TestKeyring.h"
+
+#include "crypto/E2EEIdentityKey.h"
+#include "crypto/E2EEX25519.h"
+#include "crypto/shared/keys/NativeIdentityKeyPair.h"
+#include "platform/NativeAnalytics.h"
+#include "service/NativeCloudAPIClient.h"
+#include "service/NativeSharedLibraryRow.h"
+#include "service/NativeSupportLog.h"
+#include "shared/session/NativeSharedSession.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace {
+
+struct RecordedAnalytics final : NativeAnalytics {
+    QList<std::pair<QString, NativeAnalyticsProperties>> events;
+    void capture(const QString& event, const NativeAnalyticsProperties& properties) override
+    {
+        events.append({event, properties});
+    }
+};
+
+// A writer's identity key pair from fixed bytes.
+inline NativeIdentityKeyPair identityOf(const QString& userId, char seed = '\x21')
+{
+    const E2EEX25519::PrivateKey key = *E2EEX25519::privateKey(QByteArray(32, seed));
+    return NativeIdentityKeyPair(userId, key.publicKey(), E2EEIdentityKey::keyId(key.publicKey()), key, 1);
+}
+
+inline NativeSharedLibraryRow sharedRow(const QString& id, NativeSharedAccess access = NativeSharedAccess::Edit)
+{
+    NativeSharedLibraryRow row;
+    row.id = id;
+    row.role = NativeSharedRole::editor;
+    row.access = access;
+    row.listenAndAnalysisAllowed = true;
+    row.wrappedKey = QStringLiteral("wrap");
+    row.wrappedBy = QStringLiteral("user-root");
+    row.wrappedByKeyId = QStringLiteral("a2V5");
+    return row;
+}
+
+// Everything a session is made of, for one user; the key ring is the test ring and its wiring is kept.
+struct SessionParts {
+    QUrl baseURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    QString token = QStringLiteral("token");
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<TestKeyring> keyring = std::make_shared<TestKeyring>();
+    std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
+    std::shared_ptr<NativeSupportLog> log = std::make_shared<NativeSupportLog>(nullptr);
+    RecordedAnalytics analytics;
+    std::optional<NativeSharedSession::KeyringWiring> wiring;
+    int connects = 0;
+
+    NativeSharedSession::Parts parts(const NativeSharedLibraryRow& row, const QString& userId, bool withRelay = false)
+    {
+        NativeSharedSession::Parts parts;
+        parts.row = row;
+        parts.userId = userId;
+        parts.identity = std::make_shared<const NativeIdentityKeyPair>(identityOf(userId));
+        // No session of its own: each thread that calls gets its own, so the engine's thread may use it.
+        parts.api = std::make_shared<const NativeCloudAPIClient>(baseURL, nullptr, log.get());
+        parts.token = [token = token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; };
+        parts.store = store;
+        parts.clock = clock;
+        if (withRelay)
+            parts.relay = NativeSharedSession::urlSessionRelay(baseURL, row.id, parts.token);
+        parts.environment = NativeSharedSessionEnvironment::quiet();
+        parts.supportLog = log.get();
+        parts.analytics = &analytics;
+        parts.keyring = [this](const NativeSharedSession::KeyringWiring& given) -> std::shared_ptr<NativeSharedKeyring> {
+            wiring = given;
+            return keyring;
+        };
+        return parts;
+    }
+
+    std::shared_ptr<NativeSharedSession> make(const NativeSharedLibraryRow& row, const QString& userId, bool withRelay = false)
+    {
+        return NativeSharedSession::make(parts(row, userId, withRelay));
+    }
+};
+
+} // namespace

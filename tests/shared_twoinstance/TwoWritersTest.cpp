@@ -1,0 +1,223 @@
+// Two writers on two computers type into one shared script: each is an application instance in a child
+// process with its own home, store and relay link, showing the script in a document window (offscreen),
+// against the reference service. Both end with the same text, each sees the other's caret, selection and
+// typing dot, and a dropped relay loses and doubles nothing. The instances' timers run on their own
+// manual clocks, stepped over their command lines.
+
+#include "support/ReferenceService.h"
+#include "support/SharedHarness.h"
+#include "support/TestPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ScriptId = u"3c5e7a90-1b2d-4f6a-8c0e-2a4b6c8d0e1f"_s;
+constexpr quint32 KeySeed = 2417;
+
+QString json(const QStringList& lines)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(lines)).toJson(QJsonDocument::Compact));
+}
+
+class TwoWriters : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        adas = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ada.token, ada.userId}, ScriptId,
+                                               KeySeed, SharedHarness::Clock::manual,
+                                               QStringList{u"--share"_s, u"ada@example.com"_s, u"--invite"_s,
+                                                           u"ben@example.com"_s});
+        ASSERT_EQ(adas->ready(), u"ready"_s);
+        bens = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ben.token, ben.userId}, ScriptId,
+                                               KeySeed, SharedHarness::Clock::manual);
+        ASSERT_EQ(bens->ready(), u"ready"_s);
+        waitFor(*adas, u"relay?"_s, u"live"_s);
+        waitFor(*bens, u"relay?"_s, u"live"_s);
+        bothShow(start);
+    }
+
+    // The answer after "ok"; a test failure on anything else.
+    QString ask(SharedHarness& writer, const QString& command)
+    {
+        const auto answer = writer.ask(command);
+        EXPECT_TRUE(answer.has_value()) << writer.failed.toStdString();
+        return answer.value_or(QString());
+    }
+    void waitFor(SharedHarness& writer, const QString& query, const QString& answer)
+    {
+        ask(writer, u"wait "_s + query + u" => "_s + answer);
+    }
+    // What the writer typed reaches the engine and, the seal delay stepped over, the service.
+    void send(SharedHarness& writer)
+    {
+        waitFor(writer, u"idle?"_s, u"1"_s);
+        ask(writer, u"clock 0.3"_s);
+        waitFor(writer, u"busy?"_s, u"0 0 0"_s);
+    }
+    // Both windows, both documents and both engines hold these lines.
+    void bothShow(const QStringList& lines)
+    {
+        for (SharedHarness* writer : {adas.get(), bens.get()}) {
+            for (const QString& query : {u"view?"_s, u"text?"_s, u"engine?"_s})
+                waitFor(*writer, query, json(lines));
+        }
+    }
+    // The receiver has heard the writer's newest presence, then shows it once its reports are due.
+    void seen(SharedHarness& receiver, const ReferenceService::Account& writer, const QString& presence)
+    {
+        waitFor(receiver, u"heard? "_s + writer.userId, presence);
+        ask(receiver, u"clock 0.1"_s);
+    }
+    QJsonObject control(const QByteArray& path, const QJsonObject& body)
+    {
+        const auto reply = service.sendJson("POST", "/__control/relay/" + path, body);
+        EXPECT_EQ(reply.status, 200) << reply.body.constData();
+        return reply.json();
+    }
+    static QString artifact(const QString& name)
+    {
+        const QString folder = QwTest::artifactDir() + u"/shared_twoinstance"_s;
+        QDir().mkpath(folder);
+        return folder + u'/' + name;
+    }
+
+    const QStringList start{u"INT. HARBOUR OFFICE - NIGHT"_s, u"Rain drums on the roof."_s,
+                            u"Ida reads the letter again."_s};
+    ReferenceService service;
+    ReferenceService::Account ada = service.signIn(u"ada@example.com"_s, u"Ada"_s);
+    ReferenceService::Account ben = service.signIn(u"ben@example.com"_s, u"Ben"_s);
+    std::unique_ptr<SharedHarness> adas;
+    std::unique_ptr<SharedHarness> bens;
+};
+
+TEST_F(TwoWriters, BothEndWithTheSameTextAndEachSeesTheOther)
+{
+    // Other lines.
+    ask(*adas, u"caret 2 23"_s);
+    ask(*adas, u"type  Thunder."_s);
+    ask(*bens, u"caret 3 0"_s);
+    ask(*bens, u"type Slowly, "_s);
+    send(*adas);
+    send(*bens);
+    bothShow({start[0], u"Rain drums on the roof. Thunder."_s, u"Slowly, Ida reads the letter again."_s});
+
+    // The same line, at once.
+    ask(*adas, u"caret 2 4"_s);
+    ask(*adas, u"type  still"_s);
+    ask(*bens, u"caret 2 32"_s);
+    ask(*bens, u"type  Again."_s);
+    send(*adas);
+    send(*bens);
+    bothShow({start[0], u"Rain still drums on the roof. Thunder. Again."_s, u"Slowly, Ida reads the letter again."_s});
+
+    // A new line, a paste, and the paste taken back.
+    ask(*bens, u"caret 3 35"_s);
+    ask(*bens, u"key Return"_s);
+    ask(*bens, u"type She folds it."_s);
+    send(*bens);
+    const QStringList folded{start[0], u"Rain still drums on the roof. Thunder. Again."_s,
+                             u"Slowly, Ida reads the letter again."_s, u"She folds it."_s};
+    bothShow(folded);
+    // Ben's caret and typing dot at Ada's while his typing is fresh.
+    seen(*adas, ben, u"4:13 anchor none typing 1"_s);
+    EXPECT_EQ(ask(*adas, u"peer? "_s + ben.userId), u"4:13 anchor none selection 0 typing 1 dot 1"_s);
+    ask(*adas, u"caret 4 0"_s);
+    ask(*adas, u"paste Later, "_s);
+    send(*adas);
+    bothShow({folded[0], folded[1], folded[2], u"Later, She folds it."_s});
+    ask(*adas, u"undo"_s);
+    send(*adas);
+    bothShow(folded);
+    EXPECT_EQ(ask(*bens, u"caret?"_s), u"4:13 0"_s); // Ben's caret stayed where he typed
+
+    // Ada's caret and typing dot at Ben's, gone 1.5 s after her last key.
+    ask(*adas, u"caret 4 13"_s);
+    ask(*adas, u"type  Twice."_s);
+    send(*adas); // 0.3 s after the key, past the pacing of her presence
+    waitFor(*bens, u"view?"_s, json({folded[0], folded[1], folded[2], u"She folds it. Twice."_s}));
+    seen(*bens, ada, u"4:20 anchor none typing 1"_s);
+    EXPECT_EQ(ask(*bens, u"peer? "_s + ada.userId), u"4:20 anchor none selection 0 typing 1 dot 1"_s);
+    ask(*adas, u"clock 1.1"_s); // 1.4 s
+    ask(*bens, u"clock 0.1"_s);
+    EXPECT_EQ(ask(*bens, u"peer? "_s + ada.userId), u"4:20 anchor none selection 0 typing 1 dot 1"_s);
+    ask(*adas, u"clock 0.2"_s); // 1.6 s
+    seen(*bens, ada, u"4:20 anchor none typing 0"_s);
+    EXPECT_EQ(ask(*bens, u"peer? "_s + ada.userId), u"4:20 anchor none selection 0 typing 0 dot 0"_s);
+
+    // Ben's selection at Ada's, once his own typing is 1.5 s behind him.
+    ask(*bens, u"clock 1.5"_s);
+    seen(*adas, ben, u"4:13 anchor none typing 0"_s);
+    ask(*bens, u"caret 3 0 6"_s);
+    ask(*bens, u"clock 0.1"_s); // past the pacing of his presence
+    seen(*adas, ben, u"3:6 anchor 3:0 typing 0"_s);
+    EXPECT_EQ(ask(*adas, u"peer? "_s + ben.userId), u"3:6 anchor 3:0 selection 1 typing 0 dot 0"_s);
+
+    // A caret that arrives before the text it stands in is placed again once that text is drawn.
+    ask(*adas, u"caret 1 27"_s);
+    ask(*adas, u"clock 0.1"_s);
+    seen(*bens, ada, u"1:27 anchor none typing 0"_s);
+    ask(*adas, u"type !!"_s);
+    waitFor(*adas, u"idle?"_s, u"1"_s);
+    ask(*adas, u"clock 0.1"_s); // her presence goes, her text waits for the seal delay
+    seen(*bens, ada, u"1:29 anchor none typing 1"_s);
+    ask(*adas, u"clock 0.2"_s);
+    waitFor(*adas, u"busy?"_s, u"0 0 0"_s);
+    waitFor(*bens, u"view?"_s, json({u"INT. HARBOUR OFFICE - NIGHT!!"_s, folded[1], folded[2], u"She folds it. Twice."_s}));
+    waitFor(*bens, u"peer? "_s + ada.userId, u"1:29 anchor none selection 0 typing 1 dot 1"_s);
+
+    for (const auto& [writer, name] : {std::pair{adas.get(), u"ada.png"_s}, std::pair{bens.get(), u"ben.png"_s}}) {
+        ask(*writer, u"png "_s + artifact(name));
+        EXPECT_GT(QFileInfo(artifact(name)).size(), 0);
+    }
+}
+
+TEST_F(TwoWriters, ADroppedRelayComesBackWithEveryKeystrokeInBothScriptsOnce)
+{
+    ask(*adas, u"caret 2 23"_s);
+    ask(*adas, u"type  [a1]"_s);
+    send(*adas);
+    bothShow({start[0], u"Rain drums on the roof. [a1]"_s, start[2]});
+
+    // Mid-typing the service closes both links and refuses each one's next upgrade once.
+    control("refuse", {{u"status"_s, 503}, {u"count"_s, 2}});
+    control("close", {{u"documentId"_s, ScriptId}, {u"code"_s, 1001}});
+    waitFor(*adas, u"relay?"_s, u"offline"_s);
+    waitFor(*bens, u"relay?"_s, u"offline"_s);
+    ask(*adas, u"type  [a2]"_s);
+    ask(*bens, u"caret 3 27"_s);
+    ask(*bens, u"type  [b1]"_s);
+    send(*adas);
+    send(*bens);
+
+    // Each one's first retry is refused, the next one goes through.
+    const std::array writers{adas.get(), bens.get()};
+    std::array<int, 2> drops{};
+    for (int i = 0; i < 2; ++i) {
+        drops[i] = ask(*writers[i], u"drops?"_s).section(u' ', 0, 0).toInt();
+        ask(*writers[i], u"clock 1"_s);
+    }
+    for (int i = 0; i < 2; ++i) {
+        waitFor(*writers[i], u"drops?"_s, QString::number(drops[i] + 1) + u" 503"_s);
+        EXPECT_EQ(ask(*writers[i], u"relay?"_s), u"offline"_s);
+    }
+    for (SharedHarness* writer : writers)
+        ask(*writer, u"clock 2"_s);
+    for (SharedHarness* writer : writers)
+        waitFor(*writer, u"relay?"_s, u"live"_s);
+    ask(*adas, u"type  [a3]"_s);
+    send(*adas);
+    bothShow({start[0], u"Rain drums on the roof. [a1] [a2] [a3]"_s, u"Ida reads the letter again. [b1]"_s});
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// quirewell-shared-harness: one writer's application instance with one shared script open in a real
+// document window, offscreen, for tests and benchmarks that need two writers on two computers. HOME and the
+// XDG folders are the caller's (each instance its own); the store lives there.
+//
+//   quirewell-shared-harness --service URL --token T --user ID --document ID [--seed N] [--clock manual|system]
+//                            [--share OWNER-EMAIL [--invite EMAIL]...]
+//
+// With --share it first shares the script as its owner and invites the others. It reads one command per
+// line on stdin and answers each with one line on stdout, in order ("ok ..." or "error ..."); its first
+// line is "ready" once the window shows the script, or "error ..." when it could not open it. "quit" or
+// the end of stdin closes the script and ends it. Commands: SharedHarnessCommands.cpp.
+
+#include "SharedHarnessCommands.h"
+#include "SharedHarnessScript.h"
+#include "SharedHarnessSession.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPointer>
+#include <QQueue>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void answer(QString line)
+{
+    line.replace(u'\n', u' ').replace(u'\r', u' ');
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Runs the commands one after another: a line waits until the command before it has answered.
+class CommandRunner : public QObject {
+public:
+    explicit CommandRunner(std::shared_ptr<SharedHarnessSession> session)
+        : m_session(session), m_commands(std::move(session))
+    {
+    }
+
+    void received(const QString& line)
+    {
+        m_lines.enqueue(line);
+        if (!m_running)
+            next();
+    }
+
+    void endOfInput()
+    {
+        m_lines.enqueue(u"quit"_s);
+        if (!m_running)
+            next();
+    }
+
+private:
+    void next()
+    {
+        if (m_lines.isEmpty())
+            return;
+        m_running = true;
+        run(m_lines.dequeue());
+    }
+
+    QCoro::Task<void> run(QString line)
+    {
+        const QPointer self(this);
+        const QString name = line.section(u' ', 0, 0).trimmed();
+        const QString argument = line.section(u' ', 1);
+        if (name == "quit"_L1) {
+            co_await m_session->close();
+            answer(u"ok"_s);
+            QApplication::exit(0);
+            co_return;
+        }
+        const QString reply = co_await m_commands.run(name, argument);
+        if (!self)
+            co_return;
+        answer(reply);
+        m_running = false;
+        next();
+    }
+
+    std::shared_ptr<SharedHarnessSession> m_session;
+    SharedHarnessCommands m_commands;
+    QQueue<QString> m_lines;
+    bool m_running = false;
+};
+
+QCoro::Task<void> start(SharedHarnessOptions options, QString owner, QStringList invitees,
+                        std::shared_ptr<SharedHarnessSession>& session, std::unique_ptr<CommandRunner>& runner)
+{
+    if (!owner.isEmpty()) {
+        const auto shared = co_await shareHarnessScript(options, owner, invitees);
+        if (!shared) {
+            answer(u"error "_s + shared.error());
+            QApplication::exit(1);
+            co_return;
+        }
+    }
+    session = std::make_shared<SharedHarnessSession>(options);
+    const auto begun = co_await session->begin();
+    if (!begun) {
+        answer(u"error "_s + begun.error());
+        QApplication::exit(1);
+        co_return;
+    }
+    runner = std::make_unique<CommandRunner>(session);
+    CommandRunner* commands = runner.get();
+    // Blocking reads stay off the main thread; each line is handed over in order.
+    std::thread reader([commands] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const QString text = QString::fromStdString(line);
+            QMetaObject::invokeMethod(commands, [commands, text] { commands->received(text); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(commands, [commands] { commands->endOfInput(); }, Qt::QueuedConnection);
+    });
+    reader.detach();
+    answer(u"ready"_s);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(u"Quirewell"_s);
+    QApplication::setApplicationName(u"Quirewell"_s);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    const QCommandLineOption service(u"service"_s, u"The service's base URL."_s, u"url"_s);
+    const QCommandLineOption token(u"token"_s, u"The writer's session token."_s, u"token"_s);
+    const QCommandLineOption user(u"user"_s, u"The writer's user id."_s, u"id"_s);
+    const QCommandLineOption document(u"document"_s, u"The shared script's id."_s, u"id"_s);
+    const QCommandLineOption seed(u"seed"_s, u"Seed of the test document keys."_s, u"n"_s, u"0"_s);
+    const QCommandLineOption clock(u"clock"_s, u"manual or system."_s, u"kind"_s, u"manual"_s);
+    const QCommandLineOption share(u"share"_s, u"Share the script first, as this owner."_s, u"email"_s);
+    const QCommandLineOption invite(u"invite"_s, u"Invite this address when sharing."_s, u"email"_s);
+    parser.addOptions({service, token, user, document, seed, clock, share, invite});
+    parser.process(application);
+    for (const QCommandLineOption& needed : {service, token, user, document}) {
+        if (!parser.isSet(needed)) {
+            answer(u"error missing --"_s + needed.names().first());
+            return 2;
+        }
+    }
+    SharedHarnessOptions options;
+    options.service = QUrl(parser.value(service));
+    options.token = parser.value(token);
+    options.userId = parser.value(user);
+    options.documentId = parser.value(document);
+    options.keySeed = parser.value(seed).toUInt();
+    options.manualClock = parser.value(clock) != "system"_L1;
+
+    std::shared_ptr<SharedHarnessSession> session;
+    std::unique_ptr<CommandRunner> runner;
+    start(options, parser.value(share), parser.values(invite), session, runner);
+    const int status = QApplication::exec();
+    // The reader may still be blocked on stdin: leave without unwinding what it points at.
+    std::fflush(stdout);
+    std::_Exit(status);
+}
