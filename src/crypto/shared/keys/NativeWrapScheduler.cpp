@@ -9,7 +9,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPromise>
-#include <QThread>
 
 std::shared_ptr<NativeWrapScheduler> NativeWrapScheduler::make(QString userId, std::shared_ptr<NativeSharedClock> clock,
                                                                double interval, Body run,
@@ -34,10 +33,8 @@ NativeWrapScheduler::~NativeWrapScheduler()
 {
     if (m_state.timer)
         m_state.timer->cancel();
-    if (m_home->thread() == QThread::currentThread())
-        delete m_home;
-    else
-        m_home->deleteLater();
+    // The last holder may be a run finishing inside one of the home object's own events.
+    m_home->deleteLater();
 }
 
 void NativeWrapScheduler::addListener(Listener listener)
