@@ -65,6 +65,22 @@ std::expected<qint64, AutomergeError> count(const JSONValue& value)
     return qint64(*number);
 }
 
+// Keys of the read cache; the separators cannot occur in an object id.
+QString readKey(const AutomergeObjectId& object, const AutomergeProp& prop)
+{
+    if (const QString* key = std::get_if<QString>(&prop))
+        return object.text() + u'\x1f' + *key;
+    return object.text() + u'\x1e' + QString::number(std::get<qint64>(prop));
+}
+
+// Past this many remembered answers (a whole script read at once) the cache starts again.
+constexpr qsizetype ReadsKept = 100'000;
+
+bool splitsPair(QStringView text, qint64 at)
+{
+    return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
+}
+
 } // namespace
 
 AutomergeDocument::AutomergeDocument(std::shared_ptr<AutomergeHost> host, JavaScriptValue handle, AutomergeActorId actor)
@@ -79,6 +95,9 @@ AutomergeDocument::AutomergeDocument(AutomergeDocument&& other) noexcept
     , m_handle(std::move(other.m_handle))
     , m_actor(std::move(other.m_actor))
     , m_openChangeHeld(std::exchange(other.m_openChangeHeld, false))
+    , m_reads(std::exchange(other.m_reads, Reads{}))
+    , m_since(std::exchange(other.m_since, Since::NotStarted))
+    , m_splice(std::exchange(other.m_splice, OneSplice{}))
 {
 }
 
@@ -90,6 +109,9 @@ AutomergeDocument& AutomergeDocument::operator=(AutomergeDocument&& other) noexc
         m_handle = std::move(other.m_handle);
         m_actor = std::move(other.m_actor);
         m_openChangeHeld = std::exchange(other.m_openChangeHeld, false);
+        m_reads = std::exchange(other.m_reads, Reads{});
+        m_since = std::exchange(other.m_since, Since::NotStarted);
+        m_splice = std::exchange(other.m_splice, OneSplice{});
     }
     return *this;
 }
@@ -109,6 +131,95 @@ void AutomergeDocument::release()
     else if (!m_host->isTerminated())
         (void)m_host->javaScript().call(m_handle, QStringLiteral("free"));
     m_handle = JavaScriptValue();
+}
+
+// Kept answers serve the owner thread only: a call from another thread still fails as it always did.
+bool AutomergeDocument::keeps() const
+{
+    return m_host && m_host->isOwnerThread();
+}
+
+void AutomergeDocument::changed()
+{
+    if (!keeps())
+        return; // a call from another thread changes nothing
+    m_reads = Reads{};
+    if (m_since != Since::NotStarted)
+        m_since = Since::More;
+}
+
+void AutomergeDocument::remember(const QString& key, const AutomergeObjectId& object, const AutomergeProp& prop,
+                                 const std::optional<AutomergeValue>& value) const
+{
+    if (m_reads.values.size() >= ReadsKept)
+        m_reads = Reads{};
+    m_reads.values.insert(key, value);
+    if (const AutomergeObject* child = value ? std::get_if<AutomergeObject>(&*value) : nullptr)
+        m_reads.parents.insert(child->id.text(), {object, prop});
+}
+
+// Only answers read from the document as it is now are remembered, so each step names the object that
+// the key or index holds now: the path the package's own patches would resolve to.
+std::optional<QList<AutomergePathElement>> AutomergeDocument::pathOf(const AutomergeObjectId& object) const
+{
+    QList<AutomergePathElement> path;
+    AutomergeObjectId at = object;
+    while (!at.isRoot()) {
+        const auto parent = m_reads.parents.constFind(at.text());
+        if (parent == m_reads.parents.cend() || path.size() > 64)
+            return std::nullopt;
+        path.prepend({parent->first, parent->second});
+        at = parent->first;
+    }
+    return path;
+}
+
+// What the package's diff gives for one splice: the inserted text, then the removed units after it.
+QList<AutomergePatch> AutomergeDocument::splicePatches() const
+{
+    QList<AutomergePatch> patches;
+    if (!m_splice.insert.isEmpty()) {
+        AutomergePatch inserted;
+        inserted.action = AutomergePatch::Action::SpliceText;
+        inserted.path = m_splice.path;
+        inserted.object = m_splice.text;
+        inserted.prop = m_splice.index;
+        inserted.text = m_splice.insert;
+        patches.append(std::move(inserted));
+    }
+    if (m_splice.remove > 0) {
+        AutomergePatch removed;
+        removed.action = AutomergePatch::Action::Delete;
+        removed.path = m_splice.path;
+        removed.object = m_splice.text;
+        removed.prop = m_splice.index + m_splice.insert.size();
+        removed.length = m_splice.remove;
+        patches.append(std::move(removed));
+    }
+    return patches;
+}
+
+// Called before the splice is made, while the reads still describe the text it goes into.
+void AutomergeDocument::noteSplice(const AutomergeObjectId& text, qint64 index, qint64 removeCount, const QString& insert)
+{
+    if (!keeps())
+        return;
+    const Since before = m_since;
+    std::optional<QList<AutomergePathElement>> path;
+    bool whole = false;
+    if (before == Since::Nothing && (removeCount > 0 || !insert.isEmpty())) {
+        // The library moves a splice that would cut a surrogate pair; its patch then says what it did.
+        const auto current = m_reads.texts.constFind(text.text());
+        whole = current != m_reads.texts.cend() && index + removeCount <= current->size()
+            && !splitsPair(*current, index) && !splitsPair(*current, index + removeCount);
+        if (whole)
+            path = pathOf(text);
+    }
+    changed();
+    if (whole && path) {
+        m_since = Since::OneSplice;
+        m_splice = OneSplice{text, *path, index, removeCount, insert};
+    }
 }
 
 AutomergeDocument::Result<void> AutomergeDocument::usable() const
@@ -198,15 +309,74 @@ AutomergeDocument::get(const AutomergeObjectId& object, const AutomergeProp& pro
 {
     if (isNegative(prop))
         return std::unexpected(negative());
+    QString key;
+    if (!at && keeps()) {
+        key = readKey(object, prop);
+        if (const auto known = m_reads.values.constFind(key); known != m_reads.values.cend())
+            return *known;
+    }
     auto encoded = glue(QStringLiteral("value"), {object.text(), AutomergeForms::prop(prop), headsOrNull(at)});
     if (!encoded)
         return std::unexpected(encoded.error());
-    if (encoded->isNull())
-        return std::optional<AutomergeValue>();
-    auto value = AutomergeForms::value(*encoded);
-    if (!value)
-        return std::unexpected(value.error());
-    return std::optional<AutomergeValue>(std::move(*value));
+    std::optional<AutomergeValue> found;
+    if (!encoded->isNull()) {
+        auto value = AutomergeForms::value(*encoded);
+        if (!value)
+            return std::unexpected(value.error());
+        found = std::move(*value);
+    }
+    if (!key.isEmpty())
+        remember(key, object, prop, found);
+    return found;
+}
+
+void AutomergeDocument::readAhead(const AutomergeObjectId& object, const QList<QList<AutomergeProp>>& paths,
+                                  bool withTexts) const
+{
+    JSONArray asked;
+    asked.reserve(paths.size());
+    for (const auto& path : paths) {
+        JSONArray steps;
+        for (const AutomergeProp& prop : path) {
+            if (isNegative(prop))
+                return;
+            steps.append(AutomergeForms::prop(prop));
+        }
+        asked.append(JSONValue(std::move(steps)));
+    }
+    auto answer = glue(QStringLiteral("readAhead"), {object.text(), JSONValue(std::move(asked)), withTexts});
+    const JSONArray* answers = answer ? answer->as<JSONArray>() : nullptr;
+    if (!answers || answers->size() != paths.size())
+        return;
+    for (qsizetype p = 0; p < paths.size(); ++p) {
+        const JSONArray* found = answers->at(p).as<JSONArray>();
+        const JSONArray* steps = found && found->size() == 2 ? found->at(0).as<JSONArray>() : nullptr;
+        if (!steps || steps->size() > paths[p].size())
+            return;
+        AutomergeObjectId at = object;
+        std::optional<AutomergeValue> last;
+        for (qsizetype i = 0; i < steps->size(); ++i) {
+            last.reset();
+            if (!steps->at(i).isNull()) {
+                auto value = AutomergeForms::value(steps->at(i));
+                if (!value)
+                    return;
+                last = std::move(*value);
+            }
+            remember(readKey(at, paths[p][i]), at, paths[p][i], last);
+            const AutomergeObject* child = last ? std::get_if<AutomergeObject>(&*last) : nullptr;
+            if (!child)
+                break;
+            at = child->id;
+        }
+        const AutomergeObject* end = steps->size() == paths[p].size() && last ? std::get_if<AutomergeObject>(&*last) : nullptr;
+        if (!end)
+            continue;
+        if (const QString* text = found->at(1).as<QString>(); text && end->type == AutomergeObjectType::Text)
+            m_reads.texts.insert(end->id.text(), *text);
+        else if (auto length = count(found->at(1)); length && end->type == AutomergeObjectType::List)
+            m_reads.lengths.insert(end->id.text(), *length);
+    }
 }
 
 AutomergeDocument::Result<QStringList> AutomergeDocument::keys(const AutomergeObjectId& map,
@@ -266,22 +436,34 @@ AutomergeDocument::values(const AutomergeObjectId& list, const std::optional<Aut
 AutomergeDocument::Result<qint64> AutomergeDocument::length(const AutomergeObjectId& object,
                                                             const std::optional<AutomergeHeads>& at) const
 {
+    if (!at && keeps())
+        if (const auto known = m_reads.lengths.constFind(object.text()); known != m_reads.lengths.cend())
+            return *known;
     auto length = at ? method(QStringLiteral("length"), {object.text(), AutomergeForms::heads(*at)})
                      : method(QStringLiteral("length"), {object.text()});
     if (!length)
         return std::unexpected(length.error());
-    return count(*length);
+    auto counted = count(*length);
+    if (counted && !at && keeps())
+        m_reads.lengths.insert(object.text(), *counted);
+    return counted;
 }
 
 AutomergeDocument::Result<QString> AutomergeDocument::text(const AutomergeObjectId& text,
                                                            const std::optional<AutomergeHeads>& at) const
 {
+    if (!at && keeps())
+        if (const auto known = m_reads.texts.constFind(text.text()); known != m_reads.texts.cend())
+            return *known;
     auto read = at ? method(QStringLiteral("text"), {text.text(), AutomergeForms::heads(*at)})
                    : method(QStringLiteral("text"), {text.text()});
     if (!read)
         return std::unexpected(read.error());
-    if (const QString* string = read->as<QString>())
+    if (const QString* string = read->as<QString>()) {
+        if (!at && keeps())
+            m_reads.texts.insert(text.text(), *string);
         return *string;
+    }
     return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
                                           QStringLiteral("The Automerge library answered with a text that is not a string.")});
 }
@@ -308,10 +490,19 @@ AutomergeDocument::Result<AutomergeCursor> AutomergeDocument::cursor(const Autom
     if (position < 0)
         return std::unexpected(negative());
     const QString moveText = move == AutomergeCursorMove::Before ? QStringLiteral("before") : QStringLiteral("after");
+    QString key;
+    if (!at && keeps()) {
+        key = sequence.text() + u'\x1f' + QString::number(position) + u'\x1f' + moveText;
+        if (const auto known = m_reads.cursors.constFind(key); known != m_reads.cursors.cend())
+            return *known;
+    }
     auto text = glue(QStringLiteral("cursor"), {sequence.text(), number(position), headsOrNull(at), moveText});
     if (!text)
         return std::unexpected(text.error());
-    return AutomergeForms::cursor(*text);
+    auto made = AutomergeForms::cursor(*text);
+    if (made && !key.isEmpty())
+        m_reads.cursors.insert(key, *made);
+    return made;
 }
 
 AutomergeDocument::Result<qint64> AutomergeDocument::cursorPosition(const AutomergeObjectId& sequence,
@@ -335,6 +526,7 @@ AutomergeDocument::Result<void> AutomergeDocument::put(const AutomergeObjectId& 
     const QString* string = std::get_if<QString>(&value);
     if (!wellFormed(prop) || (string && !AutomergeForms::isWellFormed(*string)))
         return std::unexpected(illFormed());
+    changed();
     auto done = glue(QStringLiteral("put"), {object.text(), AutomergeForms::prop(prop), AutomergeForms::datatype(value),
                                              AutomergeForms::payload(value)});
     if (!done)
@@ -351,6 +543,7 @@ AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::putObject(const 
         return std::unexpected(negative());
     if (!wellFormed(prop))
         return std::unexpected(illFormed());
+    changed();
     auto id = method(QStringLiteral("putObject"), {object.text(), AutomergeForms::prop(prop), AutomergeForms::initialValue(type)});
     if (!id)
         return std::unexpected(id.error());
@@ -365,6 +558,7 @@ AutomergeDocument::Result<void> AutomergeDocument::insert(const AutomergeObjectI
     const QString* string = std::get_if<QString>(&value);
     if (string && !AutomergeForms::isWellFormed(*string))
         return std::unexpected(illFormed());
+    changed();
     auto done = glue(QStringLiteral("insert"), {list.text(), number(index), AutomergeForms::datatype(value),
                                                 AutomergeForms::payload(value)});
     if (!done)
@@ -379,6 +573,7 @@ AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::insertObject(con
         return std::unexpected(invalid(QStringLiteral("Tables cannot be made in an Automerge document.")));
     if (index < 0)
         return std::unexpected(negative());
+    changed();
     auto id = method(QStringLiteral("insertObject"), {list.text(), number(index), AutomergeForms::initialValue(type)});
     if (!id)
         return std::unexpected(id.error());
@@ -389,6 +584,7 @@ AutomergeDocument::Result<void> AutomergeDocument::remove(const AutomergeObjectI
 {
     if (isNegative(prop))
         return std::unexpected(negative());
+    changed();
     auto done = method(QStringLiteral("delete"), {object.text(), AutomergeForms::prop(prop)});
     if (!done)
         return std::unexpected(done.error());
@@ -402,9 +598,12 @@ AutomergeDocument::Result<void> AutomergeDocument::splice(const AutomergeObjectI
         return std::unexpected(negative());
     if (!AutomergeForms::isWellFormed(insert))
         return std::unexpected(illFormed());
+    noteSplice(text, index, removeCount, insert);
     auto done = method(QStringLiteral("splice"), {text.text(), number(index), number(removeCount), insert});
-    if (!done)
+    if (!done) {
+        m_since = m_since == Since::NotStarted ? Since::NotStarted : Since::More;
         return std::unexpected(done.error());
+    }
     return {};
 }
 
@@ -417,6 +616,8 @@ AutomergeDocument::commit(const std::optional<QString>& message, const std::opti
         return std::unexpected(illFormed());
     const JSONValue messageValue = message ? JSONValue(*message) : JSONValue();
     const JSONValue timeValue = time ? JSONValue(double(time->toSecsSinceEpoch())) : JSONValue();
+    if (keeps())
+        m_reads.heads.reset();
     auto hash = method(QStringLiteral("commit"), {messageValue, timeValue});
     if (!hash)
         return std::unexpected(hash.error());
@@ -434,10 +635,15 @@ AutomergeDocument::Result<AutomergeHeads> AutomergeDocument::heads()
 {
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
+    if (m_reads.heads && keeps())
+        return *m_reads.heads;
     auto list = method(QStringLiteral("getHeads"));
     if (!list)
         return std::unexpected(list.error());
-    return AutomergeForms::heads(*list);
+    auto heads = AutomergeForms::heads(*list);
+    if (heads && keeps())
+        m_reads.heads = *heads;
+    return heads;
 }
 
 AutomergeDocument::Result<QList<AutomergeChangeHash>> AutomergeDocument::history()
@@ -500,6 +706,7 @@ AutomergeDocument::Result<void> AutomergeDocument::applyEncodedChanges(const QBy
 {
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
+    changed();
     auto done = method(QStringLiteral("loadIncremental"), {bytes});
     if (!done)
         return std::unexpected(done.error());
@@ -510,6 +717,7 @@ AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::applyEncoded
 {
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
+    changed();
     auto patches = glue(QStringLiteral("applyWithPatches"), {bytes});
     if (!patches)
         return std::unexpected(patches.error());
@@ -531,6 +739,7 @@ AutomergeDocument::Result<void> AutomergeDocument::merge(AutomergeDocument& othe
         return std::unexpected(ok.error());
     if (auto ok = sameHost(other); !ok)
         return std::unexpected(ok.error());
+    changed();
     auto done = method(QStringLiteral("merge"), {other.m_handle});
     if (!done)
         return std::unexpected(done.error());
@@ -543,6 +752,7 @@ AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::mergeWithPat
         return std::unexpected(ok.error());
     if (auto ok = sameHost(other); !ok)
         return std::unexpected(ok.error());
+    changed();
     auto patches = glue(QStringLiteral("mergeWithPatches"), {other.m_handle});
     if (!patches)
         return std::unexpected(patches.error());
@@ -570,8 +780,11 @@ AutomergeDocument::Result<void> AutomergeDocument::startPatches()
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
     auto done = method(QStringLiteral("updateDiffCursor"));
-    if (!done)
+    if (!done) {
+        m_since = Since::NotStarted;
         return std::unexpected(done.error());
+    }
+    m_since = Since::Nothing;
     return {};
 }
 
@@ -579,6 +792,14 @@ AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::patchesSince
 {
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
+    const Since since = std::exchange(m_since, Since::NotStarted);
+    if (since == Since::OneSplice) {
+        // The cursor moves as the diff would have moved it.
+        auto moved = method(QStringLiteral("updateDiffCursor"));
+        if (!moved)
+            return std::unexpected(moved.error());
+        return splicePatches();
+    }
     auto patches = glue(QStringLiteral("patchesSinceCursor"));
     if (!patches)
         return std::unexpected(patches.error());
@@ -587,6 +808,7 @@ AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::patchesSince
 
 AutomergeDocument::Result<void> AutomergeDocument::rollback()
 {
+    changed();
     auto done = method(QStringLiteral("rollback"));
     if (!done)
         return std::unexpected(done.error());

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -81,6 +82,13 @@ public:
     // Fails with UnexpectedAnswer on timestamps and bytes, which have no JSON form.
     Result<JSONValue> toJson(const AutomergeObjectId& object = AutomergeObjectId::root(),
                              const std::optional<AutomergeHeads>& at = std::nullopt) const;
+
+    // Reads along each path from `object` (keys and indices, step by step) in one call and keeps the
+    // answers for the reads that follow, until the document changes: a list at a path's end also gives
+    // its length, a text its content when `withTexts`. Nothing is read that the steps would not read; a
+    // failure is left for the reads themselves to meet.
+    void readAhead(const AutomergeObjectId& object, const QList<QList<AutomergeProp>>& paths,
+                   bool withTexts = false) const;
 
     // Cursors. `position` is an index in UTF-16 code units; the length gives the end cursor.
     Result<AutomergeCursor> cursor(const AutomergeObjectId& sequence, qint64 position,
@@ -160,8 +168,40 @@ private:
     Result<R> glue(const QString& name, JavaScriptArguments arguments = {}) const;
     void release();
 
+    // What the document answered since it last changed: an edit reads the same few lines several times,
+    // and every read crosses into the engine. Anything that changes the document drops it all.
+    struct Reads {
+        QHash<QString, std::optional<AutomergeValue>> values; // object and prop
+        QHash<QString, std::pair<AutomergeObjectId, AutomergeProp>> parents; // object: where it was read
+        QHash<QString, QString> texts;
+        QHash<QString, qint64> lengths;
+        QHash<QString, AutomergeCursor> cursors; // object, position and move
+        std::optional<AutomergeHeads> heads;
+    };
+    // The open change since startPatches while all it holds is one text splice, whose patches are
+    // known without the package's diff (which walks far more of a large document than a keystroke
+    // touched); `path` leads from the root to the text, read while nothing has changed it since.
+    struct OneSplice {
+        AutomergeObjectId text;
+        QList<AutomergePathElement> path;
+        qint64 index = 0;
+        qint64 remove = 0;
+        QString insert;
+    };
+    enum class Since { NotStarted, Nothing, OneSplice, More };
+    bool keeps() const;
+    void changed();
+    void noteSplice(const AutomergeObjectId& text, qint64 index, qint64 removeCount, const QString& insert);
+    std::optional<QList<AutomergePathElement>> pathOf(const AutomergeObjectId& object) const;
+    QList<AutomergePatch> splicePatches() const;
+    void remember(const QString& key, const AutomergeObjectId& object, const AutomergeProp& prop,
+                  const std::optional<AutomergeValue>& value) const;
+
     std::shared_ptr<AutomergeHost> m_host;
     JavaScriptValue m_handle;
     AutomergeActorId m_actor;
     bool m_openChangeHeld = false;
+    mutable Reads m_reads;
+    Since m_since = Since::NotStarted;
+    OneSplice m_splice;
 };

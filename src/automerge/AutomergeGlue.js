@@ -161,6 +161,33 @@ var QwAutomerge = (function () {
     }
   }
 
+  // The values along each path of keys and indices from obj, in one call: [steps, extra] per path,
+  // each step's value as `value` gives it, until a step holds no object. Extra: a list's length or,
+  // when asked, a text's content at the path's end; null otherwise.
+  function readAhead(doc, obj, paths, withTexts) {
+    var answers = new Array(paths.length);
+    for (var p = 0; p < paths.length; p++) {
+      var path = paths[p];
+      var steps = [];
+      var at = obj;
+      var full = null;
+      for (var i = 0; i < path.length && at !== null; i++) {
+        full = doc.getWithType(at, path[i]);
+        steps.push(encode(full));
+        at = full && objectTypes[full[0]] ? full[1] : null;
+      }
+      var extra = null;
+      if (full && steps.length === path.length) {
+        if (full[0] === 'list')
+          extra = doc.length(full[1]);
+        else if (full[0] === 'text' && withTexts)
+          extra = doc.text(full[1]);
+      }
+      answers[p] = [steps, extra];
+    }
+    return answers;
+  }
+
   function put(doc, obj, prop, type, payload) {
     doc.put(obj, prop, decode(type, payload), type);
   }
@@ -324,6 +351,7 @@ var QwAutomerge = (function () {
     values: values,
     entries: entries,
     toJson: toJson,
+    readAhead: readAhead,
     put: put,
     insert: insert,
     cursor: cursor,

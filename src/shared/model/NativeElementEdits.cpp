@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace NativeElementEdits {
 
@@ -87,7 +88,7 @@ struct Edit {
     AutomergeDocument& doc;
     AutomergeObjectId list;
     qint64 length = 0;
-    std::optional<QSet<qint64>> shown;
+    std::optional<std::vector<qint64>> shown; // sorted
     Placing* placing = nullptr;
     bool changed = false;
     QList<bool> read;
@@ -99,7 +100,7 @@ struct Edit {
 
     explicit Edit(AutomergeDocument& document) : doc(document) {}
 
-    static SharedResult<std::unique_ptr<Edit>> make(AutomergeDocument& doc, const std::optional<QSet<qint64>>& shown,
+    static SharedResult<std::unique_ptr<Edit>> make(AutomergeDocument& doc, std::optional<std::vector<qint64>> shown,
                                                     Placing* placing)
     {
         if (const NativeTextEncoding found = SharedAutomerge::textEncoding(doc); found != NativeTextEncoding::utf16)
@@ -116,7 +117,7 @@ struct Edit {
         auto edit = std::make_unique<Edit>(doc);
         edit->list = *list;
         edit->length = *length;
-        edit->shown = shown;
+        edit->shown = std::move(shown);
         edit->placing = placing;
         edit->read = QList<bool>(*length, false);
         edit->ids = QList<std::optional<qint64>>(*length);
@@ -196,8 +197,10 @@ struct Edit {
         if (auto visited = visit(i); !visited)
             return std::unexpected(visited.error());
         bool hidden = true;
-        if (maps[i] && ids[i] && (!shown || shown->contains(*ids[i]))) {
-            // The mark first: most lines carry none, and reading a text costs more than the mark.
+        if (maps[i] && ids[i] && (!shown || std::binary_search(shown->begin(), shown->end(), *ids[i]))) {
+            // The mark first: most lines carry none, and reading a text costs more than the mark. An
+            // edit in place reads "chosen" next: both in one call.
+            doc.readAhead(*maps[i], {{u"deletedAs"_qs}, {u"chosen"_qs}});
             auto mark = doc.get(*maps[i], u"deletedAs"_qs);
             if (!mark)
                 return std::unexpected(SharedModelError(mark.error()));
@@ -592,13 +595,16 @@ bool sameIds(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& 
 {
     if (a.size() != b.size())
         return false;
-    QSet<qint64> seen;
+    // Sorted rather than hashed: a keystroke asks this of every line of the script.
+    std::vector<qint64> ids;
+    ids.reserve(size_t(a.size()));
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].id() != b[i].id() || seen.contains(a[i].id()))
+        if (a[i].id() != b[i].id())
             return false;
-        seen.insert(a[i].id());
+        ids.push_back(a[i].id());
     }
-    return true;
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
 }
 
 struct InPlace {
@@ -724,11 +730,13 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
 {
     if (current && placement)
         return std::unexpected(SharedModelError(NativeElementEditsError{}));
-    std::optional<QSet<qint64>> shown;
+    std::optional<std::vector<qint64>> shown;
     if (current) {
         shown.emplace();
+        shown->reserve(size_t(current->size()));
         for (const NativeVisibleElement& line : *current)
-            shown->insert(line.element.id());
+            shown->push_back(line.element.id());
+        std::sort(shown->begin(), shown->end());
     }
     std::unique_ptr<Placing> placing;
     if (placement) {
@@ -736,7 +744,7 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
         placing->shadows = placement->shadows;
         placing->anchorDocument = placement->anchor;
     }
-    auto made = Edit::make(doc, shown, placing.get());
+    auto made = Edit::make(doc, std::move(shown), placing.get());
     if (!made)
         return std::unexpected(made.error());
     Edit& edit = **made;

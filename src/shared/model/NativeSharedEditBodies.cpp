@@ -2,6 +2,9 @@
 
 #include "shared/model/NativeBeatBoardEdits.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace NativeSharedEditBodies {
 
 namespace {
@@ -121,6 +124,26 @@ SharedResult<void> acknowledgeRestoredCard(AutomergeDocument& working, const QSt
 
 QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after)
 {
+    // A keystroke's lists: the same ids in the same places, each once. Every line is then compared with
+    // its own place, and lines the edit did not touch still share their storage.
+    if (before.size() == after.size()) {
+        std::vector<qint64> ids;
+        ids.reserve(size_t(before.size()));
+        bool aligned = true;
+        for (qsizetype i = 0; i < before.size() && aligned; ++i) {
+            aligned = before[i].id() == after[i].id();
+            ids.push_back(before[i].id());
+        }
+        if (aligned)
+            std::sort(ids.begin(), ids.end());
+        if (aligned && std::adjacent_find(ids.begin(), ids.end()) == ids.end()) {
+            QSet<qint64> changed;
+            for (qsizetype i = 0; i < before.size(); ++i)
+                if (!before[i].sharesStorageWith(after[i]) && !sameUnits(before[i].text(), after[i].text()))
+                    changed.insert(before[i].id());
+            return changed;
+        }
+    }
     QHash<qint64, const ScreenplayElement*> earlier;
     for (const ScreenplayElement& element : before)
         earlier.insert(element.id(), &element);

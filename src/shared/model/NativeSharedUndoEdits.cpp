@@ -163,6 +163,7 @@ SharedResult<QMap<qint64, NativeSharedUndoText>> textsNear(const AutomergeDocume
     QMap<qint64, NativeSharedUndoText> found;
     if (near.isEmpty())
         return found;
+    doc.readAhead(AutomergeObjectId::root(), {{QStringLiteral("elements")}});
     auto elements = lift(doc.get(AutomergeObjectId::root(), QStringLiteral("elements")));
     if (!elements)
         return std::unexpected(elements.error());
@@ -177,6 +178,8 @@ SharedResult<QMap<qint64, NativeSharedUndoText>> textsNear(const AutomergeDocume
     auto lineAt = [&](qint64 i) -> SharedResult<std::optional<std::pair<qint64, AutomergeObjectId>>> {
         if (auto known = read.constFind(i); known != read.cend())
             return *known;
+        // The line's id, its text and the text's content in one call; the reads below find them.
+        doc.readAhead(*list, {{i, QStringLiteral("id")}, {i, QStringLiteral("text")}}, true);
         auto item = lift(doc.get(*list, i));
         if (!item)
             return std::unexpected(item.error());
