@@ -300,3 +300,41 @@ TEST_F(SessionService, TheKeyRingsHooksReachTheService)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionService, TheMemberKeyRingTakesItsFirstSummaryFromTheRowAndFetchesTheNext)
+{
+    QTemporaryDir folder;
+    auto store = std::make_shared<NativeSharedFileStore>(folder.path());
+    NativeSharedSession::Parts made = parts.parts(sharedRow(ScriptId), ada.userId);
+    made.keyring = {};
+    made.store = store;
+    made.directory = std::make_shared<NativeKeyDirectory>(store);
+    const auto session = NativeSharedSession::make(made);
+    const auto keyring = std::dynamic_pointer_cast<NativeMemberKeyring>(session->keyring());
+    ASSERT_TRUE(keyring);
+    EXPECT_EQ(keyring->documentId(), ScriptId);
+    EXPECT_EQ(keyring->userId(), ada.userId);
+    EXPECT_EQ(keyring->ownKeyId(), NativeSharedSession::base64url(identityOf(ada.userId).keyId()));
+    EXPECT_FALSE(keyring->ownKeyId().contains(QLatin1Char('=')));
+
+    const auto rowReads = [&] {
+        return std::ranges::count_if(service.requestLog(), [](const ReferenceService::LoggedRequest& request) {
+            return request.method == "GET" && request.path == "/api/shared-documents/doc-1";
+        });
+    };
+    service.clearLog();
+    QCoro::waitFor(keyring->refresh());
+    EXPECT_EQ(rowReads(), 0);
+    QCoro::waitFor(keyring->refresh());
+    EXPECT_EQ(rowReads(), 1);
+
+    // Letting go of the identity reaches the key ring and the shared record.
+    session->letGoOfIdentity();
+    EXPECT_EQ(session->identity(), nullptr);
+    EXPECT_FALSE(session->shared()->heldIdentity());
+    EXPECT_FALSE(keyring->withState([](const NativeMemberKeyring::State& state) { return state.identity != nullptr; }));
+}
+
+} // namespace
