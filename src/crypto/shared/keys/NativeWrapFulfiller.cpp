@@ -1,6 +1,3 @@
-// First, before any Qt header (see the file).
-#include "crypto/shared/keys/KeyTaskAwaiting.h"
-
 #include "crypto/shared/keys/NativeWrapFulfiller.h"
 
 #include "crypto/shared/keys/NativeIdentityKeyPair.h"
@@ -94,16 +91,6 @@ NativeCollaborationResult<Uploads> sealAll(QByteArrayView keyBytes, qint64 lentG
         uploads.append(NativeWrapUpload{wrap.userId, wrap.identityKeyId, E2EEBytes::base64URL(*sealed)});
     }
     return Uploads(std::move(uploads));
-}
-
-// The directory's answer as raw bytes, whether it hands out the bytes or a value that holds them.
-template <typename Key>
-QByteArray keyBytes(const Key& key)
-{
-    if constexpr (requires { key.bytes; })
-        return key.bytes;
-    else
-        return key;
 }
 
 bool refusedForRotation(const NativeAnyError& error)
@@ -208,11 +195,11 @@ QCoro::Task<NativeWrapDecision> decideWraps(QList<NativePendingWrap> pending,
         auto looking = directory->sealingKey(wrap.userId, wrap.identityKeyId);
         const auto key = co_await std::move(looking);
         const std::optional<QByteArray> listedBytes = E2EEBytes::data(wrap.publicKey);
-        if (!key || !*key || !listedBytes || !E2EEBytes::equal(*listedBytes, keyBytes(**key))) {
+        if (!key || !*key || !listedBytes || !E2EEBytes::equal(*listedBytes, (*key)->bytes)) {
             ++decision.failed;
             continue;
         }
-        decision.sealable.append({wrap, keyBytes(**key)});
+        decision.sealable.append({wrap, (*key)->bytes});
     }
     co_return decision;
 }
