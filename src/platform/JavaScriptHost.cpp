@@ -16,16 +16,17 @@
 
 namespace {
 
-// Engine options are process-wide and settle when the first context is made (JSC_* environment
-// variables still override them). The optimizing WebAssembly compiler inlines calls into a packaged
-// library's already large functions: for the Automerge module that costs about four times the CPU of
-// running it and, on a busy machine, halves its speed while the compiler threads run. Without inlining
-// the optimizing tier compiles in a fraction of that and still runs faster than the baseline.
+// Engine options are process-wide and settle when the first context is made. An option set here would
+// override its JSC_* environment variable, so one the environment names is left to it. The optimizing
+// WebAssembly compiler inlines calls into a packaged library's already large functions: for the Automerge
+// module that costs about four times the CPU of running it and, on a busy machine, halves its speed while
+// the compiler threads run. Without inlining the optimizing tier compiles in a fraction of that and still
+// runs faster than the baseline.
 void configureEngine()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (!jsc_options_set_boolean("useOMGInlining", FALSE))
+        if (!qEnvironmentVariableIsSet("JSC_useOMGInlining") && !jsc_options_set_boolean("useOMGInlining", FALSE))
             qCWarning(lcPlatform) << "The JavaScript engine refused the WebAssembly compiler setting";
     });
 }
