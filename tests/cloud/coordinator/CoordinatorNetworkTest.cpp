@@ -84,6 +84,11 @@ TEST_F(NetworkTest, TheNetworksReturnIsHandledOnceAndReportsTheWaitingSaves)
     coordinator->scheduleRetry();
     ASSERT_GT(coordinator->retryDelay(), 2.0);
     analytics.events.clear();
+    // The count runs beside the replay: the replay's saves fail again, so both stay queued whichever
+    // comes first, and other events may come before the count's.
+    for (int i = 0; i < 2; ++i)
+        api->saveAnswers.append(std::unexpected(NativeAnyError(NativeURLError{QNetworkReply::HostNotFoundError})));
+    const auto isDepth = [](const auto& event) { return event.first == u"sync_offline_queue_depth"_s; };
 
     network->report(false);
     network->report(false);
@@ -91,13 +96,11 @@ TEST_F(NetworkTest, TheNetworksReturnIsHandledOnceAndReportsTheWaitingSaves)
     network->report(true);
     EXPECT_EQ(returned.count(), 1);
     EXPECT_EQ(coordinator->retryDelay(), 2.0);
-    ASSERT_TRUE(waitUntil([&] { return !analytics.events.isEmpty(); }));
-    EXPECT_EQ(analytics.events.first().first, u"sync_offline_queue_depth"_s);
-    EXPECT_EQ(analytics.events.first().second.value(u"total"_s), NativeAnalyticsValue::count(2));
+    ASSERT_TRUE(waitUntil([&] { return std::any_of(analytics.events.cbegin(), analytics.events.cend(), isDepth); }));
+    const auto depth = std::find_if(analytics.events.cbegin(), analytics.events.cend(), isDepth);
+    EXPECT_EQ(depth->second.value(u"total"_s), NativeAnalyticsValue::count(2));
     EXPECT_TRUE(waitUntil([&] { return !coordinator->isReplaying(); }));
-    EXPECT_EQ(std::count_if(analytics.events.cbegin(), analytics.events.cend(),
-                            [](const auto& event) { return event.first == u"sync_offline_queue_depth"_s; }),
-              1);
+    EXPECT_EQ(std::count_if(analytics.events.cbegin(), analytics.events.cend(), isDepth), 1);
 }
 
 TEST_F(NetworkTest, WithAnEmptyOutboxTheReturnSendsNoEvent)
