@@ -13,87 +13,40 @@
 #include "SharedHarnessCommands.h"
 #include "SharedHarnessScript.h"
 #include "SharedHarnessSession.h"
+#include "support/line-commands/LineCommandRunner.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QPointer>
-#include <QQueue>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-void answer(QString line)
+void answer(const QString& line)
 {
-    line.replace(u'\n', u' ').replace(u'\r', u' ');
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    LineCommandRunner::answer(line);
 }
 
-// Runs the commands one after another: a line waits until the command before it has answered.
-class CommandRunner : public QObject {
-public:
-    explicit CommandRunner(std::shared_ptr<SharedHarnessSession> session)
-        : m_session(session), m_commands(std::move(session))
-    {
+QCoro::Task<LineCommandRunner::Answer> runCommand(std::shared_ptr<SharedHarnessSession> session,
+                                                  std::shared_ptr<SharedHarnessCommands> commands, QString line)
+{
+    const QString name = line.section(u' ', 0, 0).trimmed();
+    const QString argument = line.section(u' ', 1);
+    if (name == "quit"_L1) {
+        co_await session->close();
+        answer(u"ok"_s);
+        QApplication::exit(0);
+        co_return LineCommandRunner::Answer{{}, true};
     }
-
-    void received(const QString& line)
-    {
-        m_lines.enqueue(line);
-        if (!m_running)
-            next();
-    }
-
-    void endOfInput()
-    {
-        m_lines.enqueue(u"quit"_s);
-        if (!m_running)
-            next();
-    }
-
-private:
-    void next()
-    {
-        if (m_lines.isEmpty())
-            return;
-        m_running = true;
-        run(m_lines.dequeue());
-    }
-
-    QCoro::Task<void> run(QString line)
-    {
-        const QPointer self(this);
-        const QString name = line.section(u' ', 0, 0).trimmed();
-        const QString argument = line.section(u' ', 1);
-        if (name == "quit"_L1) {
-            co_await m_session->close();
-            answer(u"ok"_s);
-            QApplication::exit(0);
-            co_return;
-        }
-        const QString reply = co_await m_commands.run(name, argument);
-        if (!self)
-            co_return;
-        answer(reply);
-        m_running = false;
-        next();
-    }
-
-    std::shared_ptr<SharedHarnessSession> m_session;
-    SharedHarnessCommands m_commands;
-    QQueue<QString> m_lines;
-    bool m_running = false;
-};
+    auto running = commands->run(name, argument);
+    const QString reply = co_await std::move(running);
+    co_return LineCommandRunner::Answer{reply, false};
+}
 
 QCoro::Task<void> start(SharedHarnessOptions options, QString owner, QStringList invitees,
-                        std::shared_ptr<SharedHarnessSession>& session, std::unique_ptr<CommandRunner>& runner)
+                        std::shared_ptr<SharedHarnessSession>& session, std::unique_ptr<LineCommandRunner>& runner)
 {
     if (!owner.isEmpty()) {
         const auto shared = co_await shareHarnessScript(options, owner, invitees);
@@ -110,18 +63,11 @@ QCoro::Task<void> start(SharedHarnessOptions options, QString owner, QStringList
         QApplication::exit(1);
         co_return;
     }
-    runner = std::make_unique<CommandRunner>(session);
-    CommandRunner* commands = runner.get();
-    // Blocking reads stay off the main thread; each line is handed over in order.
-    std::thread reader([commands] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            const QString text = QString::fromStdString(line);
-            QMetaObject::invokeMethod(commands, [commands, text] { commands->received(text); }, Qt::QueuedConnection);
-        }
-        QMetaObject::invokeMethod(commands, [commands] { commands->endOfInput(); }, Qt::QueuedConnection);
+    auto commands = std::make_shared<SharedHarnessCommands>(session);
+    runner = std::make_unique<LineCommandRunner>([session, commands](QString line) {
+        return runCommand(session, commands, std::move(line));
     });
-    reader.detach();
+    runner->readStandardInput();
     answer(u"ready"_s);
 }
 
@@ -162,7 +108,7 @@ int main(int argc, char** argv)
     options.manualClock = parser.value(clock) != "system"_L1;
 
     std::shared_ptr<SharedHarnessSession> session;
-    std::unique_ptr<CommandRunner> runner;
+    std::unique_ptr<LineCommandRunner> runner;
     start(options, parser.value(share), parser.values(invite), session, runner);
     const int status = QApplication::exec();
     // The reader may still be blocked on stdin: leave without unwinding what it points at.
