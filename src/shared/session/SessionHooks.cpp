@@ -10,6 +10,19 @@ namespace {
 
 using Session = NativeSharedSession;
 
+// A token first, then the call with it. A free coroutine, so what it uses lives in its own frame and not in
+// the hook that started it.
+template <typename T, typename Call>
+QCoro::Task<Session::Result<T>> withToken(Session::TokenSource token, Call call)
+{
+    auto asking = token();
+    const auto answer = co_await asking;
+    if (!answer)
+        co_return std::unexpected(answer.error());
+    auto calling = call(*answer);
+    co_return co_await calling;
+}
+
 } // namespace
 
 NativeSharedSession::KeyringWiring SessionHooks::keyringWiring(const NativeSharedLibraryRow& row, const QString& userId,
@@ -44,29 +57,20 @@ NativeSharedSession::KeyringWiring SessionHooks::keyringWiring(const NativeShare
     wiring.membership = [shared, store, documentId = row.id, userId]() {
         return scriptMembership(shared, store, documentId, userId);
     };
-    wiring.fetchRow = [api, token, documentId = row.id]() -> QCoro::Task<Session::Result<NativeSharedLibraryRow>> {
-        auto asking = token();
-        const auto answer = co_await asking;
-        if (!answer)
-            co_return std::unexpected(answer.error());
-        auto fetching = api->sharedRow(documentId, *answer);
-        co_return co_await fetching;
+    wiring.fetchRow = [api, token, documentId = row.id]() {
+        return withToken<NativeSharedLibraryRow>(token, [api, documentId](const QString& answer) {
+            return api->sharedRow(documentId, answer);
+        });
     };
-    wiring.reportUnopenableWrap = [api, token, documentId = row.id](QString wrappedKey) -> QCoro::Task<Session::Result<void>> {
-        auto asking = token();
-        const auto answer = co_await asking;
-        if (!answer)
-            co_return std::unexpected(answer.error());
-        auto reporting = api->reportUnopenableWrap(documentId, std::move(wrappedKey), *answer);
-        co_return co_await reporting;
+    wiring.reportUnopenableWrap = [api, token, documentId = row.id](QString wrappedKey) {
+        return withToken<void>(token, [api, documentId, wrappedKey = std::move(wrappedKey)](const QString& answer) {
+            return api->reportUnopenableWrap(documentId, wrappedKey, answer);
+        });
     };
-    wiring.rotations = [api, token, documentId = row.id]() -> QCoro::Task<Session::Result<NativeRotationHistory>> {
-        auto asking = token();
-        const auto answer = co_await asking;
-        if (!answer)
-            co_return std::unexpected(answer.error());
-        auto fetching = api->rotationHistory(documentId, *answer);
-        co_return co_await fetching;
+    wiring.rotations = [api, token, documentId = row.id]() {
+        return withToken<NativeRotationHistory>(token, [api, documentId](const QString& answer) {
+            return api->rotationHistory(documentId, answer);
+        });
     };
     return wiring;
 }
