@@ -15,7 +15,9 @@ struct NativeSharedDocumentKey {
     // Equal keys, generations and ids; the bytes are compared in constant time.
     friend bool operator==(const NativeSharedDocumentKey& a, const NativeSharedDocumentKey& b)
     {
-        return E2EEBytes::equal(a.key.key(), b.key.key()) & (a.generation == b.generation)
-            & E2EEBytes::equal(a.keyId, b.keyId);
+        // Both byte comparisons run whatever the first answers.
+        const int sameKey = E2EEBytes::equal(a.key.key(), b.key.key());
+        const int sameId = E2EEBytes::equal(a.keyId, b.keyId);
+        return a.generation == b.generation && (sameKey & sameId) != 0;
     }
 };
