@@ -1,7 +1,8 @@
 // The shared engine on a 120-page script whose document holds 10^5 operations of history: one keystroke
 // from edit() until its local event reaches the consumer's thread, and a remote batch of 100 changes made
 // by a second document, sealed as a row, from receive() until its remote event arrives. Wall-clock
-// milliseconds; the median and p95 of the samples are reported as counters.
+// milliseconds; the median and p95 of the samples are reported as counters (remote batches after 40 untimed
+// ones, whose median and maximum are reported as cold_*).
 #include "BenchScripts.h"
 #include "BenchmarkMain.h"
 #include "BenchStatistics.h"
@@ -150,6 +151,18 @@ void reportPercentiles(benchmark::State& state, const QList<double>& samples)
     state.counters["median_ms"] = QwBench::percentile(samples, 0.5);
     state.counters["p95_ms"] = QwBench::percentile(samples, 0.95);
     state.counters["max_ms"] = QwBench::percentile(samples, 1.0);
+}
+
+// The first rows an engine takes in run while the JavaScript engine still compiles the package's merge
+// path on its own threads: they are reported apart, and the timed rows are those of an engine at work.
+constexpr int warmUpRows = 40;
+
+void reportCold(benchmark::State& state, const QList<double>& cold)
+{
+    if (cold.isEmpty())
+        return;
+    state.counters["cold_median_ms"] = QwBench::percentile(cold, 0.5);
+    state.counters["cold_max_ms"] = QwBench::percentile(cold, 1.0);
 }
 
 } // namespace
@@ -351,17 +364,24 @@ void remoteBatchToRemoteEvent(benchmark::State& state)
 {
     HeldScript held;
     SecondWriter writer(held.host, held.saved);
-    QList<double> samples;
-    for (auto _ : state) {
+    auto receive = [&] {
         const NativeSharedChangeRow row = writer.next();
         held.arrivals->remoteAtNs = -1;
         const qint64 start = held.arrivals->clock.nsecsElapsed();
         QCoro::waitFor(held.engine->receive(row));
         held.arrivals->waitFor(held.arrivals->remoteAtNs);
-        const double ms = double(held.arrivals->remoteAtNs - start) / 1e6;
+        return double(held.arrivals->remoteAtNs - start) / 1e6;
+    };
+    QList<double> cold;
+    for (int n = 0; n < warmUpRows; ++n)
+        cold.append(receive());
+    QList<double> samples;
+    for (auto _ : state) {
+        const double ms = receive();
         state.SetIterationTime(ms / 1e3);
         samples.append(ms);
     }
+    reportCold(state, cold);
     if (held.engine->lastSeq() != writer.seq())
         state.SkipWithError("the engine did not apply every row");
     reportPercentiles(state, samples);
@@ -373,6 +393,10 @@ void remoteBatchOnEngineThread(benchmark::State& state)
 {
     HeldScript held;
     SecondWriter writer(held.host, held.saved);
+    QList<double> cold;
+    for (int n = 0; n < warmUpRows; ++n)
+        cold.append(Bench::applyHere(*held.engine, writer.next()));
+    reportCold(state, cold);
     QList<double> samples;
     for (auto _ : state) {
         const double ms = Bench::applyHere(*held.engine, writer.next());
