@@ -10,6 +10,7 @@
 #include "service/NativeCloudAPIClient.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/session/SessionMemberList.h"
+#include "shared/session/SessionShared.h"
 
 #include <QCoro/QCoroFuture>
 #include <QJsonArray>
@@ -28,6 +29,30 @@ void drain()
 {
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Sets `done` once `task` has ended.
+QCoro::Task<void> markEnd(QCoro::Task<void> task, bool* done)
+{
+    co_await task;
+    *done = true;
+}
+
+QCoro::Task<void> keepAnswer(QCoro::Task<bool> task, std::optional<bool>* answer)
+{
+    *answer = co_await task;
+}
+
+QCoro::Task<void> waitOn(std::shared_ptr<QPromise<void>> promise)
+{
+    co_await promise->future();
+}
+
+std::shared_ptr<QPromise<void>> startedPromise()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    return promise;
 }
 
 // A wrap run body the test holds shut or lets through; counts its runs.
@@ -102,6 +127,18 @@ protected:
     }
     int rowReads() { return requests("GET", "/api/shared-documents/" + script.toLatin1()); }
     int pulls() { return requests("GET", "/api/shared-documents/" + script.toLatin1() + "/changes"); }
+
+    // Moves the manual clock on while the newest relay socket answers every keep-alive ping.
+    void advanceLive(double seconds)
+    {
+        while (seconds > 0) {
+            const double step = std::min(seconds, 30.0);
+            parts.clock->advance(step);
+            seconds -= step;
+            if (!sockets.isEmpty())
+                sockets.last()->push(QStringLiteral("pong"));
+        }
+    }
 
     // A scheduler over `runs` on the session's clock and a queue of its own.
     NativeSharedSession::NetworkHooks schedulerHooks(HeldRuns& runs)
@@ -395,6 +432,162 @@ TEST_F(SessionPulls, ARowAskingForRotationAsksEveryTimeItIsFetched)
     ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
     EXPECT_EQ(asked, 2);
     QCoro::waitFor(session->close());
+}
+
+TEST_F(SessionPulls, TheSafetyPullRunsEvery180SecondsWhileLiveAndPullsOnlyWhileActive)
+{
+    share(RelayScript);
+    const auto session = open(true);
+    ASSERT_TRUE(session && session->relay());
+    service.clearLog();
+    QTRY_COMPARE(sockets.size(), 1);
+    sockets[0]->accept();
+    QTRY_VERIFY(session->state().relay.isLive());
+    EXPECT_TRUE(session->safetyPullArmed());
+    // The live link's own pull.
+    QTRY_COMPARE(pulls(), 1);
+
+    advanceLive(179.5);
+    drain();
+    EXPECT_EQ(pulls(), 1);
+    advanceLive(0.5);
+    QTRY_COMPARE(pulls(), 2);
+    EXPECT_TRUE(session->safetyPullArmed());
+
+    // In the background the timer comes round again without pulling.
+    active = false;
+    advanceLive(180);
+    drain();
+    EXPECT_EQ(pulls(), 2);
+    EXPECT_TRUE(session->safetyPullArmed());
+
+    // Off the live link it stops until the next live state.
+    active = true;
+    sockets[0]->end(std::nullopt);
+    QTRY_VERIFY(!session->state().relay.isLive());
+    EXPECT_FALSE(session->safetyPullArmed());
+    parts.clock->advance(180);
+    drain();
+    EXPECT_EQ(pulls(), 2);
+    QCoro::waitFor(session->close());
+}
+
+TEST_F(SessionPulls, ComingBackReconnectsARelayWaitingToRetryButLeavesALiveOneAlone)
+{
+    share(RelayScript);
+    const auto session = open(true);
+    ASSERT_TRUE(session && session->relay());
+    QTRY_COMPARE(sockets.size(), 1);
+    sockets[0]->accept();
+    QTRY_VERIFY(session->state().relay.isLive());
+
+    // The link is lost; the relay waits a second before it tries again. Coming back connects at once.
+    sockets[0]->end(std::nullopt);
+    QTRY_VERIFY(!session->state().relay.isLive());
+    ASSERT_EQ(sockets.size(), 1);
+    session->cameBack(true);
+    QTRY_COMPARE(sockets.size(), 2);
+    sockets[1]->accept();
+    QTRY_VERIFY(session->state().relay.isLive());
+
+    // Live: a pull, no new connection.
+    advanceLive(5);
+    drain();
+    service.clearLog();
+    session->cameBack(true);
+    QTRY_COMPARE(pulls(), 1);
+    drain();
+    EXPECT_EQ(sockets.size(), 2);
+    QCoro::waitFor(session->close());
+}
+
+TEST_F(SessionPulls, ARelayRefusedForTheSignInEndsTheSession)
+{
+    share(RelayScript);
+    const auto session = open(true);
+    ASSERT_TRUE(session && session->relay());
+    QTRY_COMPARE(sockets.size(), 1);
+    sockets[0]->refuse(401);
+    QTRY_COMPARE(session->stopped(), NativeSharedStop::sessionEnded);
+    EXPECT_EQ(session->state().relay, NativeRelayState::stopped(NativeRelayStop::signedOut));
+    EXPECT_EQ(session->presence(), nullptr);
+    QCoro::waitFor(session->close());
+}
+
+TEST_F(SessionPulls, ABoundedWaitAnswersWhetherTheTaskEndedInTime)
+{
+    share(ScriptId);
+    const auto session = parts.make(sharedRow(ScriptId), ada.userId);
+    const auto ended = []() -> QCoro::Task<void> { co_return; };
+    EXPECT_FALSE(QCoro::waitFor(session->bounded(ended(), 0)));
+    EXPECT_FALSE(QCoro::waitFor(session->bounded(ended(), -1)));
+    // An ended task answers at once, the clock standing still.
+    EXPECT_TRUE(QCoro::waitFor(session->bounded(ended(), 3)));
+
+    const auto held = startedPromise();
+    std::optional<bool> answer;
+    auto waiting = keepAnswer(session->bounded(waitOn(held), 3), &answer);
+    parts.clock->advance(2.9);
+    drain();
+    EXPECT_FALSE(answer);
+    parts.clock->advance(0.1);
+    QTRY_COMPARE(answer, std::optional<bool>(false));
+    // The task was not cancelled: it ends later as it would have.
+    held->finish();
+    drain();
+
+    const auto soon = startedPromise();
+    std::optional<bool> inTime;
+    auto waitingInTime = keepAnswer(session->bounded(waitOn(soon), 3), &inTime);
+    parts.clock->advance(1);
+    soon->finish();
+    QTRY_COMPARE(inTime, std::optional<bool>(true));
+    // Its timer went with it.
+    EXPECT_EQ(parts.clock->pendingCount(), 0);
+}
+
+TEST_F(SessionPulls, ClosingWaitsForTheRotationAndEveryWrapSchedulerYetReturnsWithinThreeSeconds)
+{
+    share(ScriptId);
+    HeldRuns runs;
+    int retryCancels = 0;
+    const auto rotation = startedPromise();
+    const auto session = open(false, [&](NativeSharedSession& made) {
+        made.networkHooks() = schedulerHooks(runs);
+        made.networkHooks().cancelRotationRetry = [&retryCancels] { ++retryCancels; };
+        made.networkHooks().rotationEnded = [rotation] { return waitOn(rotation); };
+    });
+    ASSERT_TRUE(session);
+    QTRY_COMPARE(runs.started, 1);
+    // A second network start, whose scheduler's run is still going when the session closes.
+    session->stop(NativeSharedStop::sessionEnded);
+    runs.shut();
+    session->resume();
+    QTRY_COMPARE(runs.started, 2);
+    ASSERT_EQ(session->schedulers().size(), 2);
+
+    bool closed = false;
+    bool finished = false;
+    auto closing = markEnd(session->close(), &closed);
+    auto finishing = markEnd(session->finishedClosing(), &finished);
+    EXPECT_TRUE(session->isClosed());
+    EXPECT_EQ(retryCancels, 1);
+    EXPECT_EQ(session->scheduler(), nullptr);
+    drain();
+    EXPECT_FALSE(closed);
+    parts.clock->advance(3);
+    QTRY_VERIFY(closed);
+    EXPECT_EQ(session->identity(), nullptr);
+
+    // The background goes on: the rotation, the engine, then each scheduler's run.
+    rotation->finish();
+    QTRY_VERIFY(session->engine()->events().isFinished());
+    drain();
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(session->shared()->heldIdentity());
+    runs.open();
+    QTRY_VERIFY(finished);
+    EXPECT_FALSE(session->shared()->heldIdentity());
 }
 
 } // namespace
