@@ -9,6 +9,7 @@
 #include "crypto/shared/keys/NativeWrapScheduler.h"
 #include "service/NativeCloudAPIClient.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/relay/presence/NativePresenceChannel.h"
 #include "shared/session/SessionMemberList.h"
 #include "shared/session/SessionShared.h"
 
@@ -501,6 +502,34 @@ TEST_F(SessionPulls, ComingBackReconnectsARelayWaitingToRetryButLeavesALiveOneAl
     QCoro::waitFor(session->close());
 }
 
+TEST_F(SessionPulls, AResumedNetworkStartsTheSameRelayWithANewPresenceChannel)
+{
+    share(RelayScript);
+    const auto session = open(true);
+    ASSERT_TRUE(session && session->relay());
+    QTRY_COMPARE(sockets.size(), 1);
+    sockets[0]->accept();
+    QTRY_VERIFY(session->state().relay.isLive());
+    const std::shared_ptr<NativeSharedRelay> relay = session->relay();
+    const std::shared_ptr<NativePresenceChannel> firstChannel = session->presence();
+    ASSERT_TRUE(firstChannel);
+
+    session->stop(NativeSharedStop::sessionEnded);
+    EXPECT_EQ(session->presence(), nullptr);
+    EXPECT_TRUE(session->state().peers.isEmpty());
+    EXPECT_FALSE(session->safetyPullArmed());
+
+    session->resume();
+    EXPECT_EQ(session->relay(), relay);
+    ASSERT_TRUE(session->presence());
+    EXPECT_NE(session->presence(), firstChannel);
+    QTRY_COMPARE(sockets.size(), 2);
+    sockets[1]->accept();
+    QTRY_VERIFY(session->state().relay.isLive());
+    EXPECT_TRUE(session->safetyPullArmed());
+    QCoro::waitFor(session->close());
+}
+
 TEST_F(SessionPulls, ARelayRefusedForTheSignInEndsTheSession)
 {
     share(RelayScript);
@@ -567,16 +596,21 @@ TEST_F(SessionPulls, ClosingWaitsForTheRotationAndEveryWrapSchedulerYetReturnsWi
     ASSERT_EQ(session->schedulers().size(), 2);
 
     bool closed = false;
+    bool closedAgain = false;
     bool finished = false;
     auto closing = markEnd(session->close(), &closed);
+    // A second close at the same time waits for the same steps, which run once.
+    auto closingAgain = markEnd(session->close(), &closedAgain);
     auto finishing = markEnd(session->finishedClosing(), &finished);
     EXPECT_TRUE(session->isClosed());
     EXPECT_EQ(retryCancels, 1);
     EXPECT_EQ(session->scheduler(), nullptr);
     drain();
     EXPECT_FALSE(closed);
+    EXPECT_FALSE(closedAgain);
     parts.clock->advance(3);
-    QTRY_VERIFY(closed);
+    QTRY_VERIFY(closed && closedAgain);
+    EXPECT_EQ(retryCancels, 1);
     EXPECT_EQ(session->identity(), nullptr);
 
     // The background goes on: the rotation, the engine, then each scheduler's run.
