@@ -14,7 +14,7 @@
 
 namespace {
 
-// Milliseconds since `then`; a clock that went back counts as long enough ago.
+// Whether `then` is at least `seconds` before `now`; never set, or a clock that went back, counts as long ago.
 bool atLeastAgo(const std::optional<QDateTime>& then, const QDateTime& now, double seconds)
 {
     if (!then)
