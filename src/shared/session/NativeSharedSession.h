@@ -16,6 +16,8 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -29,7 +31,9 @@ class NativeAnalytics;
 class NativeCollaborationAPI;
 class NativeKeyDirectory;
 class NativeTrustedKeyLookup;
+class NativeScheduled;
 class NativeWrapHoldLog;
+class NativeWrapScheduler;
 class NativePresenceChannel;
 class NativeRelayToEngine;
 class NativeSharedClock;
@@ -205,6 +209,56 @@ public:
     // Returns once the session has closed completely.
     QCoro::Task<void> finishedClosing();
 
+    // ---- pulls, probe, revocation, resuming; the network's timers and wrap schedulers
+
+    // What a probe found out about the writer's membership.
+    enum class ProbeAnswer { stillMember, sessionStopped, undecided };
+    static constexpr double safetyPullInterval = 180;
+    static constexpr int dropsBeforeProbe = 3;
+    static constexpr double firstRevokedWait = 5;
+    static constexpr double longestRevokedWait = 60;
+    static constexpr double catchUpSpacing = 5;
+    static constexpr double closeWaitLimit = 3;
+
+    // Work of the session's membership, key and rotation parts that the network calls by name. An empty
+    // hook does nothing (no scheduler is made without makeScheduler).
+    struct NetworkHooks {
+        std::function<void()> scheduleReconcile;
+        std::function<QCoro::Task<void>()> readKeyChanges;
+        std::function<void()> rotateSoon;
+        std::function<std::shared_ptr<NativeWrapScheduler>()> makeScheduler;
+        // Cancels the pending rotation retry and clears it.
+        std::function<void()> cancelRotationRetry;
+        // Ends when the rotation running now has ended (at once when none runs); taken when closing starts.
+        std::function<QCoro::Task<void>()> rotationEnded;
+    };
+    NetworkHooks& networkHooks() { return m_hooks; }
+
+    // The engine pulls, in a task of its own.
+    void pull();
+    // The key ring refreshes (whatever it answers), then the engine pulls.
+    void refreshKeyThenPull();
+    // (Re)arms the pull that runs every 180 s while the relay is live.
+    void armSafetyPull();
+    // Asks the service for the script's row: is the writer still a member?
+    QCoro::Task<ProbeAnswer> probe();
+    // Restarts a session stopped for `from`, unless it was closed or signed out for good.
+    void resume(NativeSharedStop from);
+    // The coordinator's calls: the same account signed in again, collaboration came back, the library changed.
+    void resume() override;
+    void restartAfterCollaborationOff() override;
+    void libraryChanged() override;
+    // True when `task` ended within `limit` seconds (never when the limit is 0 or less); never cancels it.
+    QCoro::Task<bool> bounded(QCoro::Task<void> task, double limit);
+
+    int noAnswer() const { return m_noAnswer; }
+    bool isProbing() const { return m_probing; }
+    double revokedWait() const { return m_revokedWait; }
+    bool safetyPullArmed() const { return m_safetyTimer != nullptr; }
+    bool revokedRecheckArmed() const { return m_revokedTimer != nullptr; }
+    const std::shared_ptr<NativeWrapScheduler>& scheduler() const { return m_scheduler; }
+    const QList<std::shared_ptr<NativeWrapScheduler>>& schedulers() const { return m_schedulers; }
+
 private:
     struct Closing;
 
@@ -221,7 +275,9 @@ private:
     void countCollisions(const QList<NativeRewriteCollision>& collisions);
     void showRelay();
     static QCoro::Task<void> closeInBackground(std::shared_ptr<NativeSharedDocumentEngine> engine, bool flush,
-                                               bool closeEngine, std::shared_ptr<NativeSharedKeyring> keyring,
+                                               bool closeEngine, std::optional<QCoro::Task<void>> rotation,
+                                               QList<std::shared_ptr<NativeWrapScheduler>> schedulers,
+                                               std::shared_ptr<NativeSharedKeyring> keyring,
                                                std::shared_ptr<SessionShared> shared, std::shared_ptr<Closing> work);
 
     // The state, in the order of the constructor's table.
@@ -266,4 +322,18 @@ private:
     std::shared_ptr<EventQueue> m_events;
     // The close in flight and its background work, which callers of close() and finishedClosing() wait for.
     std::shared_ptr<Closing> m_closeWork;
+
+    // ---- the network's timers, wrap schedulers, catch-up and revocation re-checks
+    // Schedules `action` on the session clock; it runs on the main thread only while `timer` still holds
+    // this very handle (a timer cancelled or replaced meanwhile does nothing), and clears `timer` first.
+    std::shared_ptr<NativeScheduled> later(double seconds, std::shared_ptr<NativeScheduled> NativeSharedSession::*timer,
+                                           std::function<void(NativeSharedSession&)> action);
+    std::shared_ptr<NativeScheduled> m_safetyTimer;
+    std::shared_ptr<NativeScheduled> m_revokedTimer;
+    double m_revokedWait = 0;
+    std::optional<QDateTime> m_lastActivationPull;
+    std::optional<QDateTime> m_lastReconnect;
+    std::shared_ptr<NativeWrapScheduler> m_scheduler;
+    QList<std::shared_ptr<NativeWrapScheduler>> m_schedulers;
+    NetworkHooks m_hooks;
 };

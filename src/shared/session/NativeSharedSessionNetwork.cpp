@@ -1,6 +1,7 @@
 #include "shared/session/NativeSharedSession.h"
 
 #include "crypto/shared/keys/NativeMemberKeyring.h"
+#include "crypto/shared/keys/NativeWrapScheduler.h"
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
@@ -17,9 +18,8 @@
 #include <coroutine>
 #include <vector>
 
-// The session's network: the relay and presence while it runs, the stops the service calls for, and
-// closing. Pulls on time, the membership probe, key-wrap runs and rotation come with the session's
-// network work; until then these bodies do the least that keeps the session sound.
+// The session's network: the relay, presence and the wrap scheduler while it runs, the stops the service
+// calls for, and closing. Pulls, the probe and stopping are in NativeSharedSessionPulls.cpp.
 
 namespace {
 
@@ -73,17 +73,34 @@ void NativeSharedSession::startNetwork()
         }
         m_relay->start();
     }
+    // Key wraps run even without a relay.
+    if (m_hooks.makeScheduler) {
+        if (std::shared_ptr<NativeWrapScheduler> scheduler = m_hooks.makeScheduler()) {
+            m_scheduler = scheduler;
+            m_schedulers.append(scheduler);
+            scheduler->start();
+        }
+    }
     showRelay();
 }
 
 void NativeSharedSession::stopNetwork()
 {
+    if (m_safetyTimer)
+        m_safetyTimer->cancel();
+    m_safetyTimer.reset();
+    if (m_revokedTimer)
+        m_revokedTimer->cancel();
+    m_revokedTimer.reset();
     if (m_presence) {
         m_presence->stop();
         m_presence.reset();
     }
     if (m_relay)
         m_relay->stop();
+    // Stopped for good; closing still waits for it through the list.
+    if (const std::shared_ptr<NativeWrapScheduler> scheduler = std::exchange(m_scheduler, nullptr))
+        scheduler->stop();
     setState([](NativeSharedSessionState& state) { state.peers.clear(); });
 }
 
@@ -121,23 +138,24 @@ void NativeSharedSession::relayState(const NativeRelayState& state)
     }
     if (m_bridge)
         m_bridge->state(state);
+    // The channel re-sends the writer's presence when live, keeps its roster while connecting and empties
+    // it otherwise.
     if (m_presence)
         m_presence->state(state);
     if (state.isLive()) {
         m_noAnswer = 0;
-    } else if (state == NativeRelayState::stopped(NativeRelayStop::signedOut)) {
-        stop(NativeSharedStop::sessionEnded);
-    } else if (state == NativeRelayState::stopped(NativeRelayStop::collaborationOff)) {
-        stop(NativeSharedStop::collaborationOff);
+        m_revokedWait = 0;
+        armSafetyPull();
+    } else {
+        if (m_safetyTimer)
+            m_safetyTimer->cancel();
+        m_safetyTimer.reset();
+        if (state == NativeRelayState::stopped(NativeRelayStop::signedOut))
+            stop(NativeSharedStop::sessionEnded);
+        else if (state == NativeRelayState::stopped(NativeRelayStop::collaborationOff))
+            stop(NativeSharedStop::collaborationOff);
     }
     showRelay();
-}
-
-void NativeSharedSession::relayDropped(std::optional<int> status)
-{
-    if (m_closed || m_state.stopped || status)
-        return;
-    ++m_noAnswer;
 }
 
 void NativeSharedSession::heardFromServer(const NativeSharedSyncError& error)
@@ -148,48 +166,6 @@ void NativeSharedSession::heardFromServer(const NativeSharedSyncError& error)
         stop(NativeSharedStop::collaborationOff);
     else if (error.kind() == NativeSharedSyncError::Kind::signedOut)
         stop(NativeSharedStop::sessionEnded);
-}
-
-void NativeSharedSession::stop(NativeSharedStop reason)
-{
-    if (m_closed || m_state.stopped)
-        return;
-    setState([&](NativeSharedSessionState& state) { state.stopped = reason; });
-    stopNetwork();
-    showRelay();
-}
-
-void NativeSharedSession::membersChanged()
-{
-    if (m_closed || m_state.stopped)
-        return;
-    auto refresh = [](std::weak_ptr<NativeSharedSession> weak, std::shared_ptr<SessionMemberList> list) -> QCoro::Task<void> {
-        auto refreshing = list->refresh();
-        const auto members = co_await refreshing;
-        const auto session = weak.lock();
-        if (!members || !session || session->m_closed)
-            co_return;
-        session->setState([&](NativeSharedSessionState& state) { state.members = *members; });
-    };
-    refresh(weak_from_this(), m_members);
-}
-
-QCoro::Task<void> NativeSharedSession::afterRevoked()
-{
-    // The bridge pulls first; the engine tells whether the writer was removed.
-    if (m_closed || m_state.stopped)
-        co_return;
-    const std::shared_ptr<NativeSharedDocumentEngine> engine = m_engine;
-    if (engine->removed())
-        stop(NativeSharedStop::removed);
-}
-
-void NativeSharedSession::cameBack(bool reconnect)
-{
-    if (m_closed || m_state.stopped)
-        return;
-    if (reconnect && m_relay)
-        m_relay->retrySoon();
 }
 
 QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::fetchRow()
@@ -215,6 +191,9 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::fetchRow()
     });
     m_rowAsksRotation = row->rotationRequired;
     m_rowSignature = rotationRowSignature(*row);
+    // Every such row asks; the rotation decides whether to act.
+    if (m_rowAsksRotation && m_hooks.rotateSoon)
+        m_hooks.rotateSoon();
     if (before == NativeSharedAccess::Read && row->access == NativeSharedAccess::Edit) {
         auto flushing = m_engine->flush();
         co_await flushing;
@@ -242,41 +221,62 @@ QCoro::Task<void> NativeSharedSession::close()
     stopNetwork();
     m_listeners.clear();
     stopReadingEvents();
+    if (m_hooks.cancelRotationRetry)
+        m_hooks.cancelRotationRetry();
 
-    closeInBackground(m_engine, flush, closeEngine, m_keyring, m_shared, work);
+    std::optional<QCoro::Task<void>> rotation;
+    if (m_hooks.rotationEnded)
+        rotation.emplace(m_hooks.rotationEnded());
+    auto background = closeInBackground(m_engine, flush, closeEngine, std::move(rotation), m_schedulers, m_keyring,
+                                        m_shared, work);
 
     // The caller waits for the background at most 3 s; it goes on to its end regardless.
-    if (!work->backgroundDone.reached) {
-        auto once = std::make_shared<SessionOnce>();
-        auto finished = std::make_shared<SessionFlag>();
-        const std::shared_ptr<NativeScheduled> timer =
-            m_clock ? m_clock->after(3, [once] { MainThread::post([once] { once->resume(); }); }) : nullptr;
-        auto watch = [](std::shared_ptr<Closing> work, std::shared_ptr<SessionOnce> once, std::shared_ptr<SessionFlag> finished,
-                        std::shared_ptr<NativeScheduled> timer) -> QCoro::Task<void> {
-            co_await work->backgroundDone.wait();
-            finished->set();
-            if (timer)
-                timer->cancel();
-            once->resume();
-        };
-        watch(work, once, finished, timer);
-        co_await once->wait();
-    }
+    auto waiting = bounded(std::move(background), closeWaitLimit);
+    co_await waiting;
     m_identity.reset();
     work->stepsDone.reach();
 }
 
+QCoro::Task<bool> NativeSharedSession::bounded(QCoro::Task<void> task, double limit)
+{
+    if (!(limit > 0))
+        co_return false;
+    auto once = std::make_shared<SessionOnce>();
+    auto finished = std::make_shared<SessionFlag>();
+    const std::shared_ptr<NativeScheduled> timer =
+        m_clock ? m_clock->after(limit, [once] { MainThread::post([once] { once->resume(); }); }) : nullptr;
+    auto watch = [](QCoro::Task<void> task, std::shared_ptr<SessionOnce> once, std::shared_ptr<SessionFlag> finished,
+                    std::shared_ptr<NativeScheduled> timer) -> QCoro::Task<void> {
+        co_await task;
+        finished->set();
+        if (timer)
+            timer->cancel();
+        once->resume();
+    };
+    watch(std::move(task), once, finished, timer);
+    co_await once->wait();
+    co_return finished->value();
+}
+
 QCoro::Task<void> NativeSharedSession::closeInBackground(std::shared_ptr<NativeSharedDocumentEngine> engine, bool flush,
-                                                         bool closeEngine, std::shared_ptr<NativeSharedKeyring> keyring,
+                                                         bool closeEngine, std::optional<QCoro::Task<void>> rotation,
+                                                         QList<std::shared_ptr<NativeWrapScheduler>> schedulers,
+                                                         std::shared_ptr<NativeSharedKeyring> keyring,
                                                          std::shared_ptr<SessionShared> shared, std::shared_ptr<Closing> work)
 {
     if (flush) {
         auto flushing = engine->flush();
         co_await flushing;
     }
+    if (rotation)
+        co_await *rotation;
     if (closeEngine) {
         auto closing = engine->close();
         co_await closing;
+    }
+    for (const std::shared_ptr<NativeWrapScheduler>& scheduler : schedulers) {
+        auto idling = scheduler->idle();
+        co_await idling;
     }
     if (const auto members = std::dynamic_pointer_cast<NativeMemberKeyring>(keyring))
         members->letGoOfIdentity();
