@@ -702,6 +702,13 @@ AutomergeDocument::Result<QByteArray> AutomergeDocument::save()
     return method<QByteArray>(QStringLiteral("save"));
 }
 
+AutomergeDocument::Result<QByteArray> AutomergeDocument::saveUncompressed()
+{
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
+    return method<QByteArray>(QStringLiteral("saveNoCompress"));
+}
+
 AutomergeDocument::Result<void> AutomergeDocument::applyEncodedChanges(const QByteArray& bytes)
 {
     if (auto ok = closable(); !ok)

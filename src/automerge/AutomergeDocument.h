@@ -124,6 +124,10 @@ public:
     // The changes that `heads` do not cover, encoded as change chunks end to end.
     Result<QByteArray> encodeChangesSince(const AutomergeHeads& heads);
     Result<QByteArray> save();
+    // The same saved document with its columns left uncompressed: several times quicker to make than
+    // save(), and larger. Change chunks from encodeChangesSince may follow either form: the bytes
+    // load as one document.
+    Result<QByteArray> saveUncompressed();
 
     // Takes in a saved document or change chunks. Changes whose dependencies are missing wait inside
     // the document until they arrive.

@@ -437,6 +437,43 @@ TEST_F(AutomergeDocumentTest, ARollbackDropsTheOpenChangeOnly)
     EXPECT_TRUE(patches->isEmpty());
 }
 
+// A saved document, compressed or not, with the changes made since appended: both readers take the
+// bytes as one document holding every change.
+TEST_F(AutomergeDocumentTest, ASavedDocumentWithTheChangesSinceAppendedLoadsAsOneDocument)
+{
+    AutomergeDocument writer = newDocument();
+    auto text = writer.putObject(root, QStringLiteral("notes"), AutomergeObjectType::Text);
+    ASSERT_TRUE(succeeded(writer.splice(*text, 0, 0, QString(4000, QChar(u'a')))));
+    ASSERT_TRUE(succeeded(writer.commit()));
+    const AutomergeHeads savedAt = *writer.heads();
+    const QByteArray compressed = *writer.save();
+    const QByteArray uncompressed = *writer.saveUncompressed();
+    EXPECT_GT(uncompressed.size(), compressed.size());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(succeeded(writer.splice(*text, i, 0, QStringLiteral("x"))));
+        ASSERT_TRUE(succeeded(writer.commit()));
+    }
+    // Left open: taking the changes closes it, as a save does.
+    ASSERT_TRUE(succeeded(writer.put(root, QStringLiteral("title"), QStringLiteral("T"))));
+    const QByteArray tail = *writer.encodeChangesSince(savedAt);
+    const QString expected = QStringLiteral("xxx") + QString(4000, QChar(u'a'));
+
+    for (const QByteArray& base : {compressed, uncompressed}) {
+        auto loaded = AutomergeDocument::load(host, base + tail);
+        ASSERT_TRUE(succeeded(loaded));
+        EXPECT_TRUE(*loaded->heads() == *writer.heads());
+        EXPECT_EQ(*loaded->text(*text), expected);
+        AutomergeDocument reader = newDocument();
+        ASSERT_TRUE(succeeded(reader.applyEncodedChanges(base + tail)));
+        EXPECT_TRUE(*reader.heads() == *writer.heads());
+        EXPECT_TRUE(*reader.toJson() == *writer.toJson());
+    }
+    // Nothing changed since: the uncompressed save loads to the same heads on its own.
+    auto alone = AutomergeDocument::load(host, *writer.saveUncompressed());
+    ASSERT_TRUE(succeeded(alone));
+    EXPECT_TRUE(*alone->heads() == *writer.heads());
+}
+
 TEST_F(AutomergeDocumentTest, ChangesWaitForTheirDependencies)
 {
     AutomergeDocument writer = newDocument();

@@ -17,6 +17,7 @@
 #include "shared/engine/NativeChangesSince.h"
 #include "shared/engine/NativeCompactionResult.h"
 #include "shared/engine/NativePreparedRotation.h"
+#include "shared/engine/NativeRecordBase.h"
 #include "shared/engine/NativeRotationResult.h"
 #include "shared/engine/NativeSharedEdit.h"
 #include "shared/engine/NativeSharedEditResult.h"
@@ -343,6 +344,17 @@ private:
     void scheduleSave();
     QCoro::Task<void> saveDue();
     QCoro::Task<void> saveRecord();
+    // What the next record holds, taken on the engine's thread: the base and the changes since it while
+    // the document still holds the base's heads and the tail stays small, else a full save that becomes
+    // the base (uncompressed unless only the compressed form fits a record). Nothing when the save
+    // fails or is too large for a record.
+    struct RecordBytes {
+        QByteArray base;
+        QByteArray tail;
+    };
+    std::optional<RecordBytes> takeRecordBytes();
+    // After an opening from `saved`, keeps it as the base when it provably loaded whole into the document.
+    void keepRecordBase(const QByteArray& saved);
     static QCoro::Task<void> pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, QString documentId, qint64 sealedUnder);
 
     // Identity and plumbing.
@@ -384,6 +396,8 @@ private:
     bool readable = false;
     bool recordUnmerged = false;
     bool dirty = false;
+    // Reset wherever the document is replaced; a base whose heads the document lacks is never used.
+    std::optional<NativeRecordBase> recordBase;
     bool quiet = false;
     bool opening = false;
     std::atomic<bool> closed = false;

@@ -344,6 +344,7 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
             if (!before)
                 return std::unexpected(SharedModelError(before.error()));
             doc.emplace(std::move(*before));
+            recordBase.reset();
             return refusedAsTooLarge();
         }
     }

@@ -149,6 +149,7 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     }
     if (!integrate(*plain))
         co_return Fallible<void>();
+    keepRecordBase(*plain);
     recordUnmerged = false;
     recordOpened = true;
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-// 48 bytes under the envelope limit: a save this large cannot be sealed into a snapshot.
-constexpr qsizetype SnapshotLimit = 12'566'528;
 constexpr double LongestRetry = 60.0;
 
 } // namespace
@@ -73,6 +71,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::removedFromScript()
     isRemoved = true;
     readable = false;
     doc.reset();
+    recordBase.reset();
     if (auto host = AutomergeHost::forThisThread()) {
         if (auto fresh = AutomergeDocument::create(*host, options.actor))
             doc.emplace(std::move(*fresh));
@@ -211,13 +210,9 @@ QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
         scheduleSave();
         co_return;
     }
-    auto saved = doc->save();
-    if (!saved)
+    auto taken = takeRecordBytes();
+    if (!taken)
         co_return;
-    if (saved->size() >= SnapshotLimit) {
-        log({NativeSharedProblem::Kind::snapshotTooLarge});
-        co_return;
-    }
 
     NativeSharedLocalRecord record;
     record.documentId = options.documentId;
@@ -251,9 +246,10 @@ QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
     record.generation = key.generation;
     record.savedAt = nowMs();
 
-    // Sealing a whole document takes a while: it runs off the engine's thread, on copies.
-    auto seal = [bytes = std::move(*saved), key, userId = options.userId, documentId = options.documentId,
+    // Joining and sealing a whole document take a while: they run off the engine's thread, on copies.
+    auto seal = [parts = std::move(*taken), key, userId = options.userId, documentId = options.documentId,
                  sealSnapshot = options.sealSnapshot]() -> std::optional<QString> {
+        const QByteArray bytes = parts.tail.isEmpty() ? parts.base : parts.base + parts.tail;
         auto sealed = sealSnapshot(bytes, key, userId, documentId);
         if (!sealed)
             return std::nullopt;

@@ -1,5 +1,6 @@
 #include "shared/model/SharedAutomergeLoading.h"
 
+#include "crypto/E2EEDigest.h"
 #include "shared/model/SharedAutomergeChunks.h"
 #include "shared/model/SharedAutomergeFraming.h"
 #include "shared/model/SharedAutomergeGenesis.h"
@@ -230,6 +231,41 @@ std::optional<QByteArray> changesAfterDocument(QByteArrayView bytes)
         p = frame->contentsEnd;
     }
     return result;
+}
+
+std::optional<SavedParts> savedParts(QByteArrayView bytes)
+{
+    const auto frame = Framing::readFrame(bytes, 0);
+    if (!frame || frame->type != Framing::DocumentType)
+        return std::nullopt;
+    const QByteArrayView contents = bytes.sliced(frame->contentsBegin, frame->contentsEnd - frame->contentsBegin);
+    const QByteArray type(1, char(Framing::DocumentType));
+    const QByteArray digest = E2EEDigest::sha256({type, ulebBytes(quint64(contents.size())), contents});
+    if (digest.size() < 4 || QByteArrayView(digest).first(4) != frame->checksum)
+        return std::nullopt;
+    // The actor table, then the heads.
+    qsizetype at = 0;
+    const auto actors = Framing::readUleb(contents, at);
+    if (!actors)
+        return std::nullopt;
+    for (quint64 i = 0; i < *actors; ++i) {
+        const auto length = Framing::readUleb(contents, at);
+        if (!length || *length > quint64(contents.size() - at))
+            return std::nullopt;
+        at += qsizetype(*length);
+    }
+    const auto count = Framing::readUleb(contents, at);
+    if (!count || *count > quint64((contents.size() - at) / AutomergeChangeHash::size))
+        return std::nullopt;
+    QList<AutomergeChangeHash> heads;
+    for (quint64 i = 0; i < *count; ++i) {
+        heads.append(*AutomergeChangeHash::fromBytes(contents.sliced(at, AutomergeChangeHash::size)));
+        at += AutomergeChangeHash::size;
+    }
+    auto after = chunks(bytes.sliced(frame->contentsEnd));
+    if (!after)
+        return std::nullopt;
+    return SavedParts{AutomergeHeads(heads), std::move(*after)};
 }
 
 std::optional<QStringList> snapshotActors(QByteArrayView bytes)

@@ -3,6 +3,7 @@
 #include "automerge/AutomergeChangeHash.h"
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergePatch.h"
+#include "shared/model/SharedAutomergeChunks.h"
 #include "shared/model/SharedAutomergeError.h"
 
 #include <QByteArray>
@@ -30,6 +31,14 @@ bool holdsEverything(QByteArrayView saved, AutomergeDocument& document);
 // The change chunks that follow a saved document's document chunk; nothing when the bytes are not
 // a saved document or their framing is broken.
 std::optional<QByteArray> changesAfterDocument(QByteArrayView bytes);
+// A saved document as its chunks give it: the heads its document chunk names and the change chunks after
+// it. Nothing unless the bytes are one document chunk whose checksum holds, followed only by change chunks
+// that `chunks` reads.
+struct SavedParts {
+    AutomergeHeads heads;
+    QList<NativeChangeChunk> changes;
+};
+std::optional<SavedParts> savedParts(QByteArrayView bytes);
 // The actor ids of a saved document's actor table as lowercase hexadecimal; nothing when the bytes
 // do not begin with a readable document chunk.
 std::optional<QStringList> snapshotActors(QByteArrayView bytes);

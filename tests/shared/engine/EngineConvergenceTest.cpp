@@ -10,6 +10,7 @@
 
 #include "platform/JsonWriter.h"
 #include "shared/model/NativeBeatBoardEdits.h"
+#include "shared/model/SharedAutomergeLoading.h"
 
 #include <QRandomGenerator>
 #include <QUuid>
@@ -456,6 +457,70 @@ TEST(EngineConvergence, MembersEditingAtOnceEndWithOneScript)
         if (testing::Test::HasFailure())
             break;
     }
+}
+
+// Appends to the member's first line as it sees it, sends the change and looks again.
+void typeInto(Member& member, const QString& text)
+{
+    member.look();
+    auto after = member.view;
+    ASSERT_FALSE(after.isEmpty());
+    after[0].setText(after[0].text() + text);
+    ASSERT_TRUE(member.send({NativeSharedEdit::Elements{member.view, after, member.viewHeads, std::nullopt, false}}));
+    QCoro::waitFor(member.engine->flush());
+    member.look();
+}
+
+// A member restarts from a record that is a saved document with its later changes appended, and ends with
+// the script the other member holds.
+TEST(EngineConvergence, AMemberOpeningFromARecordWithChangesAppendedEndsWithTheOthersScript)
+{
+    // One long line: a few typed changes stay well under a quarter of the saved script.
+    auto host = take(AutomergeHost::forThisThread());
+    auto doc = take(NativeSharedScriptModel::create(script({line(1'000'000'001, QString(20'000, u'a'))}), u"user-root"_qs,
+                                                    u"root@example.com"_qs, *AutomergeActorId::fromHex(u"aaaa0000"_qs),
+                                                    fixedTime()));
+    Relay relay({1, 0, 1, false, 0, u"user-root"_qs, sealSnapshot(take(doc.save()), u"user-root"_qs)});
+    std::vector<Member> members(2);
+    members[0].userId = QStringLiteral("user-1");
+    members[1].userId = QStringLiteral("user-2");
+    for (Member& member : members)
+        member.start(relay);
+    Member& ada = members[0];
+    Member& ben = members[1];
+
+    typeInto(ada, QStringLiteral(" One."));
+    ada.parts.clock->advance(2);
+    QCoro::waitFor(ada.engine->settled());
+    typeInto(ben, QStringLiteral(" Ben."));
+    QCoro::waitFor(ada.engine->pull());
+    typeInto(ada, QStringLiteral(" Two."));
+    QCoro::waitFor(ada.engine->close());
+    const auto record = ada.store->record(ScriptId);
+    ASSERT_TRUE(record.has_value());
+    const auto saved = SharedAutomerge::savedParts(recordPlaintext(*record, ada.userId));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_FALSE(saved->changes.isEmpty());
+
+    ada.start(relay);
+    typeInto(ada, QStringLiteral(" Three."));
+    typeInto(ben, QStringLiteral(" Again."));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Member& member : members) {
+            QCoro::waitFor(member.engine->flush());
+            QCoro::waitFor(member.engine->pull());
+        }
+    }
+    const qint64 logged = relay.rows().size();
+    EXPECT_EQ(ada.engine->lastSeq(), logged);
+    EXPECT_EQ(ben.engine->lastSeq(), logged);
+    EXPECT_EQ(QCoro::waitFor(ada.engine->heads()), QCoro::waitFor(ben.engine->heads()));
+    EXPECT_EQ(ada.visible(), ben.visible());
+    const QString line = ada.visible().value(0).element.text();
+    for (const char* typed : {" One.", " Ben.", " Two.", " Three.", " Again."})
+        EXPECT_TRUE(line.contains(QLatin1String(typed))) << typed;
+    for (Member& member : members)
+        QCoro::waitFor(member.engine->close());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include "automerge/AutomergeHost.h"
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEContext.h"
 #include "crypto/E2EEEnvelope.h"
@@ -10,16 +11,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The snapshot a record holds, opened with the test ring's key of its generation.
-QByteArray openedSnapshot(const NativeSharedLocalRecord& record)
+QByteArray openedSnapshot(const NativeSharedLocalRecord& record) { return recordPlaintext(record); }
+
+// A record's document saved again as the engine saves its own: the same bytes when it holds the same
+// changes, whatever form the record keeps.
+QByteArray resaved(const QByteArray& saved)
 {
-    const auto envelope = E2EEBytes::data(record.snapshotCt);
-    if (!envelope)
+    const auto host = AutomergeHost::forThisThread();
+    if (!host)
         return {};
-    const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, u"user-1"_s, record.documentId, record.generation,
-                              std::nullopt, std::nullopt};
-    const auto opened = E2EEEnvelope::open(*envelope, TestKeyring::key(record.generation).key, context);
-    return opened ? *opened : QByteArray();
+    auto loaded = AutomergeDocument::load(*host, saved);
+    return loaded ? loaded->save().value_or(QByteArray()) : QByteArray();
 }
 
 // An open engine with one change of its own.
@@ -61,7 +63,7 @@ TEST(EngineRecord, TheRecordIsSavedTwoSecondsAfterTheFirstChangeSealedUnderTheCu
     ASSERT_TRUE(record->attribution.has_value());
     EXPECT_TRUE(record->attribution->seenHeads.isEmpty());
     const auto seen = Probe::seen(*engine);
-    EXPECT_EQ(openedSnapshot(*record), seen.saved);
+    EXPECT_EQ(resaved(openedSnapshot(*record)), seen.saved);
     EXPECT_FALSE(seen.dirty);
     EXPECT_FALSE(seen.saveArmed);
 }
@@ -195,7 +197,7 @@ TEST(EngineRecord, RecordsAreStillWrittenAfterAChangeTooLargeToSealWasRefused)
     const auto record = parts.store->record(u"doc-1"_s);
     ASSERT_TRUE(record.has_value());
     const QByteArray snapshot = openedSnapshot(*record);
-    EXPECT_EQ(snapshot, Probe::seen(*engine).saved);
+    EXPECT_EQ(resaved(snapshot), Probe::seen(*engine).saved);
     EXPECT_LT(snapshot.size(), 100'000);
     EXPECT_EQ(engine->memoryOnly(), 0);
     EXPECT_TRUE(engine->durable());

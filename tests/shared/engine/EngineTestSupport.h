@@ -8,6 +8,9 @@
 #include "support/FaultySharedStore.h"
 #include "support/TestKeyring.h"
 
+#include "crypto/E2EEBytes.h"
+#include "crypto/E2EEContext.h"
+#include "crypto/E2EEEnvelope.h"
 #include "service/NativeSharedTransport.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedEngineOptions.h"
@@ -40,6 +43,19 @@ inline void typeAndSend(NativeSharedDocumentEngine& engine, const QString& text)
 }
 
 namespace {
+
+// The saved document a local record holds, opened with the test ring's key of its generation; empty when
+// it does not open.
+inline QByteArray recordPlaintext(const NativeSharedLocalRecord& record, const QString& userId = QStringLiteral("user-1"))
+{
+    const auto envelope = E2EEBytes::data(record.snapshotCt);
+    if (!envelope)
+        return {};
+    const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, userId, record.documentId, record.generation,
+                              std::nullopt, std::nullopt};
+    const auto opened = E2EEEnvelope::open(*envelope, TestKeyring::key(record.generation).key, context);
+    return opened ? *opened : QByteArray();
+}
 
 struct EngineParts {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
