@@ -205,6 +205,10 @@ public:
     // Returns once the session has closed completely.
     QCoro::Task<void> finishedClosing();
 
+    // ---- window: a reopen asked of the session (after a sign-in) is its window's to run
+    void reopen() override;
+    void setReopen(std::function<void()> reopen) { m_reopen = std::move(reopen); }
+
 private:
     struct Closing;
 
@@ -266,4 +270,6 @@ private:
     std::shared_ptr<EventQueue> m_events;
     // The close in flight and its background work, which callers of close() and finishedClosing() wait for.
     std::shared_ptr<Closing> m_closeWork;
+    // The bound window's reopen.
+    std::function<void()> m_reopen;
 };

@@ -198,6 +198,11 @@ void NativeSharedWindow::start()
             self->refresh();
     });
     refresh();
+    // A reopen asked of the session (the coordinator, after a sign-in) is this window's.
+    m_session->setReopen([self] {
+        if (self)
+            self->reopen();
+    });
     if (!m_binding)
         waitForDocument();
     refresh();
@@ -297,14 +302,7 @@ void NativeSharedWindow::makeBinding(const AutomergeHeads& heads, std::optional<
     m_boardWindow->board = m_board.get();
 
     // Cards another writer restored show their mark at once.
-    QSet<QString> keys;
-    for (const JSONValue& card : document->model().beats) {
-        const JSONObject* object = card.as<JSONObject>();
-        if (!object)
-            continue;
-        if (const std::optional<QString> key = NativeBeatIdentifier::key(*object))
-            keys.insert(*key);
-    }
+    QSet<QString> keys = beatKeys(document->model().beats);
     if (!keys.isEmpty()) {
         [](std::shared_ptr<NativeSharedSession> session, QSet<QString> keys, QPointer<ScreenplayDocument> document,
            QPointer<NativeSharedBoardWindow> board) -> QCoro::Task<void> {
@@ -338,6 +336,19 @@ void NativeSharedWindow::makeBinding(const AutomergeHeads& heads, std::optional<
         m_metaWatch = connect(document, &ScreenplayDocument::changed, document, feed);
         feed();
     }
+}
+
+QSet<QString> NativeSharedWindow::beatKeys(const JSONArray& beats)
+{
+    QSet<QString> keys;
+    for (const JSONValue& card : beats) {
+        const JSONObject* object = card.as<JSONObject>();
+        if (!object)
+            continue;
+        if (const std::optional<QString> key = NativeBeatIdentifier::key(*object))
+            keys.insert(*key);
+    }
+    return keys;
 }
 
 // ---- every published state

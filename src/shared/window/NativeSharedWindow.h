@@ -106,6 +106,10 @@ public:
     // the policy reading; lets go of a removed script; tells the document of a first blocking state.
     void refresh(std::optional<NativeSharedSessionState> state = std::nullopt);
 
+    // The beat keys of the cards in `beats` (cards without a usable id are left out), whose restored
+    // marks the window reads when it binds.
+    static QSet<QString> beatKeys(const JSONArray& beats);
+
     // ---- lifecycle
     void perform(NativeSharedStatusView::Action action);
     // Starts one reopen when none runs and no close has begun.

@@ -38,7 +38,8 @@ QWidget* NativeSharedWindowViews::make(ScreenplayWindowServices::SharedView kind
     case Kind::BoardNotice: return new NativeSharedBoardNotice(*window, parent);
     case Kind::StatusBlock: return new NativeSharedStatusBlock(*window, parent);
     case Kind::StatusLabel: return new NativeSharedStatusLabel(*window, parent);
-    case Kind::PresenceAvatars: return new PresenceAvatarsView(window->currentSession(), parent);
+    case Kind::PresenceAvatars:
+        return new PresenceAvatarsView(window->currentSession(), window->currentSession()->clock(), parent);
     case Kind::ChangesPanel: return nullptr;
     }
     return nullptr;

@@ -4,7 +4,7 @@
 #include "platform/NativeSharedClock.h"
 #include "shared/adapters/presence/NativePresenceEntries.h"
 #include "shared/engine/NativeSharedCopy.h"
-#include "shared/session/NativeSharedSession.h"
+#include "shared/adapters/presence/NativePresenceSession.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -19,10 +19,11 @@ constexpr int spacing = -4; // neighbours overlap
 
 } // namespace
 
-PresenceAvatarsView::PresenceAvatarsView(std::shared_ptr<NativeSharedSession> session, QWidget* parent)
-    : QWidget(parent), m_session(std::move(session))
+PresenceAvatarsView::PresenceAvatarsView(std::shared_ptr<NativePresenceSession> session,
+                                         std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
+    : QWidget(parent), m_session(std::move(session)), m_clock(std::move(clock))
 {
-    m_tick = m_session->clock() ? m_session->clock()->now() : QDateTime::currentDateTimeUtc();
+    m_tick = m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc();
     m_refresh = new QTimer(this);
     m_refresh->setInterval(refreshMs);
     connect(m_refresh, &QTimer::timeout, this, &PresenceAvatarsView::refresh);
@@ -43,13 +44,12 @@ bool PresenceAvatarsView::dark() const
 
 QList<NativePresenceEntry> PresenceAvatarsView::entries() const
 {
-    const NativeSharedSessionState& state = m_session->state();
-    return NativePresenceEntries::entries(state.peers, state.members, m_session->userId(), dark(), m_tick);
+    return NativePresenceEntries::entries(m_session->peers(), m_session->members(), m_session->userId(), dark(), m_tick);
 }
 
 void PresenceAvatarsView::refresh()
 {
-    m_tick = m_session->clock() ? m_session->clock()->now() : QDateTime::currentDateTimeUtc();
+    m_tick = m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc();
     updateGeometry();
     update();
 }

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-class NativeSharedSession;
+class NativePresenceSession;
+class NativeSharedClock;
 class QTimer;
 
 // Who else has the shared script open: up to four round avatars with initials, then "+n" for the rest,
@@ -22,7 +23,9 @@ public:
     static constexpr int shown = 4;
     static constexpr int refreshMs = 5000;
 
-    explicit PresenceAvatarsView(std::shared_ptr<NativeSharedSession> session, QWidget* parent = nullptr);
+    // `clock` tells the time peers are measured against (the session's clock).
+    PresenceAvatarsView(std::shared_ptr<NativePresenceSession> session, std::shared_ptr<NativeSharedClock> clock,
+                        QWidget* parent = nullptr);
 
     // The entries to show, against `tick`.
     QList<NativePresenceEntry> entries() const;
@@ -44,7 +47,8 @@ private:
     bool dark() const;
     QRect itemRect(int index) const;
 
-    std::shared_ptr<NativeSharedSession> m_session;
+    std::shared_ptr<NativePresenceSession> m_session;
+    std::shared_ptr<NativeSharedClock> m_clock;
     QDateTime m_tick;
     QTimer* m_refresh = nullptr;
 };
