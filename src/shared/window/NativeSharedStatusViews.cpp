@@ -162,12 +162,6 @@ NativeSharedStatusBlock::NativeSharedStatusBlock(NativeSharedWindow& window, QWi
     stack->addWidget(m_detail);
     stack->addSpacing(8);
     stack->addWidget(m_button, 0, Qt::AlignLeft);
-    auto* shadow = new QGraphicsDropShadowEffect(m_card);
-    shadow->setColor(QColor(0, 0, 0, int(255 * 0.18)));
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 6);
-    m_card->setGraphicsEffect(shadow);
-    m_card->setAttribute(Qt::WA_TranslucentBackground);
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_window && m_window->view().action)
             m_window->perform(*m_window->view().action);
@@ -184,6 +178,21 @@ QSize NativeSharedStatusBlock::sizeHint() const
 {
     // As large as the area it is laid over.
     return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void NativeSharedStatusBlock::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitCard();
+}
+
+void NativeSharedStatusBlock::fitCard()
+{
+    // At most 500 points wide, and as tall as the wrapped detail needs.
+    const int cardWidth = qMax(0, qMin(500, width() - 40));
+    m_card->setFixedWidth(cardWidth);
+    if (QLayout* stack = m_card->layout(); stack && stack->hasHeightForWidth())
+        m_card->setFixedHeight(stack->totalHeightForWidth(cardWidth));
 }
 
 void NativeSharedStatusBlock::redraw()
@@ -203,6 +212,7 @@ void NativeSharedStatusBlock::redraw()
         if (view.action)
             m_button->setText(NativeSharedStatusWords::actionTitle(*view.action));
         m_card->setAccessibleName(view.label);
+        fitCard();
         raise();
     }
     update();
@@ -216,6 +226,13 @@ void NativeSharedStatusBlock::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), ScreenplayFormatting::canvasBackgroundColor(palette()));
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // A soft shadow 6 points down: rings of black fading out to 16 points.
+    for (int ring = 16; ring > 0; ring -= 2) {
+        QPainterPath shade;
+        shade.addRoundedRect(card.translated(0, 6).adjusted(-ring / 2.0, -ring / 2.0, ring / 2.0, ring / 2.0), 10 + ring / 2.0,
+                             10 + ring / 2.0);
+        painter.fillPath(shade, QColor(0, 0, 0, int(255 * 0.18 / 8)));
+    }
     QPainterPath path;
     path.addRoundedRect(card, 10, 10);
     QColor material = palette().color(QPalette::Window);
@@ -229,7 +246,7 @@ void NativeSharedStatusBlock::paintEvent(QPaintEvent*)
 
 // ---- notices
 
-NativeSharedNotice::NativeSharedNotice(Kind kind, NativeSharedWindow& window, QWidget* parent)
+NativeSharedNoticeView::NativeSharedNoticeView(Kind kind, NativeSharedWindow& window, QWidget* parent)
     : QWidget(parent), m_kind(kind), m_window(&window)
 {
     auto* layout = new QVBoxLayout(this);
@@ -246,18 +263,18 @@ NativeSharedNotice::NativeSharedNotice(Kind kind, NativeSharedWindow& window, QW
             m_window->setBoardNotice(std::nullopt);
     });
     connect(&window, kind == Kind::editor ? &NativeSharedWindow::editorNoticeChanged : &NativeSharedWindow::boardNoticeChanged,
-            this, &NativeSharedNotice::redraw);
+            this, &NativeSharedNoticeView::redraw);
     redraw();
 }
 
-bool NativeSharedNotice::shows() const
+bool NativeSharedNoticeView::shows() const
 {
     if (!m_window)
         return false;
     return (m_kind == Kind::editor ? m_window->editorNotice() : m_window->boardNotice()).has_value();
 }
 
-void NativeSharedNotice::redraw()
+void NativeSharedNoticeView::redraw()
 {
     const bool showing = shows();
     m_row->setVisible(showing);

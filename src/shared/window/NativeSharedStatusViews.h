@@ -64,9 +64,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void redraw();
+    void fitCard();
     QPointer<NativeSharedWindow> m_window;
     bool m_shows = false;
     QWidget* m_card = nullptr;
@@ -77,12 +79,12 @@ private:
 
 // Above the editor, or above the beat board: the window's notice with a "Dismiss" button, which clears
 // it. Takes no room while there is no notice.
-class NativeSharedNotice : public QWidget {
+class NativeSharedNoticeView : public QWidget {
     Q_OBJECT
 
 public:
     enum class Kind { editor, board };
-    NativeSharedNotice(Kind kind, NativeSharedWindow& window, QWidget* parent = nullptr);
+    NativeSharedNoticeView(Kind kind, NativeSharedWindow& window, QWidget* parent = nullptr);
     bool shows() const;
     NativeSharedNoticeRow* row() const { return m_row; }
 
@@ -93,18 +95,18 @@ private:
     NativeSharedNoticeRow* m_row = nullptr;
 };
 
-class NativeSharedEditorNotice final : public NativeSharedNotice {
+class NativeSharedEditorNotice final : public NativeSharedNoticeView {
 public:
     explicit NativeSharedEditorNotice(NativeSharedWindow& window, QWidget* parent = nullptr)
-        : NativeSharedNotice(Kind::editor, window, parent)
+        : NativeSharedNoticeView(Kind::editor, window, parent)
     {
     }
 };
 
-class NativeSharedBoardNotice final : public NativeSharedNotice {
+class NativeSharedBoardNotice final : public NativeSharedNoticeView {
 public:
     explicit NativeSharedBoardNotice(NativeSharedWindow& window, QWidget* parent = nullptr)
-        : NativeSharedNotice(Kind::board, window, parent)
+        : NativeSharedNoticeView(Kind::board, window, parent)
     {
     }
 };
