@@ -1,0 +1,77 @@
+#include "WindowTestSupport.h"
+
+#include "shared/window/NativeSharedMoment.h"
+
+#include <QUndoStack>
+
+namespace {
+
+class SharedWindowLifecycle : public SharedWindowTest {};
+
+TEST_F(SharedWindowLifecycle, ASignedOutWindowReopensOnANewSessionAndIsEditableAgain)
+{
+    const auto doc = document();
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    ASSERT_TRUE(window->editable());
+    session->stop(NativeSharedStop::signedOut);
+    drain();
+    EXPECT_FALSE(window->editable());
+    EXPECT_EQ(window->view().label, QStringLiteral("Signed out"));
+
+    // The coordinator asks the session; the session's window runs the reopen.
+    session->reopen();
+    EXPECT_TRUE(window->isReopening());
+    EXPECT_FALSE(window->editable());
+    window->reopen(); // a second reopen meanwhile does nothing
+    QTRY_VERIFY(!window->isReopening());
+    EXPECT_EQ(opens, 2);
+    EXPECT_NE(window->currentSession(), session);
+    EXPECT_TRUE(session->isClosed());
+    session = window->currentSession();
+    EXPECT_TRUE(window->binding());
+    EXPECT_TRUE(window->editable());
+    EXPECT_EQ(window->view().label, QStringLiteral("Saved"));
+    EXPECT_EQ(doc->model().elements.first().text(), QStringLiteral("It begins."));
+    EXPECT_EQ(doc->undoStack()->count(), 0);
+}
+
+TEST(SharedWindowWait, TheCloseWaitEndsAtTheTasksEndOrAfterThreeSeconds)
+{
+    auto clock = std::make_shared<ManualClock>();
+    bool returned = false;
+    auto quick = std::make_shared<NativeSharedMoment>();
+    auto waiting = [](std::shared_ptr<NativeSharedMoment> done, std::shared_ptr<ManualClock> clock, bool& returned) -> QCoro::Task<void> {
+        co_await NativeSharedWindow::waitAtMost(NativeSharedWindow::closeWait, clock, done);
+        returned = true;
+    }(quick, clock, returned);
+    clock->advance(0.5);
+    quick->reach();
+    EXPECT_TRUE(returned);
+    // The timer was cancelled.
+    EXPECT_EQ(clock->pendingCount(), 0);
+
+    returned = false;
+    auto slow = std::make_shared<NativeSharedMoment>();
+    auto waitingLong = [](std::shared_ptr<NativeSharedMoment> done, std::shared_ptr<ManualClock> clock, bool& returned) -> QCoro::Task<void> {
+        co_await NativeSharedWindow::waitAtMost(NativeSharedWindow::closeWait, clock, done);
+        returned = true;
+    }(slow, clock, returned);
+    clock->advance(2.9);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(returned);
+    clock->advance(0.2);
+    QTRY_VERIFY(returned);
+    slow->reach(); // the task's later end changes nothing
+
+    // A task already ended: no wait at all.
+    returned = false;
+    auto done = std::make_shared<NativeSharedMoment>();
+    done->reach();
+    auto waitingNone = [](std::shared_ptr<NativeSharedMoment> done, std::shared_ptr<ManualClock> clock, bool& returned) -> QCoro::Task<void> {
+        co_await NativeSharedWindow::waitAtMost(NativeSharedWindow::closeWait, clock, done);
+        returned = true;
+    }(done, clock, returned);
+    EXPECT_TRUE(returned);
+}
+
+} // namespace
