@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "shared/window/NativeSharedMoment.h"
+#include "shared/window/NativeSharedWindowBinder.h"
 
 #include <QUndoStack>
 
@@ -72,6 +73,56 @@ TEST(SharedWindowWait, TheCloseWaitEndsAtTheTasksEndOrAfterThreeSeconds)
         returned = true;
     }(done, clock, returned);
     EXPECT_TRUE(returned);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SharedWindowLifecycle, TheRegistryMakesItsSessionsDocumentsTheirWindowsOnceABinderIsInstalled)
+{
+    // Without a binder the session no window took is closed and forgotten.
+    const auto bare = document();
+    EXPECT_FALSE(engines->bind(*bare, session, sharedRow(ScriptId), std::nullopt));
+    EXPECT_FALSE(bare->sharedWindow());
+    QTRY_VERIFY(session->isClosed() && !engines->holds({ada.userId, ScriptId}));
+    auto again = QCoro::waitFor(engines->openSession(sharedRow(ScriptId), ada.userId));
+    ASSERT_TRUE(again);
+    session = again->session;
+
+    NativeSharedWindowBinder::install(engines);
+    const auto doc = document();
+    EXPECT_TRUE(engines->bind(*doc, session, sharedRow(ScriptId), std::nullopt));
+    NativeSharedWindow* window = NativeSharedWindow::of(*doc);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(session->isClosed());
+    EXPECT_EQ(engines->session(*doc), session);
+    QTRY_VERIFY(window->binding());
+    QCoro::waitFor(window->close());
+    // A closing window is no longer the script's window.
+    EXPECT_FALSE(engines->session(*doc));
+}
+
+TEST_F(SharedWindowLifecycle, HeldTextIsPushedIntoTheEngineBeforeSignOut)
+{
+    const auto doc = document();
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    QList<ScreenplayElement> typed = doc->model().elements;
+    typed.first().setText(QStringLiteral("It begins again."));
+    doc->replaceElements(typed);
+    QCoro::waitFor(window->flushHeld());
+    EXPECT_FALSE(window->binding()->hasUnsent());
+    EXPECT_FALSE(window->binding()->inFlight());
+    const auto shown = opened();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->model.elements.first().text(), QStringLiteral("It begins again."));
+
+    EXPECT_EQ(window->signOutUserId(), ada.userId);
+    QCoro::waitFor(window->signOut());
+    drain();
+    EXPECT_EQ(session->stopped(), NativeSharedStop::signedOut);
+    EXPECT_FALSE(window->editable());
+    EXPECT_EQ(window->view().label, QStringLiteral("Signed out"));
 }
 
 } // namespace

@@ -377,7 +377,8 @@ void NativeSharedWindow::refresh(std::optional<NativeSharedSessionState> given)
     }
 
     const bool freezing = m_closing || m_reopening;
-    const bool editable = !freezing && !m_keepsUnsent && NativeSharedStatusModel::editable(bool(m_binding), state, false);
+    // A script let go of takes no edits again, whatever later states say.
+    const bool editable = !freezing && !m_cleared && !removal && NativeSharedStatusModel::editable(bool(m_binding), state, false);
     const bool blocking = m_view.tone == NativeSharedStatusView::Tone::blocking;
     const bool wasEditable = m_policy.isEditable();
     const bool wasBlocking = m_policy.isBlocking();

@@ -31,7 +31,7 @@ void NativeSharedWindowBinder::install(const std::shared_ptr<NativeSharedEngines
             const std::shared_ptr<NativeSharedEngines> registry = weak.lock();
             if (!registry)
                 return false;
-            NativeSharedWindow::becomeShared(document, std::move(session), row, registry, openedOf(opened));
+            becomeShared(document, std::move(session), row, registry, opened);
             return true;
         },
         [](const ScreenplayDocument& document) -> std::shared_ptr<NativeSharedSession> {
@@ -41,4 +41,11 @@ void NativeSharedWindowBinder::install(const std::shared_ptr<NativeSharedEngines
                 return nullptr;
             return window->currentSession();
         });
+}
+
+void NativeSharedWindowBinder::becomeShared(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
+                                            const NativeSharedLibraryRow& row, std::shared_ptr<NativeSharedEngines> engines,
+                                            const std::optional<NativeSharedOpened>& opened)
+{
+    NativeSharedWindow::becomeShared(document, std::move(session), row, std::move(engines), openedOf(opened));
 }
