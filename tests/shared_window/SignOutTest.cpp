@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -175,6 +176,33 @@ TEST(SharedSignOutBounded, TheFirstOfTheTaskAndTheLimitWins)
     QCoreApplication::processEvents();
     EXPECT_FALSE(*answer);
     EXPECT_EQ(clock->pendingCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SharedSignOutBegin, OneSignOutRunsAtATimeWhateverUserTheSecondNames)
+{
+    QTemporaryDir root;
+    NativeSharedSignOut::App app;
+    QStringList forgotten;
+    app.storeRoot = root.path();
+    app.clock = std::make_shared<ManualClock>();
+    app.api = std::make_shared<const NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr, nullptr);
+    app.forgetUnrecordedInvites = [&forgotten](const QString& userId) { forgotten.append(userId); };
+    NativeSharedSignOut::install(app);
+
+    const QFuture<void> first = NativeSharedSignOut::begin(QStringLiteral("user-a"));
+    ASSERT_TRUE(NativeSharedSignOut::current());
+    EXPECT_FALSE(first.isFinished());
+    // The running one is returned: no sign-out of user-b starts.
+    const QFuture<void> second = NativeSharedSignOut::begin(QStringLiteral("user-b"));
+    QTRY_VERIFY(first.isFinished());
+    EXPECT_TRUE(second.isFinished());
+    EXPECT_FALSE(NativeSharedSignOut::current());
+    EXPECT_EQ(forgotten, QStringList{QStringLiteral("user-a")});
+    NativeSharedSignOut::install({});
 }
 
 } // namespace

@@ -105,7 +105,9 @@ QCoro::Task<void> run(QString userId, std::shared_ptr<QPromise<void>> promise)
         }
     }
     const auto store = std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(userId, app.storeRoot));
-    const NativeSharedSignOut::Token token = NativeSharedEngines::tokenSource(userId, app.signedInUser, app.credentials);
+    // No account known: no token, so nothing is posted.
+    const auto signedIn = app.signedInUser ? app.signedInUser : [] { return std::optional<QString>(); };
+    const NativeSharedSignOut::Token token = NativeSharedEngines::tokenSource(userId, signedIn, app.credentials);
     auto preparing = NativeSharedSignOut::prepare(userId, participants, store, app.api, token, app.clock,
                                                  app.librarySignedOut, app.forgetUnrecordedInvites, app.supportLog);
     co_await preparing;
