@@ -126,3 +126,42 @@ TEST_F(SharedWindowLifecycle, HeldTextIsPushedIntoTheEngineBeforeSignOut)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SharedWindowLifecycle, ACloseDuringAReopenWaitsForItThenClosesTheNewSession)
+{
+    const auto doc = document();
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    session->stop(NativeSharedStop::signedOut);
+    window->reopen();
+    ASSERT_TRUE(window->isReopening());
+    QCoro::waitFor(window->close());
+    QTRY_VERIFY(!window->isReopening() && !engines->holds({ada.userId, ScriptId}));
+    EXPECT_EQ(opens, 2);
+    EXPECT_NE(window->currentSession(), session);
+    EXPECT_TRUE(window->currentSession()->isClosed());
+    EXPECT_TRUE(window->binding()->isDisposed());
+    EXPECT_FALSE(window->editable());
+    session = window->currentSession();
+}
+
+TEST_F(SharedWindowLifecycle, AReopenKeepsTheTextTypedBeforeIt)
+{
+    const auto doc = document();
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    session->stop(NativeSharedStop::signedOut);
+    drain();
+    // Typed after the stop, before the reopen.
+    QList<ScreenplayElement> typed = doc->model().elements;
+    typed.first().setText(QStringLiteral("Typed while signed out."));
+    doc->replaceElements(typed);
+    drain();
+    window->reopen();
+    QTRY_VERIFY(!window->isReopening());
+    session = window->currentSession();
+    EXPECT_EQ(doc->model().elements.first().text(), QStringLiteral("Typed while signed out."));
+    ASSERT_TRUE(window->binding());
+}
+
+} // namespace
