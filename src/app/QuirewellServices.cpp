@@ -10,6 +10,7 @@
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellLocalLibrary.h"
 #include "app/QuirewellRecovery.h"
+#include "app/QuirewellSharedWindows.h"
 #include "service/NativeKeychain.h"
 
 QuirewellServices QuirewellServices::live()
@@ -28,5 +29,8 @@ QuirewellServices QuirewellServices::live()
     services.cloudSync = &QuirewellCloudSync::shared();
     // Made before the library window, which shows its cloud half only when a cloud library exists.
     QuirewellCloudSync::shared().cloudLibrary();
+    // Shared script windows, their views and the shared part of signing out.
+    services.sharedSession = &QuirewellSharedWindows::shared();
+    QuirewellSharedWindows::shared().install(services);
     return services;
 }

@@ -6,6 +6,7 @@
 #include "service/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared/session/NativeSharedEngines.h"
+#include "shared/window/NativeSharedWindowBinder.h"
 
 #include <QPointer>
 
@@ -40,5 +41,7 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
 
     std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::inApp(std::move(app));
     NativeSharedEngines::installShared(made);
+    // Documents the coordinator makes for a session become that session's shared windows.
+    NativeSharedWindowBinder::install(made);
     return made;
 }

@@ -2,6 +2,11 @@
 
 namespace NativeSharedCopy {
 
+QString peopleHere()
+{
+    return QStringLiteral("People on this script");
+}
+
 QString morePeople(qint64 count, const QString& names)
 {
     const QString counted = QString::number(count);

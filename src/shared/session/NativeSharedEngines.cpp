@@ -96,11 +96,28 @@ std::optional<QString> NativeSharedEngines::signedInUser() const
 bool NativeSharedEngines::bind(ScreenplayDocument& document, const std::shared_ptr<CloudSharedSessionControl>& session,
                                const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened)
 {
-    if (CloudSharedEngines::bind(document, session, row, opened))
+    if (auto own = std::dynamic_pointer_cast<NativeSharedSession>(session); own && !own->isClosed() && m_bind) {
+        if (m_bind(document, own, row, opened))
+            return true;
+    } else if (CloudSharedEngines::bind(document, session, row, opened)) {
         return true;
+    }
     if (auto own = std::dynamic_pointer_cast<NativeSharedSession>(session); own && !own->isClosed())
         close(std::move(own));
     return false;
+}
+
+void NativeSharedEngines::setWindows(Binder bind, SessionOf sessionOf)
+{
+    m_bind = std::move(bind);
+    m_sessionOf = std::move(sessionOf);
+}
+
+std::shared_ptr<CloudSharedSessionControl> NativeSharedEngines::session(const ScreenplayDocument& document) const
+{
+    if (m_sessionOf)
+        return m_sessionOf(document);
+    return CloudSharedEngines::session(document);
 }
 
 QList<std::shared_ptr<NativeSharedSession>> NativeSharedEngines::heldSessions() const

@@ -78,8 +78,8 @@ public:
     // Closes the session and drops it; returns after its close(), not after it finished closing.
     QCoro::Task<void> close(std::shared_ptr<NativeSharedSession> session);
     std::optional<QString> signedInUser() const override;
-    // The window binding is the coordinator's default (none yet); a session no window took is closed, so
-    // nothing runs without a window.
+    // Makes the document the session's window through the installed binder; a session no window took
+    // (none installed, or the binder refused) is closed, so nothing runs without a window.
     bool bind(ScreenplayDocument& document, const std::shared_ptr<CloudSharedSessionControl>& session,
               const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened) override;
 
@@ -99,6 +99,13 @@ public:
     // The user's shared store folder: `root` (the application's data folder when empty), "Shared", and the
     // user id's folder name (the id itself when plain, else its SHA-256 in hex).
     static QString storeDirectory(const QString& userId, const QString& root = {});
+
+    // ---- windows: the shared window area installs how a document becomes a session's window
+    using Binder = std::function<bool(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
+                                      const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened)>;
+    using SessionOf = std::function<std::shared_ptr<NativeSharedSession>(const ScreenplayDocument& document)>;
+    void setWindows(Binder bind, SessionOf sessionOf);
+    std::shared_ptr<CloudSharedSessionControl> session(const ScreenplayDocument& document) const override;
 
 private:
     struct Opening;
@@ -123,4 +130,6 @@ private:
     std::map<Key, std::shared_ptr<Opening>, KeyOrder> m_opening;
     std::map<Key, std::shared_ptr<NativeSharedSession>, KeyOrder> m_closing;
     qint64 m_flights = 0;
+    Binder m_bind;
+    SessionOf m_sessionOf;
 };

@@ -258,6 +258,9 @@ public:
     bool revokedRecheckArmed() const { return m_revokedTimer != nullptr; }
     const std::shared_ptr<NativeWrapScheduler>& scheduler() const { return m_scheduler; }
     const QList<std::shared_ptr<NativeWrapScheduler>>& schedulers() const { return m_schedulers; }
+    // ---- window: a reopen asked of the session (after a sign-in) is its window's to run
+    void reopen() override;
+    void setReopen(std::function<void()> reopen) { m_reopen = std::move(reopen); }
 
 private:
     struct Closing;
@@ -336,4 +339,6 @@ private:
     std::shared_ptr<NativeWrapScheduler> m_scheduler;
     QList<std::shared_ptr<NativeWrapScheduler>> m_schedulers;
     NetworkHooks m_hooks;
+    // The bound window's reopen.
+    std::function<void()> m_reopen;
 };

@@ -86,6 +86,20 @@ std::shared_ptr<NativeKeyDirectory> NativeKeyDirectory::shared(const QString& us
     return directory;
 }
 
+void NativeKeyDirectory::forget(const QString& userId)
+{
+    Registry& shared = registry();
+    QMutexLocker locker(&shared.lock);
+    shared.directories.remove(userId);
+}
+
+bool NativeKeyDirectory::isRegistered(const QString& userId)
+{
+    Registry& shared = registry();
+    QMutexLocker locker(&shared.lock);
+    return shared.directories.contains(userId);
+}
+
 // ---- the rules
 
 bool NativeKeyDirectory::acceptsUserId(const QString& userId)

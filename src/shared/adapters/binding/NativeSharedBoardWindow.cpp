@@ -16,3 +16,11 @@ void NativeSharedBoardWindow::sayCannotEdit()
     m_boardNotice = QString::fromUtf8(cannotEditNotice);
     Q_EMIT boardNoticeChanged();
 }
+
+void NativeSharedBoardWindow::setBoardNotice(std::optional<QString> notice)
+{
+    if (notice == m_boardNotice)
+        return;
+    m_boardNotice = std::move(notice);
+    Q_EMIT boardNoticeChanged();
+}

@@ -554,6 +554,13 @@ QCoro::Task<void> NativeSharedEditorBinding::dispose()
         std::exchange(m_stopListening, {})();
 }
 
+void NativeSharedEditorBinding::letGo()
+{
+    m_disposed = true;
+    if (m_stopListening)
+        std::exchange(m_stopListening, {})();
+}
+
 void NativeSharedEditorBinding::resolveCollision(qint64 elementId, const QString& text)
 {
     dropOutcome(perform({NativeSharedEdit::ResolveCollision{elementId, text}}));

@@ -87,6 +87,9 @@ public:
                                                      std::optional<QList<ScreenplayElement>> base = std::nullopt);
     // Sends what is unsent, then stops listening; later performs fail with closed.
     QCoro::Task<void> dispose();
+    // Ends the binding at once, sending nothing more: marked disposed, engine listener stopped (a script
+    // this writer may no longer reach).
+    void letGo();
     // Waits until no send is in flight.
     QCoro::Task<void> settled();
     NativeSharedUndo& sharedHistory();

@@ -1,0 +1,80 @@
+#include "app/QuirewellSharedWindows.h"
+
+#include "app/QuirewellAccount.h"
+#include "app/QuirewellCloudSync.h"
+#include "app/QuirewellEncryption.h"
+#include "app/QuirewellSharedSessions.h"
+#include "app/QuirewellWindowActions.h"
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
+#include "library/LibraryNotifications.h"
+#include "platform/NativeSystemClock.h"
+#include "service/NativeAccessController.h"
+#include "service/NativeCloudAPIClient.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "service/NativeSupportLog.h"
+#include "shared/session/NativeSharedEngines.h"
+#include "shared/window/NativeSharedSignOut.h"
+#include "shared/window/NativeSharedWindow.h"
+#include "shared/window/NativeSharedWindowViews.h"
+#include "window/ScreenplayWindowServices.h"
+
+QuirewellSharedWindows& QuirewellSharedWindows::shared()
+{
+    static QuirewellSharedWindows windows;
+    return windows;
+}
+
+void QuirewellSharedWindows::install(const QuirewellServices& services)
+{
+    NativeSharedWindow::Hooks& hooks = NativeSharedWindow::hooks();
+    UpdateService* updates = services.updates;
+    AnalyticsService* analytics = services.analytics;
+    hooks.checkForUpdates = [updates, analytics] {
+        if (!updates || !updates->canCheckForUpdates())
+            return;
+        if (analytics)
+            analytics->capture(QStringLiteral("update_check_started"),
+                               {{QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("app_menu"))}});
+        updates->checkForUpdates();
+    };
+    hooks.showLibrary = &QuirewellWindowActions::showLibrary;
+    hooks.askToSignIn = [] { LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested)); };
+
+    ScreenplayWindowServices::installed().sharedView = &NativeSharedWindowViews::make;
+
+    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    const QPointer<NativeCloudSyncCoordinator> held(&coordinator);
+    NativeAccessController* access = &QuirewellAccount::shared().controller();
+    const QPointer<NativeAccessController> accessHeld(access);
+
+    NativeSharedSignOut::App app;
+    app.windows = [held] {
+        QList<std::shared_ptr<NativeSharedWindow>> windows;
+        if (!held)
+            return windows;
+        for (DocumentSharedWindow* window : held->sharedWindows()) {
+            if (auto* own = dynamic_cast<NativeSharedWindow*>(window))
+                windows.append(own->shared_from_this());
+        }
+        return windows;
+    };
+    app.engines = coordinator.dependencies().sharedEngines
+                      ? std::dynamic_pointer_cast<NativeSharedEngines>(coordinator.dependencies().sharedEngines)
+                      : nullptr;
+    app.signedInUser = [accessHeld]() -> std::optional<QString> {
+        if (!accessHeld || accessHeld->state().kind != NativeAccessState::Kind::account || !accessHeld->signedInAccount())
+            return std::nullopt;
+        return accessHeld->signedInAccount()->userId;
+    };
+    app.credentials = std::make_shared<NativeCloudCredentialStore>();
+    app.api = std::make_shared<const NativeCloudAPIClient>(NativeCloudAPIClient::defaultBaseURL(), nullptr,
+                                                           &NativeSupportLog::shared());
+    app.clock = std::make_shared<NativeSystemClock>();
+    app.supportLog = &NativeSupportLog::shared();
+    NativeSharedSignOut::install(std::move(app));
+}
+
+QFuture<void> QuirewellSharedWindows::beginSignOut(const QString& userId)
+{
+    return NativeSharedSignOut::begin(userId);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/QuirewellServices.h"
+
+// The application's side of shared script windows: what their status buttons do (check for updates,
+// the library window, the sign-in screen), the views their document windows show, and the shared part
+// of signing out, over the coordinator's windows and the registry of open sessions.
+class QuirewellSharedWindows final : public SharedSessionService {
+public:
+    static QuirewellSharedWindows& shared();
+
+    // Installs the window hooks, the window views and the sign-out's parts; `services` are the
+    // application's (updates and analytics are read when a button is pressed).
+    void install(const QuirewellServices& services);
+
+    QFuture<void> beginSignOut(const QString& userId) override;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "service/NativeAnyError.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NativeCloudCredentialStoring;
+class NativeCollaborationAPI;
+class NativeSharedClock;
+class NativeSharedEngines;
+class NativeSharedLocalStore;
+class NativeSharedMoment;
+class NativeSharedWindow;
+class NativeSignOutParticipant;
+class NativeSupportLog;
+
+// What one shared sign-out did: entries the outbox phase posted and removed (0 when that phase ran out
+// of time), and entries left in the account's whole outbox afterwards (0 when it cannot be read).
+struct NativeSignOutCheck {
+    qint64 posted = 0;
+    qint64 leftQueued = 0;
+
+    friend bool operator==(const NativeSignOutCheck&, const NativeSignOutCheck&) = default;
+};
+
+// The shared part of signing out, run once before the account's session token is deleted: every open
+// shared script of the account hands its held edits to its engine and ends its session (at most 5 s, not
+// cancelled at the limit); the account's remaining outbox is posted directly (at most 5 s, cancelled at
+// the limit); the account's library, key directory and unrecorded invites are forgotten; then
+// "QuirewellSharedSignedOut" is announced. Nothing is deleted from disk. Main thread.
+namespace NativeSharedSignOut {
+
+using Token = std::function<QCoro::Task<std::expected<QString, NativeAnyError>>()>;
+static constexpr double phaseLimit = 5.0;
+static constexpr auto signedOutNotice = "QuirewellSharedSignedOut";
+static constexpr auto leftQueuedName = "shared_sign_out.left_queued";
+
+// What begin() takes of the application; installed once at launch.
+struct App {
+    // The windows of all open shared scripts, in the document controller's order.
+    std::function<QList<std::shared_ptr<NativeSharedWindow>>()> windows;
+    std::shared_ptr<NativeSharedEngines> engines;
+    std::function<std::optional<QString>()> signedInUser;
+    std::shared_ptr<NativeCloudCredentialStoring> credentials;
+    std::shared_ptr<const NativeCollaborationAPI> api;
+    std::shared_ptr<NativeSharedClock> clock;
+    // The folder holding every user's shared store; empty: the application's data folder.
+    QString storeRoot;
+    // The shared-with-you library's sign-out; none without a library.
+    std::function<QCoro::Task<void>()> librarySignedOut;
+    // Forgets the account's invites not yet recorded in their scripts.
+    std::function<void(const QString& userId)> forgetUnrecordedInvites;
+    NativeSupportLog* supportLog = nullptr;
+};
+void install(App app);
+
+// The running sign-out; none while none runs.
+std::optional<QFuture<void>> current();
+// Starts the sign-out of `userId`, or returns the running one whatever user it is for.
+QFuture<void> begin(const QString& userId);
+
+// Both phases and the clean-up, for the participants of `userId` among `participants`.
+QCoro::Task<NativeSignOutCheck> prepare(QString userId, QList<std::shared_ptr<NativeSignOutParticipant>> participants,
+                                        std::shared_ptr<NativeSharedLocalStore> store,
+                                        std::shared_ptr<const NativeCollaborationAPI> api, Token token,
+                                        std::shared_ptr<NativeSharedClock> clock,
+                                        std::function<QCoro::Task<void>()> library,
+                                        std::function<void(const QString&)> forgetUnrecordedInvites,
+                                        NativeSupportLog* supportLog);
+// Posts the outbox document by document, each in order; a failure holds back the rest of its document
+// only. Stops between entries once `cancelled` is set. Returns the entries posted and removed.
+QCoro::Task<qint64> flushOutbox(std::shared_ptr<NativeSharedLocalStore> store,
+                                std::shared_ptr<const NativeCollaborationAPI> api, Token token,
+                                std::shared_ptr<bool> cancelled = {});
+// Waits until `done` is reached or `limit` seconds pass on `clock`; true when `done` came first.
+QCoro::Task<bool> bounded(std::shared_ptr<NativeSharedMoment> done, double limit, std::shared_ptr<NativeSharedClock> clock);
+
+} // namespace NativeSharedSignOut

@@ -1,0 +1,110 @@
+#pragma once
+
+// A shared script at the reference service (Ada shared it), Ada's session over real parts on a manual
+// clock, and documents to bind to it.
+
+#include "shared/engine/EngineLogSupport.h"
+#include "shared_session/SessionTestSupport.h"
+
+#include "support/ReferenceService.h"
+#include "support/TestPaths.h"
+
+#include "document/ScreenplayDocument.h"
+#include "layout/ScreenplayMeasure.h"
+#include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/session/NativeSharedEngines.h"
+#include "shared/window/NativeSharedWindow.h"
+#include "window/ScreenplayDocumentAlerts.h"
+#include "window/ScreenplayDocumentWindowMaker.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SharedWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
+                                           QStringLiteral("meta"), std::nullopt};
+        ASSERT_TRUE(QCoro::waitFor(api->share(share, ada.token)));
+        parts.baseURL = service.baseUrl();
+        parts.token = ada.token;
+        engines = NativeSharedEngines::make([this](NativeSharedLibraryRow row, QString userId) -> QCoro::Task<NativeSharedEngines::Result> {
+            NativeSharedSession::OpenArguments arguments;
+            arguments.parts = parts.parts(row, userId);
+            arguments.identity = [userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+                co_return identityOf(userId);
+            };
+            ++opens;
+            co_return co_await NativeSharedSession::open(std::move(arguments));
+        });
+        auto opened = QCoro::waitFor(engines->openSession(sharedRow(ScriptId), ada.userId));
+        ASSERT_TRUE(opened) << "the session did not open";
+        session = opened->session;
+    }
+
+    void TearDown() override
+    {
+        if (session && !session->isClosed())
+            QCoro::waitFor(engines->close(session));
+    }
+
+    std::unique_ptr<ScreenplayDocument> document(bool withWindows = false)
+    {
+        ScreenplayDocumentServices services;
+        services.measure = ScriptMeasure(ScreenplayMeasure());
+        services.clock = parts.clock;
+        if (withWindows) {
+            services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+            services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
+        }
+        return std::make_unique<ScreenplayDocument>(services);
+    }
+
+    std::optional<NativeSharedWindow::Opened> opened()
+    {
+        auto read = QCoro::waitFor(session->engine()->opened());
+        if (!read || !*read)
+            return std::nullopt;
+        return **read;
+    }
+
+    NativeSharedSessionState state(NativeSharedSyncStatus status, bool durable = true,
+                                   std::optional<NativeSharedStop> stopped = std::nullopt, bool holdsUnsent = false)
+    {
+        NativeSharedSessionState made = session->state();
+        made.status = status;
+        made.durable = durable;
+        made.stopped = stopped;
+        made.holdsUnsent = holdsUnsent;
+        return made;
+    }
+
+    static void drain()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+
+    static QString artifact(const QString& name)
+    {
+        const QString folder = QwTest::artifactDir() + QStringLiteral("/shared_window");
+        QDir().mkpath(folder);
+        return folder + QLatin1Char('/') + name;
+    }
+
+    StartingScript start;
+    ReferenceService service{{{}, true}};
+    ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
+    SessionParts parts;
+    int opens = 0;
+    std::shared_ptr<NativeSharedEngines> engines;
+    std::shared_ptr<NativeSharedSession> session;
+};
+
+} // namespace
