@@ -9,6 +9,7 @@
 #include "crypto/E2EEKey.h"
 #include "crypto/E2EEPadding.h"
 #include "document/NativeDocumentIdentity.h"
+#include "platform/Async.h"
 #include "platform/JsonWriter.h"
 #include "service/NativeCollaborationAPI.h"
 #include "service/NativeSharedSyncError.h"
@@ -326,8 +327,14 @@ QCoro::Task<NativeFirstShareResult> NativeFirstShare::run(Request request)
             co_return refused(preparation.error(), moved);
     }
 
-    QByteArray material = request.createKey ? request.createKey() : QByteArray();
-    const auto sealed = seal(*preparation, request.identity.pair.get(), std::move(material), request.userId, model.id);
+    // Sealing a snapshot of up to 12 MB and opening it again is the heavy part: the thread pool does it.
+    auto job = [prepared = std::move(*preparation), identity = request.identity.pair,
+                material = request.createKey ? request.createKey() : QByteArray(), userId = request.userId,
+                documentId = model.id]() mutable {
+        return seal(prepared, identity.get(), std::move(material), userId, documentId);
+    };
+    auto sealing = runInBackground(std::move(job));
+    const std::expected<Sealed, E2EEError> sealed = co_await sealing;
     if (!sealed)
         co_return refused(Local::sealCheckFailed, moved);
 
