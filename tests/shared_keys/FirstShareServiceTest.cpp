@@ -11,6 +11,8 @@
 #include "crypto/E2EERandom.h"
 #include "crypto/shared/SharedEnvelopes.h"
 #include "service/NativeCloudAPIClient.h"
+#include "service/encryption/NativeCloudDocumentCalls.h"
+#include "service/encryption/NativeDocumentReidentification.h"
 #include "service/NativeSupportLog.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "support/ReferenceService.h"
@@ -143,4 +145,73 @@ TEST(FirstShareService, ASharedScriptOpensForItsWriterAndThenForASecondMember)
     const auto benSnapshot = *wait(api->snapshot(docId, benAccount.token));
     ASSERT_TRUE(benSnapshot);
     EXPECT_EQ(snapshotTitle(benSnapshot->ct, *benKey, benSnapshot->authorId, docId), u"Harbour Lights"_s);
+}
+
+// A script whose id is an upper-case UUID is moved to a random id over the service before it is shared:
+// the shared script and the box take the new id, and the share starts from the moved revision.
+TEST(FirstShareService, AnUpperCaseIdIsMovedFirstAndTheSharedScriptTakesTheNewId)
+{
+    ReferenceService service;
+    const ReferenceService::Account adaAccount = service.signIn(u"ada@example.com"_s, u"Ada"_s);
+    const WrapWriter ada = WrapWriter::make(adaAccount.userId, u"ada@example.com"_s);
+    ASSERT_EQ(service.enrollEncryption(adaAccount.token), 201);
+    const NativeListedKey listed = ada.listed();
+    ASSERT_EQ(service
+                  .sendJson("POST", "/api/encryption/identity-key",
+                            {{u"publicKey"_s, listed.publicKey}, {u"keyId"_s, listed.keyId}, {u"sealedPrivateKey"_s, u"sealed"_s}},
+                            adaAccount.token)
+                  .status,
+              200);
+
+    // The private script as this computer sealed it, at revision 1.
+    const QString upper = u"6A1F2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"_s;
+    const QString fresh = u"0b7e5c1a-2d3f-4e5a-9b6c-7d8e9f0a1b2c"_s;
+    const auto account =
+        std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(E2EERandom::bytes(32)));
+    const auto sealed = NativeDocumentReidentification::seal(R"({"meta":{"title":"Harbour Lights"}})", upper, {u"t"_s, 0},
+                                                             1, *account, ada.userId);
+    ASSERT_TRUE(sealed);
+    const QJsonObject save{{u"baseRevision"_s, QJsonValue::Null},  {u"mutationId"_s, u"m1"_s},
+                           {u"encVersion"_s, double(sealed->encVersion)}, {u"wrappedDek"_s, sealed->wrappedDek},
+                           {u"contentCt"_s, sealed->contentCt},       {u"metaCt"_s, sealed->metaCt}};
+    ASSERT_EQ(service.sendJson("PUT", "/api/documents/" + upper.toUtf8(), save, adaAccount.token).status, 200);
+
+    QNetworkAccessManager network;
+    NativeSupportLog support{nullptr};
+    const auto api = std::make_shared<NativeCloudAPIClient>(service.baseUrl(), &network, &support);
+    const auto documents =
+        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient(service.baseUrl(), &network, &support));
+    QuirewellDocumentModel script = QuirewellDocumentModel::blank(u"Harbour Lights"_s);
+    script.id = upper;
+    CloudFirstShare::Request request;
+    request.document = script;
+    request.userId = ada.userId;
+    request.email = ada.email;
+    request.account = account;
+    request.identity = {ada.identity};
+    request.revision = 1;
+    request.api = api;
+    request.token = adaAccount.token;
+    request.flush = []() -> QCoro::Task<NativeFirstShareFlush> {
+        co_return NativeFirstShareFlush::of(NativeFirstShareFlush::Kind::idle);
+    };
+    request.reidentify = [documents, token = adaAccount.token, userId = ada.userId, account, fresh](QString former) {
+        return NativeShareEnvironment::reidentifyOne(documents, token, std::move(former), fresh, userId, account);
+    };
+    request.createKey = [] { return E2EERandom::bytes(48); };
+
+    const NativeFirstShareResult result = wait(NativeFirstShare::run(request));
+    const auto* shared = std::get_if<NativeFirstShareResult::Shared>(&result.value);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->row.id, fresh);
+    EXPECT_EQ(service.sendJson("GET", "/api/documents/" + upper.toUtf8(), {}, adaAccount.token).status, 404)
+        << "the private script lives under the new id now";
+
+    const NativeSharedLibraryRow row = *wait(api->sharedRow(fresh, adaAccount.token));
+    const auto key = E2EEMemberKey::open(*E2EEBytes::data(row.wrappedKey.value_or(QString())), ada.identity->privateKey(),
+                                         ada.identity->publicKey(), ada.userId, ada.userId, fresh, 1);
+    ASSERT_TRUE(key);
+    const auto snapshot = *wait(api->snapshot(fresh, adaAccount.token));
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshotTitle(snapshot->ct, *key, ada.userId, fresh), u"Harbour Lights"_s);
 }
