@@ -12,6 +12,7 @@
 #include "crypto/E2EEMemberKey.h"
 #include "crypto/E2EERandom.h"
 #include "crypto/shared/SharedEnvelopes.h"
+#include "platform/JsonWriter.h"
 #include "shared/model/NativeSharedScriptModel.h"
 
 #include <QCoro/QCoroTask>
@@ -373,4 +374,31 @@ TEST(FirstShare, TheServicesAnswerBecomesTheResult)
     unfiled.run();
     ASSERT_EQ(unfiled.api->uploads.size(), 1);
     EXPECT_EQ(unfiled.api->uploads[0].folderId, std::nullopt);
+}
+
+// The estimate is the very length of the body sent: a folder name long enough to make the body exactly
+// 16,777,216 bytes is sent, one character more is refused before any key is made.
+TEST(FirstShare, TheEstimatedBodyIsTheBodySentAndHoldsUpToItsLastByte)
+{
+    const QuirewellDocumentModel model = script(RandomId);
+    const auto empty = [&](qsizetype folderLength) {
+        const NativeFirstShareUpload upload{RandomId, 7, {}, {}, {}, QString(folderLength, u'f')};
+        return JsonWriter::write(JSONValue(upload.json()), {JsonFormat::Layout::Compact, false, false})->size();
+    };
+    const auto probe = NativeFirstShare::prepared(model, u"user-ada"_s, u"ada@example.com"_s, 7, u""_s);
+    ASSERT_TRUE(probe);
+    const qsizetype meta = SharedEnvelopes::metaPlaintext(probe->meta)->size();
+    const qsizetype folderLength = 16'777'216 - NativeFirstShare::estimatedBody(empty(0), probe->saved.size(), meta);
+
+    FirstShareRun share(model);
+    share.folderId = QString(folderLength, u'f');
+    ASSERT_TRUE(std::holds_alternative<Result::Shared>(share.run().value));
+    ASSERT_EQ(share.api->uploads.size(), 1);
+    const auto sent = JsonWriter::write(JSONValue(share.api->uploads[0].json()), {JsonFormat::Layout::Compact, false, false});
+    EXPECT_EQ(sent->size(), 16'777'216);
+
+    FirstShareRun longer(model);
+    longer.folderId = QString(folderLength + 1, u'f');
+    EXPECT_EQ(longer.run(), refused(Local::tooLarge));
+    EXPECT_TRUE(longer.api->uploads.isEmpty());
 }
