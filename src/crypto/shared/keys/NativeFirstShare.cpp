@@ -168,9 +168,11 @@ Result answered(const NativeCollaborationResult<NativeSharedLibraryRow>& answer,
     using Kind = NativeSharedSyncError::Kind;
     switch (error->kind()) {
     case Kind::refused: {
-        const NativeCollaborationCode code = error->code().value_or(NativeCollaborationCode::shareStale);
-        if (code != NativeCollaborationCode::shareStale)
-            return refusedBy(code, moved);
+        const std::optional<NativeCollaborationCode> code = error->code();
+        if (!code)
+            break;
+        if (*code != NativeCollaborationCode::shareStale)
+            return refusedBy(*code, moved);
         const std::optional<qint64> newer = error->revision().value_or(std::nullopt);
         if (!newer)
             return stale(std::nullopt, moved);
