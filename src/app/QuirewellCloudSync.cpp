@@ -4,9 +4,11 @@
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellSharedSessions.h"
+#include "app/QuirewellSharing.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/coordinator/NativeNetworkInformationSource.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
+#include "cloud/sharing/NativeCoordinatorSharing.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/service/NativeWebSocketSignalSource.h"
 #include "document/NativeCloudSyncPreferences.h"
@@ -99,7 +101,8 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
         return path ? std::optional(*path) : std::nullopt;
     };
     // The live library event reloads the listing at once (not the 60 s-fresh load).
-    deps.sharedEngines = QuirewellSharedSessions::registry(access, encryption, m_clock);
+    const std::shared_ptr<NativeSharedEngines> sharedSessions = QuirewellSharedSessions::registry(access, encryption, m_clock);
+    deps.sharedEngines = sharedSessions;
     deps.refreshCloudLibrary = [] {
         if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
             library->refresh();
@@ -107,6 +110,8 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     m_coordinator = std::make_unique<NativeCloudSyncCoordinator>(std::move(deps));
 
     NativeCloudSyncCoordinator* made = m_coordinator.get();
+    // The first share, the follow and the take-in of stranded saves run over the application's sharing parts.
+    NativeCoordinatorSharing::install(*made, QuirewellSharing::services(access, encryption, sharedSessions));
     ScreenplayDocumentController* documents = &QuirewellDocuments::shared().controller();
     connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, documents,
             &ScreenplayDocumentController::localLibraryNeedsRefresh);

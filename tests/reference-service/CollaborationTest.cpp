@@ -87,6 +87,42 @@ TEST_F(Collaboration, LibraryRowCarriesEveryFieldTheClientReads)
     EXPECT_EQ(stale.json().value(QStringLiteral("revision")).toInt(), 3);
 }
 
+// A first share names the private revision it was made from: one the private script has moved past, or
+// one still in the clear, is answered "share_stale" with the revision the service holds.
+TEST_F(Collaboration, AFirstShareMustStartFromThePrivateScriptAsStored)
+{
+    const auto save = [&](const QString& id, const QJsonValue& base, const QString& mutation) {
+        return service.sendJson("PUT", "/api/documents/" + id.toUtf8(),
+                                {{QStringLiteral("baseRevision"), base},
+                                 {QStringLiteral("mutationId"), mutation},
+                                 {QStringLiteral("encVersion"), 1},
+                                 {QStringLiteral("wrappedDek"), QStringLiteral("dek")},
+                                 {QStringLiteral("contentCt"), QStringLiteral("content")},
+                                 {QStringLiteral("metaCt"), QStringLiteral("meta")}},
+                                ada.token)
+            .status;
+    };
+    ASSERT_EQ(save(QStringLiteral("sealed-1"), QJsonValue::Null, QStringLiteral("m1")), 200);
+    ASSERT_EQ(save(QStringLiteral("sealed-1"), 1, QStringLiteral("m2")), 200);
+    ASSERT_EQ(service.seedDocument(ada.userId, QStringLiteral("clear-1"), {{QStringLiteral("title"), QStringLiteral("T")}}),
+              201);
+    const auto share = [&](const QString& id, int fromRevision) {
+        QJsonObject body = firstShare(fromRevision);
+        body.insert(QStringLiteral("documentId"), id);
+        return service.sendJson("POST", "/api/shared-documents", body, ada.token);
+    };
+
+    const Reply behind = share(QStringLiteral("sealed-1"), 1);
+    EXPECT_EQ(behind.status, 409);
+    EXPECT_EQ(behind.json().value(QStringLiteral("code")).toString(), QStringLiteral("share_stale"));
+    EXPECT_EQ(behind.json().value(QStringLiteral("revision")).toInt(), 2);
+    const Reply clear = share(QStringLiteral("clear-1"), 1);
+    EXPECT_EQ(clear.status, 409);
+    EXPECT_EQ(clear.json().value(QStringLiteral("code")).toString(), QStringLiteral("share_stale"));
+    EXPECT_EQ(clear.json().value(QStringLiteral("revision")).toInt(), 1) << "the very revision sent";
+    EXPECT_EQ(share(QStringLiteral("sealed-1"), 2).status, 200);
+}
+
 TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)
 {
     const Reply invited = call(ada, "POST", "/members", R"({"emails":["BEN@example.com","new@example.com"],"role":"editor"})");

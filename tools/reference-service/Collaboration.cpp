@@ -130,6 +130,19 @@ Answer Collaboration::share(const Call& call, const QString& userId)
                           {k("revision"), existing->value(k("fromRevision"))}};
         return Answer::json(409, stale);
     }
+    // The share must start from the private script as stored here: a newer revision, or the same one still
+    // in the clear, is out of date, answered with the stored revision. (A script never saved here as
+    // private is taken as sent.)
+    if (const auto own = m_store.record(QStringLiteral("document"), userId, docId)) {
+        const qint64 privateRevision = qint64(own->value(k("revision")).toDouble());
+        const bool sealed = own->contains(k("contentCt")) || own->contains(k("encVersion"));
+        if (privateRevision != fromRevision || !sealed) {
+            QJsonObject stale{{k("code"), k("share_stale")},
+                              {k("error"), QStringLiteral("The private script has moved on.")},
+                              {k("revision"), double(privateRevision)}};
+            return Answer::json(409, stale);
+        }
+    }
 
     const QString time = now();
     const QJsonObject doc{

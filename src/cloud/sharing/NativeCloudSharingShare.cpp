@@ -206,6 +206,11 @@ QCoro::Task<NativeFirstShareFlush> NativeCloudSharing::flushForShare(QPointer<Sc
             co_return NativeFirstShareFlush::of(Kind::needsSetup);
         case NativeCloudScriptSyncStatus::Kind::Removed:
             co_return NativeFirstShareFlush::of(Kind::moved);
+        case NativeCloudScriptSyncStatus::Kind::Saved:
+        case NativeCloudScriptSyncStatus::Kind::Saving:
+            // The service is reachable, yet saves still wait: the share waits for them, and saying it
+            // can't be reached would be wrong.
+            co_return NativeFirstShareFlush::of(Kind::held);
         default:
             co_return NativeFirstShareFlush::of(Kind::unavailable);
         }

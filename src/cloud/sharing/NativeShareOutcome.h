@@ -116,7 +116,7 @@ struct NativeFirstShareResult {
 
 // The flush callback's answer: whether the private copy at the service is the one the run started from.
 struct NativeFirstShareFlush {
-    enum class Kind { saved, conflict, idle, needsSetup, unauthorized, moved, unavailable };
+    enum class Kind { saved, conflict, idle, needsSetup, held, unauthorized, moved, unavailable };
 
     Kind kind = Kind::unavailable;
     std::optional<qint64> revision;              // saved (always), conflict (maybe)

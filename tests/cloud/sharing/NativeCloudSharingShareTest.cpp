@@ -209,6 +209,12 @@ TEST_F(ShareTest, TheFlushAnswersFromTheRecordAndTheWaitingSaves)
 
     EXPECT_EQ(run(sharing.flushForShare(document, 3)), NativeFirstShareFlush::of(Kind::idle));
     EXPECT_EQ(run(sharing.flushForShare(document, 2)), NativeFirstShareFlush::saved(3, document->model()));
+    // A save still waiting while the sync reports nothing wrong (its send was cancelled) holds the share back.
+    strandSave(u"Not sent yet."_s);
+    api->onSave = [this] { api->saveAnswers.append(std::unexpected(NativeAnyError(NativeCancellationError{}))); };
+    EXPECT_EQ(run(sharing.flushForShare(document, 3)), NativeFirstShareFlush::of(Kind::held));
+    EXPECT_EQ(waitingSaves(), 1);
+    api->onSave = nullptr;
     host->signedOut = true;
     EXPECT_EQ(run(sharing.flushForShare(document, 3)), NativeFirstShareFlush::of(Kind::unavailable));
 }

@@ -1,0 +1,25 @@
+#include "app/QuirewellSharing.h"
+
+#include "crypto/shared/keys/NativeFirstShare.h"
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+// The application hands the coordinator every sharing part; signed out and without a key, the share
+// environment names no account and no key, so a share stops before anything is sent.
+TEST(QuirewellSharing, TheCoordinatorGetsEverySharingPart)
+{
+    const CloudSharingServices services = QuirewellSharing::services(nullptr, nullptr, nullptr);
+
+    EXPECT_TRUE(std::dynamic_pointer_cast<NativeFirstShare>(services.firstShare));
+    EXPECT_TRUE(services.sessions);
+    EXPECT_TRUE(services.drafts);
+    const NativeShareEnvironment& env = services.environment;
+    ASSERT_TRUE(env.account && env.accountKey && env.token && env.identity && env.reidentify && env.createKey);
+    EXPECT_TRUE(env.api);
+    EXPECT_EQ(env.account(), std::nullopt);
+    EXPECT_EQ(env.accountKey(QStringLiteral("user-1")), nullptr);
+    EXPECT_EQ(env.createKey().size(), 48);
+    EXPECT_NE(env.createKey(), env.createKey());
+}
