@@ -90,6 +90,12 @@ TEST_F(Collaboration, LibraryRowCarriesEveryFieldTheClientReads)
 TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)
 {
     const Reply invited = call(ada, "POST", "/members", R"({"emails":["BEN@example.com","new@example.com"],"role":"editor"})");
+    // An invitee with an account is not a member before its first fetch of the row, whatever else it calls.
+    const Reply early = call(ben, "GET", "/members");
+    EXPECT_EQ(service.sendJson("GET", "/api/collaboration/notices", {}, ben.token).status, 200);
+    EXPECT_EQ(call(ben, "GET", "/members").status, 403);
+    const Reply joined = call(ben, "GET", "");
+    const Reply listed = call(ada, "GET", "/members");
     const QJsonArray pending = service.sendJson("GET", "/api/shared-documents/pending-wraps", {}, ada.token)
                                    .json().value(QStringLiteral("documents")).toArray();
     const QByteArray wraps = R"({"generation":1,"wraps":[{"userId":")" + ben.userId.toUtf8()
@@ -98,8 +104,15 @@ TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)
     const QJsonObject benRow = call(ben, "GET", "").json().value(QStringLiteral("document")).toObject();
 
     ASSERT_EQ(invited.status, 200);
-    const QJsonArray members = invited.json().value(QStringLiteral("members")).toArray();
+    const QJsonArray answered = invited.json().value(QStringLiteral("members")).toArray();
+    ASSERT_EQ(answered.size(), 3);
+    EXPECT_EQ(answered[1][QStringLiteral("pending")], QJsonValue(true));
+    EXPECT_EQ(answered[1][QStringLiteral("email")].toString(), QStringLiteral("BEN@example.com"));
+    EXPECT_EQ(early.status, 403);
+    EXPECT_EQ(joined.status, 200);
+    const QJsonArray members = listed.json().value(QStringLiteral("members")).toArray();
     ASSERT_EQ(members.size(), 3);
+    EXPECT_EQ(members[1][QStringLiteral("userId")].toString(), ben.userId);
     EXPECT_TRUE(members[0][QStringLiteral("you")].toBool());
     EXPECT_EQ(members[1][QStringLiteral("keyState")].toString(), QStringLiteral("waiting"));
     EXPECT_EQ(keysOf(members[1][QStringLiteral("identityKey")]),
@@ -194,6 +207,7 @@ TEST_F(Collaboration, ChangeLogPagesAndTrimsWhatTheSnapshotHolds)
 TEST_F(Collaboration, EveryOtherCallAnswersInItsShape)
 {
     call(ada, "POST", "/members", R"({"emails":["ben@example.com"],"role":"owner"})");
+    call(ben, "GET", "");
     const QString request = service.sendJson("POST", "/__control/access-requests",
                                              {{QStringLiteral("documentId"), QStringLiteral("a/b c")},
                                               {QStringLiteral("requesterId"), ben.userId}})
