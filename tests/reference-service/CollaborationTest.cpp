@@ -282,3 +282,34 @@ TEST(CollaborationIdentityKeys, AFirstKeyWaitsForEncryptionAndEachReplacementIsT
     EXPECT_EQ(second.json()[QStringLiteral("identityKey")][QStringLiteral("version")].toInt(), 2);
     EXPECT_EQ(read.json()[QStringLiteral("identityKey")][QStringLiteral("keyId")].toString(), QStringLiteral("kid-2"));
 }
+
+namespace {
+
+TEST_F(Collaboration, ARemovalAsksTheRootAndOwnersForARotationUntilOneLands)
+{
+    const Account cy = service.signIn(QStringLiteral("cy@example.com"), QStringLiteral("Cy"));
+    call(ada, "POST", "/members", R"({"emails":["ben@example.com"],"role":"owner"})");
+    call(ada, "POST", "/members", R"({"emails":["cy@example.com"],"role":"editor"})");
+    const auto asks = [&](const Account& who) {
+        return call(who, "GET", "").json()[QStringLiteral("document")][QStringLiteral("rotationRequired")];
+    };
+    for (const Account* member : std::initializer_list<const Account*>{&ada, &ben, &cy})
+        EXPECT_EQ(asks(*member), QJsonValue(false));
+    // Their rows were their first fetches: they joined. A fourth member goes.
+    const Account dee = service.signIn(QStringLiteral("dee@example.com"), QStringLiteral("Dee"));
+    call(ada, "POST", "/members", R"({"emails":["dee@example.com"],"role":"editor"})");
+    ASSERT_EQ(call(dee, "GET", "").status, 200);
+    ASSERT_EQ(call(ada, "DELETE", "/members/" + QUrl::toPercentEncoding(dee.userId)).status, 200);
+    EXPECT_EQ(call(dee, "GET", "").json().value(QStringLiteral("code")).toString(), QStringLiteral("not_a_member"));
+    EXPECT_EQ(asks(ada), QJsonValue(true));
+    EXPECT_EQ(asks(ben), QJsonValue(true));
+    EXPECT_EQ(asks(cy), QJsonValue(false)) << "an editor's row does not ask";
+
+    const Reply rotated = call(ada, "POST", "/rotate",
+                               R"({"generation":2,"throughSeq":0,"baseRevision":1,"snapshotCt":"s2","metaCt":"m2","noteCt":"n2","wraps":[],"pending":[],"carried":[]})");
+    ASSERT_EQ(rotated.status, 200) << rotated.body.constData();
+    EXPECT_EQ(asks(ada), QJsonValue(false));
+    EXPECT_EQ(asks(ben), QJsonValue(false));
+}
+
+} // namespace
