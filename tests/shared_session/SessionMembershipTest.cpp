@@ -7,6 +7,8 @@
 #include "service/NativeCloudAPIClient.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/session/NativeUnrecordedInvites.h"
+#include "shared/session/SessionHooks.h"
+#include "shared/session/SessionShared.h"
 #include "shared/session/SessionMemberList.h"
 
 #include <QJsonArray>
@@ -258,6 +260,53 @@ TEST_F(SessionMembership, ApprovingARequestNeedsAnAddressAndDecliningLeavesTheSc
     ASSERT_TRUE(QCoro::waitFor(session->answer(request, false)));
     EXPECT_EQ(QCoro::waitFor(session->engine()->heads()), before);
     EXPECT_TRUE(QCoro::waitFor(session->accessRequests())->isEmpty());
+}
+
+TEST_F(SessionMembership, TheKeyRingReadsTheRecordFromTheEngineElseFromTheStoredSnapshot)
+{
+    const auto session = open();
+    ASSERT_TRUE(session && parts.wiring);
+    // The open engine serves.
+    const auto fromEngine = QCoro::waitFor(parts.wiring->membership());
+    ASSERT_TRUE(fromEngine && fromEngine->has_value());
+    EXPECT_EQ(**fromEngine, record(*session));
+
+    // No engine: the stored snapshot, under a key the ring holds open.
+    auto shared = std::make_shared<SessionShared>(NativeSharedAccess::Edit);
+    shared->setKeyring(parts.keyring);
+    const auto read = [&] {
+        return QCoro::waitFor(SessionHooks::scriptMembership(shared, parts.store, ScriptId, ada.userId));
+    };
+    const auto ofTheStore = [&] {
+        return QCoro::waitFor(parts.store->load(ScriptId)).value_or(std::nullopt);
+    };
+    QCoro::waitFor(parts.store->purge(ScriptId));
+    const auto nothingStored = read();
+    ASSERT_TRUE(nothingStored);
+    EXPECT_FALSE(nothingStored->has_value()) << "no local record: cannot tell";
+
+    NativeSharedLocalRecord stored;
+    stored.documentId = ScriptId;
+    stored.generation = 1;
+    stored.snapshotCt = sealSnapshot(start.saved, ada.userId);
+    parts.store->put(stored);
+    ASSERT_TRUE(ofTheStore());
+    const auto fromStore = read();
+    ASSERT_TRUE(fromStore && fromStore->has_value());
+    EXPECT_TRUE(fromStore->value().has_value()) << "the starting script's record";
+
+    stored.generation = 7;
+    parts.store->put(stored);
+    const auto keyNotHeld = read();
+    ASSERT_TRUE(keyNotHeld);
+    EXPECT_FALSE(keyNotHeld->has_value()) << "a key not held yet: cannot tell";
+
+    stored.generation = 1;
+    stored.snapshotCt = QStringLiteral("bm90IHNlYWxlZA");
+    parts.store->put(stored);
+    const auto unreadable = read();
+    ASSERT_TRUE(unreadable && unreadable->has_value());
+    EXPECT_FALSE(unreadable->value().has_value()) << "a snapshot that fails a check: no record";
 }
 
 } // namespace
