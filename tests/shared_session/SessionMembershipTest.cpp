@@ -4,7 +4,9 @@
 
 #include "support/ReferenceService.h"
 
+#include "crypto/shared/keys/NativeKeyDirectory.h"
 #include "service/NativeCloudAPIClient.h"
+#include "shared/store/NativeKnownKeyStore.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/session/NativeUnrecordedInvites.h"
 #include "shared/session/SessionHooks.h"
@@ -260,6 +262,66 @@ TEST_F(SessionMembership, ApprovingARequestNeedsAnAddressAndDecliningLeavesTheSc
     ASSERT_TRUE(QCoro::waitFor(session->answer(request, false)));
     EXPECT_EQ(QCoro::waitFor(session->engine()->heads()), before);
     EXPECT_TRUE(QCoro::waitFor(session->accessRequests())->isEmpty());
+}
+
+// Known keys in memory; a failing one refuses every write.
+struct KnownKeysInMemory final : NativeKnownKeyStore {
+    QList<NativeKnownKey> keys;
+    bool failing = false;
+    QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>> list(std::optional<QString> userId) override
+    {
+        QList<NativeKnownKey> found;
+        for (const NativeKnownKey& key : std::as_const(keys))
+            if (!userId || key.userId == *userId)
+                found.append(key);
+        co_return found;
+    }
+    QCoro::Task<std::expected<void, NativeAnyError>> update(Edit edit) override
+    {
+        struct Refused {};
+        if (failing)
+            co_return std::unexpected(NativeAnyError(Refused{}));
+        QList<NativeKnownKey> edited = keys;
+        if (auto done = edit(edited); !done)
+            co_return done;
+        keys = edited;
+        co_return {};
+    }
+};
+
+TEST_F(SessionMembership, TheMemberListReportsOthersKeysAndKeepsNoListItCouldNotReport)
+{
+    const NativeIdentityKeyPair bens = identityOf(ben.userId, '\x42');
+    ASSERT_EQ(service.enrollEncryption(ben.token), 201);
+    ASSERT_EQ(service.sendJson("POST", "/api/encryption/identity-key",
+                               {{QStringLiteral("publicKey"), NativeSharedSession::base64url(bens.publicKey())},
+                                {QStringLiteral("keyId"), NativeSharedSession::base64url(bens.keyId())},
+                                {QStringLiteral("sealedPrivateKey"), QStringLiteral("sealed")}},
+                               ben.token).status,
+              200);
+    inviteAtTheService(QStringLiteral("ben@example.com"));
+    ASSERT_EQ(fetchRow(ben), 200);
+    auto known = std::make_shared<KnownKeysInMemory>();
+    const auto list = std::make_shared<SessionMemberList>(
+        ScriptId, ada.userId, api, [token = ada.token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; },
+        std::make_shared<NativeKeyDirectory>(known));
+
+    const auto first = QCoro::waitFor(list->refresh());
+    ASSERT_TRUE(first);
+    ASSERT_EQ(known->keys.size(), 1) << "Ben's listed key, never the writer's own";
+    EXPECT_EQ(known->keys.first().userId, ben.userId);
+
+    // A list whose keys cannot be reported is not kept.
+    inviteAtTheService(QStringLiteral("cy@example.com"));
+    known->failing = true;
+    EXPECT_FALSE(QCoro::waitFor(list->refresh()));
+    EXPECT_EQ(list->current(), *first);
+
+    // A list another call answered with is kept at once.
+    const QList<NativeSharedMember> answered = listed();
+    ASSERT_EQ(answered.size(), 3);
+    list->take(answered);
+    EXPECT_EQ(list->current(), answered);
 }
 
 TEST_F(SessionMembership, TheKeyRingReadsTheRecordFromTheEngineElseFromTheStoredSnapshot)
