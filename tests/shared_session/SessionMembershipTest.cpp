@@ -238,6 +238,30 @@ TEST_F(SessionMembership, RemovingAMemberEndsItsAccessAndAsksTheOwnersForARotati
     EXPECT_EQ(record(*session), before);
 }
 
+TEST_F(SessionMembership, CancellingAnInviteAndHandingOverTheRoot)
+{
+    inviteAtTheService(QStringLiteral("ben@example.com"));
+    ASSERT_EQ(fetchRow(ben), 200);
+    const auto session = open();
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(QCoro::waitFor(session->invite({QStringLiteral("cy@example.com")}, NativeInviteRole::editor)));
+    settle(*session);
+    ASSERT_TRUE(record(*session).invites.contains(QStringLiteral("cy@example.com")));
+    invites.keep(u"someone-else"_qs, ScriptId, {QStringLiteral("cy@example.com")}, NativeInviteRole::owner);
+
+    ASSERT_TRUE(QCoro::waitFor(session->cancelInvite(QStringLiteral("Cy@example.com"))));
+    settle(*session);
+    EXPECT_FALSE(record(*session).invites.contains(QStringLiteral("cy@example.com")));
+    EXPECT_TRUE(invites.list(u"someone-else"_qs, ScriptId).isEmpty()) << "dropped for every account";
+    EXPECT_EQ(session->state().members.size(), 2);
+
+    ASSERT_TRUE(QCoro::waitFor(session->transferRoot(ben.userId)));
+    EXPECT_EQ(session->state().role, NativeSharedRole::owner) << "the row was fetched again";
+    for (const NativeSharedMember& member : session->state().members)
+        if (const NativeJoinedMember* joined = member.joined(); joined && joined->userId == ben.userId)
+            EXPECT_EQ(joined->role, NativeSharedRole::root);
+}
+
 TEST_F(SessionMembership, ApprovingARequestNeedsAnAddressAndDecliningLeavesTheScript)
 {
     const auto session = open();
