@@ -126,6 +126,12 @@ TEST_F(Collaboration, AFirstShareMustStartFromThePrivateScriptAsStored)
 TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)
 {
     const Reply invited = call(ada, "POST", "/members", R"({"emails":["BEN@example.com","new@example.com"],"role":"editor"})");
+    // An invitee with an account is not a member before its first fetch of the row, whatever else it calls.
+    const Reply early = call(ben, "GET", "/members");
+    EXPECT_EQ(service.sendJson("GET", "/api/collaboration/notices", {}, ben.token).status, 200);
+    EXPECT_EQ(call(ben, "GET", "/members").status, 403);
+    const Reply joined = call(ben, "GET", "");
+    const Reply listed = call(ada, "GET", "/members");
     const QJsonArray pending = service.sendJson("GET", "/api/shared-documents/pending-wraps", {}, ada.token)
                                    .json().value(QStringLiteral("documents")).toArray();
     const QByteArray wraps = R"({"generation":1,"wraps":[{"userId":")" + ben.userId.toUtf8()
@@ -134,8 +140,15 @@ TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)
     const QJsonObject benRow = call(ben, "GET", "").json().value(QStringLiteral("document")).toObject();
 
     ASSERT_EQ(invited.status, 200);
-    const QJsonArray members = invited.json().value(QStringLiteral("members")).toArray();
+    const QJsonArray answered = invited.json().value(QStringLiteral("members")).toArray();
+    ASSERT_EQ(answered.size(), 3);
+    EXPECT_EQ(answered[1][QStringLiteral("pending")], QJsonValue(true));
+    EXPECT_EQ(answered[1][QStringLiteral("email")].toString(), QStringLiteral("BEN@example.com"));
+    EXPECT_EQ(early.status, 403);
+    EXPECT_EQ(joined.status, 200);
+    const QJsonArray members = listed.json().value(QStringLiteral("members")).toArray();
     ASSERT_EQ(members.size(), 3);
+    EXPECT_EQ(members[1][QStringLiteral("userId")].toString(), ben.userId);
     EXPECT_TRUE(members[0][QStringLiteral("you")].toBool());
     EXPECT_EQ(members[1][QStringLiteral("keyState")].toString(), QStringLiteral("waiting"));
     EXPECT_EQ(keysOf(members[1][QStringLiteral("identityKey")]),
@@ -230,6 +243,7 @@ TEST_F(Collaboration, ChangeLogPagesAndTrimsWhatTheSnapshotHolds)
 TEST_F(Collaboration, EveryOtherCallAnswersInItsShape)
 {
     call(ada, "POST", "/members", R"({"emails":["ben@example.com"],"role":"owner"})");
+    call(ben, "GET", "");
     const QString request = service.sendJson("POST", "/__control/access-requests",
                                              {{QStringLiteral("documentId"), QStringLiteral("a/b c")},
                                               {QStringLiteral("requesterId"), ben.userId}})
@@ -304,3 +318,34 @@ TEST(CollaborationIdentityKeys, AFirstKeyWaitsForEncryptionAndEachReplacementIsT
     EXPECT_EQ(second.json()[QStringLiteral("identityKey")][QStringLiteral("version")].toInt(), 2);
     EXPECT_EQ(read.json()[QStringLiteral("identityKey")][QStringLiteral("keyId")].toString(), QStringLiteral("kid-2"));
 }
+
+namespace {
+
+TEST_F(Collaboration, ARemovalAsksTheRootAndOwnersForARotationUntilOneLands)
+{
+    const Account cy = service.signIn(QStringLiteral("cy@example.com"), QStringLiteral("Cy"));
+    call(ada, "POST", "/members", R"({"emails":["ben@example.com"],"role":"owner"})");
+    call(ada, "POST", "/members", R"({"emails":["cy@example.com"],"role":"editor"})");
+    const auto asks = [&](const Account& who) {
+        return call(who, "GET", "").json()[QStringLiteral("document")][QStringLiteral("rotationRequired")];
+    };
+    for (const Account* member : std::initializer_list<const Account*>{&ada, &ben, &cy})
+        EXPECT_EQ(asks(*member), QJsonValue(false));
+    // Their rows were their first fetches: they joined. A fourth member goes.
+    const Account dee = service.signIn(QStringLiteral("dee@example.com"), QStringLiteral("Dee"));
+    call(ada, "POST", "/members", R"({"emails":["dee@example.com"],"role":"editor"})");
+    ASSERT_EQ(call(dee, "GET", "").status, 200);
+    ASSERT_EQ(call(ada, "DELETE", "/members/" + QUrl::toPercentEncoding(dee.userId)).status, 200);
+    EXPECT_EQ(call(dee, "GET", "").json().value(QStringLiteral("code")).toString(), QStringLiteral("not_a_member"));
+    EXPECT_EQ(asks(ada), QJsonValue(true));
+    EXPECT_EQ(asks(ben), QJsonValue(true));
+    EXPECT_EQ(asks(cy), QJsonValue(false)) << "an editor's row does not ask";
+
+    const Reply rotated = call(ada, "POST", "/rotate",
+                               R"({"generation":2,"throughSeq":0,"baseRevision":1,"snapshotCt":"s2","metaCt":"m2","noteCt":"n2","wraps":[],"pending":[],"carried":[]})");
+    ASSERT_EQ(rotated.status, 200) << rotated.body.constData();
+    EXPECT_EQ(asks(ada), QJsonValue(false));
+    EXPECT_EQ(asks(ben), QJsonValue(false));
+}
+
+} // namespace

@@ -32,6 +32,9 @@ protected:
         invite.insert(QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com"), QStringLiteral("cy@example.com")});
         invite.insert(QStringLiteral("role"), QStringLiteral("editor"));
         ASSERT_EQ(call(ada, "POST", "/members", invite).status, 200);
+        // Each invitee joins with its first fetch of the row.
+        for (const Account* invitee : {&ben, &cy})
+            ASSERT_EQ(call(*invitee, "GET", "", {}).status, 200);
     }
 
     int publishKey(const Account& who, const QByteArray& method, const QString& prefix)

@@ -118,6 +118,8 @@ TEST_F(CollaborationCallsTest, everyCallRunsOnceAgainstTheService)
     const auto invited = run(c.invite(docId, {u"b@example.test"_s, u"C@example.test"_s}, NativeInviteRole::editor, a.token));
     ASSERT_TRUE(invited && invited->has_value());
     EXPECT_EQ((*invited)->size(), 3);
+    // B joins with its first fetch of the row.
+    ASSERT_TRUE(run(c.sharedRow(docId, b.token)));
     const auto members = run(c.members(docId, a.token));
     ASSERT_TRUE(members);
     int joined = 0;

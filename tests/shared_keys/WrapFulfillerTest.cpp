@@ -58,6 +58,8 @@ public:
                                 {{u"emails"_s, QJsonArray{ben.email}}, {u"role"_s, u"editor"_s}}, adaAccount.token)
                       .status,
                   200);
+        // Ben joins with his first fetch of the row.
+        ASSERT_EQ(service.sendJson("GET", "/api/shared-documents/" + docId.toUtf8(), {}, benAccount.token).status, 200);
         record.members = {{ada.userId, {u"owner"_s, ada.userId, ada.email}},
                           {ben.userId, {u"editor"_s, ada.userId, ben.email}}};
     }

@@ -195,3 +195,46 @@ TEST(RelaySocketAddress, TheHandshakeCarriesTheTokenAndTheVersionAndNoCookie)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RelayService, EveryMembershipChangeIsAnnouncedOnTheRelay)
+{
+    auto adas = probe(ada);
+    adas->relay->start();
+    ASSERT_TRUE(adas->waitForState(State::live()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return links(ada) == 1; }, 10000));
+    const ReferenceService::Account cy = service.signIn(QStringLiteral("cy@example.com"), QStringLiteral("Cy"));
+    const QByteArray script = "/api/shared-documents/" + RelayScriptId.toLatin1();
+
+    struct Step {
+        const char* name;
+        const ReferenceService::Account* who;
+        QByteArray method;
+        QByteArray path;
+        QJsonObject body;
+    };
+    const QList<Step> steps{
+        {"a pending invite", &ada, "POST", script + "/members",
+         {{u"emails"_s, QJsonArray{u"cy@example.com"_s, u"nobody@example.com"_s}}, {u"role"_s, u"editor"_s}}},
+        {"the invitee's first fetch of the row", &cy, "GET", script, {}},
+        {"a cancelled invite", &ada, "DELETE", script + "/members", {{u"email"_s, u"nobody@example.com"_s}}},
+        {"a changed role", &ada, "PATCH", script + "/members/" + cy.userId.toLatin1(), {{u"role"_s, u"owner"_s}}},
+        {"the root handed over", &ada, "POST", script + "/root", {{u"userId"_s, ben.userId}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const qsizetype before = adas->count<Frame::Members>();
+        const auto reply = service.sendJson(step.method, step.path, step.body, step.who->token);
+        ASSERT_EQ(reply.status, 200) << reply.body.constData();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return adas->count<Frame::Members>() == before + 1; }, 10000));
+    }
+    // Any other call of the invitee is no fetch of the row: it stays out until then.
+    const ReferenceService::Account dee = service.signIn(QStringLiteral("dee@example.com"), QStringLiteral("Dee"));
+    ASSERT_EQ(service.sendJson("POST", script + "/members", {{u"emails"_s, QJsonArray{u"dee@example.com"_s}}, {u"role"_s, u"editor"_s}},
+                               ada.token).status, 200);
+    EXPECT_EQ(service.sendJson("GET", script + "/members", {}, dee.token).status, 403);
+    EXPECT_EQ(service.sendJson("GET", script, {}, dee.token).status, 200);
+}
+
+} // namespace

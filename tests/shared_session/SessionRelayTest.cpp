@@ -34,7 +34,7 @@ protected:
                                                {QStringLiteral("role"), QStringLiteral("editor")}},
                                               ada.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
-        // An invitation becomes a membership with the invitee's first call.
+        // An invitation becomes a membership with the invitee's first fetch of the row (the library's here).
         ASSERT_EQ(service.sendJson("GET", "/api/shared-documents", {}, ben.token).status, 200);
     }
 

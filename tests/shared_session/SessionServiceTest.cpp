@@ -37,6 +37,8 @@ protected:
                                                {QStringLiteral("role"), QStringLiteral("editor")}},
                                               ada.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
+        // Ben joins with his first fetch of the row.
+        ASSERT_EQ(service.sendJson("GET", "/api/shared-documents/doc-1", {}, ben.token).status, 200);
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
     }

@@ -17,6 +17,7 @@
 #include "shared/session/NativeSharedSession.h"
 
 #include <QCoro/QCoroTask>
+#include <QTest>
 
 #include <memory>
 
@@ -61,6 +62,23 @@ struct SessionParts {
     RecordedAnalytics analytics;
     std::optional<NativeSharedSession::KeyringWiring> wiring;
     int connects = 0;
+    // Every session begun from these parts; closed, with its reconciliation done, before the parts go (the
+    // service client and the session log into `log`).
+    std::vector<std::weak_ptr<NativeSharedSession>> begun;
+
+    SessionParts() = default;
+    SessionParts(const SessionParts&) = delete;
+    ~SessionParts()
+    {
+        for (const auto& weak : begun) {
+            const auto session = weak.lock();
+            if (!session)
+                continue;
+            QCoro::waitFor(session->close());
+            QCoro::waitFor(session->finishedClosing());
+            QTRY_VERIFY_WITH_TIMEOUT(!session->reconciling(), 10000);
+        }
+    }
 
     NativeSharedSession::Parts parts(const NativeSharedLibraryRow& row, const QString& userId, bool withRelay = false)
     {
@@ -76,6 +94,10 @@ struct SessionParts {
         if (withRelay)
             parts.relay = NativeSharedSession::urlSessionRelay(baseURL, row.id, parts.token);
         parts.environment = NativeSharedSessionEnvironment::quiet();
+        parts.environment.listen = [this](NativeSharedSession& session) {
+            begun.push_back(session.weak_from_this());
+            return std::function<void()>([] {});
+        };
         parts.supportLog = log.get();
         parts.analytics = &analytics;
         parts.keyring = [this](const NativeSharedSession::KeyringWiring& given) -> std::shared_ptr<NativeSharedKeyring> {

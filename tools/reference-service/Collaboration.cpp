@@ -24,7 +24,6 @@ void Collaboration::user(Router& router, const QByteArray& method, const QString
 {
     m_auth.addSignedIn(router, method, path, [this, handler = std::move(handler)](const Call& call, const QStringList& args,
                                                                                    const QString& userId) {
-        claimInvites(userId);
         return handler(call, args, userId);
     });
 }
@@ -32,10 +31,14 @@ void Collaboration::user(Router& router, const QByteArray& method, const QString
 void Collaboration::doc(Router& router, const QByteArray& method, const QString& suffix, DocHandler handler)
 {
     user(router, method, QStringLiteral("/api/shared-documents/{}") + suffix,
-         [this, handler](const Call& call, const QStringList& args, const QString& userId) {
+         [this, handler, fetchesRow = method == "GET" && suffix.isEmpty()](const Call& call, const QStringList& args,
+                                                                          const QString& userId) {
              Caller caller{userId, args.first(), {}, {}};
              const auto doc = m_store.record(kDoc, {}, caller.docId);
-             const auto member = m_store.record(kMember, caller.docId, userId);
+             auto member = m_store.record(kMember, caller.docId, userId);
+             // An invitee joins with its first fetch of the row.
+             if (doc && !member && fetchesRow && claimInvites(userId, caller.docId))
+                 member = m_store.record(kMember, caller.docId, userId);
              // An unknown script and someone else's look the same from outside.
              if (!doc || !member)
                  return refused(403, "not_a_member", QStringLiteral("You are not a member of this script."));
@@ -216,12 +219,14 @@ QJsonObject Collaboration::libraryRow(const QString& docId, const QJsonObject& d
         {k("access"), k("edit")},
         {k("listenAndAnalysisAllowed"), true},
         {k("sharedBy"), sharedByValue},
-        {k("rotationRequired"), doc.value(k("rotationRequired")).toBool()},
+        {k("rotationRequired"), doc.value(k("rotationRequired")).toBool() || member.value(k("rotationRequired")).toBool()},
     };
 }
 
 Answer Collaboration::library(const QString& userId)
 {
+    // The listing holds the rows: an invitee joins with it too.
+    claimInvites(userId);
     QJsonArray shared;
     for (const auto& [docId, member] : m_store.recordsWithId(kMember, userId)) {
         if (const auto doc = m_store.record(kDoc, {}, docId))

@@ -78,7 +78,9 @@ private:
 
     QString now() const;
     // Invites to the caller's e-mail address become memberships when the invitee first calls.
-    void claimInvites(const QString& userId);
+    // An invitee joins when it first fetches the script's row (alone or in the library); `docId` empty:
+    // every script it is invited to. Answers whether it joined any.
+    bool claimInvites(const QString& userId, const QString& docId = {});
     void join(const QString& docId, const QString& userId, const QString& role, const QString& reason,
               const QString& actorId);
     void notify(const QString& userId, const QString& kind, const QString& docId, const QString& actorId);

@@ -167,6 +167,7 @@ Answer Collaboration::rotate(const Call& call, Caller& caller)
     // Members without a wrap of the new key wait for one.
     for (QJsonObject member : m_store.records(kMember, caller.docId)) {
         const QString userId = member.value(k("userId")).toString();
+        member.remove(k("rotationRequired"));
         if (const auto wrap = wrapFor.constFind(userId); wrap != wrapFor.cend()) {
             member.insert(k("wrappedKey"), wrap->value(k("wrappedKey")));
             member.insert(k("wrappedBy"), caller.userId);

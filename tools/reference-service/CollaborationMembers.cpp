@@ -24,18 +24,20 @@ void Collaboration::join(const QString& docId, const QString& userId, const QStr
         m_relay->membersChanged(docId);
 }
 
-void Collaboration::claimInvites(const QString& userId)
+bool Collaboration::claimInvites(const QString& userId, const QString& docId)
 {
     const QString email = emailKey(m_store.value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId}).toString());
-    const auto invites = m_store.recordsWithId(kInvite, email);
+    auto invites = m_store.recordsWithId(kInvite, email);
+    invites.removeIf([&](const auto& invite) { return !docId.isEmpty() && invite.first != docId; });
     if (invites.isEmpty())
-        return;
+        return false;
     m_store.begin();
-    for (const auto& [docId, invite] : invites) {
-        m_store.remove(kInvite, docId, email);
-        join(docId, userId, invite.value(k("role")).toString(), k("invite"), invite.value(k("invitedBy")).toString());
+    for (const auto& [inviteDocId, invite] : invites) {
+        m_store.remove(kInvite, inviteDocId, email);
+        join(inviteDocId, userId, invite.value(k("role")).toString(), k("invite"), invite.value(k("invitedBy")).toString());
     }
     m_store.commit();
+    return true;
 }
 
 QJsonObject Collaboration::memberEntry(const QJsonObject& member, const QString& callerId)
@@ -83,17 +85,18 @@ Answer Collaboration::invite(const Call& call, Caller& caller)
         const QString email = value.toString();
         if (!email.contains(QLatin1Char('@')))
             continue;
+        // Someone already a member stays as they are; anyone else waits as an invite until they fetch the row.
         const QString userId =
             m_store.value(QStringLiteral("SELECT id FROM users WHERE lower(email) = ?"), {emailKey(email)}).toString();
-        if (!userId.isEmpty()) {
-            join(caller.docId, userId, role, k("invite"), caller.userId);
+        if (!userId.isEmpty() && m_store.record(kMember, caller.docId, userId))
             continue;
-        }
         m_store.put(kInvite, caller.docId, emailKey(email),
                     QJsonObject{{k("email"), email.trimmed()}, {k("role"), role}, {k("invitedAt"), now()},
                                 {k("invitedBy"), caller.userId}});
     }
     m_store.commit();
+    if (m_relay)
+        m_relay->membersChanged(caller.docId);
     return members(caller);
 }
 
@@ -103,6 +106,8 @@ Answer Collaboration::cancelInvite(const Call& call, Caller& caller)
     if (!email.isString())
         return badRequest(QStringLiteral("Send the address under \"email\"."));
     m_store.remove(kInvite, caller.docId, emailKey(email.toString()));
+    if (m_relay)
+        m_relay->membersChanged(caller.docId);
     return ok();
 }
 
@@ -131,6 +136,14 @@ Answer Collaboration::removeMember(const QString& userId, Caller& caller)
     m_store.begin();
     m_store.remove(kMember, caller.docId, userId);
     m_store.put(kRemoved, userId, caller.docId, QJsonObject{{k("documentId"), caller.docId}});
+    // The removed member held the key: the root's and the owners' rows ask for a rotation until one lands.
+    for (QJsonObject member : m_store.records(kMember, caller.docId)) {
+        const QString role = member.value(k("role")).toString();
+        if (role != QLatin1String("root") && role != QLatin1String("owner"))
+            continue;
+        member.insert(k("rotationRequired"), true);
+        m_store.put(kMember, caller.docId, member.value(k("userId")).toString(), member);
+    }
     m_store.commit();
     if (m_relay) {
         m_relay->removed(caller.docId, userId);
@@ -156,6 +169,8 @@ Answer Collaboration::transferRoot(const Call& call, Caller& caller)
     target->insert(k("role"), k("root"));
     m_store.put(kMember, caller.docId, userId, *target);
     m_store.commit();
+    if (m_relay)
+        m_relay->membersChanged(caller.docId);
     return ok();
 }
 

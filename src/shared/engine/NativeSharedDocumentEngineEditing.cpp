@@ -7,6 +7,7 @@
 #include "shared/authorship/NativeAttribution.h"
 #include "shared/authorship/NativeAttributionIndex.h"
 #include "shared/engine/PatchTouch.h"
+#include "shared/members/NativeMembershipRecord.h"
 #include "shared/authorship/NativeCollisions.h"
 #include "shared/model/NativeSharedEditBodies.h"
 #include "shared/model/SharedAutomergeChange.h"
@@ -254,9 +255,7 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
     } else if (const auto* kind = std::get_if<NativeSharedEdit::Membership>(&edit.value)) {
         body = [&, kind](AutomergeDocument& working, const NativeChangeAt&) -> BodyResult {
             runClaim(working);
-            if (!kind->edit.write)
-                return {};
-            auto written = kind->edit.write(working);
+            auto written = NativeMembershipRecord::apply(kind->edit, working);
             if (!written)
                 return std::unexpected(written.error());
             return {};

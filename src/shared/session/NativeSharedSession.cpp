@@ -66,7 +66,12 @@ void NativeSharedSession::wire(Parts& parts)
     const std::weak_ptr<NativeSharedSession> weak = weak_from_this();
 
     m_shared = std::make_shared<SessionShared>(row.access);
-    m_members = std::make_shared<SessionMemberList>(m_documentId, m_userId, m_api, m_token);
+    // The network's calls into the membership work; tests may put their own in.
+    m_hooks.scheduleReconcile = [weak] {
+        if (const auto self = weak.lock())
+            self->scheduleReconcile();
+    };
+    m_members = std::make_shared<SessionMemberList>(m_documentId, m_userId, m_api, m_token, m_directory);
 
     KeyringWiring wiring = SessionHooks::keyringWiring(row, m_userId, m_identity, m_store, m_directory, m_api, m_token,
                                                       m_members, m_shared);

@@ -2,11 +2,13 @@
 
 #include "cloud/coordinator/CloudSharedEngines.h"
 #include "crypto/shared/keys/NativeIdentityKeyPair.h"
+#include "service/NativeAccessRequest.h"
 #include "service/NativeAnyError.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "service/NativeSharedSyncError.h"
 #include "shared/adapters/binding/NativeSharedEditing.h"
 #include "shared/adapters/presence/NativePresenceSession.h"
+#include "shared/engine/NativeMembershipEdit.h"
 #include "shared/engine/NativeSharedProblem.h"
 #include "shared/model/NativeSharedMembership.h"
 #include "shared/relay/NativeSharedRelay.h"
@@ -20,6 +22,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <expected>
 #include <functional>
@@ -261,6 +264,23 @@ public:
     // ---- window: a reopen asked of the session (after a sign-in) is its window's to run
     void reopen() override;
     void setReopen(std::function<void()> reopen) { m_reopen = std::move(reopen); }
+    // ---- membership operations and reconciliation
+    // The service's call first (its failure is thrown, nothing else happens), then the membership record
+    // when this session may write it, then the member list. Nothing after the call fails.
+    QCoro::Task<Result<void>> invite(QStringList emails, NativeInviteRole role);
+    QCoro::Task<Result<void>> changeRole(QString userId, NativeInviteRole role);
+    QCoro::Task<Result<void>> remove(QString userId);
+    QCoro::Task<Result<void>> cancelInvite(QString email);
+    QCoro::Task<Result<void>> transferRoot(QString userId);
+    QCoro::Task<Result<void>> trashForEveryone();
+    QCoro::Task<Result<QList<NativeAccessRequest>>> accessRequests();
+    // Approving records the person as an invited editor, kept by the service, before the service hears it.
+    QCoro::Task<Result<void>> answer(NativeAccessRequest request, bool approve);
+    // Asks for a reconciliation of the record with the service's list; requests during a pass make one more.
+    void scheduleReconcile();
+    bool reconciling() const { return m_reconciling; }
+    // Reconciliation passes run so far, for tests.
+    qint64 reconcilePasses() const { return m_reconcilePasses; }
 
 private:
     struct Closing;
@@ -341,4 +361,23 @@ private:
     NetworkHooks m_hooks;
     // The bound window's reopen.
     std::function<void()> m_reopen;
+    // ---- membership operations and reconciliation
+    friend struct SessionMembershipProbe;
+    QCoro::Task<bool> canRecord();
+    QCoro::Task<bool> record(NativeMembershipEdit edit);
+    QCoro::Task<bool> recordKept(NativeMembershipEdit edit);
+    // record() when canRecord() allows; the outcome is left to reconciliation.
+    QCoro::Task<void> recordIfAllowed(NativeMembershipEdit edit);
+    QCoro::Task<void> refreshMembers();
+    std::optional<QString> listedEmail(const QString& userId) const;
+    QCoro::Task<void> reconcile();
+    static QCoro::Task<void> reconcileLoop(std::shared_ptr<NativeSharedSession> self);
+    void logClaimedTwice(const NativeMembershipPlan& plan);
+    // Stand-ins until the wrap scheduler and the key-change reads come: `trigger()` on the current wrap
+    // scheduler, and re-reading the members' key changes. Empty: nothing.
+    std::function<void()> m_triggerWraps;
+    std::function<QCoro::Task<void>()> m_readKeyChanges;
+    bool m_reconciling = false;
+    bool m_reconcileAgain = false;
+    qint64 m_reconcilePasses = 0;
 };

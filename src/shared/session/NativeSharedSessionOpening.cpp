@@ -82,6 +82,7 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::begin()
 
     if (!m_closed && !m_state.stopped)
         startNetwork();
+    scheduleReconcile();
     co_return {};
 }
 
@@ -129,4 +130,5 @@ QCoro::Task<void> NativeSharedSession::show()
     m_awaitingKey = false;
     if (m_lastPresence && m_presence && m_relay && m_relay->state().isLive() && !m_closed && !m_state.stopped)
         m_presence->update(*m_lastPresence);
+    scheduleReconcile();
 }

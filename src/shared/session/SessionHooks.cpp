@@ -2,7 +2,12 @@
 
 #include "service/NativeCollaborationAPI.h"
 #include "service/NativePendingWraps.h"
+#include "crypto/shared/keys/NativeMemberKeyring.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/engine/NativeSharedKeyring.h"
+#include "shared/engine/NativeSharedLocalStore.h"
+#include "shared/members/NativeStoredMembership.h"
+#include "shared/model/NativeSharedMembershipMap.h"
 #include "shared/session/SessionMemberList.h"
 #include "shared/session/SessionShared.h"
 
@@ -76,20 +81,58 @@ NativeSharedSession::KeyringWiring SessionHooks::keyringWiring(const NativeShare
 }
 
 QCoro::Task<NativeSharedSession::Result<std::optional<std::optional<NativeSharedMembership>>>>
-SessionHooks::scriptMembership(std::shared_ptr<SessionShared> shared, std::shared_ptr<NativeSharedLocalStore>,
-                               QString, QString)
+SessionHooks::scriptMembership(std::shared_ptr<SessionShared> shared, std::shared_ptr<NativeSharedLocalStore> store,
+                               QString documentId, QString userId)
 {
     using Outcome = std::optional<std::optional<NativeSharedMembership>>;
-    const std::shared_ptr<NativeSharedDocumentEngine> engine = shared->engine();
-    if (!engine)
-        co_return Outcome{};
-    if (engine->removed())
-        co_return Outcome{std::optional<NativeSharedMembership>{}};
-    if (engine->isReadable()) {
-        auto reading = engine->membership();
-        std::optional<NativeSharedMembership> record = co_await reading;
-        co_return Outcome{std::move(record)};
+    const Outcome noRecord{std::optional<NativeSharedMembership>{}};
+    if (const std::shared_ptr<NativeSharedDocumentEngine> engine = shared->engine()) {
+        if (engine->removed())
+            co_return noRecord;
+        bool served = false;
+        if (engine->isReadable()) {
+            auto heads = engine->heads();
+            served = !(co_await heads).isEmpty();
+        }
+        if (served) {
+            std::optional<SharedResult<std::optional<NativeSharedMembership>>> read;
+            auto reading = engine->reading([&read](AutomergeDocument& doc) { read = NativeSharedScriptModel::membership(doc); });
+            // Readable no more: no record.
+            if (!co_await reading || !read)
+                co_return noRecord;
+            if (!*read)
+                co_return std::unexpected(NativeAnyError(read->error()));
+            co_return Outcome{std::move(**read)};
+        }
     }
-    // The stored snapshot's record comes with the session's reconciliation work; until then: cannot tell.
-    co_return Outcome{};
+
+    // The stored snapshot, when no engine can serve.
+    if (!store)
+        co_return Outcome{};
+    auto loading = store->load(documentId);
+    const auto loaded = co_await loading;
+    if (!loaded)
+        co_return std::unexpected(NativeAnyError(loaded.error()));
+    if (!*loaded)
+        co_return Outcome{};
+    const NativeSharedLocalRecord record = **loaded;
+    const std::shared_ptr<NativeSharedKeyring> keyring = shared->keyring();
+    if (!keyring)
+        co_return noRecord;
+    std::optional<NativeSharedDocumentKey> key;
+    if (const auto members = std::dynamic_pointer_cast<NativeMemberKeyring>(keyring)) {
+        auto holding = members->heldKey(record.generation);
+        const NativeHeldKey held = co_await holding;
+        if (held.kind == NativeHeldKey::Kind::notHeld)
+            co_return Outcome{};
+        if (held.kind == NativeHeldKey::Kind::unopenable)
+            co_return noRecord;
+        key = held.value;
+    } else {
+        // A ring of another kind says only what it holds open.
+        key = keyring->opened(record.generation);
+        if (!key)
+            co_return Outcome{};
+    }
+    co_return Outcome{NativeStoredMembership::read(record, *key, userId, documentId)};
 }

@@ -1,5 +1,6 @@
 #include "shared/session/SessionMemberList.h"
 
+#include "crypto/shared/keys/NativeKeyDirectory.h"
 #include "service/NativeCollaborationAPI.h"
 
 #include <coroutine>
@@ -13,8 +14,12 @@ struct SessionMemberList::Flight {
 };
 
 SessionMemberList::SessionMemberList(QString documentId, QString userId, std::shared_ptr<const NativeCollaborationAPI> api,
-                                     TokenSource token)
-    : m_documentId(std::move(documentId)), m_userId(std::move(userId)), m_api(std::move(api)), m_token(std::move(token))
+                                     TokenSource token, std::shared_ptr<NativeKeyDirectory> directory)
+    : m_documentId(std::move(documentId))
+    , m_userId(std::move(userId))
+    , m_api(std::move(api))
+    , m_token(std::move(token))
+    , m_directory(std::move(directory))
 {
 }
 
@@ -75,7 +80,41 @@ QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> SessionMem
     if (!token)
         co_return std::unexpected(token.error());
     auto fetching = m_api->members(m_documentId, *token);
-    co_return co_await fetching;
+    auto members = co_await fetching;
+    if (!members)
+        co_return members;
+    // A list whose keys could not be reported is not kept.
+    auto seeing = see(*members);
+    if (const auto seen = co_await seeing; !seen)
+        co_return std::unexpected(seen.error());
+    co_return members;
+}
+
+QCoro::Task<std::expected<void, NativeAnyError>> SessionMemberList::see(QList<NativeSharedMember> members)
+{
+    if (!m_directory)
+        co_return {};
+    const std::shared_ptr<SessionMemberList> self = shared_from_this();
+    for (const NativeSharedMember& member : std::as_const(members)) {
+        const NativeJoinedMember* joined = member.joined();
+        if (!joined || joined->userId == m_userId || !joined->identityKey)
+            continue;
+        auto seeing = m_directory->see(joined->userId, *joined->identityKey, NativeKeySource::list, m_documentId);
+        if (const auto seen = co_await seeing; !seen)
+            co_return std::unexpected(seen.error());
+    }
+    co_return {};
+}
+
+void SessionMemberList::take(QList<NativeSharedMember> members)
+{
+    auto report = [](std::shared_ptr<SessionMemberList> list, QList<NativeSharedMember> members) -> QCoro::Task<void> {
+        auto seeing = list->see(std::move(members));
+        co_await seeing;
+    };
+    report(shared_from_this(), members);
+    std::lock_guard guard(m_lock);
+    m_current = std::move(members);
 }
 
 QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>> SessionMemberList::role(QString userId)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class NativeCollaborationAPI;
+class NativeKeyDirectory;
 
 // The script's member list as the service last gave it. One fetch at a time: callers that come while one
 // runs wait for it and share its answer. Safe from any thread that runs an event loop.
@@ -23,13 +24,17 @@ public:
     using TokenSource = std::function<QCoro::Task<std::expected<QString, NativeAnyError>>()>;
 
     SessionMemberList(QString documentId, QString userId, std::shared_ptr<const NativeCollaborationAPI> api,
-                      TokenSource token);
+                      TokenSource token, std::shared_ptr<NativeKeyDirectory> directory = nullptr);
 
-    // Fetches the list again (a token, then the members call) and keeps it.
+    // Fetches the list again (a token, then the members call, then the key reports) and keeps it.
     QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> refresh();
     // The role of a user, fetching the list when none is kept yet; none for a user not listed.
     QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>> role(QString userId);
     std::optional<QList<NativeSharedMember>> current() const;
+    // Tells the key directory every other joined member's listed key; the first failure stops it.
+    QCoro::Task<std::expected<void, NativeAnyError>> see(QList<NativeSharedMember> members);
+    // Keeps a list another call answered with; its key reports run on their own, their failures dropped.
+    void take(QList<NativeSharedMember> members);
     // Fetches started, for tests.
     int count() const;
 
@@ -40,6 +45,7 @@ private:
     const QString m_userId;
     const std::shared_ptr<const NativeCollaborationAPI> m_api;
     const TokenSource m_token;
+    const std::shared_ptr<NativeKeyDirectory> m_directory;
     mutable std::mutex m_lock;
     std::optional<QList<NativeSharedMember>> m_current;
     // Callers waiting for the fetch in flight.

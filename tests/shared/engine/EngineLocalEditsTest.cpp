@@ -187,13 +187,11 @@ TEST_F(EngineLocalEdits, ChangeTooLargeToSealIsRefusedAndNothingStays)
          }},
         {"small edit, large change",
          [&](NativeSharedDocumentEngine&) {
-             NativeMembershipEdit write{[&](AutomergeDocument& doc) -> SharedResult<void> {
-                 auto put = doc.put(AutomergeObjectId::root(), u"scratch"_qs, paste);
-                 if (!put)
-                     return std::unexpected(SharedModelError(put.error()));
-                 return {};
-             }};
-             return NativeSharedEdit{NativeSharedEdit::Membership{write}};
+             // A member entry put back under a user id as long as the paste: the edit itself weighs little.
+             NativeMembershipRestore restore;
+             restore.userId = paste;
+             restore.member = NativeSharedMembership::Entry{u"owner"_qs, u"user-1"_qs, std::nullopt};
+             return NativeSharedEdit{NativeSharedEdit::Membership{NativeMembershipEdit{NativeMembershipEdit::Restore{restore}}}};
          }},
     };
     for (const Case& c : cases) {

@@ -29,6 +29,8 @@ protected:
                                                {QStringLiteral("role"), QStringLiteral("editor")}},
                                               ada.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
+        // Ben joins with his first fetch of the row.
+        ASSERT_EQ(service.sendJson("GET", "/api/shared-documents/doc-1", {}, ben.token).status, 200);
     }
 
     std::shared_ptr<NativeSharedHTTPTransport> transportFor(const ReferenceService::Account& account)
@@ -126,6 +128,7 @@ TEST_F(EngineService, AThirdMemberOpensFromTheCompactedSnapshot)
                                 {QStringLiteral("role"), QStringLiteral("editor")}},
                                ada.token).status,
               200);
+    ASSERT_EQ(service.sendJson("GET", "/api/shared-documents/doc-1", {}, cid.token).status, 200);
     EngineParts adaParts;
     auto adas = engineFor(ada, adaParts);
     ASSERT_TRUE(QCoro::waitFor(adas->open()));

@@ -122,6 +122,9 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
             session->heard(event);
     });
 
+    // An invitee joins with its first fetch of the script's row, as the library's follow fetches it.
+    const auto api = m_api;
+    co_await api->sharedRow(m_options.documentId, m_options.token);
     const auto opened = co_await m_engine->open();
     if (!opened)
         co_return std::unexpected(QStringLiteral("the engine did not open: ") + errorText(opened.error()));
