@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDeadlineTimer>
+
 // A shared script at the reference service (Ada shared it), Ada's session over real parts on a manual
 // clock, and documents to bind to it.
 
@@ -46,6 +48,18 @@ protected:
         auto opened = QCoro::waitFor(engines->openSession(sharedRow(ScriptId), ada.userId));
         ASSERT_TRUE(opened) << "the session did not open";
         session = opened->session;
+        settle();
+    }
+
+    // Lets the session's own work after opening (its first reconciliation and the edit it writes) end, so
+    // a state a test hands the window is not followed by one the session publishes.
+    void settle()
+    {
+        QDeadlineTimer deadline(10'000);
+        while (!deadline.hasExpired() && (session->reconciling() || session->reconcilePasses() == 0))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoro::waitFor(session->engine()->flush());
+        drain();
     }
 
     void TearDown() override
