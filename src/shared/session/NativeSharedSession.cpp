@@ -13,6 +13,7 @@
 #include "shared/relay/NativeURLSessionRelaySocket.h"
 #include "shared/relay/presence/NativePresenceChannel.h"
 #include "shared/session/SessionHooks.h"
+#include "shared/session/SessionLookups.h"
 #include "shared/session/SessionMemberList.h"
 #include "shared/session/SessionShared.h"
 #include "shared/session/SessionTransport.h"
@@ -22,6 +23,22 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+
+namespace {
+
+// A sealer the member list gives no role may be one it does not know yet: the list is refreshed once.
+QCoro::Task<std::optional<NativeSharedRole>> roleOrRefresh(
+    std::function<QCoro::Task<std::optional<NativeSharedRole>>(QString)> role, std::shared_ptr<SessionLookups> lookups,
+    QString sealer)
+{
+    auto asking = role(sealer);
+    const std::optional<NativeSharedRole> found = co_await asking;
+    if (!found)
+        lookups->unexpected(sealer, QString());
+    co_return found;
+}
+
+} // namespace
 
 std::shared_ptr<NativeSharedSession> NativeSharedSession::make(Parts parts)
 {
@@ -68,8 +85,13 @@ void NativeSharedSession::wire(Parts& parts)
     m_shared = std::make_shared<SessionShared>(row.access);
     m_members = std::make_shared<SessionMemberList>(m_documentId, m_userId, m_api, m_token);
 
-    KeyringWiring wiring = SessionHooks::keyringWiring(row, m_userId, m_identity, m_store, m_directory, m_api, m_token,
+    // The key ring asks the lookups, which refresh the member list once when a key is missing.
+    m_lookups = std::make_shared<SessionLookups>(m_directory, m_members, m_shared);
+    KeyringWiring wiring = SessionHooks::keyringWiring(row, m_userId, m_identity, m_store, m_lookups, m_api, m_token,
                                                       m_members, m_shared);
+    wiring.sealerRole = [role = wiring.sealerRole, lookups = m_lookups](QString sealer) {
+        return roleOrRefresh(role, lookups, std::move(sealer));
+    };
     m_keyring = parts.keyring ? parts.keyring(wiring) : memberKeyring(wiring);
     m_shared->setKeyring(m_keyring);
 

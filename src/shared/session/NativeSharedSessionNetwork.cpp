@@ -1,6 +1,7 @@
 #include "shared/session/NativeSharedSession.h"
 
 #include "crypto/shared/keys/NativeMemberKeyring.h"
+#include "crypto/shared/keys/NativeWrapScheduler.h"
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
@@ -73,6 +74,9 @@ void NativeSharedSession::startNetwork()
         }
         m_relay->start();
     }
+    m_scheduler = makeScheduler();
+    m_schedulers.append(m_scheduler);
+    m_scheduler->start();
     showRelay();
 }
 
@@ -84,6 +88,8 @@ void NativeSharedSession::stopNetwork()
     }
     if (m_relay)
         m_relay->stop();
+    if (const std::shared_ptr<NativeWrapScheduler> scheduler = std::exchange(m_scheduler, nullptr))
+        scheduler->stop();
     setState([](NativeSharedSessionState& state) { state.peers.clear(); });
 }
 

@@ -80,8 +80,11 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::begin()
 
     m_stopListening = m_environment.listen ? m_environment.listen(*this) : std::function<void()>();
 
-    if (!m_closed && !m_state.stopped)
+    if (!m_closed && !m_state.stopped) {
         startNetwork();
+        if (m_rowAsksRotation)
+            rotateSoon();
+    }
     co_return {};
 }
 
