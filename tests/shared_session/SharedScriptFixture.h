@@ -11,6 +11,7 @@
 #include "support/ReferenceService.h"
 
 #include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "crypto/shared/keys/NativeWrapScheduler.h"
 #include "service/NativeCloudAPIClient.h"
 #include "shared/store/NativeSharedMemoryStore.h"
 
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,20 @@ protected:
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
+    }
+
+    // Every session made here is closed and its key-wrap runs have ended before the service and the
+    // support log go: a run still in flight would answer into a log that is gone.
+    void TearDown() override
+    {
+        for (const std::shared_ptr<NativeSharedSession>& session : sessions) {
+            QCoro::waitFor(session->close());
+            for (const auto& scheduler : session->schedulers()) {
+                scheduler->stop();
+                QCoro::waitFor(scheduler->idle());
+            }
+        }
+        sessions.clear();
     }
 
     // The row as the service shows it to `account`, asking for a key rotation when `asks` is set.
@@ -74,7 +90,13 @@ protected:
 
     std::shared_ptr<NativeSharedSession> made(const NativeSharedLibraryRow& shown, const ReferenceService::Account* account = nullptr)
     {
-        return NativeSharedSession::make(partsFor(shown, account ? *account : ada));
+        return kept(NativeSharedSession::make(partsFor(shown, account ? *account : ada)));
+    }
+
+    std::shared_ptr<NativeSharedSession> kept(std::shared_ptr<NativeSharedSession> session)
+    {
+        sessions.push_back(session);
+        return session;
     }
 
     std::shared_ptr<NativeSharedSession> begin(const std::shared_ptr<NativeSharedSession>& session)
@@ -139,6 +161,7 @@ protected:
     std::shared_ptr<NativeKeyDirectory> directory =
         std::make_shared<NativeKeyDirectory>(std::make_shared<NativeSharedMemoryStore>());
     SessionParts parts;
+    std::vector<std::shared_ptr<NativeSharedSession>> sessions;
 };
 
 } // namespace
