@@ -39,6 +39,10 @@ TEST_F(SessionKeyChanges, HeldWrapsArePublishedOnceAndNotWhileStopped)
 {
     const auto session = begun(row());
     drain();
+    // What the key-change notice reads of the session.
+    const std::shared_ptr<NativeKeyNoticeSession> notice = session;
+    EXPECT_EQ(notice->directory(), directory);
+    EXPECT_FALSE(notice->signedOutForGood());
     int published = 0;
     QObject context;
     session->whenStateChanges(&context, [&] { ++published; });

@@ -48,6 +48,9 @@ protected:
     // support log go: a run still in flight would answer into a log that is gone.
     void TearDown() override
     {
+        // A test that stopped early may have left requests held.
+        service.clearFaults();
+        service.release();
         for (const std::shared_ptr<NativeSharedSession>& session : sessions) {
             QCoro::waitFor(session->close());
             for (const auto& scheduler : session->schedulers()) {
