@@ -95,6 +95,17 @@ TEST_F(SessionRotation, ARetryAfterTheIdentityWasLetGoStartsNothing)
     EXPECT_EQ(rotations(), 1);
 }
 
+TEST_F(SessionRotation, ACancelledRetryNeverFires)
+{
+    service.addFault(unavailableRotation);
+    const auto session = begun(row(true));
+    ASSERT_TRUE(eventually([&] { return rotations() == 1 && !session->isRotating(); }));
+    session->cancelRotationRetry();
+    parts.clock->advance(30);
+    drain();
+    EXPECT_EQ(rotations(), 1);
+}
+
 TEST_F(SessionRotation, ARefusalHoldsUntilTheRowChangesAndTheNextRotationSucceeds)
 {
     const NativeSharedLibraryRow asking = row(true);
@@ -147,7 +158,8 @@ TEST_F(SessionRotation, ClosingDuringARotationDropsItsOutcome)
     const auto session = begun(row(true));
     ASSERT_TRUE(session->isRotating());
     QCoro::waitFor(session->close());
-    ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
+    QCoro::waitFor(session->rotationEnded());
+    EXPECT_FALSE(session->isRotating());
     drain();
     // No retry was armed: the wait did not move on.
     EXPECT_EQ(session->rotationRetryWait(), 30);

@@ -22,11 +22,13 @@
 #include <QSet>
 #include <QString>
 
+#include <coroutine>
 #include <expected>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class NativeAnalytics;
 class NativeCollaborationAPI;
@@ -220,6 +222,10 @@ public:
 
     // Starts a rotation of the script key when the row asks for one and this writer may make it.
     void rotateSoon();
+    // Ends once no rotation runs (at once when none does); for closing.
+    QCoro::Task<void> rotationEnded();
+    // The pending rotation retry, if any, never fires.
+    void cancelRotationRetry();
     // The uploader of the script's sealed title, pages and words, for a window's binding.
     std::shared_ptr<NativeSharedMetaUploader> metaUploader();
     // What a key-wrap run is told of a script's membership record: only this session's script is read.
@@ -329,6 +335,7 @@ private:
     std::shared_ptr<NativeScheduled> m_rotationRetry;
     double m_rotationRetryWait = 30;
     std::optional<QString> m_refusedFor;
+    std::vector<std::coroutine_handle<>> m_rotationWaiters;
     std::shared_ptr<SessionLookups> m_lookups;
     SessionKeyHooks m_keyHooks;
 };

@@ -41,8 +41,7 @@ void NativeSharedSession::rotateSoon()
         m_rotateAgain = true;
         return;
     }
-    if (const std::shared_ptr<NativeScheduled> retry = std::exchange(m_rotationRetry, nullptr))
-        retry->cancel();
+    cancelRotationRetry();
 
     m_rotating = true;
     rotation(weak_from_this(), m_engine, m_documentId, m_userId, m_identity, m_directory, m_members, m_store,
@@ -68,6 +67,8 @@ QCoro::Task<void> NativeSharedSession::rotation(std::weak_ptr<NativeSharedSessio
     if (!session)
         co_return;
     session->m_rotating = false;
+    for (const std::coroutine_handle<> waiting : std::exchange(session->m_rotationWaiters, {}))
+        waiting.resume();
     const auto running = [&session] { return !session->m_closed && !session->m_state.stopped; };
     if (!running())
         co_return;
@@ -111,6 +112,24 @@ QCoro::Task<void> NativeSharedSession::rotation(std::weak_ptr<NativeSharedSessio
         session->m_rotateAgain = false;
         session->rotateSoon();
     }
+}
+
+void NativeSharedSession::cancelRotationRetry()
+{
+    if (const std::shared_ptr<NativeScheduled> retry = std::exchange(m_rotationRetry, nullptr))
+        retry->cancel();
+}
+
+QCoro::Task<void> NativeSharedSession::rotationEnded()
+{
+    struct Ended {
+        NativeSharedSession& session;
+        bool await_ready() const noexcept { return !session.m_rotating; }
+        void await_suspend(std::coroutine_handle<> handle) { session.m_rotationWaiters.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+    const std::shared_ptr<NativeSharedSession> self = shared_from_this();
+    co_await Ended{*this};
 }
 
 std::shared_ptr<NativeSharedMetaUploader> NativeSharedSession::metaUploader()
