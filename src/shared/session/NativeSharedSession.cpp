@@ -1,4 +1,6 @@
 #include "shared/session/NativeSharedSession.h"
+#include "shared/session/NativeUnrecordedInvites.h"
+#include "crypto/shared/keys/NativeWrapScheduler.h"
 
 #include "crypto/shared/keys/NativeKeyDirectory.h"
 #include "crypto/shared/keys/NativeMemberKeyring.h"
@@ -13,6 +15,7 @@
 #include "shared/relay/NativeURLSessionRelaySocket.h"
 #include "shared/relay/presence/NativePresenceChannel.h"
 #include "shared/session/SessionHooks.h"
+#include "shared/session/SessionLookups.h"
 #include "shared/session/SessionMemberList.h"
 #include "shared/session/SessionShared.h"
 #include "shared/session/SessionTransport.h"
@@ -22,6 +25,22 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+
+namespace {
+
+// A sealer the member list gives no role may be one it does not know yet: the list is refreshed once.
+QCoro::Task<std::optional<NativeSharedRole>> roleOrRefresh(
+    std::function<QCoro::Task<std::optional<NativeSharedRole>>(QString)> role, std::shared_ptr<SessionLookups> lookups,
+    QString sealer)
+{
+    auto asking = role(sealer);
+    const std::optional<NativeSharedRole> found = co_await asking;
+    if (!found)
+        lookups->unexpected(sealer, QString());
+    co_return found;
+}
+
+} // namespace
 
 std::shared_ptr<NativeSharedSession> NativeSharedSession::make(Parts parts)
 {
@@ -66,15 +85,58 @@ void NativeSharedSession::wire(Parts& parts)
     const std::weak_ptr<NativeSharedSession> weak = weak_from_this();
 
     m_shared = std::make_shared<SessionShared>(row.access);
-    // The network's calls into the membership work; tests may put their own in.
-    m_hooks.scheduleReconcile = [weak] {
-        if (const auto self = weak.lock())
-            self->scheduleReconcile();
+    // The session's parts call each other through these hooks, so tests may put their own in.
+    const auto call = [weak](void (NativeSharedSession::*operation)()) {
+        return [weak, operation] {
+            if (const auto self = weak.lock())
+                (self.get()->*operation)();
+        };
     };
+    m_hooks.scheduleReconcile = call(&NativeSharedSession::scheduleReconcile);
+    m_hooks.rotateSoon = call(&NativeSharedSession::rotateSoon);
+    m_hooks.cancelRotationRetry = call(&NativeSharedSession::cancelRotationRetry);
+    m_hooks.makeScheduler = [weak]() -> std::shared_ptr<NativeWrapScheduler> {
+        const auto self = weak.lock();
+        return self ? self->makeScheduler() : nullptr;
+    };
+    m_hooks.readKeyChanges = [weak]() -> QCoro::Task<void> {
+        if (const auto self = weak.lock()) {
+            auto reading = self->readKeyChanges();
+            co_await reading;
+        }
+    };
+    m_hooks.rotationEnded = [weak]() -> QCoro::Task<void> {
+        if (const auto self = weak.lock()) {
+            auto ending = self->rotationEnded();
+            co_await ending;
+        }
+    };
+    m_triggerWraps = [weak] {
+        if (const auto self = weak.lock(); self && self->m_scheduler)
+            self->m_scheduler->trigger();
+    };
+    m_readKeyChanges = m_hooks.readKeyChanges;
+    m_keyHooks.pull = call(&NativeSharedSession::pull);
+    m_keyHooks.refreshKeyThenPull = call(&NativeSharedSession::refreshKeyThenPull);
+    m_keyHooks.scheduleReconcile = m_hooks.scheduleReconcile;
+    m_keyHooks.recordLeaving = [weak]() -> QCoro::Task<std::function<QCoro::Task<void>()>> {
+        const auto self = weak.lock();
+        if (!self)
+            co_return std::function<QCoro::Task<void>()>();
+        auto recording = self->recordLeaving();
+        std::function<QCoro::Task<void>()> restore = co_await recording;
+        co_return restore;
+    };
+    m_keyHooks.forgetUnrecordedInvites = [](const QString& userId) { NativeUnrecordedInvites::shared().forget(userId); };
     m_members = std::make_shared<SessionMemberList>(m_documentId, m_userId, m_api, m_token, m_directory);
 
-    KeyringWiring wiring = SessionHooks::keyringWiring(row, m_userId, m_identity, m_store, m_directory, m_api, m_token,
+    // The key ring asks the lookups, which refresh the member list once when a key is missing.
+    m_lookups = std::make_shared<SessionLookups>(m_directory, m_members, m_shared);
+    KeyringWiring wiring = SessionHooks::keyringWiring(row, m_userId, m_identity, m_store, m_lookups, m_api, m_token,
                                                       m_members, m_shared);
+    wiring.sealerRole = [role = wiring.sealerRole, lookups = m_lookups](QString sealer) {
+        return roleOrRefresh(role, lookups, std::move(sealer));
+    };
     m_keyring = parts.keyring ? parts.keyring(wiring) : memberKeyring(wiring);
     m_shared->setKeyring(m_keyring);
 

@@ -7,6 +7,7 @@
 #include "service/NativeSharedLibraryRow.h"
 #include "service/NativeSharedSyncError.h"
 #include "shared/adapters/binding/NativeSharedEditing.h"
+#include "shared/adapters/keys/NativeKeyNoticeSession.h"
 #include "shared/adapters/presence/NativePresenceSession.h"
 #include "shared/engine/NativeMembershipEdit.h"
 #include "shared/engine/NativeSharedProblem.h"
@@ -15,6 +16,8 @@
 #include "shared/relay/presence/NativePresence.h"
 #include "shared/session/NativeSharedSessionEnvironment.h"
 #include "shared/session/NativeSharedSessionState.h"
+#include "shared/session/NativeSignOutParticipant.h"
+#include "shared/session/SessionKeyHooks.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -24,11 +27,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <coroutine>
 #include <expected>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class NativeAnalytics;
 class NativeCollaborationAPI;
@@ -41,8 +46,14 @@ class NativePresenceChannel;
 class NativeRelayToEngine;
 class NativeSharedClock;
 class NativeSharedDocumentEngine;
+class NativeScheduled;
 class NativeSharedKeyring;
 class NativeSharedLocalStore;
+class NativeSharedMetaUploader;
+class NativeWrapScheduler;
+class SessionLookups;
+struct NativeWrapMembership;
+struct NativeWrapRun;
 class NativeSupportLog;
 class SessionMemberList;
 class SessionShared;
@@ -66,6 +77,8 @@ struct NativeSharedSessionRef {
 class NativeSharedSession final : public NativePresenceSession,
                                   public CloudSharedSessionControl,
                                   public NativeSharedEditing,
+                                  public NativeKeyNoticeSession,
+                                  public NativeSignOutParticipant,
                                   public std::enable_shared_from_this<NativeSharedSession> {
     Q_OBJECT
 
@@ -135,7 +148,7 @@ public:
     std::optional<NativeSharedStop> stopped() const override { return m_state.stopped; }
     const std::shared_ptr<NativeSharedDocumentEngine>& engine() const { return m_engine; }
     const std::shared_ptr<NativeSharedKeyring>& keyring() const { return m_keyring; }
-    const std::shared_ptr<NativeKeyDirectory>& directory() const { return m_directory; }
+    std::shared_ptr<NativeKeyDirectory> directory() const override { return m_directory; }
     const std::shared_ptr<NativeSharedRelay>& relay() const { return m_relay; }
     const std::shared_ptr<NativeRelayToEngine>& bridge() const { return m_bridge; }
     const std::shared_ptr<NativePresenceChannel>& presence() const { return m_presence; }
@@ -281,6 +294,46 @@ public:
     bool reconciling() const { return m_reconciling; }
     // Reconciliation passes run so far, for tests.
     qint64 reconcilePasses() const { return m_reconcilePasses; }
+    // ---- key rotation, key wraps, key changes, leaving and signing out
+
+    // Starts a rotation of the script key when the row asks for one and this writer may make it.
+    void rotateSoon();
+    // Ends once no rotation runs (at once when none does); for closing.
+    QCoro::Task<void> rotationEnded();
+    // The pending rotation retry, if any, never fires.
+    void cancelRotationRetry();
+    // The uploader of the script's sealed title, pages and words, for a window's binding.
+    std::shared_ptr<NativeSharedMetaUploader> metaUploader();
+    // What a key-wrap run is told of a script's membership record: only this session's script is read.
+    static QCoro::Task<std::expected<NativeWrapMembership, NativeAnyError>>
+    wrapMembership(std::shared_ptr<SessionShared> shared, QString documentId, QString asked);
+    // Takes one finished key-wrap run into the state.
+    void wrapsRan(const NativeWrapRun& run);
+    // Copies the key directory's unverified key changes into the state.
+    QCoro::Task<void> readKeyChanges() override;
+    // Marks a member's listed key verified; whether it now stands verified.
+    QCoro::Task<bool> verifyKey(QString userId, NativeListedKey shown);
+    // After a member refresh that a missing key started.
+    void afterLookupRefresh();
+    QList<NativeKeyChange> keyChanges() const override { return m_state.keyChanges; }
+    bool signedOutForGood() const override { return m_signedOutForGood; }
+    QMetaObject::Connection whenStateChanges(QObject* context, std::function<void()> changed) override;
+    // Whether leaving now would lose changes the service never got.
+    QCoro::Task<bool> unsentBeforeLeaving();
+    // Leaves the script for good: the departure recorded and sent unless discarded, the removal asked
+    // of the service, then the session closed and the script's local data deleted. On failure the
+    // record is put back and the session stays open.
+    QCoro::Task<Result<void>> leave(bool discardingUnsent);
+    // Ends the session's part for sign-out within 5 s; never fails.
+    QCoro::Task<void> signOut() override;
+    QString signOutUserId() const override { return m_userId; }
+    QCoro::Task<void> flushHeld() override { co_return; }
+    const std::shared_ptr<SessionLookups>& lookups() const { return m_lookups; }
+    bool isRotating() const { return m_rotating; }
+    double rotationRetryWait() const { return m_rotationRetryWait; }
+    const std::optional<QString>& refusedFor() const { return m_refusedFor; }
+    // The work of other parts these operations call on.
+    SessionKeyHooks& keyHooks() { return m_keyHooks; }
 
 private:
     struct Closing;
@@ -297,6 +350,11 @@ private:
     static QCoro::Task<void> readEvents(std::weak_ptr<NativeSharedSession> weak, std::shared_ptr<EventQueue> queue);
     void countCollisions(const QList<NativeRewriteCollision>& collisions);
     void showRelay();
+    std::shared_ptr<NativeWrapScheduler> makeScheduler();
+    static QCoro::Task<void> rotation(std::weak_ptr<NativeSharedSession> weak, std::shared_ptr<NativeSharedDocumentEngine> engine,
+                                      QString documentId, QString userId, std::shared_ptr<const NativeIdentityKeyPair> identity,
+                                      std::shared_ptr<NativeKeyDirectory> directory, std::shared_ptr<SessionMemberList> members,
+                                      std::shared_ptr<NativeSharedLocalStore> store, QString signature);
     static QCoro::Task<void> closeInBackground(std::shared_ptr<NativeSharedDocumentEngine> engine, bool flush,
                                                bool closeEngine, std::optional<QCoro::Task<void>> rotation,
                                                QList<std::shared_ptr<NativeWrapScheduler>> schedulers,
@@ -370,6 +428,8 @@ private:
     QCoro::Task<void> recordIfAllowed(NativeMembershipEdit edit);
     QCoro::Task<void> refreshMembers();
     std::optional<QString> listedEmail(const QString& userId) const;
+    // Records the writer's own departure when it may; what puts the record back when it did, else nothing.
+    QCoro::Task<std::function<QCoro::Task<void>()>> recordLeaving();
     QCoro::Task<void> reconcile();
     static QCoro::Task<void> reconcileLoop(std::shared_ptr<NativeSharedSession> self);
     void logClaimedTwice(const NativeMembershipPlan& plan);
@@ -380,4 +440,13 @@ private:
     bool m_reconciling = false;
     bool m_reconcileAgain = false;
     qint64 m_reconcilePasses = 0;
+    // Key rotation, key wraps and key lookups.
+    bool m_rotating = false;
+    bool m_rotateAgain = false;
+    std::shared_ptr<NativeScheduled> m_rotationRetry;
+    double m_rotationRetryWait = 30;
+    std::optional<QString> m_refusedFor;
+    std::vector<std::coroutine_handle<>> m_rotationWaiters;
+    std::shared_ptr<SessionLookups> m_lookups;
+    SessionKeyHooks m_keyHooks;
 };

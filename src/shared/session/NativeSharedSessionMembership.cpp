@@ -7,6 +7,7 @@
 #include "platform/NativeAnalytics.h"
 #include "service/NativeCollaborationAPI.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/members/NativeMembershipRecord.h"
 #include "shared/session/NativeUnrecordedInvites.h"
 #include "shared/session/SessionMemberList.h"
 
@@ -260,4 +261,31 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::answer(Nativ
     auto refreshing = refreshMembers();
     co_await refreshing;
     co_return {};
+}
+
+QCoro::Task<std::function<QCoro::Task<void>()>> NativeSharedSession::recordLeaving()
+{
+    const std::shared_ptr<NativeSharedSession> self = shared_from_this();
+    const std::function<QCoro::Task<void>()> nothing;
+    auto asking = canRecord();
+    if (!co_await asking)
+        co_return nothing;
+    auto reading = m_engine->membership();
+    const std::optional<NativeSharedMembership> record = co_await reading;
+    if (!record)
+        co_return nothing;
+    const NativeMembershipRestore restore = NativeMembershipRecord::leaving(record, m_userId, listedEmail(m_userId));
+    if (!restore.member && restore.invites.isEmpty())
+        co_return nothing;
+    auto recording = this->record(NativeMembershipEdit{NativeMembershipEdit::Leave{restore}});
+    if (!co_await recording)
+        co_return nothing;
+    const std::weak_ptr<NativeSharedSession> weak = self;
+    std::function<QCoro::Task<void>()> restoring = [weak, restore]() -> QCoro::Task<void> {
+        if (const std::shared_ptr<NativeSharedSession> session = weak.lock()) {
+            auto putting = session->record(NativeMembershipEdit{NativeMembershipEdit::Restore{restore}});
+            co_await putting;
+        }
+    };
+    co_return restoring;
 }

@@ -80,9 +80,12 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::begin()
 
     m_stopListening = m_environment.listen ? m_environment.listen(*this) : std::function<void()>();
 
-    if (!m_closed && !m_state.stopped)
+    if (!m_closed && !m_state.stopped) {
         startNetwork();
-    scheduleReconcile();
+        scheduleReconcile();
+        if (m_rowAsksRotation)
+            rotateSoon();
+    }
     co_return {};
 }
 

@@ -1,0 +1,200 @@
+#include "SharedScriptFixture.h"
+
+#include "shared/engine/NativeSharedDocumentEngine.h"
+
+#include "crypto/shared/keys/NativeMemberKeyring.h"
+#include "crypto/shared/keys/NativeWrapMembership.h"
+#include "crypto/shared/keys/NativeWrapScheduler.h"
+#include "shared/session/SessionLookups.h"
+#include "shared/session/SessionMemberList.h"
+#include "shared/session/SessionShared.h"
+#include "shared/session/SessionWrapRun.h"
+
+namespace {
+
+class SessionKeyChanges : public SharedScript {
+protected:
+    int pendingWrapReads() { return requests("GET", "/api/shared-documents/pending-wraps"); }
+    int memberReads() { return requests("GET", "/api/shared-documents/doc-1/members"); }
+
+    // A user's second key, replacing the first: a key change the directory lists.
+    void changeKeyOf(const QString& userId)
+    {
+        ASSERT_TRUE(QCoro::waitFor(directory->see(userId, listedKey(userId, '\x31'), NativeKeySource::list, ScriptId)));
+        ASSERT_TRUE(QCoro::waitFor(directory->see(userId, listedKey(userId, '\x32', 2), NativeKeySource::list, ScriptId)));
+    }
+};
+
+TEST_F(SessionKeyChanges, AKeyWrapRunReadsTheKeyChangesAgain)
+{
+    const auto session = begun(row());
+    ASSERT_TRUE(session->scheduler());
+    EXPECT_TRUE(session->state().keyChanges.isEmpty());
+
+    changeKeyOf(ben.userId);
+    session->scheduler()->trigger();
+    ASSERT_TRUE(eventually([&] { return session->state().keyChanges.size() == 1; }));
+    EXPECT_EQ(session->state().keyChanges[0].userId, ben.userId);
+}
+
+TEST_F(SessionKeyChanges, HeldWrapsArePublishedOnceAndNotWhileStopped)
+{
+    const auto session = begun(row());
+    // The first reconciliation publishes states of its own; it ends first.
+    ASSERT_TRUE(eventually([&] { return !session->reconciling(); }));
+    QCoro::waitFor(session->engine()->flush());
+    drain();
+    // What the key-change notice reads of the session.
+    const std::shared_ptr<NativeKeyNoticeSession> notice = session;
+    EXPECT_EQ(notice->directory(), directory);
+    EXPECT_FALSE(notice->signedOutForGood());
+    int published = 0;
+    QObject context;
+    session->whenStateChanges(&context, [&] { ++published; });
+
+    NativeWrapRun run;
+    run.held = {NativeHeldWrap{ScriptId, ben.userId, NativeWrapHold::olderKey}};
+    session->wrapsRan(run);
+    EXPECT_EQ(session->state().held, run.held);
+    EXPECT_EQ(published, 1);
+    session->wrapsRan(run);
+    drain();
+    EXPECT_EQ(published, 1);
+
+    session->stop(NativeSharedStop::removed);
+    session->wrapsRan(NativeWrapRun{});
+    EXPECT_EQ(session->state().held, run.held);
+}
+
+TEST_F(SessionKeyChanges, TheWrapRunsMembershipSourceReadsOnlyThisScriptsOpenDocument)
+{
+    const auto readable = begun(row());
+    const auto other = QCoro::waitFor(NativeSharedSession::wrapMembership(readable->shared(), ScriptId, QStringLiteral("doc-2")));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->kind, NativeWrapMembership::Kind::unreadable);
+    // The opened script's own record, as the engine reads it (the first reconciliation may have changed it).
+    ASSERT_TRUE(eventually([&] { return !readable->reconciling(); }));
+    const auto own = QCoro::waitFor(NativeSharedSession::wrapMembership(readable->shared(), ScriptId, ScriptId));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->kind, NativeWrapMembership::Kind::record);
+    const auto held = QCoro::waitFor(readable->engine()->membership());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(own->membership, *held);
+
+    // The member key ring cannot open the made-up wrap: the engine is not readable, so nothing is told.
+    NativeSharedSession::Parts made = partsFor(row(), ada);
+    made.keyring = {};
+    const auto unreadable = begin(kept(NativeSharedSession::make(made)));
+    const auto none = QCoro::waitFor(NativeSharedSession::wrapMembership(unreadable->shared(), ScriptId, ScriptId));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->kind, NativeWrapMembership::Kind::unreadable);
+}
+
+TEST_F(SessionKeyChanges, AWrapRunAsksTheServiceOnlyWhileTheIdentityIsHeld)
+{
+    NativeSharedSession::Parts made = partsFor(row(), ada);
+    made.keyring = {};
+    const auto session = begin(kept(NativeSharedSession::make(made)));
+    SessionWrapRun body{ada.userId, ScriptId, directory,
+                        std::dynamic_pointer_cast<NativeMemberKeyring>(session->keyring()), session->shared(), parts.store,
+                        api, made.token, nullptr};
+    ASSERT_TRUE(body.keyring && session->scheduler());
+    // The session's own runs end first.
+    session->scheduler()->stop();
+    QCoro::waitFor(session->scheduler()->idle());
+    service.clearLog();
+    QCoro::waitFor(body.run());
+    EXPECT_EQ(pendingWrapReads(), 1);
+
+    session->letGoOfIdentity();
+    EXPECT_EQ(QCoro::waitFor(body.run()), NativeWrapRun{});
+    EXPECT_EQ(pendingWrapReads(), 1);
+}
+
+TEST_F(SessionKeyChanges, VerifyingAKeyMarksItOnlyWhenItIsNotOlderAndValid)
+{
+    const auto session = begun(row());
+    const QString first = QStringLiteral("user-first"), changed = QStringLiteral("user-changed"),
+                  older = QStringLiteral("user-older"), trusted = QStringLiteral("user-trusted");
+    changeKeyOf(changed);
+    changeKeyOf(older);
+    ASSERT_TRUE(QCoro::waitFor(directory->see(trusted, listedKey(trusted, '\x31'), NativeKeySource::list, ScriptId)));
+    NativeListedKey invalid = listedKey(QStringLiteral("user-invalid"), '\x31');
+    invalid.keyId = QStringLiteral("not-its-id");
+
+    struct Case {
+        QString userId;
+        NativeListedKey shown;
+        bool verified;
+    };
+    const Case cases[] = {
+        {first, listedKey(first, '\x31'), true},
+        {changed, listedKey(changed, '\x32', 2), true},
+        {trusted, listedKey(trusted, '\x31'), true},
+        {older, listedKey(older, '\x31'), false},
+        {QStringLiteral("user-invalid"), invalid, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QCoro::waitFor(session->verifyKey(c.userId, c.shown)), c.verified) << qPrintable(c.userId);
+        const auto standing = QCoro::waitFor(directory->lookup(c.userId, c.shown));
+        ASSERT_TRUE(standing);
+        EXPECT_EQ(*standing == NativeKeyStanding::verified, c.verified) << qPrintable(c.userId);
+    }
+    // The first sighting was recorded from the list, for this script.
+    EXPECT_EQ(QCoro::waitFor(directory->see(first, listedKey(first, '\x31'), NativeKeySource::list, ScriptId)),
+              NativeKeyStanding::verified);
+    // The verified change is no longer listed; the older user's change still is.
+    QStringList listed;
+    for (const NativeKeyChange& change : session->state().keyChanges)
+        listed.append(change.userId);
+    EXPECT_EQ(listed, QStringList{older});
+}
+
+TEST_F(SessionKeyChanges, VerifyingWhileWaitingForTheKeyRefreshesItAndPulls)
+{
+    parts.keyring->setEmpty(true);
+    const auto session = begun(row());
+    ASSERT_EQ(session->state().status, NativeSharedSyncStatus::waitingForKey);
+    int refreshed = 0;
+    session->keyHooks().refreshKeyThenPull = [&] { ++refreshed; };
+
+    const QString userId = QStringLiteral("user-first");
+    EXPECT_TRUE(QCoro::waitFor(session->verifyKey(userId, listedKey(userId, '\x31'))));
+    EXPECT_EQ(refreshed, 1);
+}
+
+TEST_F(SessionKeyChanges, AMissingKeyRefreshesTheMemberListOnceUntilARefreshFails)
+{
+    parts.keyring->setEmpty(true);
+    const auto session = begun(row());
+    int pulls = 0, reconciles = 0;
+    session->keyHooks().pull = [&] { ++pulls; };
+    session->keyHooks().scheduleReconcile = [&] { ++reconciles; };
+    const auto lookups = session->lookups();
+    drain();
+    service.clearLog();
+
+    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1/members", .count = 1, .status = 503});
+    EXPECT_EQ(QCoro::waitFor(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid"))), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid"))), std::nullopt);
+    ASSERT_TRUE(eventually([&] { return memberReads() == 1; }));
+    drain();
+    EXPECT_EQ(memberReads(), 1);
+    EXPECT_EQ(pulls, 0);
+
+    // The failed refresh is forgotten: the next miss refreshes, and the session pulls and reconciles.
+    QCoro::waitFor(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid")));
+    ASSERT_TRUE(eventually([&] { return pulls == 1; }));
+    EXPECT_EQ(memberReads(), 2);
+    EXPECT_EQ(reconciles, 1);
+
+    // A refresh that succeeded is never made again for its pair; a sealer without a role is a pair too.
+    QCoro::waitFor(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid")));
+    drain();
+    EXPECT_EQ(memberReads(), 2);
+    ASSERT_TRUE(parts.wiring);
+    EXPECT_EQ(QCoro::waitFor(parts.wiring->sealerRole(QStringLiteral("user-ghost"))), std::nullopt);
+    ASSERT_TRUE(eventually([&] { return memberReads() == 3; }));
+}
+
+} // namespace

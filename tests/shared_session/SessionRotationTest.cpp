@@ -1,0 +1,194 @@
+#include "SharedScriptFixture.h"
+
+#include "shared/store/NativeSharedMetaUploader.h"
+
+namespace {
+
+class SessionRotation : public SharedScript {
+protected:
+    int rowReads() { return requests("GET", "/api/shared-documents/doc-1"); }
+};
+
+const ReferenceService::Fault unavailableRotation{.method = "POST", .path = "/api/shared-documents/doc-1/rotate",
+                                                  .count = 1000, .status = 503};
+
+TEST_F(SessionRotation, RotationsThatCannotHappenNowAreRetriedAfterDoublingWaitsUpToFifteenMinutes)
+{
+    service.addFault(unavailableRotation);
+    const auto session = begun(row(true));
+    ASSERT_TRUE(eventually([&] { return rotations() == 1; })) << "rotations";
+    ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
+
+    for (const double wait : {30.0, 60.0, 120.0, 240.0, 480.0, 900.0, 900.0}) {
+        const int before = rotations();
+        parts.clock->advance(wait - 1);
+        drain(2);
+        EXPECT_EQ(rotations(), before) << "a retry came before " << wait << " s";
+        EXPECT_FALSE(session->isRotating());
+        parts.clock->advance(1);
+        ASSERT_TRUE(eventually([&] { return rotations() == before + 1; })) << "rotations";
+        ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
+    }
+    EXPECT_EQ(session->rotationRetryWait(), 900);
+    EXPECT_TRUE(session->rowAsksRotation());
+}
+
+TEST_F(SessionRotation, AnAskWhileARotationRunsStartsExactlyOneMoreAfterIt)
+{
+    ReferenceService::Fault slow = unavailableRotation;
+    slow.delayMs = 300;
+    service.addFault(slow);
+    const auto session = begun(row(true));
+    ASSERT_TRUE(session->isRotating());
+    session->rotateSoon();
+    session->rotateSoon();
+    EXPECT_EQ(rotations(), 0);
+
+    ASSERT_TRUE(eventually([&] { return rotations() == 2; })) << "rotations";
+    ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
+    drain(20);
+    EXPECT_EQ(rotations(), 2);
+    // Two try-again outcomes in one series: 30 s, then 60 s, and 120 s next.
+    EXPECT_EQ(session->rotationRetryWait(), 120);
+}
+
+TEST_F(SessionRotation, SessionsThatMayNotRotateNeverDo)
+{
+    struct Case {
+        const char* name;
+        NativeSharedAccess access;
+        bool asks;
+        bool identity;
+    };
+    const Case cases[] = {
+        {"read access", NativeSharedAccess::Read, true, true},
+        {"a row that does not ask", NativeSharedAccess::Edit, false, true},
+        {"no identity key", NativeSharedAccess::Edit, true, false},
+    };
+    for (const Case& c : cases) {
+        NativeSharedLibraryRow shown = row(c.asks);
+        shown.access = c.access;
+        const auto session = made(shown);
+        if (!c.identity)
+            session->letGoOfIdentity();
+        begin(session);
+        EXPECT_FALSE(session->isRotating()) << c.name;
+        session->rotateSoon();
+        EXPECT_FALSE(session->isRotating()) << c.name;
+        drain(2);
+        EXPECT_EQ(rotations(), 0) << c.name;
+        QCoro::waitFor(session->close());
+    }
+}
+
+TEST_F(SessionRotation, ARetryAfterTheIdentityWasLetGoStartsNothing)
+{
+    service.addFault(unavailableRotation);
+    const auto session = begun(row(true));
+    ASSERT_TRUE(eventually([&] { return rotations() == 1; })) << "rotations";
+    ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
+
+    session->letGoOfIdentity();
+    parts.clock->advance(30);
+    drain();
+    EXPECT_FALSE(session->isRotating());
+    EXPECT_EQ(rotations(), 1);
+}
+
+TEST_F(SessionRotation, ACancelledRetryNeverFires)
+{
+    service.addFault(unavailableRotation);
+    const auto session = begun(row(true));
+    ASSERT_TRUE(eventually([&] { return rotations() == 1 && !session->isRotating(); }));
+    session->cancelRotationRetry();
+    parts.clock->advance(30);
+    drain();
+    EXPECT_EQ(rotations(), 1);
+}
+
+TEST_F(SessionRotation, ARefusalHoldsUntilTheRowChangesAndTheNextRotationSucceeds)
+{
+    const NativeSharedLibraryRow asking = row(true);
+    service.addFault({.method = "POST", .path = "/api/shared-documents/doc-1/rotate", .count = 1, .status = 409,
+                      .body = QByteArray(R"({"error":"No rotation is due.","code":"rotation_not_required"})")});
+    // The row refreshed after the refusal still asks, unchanged.
+    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .count = 1,
+                      .body = rowAnswer([](QJsonObject& row) { row.insert(QStringLiteral("rotationRequired"), true); })});
+    service.clearLog();
+    const auto session = begun(asking);
+    ASSERT_TRUE(eventually([&] { return rowReads() == 1; })) << "row reads";
+    ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
+    drain();
+    ASSERT_EQ(rotations(), 1);
+    ASSERT_TRUE(session->refusedFor());
+    EXPECT_EQ(*session->refusedFor(), session->rowSignature());
+    EXPECT_TRUE(session->rowAsksRotation());
+    EXPECT_EQ(session->rotationRetryWait(), 30);
+
+    session->rotateSoon();
+    EXPECT_FALSE(session->isRotating());
+    parts.clock->advance(900);
+    drain();
+    EXPECT_EQ(rotations(), 1);
+
+    // Another role on the row: the refusal was for the old row.
+    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .count = 1,
+                      .body = rowAnswer([](QJsonObject& row) {
+                          row.insert(QStringLiteral("rotationRequired"), true);
+                          row.insert(QStringLiteral("role"), QStringLiteral("owner"));
+                      })});
+    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    service.clearLog();
+    EXPECT_NE(*session->refusedFor(), session->rowSignature());
+    session->rotateSoon();
+    EXPECT_TRUE(session->isRotating());
+    ASSERT_TRUE(eventually([&] { return rotations() == 1; })) << "rotations";
+    ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
+    // The service took the new generation, and the row was read again after it.
+    ASSERT_TRUE(eventually([&] { return rowReads() == 1; })) << "row reads";
+    EXPECT_FALSE(session->rowAsksRotation());
+    EXPECT_EQ(row().generation, 2);
+}
+
+TEST_F(SessionRotation, ClosingDuringARotationDropsItsOutcome)
+{
+    ReferenceService::Fault slow = unavailableRotation;
+    slow.delayMs = 300;
+    service.addFault(slow);
+    const auto session = begun(row(true));
+    ASSERT_TRUE(session->isRotating());
+    QCoro::waitFor(session->close());
+    QCoro::waitFor(session->rotationEnded());
+    EXPECT_FALSE(session->isRotating());
+    drain();
+    // No retry was armed: the wait did not move on.
+    EXPECT_EQ(session->rotationRetryWait(), 30);
+}
+
+TEST_F(SessionRotation, TheMetaUploaderSendsOnlyWithEditAccess)
+{
+    const auto metaPuts = [&] { return requests("PUT", "/api/shared-documents/doc-1/meta"); };
+    struct Case {
+        NativeSharedAccess access;
+        int puts;
+    };
+    for (const Case c : {Case{NativeSharedAccess::Read, 0}, Case{NativeSharedAccess::Edit, 1}}) {
+        service.clearLog();
+        NativeSharedLibraryRow shown = row();
+        shown.access = c.access;
+        const auto session = begun(shown);
+        const auto uploader = session->metaUploader();
+        uploader->update(SharedMeta{QStringLiteral("The Script"), 3, 420});
+        parts.clock->advance(9);
+        drain(2);
+        EXPECT_EQ(metaPuts(), 0);
+        parts.clock->advance(1);
+        QCoro::waitFor(uploader->flush());
+        drain();
+        EXPECT_EQ(metaPuts(), c.puts);
+        uploader->stop();
+        QCoro::waitFor(session->close());
+    }
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#pragma once
+
+// A shared script at the reference service in a child process, for session tests: Ada shared it and
+// invited Ben, who has an account and so is a member at once. Sessions are made from real parts over the
+// real service client, on a manual clock, with the test key ring and a key directory in memory.
+
+#include "SessionTestSupport.h"
+
+#include "shared/engine/EngineLogSupport.h"
+
+#include "support/ReferenceService.h"
+
+#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "crypto/shared/keys/NativeWrapScheduler.h"
+#include "service/NativeCloudAPIClient.h"
+#include "shared/store/NativeSharedMemoryStore.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+class SharedScript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
+                                           QStringLiteral("meta"), std::nullopt};
+        ASSERT_TRUE(QCoro::waitFor(api->share(share, ada.token)));
+        const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
+                                              {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                                               {QStringLiteral("role"), QStringLiteral("editor")}},
+                                              ada.token);
+        ASSERT_EQ(invited.status, 200) << invited.body.constData();
+        parts.baseURL = service.baseUrl();
+        parts.token = ada.token;
+    }
+
+    // Every session made here is closed and its key-wrap runs have ended before the service and the
+    // support log go: a run still in flight would answer into a log that is gone.
+    void TearDown() override
+    {
+        // A test that stopped early may have left requests held.
+        service.clearFaults();
+        service.release();
+        for (const std::shared_ptr<NativeSharedSession>& session : sessions) {
+            QCoro::waitFor(session->close());
+            for (const auto& scheduler : session->schedulers()) {
+                scheduler->stop();
+                QCoro::waitFor(scheduler->idle());
+            }
+        }
+        sessions.clear();
+    }
+
+    // The row as the service shows it to `account`, asking for a key rotation when `asks` is set.
+    NativeSharedLibraryRow row(bool asks = false, const ReferenceService::Account* account = nullptr)
+    {
+        auto fetched = QCoro::waitFor(api->sharedRow(ScriptId, (account ? *account : ada).token));
+        EXPECT_TRUE(fetched);
+        NativeSharedLibraryRow made = fetched.value_or(sharedRow(ScriptId));
+        made.rotationRequired = asks;
+        return made;
+    }
+
+    // The service's answer to a row request, with `change` made to the row.
+    QByteArray rowAnswer(const std::function<void(QJsonObject&)>& change)
+    {
+        const auto answer = service.send("GET", "/api/shared-documents/doc-1", {},
+                                         {{"Authorization", "Bearer " + ada.token.toUtf8()}});
+        QJsonObject body = answer.json();
+        QJsonObject document = body.value(QStringLiteral("document")).toObject();
+        change(document);
+        body.insert(QStringLiteral("document"), document);
+        return QJsonDocument(body).toJson(QJsonDocument::Compact);
+    }
+
+    NativeSharedSession::Parts partsFor(const NativeSharedLibraryRow& shown, const ReferenceService::Account& account)
+    {
+        parts.token = account.token;
+        NativeSharedSession::Parts made = parts.parts(shown, account.userId);
+        made.directory = directory;
+        return made;
+    }
+
+    std::shared_ptr<NativeSharedSession> made(const NativeSharedLibraryRow& shown, const ReferenceService::Account* account = nullptr)
+    {
+        return kept(NativeSharedSession::make(partsFor(shown, account ? *account : ada)));
+    }
+
+    std::shared_ptr<NativeSharedSession> kept(std::shared_ptr<NativeSharedSession> session)
+    {
+        sessions.push_back(session);
+        return session;
+    }
+
+    std::shared_ptr<NativeSharedSession> begin(const std::shared_ptr<NativeSharedSession>& session)
+    {
+        const auto begun = QCoro::waitFor(session->begin());
+        EXPECT_TRUE(begun) << "the session did not begin";
+        return session;
+    }
+
+    std::shared_ptr<NativeSharedSession> begun(const NativeSharedLibraryRow& shown, const ReferenceService::Account* account = nullptr)
+    {
+        return begin(made(shown, account));
+    }
+
+    // Requests the service received with this method and path.
+    int requests(const QByteArray& method, const QByteArray& path)
+    {
+        const auto log = service.requestLog();
+        return int(std::ranges::count_if(log, [&](const ReferenceService::LoggedRequest& request) {
+            return request.method == method && request.path == path;
+        }));
+    }
+    int rotations() { return requests("POST", "/api/shared-documents/doc-1/rotate"); }
+
+    // Lets queued deliveries and the service's answers reach the test thread.
+    static void drain(int rounds = 5)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QTest::qWait(20);
+        }
+    }
+
+    // Whether `reached` came true within `ms`, with events delivered meanwhile. (QTest's QTRY macros
+    // return quietly from a gtest body when they time out.)
+    template <typename Reached>
+    static bool eventually(Reached reached, int ms = 10000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!reached()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(5);
+        }
+        return true;
+    }
+
+    // A member's listed identity key made from fixed bytes.
+    static NativeListedKey listedKey(const QString& userId, char seed, qint64 version = 1)
+    {
+        const NativeIdentityKeyPair pair = identityOf(userId, seed);
+        return NativeListedKey{NativeSharedSession::base64url(pair.publicKey()), NativeSharedSession::base64url(pair.keyId()),
+                               version};
+    }
+
+    StartingScript start;
+    ReferenceService service{{{}, true}};
+    ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
+    ReferenceService::Account ben = service.signIn(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
+    std::shared_ptr<const NativeCloudAPIClient> api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+    std::shared_ptr<NativeKeyDirectory> directory =
+        std::make_shared<NativeKeyDirectory>(std::make_shared<NativeSharedMemoryStore>());
+    SessionParts parts;
+    std::vector<std::shared_ptr<NativeSharedSession>> sessions;
+};
+
+} // namespace
