@@ -1,0 +1,27 @@
+#pragma once
+
+#include "board/NativeBeatCard.h"
+
+#include <QColor>
+#include <QString>
+
+class QPainter;
+
+// One card as the board draws it: its surface, its face (unless it is being edited, when the edit
+// fields lie over it), its border and its shadow, in board coordinates; plus how it is announced.
+namespace BeatCardView {
+
+inline constexpr auto hint = "Double-click to edit. Drag to move.";
+
+// "Editing " while edited, then the type label, ": " and the stored title.
+QString accessibleLabel(const NativeBeatCard& card, bool editing);
+// The menu's colour names in order, and their titles ("White", ...).
+const QStringList& colorNames();
+QString colorTitle(const QString& colorName);
+// "checkmark.circle.fill" for the card's colour, "circle.fill" for the others.
+QString colorSymbol(const QString& colorName, const QString& cardColor);
+
+// Draws the card with its top-left corner at the painter's origin; the painter is scaled to the board.
+void paint(QPainter& painter, const NativeBeatCard& card, bool selected, bool editing, const QColor& accent);
+
+} // namespace BeatCardView
