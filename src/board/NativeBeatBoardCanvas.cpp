@@ -21,6 +21,7 @@
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 using NativeBeatBoardMetrics::cardHeight;
@@ -97,6 +98,21 @@ void NativeBeatBoardCanvas::ensurePresence()
     m_presence = new NativeBoardPresenceModel(m_controller.presenceSession(), m_clock, this);
     m_presence->setDark(palette().color(QPalette::Window).lightness() < 128);
     connect(m_presence, &NativeBoardPresenceModel::changed, this, qOverload<>(&QWidget::update));
+}
+
+bool NativeBeatBoardCanvas::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && m_controller.document().sharedWindow()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto marks = NativeBoardRestoredMarks::marks(m_controller.restoredCards(), m_controller.places(),
+                                                           m_controller.scale());
+        if (NativeBoardRestoredMarks::hit(marks, help->pos()))
+            QToolTip::showText(help->globalPos(), QString::fromLatin1(NativeBoardRestoredMarks::text), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void NativeBeatBoardCanvas::changeEvent(QEvent* event)

@@ -4,10 +4,22 @@
 #include "board/NativeBeatBoardCanvas.h"
 #include "board/NativeBeatBoardController.h"
 #include "editor/ScreenplayEditorSession.h"
+#include "platform/NativeSystemClock.h"
 
 #include <QResizeEvent>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The presence refresh of every board runs on one system clock, made on first use.
+std::shared_ptr<NativeSharedClock> systemClock()
+{
+    static const std::shared_ptr<NativeSharedClock> clock = std::make_shared<NativeSystemClock>();
+    return clock;
+}
+
+} // namespace
 
 NativeBeatBoardView::NativeBeatBoardView(ScreenplayDocument& document, ScreenplayEditorSession* session,
                                          std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
@@ -29,7 +41,7 @@ NativeBeatBoardView::NativeBeatBoardView(ScreenplayDocument& document, Screenpla
         connect(session, &ScreenplayEditorSession::beatBoardZoomChanged, m_controller,
                 [this] { if (m_session) m_controller->setZoom(m_session->beatBoardZoom()); });
     }
-    m_canvas = new NativeBeatBoardCanvas(*m_controller, std::move(clock));
+    m_canvas = new NativeBeatBoardCanvas(*m_controller, clock ? std::move(clock) : systemClock());
     setWidget(m_canvas);
 }
 
