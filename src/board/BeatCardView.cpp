@@ -4,7 +4,12 @@
 #include "board/BeatCardFace.h"
 #include "board/NativeBeatBoardMetrics.h"
 
+#include <QCache>
 #include <QPainter>
+#include <QPaintDevice>
+#include <QPixmap>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -57,5 +62,70 @@ void paint(QPainter& painter, const NativeBeatCard& card, bool selected, bool ed
         painter.setPen(QPen(BeatBoardPalette::cardBorder(), 0.75));
     painter.drawRoundedRect(box, 2, 2);
 }
+
+namespace {
+
+// Room around the card for its shadow, in canvas points.
+constexpr int margin = 8;
+qint64 g_drawn = 0;
+
+struct ImageKey {
+    NativeBeatCard card;
+    bool selected = false;
+    bool editing = false;
+    double scale = 1;
+    QRgb accent = 0;
+    qreal ratio = 1;
+    friend bool operator==(const ImageKey&, const ImageKey&) = default;
+};
+
+size_t qHash(const ImageKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.card, key.selected, key.editing, key.scale, key.accent, key.ratio);
+}
+
+// Images of about 64 MB at most; a screenful of cards at zoom 200 needs a tenth of it.
+QCache<ImageKey, QPixmap>& images()
+{
+    static QCache<ImageKey, QPixmap> cache(64 * 1024 * 1024);
+    return cache;
+}
+
+} // namespace
+
+void paintCached(QPainter& painter, QPointF origin, double scale, const NativeBeatCard& card, bool selected,
+                 bool editing, const QColor& accent)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const ImageKey key{card, selected, editing, scale, accent.rgba(), ratio};
+    QPixmap* image = images().object(key);
+    if (!image) {
+        ++g_drawn;
+        const QSizeF size(NativeBeatBoardMetrics::cardWidth * scale + 2 * margin,
+                          NativeBeatBoardMetrics::cardHeight * scale + 2 * margin);
+        auto* made = new QPixmap((size * ratio).toSize());
+        made->setDevicePixelRatio(ratio);
+        made->fill(Qt::transparent);
+        QPainter drawing(made);
+        drawing.translate(margin, margin);
+        drawing.scale(scale, scale);
+        paint(drawing, card, selected, editing, accent);
+        drawing.end();
+        const int cost = std::max(1, int(made->width()) * int(made->height()) * 4);
+        images().insert(key, made, cost);
+        image = images().object(key);
+        if (!image) { // larger than the whole cache: drawn directly
+            painter.save();
+            painter.translate(origin);
+            painter.scale(scale, scale);
+            paint(painter, card, selected, editing, accent);
+            painter.restore();
+            return;
+        }
+    }
+    painter.drawPixmap(QPointF(std::round(origin.x()) - margin, std::round(origin.y()) - margin), *image);
+}
+
+qint64 imagesDrawn() { return g_drawn; }
 
 } // namespace BeatCardView

@@ -3,6 +3,7 @@
 #include "board/NativeBeatCard.h"
 
 #include <QColor>
+#include <QPointF>
 #include <QString>
 
 class QPainter;
@@ -23,5 +24,11 @@ QString colorSymbol(const QString& colorName, const QString& cardColor);
 
 // Draws the card with its top-left corner at the painter's origin; the painter is scaled to the board.
 void paint(QPainter& painter, const NativeBeatCard& card, bool selected, bool editing, const QColor& accent);
+// The same, drawn once per card value, state and scale into an image that later frames only copy: the
+// canvas draws its cards this way, with `origin` the card's top-left corner in canvas points.
+void paintCached(QPainter& painter, QPointF origin, double scale, const NativeBeatCard& card, bool selected,
+                 bool editing, const QColor& accent);
+// How many card images were drawn (not taken from the cache) since the program started.
+qint64 imagesDrawn();
 
 } // namespace BeatCardView

@@ -212,11 +212,7 @@ void NativeBeatBoardCanvas::paintEvent(QPaintEvent* event)
         const QRectF drawn(origin - QPointF(8, 8), QSizeF(cardWidth * s + 16, cardHeight * s + 16));
         if (!drawn.intersects(exposed))
             continue;
-        painter.save();
-        painter.translate(origin);
-        painter.scale(s, s);
-        BeatCardView::paint(painter, card, selected == card.id, editing == card.id, highlight);
-        painter.restore();
+        BeatCardView::paintCached(painter, origin, s, card, selected == card.id, editing == card.id, highlight);
     }
     if (m_presence) {
         const NativeBoardPresenceMarks::Marks marks =
