@@ -3,6 +3,7 @@
 #include "board/BeatBoardGrid.h"
 #include "board/BeatBoardPalette.h"
 #include "board/BeatCardView.h"
+#include "board/NativeBeatBoardAccessibility.h"
 #include "board/NativeBeatBoardController.h"
 #include "board/NativeBeatBoardMetrics.h"
 #include "board/NativeBoardPresenceMarks.h"
@@ -37,6 +38,7 @@ NativeBeatBoardCanvas::NativeBeatBoardCanvas(NativeBeatBoardController& controll
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(u"Beat Board"_s);
+    NativeBeatBoardAccessibility::install();
     m_clickTimer.setSingleShot(true);
     connect(&m_clickTimer, &QTimer::timeout, this, &NativeBeatBoardCanvas::runSingleClick);
 

@@ -12,6 +12,7 @@
 #include "support/ManualClock.h"
 #include "support/TestPaths.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -315,4 +316,24 @@ TEST(BeatCardView, AccessibleLabels)
     EXPECT_EQ(BeatCardView::accessibleLabel(card, true), u"Editing Setpiece: Chase"_s);
     card.type = u"heist"_s;
     EXPECT_EQ(BeatCardView::accessibleLabel(card, false), u"Beat: Chase"_s);
+}
+
+TEST(BoardView, CardsAreAnnouncedWithTheirLabelsHintAndSelection)
+{
+    BoardDocument doc{{object({{u"id"_s, u"c"_s}, {u"type"_s, u"setpiece"_s}, {u"title"_s, u"Chase"_s}, {u"x"_s, 40}, {u"y"_s, 40}})}};
+    Board board(doc.document);
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(&board.canvas());
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_GE(canvas->childCount(), 1);
+    QAccessibleInterface* card = canvas->child(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(QAccessible::Name), u"Setpiece: Chase"_s);
+    EXPECT_EQ(card->text(QAccessible::Help), u"Double-click to edit. Drag to move."_s);
+    EXPECT_EQ(card->role(), QAccessible::Button);
+    EXPECT_FALSE(card->state().selected);
+    board.controller().clickCard(u"string:c"_s);
+    EXPECT_TRUE(card->state().selected);
+    board.controller().beginEditing(u"string:c"_s);
+    EXPECT_EQ(card->text(QAccessible::Name), u"Editing Setpiece: Chase"_s);
+    EXPECT_EQ(canvas->indexOfChild(card), 0);
 }
