@@ -1,6 +1,7 @@
-// Any bytes applied to a shared script that holds a board (a live, a hidden and a restored card), and loaded
-// on their own: reading the board never fails for the bytes' sake, and every card it shows has a typed key,
-// carries no deletion mark and comes in board order.
+// A saved shared script holding a board (a live, a hidden and a restored card) with some of its bytes
+// changed by the input, loaded; the input also applied to that script as changes, and loaded on its own.
+// Reading the board never fails for the bytes' sake, and every card it shows has a typed key, carries no
+// deletion mark and comes in board order.
 #include "automerge/AutomergeHost.h"
 #include "model/NativeBeatIdentifier.h"
 #include "shared/model/NativeBeatBoardEdits.h"
@@ -64,6 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const AutomergeActorId actor = *AutomergeActorId::fromHex(u"aa01");
     static const QByteArray board = boardScript(actor);
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    // The saved board with bytes replaced: each three input bytes give a position and a value.
+    QByteArray mutated = board;
+    for (size_t i = 0; i + 2 < size && !mutated.isEmpty(); i += 3) {
+        const qsizetype at = qsizetype((size_t(data[i]) << 8 | data[i + 1]) % size_t(mutated.size()));
+        mutated[at] = char(data[i + 2]);
+    }
+    auto changed = AutomergeDocument::create(**host, actor);
+    if (!changed)
+        std::abort();
+    if (loadEmpty(mutated, *changed, true))
+        check(*changed);
 
     auto empty = AutomergeDocument::create(**host, actor);
     if (!empty)
