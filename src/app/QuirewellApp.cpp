@@ -1,5 +1,6 @@
 #include "app/QuirewellApp.h"
 
+#include "board/NativeBeatBoardView.h"
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellAppDelegate.h"
 #include "app/QuirewellDocuments.h"
@@ -73,6 +74,9 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
     windowServices.navigatorWindow = &ScreenplayNavigatorWindows::make;
     windowServices.titlePageWindow = &TitlePageWindows::make;
     windowServices.scriptAssistSettings = &ScriptAssistSettingsView::make;
+    windowServices.beatBoard = [](ScreenplayDocument& document, ScreenplayEditorSession& session, QWidget* parent) -> QWidget* {
+        return new NativeBeatBoardView(document, &session, {}, parent);
+    };
     windowServices.autoSaveSwitch = [](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
         return new NativeAutoSaveSwitch(document, NativeAutoSaveCoordinating::shared(), parent);
     };
@@ -98,6 +102,7 @@ QuirewellApp::~QuirewellApp()
     ScreenplayWindowServices::installed().autoSaveSwitch = {};
     ScreenplayWindowServices::installed().scriptWindowShown = {};
     ScreenplayWindowServices::installed().showEarlierVersions = {};
+    ScreenplayWindowServices::installed().beatBoard = {};
     if (m_liveDocuments) {
         QuirewellLocalLibrary::shared().setLibrary({});
         m_liveDocuments->setWindowPreparer({});

@@ -16,13 +16,23 @@
 #include <QPointer>
 #include <QString>
 
+#include <any>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
+class DocumentSharedBoard;
 class NativeScheduled;
 class QUndoStack;
+
+// A scene heading of the script as the board's scene sync takes it.
+struct NativeBeatScene {
+    qint64 id = 0;   // the heading element's id
+    QString heading; // trimmed heading text
+    int words = 0;   // words of the scene
+};
 
 // One open script: it owns the script model while the script is open, reads a script from any supported
 // file, takes every edit with undo, saves from a snapshot while the writer keeps typing, and closes.
@@ -214,6 +224,31 @@ public:
     // The script's Script Assist settings; the defaults on a script that stores none store nothing.
     void updateScriptAssist(const ScriptAssistSettings& settings);
 
+    // --- Beat board ---
+    // Every card operation passes the cards through the id repair first and ends in one replacement of
+    // the card list: an undoable edit on a file script, a board step to the shared board otherwise. On a
+    // shared script a change is refused unless the board sync is up and the writer may edit; the first
+    // refusal shows the board notice.
+
+    // Appends a new card; its typed key, or the empty text when refused.
+    QString addBeat(const QString& title, const QString& type, std::optional<double> x, std::optional<double> y);
+    // Sets the given fields on every card of the key.
+    void updateBeat(const QString& key, const JSONObject& values);
+    void deleteBeat(const QString& key);
+    // Adds a scene card for every scene heading no card names yet; never removes or renames one.
+    void syncSceneBeats(const QList<NativeBeatScene>& scenes);
+    // Shared scripts only: opens and closes a card's text edit (from and to for title and note), so that a
+    // concurrent change of the same text is kept.
+    void beginBeatText(const QString& key);
+    void finishBeatText(const QString& key, const std::pair<QString, QString>& title,
+                        const std::pair<QString, QString>& note);
+    // Shared scripts only: the board acknowledged a card's restored mark.
+    void acknowledgeRestoredCard(const QString& key);
+    // The shared window's board side, when the script is shared and the window offers one.
+    DocumentSharedBoard* sharedBoard() const;
+    // The shared window's session (a presence session), none for a file script.
+    QObject* shared() const;
+
     // --- Status and measurement ---
 
     // Where the script's changes stand: a shared or cloud status, "Edited", "Saved " and a time, "Not
@@ -310,6 +345,11 @@ private:
     void applySavedState(quint64 state);
     bool canWriteIdentityNow() const;
     void recordRecentScreenplay(const QString& path);
+
+    bool boardMayChange();
+    void replaceBeats(const JSONArray& beats);
+    void sendBoardStep(const JSONArray& before, const JSONArray& after, const std::any& at, bool inUndo);
+    void revertBoardStep(const JSONArray& from, const JSONArray& to);
 
     bool isBoundToSharedEditor() const { return m_sharedEditor || m_sharedWindow; }
     bool isBoundToSharedFields() const { return m_sharedFields || m_sharedWindow; }

@@ -15,6 +15,7 @@
 // cloud and shared-script areas implement these and attach them to the document; the document never
 // depends on those areas.
 
+class DocumentSharedBoard;
 class NativeSharedPolicyReading;
 class ScreenplayDocument;
 struct QuirewellDocumentModel;
@@ -91,6 +92,11 @@ public:
     }
     // Has the current session fetch its library row again; its failures are dropped.
     virtual void refetchRow() {}
+
+    // The beat board's side of the window; none until the window offers one.
+    virtual DocumentSharedBoard* beatBoard() const { return nullptr; }
+    // The session whose presence the board shows and sends (a presence session of the shared area).
+    virtual QObject* boardSession() const { return nullptr; }
 };
 
 // The text binding of a shared script: takes each local edit of the element list.

@@ -203,8 +203,10 @@ struct FakeSharedWindow : DocumentSharedWindow {
         ++closes;
         co_return;
     }
+    DocumentSharedBoard* beatBoard() const override { return boardSide; }
 
     NativeSharedPolicyReading reading;
+    DocumentSharedBoard* boardSide = nullptr;
     QString label = u"Shared"_s;
     bool atRisk = false;
     int asked = 0;

@@ -1,5 +1,7 @@
 #include "shared/model/NativeBeatBoardEdits.h"
 
+#include "model/NativeBeatBoardSteps.h"
+
 #include "automerge/AutomergeDocument.h"
 #include "model/NativeBeatIdentifier.h"
 #include "shared/model/NativeSharedScriptModel.h"
@@ -186,6 +188,16 @@ bool same(const std::optional<JSONValue>& a, const std::optional<JSONValue>& b)
     if (a.has_value() != b.has_value())
         return false;
     return !a || *a == *b;
+}
+
+QSet<QString> changedKeys(const JSONArray& before, const JSONArray& after)
+{
+    return NativeBeatBoardSteps::changedKeys(before, after);
+}
+
+JSONArray applyingStep(const JSONArray& current, const JSONArray& from, const JSONArray& to)
+{
+    return NativeBeatBoardSteps::applyingStep(current, from, to);
 }
 
 bool isUUID(const QString& text)

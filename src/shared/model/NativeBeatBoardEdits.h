@@ -48,6 +48,12 @@ bool isUUID(const QString& text);
 // Card keys the generic field writer never writes.
 const QSet<QString>& notFields();
 
+// Steps (the same arithmetic the document's board undo uses, NativeBeatBoardSteps).
+// Keys of cards added, removed or changed, and keys repeated in `after`.
+QSet<QString> changedKeys(const JSONArray& before, const JSONArray& after);
+// `current` with the step from `from` to `to` applied card by card and field by field.
+JSONArray applyingStep(const JSONArray& current, const JSONArray& from, const JSONArray& to);
+
 // Writing one card.
 // Moves a splice made against `before` onto `current`, keeping the concurrent change whole.
 QList<NativeSplice> rebaseSplice(const QString& before, const QString& current, const NativeSplice& local);

@@ -7,6 +7,7 @@
 #include "model/NativeBeatIdentifier.h"
 #include "platform/NativeSystemClock.h"
 #include "shared/adapters/binding/NativeSharedBoardSync.h"
+#include "shared/adapters/binding/NativeSharedBoardSide.h"
 #include "shared/adapters/binding/NativeSharedBoardWindow.h"
 #include "shared/adapters/binding/NativeSharedDocumentWrites.h"
 #include "shared/adapters/binding/NativeSharedFieldSync.h"
@@ -48,6 +49,7 @@ NativeSharedWindow::NativeSharedWindow(ScreenplayDocument& document, std::shared
     : m_session(std::move(session)),
       m_row(std::move(row)),
       m_boardWindow(std::make_unique<NativeSharedBoardWindow>()),
+      m_boardSide(std::make_unique<NativeSharedBoardSide>(m_boardWindow.get())),
       m_document(&document),
       m_engines(std::move(engines))
 {
@@ -421,4 +423,14 @@ void NativeSharedWindow::letGo(bool keepText)
         if (ScreenplayDocument* document = m_document)
             document->clearSharedScript();
     }
+}
+
+DocumentSharedBoard* NativeSharedWindow::beatBoard() const
+{
+    return m_boardSide.get();
+}
+
+QObject* NativeSharedWindow::boardSession() const
+{
+    return m_session.get();
 }

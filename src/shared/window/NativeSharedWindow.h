@@ -25,6 +25,7 @@
 
 class NativeSharedBoardSync;
 class NativeSharedBoardWindow;
+class NativeSharedBoardSide;
 class NativeSharedClock;
 class NativeSharedEngines;
 class NativeSharedFieldSync;
@@ -94,6 +95,9 @@ public:
     const std::shared_ptr<NativeSharedFieldSync>& fields() const { return m_fields; }
     NativeSharedBoardSync* board() const { return m_board.get(); }
     NativeSharedBoardWindow& boardWindow() const { return *m_boardWindow; }
+    // The board's side for the document's card operations, and the session whose presence it shows.
+    DocumentSharedBoard* beatBoard() const override;
+    QObject* boardSession() const override;
     const std::shared_ptr<NativeSharedMetaUploader>& meta() const { return m_meta; }
     ScreenplayDocument* document() const;
     bool isCleared() const { return m_cleared; }
@@ -189,6 +193,7 @@ private:
     std::unique_ptr<NativeSharedBoardSync> m_board;
     // The board's notice, restored and renamed cards, kept for the board code.
     std::unique_ptr<NativeSharedBoardWindow> m_boardWindow;
+    std::unique_ptr<NativeSharedBoardSide> m_boardSide;
     NativeSharedPolicyReading m_policy;
     QPointer<ScreenplayDocument> m_document;
     const std::shared_ptr<NativeSharedEngines> m_engines;

@@ -18,19 +18,6 @@ struct NativeSharedBoardSync::Queue {
 
 namespace {
 
-QMap<QString, JSONObject> keyed(const JSONArray& cards)
-{
-    QMap<QString, JSONObject> result;
-    for (const JSONValue& value : cards) {
-        const JSONObject* card = value.as<JSONObject>();
-        if (!card)
-            continue;
-        if (const std::optional<QString> key = NativeBeatIdentifier::key(*card))
-            result.insert(*key, *card);
-    }
-    return result;
-}
-
 std::optional<QString> keyOfId(const JSONValue& id)
 {
     return NativeBeatIdentifier::key(JSONObject{{QStringLiteral("id"), id}});
@@ -70,19 +57,7 @@ NativeSharedBoardSync::~NativeSharedBoardSync()
 
 QSet<QString> NativeSharedBoardSync::changedKeys(const JSONArray& before, const JSONArray& after)
 {
-    const QMap<QString, JSONObject> was = keyed(before);
-    const QMap<QString, JSONObject> now = keyed(after);
-    QSet<QString> keys;
-    for (auto it = was.cbegin(); it != was.cend(); ++it) {
-        const auto other = now.constFind(it.key());
-        if (other == now.cend() || !NativeBeatBoardEdits::same(JSONValue(it.value()), JSONValue(other.value())))
-            keys.insert(it.key());
-    }
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        if (!was.contains(it.key()))
-            keys.insert(it.key());
-    }
-    return keys;
+    return NativeBeatBoardEdits::changedKeys(before, after);
 }
 
 void NativeSharedBoardSync::stop()

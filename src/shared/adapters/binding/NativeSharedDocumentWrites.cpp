@@ -1,5 +1,7 @@
 #include "shared/adapters/binding/NativeSharedDocumentWrites.h"
 
+#include <QSet>
+
 #include "document/ScreenplayDocument.h"
 #include "model/NativeBeatIdentifier.h"
 #include "shared/adapters/binding/NativeSharedBoardSync.h"
@@ -59,6 +61,24 @@ void showSharedFields(ScreenplayDocument& document, const NativeDocumentFields& 
     document.setDisplayName(fields.title.isEmpty() ? shownName : fields.title);
 }
 
+// The board in the shared document's card order, cards first.
+static JSONArray inCardOrder(const JSONArray& beats)
+{
+    QList<JSONObject> objects;
+    JSONArray others;
+    for (const JSONValue& value : beats) {
+        if (value.is<JSONObject>())
+            objects.append(*value.as<JSONObject>());
+        else
+            others.append(value);
+    }
+    JSONArray sorted;
+    for (const JSONObject& card : NativeBeatBoardEdits::sorted(objects))
+        sorted.append(JSONValue(card));
+    sorted.append(others);
+    return sorted;
+}
+
 void patchSharedBoard(ScreenplayDocument& document, NativeSharedBoardWindow* window,
                       const QMap<QString, std::optional<JSONObject>>& cards)
 {
@@ -97,17 +117,8 @@ void patchSharedBoard(ScreenplayDocument& document, NativeSharedBoardWindow* win
     std::sort(removed.begin(), removed.end());
     for (qsizetype i = removed.size() - 1; i >= 0; --i)
         beats.removeAt(removed[i]);
-    if (appended) {
-        QList<JSONObject> objects;
-        for (const JSONValue& value : std::as_const(beats)) {
-            if (value.is<JSONObject>())
-                objects.append(*value.as<JSONObject>());
-        }
-        beats.clear();
-        for (const JSONObject& card : NativeBeatBoardEdits::sorted(objects))
-            beats.append(JSONValue(card));
-    }
-    showCards(document, window, restored, std::move(beats));
+    // A card of a new key puts the board in card order.
+    showCards(document, window, restored, appended ? inCardOrder(beats) : std::move(beats));
 }
 
 void showSharedBoard(ScreenplayDocument& document, NativeSharedBoardWindow* window, const QList<JSONObject>& cards)
@@ -130,15 +141,33 @@ void renameSharedCards(ScreenplayDocument& document, NativeSharedBoardWindow* wi
     if (newIds.isEmpty())
         return;
     JSONArray beats = document.model().beats;
-    for (JSONValue& value : beats) {
-        if (!value.is<JSONObject>())
+    // The engine's report of a new card can arrive before the edit's answer names its new id: the board
+    // then holds the card under both keys, and the renamed copy goes instead of doubling the card.
+    QSet<QString> present;
+    for (const JSONValue& value : std::as_const(beats)) {
+        if (const JSONObject* card = value.as<JSONObject>())
+            if (const std::optional<QString> key = NativeBeatIdentifier::key(*card))
+                present.insert(*key);
+    }
+    for (qsizetype i = 0; i < beats.size();) {
+        JSONValue& value = beats[i];
+        const JSONObject* found = value.as<JSONObject>();
+        const std::optional<QString> key = found ? NativeBeatIdentifier::key(*found) : std::nullopt;
+        if (!key || !newIds.contains(*key)) {
+            ++i;
             continue;
-        JSONObject card = *value.as<JSONObject>();
-        const std::optional<QString> key = NativeBeatIdentifier::key(card);
-        if (!key || !newIds.contains(*key))
-            continue;
+        }
+        JSONObject card = *found;
         card.insert(QStringLiteral("id"), newIds.value(*key));
+        const std::optional<QString> newKey = NativeBeatIdentifier::key(card);
+        if (newKey && present.contains(*newKey)) {
+            beats.removeAt(i);
+            continue;
+        }
+        if (newKey)
+            present.insert(*newKey);
         value = JSONValue(card);
+        ++i;
     }
     QuirewellDocumentModel model = document.model();
     model.beats = std::move(beats);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// The board's fixed colours: they keep their values in light and dark appearance alike.
+namespace BeatBoardPalette {
+
+QColor canvas();
+QColor minorGrid();
+QColor majorGrid();
+QColor neutralCard();
+QColor cardBorder();
+// "yellow", "green", "blue", "purple" have their own surfaces; every other name is neutral.
+QColor surface(const QString& colorName);
+// Light text on "white", dark text on the four coloured surfaces (and on names outside the five).
+QColor text(const QString& colorName);
+
+} // namespace BeatBoardPalette

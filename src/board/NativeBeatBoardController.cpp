@@ -1,0 +1,335 @@
+#include "board/NativeBeatBoardController.h"
+
+#include "board/NativeBeatBoardMetrics.h"
+#include "document/DocumentSharedBoard.h"
+#include "document/NativeSharedPolicyReading.h"
+#include "document/ScreenplayDocument.h"
+#include "navigator/NativeScreenplayAnalysis.h"
+#include "shared/adapters/presence/NativePresenceSession.h"
+
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+NativeBeatBoardController::NativeBeatBoardController(ScreenplayDocument& document, QObject* parent)
+    : QObject(parent)
+    , m_document(&document)
+{
+    readCards();
+    connect(&document, &ScreenplayDocument::changed, this, [this] {
+        const QList<NativeBeatCard> before = m_cards;
+        readCards();
+        if (before != m_cards) {
+            Q_EMIT cardsChanged();
+            Q_EMIT changed();
+        }
+    });
+}
+
+NativeBeatBoardController::~NativeBeatBoardController() = default;
+
+void NativeBeatBoardController::readCards()
+{
+    m_cards = m_document ? NativeBeatCards::cards(m_document->model().beats) : QList<NativeBeatCard>();
+}
+
+void NativeBeatBoardController::setZoom(double zoom)
+{
+    if (zoom == m_zoom || (std::isnan(zoom) && std::isnan(m_zoom)))
+        return;
+    m_zoom = zoom;
+    Q_EMIT changed();
+}
+
+double NativeBeatBoardController::scale() const { return NativeBeatBoardMetrics::scale(m_zoom); }
+
+const QList<NativeBeatCard>& NativeBeatBoardController::cards() const { return m_cards; }
+
+const NativeBeatCard* NativeBeatBoardController::card(const QString& key) const
+{
+    for (const NativeBeatCard& card : m_cards) {
+        if (card.id == key)
+            return &card;
+    }
+    return nullptr;
+}
+
+NativeBoardPlaces NativeBeatBoardController::places() const { return NativeBeatCards::places(m_cards); }
+
+QSet<QString> NativeBeatBoardController::restoredCards() const
+{
+    const DocumentSharedBoard* board = m_document ? m_document->sharedBoard() : nullptr;
+    return board ? board->restoredCards() : QSet<QString>();
+}
+
+NativePresenceSession* NativeBeatBoardController::presenceSession() const
+{
+    return m_document ? qobject_cast<NativePresenceSession*>(m_document->shared()) : nullptr;
+}
+
+void NativeBeatBoardController::setFocusedField(std::optional<EditField> field)
+{
+    if (field == m_focus)
+        return;
+    m_focus = std::move(field);
+    Q_EMIT changed();
+}
+
+void NativeBeatBoardController::setSelected(std::optional<QString> key)
+{
+    if (key == m_selected)
+        return;
+    m_selected = std::move(key);
+    sendBoardPresence(std::nullopt);
+    Q_EMIT changed();
+}
+
+bool NativeBeatBoardController::refusedOnSharedScript()
+{
+    if (!m_document || !m_document->sharedWindow())
+        return false;
+    DocumentSharedBoard* board = m_document->sharedBoard();
+    if (board && board->hasSync() && m_document->sharedWindow()->policy().isEditable())
+        return false;
+    if (board && !board->boardSaid())
+        board->sayCannotEdit();
+    return true;
+}
+
+void NativeBeatBoardController::startEditing(const QString& key, const QString& title, const QString& note)
+{
+    setSelected(key);
+    m_editing = key;
+    m_draftTitle = title;
+    m_draftNote = note;
+    m_draftBase = {title, note};
+    if (m_document->sharedWindow())
+        m_document->beginBeatText(key);
+    // The fields exist once the board has drawn the card in editing; the focus follows on the next turn.
+    QTimer::singleShot(0, this, [this, key] {
+        if (m_editing != key)
+            return;
+        setFocusedField(EditField{EditField::Part::title, key});
+        Q_EMIT focusRequested();
+    });
+    Q_EMIT changed();
+}
+
+void NativeBeatBoardController::createBeat(QPointF canvasPoint)
+{
+    finishEditing();
+    if (!m_document || refusedOnSharedScript())
+        return;
+    const QPointF at = NativeBeatBoardMetrics::snappedFromCanvas(canvasPoint, scale());
+    const QString key = m_document->addBeat(QString(), u"beat"_s, at.x(), at.y());
+    if (key.isEmpty())
+        return;
+    startEditing(key, QString(), QString());
+}
+
+void NativeBeatBoardController::beginEditing(const QString& key)
+{
+    if (m_editing != key)
+        finishEditing();
+    if (!m_document)
+        return;
+    if (refusedOnSharedScript()) {
+        setSelected(key);
+        return;
+    }
+    const NativeBeatCard* found = card(key);
+    if (!found)
+        return;
+    const NativeBeatCard copy = *found;
+    startEditing(key, copy.title, copy.note);
+}
+
+void NativeBeatBoardController::finishEditing()
+{
+    if (!m_editing || !m_document)
+        return;
+    const QString old = *m_editing;
+    QString key = old;
+    DocumentSharedBoard* board = m_document->sharedWindow() ? m_document->sharedBoard() : nullptr;
+    if (board) {
+        const QMap<QString, QString> renamed = board->renamedCards();
+        if (const auto found = renamed.constFind(old); found != renamed.cend())
+            key = *found;
+        if (key != old) {
+            auto& edits = board->textEdits();
+            if (auto entry = edits.find(old); entry != edits.end()) {
+                DocumentSharedBoard::TextEdit moved = *entry;
+                edits.erase(entry);
+                edits.insert(key, moved);
+            }
+        }
+    }
+    // The edit ends before the write: a write publishes the document, which redraws the board.
+    m_editing.reset();
+    m_focus.reset();
+    const QString title = m_draftTitle, note = m_draftNote;
+    if (!m_document->sharedWindow()) {
+        JSONObject values;
+        values.insert(u"title"_s, title.trimmed());
+        values.insert(u"note"_s, note.trimmed());
+        m_document->updateBeat(key, values);
+    } else {
+        m_document->finishBeatText(key, {m_draftBase.first, title}, {m_draftBase.second, note});
+    }
+    Q_EMIT changed();
+}
+
+void NativeBeatBoardController::clickCard(const QString& key)
+{
+    if (m_editing != key)
+        finishEditing();
+    setSelected(key);
+}
+
+void NativeBeatBoardController::doubleClickCard(const QString& key) { beginEditing(key); }
+
+void NativeBeatBoardController::dragBegan(const QString& key)
+{
+    if (m_selected != key) {
+        finishEditing();
+        setSelected(key);
+    }
+}
+
+void NativeBeatBoardController::dragMoved(const QString& key, QPointF boardPosition)
+{
+    sendBoardPresence(NativePresence::Board::Dragging{key, boardPosition.x(), boardPosition.y()});
+}
+
+void NativeBeatBoardController::dragEnded(const QString& key, QPointF boardPosition)
+{
+    if (m_document) {
+        JSONObject values;
+        values.insert(u"x"_s, boardPosition.x());
+        values.insert(u"y"_s, boardPosition.y());
+        m_document->updateBeat(key, values);
+    }
+    sendBoardPresence(std::nullopt);
+    Q_EMIT changed();
+}
+
+void NativeBeatBoardController::recolor(const QString& key, const QString& colorName)
+{
+    if (!m_document)
+        return;
+    JSONObject values;
+    values.insert(u"color"_s, colorName);
+    m_document->updateBeat(key, values);
+}
+
+void NativeBeatBoardController::deleteFromMenu(const QString& key)
+{
+    if (m_editing == key) {
+        m_editing.reset();
+        m_focus.reset();
+    }
+    if (m_document)
+        m_document->deleteBeat(key);
+    setSelected(std::nullopt);
+    Q_EMIT changed();
+}
+
+void NativeBeatBoardController::submitTitle()
+{
+    if (m_editing)
+        setFocusedField(EditField{EditField::Part::note, *m_editing});
+}
+
+void NativeBeatBoardController::clickCanvas()
+{
+    finishEditing();
+    setSelected(std::nullopt);
+}
+
+void NativeBeatBoardController::newBeatInView(QSizeF viewport, QPointF scrollOffset)
+{
+    // The canvas point of the viewport's middle: where the writer is looking, however far they scrolled.
+    createBeat(scrollOffset + QPointF(viewport.width() * 0.5, viewport.height() * 0.5));
+}
+
+void NativeBeatBoardController::syncScenes()
+{
+    finishEditing();
+    if (!m_document)
+        return;
+    QList<NativeBeatScene> scenes;
+    for (const NativeParsedScene& scene : NativeScreenplayAnalysis::analyze(m_document->model().elements).scenes)
+        scenes.append({scene.id, scene.heading, scene.words});
+    m_document->syncSceneBeats(scenes);
+}
+
+void NativeBeatBoardController::exitCommand()
+{
+    finishEditing();
+    setSelected(std::nullopt);
+}
+
+void NativeBeatBoardController::deleteCommand()
+{
+    if (!m_selected || m_editing || !m_document)
+        return;
+    m_document->deleteBeat(*m_selected);
+    setSelected(std::nullopt);
+}
+
+void NativeBeatBoardController::hover(QPointF canvasPoint)
+{
+    if (!presenceSession())
+        return;
+    const double s = scale();
+    m_pointer = QPointF(canvasPoint.x() / s, canvasPoint.y() / s);
+    sendBoardPresence(std::nullopt);
+}
+
+void NativeBeatBoardController::acknowledgeRestored(const QString& key)
+{
+    if (m_document)
+        m_document->acknowledgeRestoredCard(key);
+}
+
+void NativeBeatBoardController::sendBoardPresence(std::optional<NativePresence::Board::Dragging> dragging)
+{
+    NativePresenceSession* session = presenceSession();
+    if (!session)
+        return;
+    NativePresence::Board board;
+    board.x = m_pointer.x();
+    board.y = m_pointer.y();
+    if (m_selected && m_selected->size() <= presenceKeyLimit)
+        board.selected = m_selected;
+    if (dragging && dragging->cardKey.size() <= presenceKeyLimit)
+        board.dragging = std::move(dragging);
+    NativePresence presence;
+    presence.view = NativePresence::View::beatBoard;
+    presence.board = board;
+    session->updatePresence(presence);
+}
+
+void NativeBeatBoardController::appear()
+{
+    if (!m_document || m_shown)
+        return;
+    m_shown = true;
+    m_document->setCommitBoardDraft([self = QPointer(this)] {
+        if (self)
+            self->finishEditing();
+    });
+}
+
+void NativeBeatBoardController::disappear()
+{
+    if (!m_shown)
+        return;
+    m_shown = false;
+    finishEditing();
+    if (!m_document)
+        return;
+    m_document->setCommitBoardDraft({});
+    if (NativePresenceSession* session = presenceSession())
+        session->updatePresence(NativePresence{});
+}

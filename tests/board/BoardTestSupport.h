@@ -1,0 +1,90 @@
+#pragma once
+
+// Helpers of the board tests: a document holding cards, a shared window whose board side and presence
+// session the test drives, and a presence session that records what the board sends.
+#include "document/NativeSharedPolicyReading.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentBindings.h"
+#include "platform/JSONValue.h"
+#include "service/NativeSharedMember.h"
+#include "shared/adapters/presence/NativePresenceSession.h"
+#include "support/FakeSharedBoard.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+
+inline JSONObject object(std::initializer_list<std::pair<QString, JSONValue>> members)
+{
+    JSONObject result;
+    for (const auto& [key, value] : members)
+        result.insert(key, value);
+    return result;
+}
+
+struct FakePresenceSession final : NativePresenceSession {
+    QString userId() const override { return self; }
+    QList<NativeSharedMember> members() const override { return memberList; }
+    QList<NativeRosterPeer> peers() const override { return peerList; }
+    void updatePresence(const NativePresence& presence) override { sent.append(presence); }
+
+    QString self = u"me"_s;
+    QList<NativeSharedMember> memberList;
+    QList<NativeRosterPeer> peerList;
+    QList<NativePresence> sent;
+};
+
+struct FakeBoardWindow final : DocumentSharedWindow {
+    FakeBoardWindow() { reading.update(NativeSharedAccess::Edit, true, false); }
+    const NativeSharedPolicyReading& policy() const override { return reading; }
+    QString statusLabel() const override { return {}; }
+    void observe(QObject*) override {}
+    QCoro::Task<bool> asksBeforeClosing() override { co_return false; }
+    QCoro::Task<void> close() override { co_return; }
+    DocumentSharedBoard* beatBoard() const override { return board; }
+    QObject* boardSession() const override { return session; }
+
+    NativeSharedPolicyReading reading;
+    DocumentSharedBoard* board = nullptr;
+    QObject* session = nullptr;
+};
+
+// A document holding `beats`, as a file script unless made shared.
+class BoardDocument {
+public:
+    explicit BoardDocument(const JSONArray& beats = {})
+    {
+        QuirewellDocumentModel model;
+        model.beats = beats;
+        document.setInitialModel(model);
+    }
+    void share(bool editable = true)
+    {
+        window = std::make_shared<FakeBoardWindow>();
+        window->reading.update(editable ? NativeSharedAccess::Edit : NativeSharedAccess::Read, editable, false);
+        window->board = &board;
+        window->session = &session;
+        document.setSharedWindow(window);
+    }
+    const JSONObject* card(const QString& id) const
+    {
+        for (const JSONValue& value : document.model().beats) {
+            const JSONObject* card = value.as<JSONObject>();
+            if (card && card->value(u"id"_s) == JSONValue(id))
+                return card;
+        }
+        return nullptr;
+    }
+
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    FakeSharedBoard board;
+    FakePresenceSession session;
+    std::shared_ptr<FakeBoardWindow> window;
+};

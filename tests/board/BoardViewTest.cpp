@@ -1,0 +1,341 @@
+// The board's widgets offscreen: what the writer sees at each zoom, while selecting and editing, the
+// menus, restored marks, collaborators and the notice; a scrolled "New Beat" lands in view.
+#include "BoardTestSupport.h"
+
+#include "board/BeatCardFace.h"
+#include "board/BeatCardView.h"
+#include "board/NativeBeatBoardCanvas.h"
+#include "board/NativeBeatBoardController.h"
+#include "board/NativeBeatBoardView.h"
+#include "board/NativeBoardNoticeView.h"
+#include "board/NativeBoardPresenceModel.h"
+#include "support/ManualClock.h"
+#include "support/TestPaths.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+QString artifact(const QString& name) { return QwTest::artifactDir() + u"/"_s + name; }
+
+JSONObject beat(const QString& id, const QString& title, const QString& note, const QString& color, double x, double y)
+{
+    return object({{u"id"_s, id}, {u"title"_s, title}, {u"note"_s, note}, {u"color"_s, color}, {u"x"_s, x}, {u"y"_s, y}});
+}
+
+JSONArray fiveColours()
+{
+    JSONArray beats;
+    const QStringList colours{u"white"_s, u"yellow"_s, u"green"_s, u"blue"_s, u"purple"_s};
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        beats.append(beat(colours[i], u"Setpiece: "_s + colours[i], u"A note that runs on long enough to wrap onto a second line and a third and more."_s,
+                          colours[i], 40 + double(i % 3) * 220, 40 + double(i / 3) * 120));
+    return beats;
+}
+
+struct Board {
+    explicit Board(ScreenplayDocument& document, double zoom = 100)
+        : view(document, nullptr, clock)
+    {
+        view.controller().setZoom(zoom);
+        view.resize(900, 420);
+        view.show();
+        QApplication::processEvents();
+    }
+    NativeBeatBoardController& controller() { return view.controller(); }
+    NativeBeatBoardCanvas& canvas() { return *view.canvas(); }
+    bool save(const QString& name) { return view.grab().save(artifact(name)); }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    NativeBeatBoardView view;
+};
+
+} // namespace
+
+TEST(BoardView, EmptyBoardShowsItsHint)
+{
+    BoardDocument doc;
+    Board board(doc.document);
+    EXPECT_GE(board.canvas().width(), 2400);
+    EXPECT_EQ(board.canvas().cardAt({450, 210}), std::nullopt);
+    EXPECT_TRUE(board.save(u"board-empty.png"_s));
+    // The hint takes no clicks: a double click on it creates a card there.
+    QTest::mouseDClick(&board.canvas(), Qt::LeftButton, {}, QPoint(450, 210));
+    EXPECT_EQ(doc.document.model().beats.size(), 1);
+}
+
+TEST(BoardView, FiveColoursAtThreeZooms)
+{
+    BoardDocument doc{fiveColours()};
+    for (const double zoom : {50.0, 100.0, 200.0}) {
+        Board board(doc.document, zoom);
+        const double s = zoom / 100;
+        EXPECT_EQ(board.canvas().size(), QSize(int(2400 * s) < 900 ? 900 : int(2400 * s), int(1440 * s) < 420 ? 420 : int(1440 * s)));
+        EXPECT_EQ(board.canvas().cardAt({(40 + 5) * s, (40 + 5) * s}), u"string:white"_s);
+        EXPECT_TRUE(board.save(u"board-colours-zoom-%1.png"_s.arg(zoom)));
+    }
+}
+
+TEST(BoardView, SelectedAndEditingCards)
+{
+    BoardDocument doc{fiveColours()};
+    Board board(doc.document);
+    QApplication::setDoubleClickInterval(10);
+    QTest::mouseClick(&board.canvas(), Qt::LeftButton, {}, QPoint(60, 60));
+    QTRY_COMPARE(board.controller().selectedBeatID(), u"string:white"_s);
+
+    QTest::mouseDClick(&board.canvas(), Qt::LeftButton, {}, QPoint(290, 60));
+    ASSERT_EQ(board.controller().editingBeatID(), u"string:yellow"_s);
+    QApplication::processEvents();
+    QLineEdit* title = board.canvas().titleField();
+    ASSERT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text(), u"Setpiece: yellow"_s);
+    EXPECT_TRUE(title->hasFocus() || board.controller().focusedField()->part
+                                         == NativeBeatBoardController::EditField::Part::title);
+    // Return moves to the note; typing writes nothing until the edit ends.
+    title->setFocus();
+    QTest::keyClicks(title, u" again"_s);
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(board.controller().focusedField()->part, NativeBeatBoardController::EditField::Part::note);
+    EXPECT_EQ(board.canvas().titleField()->accessibleName(), u"Editing Beat: Setpiece: yellow"_s);
+    EXPECT_TRUE(board.save(u"board-selected-and-editing.png"_s));
+    EXPECT_EQ(doc.card(u"yellow"_s)->value(u"title"_s), JSONValue(u"Setpiece: yellow"_s));
+
+    QTest::keyClick(board.canvas().noteField(), Qt::Key_Escape);
+    EXPECT_FALSE(board.canvas().titleField()->isVisible());
+    EXPECT_EQ(doc.card(u"yellow"_s)->value(u"title"_s), JSONValue(u"Setpiece: yellow again"_s));
+    QApplication::setDoubleClickInterval(400);
+}
+
+TEST(BoardView, DraggingACardByMouse)
+{
+    BoardDocument doc{fiveColours()};
+    Board board(doc.document);
+    QWidget* canvas = &board.canvas();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(60, 60));
+    QMouseEvent move(QEvent::MouseMove, QPointF(61, 61), canvas->mapToGlobal(QPointF(61, 61)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(canvas, &move);
+    QMouseEvent far(QEvent::MouseMove, QPointF(160, 110), canvas->mapToGlobal(QPointF(160, 110)), Qt::NoButton,
+                    Qt::LeftButton, {});
+    QApplication::sendEvent(canvas, &far);
+    EXPECT_EQ(doc.card(u"white"_s)->value(u"x"_s), JSONValue(40)); // nothing written while dragging
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(160, 110));
+    EXPECT_EQ(doc.card(u"white"_s)->value(u"x"_s), JSONValue(140));
+    EXPECT_EQ(doc.card(u"white"_s)->value(u"y"_s), JSONValue(90));
+    EXPECT_EQ(board.controller().selectedBeatID(), u"string:white"_s);
+}
+
+TEST(BoardView, MenusSayWhatTheyDo)
+{
+    BoardDocument doc{fiveColours()};
+    Board board(doc.document);
+    std::unique_ptr<QMenu> canvasMenu = board.canvas().canvasMenu();
+    QStringList canvasItems;
+    for (QAction* action : canvasMenu->actions())
+        canvasItems.append(action->text());
+    EXPECT_EQ(canvasItems, (QStringList{u"New Beat"_s, u"Sync Script Scenes"_s}));
+    canvasMenu->popup(board.view.mapToGlobal(QPoint(100, 100)));
+    QApplication::processEvents();
+    EXPECT_TRUE(canvasMenu->grab().save(artifact(u"board-canvas-menu.png"_s)));
+    canvasMenu->hide();
+
+    std::unique_ptr<QMenu> cardMenu = board.canvas().cardMenu(u"string:green"_s);
+    ASSERT_EQ(cardMenu->actions().size(), 3);
+    EXPECT_TRUE(cardMenu->actions()[1]->isSeparator());
+    EXPECT_EQ(cardMenu->actions()[2]->text(), u"Delete Beat"_s);
+    QMenu* colours = cardMenu->actions()[0]->menu();
+    ASSERT_NE(colours, nullptr);
+    EXPECT_EQ(cardMenu->actions()[0]->text(), u"Card Color"_s);
+    QStringList titles;
+    int checked = 0;
+    for (QAction* action : colours->actions()) {
+        titles.append(action->text());
+        checked += action->property("current").toBool();
+    }
+    EXPECT_EQ(titles, (QStringList{u"White"_s, u"Yellow"_s, u"Green"_s, u"Blue"_s, u"Purple"_s}));
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(colours->actions()[2]->property("current").toBool());
+    colours->popup(board.view.mapToGlobal(QPoint(100, 100)));
+    QApplication::processEvents();
+    EXPECT_TRUE(colours->grab().save(artifact(u"board-colour-menu.png"_s)));
+    colours->hide();
+
+    colours->actions()[4]->trigger();
+    EXPECT_EQ(doc.card(u"green"_s)->value(u"color"_s), JSONValue(u"purple"_s));
+    cardMenu->actions()[2]->trigger();
+    EXPECT_EQ(doc.card(u"green"_s), nullptr);
+    EXPECT_FALSE(cardMenu->isVisible());
+
+    // A colour outside the five: no check mark at all.
+    BoardDocument odd{{beat(u"r"_s, u"Red"_s, QString(), u"red"_s, 40, 40)}};
+    Board other(odd.document);
+    std::unique_ptr<QMenu> oddMenu = other.canvas().cardMenu(u"string:r"_s);
+    for (QAction* action : oddMenu->actions()[0]->menu()->actions())
+        EXPECT_FALSE(action->property("current").toBool());
+}
+
+TEST(BoardView, NewBeatOnAScrolledBoardLandsInView)
+{
+    BoardDocument doc{{beat(u"far"_s, u"Far"_s, QString(), u"white"_s, 3000, 1800)}};
+    Board board(doc.document);
+    board.view.horizontalScrollBar()->setValue(1500);
+    board.view.verticalScrollBar()->setValue(900);
+    QApplication::processEvents();
+    const QRectF visible = board.canvas().visibleArea();
+    ASSERT_EQ(visible.topLeft(), QPointF(1500, 900));
+
+    std::unique_ptr<QMenu> menu = board.canvas().canvasMenu();
+    menu->actions()[0]->trigger();
+    ASSERT_EQ(doc.document.model().beats.size(), 2);
+    const JSONObject& added = *doc.document.model().beats.back().as<JSONObject>();
+    const QPointF at(*added.value(u"x"_s).as<double>(), *added.value(u"y"_s).as<double>());
+    EXPECT_TRUE(visible.contains(at)) << at.x() << "," << at.y();
+    EXPECT_LE(std::abs(at.x() - visible.center().x()), 1);
+    EXPECT_LE(std::abs(at.y() - visible.center().y()), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(board.canvas().titleField()->isVisible());
+    EXPECT_TRUE(visible.contains(board.canvas().titleField()->geometry().center()));
+    EXPECT_TRUE(board.save(u"board-new-beat-scrolled.png"_s));
+}
+
+TEST(BoardView, RestoredMarksAndTheirAcknowledgement)
+{
+    BoardDocument doc{fiveColours()};
+    doc.share();
+    doc.board.restored = {u"string:blue"_s, u"string:gone"_s};
+    Board board(doc.document);
+    EXPECT_TRUE(board.save(u"board-restored-marks.png"_s));
+    // Blue lies at (40, 160): its mark's corner at (214, 152).
+    QTest::mouseClick(&board.canvas(), Qt::LeftButton, {}, QPoint(222, 160));
+    EXPECT_EQ(doc.board.acknowledged, QStringList{u"string:blue"_s});
+    EXPECT_FALSE(board.controller().selectedBeatID().has_value()); // the click did not reach the card
+}
+
+TEST(BoardView, CollaboratorsPointersGhostAndOutline)
+{
+    BoardDocument doc{fiveColours()};
+    doc.share();
+    auto member = [](const QString& id, const QString& name) {
+        NativeJoinedMember joined;
+        joined.userId = id;
+        joined.name = name;
+        return NativeSharedMember{joined};
+    };
+    doc.session.memberList = {member(u"me"_s, u"Me"_s), member(u"u1"_s, u"Ada"_s), member(u"u2"_s, u"Bo"_s)};
+    NativePresence ada;
+    ada.view = NativePresence::View::beatBoard;
+    ada.board = NativePresence::Board{300, 60, NativePresence::Board::Dragging{u"string:white"_s, 120, 250},
+                                      u"string:white"_s};
+    NativePresence bo;
+    bo.view = NativePresence::View::beatBoard;
+    bo.board = NativePresence::Board{560, 300, std::nullopt, u"string:green"_s};
+    Board board(doc.document);
+    doc.session.peerList = {NativeRosterPeer{u"c1"_s, u"u1"_s, ada, board.clock->now()},
+                            NativeRosterPeer{u"c2"_s, u"u2"_s, bo, board.clock->now()}};
+    Q_EMIT doc.session.stateChanged();
+    QApplication::processEvents();
+    ASSERT_NE(board.canvas().presenceModel(), nullptr);
+    EXPECT_EQ(board.canvas().presenceModel()->entries().size(), 2);
+    EXPECT_TRUE(board.save(u"board-collaborators.png"_s));
+}
+
+TEST(BoardView, ReadOnlyNotice)
+{
+    BoardDocument doc{fiveColours()};
+    doc.share(false);
+    NativeBoardNoticeView notice(doc.document);
+    notice.resize(600, 40);
+    notice.show();
+    EXPECT_FALSE(notice.isShowing());
+    Board board(doc.document);
+    QTest::mouseDClick(&board.canvas(), Qt::LeftButton, {}, QPoint(800, 380));
+    EXPECT_EQ(doc.document.model().beats.size(), 5);
+    EXPECT_TRUE(notice.isShowing());
+    EXPECT_EQ(notice.text(), u"Cards can be changed once you can edit this script."_s);
+    EXPECT_TRUE(notice.grab().save(artifact(u"board-read-only-notice.png"_s)));
+}
+
+TEST(BoardView, ClosingTheBoardCommitsAndLeavesTheBoard)
+{
+    BoardDocument doc{fiveColours()};
+    doc.share();
+    {
+        Board board(doc.document);
+        EXPECT_TRUE(doc.document.commitBoardDraft());
+        board.controller().beginEditing(u"string:white"_s);
+        board.controller().setDraftTitle(u"Kept"_s);
+    }
+    EXPECT_FALSE(doc.document.commitBoardDraft());
+    ASSERT_EQ(doc.board.steps.size(), 1);
+    EXPECT_EQ(doc.board.steps[0].after.at(0).as<JSONObject>()->value(u"title"_s), JSONValue(u"Kept"_s));
+    ASSERT_FALSE(doc.session.sent.isEmpty());
+    EXPECT_EQ(doc.session.sent.back(), NativePresence{});
+}
+
+TEST(BeatCardFace, LayoutPlaceholdersAndCache)
+{
+    NativeBeatCard card;
+    card.id = u"string:f"_s;
+    card.colorName = u"white"_s;
+    auto layout = BeatCardFace::layout(card);
+    EXPECT_EQ(layout->title, u"Beat Title"_s);
+    EXPECT_EQ(layout->note, QStringList{u"Body"_s});
+    card.title = u" "_s;
+    card.note = u"one\ntwo\nthree\nfour\nfive"_s;
+    layout = BeatCardFace::layout(card);
+    EXPECT_EQ(layout->title, u" "_s); // a blank title line, not the placeholder
+    ASSERT_EQ(layout->note.size(), 3);
+    EXPECT_EQ(layout->note[0], u"one"_s);
+    EXPECT_NE(layout->textColor, BeatCardFace::layout([&] { NativeBeatCard c = card; c.colorName = u"yellow"_s; return c; }())->textColor);
+    card.title = QString(300, u'W');
+    EXPECT_LT(BeatCardFace::layout(card)->title.size(), 300);
+
+    // An unchanged card is not laid out again.
+    const qint64 made = BeatCardFace::layoutsMade();
+    BeatCardFace::layout(card);
+    EXPECT_EQ(BeatCardFace::layoutsMade(), made);
+    card.status = u"drafted"_s; // any field counts
+    BeatCardFace::layout(card);
+    EXPECT_EQ(BeatCardFace::layoutsMade(), made + 1);
+}
+
+TEST(BeatCardView, AccessibleLabels)
+{
+    NativeBeatCard card;
+    card.type = u"setpiece"_s;
+    card.title = u"Chase"_s;
+    EXPECT_EQ(BeatCardView::accessibleLabel(card, false), u"Setpiece: Chase"_s);
+    EXPECT_EQ(BeatCardView::accessibleLabel(card, true), u"Editing Setpiece: Chase"_s);
+    card.type = u"heist"_s;
+    EXPECT_EQ(BeatCardView::accessibleLabel(card, false), u"Beat: Chase"_s);
+}
+
+TEST(BoardView, CardsAreAnnouncedWithTheirLabelsHintAndSelection)
+{
+    BoardDocument doc{{object({{u"id"_s, u"c"_s}, {u"type"_s, u"setpiece"_s}, {u"title"_s, u"Chase"_s}, {u"x"_s, 40}, {u"y"_s, 40}})}};
+    Board board(doc.document);
+    ASSERT_EQ(board.controller().cards().size(), 1);
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(&board.canvas());
+    ASSERT_EQ(canvas->role(), QAccessible::Canvas);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_GE(canvas->childCount(), 1);
+    QAccessibleInterface* card = canvas->child(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(QAccessible::Name), u"Setpiece: Chase"_s);
+    EXPECT_EQ(card->text(QAccessible::Help), u"Double-click to edit. Drag to move."_s);
+    EXPECT_EQ(card->role(), QAccessible::Button);
+    EXPECT_FALSE(card->state().selected);
+    board.controller().clickCard(u"string:c"_s);
+    EXPECT_TRUE(card->state().selected);
+    board.controller().beginEditing(u"string:c"_s);
+    EXPECT_EQ(card->text(QAccessible::Name), u"Editing Setpiece: Chase"_s);
+    EXPECT_EQ(canvas->indexOfChild(card), 0);
+}
