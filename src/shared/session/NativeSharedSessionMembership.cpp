@@ -3,6 +3,7 @@
 // reconciliation (invites are also kept, with their role, among the unrecorded invites).
 
 #include "shared/session/NativeSharedSession.h"
+#include "shared/session/SessionWithToken.h"
 
 #include "platform/NativeAnalytics.h"
 #include "service/NativeCollaborationAPI.h"
@@ -26,17 +27,7 @@ QStringList normalized(const QStringList& emails)
     return addresses;
 }
 
-// A token first, then the call with it.
-template <typename T, typename Call>
-QCoro::Task<Session::Result<T>> withToken(Session::TokenSource token, Call call)
-{
-    auto asking = token();
-    const auto answer = co_await asking;
-    if (!answer)
-        co_return std::unexpected(answer.error());
-    auto calling = call(*answer);
-    co_return co_await calling;
-}
+using SessionWithToken::withToken;
 
 } // namespace
 

@@ -10,23 +10,13 @@
 #include "shared/model/NativeSharedMembershipMap.h"
 #include "shared/session/SessionMemberList.h"
 #include "shared/session/SessionShared.h"
+#include "shared/session/SessionWithToken.h"
 
 namespace {
 
 using Session = NativeSharedSession;
 
-// A token first, then the call with it. A free coroutine, so what it uses lives in its own frame and not in
-// the hook that started it.
-template <typename T, typename Call>
-QCoro::Task<Session::Result<T>> withToken(Session::TokenSource token, Call call)
-{
-    auto asking = token();
-    const auto answer = co_await asking;
-    if (!answer)
-        co_return std::unexpected(answer.error());
-    auto calling = call(*answer);
-    co_return co_await calling;
-}
+using SessionWithToken::withToken;
 
 } // namespace
 
