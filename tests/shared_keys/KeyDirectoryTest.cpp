@@ -349,3 +349,20 @@ TEST(KeyDirectoryRules, Milliseconds)
     EXPECT_EQ(NativeKeyDirectory::milliseconds(1e300), std::numeric_limits<qint64>::max());
     EXPECT_EQ(NativeKeyDirectory::milliseconds(std::nan("")), 0);
 }
+
+TEST_F(KeyDirectory, ARecordWhoseIdDoesNotNameItsKeyGivesWayToASightingOfThatId)
+{
+    const QString u = u"user-u"_qs;
+    const NativeListedKey first = listedKey(), real = listedKey(), other = listedKey();
+    // Damaged on disk: the real key's id beside another key's bytes.
+    NativeKnownKey damaged = record(u, real, 2);
+    damaged.publicKey = other.publicKey;
+    putRecords({record(u, first, 1), damaged});
+    EXPECT_EQ(trusted(u, real.keyId), std::nullopt);
+
+    ASSERT_TRUE(sync(directory.see(u, real, NativeKeySource::list, std::nullopt)));
+    EXPECT_EQ(trusted(u, real.keyId), bytesOf(real));
+    // A sound record of that id stays as it is.
+    ASSERT_TRUE(sync(directory.see(u, real, NativeKeySource::list, std::nullopt)));
+    EXPECT_EQ(trusted(u, real.keyId), bytesOf(real));
+}

@@ -388,9 +388,11 @@ auto NativeKeyDirectory::see(QString userId, NativeListedKey key, NativeKeySourc
                 }
             break;
         case NativeKeyStanding::changed: {
+            // The same id under another key is never replaced; a record whose id does not name its own
+            // key is damaged, not trusted, and gives way to the sighting.
             for (const NativeKnownKey& record : mine)
-                if (isTrusted(record) && record.keyId == key.keyId)
-                    return {}; // the same id under another key: never replaced
+                if (isTrusted(record) && record.keyId == key.keyId && checkedBytes(record, key.keyId))
+                    return {};
             const auto rank = rankAbove(mine, key.keyId);
             if (!rank)
                 return std::unexpected(NativeAnyError(rank.error()));
