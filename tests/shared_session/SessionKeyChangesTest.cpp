@@ -167,9 +167,12 @@ TEST_F(SessionKeyChanges, AMissingKeyRefreshesTheMemberListOnceUntilARefreshFail
 {
     parts.keyring->setEmpty(true);
     const auto session = begun(row());
-    int pulls = 0, reconciles = 0;
-    session->keyHooks().pull = [&] { ++pulls; };
-    session->keyHooks().scheduleReconcile = [&] { ++reconciles; };
+    // Counted in storage the hooks share: a refresh that ends after the test still finds it.
+    const auto pulled = std::make_shared<int>(0), reconciled = std::make_shared<int>(0);
+    const int& pulls = *pulled;
+    const int& reconciles = *reconciled;
+    session->keyHooks().pull = [pulled] { ++*pulled; };
+    session->keyHooks().scheduleReconcile = [reconciled] { ++*reconciled; };
     const auto lookups = session->lookups();
     drain();
     service.clearLog();

@@ -70,6 +70,13 @@ struct SessionParts {
     SessionParts(const SessionParts&) = delete;
     ~SessionParts()
     {
+        // Hooks a test put in may count into its own locals, which are gone by now.
+        for (const auto& weak : begun) {
+            if (const auto session = weak.lock()) {
+                session->keyHooks() = {};
+                session->networkHooks() = {};
+            }
+        }
         for (const auto& weak : begun) {
             const auto session = weak.lock();
             if (!session)

@@ -51,6 +51,12 @@ protected:
         // A test that stopped early may have left requests held.
         service.clearFaults();
         service.release();
+        // Hooks a test put in may count into its own locals, which are gone by now: work that ends while
+        // the sessions close must find none.
+        for (const std::shared_ptr<NativeSharedSession>& session : sessions) {
+            session->keyHooks() = {};
+            session->networkHooks() = {};
+        }
         for (const std::shared_ptr<NativeSharedSession>& session : sessions) {
             QCoro::waitFor(session->close());
             for (const auto& scheduler : session->schedulers()) {
