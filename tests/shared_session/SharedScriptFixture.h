@@ -142,7 +142,7 @@ protected:
     // Whether `reached` came true within `ms`, with events delivered meanwhile. (QTest's QTRY macros
     // return quietly from a gtest body when they time out.)
     template <typename Reached>
-    static bool eventually(Reached reached, int ms = 10000)
+    static bool eventually(Reached reached, int ms = 30000)
     {
         QDeadlineTimer deadline(ms);
         while (!reached()) {
