@@ -182,6 +182,24 @@ TEST(BoardView, MenusSayWhatTheyDo)
         EXPECT_FALSE(action->property("current").toBool());
 }
 
+// As a writer uses it: the card menu shown, "Delete Beat" clicked, the menu gone and the card with it.
+TEST(BoardView, AClickedMenuItemClosesItsMenuAndDoesWhatItSays)
+{
+    BoardDocument doc{fiveColours()};
+    Board board(doc.document);
+    board.view.show();
+    std::unique_ptr<QMenu> cardMenu = board.canvas().cardMenu(u"string:green"_s);
+    cardMenu->popup(board.view.mapToGlobal(QPoint(100, 100)));
+    QApplication::processEvents();
+    ASSERT_TRUE(cardMenu->isVisible());
+    QAction* remove = cardMenu->actions()[2];
+    ASSERT_EQ(remove->text(), u"Delete Beat"_s);
+    QTest::mouseClick(cardMenu.get(), Qt::LeftButton, {}, cardMenu->actionGeometry(remove).center());
+    QApplication::processEvents();
+    EXPECT_FALSE(cardMenu->isVisible());
+    EXPECT_EQ(doc.card(u"green"_s), nullptr);
+}
+
 TEST(BoardView, NewBeatOnAScrolledBoardLandsInView)
 {
     BoardDocument doc{{beat(u"far"_s, u"Far"_s, QString(), u"white"_s, 3000, 1800)}};
