@@ -2,6 +2,7 @@
 
 #include "icons/SystemSymbol.h"
 #include "window/NoticeTint.h"
+#include "window/TwoLineText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,33 +10,6 @@
 #include <QPushButton>
 #include <QEvent>
 #include <QTextLayout>
-
-namespace {
-
-// `text` laid out at `width`, cut after its second line with an ellipsis.
-QString twoLines(const QString& text, const QFont& font, int width)
-{
-    if (width <= 0)
-        return text;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QList<QTextLine> lines;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines.append(line);
-        if (lines.size() > 2)
-            break;
-    }
-    layout.endLayout();
-    if (lines.size() <= 2)
-        return text;
-    const QTextLine second = lines[1];
-    const QString rest = text.mid(second.textStart());
-    const QFontMetrics metrics(font);
-    return text.left(second.textStart()) + metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
-}
-
-} // namespace
 
 NativeImportBanner::NativeImportBanner(const QString& notice, const QString& systemImage,
                                        std::function<void()> onDismiss, QWidget* parent)
@@ -85,7 +59,7 @@ bool NativeImportBanner::eventFilter(QObject* watched, QEvent* event)
 
 void NativeImportBanner::fitText()
 {
-    const QString shown = twoLines(m_notice, m_text->font(), m_text->width());
+    const QString shown = TwoLineText::cut(m_notice, m_text->font(), m_text->width());
     if (shown != m_text->text())
         m_text->setText(shown);
 }

@@ -1,38 +1,13 @@
 #include "shared/window/NativeSharedNoticeRow.h"
 
 #include "icons/SystemSymbol.h"
+#include "window/TwoLineText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextLayout>
-
-namespace {
-
-// `text` laid out at `width`, cut at the end of its second line with an ellipsis.
-QString twoLines(const QString& text, const QFont& font, int width)
-{
-    if (width <= 0)
-        return text;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QList<QTextLine> lines;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines.append(line);
-        if (lines.size() > 2)
-            break;
-    }
-    layout.endLayout();
-    if (lines.size() <= 2)
-        return text;
-    const int start = lines[1].textStart();
-    const QFontMetrics metrics(font);
-    return text.left(start) + metrics.elidedText(text.mid(start).simplified(), Qt::ElideRight, width);
-}
-
-} // namespace
 
 NativeSharedNoticeRow::NativeSharedNoticeRow(QWidget* parent) : QWidget(parent)
 {
@@ -76,7 +51,7 @@ QString NativeSharedNoticeRow::shownText() const
 
 void NativeSharedNoticeRow::relayText()
 {
-    m_text->setText(twoLines(m_full, m_text->font(), m_text->width() > 0 ? m_text->width() : 0));
+    m_text->setText(TwoLineText::cut(m_full, m_text->font(), m_text->width() > 0 ? m_text->width() : 0));
     m_text->setToolTip(m_full);
 }
 
