@@ -5,6 +5,7 @@
 // Budgets: repaint and scroll step under 16 ms, a drag frame under 4 ms, the cards under 1 ms, the move
 // under 10 ms.
 #include "BenchmarkMain.h"
+#include "support/FakeBoardWindow.h"
 
 #include "board/BeatBoardCardPlacement.h"
 #include "board/NativeBeatBoardCanvas.h"
@@ -75,20 +76,6 @@ struct BenchBoard final : DocumentSharedBoard {
     qint64 sent = 0;
 };
 
-struct BenchWindow final : DocumentSharedWindow {
-    BenchWindow() { reading.update(NativeSharedAccess::Edit, true, false); }
-    const NativeSharedPolicyReading& policy() const override { return reading; }
-    QString statusLabel() const override { return {}; }
-    void observe(QObject*) override {}
-    QCoro::Task<bool> asksBeforeClosing() override { co_return false; }
-    QCoro::Task<void> close() override { co_return; }
-    DocumentSharedBoard* beatBoard() const override { return board; }
-    QObject* boardSession() const override { return session; }
-    NativeSharedPolicyReading reading;
-    DocumentSharedBoard* board = nullptr;
-    QObject* session = nullptr;
-};
-
 // A shared 500-card board with five collaborators pointing, dragging and selecting over it.
 struct Board {
     explicit Board(double zoom)
@@ -124,7 +111,7 @@ struct Board {
     ScreenplayDocument document{ScreenplayDocumentServices{}};
     BenchBoard side;
     BenchSession session;
-    std::shared_ptr<BenchWindow> window = std::make_shared<BenchWindow>();
+    std::shared_ptr<FakeBoardWindow> window = std::make_shared<FakeBoardWindow>();
     std::unique_ptr<NativeBeatBoardView> view;
 };
 

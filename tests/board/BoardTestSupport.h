@@ -8,6 +8,7 @@
 #include "platform/JSONValue.h"
 #include "service/NativeSharedMember.h"
 #include "shared/adapters/presence/NativePresenceSession.h"
+#include "support/FakeBoardWindow.h"
 #include "support/FakeSharedBoard.h"
 
 #include <QString>
@@ -39,21 +40,6 @@ struct FakePresenceSession final : NativePresenceSession {
     QList<NativeSharedMember> memberList;
     QList<NativeRosterPeer> peerList;
     QList<NativePresence> sent;
-};
-
-struct FakeBoardWindow final : DocumentSharedWindow {
-    FakeBoardWindow() { reading.update(NativeSharedAccess::Edit, true, false); }
-    const NativeSharedPolicyReading& policy() const override { return reading; }
-    QString statusLabel() const override { return {}; }
-    void observe(QObject*) override {}
-    QCoro::Task<bool> asksBeforeClosing() override { co_return false; }
-    QCoro::Task<void> close() override { co_return; }
-    DocumentSharedBoard* beatBoard() const override { return board; }
-    QObject* boardSession() const override { return session; }
-
-    NativeSharedPolicyReading reading;
-    DocumentSharedBoard* board = nullptr;
-    QObject* session = nullptr;
 };
 
 // A document holding `beats`, as a file script unless made shared.
