@@ -21,7 +21,7 @@ run: build
 	$(BUILD_DIR)/src/app/quirewell $(ARGS)
 
 test: build
-	@ctest --preset $(PRESET) -j $(JOBS)
+	@scripts/run-tests $(PRESET) $(JOBS)
 
 bench: build
 	@scripts/run-benchmarks $(BUILD_DIR)

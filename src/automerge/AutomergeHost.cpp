@@ -94,5 +94,9 @@ void AutomergeHost::noteError(const AutomergeError& error)
     if (error.kind == AutomergeError::Kind::Terminated && !m_terminated) {
         m_terminated = true;
         qCCritical(lcAutomerge).noquote() << "The Automerge library stopped:" << error.message;
+    } else if (error.kind == AutomergeError::Kind::Panic) {
+        // Logged so that a panic no caller expected (the engine faults now and then, see the README)
+        // can be told apart from the library refusing what it was given.
+        qCWarning(lcAutomerge).noquote() << "The Automerge library panicked:" << error.message;
     }
 }

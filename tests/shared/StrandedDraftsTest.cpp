@@ -292,7 +292,7 @@ TEST_F(StrandedDraftsTest, DeletionsGoOnlyWhereTheSharedScriptStillShowsTheBaseT
     EXPECT_EQ(ids(planned.after), (QList<qint64>{1, 3}));
 
     // A base that read the line otherwise than the shared root: the deletion is not taken.
-    base.elements[1].setText(u"Two, as this Mac had it"_qs);
+    base.elements[1].setText(u"Two, as this computer had it"_qs);
     planned = freshPlan(doc, draft, base);
     EXPECT_EQ(ids(planned.before), (QList<qint64>{1, 3}));
     EXPECT_FALSE(planned.changesLines);
