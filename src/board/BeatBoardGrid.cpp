@@ -53,7 +53,9 @@ void BeatBoardGrid::paint(QPainter& painter, double width, double height, const 
     const qint64 firstJ = std::clamp<qint64>(qint64(std::floor((exposed.top() - 1) / s)), 0, lastRow);
     const qint64 lastJ = std::clamp<qint64>(qint64(std::ceil((exposed.bottom() + 1) / s)), 0, lastRow);
     const QRect area = QRectF(0, 0, width, height).intersected(exposed).toAlignedRect();
-    if (area.isEmpty()) {
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = (QSizeF(area.size()) * ratio).toSize();
+    if (pixels.isEmpty()) {
         painter.fillRect(QRectF(0, 0, width, height).intersected(exposed), BeatBoardPalette::canvas());
         for (qint64 i = firstI; i <= lastI; ++i) {
             painter.setPen(i % 5 == 0 ? major : minor);
@@ -70,8 +72,6 @@ void BeatBoardGrid::paint(QPainter& painter, double width, double height, const 
     // all along its length, so each direction is stroked once across a strip a few pixels deep: the
     // vertical lines' strip is copied down the area, and each row the horizontal lines' strip covers is
     // filled across the area with that row's colour, which blends as the stroke did.
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize pixels = (QSizeF(area.size()) * ratio).toSize();
     constexpr int depth = 4;
     QImage columns(pixels.width(), depth, QImage::Format_RGB32);
     columns.setDevicePixelRatio(ratio);

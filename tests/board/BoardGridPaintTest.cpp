@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 // The grid drawn as the board's rules put it: the canvas fill, then each vertical and each horizontal line
@@ -62,6 +64,7 @@ TEST(BeatBoardGrid, PaintsWhatStrokingEachLineWould)
         {"an inner rectangle off the lattice", 21.9, {113, 77, 301, 203}, 1, false},
         {"the step floor", 4, {0, 0, 700, 460}, 1, false},
         {"pixel ratio 2", 21.9, {37, 11, 500, 300}, 2, false},
+        {"pixel ratio 1.5", 30, {0, 0, 700, 460}, 1.5, false},
         {"antialiased", 21.9, {0, 0, 700, 460}, 1, true},
         {"antialiased at pixel ratio 2", 30, {0, 0, 700, 460}, 2, true},
     };
@@ -85,8 +88,9 @@ TEST(BeatBoardGrid, PaintsWhatStrokingEachLineWould)
                 worst = std::max(worst, d);
             }
         }
-        // Antialiased rows blend a faint colour already weighed by its coverage, which rounds twice.
-        if (c.antialiased) {
+        // Where lines cover pixels only partly (antialiased, or at a fractional pixel ratio) a row blends a
+        // faint colour already weighed by its coverage, which rounds twice: a step or two of 255 at most.
+        if (c.antialiased || c.ratio != std::floor(c.ratio)) {
             EXPECT_LE(worst, 2) << c.name;
         } else {
             EXPECT_EQ(differing, 0) << c.name;
