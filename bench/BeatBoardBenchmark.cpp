@@ -1,7 +1,8 @@
 // The beat board of a 500-card script with five collaborators on it, offscreen in a 1440 × 900 viewport:
 // a full repaint and a scroll step (40 points, the strip that comes into view) at zoom 50, 100 and 200; one
 // frame of a card drag; reading the 500 cards from the model; and a card move on a shared 500-card board,
-// from the drop to the shared document's change (the document's step, then the board write and commit).
+// from the drop to the shared document's change (the document's step, then the board write and commit,
+// and the whole way through the board sync and a real engine).
 // Budgets: repaint and scroll step under 16 ms, a drag frame under 4 ms, the cards under 1 ms, the move
 // under 10 ms.
 #include "BenchmarkMain.h"
@@ -20,6 +21,17 @@
 #include "shared/model/NativeBeatBoardEdits.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "automerge/AutomergeHost.h"
+#include "shared/adapters/binding/NativeSharedBoardSide.h"
+#include "shared/adapters/binding/NativeSharedBoardSync.h"
+#include "shared/adapters/binding/NativeSharedBoardWindow.h"
+#include "shared/adapters/binding/NativeSharedEngineEditing.h"
+#include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared/store/NativeSharedMemoryStore.h"
+#include "support/ManualClock.h"
+#include "support/OfflineSharedTransport.h"
+#include "support/TestKeyring.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QApplication>
 #include <QImage>
@@ -225,6 +237,106 @@ void BM_SharedMoveWrite(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SharedMoveWrite)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+struct BoardBenchTag {};
+} // namespace
+
+// An engine holding a saved script as if it had opened it.
+template <>
+struct NativeSharedEngineTesting<BoardBenchTag> {
+    static void hold(NativeSharedDocumentEngine& engine, const QByteArray& saved)
+    {
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+            if (!engine.doc->applyEncodedChanges(saved))
+                qFatal("the engine refused the script");
+            engine.opening = false;
+            engine.readable = true;
+            engine.rebuildLines();
+            engine.keepRendered();
+            engine.publish();
+            co_return;
+        }));
+    }
+};
+
+namespace {
+
+// The drop on a shared 500-card board the whole way: the board's write through the document's card
+// operation and the board sync into a real engine, until the engine has made the change and answered.
+void BM_SharedDropToEngineChange(benchmark::State& state)
+{
+    static const auto host = AutomergeHost::forThisThread();
+    if (!host)
+        qFatal("no Automerge host");
+    QuirewellDocumentModel model;
+    model.beats = manyCards(500);
+    auto made = NativeSharedScriptModel::create(model, u"user-1"_s, u"one@example.com"_s,
+                                                AutomergeActorId::fromHex(u"a1"_s.repeated(16)),
+                                                QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+    if (!made)
+        qFatal("create failed");
+    const auto saved = made->save();
+    if (!saved)
+        qFatal("save failed");
+
+    NativeSharedEngineOptions options;
+    options.documentId = u"bench-board"_s;
+    options.userId = u"user-1"_s;
+    options.access = [] { return NativeSharedAccess::Edit; };
+    options.keyring = std::make_shared<TestKeyring>();
+    options.store = std::make_shared<NativeSharedMemoryStore>();
+    options.transport = std::make_shared<OfflineSharedTransport>();
+    options.clock = std::make_shared<ManualClock>();
+    options.uploadDelay = 0.3;
+    options.recordSaveDelay = 2.0;
+    auto engine = NativeSharedDocumentEngine::make(options);
+    NativeSharedEngineTesting<BoardBenchTag>::hold(*engine, *saved);
+    const auto opened = QCoro::waitFor(engine->opened());
+    if (!opened || !*opened)
+        qFatal("the engine shows no script");
+    {
+        auto editing = std::make_shared<NativeSharedEngineEditing>(engine);
+        ScreenplayDocument document{ScreenplayDocumentServices{}};
+        document.setInitialModel((*opened)->model);
+        NativeSharedBoardWindow boardWindow;
+        NativeSharedBoardSync sync(editing, &document, &boardWindow, QCoro::waitFor(engine->heads()));
+        boardWindow.board = &sync;
+        NativeSharedBoardSide side(&boardWindow);
+        auto window = std::make_shared<FakeBoardWindow>();
+        window->board = &side;
+        document.setSharedWindow(window);
+        {
+            NativeBeatBoardController controller(document);
+            if (controller.cards().size() != 500)
+                qFatal("the board does not show the 500 cards");
+            const QString key = controller.cards().at(50).id;
+            double x = 100;
+            for (auto _ : state) {
+                x = x > 3000 ? 100 : x + 2;
+                controller.dragEnded(key, QPointF(x, 400));
+                QCoro::waitFor(sync.drained());
+            }
+            // The last drop is in the engine's document.
+            const QString id = key.mid(key.indexOf(u':') + 1);
+            bool landed = false;
+            QCoro::waitFor(engine->reading([&](AutomergeDocument& doc) {
+                if (const auto cards = NativeBeatBoardEdits::cards(doc))
+                    for (const JSONObject& card : *cards)
+                        if (card.value(u"id"_s) == JSONValue(id.toDouble()) || card.value(u"id"_s) == JSONValue(id))
+                            landed = card.value(u"x"_s) == JSONValue(x) || landed;
+            }));
+            if (!landed && state.iterations() > 0)
+                qFatal("the drop did not reach the engine");
+        }
+        sync.stop();
+        QCoro::waitFor(sync.drained());
+    }
+    QCoro::waitFor(engine->close());
+}
+BENCHMARK(BM_SharedDropToEngineChange)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

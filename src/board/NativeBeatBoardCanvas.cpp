@@ -107,9 +107,7 @@ bool NativeBeatBoardCanvas::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip && m_controller.document().sharedWindow()) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const auto marks = NativeBoardRestoredMarks::marks(m_controller.restoredCards(), m_controller.places(),
-                                                           m_controller.scale());
-        if (NativeBoardRestoredMarks::hit(marks, help->pos()))
+        if (NativeBoardRestoredMarks::hit(restoredMarks(), help->pos()))
             QToolTip::showText(help->globalPos(), QString::fromLatin1(NativeBoardRestoredMarks::text), this);
         else
             QToolTip::hideText();
@@ -222,10 +220,14 @@ void NativeBeatBoardCanvas::paintEvent(QPaintEvent* event)
             NativeBoardPresenceMarks::marks(m_presence->entries(), m_controller.places());
         NativeBoardPresenceMarks::paint(painter, marks, s);
     }
-    if (m_controller.document().sharedWindow()) {
-        NativeBoardRestoredMarks::paint(
-            painter, NativeBoardRestoredMarks::marks(m_controller.restoredCards(), m_controller.places(), s), highlight);
-    }
+    NativeBoardRestoredMarks::paint(painter, restoredMarks(), highlight);
+}
+
+QList<NativeBoardRestoredMarks::Mark> NativeBeatBoardCanvas::restoredMarks() const
+{
+    if (!m_controller.document().sharedWindow())
+        return {};
+    return NativeBoardRestoredMarks::marks(m_controller.restoredCards(), m_controller.places(), m_controller.scale());
 }
 
 std::optional<QString> NativeBeatBoardCanvas::cardAt(QPointF point) const
@@ -245,14 +247,10 @@ void NativeBeatBoardCanvas::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPointF at = event->position();
-    if (m_controller.document().sharedWindow()) {
-        const auto marks = NativeBoardRestoredMarks::marks(m_controller.restoredCards(), m_controller.places(),
-                                                           m_controller.scale());
-        if (const std::optional<QString> key = NativeBoardRestoredMarks::hit(marks, at)) {
-            m_controller.acknowledgeRestored(*key);
-            m_swallowRelease = true;
-            return;
-        }
+    if (const std::optional<QString> key = NativeBoardRestoredMarks::hit(restoredMarks(), at)) {
+        m_controller.acknowledgeRestored(*key);
+        m_swallowRelease = true;
+        return;
     }
     m_swallowRelease = false;
     m_placement.reset();

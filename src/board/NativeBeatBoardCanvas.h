@@ -12,6 +12,7 @@
 
 class NativeBeatBoardController;
 #include "board/NativeBoardPresenceModel.h"
+#include "board/NativeBoardRestoredMarks.h"
 class NativeSharedClock;
 class QLineEdit;
 class QMenu;
@@ -37,6 +38,8 @@ public:
     QLineEdit* titleField() const { return m_title; }
     QPlainTextEdit* noteField() const { return m_note; }
     NativeBoardPresenceModel* presenceModel() const { return m_presence; }
+    // The marks of restored cards now on the board, as drawn (none unless the script is shared).
+    QList<NativeBoardRestoredMarks::Mark> restoredMarks() const;
     // The card drawn topmost at a canvas point.
     std::optional<QString> cardAt(QPointF canvasPoint) const;
     // The canvas size the controller's cards and the viewport call for.

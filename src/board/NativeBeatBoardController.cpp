@@ -16,7 +16,9 @@ NativeBeatBoardController::NativeBeatBoardController(ScreenplayDocument& documen
     , m_document(&document)
 {
     readCards();
+    watchSharedBoard();
     connect(&document, &ScreenplayDocument::changed, this, [this] {
+        watchSharedBoard();
         const QList<NativeBeatCard> before = m_cards;
         readCards();
         if (before != m_cards) {
@@ -26,7 +28,28 @@ NativeBeatBoardController::NativeBeatBoardController(ScreenplayDocument& documen
     });
 }
 
-NativeBeatBoardController::~NativeBeatBoardController() = default;
+NativeBeatBoardController::~NativeBeatBoardController()
+{
+    if (m_stopWatching)
+        m_stopWatching();
+}
+
+void NativeBeatBoardController::watchSharedBoard()
+{
+    DocumentSharedBoard* board = m_document ? m_document->sharedBoard() : nullptr;
+    if (board == m_watchedBoard)
+        return;
+    if (m_stopWatching)
+        m_stopWatching();
+    m_stopWatching = {};
+    m_watchedBoard = board;
+    // A restoration acknowledged elsewhere leaves the cards as they were: the marks still have to go.
+    if (board)
+        m_stopWatching = board->watch([self = QPointer(this)] {
+            if (self)
+                Q_EMIT self->changed();
+        });
+}
 
 void NativeBeatBoardController::readCards()
 {

@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -113,10 +114,14 @@ private:
     void setSelected(std::optional<QString> key);
     void startEditing(const QString& key, const QString& title, const QString& note);
     void readCards();
+    // Follows the shared window's board side, whose restored cards and notice change without the cards.
+    void watchSharedBoard();
 
     QPointer<ScreenplayDocument> m_document;
     double m_zoom = 100;
     QList<NativeBeatCard> m_cards;
+    DocumentSharedBoard* m_watchedBoard = nullptr;
+    std::function<void()> m_stopWatching;
     std::optional<QString> m_selected;
     std::optional<QString> m_editing;
     QString m_draftTitle;

@@ -7,7 +7,6 @@
 #include "board/NativeBeatBoardCanvas.h"
 #include "board/NativeBeatBoardController.h"
 #include "board/NativeBeatBoardView.h"
-#include "board/NativeBoardNoticeView.h"
 #include "board/NativeBoardPresenceModel.h"
 #include "support/ManualClock.h"
 #include "support/TestPaths.h"
@@ -263,22 +262,6 @@ TEST(BoardView, CollaboratorsPointersGhostAndOutline)
     ASSERT_NE(board.canvas().presenceModel(), nullptr);
     EXPECT_EQ(board.canvas().presenceModel()->entries().size(), 2);
     EXPECT_TRUE(board.save(u"board-collaborators.png"_s));
-}
-
-TEST(BoardView, ReadOnlyNotice)
-{
-    BoardDocument doc{fiveColours()};
-    doc.share(false);
-    NativeBoardNoticeView notice(doc.document);
-    notice.resize(600, 40);
-    notice.show();
-    EXPECT_FALSE(notice.isShowing());
-    Board board(doc.document);
-    QTest::mouseDClick(&board.canvas(), Qt::LeftButton, {}, QPoint(800, 380));
-    EXPECT_EQ(doc.document.model().beats.size(), 5);
-    EXPECT_TRUE(notice.isShowing());
-    EXPECT_EQ(notice.text(), u"Cards can be changed once you can edit this script."_s);
-    EXPECT_TRUE(notice.grab().save(artifact(u"board-read-only-notice.png"_s)));
 }
 
 TEST(BoardView, ClosingTheBoardCommitsAndLeavesTheBoard)

@@ -1,10 +1,13 @@
-// Two writers' beat boards over two real engines: each board's card work goes through its document's card
-// operations and board sync into its own engine, and the engines trade their changes at random moments
-// (now one way, now the other, often not at all for a while). Once they have traded everything, both
-// documents and both engines hold the same cards; a card deleted while the other writer typed in it comes
-// back marked on both, and both writers' typing in one title survives.
+// Two writers' beat boards over two real engines that meet only through a shared change log: each board's
+// card work goes through its document's card operations and board sync into its own engine, which posts
+// its changes to the log when it sends. Rows reach the other engine pushed in shuffled order, some twice,
+// some late and some never (a later pull finds those). Once everything is sent and pulled, both documents
+// and both engines hold the same cards; a card deleted while the other writer typed in it comes back marked
+// on both, and both writers' typing in one title survives.
 
 #include "AdaptersTestSupport.h"
+#include "../shared/engine/EngineLogSupport.h"
+#include "../shared/engine/SharedChangeRelay.h"
 
 #include "board/NativeBeatBoardController.h"
 #include "board/NativeBeatCard.h"
@@ -34,11 +37,12 @@ struct BoardWindow final : DocumentSharedWindow {
     DocumentSharedBoard* side = nullptr;
 };
 
-// One writer: an engine holding the script, a document showing it, the board sync between them and the
-// board the writer works on.
+// One writer: an engine opened from the log's snapshot, a document showing it, the board sync between them
+// and the board the writer works on.
 struct BoardWriter {
+    QString userId;
     EngineParts parts;
-    std::shared_ptr<NativeSharedDocumentEngine> engine = NativeSharedDocumentEngine::make(parts.options());
+    std::shared_ptr<NativeSharedDocumentEngine> engine;
     std::shared_ptr<NativeSharedEngineEditing> editing;
     ScreenplayDocument document{ScreenplayDocumentServices{}};
     NativeSharedBoardWindow boardWindow;
@@ -46,12 +50,21 @@ struct BoardWriter {
     std::unique_ptr<NativeSharedBoardSide> side;
     std::shared_ptr<BoardWindow> window = std::make_shared<BoardWindow>();
     std::unique_ptr<NativeBeatBoardController> board;
+    mutable QList<NativeBeatCard> shown; // what card() answered from
 
-    BoardWriter(const QByteArray& saved, const QuirewellDocumentModel& model)
+    BoardWriter(SharedChangeRelay& relay, const QString& user) : userId(user)
     {
-        NativeSharedEngineTesting<AdaptersTag>::hold(*engine, saved);
+        NativeSharedEngineOptions options = parts.options(ScriptId);
+        options.userId = userId;
+        options.transport = std::make_shared<SharedChangeRelay::Member>(relay, userId);
+        engine = NativeSharedDocumentEngine::make(options);
+        if (!QCoro::waitFor(engine->open()))
+            throw std::runtime_error("the engine did not open");
+        const auto opened = QCoro::waitFor(engine->opened());
+        if (!opened || !*opened)
+            throw std::runtime_error("the engine shows no script");
         editing = std::make_shared<NativeSharedEngineEditing>(engine);
-        document.setInitialModel(model);
+        document.setInitialModel((*opened)->model);
         sync = std::make_unique<NativeSharedBoardSync>(editing, &document, &boardWindow, QCoro::waitFor(engine->heads()));
         boardWindow.board = sync.get();
         side = std::make_unique<NativeSharedBoardSide>(&boardWindow);
@@ -96,6 +109,14 @@ struct BoardWriter {
                 objects.append(*card);
         return NativeBeatBoardEdits::sorted(objects);
     }
+    const NativeBeatCard* card(const QString& key) const
+    {
+        shown = cards();
+        for (const NativeBeatCard& card : shown)
+            if (card.id == key)
+                return &card;
+        return nullptr;
+    }
     QString keyTitled(const QString& title) const
     {
         for (const NativeBeatCard& card : cards())
@@ -117,21 +138,36 @@ QStringList described(const QList<NativeBeatCard>& cards)
     return lines;
 }
 
-// Everything `from` holds reaches `to`.
-void trade(BoardWriter& from, BoardWriter& to)
+// Rows of the log `to` has not taken in yet, pushed in shuffled order; some are pushed twice and, unless
+// `whole`, some are left out, as a relay that drops them would.
+void push(SharedChangeRelay& relay, BoardWriter& to, QRandomGenerator& random, bool whole)
 {
-    from.settle();
-    to.settle();
-    NativeSharedEngineTesting<AdaptersTag>::receive(*to.engine, *from.engine);
-    to.settle();
+    QList<NativeSharedChangeRow> rows;
+    for (const NativeSharedChangeRow& row : relay.rows())
+        if (row.seq > to.engine->lastSeq())
+            rows.append(row);
+    for (qsizetype i = rows.size() - 1; i > 0; --i)
+        rows.swapItemsAt(i, random.bounded(int(i + 1)));
+    for (const NativeSharedChangeRow& row : rows) {
+        if (!whole && random.bounded(3) == 0)
+            continue;
+        QCoro::waitFor(to.engine->receive(row));
+        if (random.bounded(4) == 0)
+            QCoro::waitFor(to.engine->receive(row));
+        to.settle();
+    }
 }
 
-void tradeAll(BoardWriter& a, BoardWriter& b)
+// Everything `from` holds reaches `to`: `from` sends, the rows come pushed out of order with gaps, and a
+// pull fetches what the relay dropped.
+void deliver(SharedChangeRelay& relay, BoardWriter& from, BoardWriter& to, QRandomGenerator& random)
 {
-    for (int i = 0; i < 3; ++i) {
-        trade(a, b);
-        trade(b, a);
-    }
+    from.settle();
+    QCoro::waitFor(from.engine->flush());
+    to.settle();
+    push(relay, to, random, false);
+    QCoro::waitFor(to.engine->pull());
+    to.settle();
 }
 
 class BoardConvergence : public SharedModelFixture {
@@ -142,14 +178,37 @@ protected:
         model = script({line(1, u"INT. KITCHEN - NIGHT"_s, u"scene"_s), line(2, u"Rain."_s),
                         line(3, u"EXT. ROOF - DAY"_s, u"scene"_s)});
         saved = take(take(NativeSharedScriptModel::create(model, u"user-1"_s, u"ann@example.com"_s, actor('a'), fixedTime())).save());
+        relay = freshRelay();
+    }
+
+    // A log holding only the script's snapshot.
+    std::unique_ptr<SharedChangeRelay> freshRelay() const
+    {
+        return std::make_unique<SharedChangeRelay>(
+            NativeSharedSnapshotRow{1, 0, 1, false, 0, u"user-1"_s, sealSnapshot(saved, u"user-1"_s)});
+    }
+
+    void trade(BoardWriter& from, BoardWriter& to) { deliver(*relay, from, to, random); }
+    void tradeAll(BoardWriter& a, BoardWriter& b)
+    {
+        for (int i = 0; i < 3; ++i) {
+            trade(a, b);
+            trade(b, a);
+        }
     }
 
     void expectOneBoard(BoardWriter& a, BoardWriter& b)
     {
         tradeAll(a, b);
+        EXPECT_EQ(a.engine->lastSeq(), relay->rows().size());
+        EXPECT_EQ(b.engine->lastSeq(), relay->rows().size());
+        EXPECT_FALSE(a.engine->holdsUnsent());
+        EXPECT_FALSE(b.engine->holdsUnsent());
+        EXPECT_EQ(QCoro::waitFor(a.engine->heads()), QCoro::waitFor(b.engine->heads()));
         EXPECT_EQ(a.engineCards(), b.engineCards());
-        // Both documents hold the same card objects as their engines. (Their lists may stand in different
-        // orders: cards without a position of their own are then drawn at different default places.)
+        EXPECT_EQ(a.cards(), b.cards()) << described(a.cards()).join(u'\n').toStdString() << "\n--\n"
+                                        << described(b.cards()).join(u'\n').toStdString();
+        // Both documents hold the same card objects as their engines.
         EXPECT_EQ(a.boardModel(), b.boardModel());
         EXPECT_EQ(a.boardModel(), NativeBeatBoardEdits::sorted(a.engineCards()));
         EXPECT_EQ(a.boardWindow.restoredCards(), b.boardWindow.restoredCards());
@@ -159,13 +218,15 @@ protected:
 
     QuirewellDocumentModel model;
     QByteArray saved;
+    std::unique_ptr<SharedChangeRelay> relay;
+    QRandomGenerator random{7};
 };
 
 } // namespace
 
 TEST_F(BoardConvergence, BothFirstCardsOfAFreshScriptAreKept)
 {
-    BoardWriter a(saved, model), b(saved, model);
+    BoardWriter a(*relay, u"user-1"_s), b(*relay, u"user-2"_s);
     a.board->createBeat({200, 200});
     a.board->setDraftTitle(u"From A"_s);
     a.board->finishEditing();
@@ -180,7 +241,7 @@ TEST_F(BoardConvergence, BothFirstCardsOfAFreshScriptAreKept)
 
 TEST_F(BoardConvergence, ACardDeletedWhileTheOtherTypesInItComesBackMarkedOnBoth)
 {
-    BoardWriter a(saved, model), b(saved, model);
+    BoardWriter a(*relay, u"user-1"_s), b(*relay, u"user-2"_s);
     a.board->createBeat({200, 200});
     a.board->setDraftTitle(u"Chase"_s);
     a.board->finishEditing();
@@ -208,7 +269,7 @@ TEST_F(BoardConvergence, ACardDeletedWhileTheOtherTypesInItComesBackMarkedOnBoth
 
 TEST_F(BoardConvergence, BothWritersTypingInOneTitleIsKept)
 {
-    BoardWriter a(saved, model), b(saved, model);
+    BoardWriter a(*relay, u"user-1"_s), b(*relay, u"user-2"_s);
     a.board->createBeat({200, 200});
     a.board->setDraftTitle(u"Title"_s);
     a.board->finishEditing();
@@ -225,17 +286,21 @@ TEST_F(BoardConvergence, BothWritersTypingInOneTitleIsKept)
     EXPECT_EQ(a.cards().at(0).title, u"Big Title one"_s);
 }
 
-// Seeded random card work on both boards while the engines trade at random moments.
+// Seeded random card work on both boards while the relay brings rows late, out of order, twice or not at
+// all; at the end, with some rows still on their way, one writer deletes a card the other is writing a
+// note in, and both type in one title at once.
 TEST_F(BoardConvergence, RandomCardWorkEndsWithOneBoard)
 {
     const int rounds = qEnvironmentVariableIsSet("QW_BOARD_ROUNDS") ? qEnvironmentVariableIntValue("QW_BOARD_ROUNDS") : 2;
     for (quint32 seed = 1; seed <= quint32(rounds) && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
-        QRandomGenerator random(seed);
-        BoardWriter a(saved, model), b(saved, model);
+        random.seed(seed);
+        relay = freshRelay();
+        BoardWriter a(*relay, u"user-1"_s), b(*relay, u"user-2"_s);
         BoardWriter* writers[] = {&a, &b};
+        const auto other = [&](BoardWriter& w) -> BoardWriter& { return &w == &a ? b : a; };
         const QStringList colours{u"white"_s, u"yellow"_s, u"green"_s, u"blue"_s, u"purple"_s};
-        for (int step = 0; step < 40; ++step) {
+        for (int step = 0; step < 40 && !HasFailure(); ++step) {
             BoardWriter& w = *writers[random.bounded(2)];
             const QList<NativeBeatCard> cards = w.cards();
             const QString some = cards.isEmpty() ? QString() : cards[random.bounded(int(cards.size()))].id;
@@ -260,7 +325,7 @@ TEST_F(BoardConvergence, RandomCardWorkEndsWithOneBoard)
                 w.board->setDraftNote(w.board->draftNote() + QChar(u'a' + random.bounded(26)));
                 // The other board's work may arrive before this edit is committed.
                 if (random.bounded(2))
-                    trade(writers[0] == &w ? b : a, w);
+                    trade(other(w), w);
                 w.board->finishEditing();
                 break;
             case 5:
@@ -281,13 +346,58 @@ TEST_F(BoardConvergence, RandomCardWorkEndsWithOneBoard)
                 break;
             }
             w.settle();
-            const int exchange = random.bounded(4);
-            if (exchange == 1)
-                trade(a, b);
-            else if (exchange == 2)
-                trade(b, a);
+            // The relay: the writer sends or keeps its rows a while; some logged rows reach the other writer,
+            // shuffled and with gaps; now and then a writer pulls what it missed.
+            switch (random.bounded(6)) {
+            case 0:
+                QCoro::waitFor(w.engine->flush());
+                break;
+            case 1:
+                push(*relay, other(w), random, false);
+                break;
+            case 2:
+                QCoro::waitFor(other(w).engine->pull());
+                other(w).settle();
+                break;
+            case 3:
+                trade(w, other(w));
+                break;
+            default:
+                break;
+            }
         }
+
+        // Two cards both boards know, when there are two.
+        tradeAll(a, b);
+        while (a.cards().size() < 2) {
+            a.board->createBeat({double(100 + 300 * a.cards().size()), 400});
+            a.board->setDraftTitle(u"Card"_s);
+            a.board->finishEditing();
+            tradeAll(a, b);
+        }
+        const QString deleted = a.cards().at(0).id, typed = a.cards().at(1).id;
+        const QString titleBefore = a.card(typed)->title;
+        b.board->beginEditing(deleted);
+        b.board->setDraftNote(b.board->draftNote() + u" They run."_s);
+        a.board->beginEditing(typed);
+        a.board->setDraftTitle(a.board->draftTitle() + u" one"_s);
+        a.board->finishEditing();
+        a.board->deleteFromMenu(deleted);
+        QCoro::waitFor(a.engine->flush());
+        push(*relay, b, random, false); // some of A's rows reach B while B still writes its note
+        b.board->finishEditing();
+        b.board->beginEditing(typed);
+        b.board->setDraftTitle(u"Big "_s + b.board->draftTitle());
+        b.board->finishEditing();
         expectOneBoard(a, b);
+        EXPECT_GE(relay->rows().size(), 10) << "the boards' work went through the log";
+        const NativeBeatCard* restored = a.card(deleted);
+        ASSERT_TRUE(restored) << "the card deleted while its note was written is back";
+        EXPECT_TRUE(restored->note.endsWith(u" They run."_s)) << restored->note.toStdString();
+        EXPECT_TRUE(a.boardWindow.restoredCards().contains(deleted));
+        EXPECT_TRUE(b.boardWindow.restoredCards().contains(deleted));
+        ASSERT_TRUE(a.card(typed));
+        EXPECT_EQ(a.card(typed)->title, u"Big "_s + titleBefore + u" one"_s);
     }
 }
 
@@ -295,7 +405,7 @@ TEST_F(BoardConvergence, RandomCardWorkEndsWithOneBoard)
 // each card is still on the board once, and undo and redo take them off and bring them back once.
 TEST_F(BoardConvergence, ScenesSyncedOnASharedBoardAreOnItOnce)
 {
-    BoardWriter a(saved, model);
+    BoardWriter a(*relay, u"user-1"_s);
     a.board->syncScenes();
     a.settle();
     ASSERT_EQ(a.cards().size(), 2);
