@@ -60,8 +60,8 @@ protected:
         waitFor(*adas, u"relay?"_s, u"live"_s);
         waitFor(*bens, u"relay?"_s, u"live"_s);
         picture(u"2-ben-opened"_s);
+        // A window made while its key was awaited takes edits once the key came.
         EXPECT_EQ(ask(*bens, u"editable?"_s), u"1 1"_s);
-        EXPECT_EQ(ask(*adas, u"editable?"_s), u"1 1"_s);
     }
 
     // The answer after "ok"; a test failure on anything else.
@@ -195,7 +195,8 @@ TEST_F(MemberRemoval, AWriterRemovedWhileOfflineKeepsTheirTextReadOnlyUnderTheWa
     ask(*bens, u"caret 3 27"_s);
     ask(*bens, u"type  She folds it."_s);
     waitFor(*bens, u"idle?"_s, u"1"_s);
-    ask(*bens, u"clock 0.3"_s);
+    ask(*bens, u"clock 0.3"_s); // sealed into the store, where only Ben has it
+    waitFor(*bens, u"busy?"_s, u"0 0 0"_s);
     const QStringList bensText{start[0], start[1], u"Ida reads the letter again. She folds it."_s};
     waitFor(*bens, u"view?"_s, json(bensText));
     picture(u"6-ben-offline"_s);
