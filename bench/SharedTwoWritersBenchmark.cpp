@@ -38,6 +38,12 @@ struct Writers {
 
     Writers()
     {
+        for (const ReferenceService::Account* account : {&ada, &ben}) {
+            if (service.enrollEncryption(account->token) != 201) {
+                problem = QStringLiteral("encryption could not be set up");
+                return;
+            }
+        }
         adas = std::make_unique<SharedHarness>(
             service.baseUrl(), SharedHarness::Writer{ada.token, ada.userId}, ScriptId, 7, SharedHarness::Clock::system,
             QStringList{QStringLiteral("--share"), QStringLiteral("ada@example.com"), QStringLiteral("--invite"),
@@ -50,6 +56,11 @@ struct Writers {
                                                ScriptId, 7, SharedHarness::Clock::system);
         if (bens->ready() != QStringLiteral("ready")) {
             problem = bens->ready();
+            return;
+        }
+        // Ben's window binds once Ada's wrap run has sealed the script key to him.
+        if (!bens->ask(QStringLiteral("wait bound? => 1"))) {
+            problem = bens->failed;
             return;
         }
         for (SharedHarness* writer : {adas.get(), bens.get()}) {

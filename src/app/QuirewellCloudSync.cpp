@@ -115,6 +115,13 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     ScreenplayDocumentController* documents = &QuirewellDocuments::shared().controller();
     connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, documents,
             &ScreenplayDocumentController::localLibraryNeedsRefresh);
+    // The coordinator outlives a controller the application lets go: it follows the next one.
+    connect(&QuirewellDocuments::shared(), &QuirewellDocuments::controllerMade, made,
+            [made](ScreenplayDocumentController* next) {
+                made->setDocuments(next);
+                connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, next,
+                        &ScreenplayDocumentController::localLibraryNeedsRefresh);
+            });
     // The set of cloud scripts changed here (a conflicted copy, a move): the listing reloads.
     connect(made, &NativeCloudSyncCoordinator::cloudLibraryNeedsRefresh, this, [] {
         if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())

@@ -99,6 +99,7 @@ ScreenplayDocumentController& QuirewellDocuments::controller()
         m_controller = std::make_unique<ScreenplayDocumentController>(m_services ? *m_services : applicationServices());
         // Word and PDF imports show their progress while they read; the window goes with the controller.
         new ScreenplayOpeningProgress(*m_controller, std::chrono::milliseconds(400), m_controller.get());
+        Q_EMIT controllerMade(m_controller.get());
     }
     return *m_controller;
 }

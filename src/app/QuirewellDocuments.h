@@ -49,6 +49,10 @@ public:
     // controller is made afresh on next use.
     void release();
 
+Q_SIGNALS:
+    // A controller was made, the first or one after release().
+    void controllerMade(ScreenplayDocumentController* controller);
+
 private:
     class Windows;
 

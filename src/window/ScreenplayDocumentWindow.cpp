@@ -63,7 +63,9 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
     , m_editorDocument(std::make_unique<ScreenplayDocumentEditorAdapter>(document))
 {
     ScreenplayEditorSession& session = m_view->editorSession();
-    m_editor = new NativeScreenplayEditor(*m_editorDocument, session, m_editorDocument->canEdit());
+    // The document's access policy decides, as it changes (a shared script becomes editable once its key
+    // comes): the editor itself never refuses edits.
+    m_editor = new NativeScreenplayEditor(*m_editorDocument, session, true);
 
     // The workspace: the document column, then the Changes panel and the side panel beside it.
     auto* central = new QWidget(this);

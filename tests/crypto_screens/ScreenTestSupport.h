@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/NativeCloudAPIClient.h"
+
 #include "service/encryption/NativeEncryptionController.h"
 #include "support/AccessFakes.h"
 #include "support/TestPaths.h"
@@ -90,6 +92,9 @@ struct Fixture {
         credentials->storeSessionToken(QStringLiteral("token"));
         NativeEncryptionController::Services services;
         services.credentials = credentials;
+        // A service nobody answers on: a refresh (a library window showing the cloud asks for one) fails
+        // as offline instead of reaching no client at all.
+        services.api = std::make_shared<NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr, nullptr);
         services.identity = [] {
             return std::optional<NativeEncryptionController::Identity>({"u1", "writer@example.com"});
         };

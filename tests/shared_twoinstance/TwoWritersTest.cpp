@@ -8,6 +8,7 @@
 #include "support/SharedHarness.h"
 #include "support/TestPaths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -34,6 +35,8 @@ class TwoWriters : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_EQ(service.enrollEncryption(ada.token), 201);
+        ASSERT_EQ(service.enrollEncryption(ben.token), 201);
         adas = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ada.token, ada.userId}, ScriptId,
                                                KeySeed, SharedHarness::Clock::manual,
                                                QStringList{u"--share"_s, u"ada@example.com"_s, u"--invite"_s,
@@ -84,6 +87,14 @@ protected:
         const auto reply = service.sendJson("POST", "/__control/relay/" + path, body);
         EXPECT_EQ(reply.status, 200) << reply.body.constData();
         return reply.json();
+    }
+    // The relay links asked of the service so far (refused ones too).
+    int relayUpgrades()
+    {
+        int count = 0;
+        for (const ReferenceService::LoggedRequest& request : service.requestLog())
+            count += request.path.startsWith("/api/sync/shared/") ? 1 : 0;
+        return count;
     }
     static QString artifact(const QString& name)
     {
@@ -202,15 +213,15 @@ TEST_F(TwoWriters, ADroppedRelayComesBackWithEveryKeystrokeInBothScriptsOnce)
 
     // Each one's first retry is refused, the next one goes through.
     const std::array writers{adas.get(), bens.get()};
-    std::array<int, 2> drops{};
-    for (int i = 0; i < 2; ++i) {
-        drops[i] = ask(*writers[i], u"drops?"_s).section(u' ', 0, 0).toInt();
-        ask(*writers[i], u"clock 1"_s);
-    }
-    for (int i = 0; i < 2; ++i) {
-        waitFor(*writers[i], u"drops?"_s, QString::number(drops[i] + 1) + u" 503"_s);
-        EXPECT_EQ(ask(*writers[i], u"relay?"_s), u"offline"_s);
-    }
+    const int upgrades = relayUpgrades();
+    for (SharedHarness* writer : writers)
+        ask(*writer, u"clock 1"_s);
+    const QDeadlineTimer deadline(30'000);
+    while (relayUpgrades() < upgrades + 2 && !deadline.hasExpired())
+        ask(*adas, u"relay?"_s);
+    EXPECT_EQ(relayUpgrades(), upgrades + 2);
+    for (SharedHarness* writer : writers)
+        EXPECT_EQ(ask(*writer, u"relay?"_s), u"offline"_s);
     for (SharedHarness* writer : writers)
         ask(*writer, u"clock 2"_s);
     for (SharedHarness* writer : writers)

@@ -27,6 +27,7 @@ public:
     enum class Clock { manual, system };
 
     // Starts the instance and waits for its first line; `extra` are further arguments (--share, --invite).
+    // The writer's account must have encryption set up at the service; `seed` makes its account key.
     SharedHarness(const QUrl& service, const Writer& writer, const QString& documentId, quint32 seed, Clock clock,
                   const QStringList& extra = {})
         : m_home(QDir::tempPath() + QStringLiteral("/quirewell-harness-XXXXXX"))

@@ -162,6 +162,11 @@ NativeAutoSaveAvailability NativeCloudSyncCoordinator::autoSaveAvailability(Nati
 
 // ---- Lookups
 
+void NativeCloudSyncCoordinator::setDocuments(ScreenplayDocumentController* documents)
+{
+    m_deps.documents = documents;
+}
+
 QList<ScreenplayDocument*> NativeCloudSyncCoordinator::documents() const
 {
     return m_deps.documents ? m_deps.documents->documents() : QList<ScreenplayDocument*>{};

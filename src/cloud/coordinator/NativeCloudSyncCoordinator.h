@@ -79,8 +79,9 @@ public:
         // The signed-in account's user id for shared scripts; none when absent.
         std::function<std::optional<QString>()> sharedAccount;
 
-        // The open documents. Outlives the coordinator.
-        ScreenplayDocumentController* documents = nullptr;
+        // The open documents; none once the application let its controller go (setDocuments hands over
+        // the next one).
+        QPointer<ScreenplayDocumentController> documents;
         // The windows; none runs without a user interface.
         NativeCloudPresenter* presenter = nullptr;
         // Timers (retries, timed checks, the quit's limit); the system clock when none.
@@ -110,6 +111,8 @@ public:
     ~NativeCloudSyncCoordinator() override;
 
     const Dependencies& dependencies() const { return m_deps; }
+    // The application made its documents controller afresh.
+    void setDocuments(ScreenplayDocumentController* documents);
 
     // ---- State and lifecycle
     // Starts the network watch, the timed checks and a first replay; once.

@@ -234,6 +234,7 @@ void NativeSharedDocumentEngine::publish()
     m_mirror.seq.store(seq);
     m_mirror.removed.store(isRemoved);
     m_mirror.readable.store(readable);
+    m_mirror.queued.store(stored.size());
 }
 
 qint64 NativeSharedDocumentEngine::nowMs() const

@@ -110,6 +110,9 @@ public:
     bool holdsUnsent() const { return m_mirror.unsent.load() > 0; }
     // Local changes and sealed batches that exist only in memory.
     qint64 memoryOnly() const { return m_mirror.unsent.load() + m_mirror.held.load(); }
+    // Sealed batches in the store that the service has not taken yet: lost with the store if the writer is
+    // removed before they go.
+    qint64 queuedBatches() const { return m_mirror.queued.load(); }
     qint64 lastSeq() const { return m_mirror.seq.load(); }
     bool removed() const { return m_mirror.removed.load(); }
     bool isReadable() const { return m_mirror.readable.load(); }
@@ -458,6 +461,7 @@ private:
         std::atomic<qint64> seq = 0;
         std::atomic<bool> removed = false;
         std::atomic<bool> readable = false;
+        std::atomic<qint64> queued = 0;
     };
     Mirror m_mirror;
 

@@ -26,9 +26,10 @@ NativeSharedStatusView words(NativeSharedSyncStatus status)
     case NativeSharedSyncStatus::opening: return make("Opening", nullptr, Tone::quiet, std::nullopt);
     case NativeSharedSyncStatus::saved: return make("Saved", nullptr, Tone::quiet, std::nullopt);
     case NativeSharedSyncStatus::saving: return make("Saving", nullptr, Tone::quiet, std::nullopt);
-    // Uploads wait while the writer may only read; the changes are held here, so it reads as saving
-    // (editing is off by the editable rule).
-    case NativeSharedSyncStatus::readOnlyPending: return make("Saving", nullptr, Tone::quiet, std::nullopt);
+    // No status of the engine's own rule: its hold order leaves it out, and without a hold pending work
+    // reads as saving. So it has the words of saving, and editing as saving (the read-only access keeps
+    // the document from taking edits).
+    case NativeSharedSyncStatus::readOnlyPending: return words(NativeSharedSyncStatus::saving);
     case NativeSharedSyncStatus::offline:
         return make("Offline", "Your changes are saved on this device and go up when you're back online.", Tone::notice,
                     std::nullopt);
@@ -128,8 +129,6 @@ bool NativeSharedStatusModel::editable(bool open, const NativeSharedSessionState
     case NativeSharedSyncStatus::waitingForKey:
     case NativeSharedSyncStatus::removed:
     case NativeSharedSyncStatus::needsUpdate:
-    // Uploads wait while the writer may only read.
-    case NativeSharedSyncStatus::readOnlyPending:
         return false;
     case NativeSharedSyncStatus::tooLarge:
         return state.durable;

@@ -357,7 +357,7 @@ QSet<QString> NativeSharedWindow::beatKeys(const JSONArray& beats)
 
 bool NativeSharedWindow::holdsUnsentWork(const NativeSharedSessionState& state) const
 {
-    return !state.durable || state.holdsUnsent || !m_lastState.durable || m_lastState.holdsUnsent
+    return !state.durable || state.holdsUnsent || !m_lastState.durable || m_lastState.holdsUnsent || m_lastQueued
            || (m_binding && !m_binding->isDisposed() && m_binding->hasUnsent());
 }
 
@@ -389,8 +389,10 @@ void NativeSharedWindow::refresh(std::optional<NativeSharedSessionState> given)
         m_editable = editable;
         Q_EMIT editableChanged(editable);
     }
-    if (!removal)
+    if (!removal) {
         m_lastState = state;
+        m_lastQueued = m_session && m_session->engine() && m_session->engine()->queuedBatches() > 0;
+    }
 
     if (removal && !m_cleared)
         letGo(m_keepsUnsent);

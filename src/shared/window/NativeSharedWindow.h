@@ -209,4 +209,7 @@ private:
     bool m_keepsUnsent = false;
     // The last state refreshed, for the close.
     NativeSharedSessionState m_lastState;
+    // Whether the engine's store held sealed batches the service had not taken, at the last state before a
+    // removal (the removal deletes them with the store).
+    bool m_lastQueued = false;
 };

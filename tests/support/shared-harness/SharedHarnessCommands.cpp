@@ -1,6 +1,7 @@
 #include "SharedHarnessCommands.h"
 
 #include "SharedHarnessSession.h"
+#include "SharedHarnessSessionCommands.h"
 
 #include "support/ManualClock.h"
 
@@ -127,6 +128,9 @@ QCoro::Task<QString> SharedHarnessCommands::run(QString name, QString argument)
         }
         co_return error(u"timed out; the answer was: "_s + last);
     }
+    auto acting = SharedHarnessSessionCommands::act(m_session, name, argument);
+    if (const std::optional<QString> answer = co_await acting)
+        co_return *answer;
     co_return act(name, argument);
 }
 
@@ -144,7 +148,9 @@ QCoro::Task<QString> SharedHarnessCommands::query(QString name, QString argument
     }
     if (name == "engine?"_L1) {
         QStringList lines;
-        for (const NativeVisibleElement& shown : co_await session->engine()->visibleElements())
+        const auto engine = session->engine();
+        auto reading = engine->visibleElements();
+        for (const NativeVisibleElement& shown : co_await reading)
             lines.append(shown.element.text());
         co_return ok(json(lines));
     }
@@ -196,23 +202,25 @@ QCoro::Task<QString> SharedHarnessCommands::query(QString name, QString argument
             co_return ok(u"stopped"_s);
         }
     }
-    if (name == "drops?"_L1) {
-        const auto& drops = session->relayDrops();
-        const QString last = drops.isEmpty() || !drops.last() ? u"none"_s : QString::number(*drops.last());
-        co_return ok(QString::number(drops.size()) + u' ' + last);
-    }
     if (name == "idle?"_L1) {
         // The binding has nothing unsent and no send under way: the engine holds every keystroke.
         NativeSharedEditorBinding* binding = session->binding();
+        if (!binding)
+            co_return error(u"the window is not bound"_s);
         co_return ok(binding->hasUnsent() || binding->inFlight() ? u"0"_s : u"1"_s);
     }
     if (name == "notice?"_L1)
         co_return ok(session->notice().value_or(u"none"_s));
     if (name == "busy?"_L1) {
         NativeSharedEditorBinding* binding = session->binding();
+        if (!binding)
+            co_return error(u"the window is not bound"_s);
         co_return ok(QString::number(int(binding->hasUnsent())) + u' ' + QString::number(int(binding->inFlight())) + u' '
                      + QString::number(int(session->engine()->holdsUnsent())));
     }
+    auto asking = SharedHarnessSessionCommands::query(session, name, argument);
+    if (const std::optional<QString> answer = co_await asking)
+        co_return *answer;
     co_return error(u"unknown query: "_s + name);
 }
 

@@ -1,49 +1,84 @@
 #include "SharedHarnessScript.h"
 
-#include "support/TestKeyring.h"
-
-#include "automerge/AutomergeHost.h"
-#include "crypto/E2EEBytes.h"
-#include "crypto/E2EEEnvelope.h"
+#include "crypto/E2EERandom.h"
+#include "crypto/shared/keys/NativeFirstShare.h"
+#include "crypto/shared/keys/NativeIdentityRequests.h"
 #include "service/NativeCloudAPIClient.h"
-#include "service/NativeSharedUploads.h"
-#include "shared/model/NativeSharedScriptModel.h"
+#include "shared/session/NativeSharedEngines.h"
+#include "shared/store/NativeSharedFileStore.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<std::expected<void, QString>> shareHarnessScript(const SharedHarnessOptions& options, QString ownerEmail,
-                                                            QStringList invitees)
+namespace {
+
+// The private script as an earlier save left it at the service: revision 1.
+QCoro::Task<bool> savePrivateScript(const SharedHarnessOptions& options)
+{
+    QNetworkAccessManager network;
+    QUrl url = options.service;
+    url.setPath(u"/api/documents/"_s + options.documentId);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    request.setRawHeader("Authorization", "Bearer " + options.token.toUtf8());
+    const QJsonObject save{{u"baseRevision"_s, QJsonValue::Null}, {u"mutationId"_s, u"harness-1"_s},
+                           {u"encVersion"_s, 1},                  {u"wrappedDek"_s, u"dek"_s},
+                           {u"contentCt"_s, u"content"_s},        {u"metaCt"_s, u"meta"_s}};
+    QNetworkReply* reply = network.put(request, QJsonDocument(save).toJson(QJsonDocument::Compact));
+    co_await qCoro(reply).waitForFinished();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    co_return status == 200 || status == 201;
+}
+
+} // namespace
+
+QCoro::Task<std::expected<void, QString>> shareHarnessScript(const SharedHarnessOptions& options, QString ownerEmail)
 {
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour Lights"_s,
                                                                  QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc()));
+    model.id = options.documentId;
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HARBOUR OFFICE - NIGHT"_s),
                       ScreenplayElement(2, u"action"_s, u"Rain drums on the roof."_s),
                       ScreenplayElement(3, u"action"_s, u"Ida reads the letter again."_s)};
-    const auto host = AutomergeHost::forThisThread();
-    if (!host)
-        co_return std::unexpected(u"no Automerge host"_s);
-    auto document = NativeSharedScriptModel::create(model, options.userId, ownerEmail, std::nullopt,
-                                                    QDateTime::currentDateTimeUtc());
-    if (!document)
-        co_return std::unexpected(u"the script could not be made"_s);
-    const auto saved = document->save();
-    if (!saved)
-        co_return std::unexpected(u"the script could not be saved"_s);
-    const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, options.userId, options.documentId, 1, std::nullopt,
-                              std::nullopt};
-    const auto sealed = E2EEEnvelope::seal(*saved, TestKeyring::key(1, options.keySeed).key, context, false, true);
-    if (!sealed)
-        co_return std::unexpected(u"the snapshot could not be sealed"_s);
+    auto saving = savePrivateScript(options);
+    if (!co_await saving)
+        co_return std::unexpected(u"the service refused the private script"_s);
 
-    const auto api = std::make_shared<const NativeCloudAPIClient>(options.service, nullptr, nullptr);
-    const NativeFirstShareUpload upload{options.documentId, 0, u"wrap"_s, E2EEBytes::base64URL(*sealed), u"meta"_s,
-                                        std::nullopt};
-    if (!co_await api->share(upload, options.token))
-        co_return std::unexpected(u"the service refused the share"_s);
-    if (!invitees.isEmpty() && !co_await api->invite(options.documentId, invitees, NativeInviteRole::editor, options.token))
-        co_return std::unexpected(u"the service refused the invitation"_s);
+    const auto api = std::make_shared<NativeCloudAPIClient>(options.service, nullptr, nullptr);
+    const auto account = SharedHarnessSession::accountKey(options);
+    const auto store = std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(options.userId));
+    const NativeIdentityRequests::TokenProvider token = [token = options.token]()
+        -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; };
+    auto asking = NativeIdentityRequests::shared().identity(options.userId, account, api, token, store);
+    auto identity = co_await asking;
+    if (!identity)
+        co_return std::unexpected(u"the identity key did not come"_s);
+
+    CloudFirstShare::Request request;
+    request.document = model;
+    request.userId = options.userId;
+    request.email = ownerEmail;
+    request.account = account;
+    request.identity = {std::make_shared<const NativeIdentityKeyPair>(std::move(*identity))};
+    request.revision = 1;
+    request.api = api;
+    request.token = options.token;
+    request.flush = []() -> QCoro::Task<NativeFirstShareFlush> {
+        co_return NativeFirstShareFlush::of(NativeFirstShareFlush::Kind::idle);
+    };
+    request.createKey = [] { return E2EERandom::bytes(48); };
+    auto sharing = NativeFirstShare::run(std::move(request));
+    const NativeFirstShareResult result = co_await sharing;
+    if (!std::holds_alternative<NativeFirstShareResult::Shared>(result.value))
+        co_return std::unexpected(u"the first share did not go through"_s);
     co_return std::expected<void, QString>();
 }

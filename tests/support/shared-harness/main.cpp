@@ -1,19 +1,24 @@
 // quirewell-shared-harness: one writer's application instance with one shared script open in a real
-// document window, offscreen, for tests and benchmarks that need two writers on two computers. HOME and the
-// XDG folders are the caller's (each instance its own); the store lives there.
+// shared session and its document window, offscreen, for tests and benchmarks that need two writers on two
+// computers. HOME and the XDG folders are the caller's (each instance its own); the store lives there. The
+// writer's account has encryption set up at the service (the caller's part); its account key comes from
+// the seed.
 //
 //   quirewell-shared-harness --service URL --token T --user ID --document ID [--seed N] [--clock manual|system]
 //                            [--share OWNER-EMAIL [--invite EMAIL]...]
 //
-// With --share it first shares the script as its owner and invites the others. It reads one command per
-// line on stdin and answers each with one line on stdout, in order ("ok ..." or "error ..."); its first
-// line is "ready" once the window shows the script, or "error ..." when it could not open it. "quit" or
+// With --share it first shares the script as its owner, then invites the others through its session. It
+// reads one command per line on stdin and answers each with one line on stdout, in order ("ok ..." or
+// "error ..."); its first line is "ready" once the session is open and its window made (the window shows
+// the script, or the card while the script's key is awaited), or "error ..." when it could not open it. "quit" or
 // the end of stdin closes the script and ends it. Commands: SharedHarnessCommands.cpp.
 
 #include "SharedHarnessCommands.h"
 #include "SharedHarnessScript.h"
 #include "SharedHarnessSession.h"
 #include "support/line-commands/LineCommandRunner.h"
+
+#include "shared/session/NativeSharedSession.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -49,7 +54,8 @@ QCoro::Task<void> start(SharedHarnessOptions options, QString owner, QStringList
                         std::shared_ptr<SharedHarnessSession>& session, std::unique_ptr<LineCommandRunner>& runner)
 {
     if (!owner.isEmpty()) {
-        const auto shared = co_await shareHarnessScript(options, owner, invitees);
+        auto sharing = shareHarnessScript(options, owner);
+        const auto shared = co_await sharing;
         if (!shared) {
             answer(u"error "_s + shared.error());
             QApplication::exit(1);
@@ -57,11 +63,21 @@ QCoro::Task<void> start(SharedHarnessOptions options, QString owner, QStringList
         }
     }
     session = std::make_shared<SharedHarnessSession>(options);
-    const auto begun = co_await session->begin();
+    auto beginning = session->begin();
+    const auto begun = co_await beginning;
     if (!begun) {
         answer(u"error "_s + begun.error());
         QApplication::exit(1);
         co_return;
+    }
+    if (!invitees.isEmpty()) {
+        auto inviting = session->session()->invite(invitees, NativeInviteRole::editor);
+        const auto invited = co_await inviting;
+        if (!invited) {
+            answer(u"error the invitation was refused"_s);
+            QApplication::exit(1);
+            co_return;
+        }
     }
     auto commands = std::make_shared<SharedHarnessCommands>(session);
     runner = std::make_unique<LineCommandRunner>([session, commands](QString line) {
@@ -87,7 +103,7 @@ int main(int argc, char** argv)
     const QCommandLineOption token(u"token"_s, u"The writer's session token."_s, u"token"_s);
     const QCommandLineOption user(u"user"_s, u"The writer's user id."_s, u"id"_s);
     const QCommandLineOption document(u"document"_s, u"The shared script's id."_s, u"id"_s);
-    const QCommandLineOption seed(u"seed"_s, u"Seed of the test document keys."_s, u"n"_s, u"0"_s);
+    const QCommandLineOption seed(u"seed"_s, u"Seed of the writer's account key."_s, u"n"_s, u"0"_s);
     const QCommandLineOption clock(u"clock"_s, u"manual or system."_s, u"kind"_s, u"manual"_s);
     const QCommandLineOption share(u"share"_s, u"Share the script first, as this owner."_s, u"email"_s);
     const QCommandLineOption invite(u"invite"_s, u"Invite this address when sharing."_s, u"email"_s);

@@ -1,0 +1,218 @@
+// A writer shares a script and invites a second one; the second opens it once the first writer's wrap run
+// sealed the script key to them, and both type. Then the first writer removes the second: the script key
+// turns to a new generation without them, their window says they have no access, their computer keeps
+// nothing of the script, and what the first writer types next is sealed under a key they never held.
+// Again with the second writer offline and typing when removed: their text stays, read-only, under the
+// warning that this computer can't keep it. Each writer is an application instance in a child process with
+// its own home, against one reference service; a PNG of both windows at each step.
+
+#include "support/ReferenceService.h"
+#include "support/SharedHarness.h"
+#include "support/TestPaths.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ScriptId = u"7d2e4f60-8a1b-4c3d-9e5f-0a1b2c3d4e5f"_s;
+constexpr quint32 KeySeed = 5113;
+
+QString json(const QStringList& lines)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(lines)).toJson(QJsonDocument::Compact));
+}
+
+class MemberRemoval : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(service.enrollEncryption(ada.token), 201);
+        ASSERT_EQ(service.enrollEncryption(ben.token), 201);
+        adas = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ada.token, ada.userId}, ScriptId,
+                                               KeySeed, SharedHarness::Clock::manual,
+                                               QStringList{u"--share"_s, u"ada@example.com"_s});
+        ASSERT_EQ(adas->ready(), u"ready"_s);
+        EXPECT_EQ(ask(*adas, u"status?"_s), u"saved none"_s);
+        EXPECT_EQ(ask(*adas, u"members?"_s), ada.userId + u" +"_s);
+
+        // Ada invites Ben; Ben's first look at the script makes him a member, waiting for its key.
+        ask(*adas, u"invite ben@example.com"_s);
+        waitFor(*adas, u"members?"_s, ada.userId + u" +ben@example.com"_s);
+        bens = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ben.token, ben.userId}, ScriptId,
+                                               KeySeed, SharedHarness::Clock::manual);
+        ASSERT_EQ(bens->ready(), u"ready"_s);
+        picture(u"1-ben-invited"_s);
+
+        // Ada's wrap run seals the key to Ben; his window shows the script.
+        untilAnswer(*adas, *bens, u"status?"_s, u"saved none"_s);
+        waitFor(*bens, u"bound?"_s, u"1"_s);
+        bothShow(start);
+        waitFor(*bens, u"kept-keys?"_s, u"1"_s);
+        waitFor(*adas, u"relay?"_s, u"live"_s);
+        waitFor(*bens, u"relay?"_s, u"live"_s);
+        picture(u"2-ben-opened"_s);
+        // A window made while its key was awaited takes edits once the key came.
+        EXPECT_EQ(ask(*bens, u"editable?"_s), u"1 1"_s);
+    }
+
+    // The answer after "ok"; a test failure on anything else.
+    QString ask(SharedHarness& writer, const QString& command)
+    {
+        const auto answer = writer.ask(command);
+        EXPECT_TRUE(answer.has_value()) << writer.failed.toStdString();
+        return answer.value_or(QString());
+    }
+    void waitFor(SharedHarness& writer, const QString& query, const QString& answer)
+    {
+        ask(writer, u"wait "_s + query + u" => "_s + answer);
+    }
+    // Steps `stepped`'s clock a second at a time until `asked` answers `query` so (at most five minutes of
+    // its clock): for what waits on the other writer's timers.
+    void untilAnswer(SharedHarness& stepped, SharedHarness& asked, const QString& query, const QString& answer)
+    {
+        QString last;
+        for (int second = 0; second < 300; ++second) {
+            last = ask(asked, query);
+            if (last == answer)
+                return;
+            ask(stepped, u"clock 1"_s);
+        }
+        ADD_FAILURE() << query.toStdString() << " still answers " << last.toStdString();
+    }
+    // What the writer typed reaches the engine and, the seal delay stepped over, the service.
+    void send(SharedHarness& writer)
+    {
+        waitFor(writer, u"idle?"_s, u"1"_s);
+        ask(writer, u"clock 0.3"_s);
+        waitFor(writer, u"busy?"_s, u"0 0 0"_s);
+    }
+    void bothShow(const QStringList& lines)
+    {
+        for (SharedHarness* writer : {adas.get(), bens.get()}) {
+            for (const QString& query : {u"view?"_s, u"text?"_s, u"engine?"_s})
+                waitFor(*writer, query, json(lines));
+        }
+    }
+    void picture(const QString& step)
+    {
+        for (const auto& [writer, name] : {std::pair{adas.get(), u"ada"_s}, std::pair{bens.get(), u"ben"_s}}) {
+            if (!writer)
+                continue;
+            const QString file = artifact(step + u'-' + name + u".png"_s);
+            ask(*writer, u"png "_s + file);
+            EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
+        }
+    }
+    static QString artifact(const QString& name)
+    {
+        const QString folder = QwTest::artifactDir() + u"/shared_twoinstance"_s;
+        QDir().mkpath(folder);
+        return folder + u'/' + name;
+    }
+
+    // The key generations of the script's logged rows after `after`, as Ada reads them from the service.
+    QList<int> rowGenerations(qint64 after)
+    {
+        const auto reply = service.send("GET", "/api/shared-documents/" + ScriptId.toUtf8() + "/changes?after="
+                                                   + QByteArray::number(after),
+                                        {}, {{"Authorization", "Bearer " + ada.token.toUtf8()}});
+        EXPECT_EQ(reply.status, 200) << reply.body.constData();
+        QList<int> generations;
+        for (const QJsonValue row : reply.json().value(u"changes"_s).toArray())
+            generations.append(row.toObject().value(u"generation"_s).toInt());
+        return generations;
+    }
+    qint64 lastRow()
+    {
+        const auto reply = service.send("GET", "/api/shared-documents/" + ScriptId.toUtf8() + "/changes?after=0", {},
+                                        {{"Authorization", "Bearer " + ada.token.toUtf8()}});
+        qint64 last = 0;
+        for (const QJsonValue row : reply.json().value(u"changes"_s).toArray())
+            last = qMax(last, qint64(row.toObject().value(u"seq"_s).toInteger()));
+        return last;
+    }
+
+    const QStringList start{u"INT. HARBOUR OFFICE - NIGHT"_s, u"Rain drums on the roof."_s,
+                            u"Ida reads the letter again."_s};
+    ReferenceService service;
+    ReferenceService::Account ada = service.signIn(u"ada@example.com"_s, u"Ada"_s);
+    ReferenceService::Account ben = service.signIn(u"ben@example.com"_s, u"Ben"_s);
+    std::unique_ptr<SharedHarness> adas;
+    std::unique_ptr<SharedHarness> bens;
+};
+
+TEST_F(MemberRemoval, ARemovedWriterLosesTheScriptAndTheNextKey)
+{
+    // Both type.
+    ask(*adas, u"caret 2 23"_s);
+    ask(*adas, u"type  Thunder."_s);
+    send(*adas);
+    ask(*bens, u"caret 3 0"_s);
+    ask(*bens, u"type Slowly, "_s);
+    send(*bens);
+    const QStringList typed{start[0], u"Rain drums on the roof. Thunder."_s, u"Slowly, Ida reads the letter again."_s};
+    bothShow(typed);
+    picture(u"3-both-typed"_s);
+
+    // Ada removes Ben: the key turns to generation 2 without him.
+    ask(*adas, u"remove "_s + ben.userId);
+    waitFor(*adas, u"members?"_s, ada.userId + u" +"_s);
+    waitFor(*adas, u"kept-keys?"_s, u"1,2"_s);
+    waitFor(*bens, u"status?"_s, u"removed removed"_s);
+    waitFor(*bens, u"label?"_s, u"No access"_s);
+    waitFor(*bens, u"stored?"_s, u"0"_s);
+    EXPECT_EQ(ask(*bens, u"kept-keys?"_s), u"none"_s);
+    EXPECT_EQ(ask(*bens, u"keeps?"_s), u"0"_s);
+    picture(u"4-ben-removed"_s);
+
+    // What Ada types next is sealed under generation 2, which Ben never held.
+    const qint64 before = lastRow();
+    ask(*adas, u"caret 1 27"_s);
+    ask(*adas, u"type !"_s);
+    send(*adas);
+    const QList<int> generations = rowGenerations(before);
+    ASSERT_FALSE(generations.isEmpty());
+    for (const int generation : generations)
+        EXPECT_EQ(generation, 2);
+    EXPECT_EQ(ask(*adas, u"view?"_s), json({start[0] + u'!', typed[1], typed[2]}));
+    picture(u"5-ada-types-on"_s);
+}
+
+TEST_F(MemberRemoval, AWriterRemovedWhileOfflineKeepsTheirTextReadOnlyUnderTheWarning)
+{
+    // Ben's network goes; he types on.
+    ask(*bens, u"offline 1"_s);
+    waitFor(*bens, u"relay?"_s, u"offline"_s);
+    ask(*bens, u"caret 3 27"_s);
+    ask(*bens, u"type  She folds it."_s);
+    waitFor(*bens, u"idle?"_s, u"1"_s);
+    ask(*bens, u"clock 0.3"_s); // sealed into the store, where only Ben has it
+    waitFor(*bens, u"busy?"_s, u"0 0 0"_s);
+    const QStringList bensText{start[0], start[1], u"Ida reads the letter again. She folds it."_s};
+    waitFor(*bens, u"view?"_s, json(bensText));
+    picture(u"6-ben-offline"_s);
+
+    // Ada removes him meanwhile and the key turns.
+    ask(*adas, u"remove "_s + ben.userId);
+    waitFor(*adas, u"kept-keys?"_s, u"1,2"_s);
+
+    // Back online, Ben learns he was removed; his unsent text stays, read-only, under the warning.
+    ask(*bens, u"offline 0"_s);
+    untilAnswer(*bens, *bens, u"status?"_s, u"removed removed"_s);
+    waitFor(*bens, u"keeps?"_s, u"1"_s);
+    EXPECT_EQ(ask(*bens, u"view?"_s), json(bensText));
+    EXPECT_EQ(ask(*bens, u"editable?"_s), u"0 0"_s);
+    EXPECT_TRUE(ask(*bens, u"detail?"_s).endsWith(u"can't keep these changes. Copy anything you need before you leave."_s));
+    picture(u"7-ben-removed-offline"_s);
+}
+
+} // namespace
