@@ -12,6 +12,7 @@
 #include "shared/adapters/binding/NativeSharedDocumentWrites.h"
 #include "shared/adapters/binding/NativeSharedFieldSync.h"
 #include "shared/adapters/presence/NativeSharedPresenceDriver.h"
+#include "shared/authorship/attribution/NativeAttributionModel.h"
 #include "shared/session/NativeSharedEngines.h"
 #include "shared/session/NativeSharedSession.h"
 #include "shared/store/NativeSharedMetaUploader.h"
@@ -182,6 +183,15 @@ void NativeSharedWindow::refetchRow()
 std::unique_ptr<ScreenplaySharedPresence> NativeSharedWindow::makePresence(ScreenplayTextView& textView)
 {
     return std::make_unique<NativeSharedPresenceDriver>(&textView, m_document, m_session, m_session->clock());
+}
+
+NativeAttributionModel* NativeSharedWindow::attributionModel() const
+{
+    if (!m_session)
+        return nullptr;
+    if (!m_attribution || m_attribution->session() != m_session.get())
+        m_attribution = std::make_unique<NativeAttributionModel>(m_session);
+    return m_attribution.get();
 }
 
 std::unique_ptr<ScreenplayAuthorColors> NativeSharedWindow::makeAuthorColors(ScreenplayTextView&)

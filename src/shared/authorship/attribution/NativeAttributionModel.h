@@ -2,6 +2,7 @@
 
 #include "model/ScreenplayElement.h"
 #include "service/NativeSharedMember.h"
+#include "shared/adapters/presence/NativePresenceSession.h"
 #include "shared/authorship/NativeAuthorShare.h"
 #include "shared/authorship/NativeSceneChange.h"
 #include "shared/authorship/attribution/NativeAuthorView.h"
@@ -17,7 +18,6 @@
 #include <optional>
 
 class NativeAttributionSource;
-class NativePresenceSession;
 class NativeSharedSession;
 
 // Everything the authorship views of one shared script window show: whether author colours are on,
@@ -40,7 +40,7 @@ public:
     ~NativeAttributionModel() override;
 
     // The session the model was made for, compared by identity.
-    const void* session() const { return m_sessionKey; }
+    const void* session() const { return m_presence ? m_sessionKey : nullptr; }
 
     bool authorColors() const { return m_authorColors; }
     void setAuthorColors(bool on);
