@@ -13,6 +13,7 @@
 #include "shared/adapters/binding/NativeSharedFieldSync.h"
 #include "shared/adapters/presence/NativeSharedPresenceDriver.h"
 #include "shared/authorship/attribution/NativeAttributionModel.h"
+#include "shared/authorship/views/NativeCollisionMarksLayer.h"
 #include "shared/session/NativeSharedEngines.h"
 #include "shared/session/NativeSharedSession.h"
 #include "shared/store/NativeSharedMetaUploader.h"
@@ -192,6 +193,11 @@ NativeAttributionModel* NativeSharedWindow::attributionModel() const
     if (!m_attribution || m_attribution->session() != m_session.get())
         m_attribution = std::make_unique<NativeAttributionModel>(m_session);
     return m_attribution.get();
+}
+
+ScreenplayCollisionMarksLayer* NativeSharedWindow::makeMarksLayer(ScreenplayTextView& textView)
+{
+    return new NativeCollisionMarksLayer(textView);
 }
 
 std::unique_ptr<ScreenplayAuthorColors> NativeSharedWindow::makeAuthorColors(ScreenplayTextView&)

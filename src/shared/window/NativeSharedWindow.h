@@ -147,6 +147,7 @@ public:
     NativeAttributionModel* attributionModel() const;
     const void* attribution() const override { return attributionModel(); }
     std::unique_ptr<ScreenplayAuthorColors> makeAuthorColors(ScreenplayTextView& textView) override;
+    ScreenplayCollisionMarksLayer* makeMarksLayer(ScreenplayTextView& textView) override;
 
     // ---- NativeSignOutParticipant
     QString signOutUserId() const override;
