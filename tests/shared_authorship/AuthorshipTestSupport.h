@@ -54,6 +54,19 @@ public:
         co_return answer;
     }
 
+    QCoro::Task<QHash<qint64, QList<NativeAuthorRun>>> authorRuns(QList<NativeLineText> lines) override
+    {
+        askedRuns.append(lines);
+        QHash<qint64, QList<NativeAuthorRun>> answer;
+        for (const NativeLineText& l : lines) {
+            if (const auto found = runs.constFind(l.id); found != runs.cend())
+                answer.insert(l.id, *found);
+        }
+        co_return answer;
+    }
+
+    QHash<qint64, QList<NativeAuthorRun>> runs;
+    QList<QList<NativeLineText>> askedRuns;
     QList<std::optional<QString>> line;
     QList<NativeAuthorShare> shares;
     std::deque<NativeChangesSince> since;

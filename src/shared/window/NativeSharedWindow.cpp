@@ -13,6 +13,7 @@
 #include "shared/adapters/binding/NativeSharedFieldSync.h"
 #include "shared/adapters/presence/NativeSharedPresenceDriver.h"
 #include "shared/authorship/attribution/NativeAttributionModel.h"
+#include "shared/authorship/views/NativeAuthorColorsDriver.h"
 #include "shared/authorship/views/NativeCollisionMarksLayer.h"
 #include "shared/session/NativeSharedEngines.h"
 #include "shared/session/NativeSharedSession.h"
@@ -200,9 +201,12 @@ ScreenplayCollisionMarksLayer* NativeSharedWindow::makeMarksLayer(ScreenplayText
     return new NativeCollisionMarksLayer(textView);
 }
 
-std::unique_ptr<ScreenplayAuthorColors> NativeSharedWindow::makeAuthorColors(ScreenplayTextView&)
+std::unique_ptr<ScreenplayAuthorColors> NativeSharedWindow::makeAuthorColors(ScreenplayTextView& textView)
 {
-    return std::make_unique<ScreenplayAuthorColors>();
+    NativeAttributionModel* model = attributionModel();
+    if (!model || !m_document)
+        return std::make_unique<ScreenplayAuthorColors>();
+    return std::make_unique<NativeAuthorColorsDriver>(textView, *m_document, *model);
 }
 
 // ---- start, the wait for the document, the adapters

@@ -51,6 +51,10 @@ public:
     const std::optional<QList<NativeChangedScene>>& changes() const { return m_changes; }
     bool changesRead() const { return m_changesRead; }
     qint64 membersVersion() const { return m_membersVersion; }
+    // What the author colours read with: the engine, the member list and the writer's user id.
+    const std::shared_ptr<NativeAttributionSource>& source() const { return m_source; }
+    const QList<NativeSharedMember>& members() const { return m_members; }
+    const QString& userId() const { return m_userId; }
 
     // Asks the engine again for the selection (nothing while the panel is closed); the answers come
     // later. A newer refresh replaces one still under way.

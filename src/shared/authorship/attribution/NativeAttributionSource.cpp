@@ -17,6 +17,10 @@ public:
         return m_engine->authorShares(std::move(elementIds));
     }
     QCoro::Task<NativeChangesSince> changesSinceOpened() override { return m_engine->changesSinceOpened(); }
+    QCoro::Task<QHash<qint64, QList<NativeAuthorRun>>> authorRuns(QList<NativeLineText> lines) override
+    {
+        return m_engine->authorRuns(std::move(lines));
+    }
 
 private:
     std::shared_ptr<NativeSharedDocumentEngine> m_engine;
