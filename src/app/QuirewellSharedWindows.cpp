@@ -41,6 +41,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
     hooks.askToSignIn = [] { LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested)); };
 
     ScreenplayWindowServices::installed().sharedView = &NativeSharedWindowViews::make;
+    ScreenplayWindowServices::installed().changesButton = &NativeSharedWindowViews::changesButton;
 
     NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
     const QPointer<NativeCloudSyncCoordinator> held(&coordinator);

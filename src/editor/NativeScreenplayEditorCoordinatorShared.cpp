@@ -57,9 +57,10 @@ void NativeScreenplayEditorCoordinator::attachShared()
     }
 
     if (!m_marksLayer) {
-        m_marksLayer = new ScreenplayCollisionMarksLayer(&view);
+        m_marksLayer = window ? window->makeMarksLayer(view) : new ScreenplayCollisionMarksLayer(&view);
         m_marksLayer->textView = &view;
-        m_marksLayer->setGeometry(view.rect());
+        if (m_marksLayer->parentWidget() == &view)
+            m_marksLayer->setGeometry(view.rect());
         m_marksLayer->show();
     }
     ScreenplayCollisionMarksLayer& layer = *m_marksLayer;
@@ -69,7 +70,8 @@ void NativeScreenplayEditorCoordinator::attachShared()
         layer.rebuild();
     }
     layer.elements = m_document.elements();
-    layer.setGeometry(view.rect());
+    if (layer.parentWidget() == &view)
+        layer.setGeometry(view.rect());
     layer.update();
 
     QPointer<QObject> held = binding->linkObject();

@@ -1,5 +1,7 @@
 #include "editor/ScreenplaySharedDrivers.h"
 
+#include "editor/ScreenplayTextView.h"
+
 ScreenplayCollisionMarksLayer::ScreenplayCollisionMarksLayer(QWidget* parent)
     : QWidget(parent)
 {
@@ -13,4 +15,9 @@ void ScreenplayCollisionMarksLayer::rebuild()
 {
     ++m_rebuilds;
     update();
+}
+
+ScreenplayCollisionMarksLayer* NativeSharedEditorWindow::makeMarksLayer(ScreenplayTextView& textView)
+{
+    return new ScreenplayCollisionMarksLayer(&textView);
 }

@@ -69,4 +69,6 @@ public:
     virtual std::unique_ptr<ScreenplaySharedPresence> makePresence(ScreenplayTextView& textView) = 0;
     virtual const void* attribution() const = 0;
     virtual std::unique_ptr<ScreenplayAuthorColors> makeAuthorColors(ScreenplayTextView& textView) = 0;
+    // The collision marks layer over the text view; the plain layer shows nothing.
+    virtual ScreenplayCollisionMarksLayer* makeMarksLayer(ScreenplayTextView& textView);
 };

@@ -1,5 +1,6 @@
 #include "shared/authorship/NativeAttribution.h"
 
+#include "shared/authorship/NativeChangeOps.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedAutomergeChunks.h"
 #include "shared/model/SharedAutomergeFraming.h"
@@ -41,20 +42,6 @@ std::optional<ClaimKey> claimKey(const QString& key)
     return parts;
 }
 
-// The actor of a change chunk's contents: after the dependency hashes, a ULEB128 length and the bytes.
-std::optional<QString> chunkActor(QByteArrayView contents)
-{
-    qsizetype at = 0;
-    const auto count = SharedAutomerge::Framing::readUleb(contents, at);
-    if (!count || *count > quint64((contents.size() - at) / AutomergeChangeHash::size))
-        return std::nullopt;
-    at += qsizetype(*count) * AutomergeChangeHash::size;
-    const auto length = SharedAutomerge::Framing::readUleb(contents, at);
-    if (!length || *length == 0 || *length > quint64(contents.size() - at))
-        return std::nullopt;
-    return QString::fromLatin1(contents.sliced(at, qsizetype(*length)).toByteArray().toHex());
-}
-
 struct ActorEvidence {
     QSet<QString> users;
     bool batchesOnly = true;
@@ -80,6 +67,28 @@ bool isActorId(const QString& text)
         return false;
     return std::all_of(text.cbegin(), text.cend(),
                        [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+std::optional<quint64> uleb(QByteArrayView bytes, qsizetype& at)
+{
+    quint64 value = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (at >= bytes.size())
+            return std::nullopt;
+        const quint8 byte = quint8(bytes[at++]);
+        // The eighth byte may carry only the bits below 2^53.
+        if (i == 7 && byte >= 0x10)
+            return std::nullopt;
+        value |= quint64(byte & 0x7F) << (7 * i);
+        if (!(byte & 0x80))
+            return value;
+    }
+    return std::nullopt;
+}
+
+QString hex(QByteArrayView bytes)
+{
+    return QString::fromLatin1(bytes.toByteArray().toHex());
 }
 
 SharedResult<void> claim(AutomergeDocument& doc, const QString& actor, const QString& userId)
@@ -213,6 +222,7 @@ std::optional<QList<NativeRowChange>> rowChanges(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return std::nullopt;
+    // The hashes, with the checksum of each chunk checked against its own.
     auto parsed = SharedAutomerge::chunks(bytes);
     if (!parsed)
         return std::nullopt;
@@ -228,9 +238,9 @@ std::optional<QList<NativeRowChange>> rowChanges(QByteArrayView bytes)
             const auto inflated = SharedAutomerge::inflate(stored);
             if (!inflated)
                 return std::nullopt;
-            actor = chunkActor(*inflated);
+            actor = NativeChangeOps::headerActor(*inflated);
         } else {
-            actor = chunkActor(stored);
+            actor = NativeChangeOps::headerActor(stored);
         }
         if (!actor)
             return std::nullopt;
@@ -241,7 +251,40 @@ std::optional<QList<NativeRowChange>> rowChanges(QByteArrayView bytes)
 
 std::optional<QStringList> snapshotActors(QByteArrayView bytes)
 {
-    return SharedAutomerge::snapshotActors(bytes);
+    const auto list = NativeChangeOps::chunks(bytes);
+    if (!list || list->first().type != 0)
+        return std::nullopt;
+    const auto& document = list->first().body;
+    const QByteArrayView table = bytes.sliced(document.begin, document.end - document.begin);
+    qsizetype at = 0;
+    const auto count = uleb(table, at);
+    if (!count)
+        return std::nullopt;
+    const qsizetype left = table.size() - at;
+    if (left == 0 ? *count != 0 : *count > quint64(left))
+        return std::nullopt;
+    QSet<QString> actors;
+    for (quint64 i = 0; i < *count; ++i) {
+        const auto length = uleb(table, at);
+        if (!length || *length == 0 || *length > quint64(table.size() - at))
+            return std::nullopt;
+        actors.insert(hex(table.sliced(at, qsizetype(*length))));
+        at += qsizetype(*length);
+    }
+    for (qsizetype i = 1; i < list->size(); ++i) {
+        const auto& chunk = list->at(i);
+        if (chunk.type == 2)
+            continue;
+        if (chunk.type != 1)
+            return std::nullopt;
+        const auto actor = NativeChangeOps::headerActor(bytes.sliced(chunk.body.begin, chunk.body.end - chunk.body.begin));
+        if (!actor)
+            return std::nullopt;
+        actors.insert(*actor);
+    }
+    QStringList sorted(actors.cbegin(), actors.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
 }
 
 QList<NativeAttributionEvidence> snapshotEvidence(AutomergeDocument& doc, const std::optional<QStringList>& actors,
@@ -271,74 +314,6 @@ QList<NativeAttributionEvidence> snapshotEvidence(AutomergeDocument& doc, const 
     for (const QString& actor : found)
         evidence.append({actor, authorId, true});
     return evidence;
-}
-
-SharedResult<QList<NativeSceneChange>>
-changesSince(AutomergeDocument& doc, const AutomergeHeads& since, const AutomergeHeads& until,
-             const std::function<std::optional<QString>(const QString& actor)>& authorOf)
-{
-    auto atSince = lift(doc.forkAt(since));
-    if (!atSince)
-        return std::unexpected(atSince.error());
-    auto atUntil = lift(doc.forkAt(until));
-    if (!atUntil)
-        return std::unexpected(atUntil.error());
-    auto before = NativeSharedScriptModel::visibleElements(*atSince);
-    if (!before)
-        return std::unexpected(before.error());
-    auto after = NativeSharedScriptModel::visibleElements(*atUntil);
-    if (!after)
-        return std::unexpected(after.error());
-    auto between = lift(atUntil->encodeChangesSince(since));
-    if (!between)
-        return std::unexpected(between.error());
-
-    // Who changed anything in between; this answers per span of history, not per scene.
-    QList<std::optional<QString>> who;
-    QSet<QString> actorsSeen;
-    for (const auto& change : rowChanges(*between).value_or(QList<NativeRowChange>())) {
-        if (actorsSeen.contains(change.actor))
-            continue;
-        actorsSeen.insert(change.actor);
-        const auto user = authorOf ? authorOf(change.actor) : std::nullopt;
-        if (!who.contains(user))
-            who.append(user);
-    }
-
-    QHash<qint64, NativeVisibleElement> old;
-    for (const auto& line : *before)
-        old.insert(line.element.id(), line);
-    QHash<qint64, NativeVisibleElement> now;
-    for (const auto& line : *after)
-        now.insert(line.element.id(), line);
-
-    QList<NativeSceneChange> scenes;
-    std::map<std::optional<qint64>, qsizetype> sceneAt;
-    const auto note = [&](const std::optional<qint64>& scene, qint64 id) {
-        auto found = sceneAt.find(scene);
-        if (found == sceneAt.end()) {
-            found = sceneAt.emplace(scene, scenes.size()).first;
-            scenes.append({scene, who, {}});
-        }
-        if (!scenes[found->second].elementIds.contains(id))
-            scenes[found->second].elementIds.append(id);
-    };
-    std::optional<qint64> scene;
-    for (const auto& line : *after) {
-        if (line.element.type() == u"scene")
-            scene = line.element.id();
-        const auto was = old.constFind(line.element.id());
-        if (was == old.cend() || !(*was == line))
-            note(scene, line.element.id());
-    }
-    scene.reset();
-    for (const auto& line : *before) {
-        if (line.element.type() == u"scene" && now.contains(line.element.id()))
-            scene = line.element.id();
-        if (!now.contains(line.element.id()))
-            note(scene, line.element.id());
-    }
-    return scenes;
 }
 
 } // namespace NativeAttribution

@@ -28,6 +28,20 @@ namespace NativeAttribution {
 
 // 2 to 128 lowercase hexadecimal digits, an even number of them.
 bool isActorId(const QString& text);
+// An unsigned LEB128 of at most 8 bytes and below 2^53, read at `at`, which moves past every byte read.
+std::optional<quint64> uleb(QByteArrayView bytes, qsizetype& at);
+// Lowercase hexadecimal, two digits a byte: the text of an actor id.
+QString hex(QByteArrayView bytes);
+
+// The operation a cursor points at, from the library's text form of a cursor: "counter@actor", or
+// "-counter@actor" for one that moves before its item. The start ("s"), the end ("e") and anything
+// else point at no operation.
+struct CursorOp {
+    QString actor;
+    qint64 counter = 0;
+    friend bool operator==(const CursorOp&, const CursorOp&) = default;
+};
+std::optional<CursorOp> cursorOp(QStringView text);
 
 // Puts the claim of `actor` by `userId` unless it is there; nothing for a malformed actor, an empty
 // user or a document without an "actors" map.
@@ -58,10 +72,41 @@ QList<NativeAttributionEvidence> snapshotEvidence(AutomergeDocument& doc, const 
                                                   const QString& authorId, const AutomergeHeads& before, bool first,
                                                   const QString& ownActor);
 
-// The scenes whose lines changed between two sets of heads, in script order, with the users behind the
-// changes made in between. `authorOf` names an actor's user, or none.
-SharedResult<QList<NativeSceneChange>>
-changesSince(AutomergeDocument& doc, const AutomergeHeads& since, const AutomergeHeads& until,
-             const std::function<std::optional<QString>(const QString& actor)>& authorOf);
+// One entry of the document's "elements" list: the line's map, its text object when "text" holds one,
+// and its element id when "id" holds an acceptable one.
+struct StoredLine {
+    AutomergeObjectId map;
+    std::optional<AutomergeObjectId> text;
+    std::optional<qint64> id;
+    friend bool operator==(const StoredLine&, const StoredLine&) = default;
+};
+// A visible line's text and type ("action" when the type is missing).
+struct LineState {
+    QString text;
+    QString type;
+    friend bool operator==(const LineState&, const LineState&) = default;
+};
+
+// Reads take optional heads: none reads the document as it is now. A failed read counts as missing.
+std::optional<AutomergeObjectId> elementList(const AutomergeDocument& doc, const std::optional<AutomergeHeads>& heads = {});
+// The maps of the line list in order; lines without text or id stay in.
+QList<StoredLine> storedLines(const AutomergeDocument& doc, const std::optional<AutomergeHeads>& heads = {});
+// None for a line without a text object, one that does not read, or one soft-deleted ("deletedAs"
+// equal to its text).
+std::optional<LineState> lineState(const AutomergeDocument& doc, const StoredLine& line,
+                                   const std::optional<AutomergeHeads>& heads = {});
+// Each id to its first visible line, or to its first line when none is visible (read now).
+QHash<qint64, StoredLine> linesById(const AutomergeDocument& doc, const QList<StoredLine>& lines);
+// An element id: a whole number of magnitude at most 2^53 - 1, however the number was typed.
+std::optional<qint64> lineId(const std::optional<AutomergeValue>& value);
+// "_root" or "counter@actor", the form the change reader names objects by.
+std::optional<QString> opString(const AutomergeObjectId& id);
+
+// The scenes whose lines changed between `since` and `until` (now when none), in script order, each
+// with the users whose changes in between touched its changed lines. `authorOf` names an actor's user,
+// or none. Never fails: anything unreadable gives fewer or no scenes.
+QList<NativeSceneChange> changesSince(AutomergeDocument& doc, const AutomergeHeads& since,
+                                      const std::optional<AutomergeHeads>& until,
+                                      const std::function<std::optional<QString>(const QString& actor)>& authorOf);
 
 } // namespace NativeAttribution

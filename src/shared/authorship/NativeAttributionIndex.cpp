@@ -1,21 +1,38 @@
 #include "shared/authorship/NativeAttributionIndex.h"
 
 #include "automerge/AutomergeDocument.h"
-#include "automerge/AutomergeForms.h"
-#include "shared/authorship/NativeAttribution.h"
-#include "shared/model/NativeSharedScriptModel.h"
-#include "shared/model/SharedText.h"
 #include "shared/model/SharedAutomergeValues.h"
+#include "shared/model/SharedText.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace {
 
 using SharedAutomergeValues::objectOf;
-using SharedAutomergeValues::wholeNumber;
 
+// Larger first; a named user before the unnamed; named users by their code units.
+template <typename Entry>
+void shareOrder(QList<Entry>& entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.value != b.value)
+            return a.value > b.value;
+        if (a.userId.has_value() != b.userId.has_value())
+            return a.userId.has_value();
+        return a.userId && QStringView(*a.userId).compare(QStringView(*b.userId), Qt::CaseSensitive) < 0;
+    });
+}
+
+struct Tally {
+    std::optional<QString> userId;
+    qint64 value = 0;
+};
+
+// Two ids name one object when they are equal or their copy-independent identities are.
+bool sameObject(const AutomergeObjectId& a, const AutomergeObjectId& b)
+{
+    return a == b || a.identity() == b.identity();
+}
 
 } // namespace
 
@@ -48,44 +65,7 @@ void NativeAttributionIndex::apply(const std::optional<QList<AutomergePatch>>& p
     }
 }
 
-void NativeAttributionIndex::walk(const AutomergeDocument& doc)
-{
-    ++m_stats.listWalks;
-    QHash<qint64, Line> lines;
-    QHash<qint64, Line> hidden;
-    auto items = NativeSharedScriptModel::elementLines(doc);
-    for (const auto& map : items.value_or(QList<std::optional<AutomergeObjectId>>())) {
-        if (!map)
-            continue;
-        auto entries = doc.entries(*map);
-        if (!entries)
-            continue;
-        const auto id = wholeNumber(entries->value(QStringLiteral("id")));
-        if (!id || lines.contains(*id))
-            continue;
-        const auto text = objectOf(entries->value(QStringLiteral("text")), AutomergeObjectType::Text);
-        bool isHidden = false;
-        if (const auto* mark = std::get_if<QString>(&(*entries)[QStringLiteral("deletedAs")])) {
-            const QString body = text ? doc.text(*text).value_or(QString()) : QString();
-            isHidden = sameUnits(*mark, body);
-        }
-        if (isHidden) {
-            if (!hidden.contains(*id))
-                hidden.insert(*id, {*map, text});
-        } else {
-            lines.insert(*id, {*map, text});
-        }
-    }
-    // A line only hidden still has its writers.
-    for (auto it = hidden.cbegin(); it != hidden.cend(); ++it) {
-        if (!lines.contains(it.key()))
-            lines.insert(it.key(), it.value());
-    }
-    m_lines = std::move(lines);
-    m_walked = true;
-}
-
-std::optional<NativeAttributionIndex::Line> NativeAttributionIndex::line(const AutomergeDocument& doc, qint64 elementId)
+std::optional<NativeAttribution::StoredLine> NativeAttributionIndex::line(const AutomergeDocument& doc, qint64 elementId)
 {
     if (m_lines) {
         if (auto found = m_lines->find(elementId); found != m_lines->end()) {
@@ -96,40 +76,43 @@ std::optional<NativeAttributionIndex::Line> NativeAttributionIndex::line(const A
         if (m_walked)
             return std::nullopt;
     }
-    walk(doc);
-    return m_lines->value(elementId, Line{});
-}
-
-QString NativeAttributionIndex::actorAt(const AutomergeDocument& doc, const AutomergeObjectId& text, qint64 position)
-{
-    ++m_stats.cursorReads;
-    auto cursor = doc.cursor(text, position);
-    if (!cursor)
-        return {};
-    QStringView form = cursor->text();
-    if (form.startsWith(u'-'))
-        form = form.sliced(1);
-    const auto name = AutomergeForms::operationName(form);
-    return name ? QString::fromLatin1(name->actor.toHex()) : QString();
+    ++m_stats.listWalks;
+    m_lines = NativeAttribution::linesById(doc, NativeAttribution::storedLines(doc));
+    m_walked = true;
+    if (auto found = m_lines->constFind(elementId); found != m_lines->cend())
+        return *found;
+    return std::nullopt;
 }
 
 const NativeAttributionIndex::Cached* NativeAttributionIndex::read(const AutomergeDocument& doc, qint64 elementId)
 {
     const auto found = line(doc, elementId);
-    if (!found || found->map.isNull() || !found->text)
+    if (!found || !found->text)
         return nullptr;
     auto body = doc.text(*found->text);
     if (!body)
         return nullptr;
     if (auto cached = m_cache.constFind(elementId);
-        cached != m_cache.cend() && cached->text == *found->text && sameUnits(cached->body, *body))
+        cached != m_cache.cend() && sameObject(cached->text, *found->text) && sameUnits(cached->body, *body))
         return &*cached;
     ++m_stats.lineReads;
-    Cached fresh{*found->text, *body, {}, std::nullopt, -1};
+    Cached fresh{*found->text, *body, {}, {}, std::nullopt, -1};
     fresh.actors.reserve(body->size());
-    for (qint64 i = 0; i < body->size(); ++i)
-        fresh.actors.append(actorAt(doc, *found->text, i));
+    fresh.counters.reserve(body->size());
+    for (qint64 i = 0; i < body->size(); ++i) {
+        ++m_stats.cursorReads;
+        const auto cursor = doc.cursor(*found->text, i);
+        const auto op = cursor ? NativeAttribution::cursorOp(cursor->text()) : std::nullopt;
+        fresh.actors.append(op ? op->actor : QString());
+        fresh.counters.append(op ? op->counter : -1);
+    }
     return &*m_cache.insert(elementId, std::move(fresh));
+}
+
+std::optional<QString> NativeAttributionIndex::userOf(const QString& actor) const
+{
+    const auto author = m_authors.constFind(actor);
+    return author == m_authors.cend() ? std::nullopt : std::optional<QString>(*author);
 }
 
 QList<NativeAuthorRun> NativeAttributionIndex::runs(const AutomergeDocument& doc, qint64 elementId)
@@ -141,8 +124,7 @@ QList<NativeAuthorRun> NativeAttributionIndex::runs(const AutomergeDocument& doc
         return *cached.runs;
     QList<NativeAuthorRun> found;
     for (qint64 i = 0; i < cached.actors.size(); ++i) {
-        const auto author = m_authors.constFind(cached.actors[i]);
-        const std::optional<QString> user = author == m_authors.cend() ? std::nullopt : std::optional<QString>(*author);
+        const auto user = userOf(cached.actors[i]);
         if (!found.isEmpty() && found.last().userId == user)
             found.last().to = i + 1;
         else
@@ -155,23 +137,43 @@ QList<NativeAuthorRun> NativeAttributionIndex::runs(const AutomergeDocument& doc
 
 QList<NativeAuthorShare> NativeAttributionIndex::shares(const AutomergeDocument& doc, const QList<qint64>& elementIds)
 {
-    QList<NativeAuthorShare> totals;
+    QList<Tally> totals;
     for (qint64 id : elementIds) {
         for (const auto& run : runs(doc, id)) {
-            auto found = std::find_if(totals.begin(), totals.end(),
-                                      [&](const NativeAuthorShare& share) { return share.userId == run.userId; });
+            auto found = std::find_if(totals.begin(), totals.end(), [&](const Tally& t) { return t.userId == run.userId; });
             if (found == totals.end())
                 totals.append({run.userId, run.to - run.from});
             else
-                found->units += run.to - run.from;
+                found->value += run.to - run.from;
         }
     }
-    std::stable_sort(totals.begin(), totals.end(), [](const NativeAuthorShare& a, const NativeAuthorShare& b) {
-        if (a.units != b.units)
-            return a.units > b.units;
-        if (a.userId.has_value() != b.userId.has_value())
-            return a.userId.has_value();
-        return a.userId && *a.userId < *b.userId;
-    });
-    return totals;
+    shareOrder(totals);
+    QList<NativeAuthorShare> shares;
+    shares.reserve(totals.size());
+    for (const Tally& t : totals)
+        shares.append({t.userId, t.value});
+    return shares;
+}
+
+QList<std::optional<QString>> NativeAttributionIndex::lastAuthors(const AutomergeDocument& doc, qint64 elementId)
+{
+    const Cached* cached = read(doc, elementId);
+    if (!cached)
+        return {};
+    QList<Tally> newest;
+    for (qint64 i = 0; i < cached->actors.size(); ++i) {
+        const auto user = userOf(cached->actors[i]);
+        const qint64 counter = cached->counters.value(i, -1);
+        auto found = std::find_if(newest.begin(), newest.end(), [&](const Tally& t) { return t.userId == user; });
+        if (found == newest.end())
+            newest.append({user, counter});
+        else
+            found->value = std::max(found->value, counter);
+    }
+    shareOrder(newest);
+    QList<std::optional<QString>> authors;
+    authors.reserve(newest.size());
+    for (const Tally& t : newest)
+        authors.append(t.userId);
+    return authors;
 }

@@ -3,6 +3,7 @@
 #include "automerge/AutomergeObjectId.h"
 #include "automerge/AutomergePatch.h"
 #include "shared/authorship/NativeActorClaim.h"
+#include "shared/authorship/NativeAttribution.h"
 #include "shared/authorship/NativeAuthorRun.h"
 #include "shared/authorship/NativeAuthorShare.h"
 
@@ -29,11 +30,13 @@ public:
         friend bool operator==(const Stats&, const Stats&) = default;
     };
 
-    // What was read of one line: one actor (empty when unknown) per code unit of `body`.
+    // What was read of one line: per code unit of `body`, the actor (empty when unknown) and the
+    // counter (-1 when unknown) of the operation that inserted it.
     struct Cached {
         AutomergeObjectId text;
         QString body;
         QStringList actors;
+        QList<qint64> counters;
         std::optional<QList<NativeAuthorRun>> runs;
         qint64 runsVersion = -1;
     };
@@ -51,24 +54,20 @@ public:
     // Units per author over the lines (an id given twice counts twice): most units first, then named
     // users before the unnamed, then user ids ascending.
     QList<NativeAuthorShare> shares(const AutomergeDocument& doc, const QList<qint64>& elementIds);
+    // The line's authors, whoever wrote its newest character first (same tie rules as shares).
+    QList<std::optional<QString>> lastAuthors(const AutomergeDocument& doc, qint64 elementId);
 
     const Stats& stats() const { return m_stats; }
     qint64 authorsVersion() const { return m_authorsVersion; }
 
 private:
-    struct Line {
-        AutomergeObjectId map;
-        std::optional<AutomergeObjectId> text;
-    };
-
-    std::optional<Line> line(const AutomergeDocument& doc, qint64 elementId);
-    void walk(const AutomergeDocument& doc);
-    QString actorAt(const AutomergeDocument& doc, const AutomergeObjectId& text, qint64 position);
+    std::optional<NativeAttribution::StoredLine> line(const AutomergeDocument& doc, qint64 elementId);
+    std::optional<QString> userOf(const QString& actor) const;
 
     Stats m_stats;
     QHash<QString, QString> m_authors;
     qint64 m_authorsVersion = 0;
-    std::optional<QHash<qint64, Line>> m_lines;
+    std::optional<QHash<qint64, NativeAttribution::StoredLine>> m_lines;
     bool m_walked = false;
     QHash<qint64, Cached> m_cache;
 };

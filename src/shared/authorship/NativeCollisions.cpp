@@ -1,6 +1,7 @@
 #include "shared/authorship/NativeCollisions.h"
 
 #include "platform/JsonReader.h"
+#include "shared/authorship/NativeAttribution.h"
 #include "shared/model/SharedAutomergeChunks.h"
 #include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/SharedAutomergeValues.h"
@@ -154,12 +155,45 @@ SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const
     return found;
 }
 
+namespace {
+
+// The operation that inserted the unit at `position`, from the cursor the library gives there.
+std::optional<NativeAttribution::CursorOp> opId(const AutomergeDocument& doc, const AutomergeObjectId& text, qint64 position)
+{
+    const auto cursor = doc.cursor(text, position);
+    return cursor ? NativeAttribution::cursorOp(cursor->text()) : std::nullopt;
+}
+
+} // namespace
+
+QString jsonString(QStringView text)
+{
+    QString out(1, u'"');
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'"': out += QStringLiteral("\\\""); break;
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case 0x08: out += QStringLiteral("\\b"); break;
+        case 0x09: out += QStringLiteral("\\t"); break;
+        case 0x0A: out += QStringLiteral("\\n"); break;
+        case 0x0C: out += QStringLiteral("\\f"); break;
+        case 0x0D: out += QStringLiteral("\\r"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+            else
+                out += c;
+        }
+    }
+    return out + u'"';
+}
+
 QString choiceMarker(const QString& key, QStringList seen)
 {
     std::sort(seen.begin(), seen.end());
-    QString marker = QStringLiteral("{\"key\":\"") + key + QStringLiteral("\",\"seen\":[");
+    QString marker = QStringLiteral("{\"key\":") + jsonString(key) + QStringLiteral(",\"seen\":[");
     for (qsizetype i = 0; i < seen.size(); ++i)
-        marker += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + seen[i] + u'"';
+        marker += (i ? QStringLiteral(",") : QString()) + jsonString(seen[i]);
     return marker + QStringLiteral("]}");
 }
 
@@ -225,24 +259,68 @@ SharedResult<void> settle(AutomergeDocument& doc, const std::optional<QSet<Autom
         auto written = doc.get(*map, QStringLiteral("versions"));
         if (!written)
             return failed(written.error());
-        const auto versions = objectOf(*written, AutomergeObjectType::Map);
-        if (!versions)
-            continue;
-        auto keys = doc.keys(*versions);
-        if (!keys)
-            return failed(keys.error());
-        QStringList seen;
-        for (const QString& key : *keys) {
-            if (choice->seen.contains(key))
-                seen.append(key);
+        if (const auto versions = objectOf(*written, AutomergeObjectType::Map)) {
+            auto keys = doc.keys(*versions);
+            if (!keys)
+                return failed(keys.error());
+            QStringList seen;
+            for (const QString& key : *keys) {
+                if (choice->seen.contains(key))
+                    seen.append(key);
+            }
+            if (!seen.isEmpty() && keys->size() - seen.size() != 1) {
+                for (const QString& key : seen) {
+                    if (auto done = doc.remove(*versions, key); !done)
+                        return failed(done.error());
+                }
+            }
         }
-        if (seen.isEmpty() || keys->size() - seen.size() == 1)
+        // Two writers who chose the same version at once both wrote its text: keep the earlier copy.
+        const auto text = objectOf(fields->value(QStringLiteral("text")), AutomergeObjectType::Text);
+        if (!text)
             continue;
-        for (const QString& key : seen) {
-            if (auto done = doc.remove(*versions, key); !done)
-                return failed(done.error());
+        const auto body = reading.text(*text);
+        if (!body)
+            continue;
+        const qsizetype n = body->size();
+        if (n < 2 || n % 2 != 0 || QStringView(*body).first(n / 2) != QStringView(*body).sliced(n / 2))
+            continue;
+        if (versionKey(QStringView(*body).first(n / 2)) != choice->key)
+            continue;
+        auto writtenText = doc.get(*map, QStringLiteral("text"));
+        if (!writtenText)
+            return failed(writtenText.error());
+        if (const auto target = objectOf(*writtenText, AutomergeObjectType::Text)) {
+            if (auto done = removeLaterCopy(doc, *target, n / 2); !done)
+                return std::unexpected(done.error());
         }
     }
+    return {};
+}
+
+SharedResult<void> removeLaterCopy(AutomergeDocument& doc, const AutomergeObjectId& text, qint64 half)
+{
+    // One run of consecutive insertions by one actor, or none.
+    const auto run = [&](qint64 from) -> std::optional<NativeAttribution::CursorOp> {
+        const auto first = opId(doc, text, from);
+        if (!first)
+            return std::nullopt;
+        qint64 last = first->counter;
+        for (qint64 p = from + 1; p < from + half; ++p) {
+            const auto op = opId(doc, text, p);
+            if (!op || op->actor != first->actor || (op->counter != last && op->counter != last + 1))
+                return std::nullopt;
+            last = op->counter;
+        }
+        return first;
+    };
+    const auto one = run(0);
+    const auto two = one ? run(half) : std::nullopt;
+    if (!one || !two || one->actor == two->actor)
+        return {};
+    const bool secondEarlier = two->counter < one->counter || (two->counter == one->counter && two->actor < one->actor);
+    if (auto done = doc.splice(text, secondEarlier ? 0 : half, half, QString()); !done)
+        return failed(done.error());
     return {};
 }
 

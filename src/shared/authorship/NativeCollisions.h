@@ -30,6 +30,12 @@ SharedResult<void> resolve(AutomergeDocument& doc, qint64 elementId, const QStri
 // Ends a line's restored state: drops "deletedAs" once the text differs from it.
 SharedResult<void> acknowledgeRestored(AutomergeDocument& doc, qint64 elementId);
 
+// Of a text doubled by two identical choices made at once, deletes the copy typed later (by operation
+// counter, then actor); nothing unless each half is one run of one actor's typing and the actors differ.
+SharedResult<void> removeLaterCopy(AutomergeDocument& doc, const AutomergeObjectId& text, qint64 half);
+
+// A text as a JSON string: quotes, backslashes and control characters escaped, all else as it is.
+QString jsonString(QStringView text);
 // The value of "chosen": {"key": the chosen version's key, "seen": the keys known then, ascending}.
 QString choiceMarker(const QString& key, QStringList seen);
 struct Choice {

@@ -14,7 +14,7 @@
 #include "shared/authorship/NativeLineText.h"
 #include "shared/authorship/NativeRowChange.h"
 #include "shared/authorship/NativeSceneChange.h"
-#include "shared/engine/NativeChangesSince.h"
+#include "shared/authorship/NativeChangesSince.h"
 #include "shared/engine/NativeCompactionResult.h"
 #include "shared/engine/NativePreparedRotation.h"
 #include "shared/engine/NativeRecordBase.h"
@@ -260,6 +260,8 @@ public:
     // Author runs of the given lines, keyed by line id.
     QCoro::Task<QHash<qint64, QList<NativeAuthorRun>>> authorRuns(QList<NativeLineText> lines);
     QCoro::Task<QList<NativeAuthorShare>> authorShares(QList<qint64> ids);
+    // The users who wrote the line, whoever wrote in it last first; empty while the document is unreadable.
+    QCoro::Task<QList<std::optional<QString>>> lastAuthors(qint64 elementId);
     QCoro::Task<NativeChangesSince> changesSinceOpened();
     // Each card as the board shows it, none for a missing card; empty when unreadable or removed.
     QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> boardCards(QSet<QString> keys);

@@ -26,12 +26,10 @@ QFuture<QList<NativeSceneChange>> changesInBackground(QByteArray saved, Automerg
         QList<NativeSceneChange> changes;
         if (auto host = AutomergeHost::forThisThread()) {
             if (auto copy = AutomergeDocument::load(*host, saved)) {
-                auto found = NativeAttribution::changesSince(*copy, since, until, [&](const QString& actor) {
+                changes = NativeAttribution::changesSince(*copy, since, until, [&](const QString& actor) {
                     const auto user = authors.constFind(actor);
                     return user == authors.cend() ? std::nullopt : std::optional<QString>(*user);
                 });
-                if (found)
-                    changes = std::move(*found);
             }
         }
         // Nobody waits for this thread: its engine goes before the answer does.
@@ -91,11 +89,22 @@ QCoro::Task<QList<NativeAuthorShare>> NativeSharedDocumentEngine::authorShares(Q
     });
 }
 
+QCoro::Task<QList<std::optional<QString>>> NativeSharedDocumentEngine::lastAuthors(qint64 elementId)
+{
+    using Answer = QList<std::optional<QString>>;
+    co_return co_await onEngine<Answer>([this, elementId]() -> QCoro::Task<Answer> {
+        Answer authors;
+        if (readable && doc)
+            authors = attributionIndex().lastAuthors(*doc, elementId);
+        co_return authors;
+    });
+}
+
 QCoro::Task<NativeChangesSince> NativeSharedDocumentEngine::changesSinceOpened()
 {
     // Answers are built in locals and returned by name: GCC mishandles temporaries made in a co_return.
     co_return co_await onEngine<NativeChangesSince>([this]() -> QCoro::Task<NativeChangesSince> {
-        NativeChangesSince answer{NativeChangesSince::NotReady{}};
+        NativeChangesSince answer{NativeChangesSince::NotYet{}};
         if (changesRead) {
             answer.value = *changesRead;
             co_return answer;
@@ -103,7 +112,7 @@ QCoro::Task<NativeChangesSince> NativeSharedDocumentEngine::changesSinceOpened()
         if (!readable || opening || !openedAt || !doc)
             co_return answer;
         if (!seenBefore) {
-            answer.value = NativeChangesSince::FirstOpen{};
+            answer.value = NativeChangesSince::FirstOpening{};
             co_return answer;
         }
         if (changesReading) {

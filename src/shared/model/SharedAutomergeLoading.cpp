@@ -1,6 +1,7 @@
 #include "shared/model/SharedAutomergeLoading.h"
 
 #include "crypto/E2EEDigest.h"
+#include "shared/authorship/NativeAttribution.h"
 #include "shared/model/SharedAutomergeChunks.h"
 #include "shared/model/SharedAutomergeFraming.h"
 #include "shared/model/SharedAutomergeGenesis.h"
@@ -270,23 +271,7 @@ std::optional<SavedParts> savedParts(QByteArrayView bytes)
 
 std::optional<QStringList> snapshotActors(QByteArrayView bytes)
 {
-    const auto frame = Framing::readFrame(bytes, 0);
-    if (!frame || frame->type != Framing::DocumentType)
-        return std::nullopt;
-    const QByteArrayView contents = bytes.sliced(frame->contentsBegin, frame->contentsEnd - frame->contentsBegin);
-    qsizetype at = 0;
-    const auto count = Framing::readUleb(contents, at);
-    if (!count)
-        return std::nullopt;
-    QStringList actors;
-    for (quint64 i = 0; i < *count; ++i) {
-        const auto length = Framing::readUleb(contents, at);
-        if (!length || *length > quint64(contents.size() - at))
-            return std::nullopt;
-        actors.append(QString::fromLatin1(contents.sliced(at, qsizetype(*length)).toByteArray().toHex()));
-        at += qsizetype(*length);
-    }
-    return actors;
+    return NativeAttribution::snapshotActors(bytes);
 }
 
 } // namespace SharedAutomerge

@@ -39,8 +39,8 @@ struct SavedParts {
     QList<NativeChangeChunk> changes;
 };
 std::optional<SavedParts> savedParts(QByteArrayView bytes);
-// The actor ids of a saved document's actor table as lowercase hexadecimal; nothing when the bytes
-// do not begin with a readable document chunk.
+// The actors of a saved document, its table's and those of the change chunks after it, sorted; nothing
+// when the bytes do not begin with a readable document chunk (NativeAttribution reads them).
 std::optional<QStringList> snapshotActors(QByteArrayView bytes);
 
 } // namespace SharedAutomerge

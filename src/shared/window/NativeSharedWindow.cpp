@@ -12,6 +12,9 @@
 #include "shared/adapters/binding/NativeSharedDocumentWrites.h"
 #include "shared/adapters/binding/NativeSharedFieldSync.h"
 #include "shared/adapters/presence/NativeSharedPresenceDriver.h"
+#include "shared/authorship/attribution/NativeAttributionModel.h"
+#include "shared/authorship/views/NativeAuthorColorsDriver.h"
+#include "shared/authorship/views/NativeCollisionMarksLayer.h"
 #include "shared/session/NativeSharedEngines.h"
 #include "shared/session/NativeSharedSession.h"
 #include "shared/store/NativeSharedMetaUploader.h"
@@ -184,9 +187,26 @@ std::unique_ptr<ScreenplaySharedPresence> NativeSharedWindow::makePresence(Scree
     return std::make_unique<NativeSharedPresenceDriver>(&textView, m_document, m_session, m_session->clock());
 }
 
-std::unique_ptr<ScreenplayAuthorColors> NativeSharedWindow::makeAuthorColors(ScreenplayTextView&)
+NativeAttributionModel* NativeSharedWindow::attributionModel() const
 {
-    return std::make_unique<ScreenplayAuthorColors>();
+    if (!m_session)
+        return nullptr;
+    if (!m_attribution || m_attribution->session() != m_session.get())
+        m_attribution = std::make_unique<NativeAttributionModel>(m_session);
+    return m_attribution.get();
+}
+
+ScreenplayCollisionMarksLayer* NativeSharedWindow::makeMarksLayer(ScreenplayTextView& textView)
+{
+    return new NativeCollisionMarksLayer(textView);
+}
+
+std::unique_ptr<ScreenplayAuthorColors> NativeSharedWindow::makeAuthorColors(ScreenplayTextView& textView)
+{
+    NativeAttributionModel* model = attributionModel();
+    if (!model || !m_document)
+        return std::make_unique<ScreenplayAuthorColors>();
+    return std::make_unique<NativeAuthorColorsDriver>(textView, *m_document, *model);
 }
 
 // ---- start, the wait for the document, the adapters

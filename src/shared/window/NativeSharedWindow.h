@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class NativeAttributionModel;
 class NativeSharedBoardSync;
 class NativeSharedBoardWindow;
 class NativeSharedBoardSide;
@@ -142,9 +143,11 @@ public:
     // ---- NativeSharedEditorWindow
     const void* session() const override { return m_session.get(); }
     std::unique_ptr<ScreenplaySharedPresence> makePresence(ScreenplayTextView& textView) override;
-    // The attribution model is not built yet: no model, and the editor's author colours do nothing.
-    const void* attribution() const override { return nullptr; }
+    // The attribution model of the current session, made on first use and anew after a reopen.
+    NativeAttributionModel* attributionModel() const;
+    const void* attribution() const override { return attributionModel(); }
     std::unique_ptr<ScreenplayAuthorColors> makeAuthorColors(ScreenplayTextView& textView) override;
+    ScreenplayCollisionMarksLayer* makeMarksLayer(ScreenplayTextView& textView) override;
 
     // ---- NativeSignOutParticipant
     QString signOutUserId() const override;
@@ -198,6 +201,7 @@ private:
     QPointer<ScreenplayDocument> m_document;
     const std::shared_ptr<NativeSharedEngines> m_engines;
     bool m_cleared = false;
+    mutable std::unique_ptr<NativeAttributionModel> m_attribution;
     QMetaObject::Connection m_watch;
     // Watches the document window becoming the active window.
     QPointer<QObject> m_keyObserver;

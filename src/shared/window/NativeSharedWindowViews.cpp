@@ -2,10 +2,15 @@
 
 #include "shared/adapters/keys/NativeKeyNoticeSession.h"
 #include "shared/adapters/keys/NativeSharedKeyChangeNotice.h"
+#include "editor/ScreenplayEditorSession.h"
+#include "shared/authorship/views/NativeChangesPanelHost.h"
+#include "shared/authorship/views/NativeChangesToolbarButton.h"
 #include "shared/session/NativeSharedSession.h"
 #include "shared/window/NativeSharedStatusViews.h"
 #include "shared/window/NativeSharedWindow.h"
 #include "shared/window/PresenceAvatarsView.h"
+#include "window/ScreenplayDocumentView.h"
+#include "window/ScreenplayDocumentWindow.h"
 
 namespace {
 
@@ -22,7 +27,47 @@ QWidget* keyChangeNotice(NativeSharedWindow& window, QWidget* parent)
     return notice;
 }
 
+// The Changes panel's host in the document window's main row, told of the caret's element and of the
+// window's own side pane.
+QWidget* changesHost(NativeSharedWindow& window, ScreenplayDocument& document, QWidget* parent)
+{
+    NativeAttributionModel* model = window.attributionModel();
+    if (!model)
+        return nullptr;
+    auto* host = new NativeChangesPanelHost(*model, document, parent);
+    auto* documentWindow = parent ? qobject_cast<ScreenplayDocumentWindow*>(parent->window()) : nullptr;
+    ScreenplayDocumentView* view = documentWindow ? documentWindow->view() : nullptr;
+    if (!view)
+        return host;
+    const QPointer<ScreenplayDocumentView> held(view);
+    const auto follow = [host, held] {
+        if (!held)
+            return;
+        host->setSelectedElementID(held->editorSession().selectedElementID());
+    };
+    const auto pane = [host, held] {
+        if (held)
+            host->setOtherPanelOpen(held->inspectorPane().has_value() && held->showsSidePanel());
+    };
+    // The pane as it is now is the host's starting point, not a change.
+    if (held->inspectorPane().has_value() && held->showsSidePanel())
+        host->setOtherPanelOpen(true);
+    QObject::connect(&view->editorSession(), &ScreenplayEditorSession::selectedElementChanged, host, follow);
+    QObject::connect(view, &ScreenplayDocumentView::paneChanged, host, pane);
+    follow();
+    return host;
+}
+
 } // namespace
+
+QWidget* NativeSharedWindowViews::changesButton(ScreenplayDocument& document, std::function<void()> onOpen, QWidget* parent)
+{
+    NativeSharedWindow* window = NativeSharedWindow::of(document);
+    NativeAttributionModel* model = window ? window->attributionModel() : nullptr;
+    if (!model)
+        return nullptr;
+    return new NativeChangesToolbarButton(*model, std::move(onOpen), parent);
+}
 
 QWidget* NativeSharedWindowViews::make(ScreenplayWindowServices::SharedView kind, ScreenplayDocument& document,
                                        QWidget* parent)
@@ -40,7 +85,7 @@ QWidget* NativeSharedWindowViews::make(ScreenplayWindowServices::SharedView kind
     case Kind::StatusLabel: return new NativeSharedStatusLabel(*window, parent);
     case Kind::PresenceAvatars:
         return new PresenceAvatarsView(window->currentSession(), window->currentSession()->clock(), parent);
-    case Kind::ChangesPanel: return nullptr;
+    case Kind::ChangesPanel: return changesHost(*window, document, parent);
     }
     return nullptr;
 }

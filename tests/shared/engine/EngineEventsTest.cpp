@@ -245,7 +245,7 @@ TEST_F(EngineAuthorship, ChangesSinceTheLastOpeningAreWalkedOnceAndShared)
     Probe::receive(*engine, QByteArray()); // nothing new, and the stored list still answers
     const auto later = QCoro::waitFor(engine->changesSinceOpened());
 
-    EXPECT_TRUE(std::holds_alternative<NativeChangesSince::FirstOpen>(first.value));
+    EXPECT_TRUE(std::holds_alternative<NativeChangesSince::FirstOpening>(first.value));
     const QList<NativeSceneChange> expected{{1, {bo}, {2}}};
     for (const auto& answer : answers)
         EXPECT_EQ(answer, NativeChangesSince{expected});

@@ -93,7 +93,7 @@ TEST(EngineLines, AnEngineNotYetOpenAnswersEveryAuthorshipAndBoardQueryEmpty)
 
     EXPECT_TRUE(runs.isEmpty());
     EXPECT_TRUE(shares.isEmpty());
-    EXPECT_TRUE(std::holds_alternative<NativeChangesSince::NotReady>(since.value));
+    EXPECT_TRUE(std::holds_alternative<NativeChangesSince::NotYet>(since.value));
     ASSERT_TRUE(cards.has_value());
     EXPECT_TRUE(cards->isEmpty());
 }

@@ -1,0 +1,280 @@
+#include "shared/authorship/NativeChangeOps.h"
+
+#include "shared/authorship/NativeAttribution.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace NativeChangeOps {
+
+namespace {
+
+constexpr quint8 magic[4] = {0x85, 0x6F, 0x4A, 0x83};
+constexpr qsizetype inflateCeiling = 67'108'864;
+constexpr qsizetype entryCeiling = 1'048'576;
+constexpr quint64 deflateFlag = 0x08;
+
+// A signed LEB128 of at most 10 bytes, sign-extended from bit 6 of its last byte.
+std::optional<qint64> sleb(QByteArrayView bytes, qsizetype& at)
+{
+    quint64 value = 0;
+    int shift = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (at >= bytes.size())
+            return std::nullopt;
+        const quint8 byte = quint8(bytes[at++]);
+        if (shift < 64)
+            value |= quint64(byte & 0x7F) << shift;
+        shift += 7;
+        if (!(byte & 0x80)) {
+            if (shift < 64 && (byte & 0x40))
+                value |= ~quint64(0) << shift;
+            return qint64(value);
+        }
+    }
+    return std::nullopt;
+}
+
+// A length-prefixed actor id at `at`, which moves past it.
+std::optional<QString> actorAt(QByteArrayView bytes, qsizetype& at)
+{
+    const auto length = NativeAttribution::uleb(bytes, at);
+    if (!length || *length == 0 || *length > quint64(bytes.size() - at))
+        return std::nullopt;
+    const QString text = NativeAttribution::hex(bytes.sliced(at, qsizetype(*length)));
+    at += qsizetype(*length);
+    return text;
+}
+
+// Raw DEFLATE into a buffer one byte past the limit, so that output over it shows without growing.
+std::optional<QByteArray> inflate(QByteArrayView input)
+{
+    if (input.isEmpty())
+        return std::nullopt;
+    const qsizetype limit = std::min<qsizetype>(input.size() * 1100 + 1024, inflateCeiling);
+    QByteArray out(limit + 1, Qt::Uninitialized);
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        return std::nullopt;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = uInt(input.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = ::inflate(&stream, Z_FINISH);
+    const qsizetype made = qsizetype(stream.total_out);
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END || made == 0 || made > limit)
+        return std::nullopt;
+    out.truncate(made);
+    return out;
+}
+
+} // namespace
+
+std::optional<QList<Chunk>> chunks(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    QList<Chunk> found;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 10 || !std::equal(magic, magic + 4, reinterpret_cast<const quint8*>(bytes.data() + at)))
+            return std::nullopt;
+        const qsizetype start = at;
+        Chunk chunk;
+        chunk.type = quint8(bytes[at + 8]);
+        at += 9;
+        const auto length = NativeAttribution::uleb(bytes, at);
+        if (!length || *length > quint64(bytes.size() - at))
+            return std::nullopt;
+        chunk.body = {at, at + qsizetype(*length)};
+        chunk.whole = {start, chunk.body.end};
+        at = chunk.body.end;
+        found.append(chunk);
+    }
+    return found;
+}
+
+std::optional<QByteArray> body(QByteArrayView chunk)
+{
+    const auto list = chunks(chunk);
+    if (!list || list->size() != 1)
+        return std::nullopt;
+    const Chunk& only = list->first();
+    const QByteArrayView stored = chunk.sliced(only.body.begin, only.body.end - only.body.begin);
+    if (only.type == 1)
+        return stored.toByteArray();
+    if (only.type == 2)
+        return inflate(stored);
+    return std::nullopt;
+}
+
+namespace {
+
+// Dependencies and actor; `at` ends after the actor.
+std::optional<QString> depsAndActor(QByteArrayView bytes, qsizetype& at)
+{
+    const auto deps = NativeAttribution::uleb(bytes, at);
+    if (!deps)
+        return std::nullopt;
+    const qsizetype left = bytes.size() - at;
+    if (left < 32 ? *deps != 0 : *deps > quint64(left / 32))
+        return std::nullopt;
+    at += qsizetype(*deps) * 32;
+    return actorAt(bytes, at);
+}
+
+} // namespace
+
+std::optional<QString> headerActor(QByteArrayView body)
+{
+    qsizetype at = 0;
+    return depsAndActor(body, at);
+}
+
+std::optional<Header> header(QByteArray& body)
+{
+    const QByteArrayView bytes(body);
+    qsizetype at = 0;
+    Header found;
+    const auto actor = depsAndActor(bytes, at);
+    if (!actor)
+        return std::nullopt;
+    found.actor = *actor;
+    if (!NativeAttribution::uleb(bytes, at)) // sequence number
+        return std::nullopt;
+    const auto startOp = NativeAttribution::uleb(bytes, at);
+    if (!startOp || !sleb(bytes, at)) // start operation, time
+        return std::nullopt;
+    found.startOp = *startOp;
+    const auto message = NativeAttribution::uleb(bytes, at);
+    if (!message || *message > quint64(bytes.size() - at))
+        return std::nullopt;
+    at += qsizetype(*message);
+    const auto others = NativeAttribution::uleb(bytes, at);
+    if (!others)
+        return std::nullopt;
+    const qsizetype left = bytes.size() - at;
+    if (left == 0 ? *others != 0 : *others > quint64(left))
+        return std::nullopt;
+    for (quint64 i = 0; i < *others; ++i) {
+        const auto other = actorAt(bytes, at);
+        if (!other)
+            return std::nullopt;
+        found.others.append(*other);
+    }
+    body.remove(0, at);
+    return found;
+}
+
+std::optional<QList<std::optional<quint64>>> runLength(QByteArrayView column, qsizetype limit)
+{
+    QList<std::optional<quint64>> out;
+    qsizetype at = 0;
+    while (at < column.size()) {
+        const auto run = sleb(column, at);
+        if (!run)
+            return std::nullopt;
+        const qsizetype room = limit - out.size();
+        if (*run > 0) {
+            if (at >= column.size() || *run > room)
+                return std::nullopt;
+            const auto value = NativeAttribution::uleb(column, at);
+            if (!value)
+                return std::nullopt;
+            out.insert(out.size(), qsizetype(*run), value);
+        } else if (*run == 0) {
+            if (at >= column.size())
+                return std::nullopt;
+            const auto count = NativeAttribution::uleb(column, at);
+            if (!count || *count > quint64(room))
+                return std::nullopt;
+            out.insert(out.size(), qsizetype(*count), std::nullopt);
+        } else {
+            // The most negative header has no positive counterpart.
+            if (*run == std::numeric_limits<qint64>::min())
+                return std::nullopt;
+            const qint64 literal = -*run;
+            if (literal > column.size() - at || literal > room)
+                return std::nullopt;
+            for (qint64 i = 0; i < literal; ++i) {
+                const auto value = NativeAttribution::uleb(column, at);
+                if (!value)
+                    return std::nullopt;
+                out.append(value);
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<Change> decode(QByteArrayView chunk)
+{
+    auto bytes = body(chunk);
+    if (!bytes)
+        return std::nullopt;
+    const auto head = header(*bytes);
+    if (!head)
+        return std::nullopt;
+    const QByteArrayView rest(*bytes);
+    qsizetype at = 0;
+    const auto count = NativeAttribution::uleb(rest, at);
+    if (!count)
+        return std::nullopt;
+    const qsizetype left = rest.size() - at;
+    if (left < 2 ? *count != 0 : *count > quint64(left / 2))
+        return std::nullopt;
+    QList<std::pair<quint64, quint64>> specs;
+    for (quint64 i = 0; i < *count; ++i) {
+        const auto spec = NativeAttribution::uleb(rest, at);
+        if (!spec)
+            return std::nullopt;
+        const auto length = NativeAttribution::uleb(rest, at);
+        if (!length)
+            return std::nullopt;
+        specs.append({*spec, *length});
+    }
+    QHash<quint64, QByteArray> columns;
+    for (const auto& [spec, length] : specs) {
+        if (length > quint64(rest.size() - at))
+            return std::nullopt;
+        QByteArrayView data = rest.sliced(at, qsizetype(length));
+        at += qsizetype(length);
+        if (spec & deflateFlag) {
+            auto inflated = inflate(data);
+            if (!inflated)
+                return std::nullopt;
+            columns.insert(spec & ~deflateFlag, *inflated);
+        } else {
+            columns.insert(spec, data.toByteArray());
+        }
+    }
+    const qsizetype limit = std::min<qsizetype>(qsizetype(bytes->size()) * 64 + 4096, entryCeiling);
+    const auto objActor = runLength(columns.value(1), limit);
+    const auto objCounter = runLength(columns.value(2), limit);
+    const auto action = runLength(columns.value(0x42), limit);
+    if (!objActor || !objCounter || !action)
+        return std::nullopt;
+
+    Change change{head->actor, head->startOp, {}};
+    const qsizetype ops = std::max({objActor->size(), objCounter->size(), action->size()});
+    for (qsizetype i = 0; i < ops; ++i) {
+        const auto actorIndex = i < objActor->size() ? objActor->at(i) : std::nullopt;
+        const auto counter = i < objCounter->size() ? objCounter->at(i) : std::nullopt;
+        if (!actorIndex || !counter) {
+            change.objects.insert(QStringLiteral("_root"));
+        } else {
+            if (*actorIndex > quint64(head->others.size()))
+                return std::nullopt;
+            const QString& maker = *actorIndex == 0 ? head->actor : head->others.at(qsizetype(*actorIndex) - 1);
+            change.objects.insert(QString::number(*counter) + u'@' + maker);
+        }
+        const auto made = i < action->size() ? action->at(i) : std::nullopt;
+        if (made && (*made == 0 || *made == 2 || *made == 4 || *made == 6))
+            change.objects.insert(QString::number(head->startOp + quint64(i)) + u'@' + head->actor);
+    }
+    return change;
+}
+
+} // namespace NativeChangeOps

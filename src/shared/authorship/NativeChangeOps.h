@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Our own reader of the Automerge binary format, for what the library does not tell before a change is
+// applied: who made a change chunk, where it starts counting operations, and which objects it touches.
+// It only reads. Malformed, truncated, oversized or unsupported bytes give nothing for the whole call,
+// never a partial answer; every expansion is bounded in proportion to the input.
+namespace NativeChangeOps {
+
+// Where a chunk lies in its input: [begin, end).
+struct Range {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    friend bool operator==(const Range&, const Range&) = default;
+};
+
+struct Chunk {
+    quint8 type = 0; // 0 document, 1 change, 2 compressed change
+    Range body;
+    Range whole; // from the first magic byte to the end of the body
+    friend bool operator==(const Chunk&, const Chunk&) = default;
+};
+
+struct Header {
+    QString actor;
+    quint64 startOp = 0;
+    QStringList others; // the other-actors table, in order
+    friend bool operator==(const Header&, const Header&) = default;
+};
+
+struct Change {
+    QString actor;
+    quint64 startOp = 0;
+    // "_root" or "counter@actor" for every object an operation acts on or makes.
+    QSet<QString> objects;
+    friend bool operator==(const Change&, const Change&) = default;
+};
+
+// Every chunk of a container, which must end exactly at the end of the input.
+std::optional<QList<Chunk>> chunks(QByteArrayView bytes);
+// The body of exactly one change chunk, inflated when compressed. The checksum is not checked.
+std::optional<QByteArray> body(QByteArrayView chunk);
+// The header of a change body; on success `body` is cut to what follows it (the column metadata).
+std::optional<Header> header(QByteArray& body);
+// Only the dependencies and the actor.
+std::optional<QString> headerActor(QByteArrayView body);
+std::optional<Change> decode(QByteArrayView chunk);
+
+// Exposed for tests and the fuzzer: a run-length column of unsigned values (nulls as none), at most
+// `limit` entries.
+std::optional<QList<std::optional<quint64>>> runLength(QByteArrayView column, qsizetype limit);
+
+} // namespace NativeChangeOps

@@ -1,0 +1,24 @@
+#include "shared/authorship/views/NativeChangesToolbarButton.h"
+
+#include "shared/authorship/attribution/NativeAttributionModel.h"
+
+NativeChangesToolbarButton::NativeChangesToolbarButton(NativeAttributionModel& model, std::function<void()> onOpen,
+                                                       QWidget* parent)
+    : NativeToolbarActionLabel(QStringLiteral("Changes"), QStringLiteral("clock.arrow.circlepath"), parent),
+      m_model(&model), m_onOpen(std::move(onOpen))
+{
+    setToolTip(QStringLiteral("Changes"));
+    setActive(model.panelOpen());
+    connect(&model, &NativeAttributionModel::panelOpenChanged, this, &NativeChangesToolbarButton::setActive);
+    connect(this, &QToolButton::clicked, this, [this] {
+        // The look follows the model, not the click.
+        setActive(m_model && m_model->panelOpen());
+        if (!m_model)
+            return;
+        const bool opening = !m_model->panelOpen();
+        if (opening && m_onOpen)
+            m_onOpen();
+        if (m_model)
+            m_model->setPanelOpen(opening);
+    });
+}

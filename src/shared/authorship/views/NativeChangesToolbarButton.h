@@ -1,0 +1,22 @@
+#pragma once
+
+#include "shared/authorship/attribution/NativeAttributionModel.h"
+#include "window/NativeToolbarActionLabel.h"
+
+#include <QPointer>
+
+#include <functional>
+
+
+// The toolbar's Changes button: opens the Changes panel (running `onOpen` first, which closes the
+// window's other side pane) or closes it; active while the panel is open.
+class NativeChangesToolbarButton : public NativeToolbarActionLabel {
+    Q_OBJECT
+
+public:
+    NativeChangesToolbarButton(NativeAttributionModel& model, std::function<void()> onOpen, QWidget* parent = nullptr);
+
+private:
+    QPointer<NativeAttributionModel> m_model;
+    std::function<void()> m_onOpen;
+};

@@ -1,0 +1,58 @@
+// Reads arbitrary bytes with our own reader of Automerge chunks: the container's chunks tile the input
+// exactly, a decoded change names only well-formed objects, and a saved document's actors come sorted,
+// each once.
+#include "shared/authorship/NativeAttribution.h"
+#include "shared/authorship/NativeChangeOps.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+bool objectText(const QString& text)
+{
+    if (text == u"_root")
+        return true;
+    const qsizetype at = text.indexOf(u'@');
+    return at > 0 && NativeAttribution::isActorId(text.sliced(at + 1));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    if (const auto list = NativeChangeOps::chunks(bytes)) {
+        qsizetype at = 0;
+        for (const auto& chunk : *list) {
+            if (chunk.whole.begin != at || chunk.body.end != chunk.whole.end || chunk.body.begin > chunk.body.end
+                || chunk.whole.begin + 10 > chunk.body.begin)
+                std::abort();
+            at = chunk.whole.end;
+        }
+        if (list->isEmpty() || at != bytes.size())
+            std::abort();
+    }
+    if (const auto change = NativeChangeOps::decode(bytes)) {
+        if (!NativeAttribution::isActorId(change->actor) || change->startOp >= (quint64(1) << 53))
+            std::abort();
+        for (const QString& object : change->objects) {
+            if (!objectText(object))
+                std::abort();
+        }
+    }
+    if (const auto actors = NativeAttribution::snapshotActors(bytes)) {
+        for (qsizetype i = 0; i < actors->size(); ++i) {
+            if (!NativeAttribution::isActorId(actors->at(i)) || (i > 0 && !(actors->at(i - 1) < actors->at(i))))
+                std::abort();
+        }
+    }
+    // The whole input as one run-length column, with a small limit.
+    if (const auto column = NativeChangeOps::runLength(bytes, 4096)) {
+        if (column->size() > 4096)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,298 @@
+// Two writers' engines over one change log, each with its own actor, store and manual clock, stepped by
+// hand so that each interleaving is exact.
+
+#include "../engine/EngineLogSupport.h"
+#include "../engine/EngineTestSupport.h"
+
+#include "shared/authorship/NativeChangesSince.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+// The change log both writers post to; each reaches it as its own user.
+class Log {
+public:
+    class Member final : public NativeSharedTransport {
+    public:
+        Member(Log& log, QString userId) : m_log(log), m_userId(std::move(userId)) {}
+
+        Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString) const override
+        {
+            std::lock_guard lock(m_log.m_lock);
+            co_return std::optional<NativeSharedSnapshotRow>(m_log.m_snapshot);
+        }
+        Task<NativeSharedChangesPage> changes(QString, qint64 after) const override
+        {
+            std::lock_guard lock(m_log.m_lock);
+            NativeSharedChangesPage page;
+            page.lastSeq = m_log.m_rows.size();
+            page.snapshotRevision = 1;
+            for (qsizetype n = after; n < m_log.m_rows.size() && page.changes.size() < 50; ++n)
+                page.changes.append(m_log.m_rows[n]);
+            co_return page;
+        }
+        Task<NativePostedChange> postChange(QString, NativeSharedChangeUpload upload) const override
+        {
+            std::lock_guard lock(m_log.m_lock);
+            if (const auto seq = m_log.m_batches.value(upload.batchId))
+                co_return NativePostedChange{seq, true};
+            const qint64 seq = m_log.m_rows.size() + 1;
+            m_log.m_rows.append({seq, m_userId, upload.generation, upload.ct});
+            m_log.m_batches.insert(upload.batchId, seq);
+            co_return NativePostedChange{seq, false};
+        }
+        Task<void> putSnapshot(QString, NativeSharedSnapshotUpload) const override
+        {
+            co_return std::unexpected(NativeAnyError(NativeSharedSyncError::offline()));
+        }
+        Task<void> rotate(QString, NativeRotationUpload) const override
+        {
+            co_return std::unexpected(NativeAnyError(NativeSharedSyncError::offline()));
+        }
+
+    private:
+        Log& m_log;
+        QString m_userId;
+    };
+
+    explicit Log(NativeSharedSnapshotRow snapshot) : m_snapshot(std::move(snapshot)) {}
+
+private:
+    mutable std::mutex m_lock;
+    NativeSharedSnapshotRow m_snapshot;
+    QList<NativeSharedChangeRow> m_rows;
+    QHash<QString, qint64> m_batches;
+};
+
+struct Writer {
+    QString userId;
+    std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
+    EngineParts parts;
+    std::shared_ptr<NativeSharedDocumentEngine> engine;
+    std::unique_ptr<EventLog> events;
+
+    void start(Log& log)
+    {
+        NativeSharedEngineOptions options = parts.options(ScriptId);
+        options.userId = userId;
+        options.transport = std::make_shared<Log::Member>(log, userId);
+        options.store = store;
+        engine = NativeSharedDocumentEngine::make(options);
+        events = std::make_unique<EventLog>(*engine);
+        ASSERT_TRUE(QCoro::waitFor(engine->open()));
+    }
+
+    QList<ScreenplayElement> shown() const
+    {
+        QList<ScreenplayElement> lines;
+        for (const auto& visible : QCoro::waitFor(engine->visibleElements()))
+            lines.append(visible.element);
+        return lines;
+    }
+
+    QList<NativeVisibleElement> visible() const { return QCoro::waitFor(engine->visibleElements()); }
+
+    // Turns the shown lines into `after` as the editor would, and lets the change out.
+    void write(const std::function<void(QList<ScreenplayElement>&)>& change, bool send = true)
+    {
+        const auto before = shown();
+        auto after = before;
+        change(after);
+        auto editing = engine->edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(engine->heads()), std::nullopt, false}});
+        ASSERT_TRUE(QCoro::waitFor(std::move(editing)).has_value());
+        if (send)
+            QCoro::waitFor(engine->flush());
+    }
+
+    void take() { QCoro::waitFor(engine->pull()); }
+
+    std::optional<NativeRewriteCollision> collision() const
+    {
+        std::optional<NativeRewriteCollision> found;
+        for (const auto& event : events->events) {
+            if (const auto* c = std::get_if<NativeSharedEngineEvent::Collisions>(&event.value); c && !c->collisions.isEmpty())
+                found = c->collisions.first();
+        }
+        return found;
+    }
+};
+
+class TwoWritersAuthorship : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ann.userId = u"user-ann"_qs;
+        ben.userId = u"user-ben"_qs;
+        ann.start(log);
+        ben.start(log);
+    }
+    void TearDown() override
+    {
+        QCoro::waitFor(ann.engine->close());
+        QCoro::waitFor(ben.engine->close());
+    }
+
+    StartingScript start;
+    Log log{start.snapshotRow()};
+    Writer ann;
+    Writer ben;
+};
+
+constexpr qint64 firstLine = 1'000'000'001;
+
+TEST_F(TwoWritersAuthorship, EachWritersTypingIsTheirsAndTheLastWriterComesFirst)
+{
+    ann.write([](auto& lines) { lines[0].setText(lines[0].text() + u"ab"_qs); });
+    ben.take();
+    ben.write([](auto& lines) { lines[0].setText(lines[0].text() + u"c"_qs); });
+    ann.take();
+
+    for (Writer* writer : {&ann, &ben}) {
+        SCOPED_TRACE(writer->userId.toStdString());
+        const auto runs = QCoro::waitFor(writer->engine->authorRuns({{firstLine, u"It begins.abc"_qs}}));
+        ASSERT_TRUE(runs.contains(firstLine));
+        const auto& line = runs.value(firstLine);
+        ASSERT_GE(line.size(), 2);
+        EXPECT_EQ(line[line.size() - 2], (NativeAuthorRun{10, 12, u"user-ann"_qs}));
+        EXPECT_EQ(line.last(), (NativeAuthorRun{12, 13, u"user-ben"_qs}));
+        const auto last = QCoro::waitFor(writer->engine->lastAuthors(firstLine));
+        ASSERT_GE(last.size(), 2);
+        EXPECT_EQ(last[0], u"user-ben"_qs);
+        EXPECT_EQ(last[1], u"user-ann"_qs);
+        // Text the editor shows that the document does not hold yet has no writer to show.
+        EXPECT_TRUE(QCoro::waitFor(writer->engine->authorRuns({{firstLine, u"It begins.abcd"_qs}})).isEmpty());
+    }
+}
+
+TEST_F(TwoWritersAuthorship, ALineBothRewroteAtOnceKeepsBothVersionsUntilOneIsKept)
+{
+    // The log is out of reach for both while each rewrites most of the line.
+    ann.write([](auto& lines) { lines[0].setText(u"It ends now"_qs); }, false);
+    ben.write([](auto& lines) { lines[0].setText(u"Ben's start"_qs); }, false);
+    ann.parts.clock->advance(5);
+    ben.parts.clock->advance(5);
+    QCoro::waitFor(ann.engine->flush());
+    QCoro::waitFor(ben.engine->flush());
+    ann.take();
+    ben.take();
+    ann.take();
+
+    for (Writer* writer : {&ann, &ben}) {
+        SCOPED_TRACE(writer->userId.toStdString());
+        const auto lines = writer->visible();
+        ASSERT_EQ(lines.size(), 1);
+        ASSERT_EQ(lines[0].versions.size(), 2);
+        EXPECT_LT(lines[0].versions[0].key, lines[0].versions[1].key);
+    }
+    EXPECT_EQ(ann.visible()[0].versions, ben.visible()[0].versions);
+    ASSERT_TRUE(ann.collision() || ben.collision());
+
+    // Ann keeps version 2: both show it and the collision is over.
+    const QString kept = ann.visible()[0].versions[1].text;
+    auto resolving = ann.engine->edit({NativeSharedEdit::ResolveCollision{firstLine, kept}});
+    ASSERT_TRUE(QCoro::waitFor(std::move(resolving)).has_value());
+    QCoro::waitFor(ann.engine->flush());
+    ben.take();
+    for (Writer* writer : {&ann, &ben}) {
+        SCOPED_TRACE(writer->userId.toStdString());
+        const auto lines = writer->visible();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0].element.text(), kept);
+        EXPECT_LT(lines[0].versions.size(), 2);
+    }
+}
+
+TEST_F(TwoWritersAuthorship, BothKeepingOneVersionAtOnceLeaveOneCopyOnBoth)
+{
+    ann.write([](auto& lines) { lines[0].setText(u"It ends now"_qs); }, false);
+    ben.write([](auto& lines) { lines[0].setText(u"Ben's start"_qs); }, false);
+    ann.parts.clock->advance(5);
+    ben.parts.clock->advance(5);
+    QCoro::waitFor(ann.engine->flush());
+    QCoro::waitFor(ben.engine->flush());
+    ann.take();
+    ben.take();
+    ann.take();
+    ASSERT_EQ(ann.visible()[0].versions.size(), 2);
+    const QString kept = ann.visible()[0].versions[0].text;
+    for (Writer* writer : {&ann, &ben}) {
+        auto resolving = writer->engine->edit({NativeSharedEdit::ResolveCollision{firstLine, kept}});
+        ASSERT_TRUE(QCoro::waitFor(std::move(resolving)).has_value());
+    }
+    QCoro::waitFor(ann.engine->flush());
+    QCoro::waitFor(ben.engine->flush());
+    ann.take();
+    ben.take();
+    ann.take();
+    for (Writer* writer : {&ann, &ben}) {
+        SCOPED_TRACE(writer->userId.toStdString());
+        EXPECT_EQ(writer->visible()[0].element.text(), kept);
+    }
+}
+
+TEST_F(TwoWritersAuthorship, ALineEditedWhileDeletedComesBackMarkedUntilDismissed)
+{
+    ann.write([](auto& lines) { lines.append(ScreenplayElement(7, u"action"_qs, u"Second line."_qs)); });
+    ben.take();
+    ann.write([](auto& lines) { lines.removeLast(); }, false);
+    ben.write([](auto& lines) { lines[1].setText(u"Second line, edited."_qs); }, false);
+    QCoro::waitFor(ann.engine->flush());
+    QCoro::waitFor(ben.engine->flush());
+    ann.take();
+    ben.take();
+
+    for (Writer* writer : {&ann, &ben}) {
+        SCOPED_TRACE(writer->userId.toStdString());
+        const auto lines = writer->visible();
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[1].restored);
+    }
+    // The engine may have given the new line an id of its own.
+    const qint64 restoredId = ann.visible()[1].element.id();
+    auto dismissing = ann.engine->edit({NativeSharedEdit::AcknowledgeRestored{restoredId}});
+    ASSERT_TRUE(QCoro::waitFor(std::move(dismissing)).has_value());
+    QCoro::waitFor(ann.engine->flush());
+    ben.take();
+    for (Writer* writer : {&ann, &ben}) {
+        SCOPED_TRACE(writer->userId.toStdString());
+        const auto lines = writer->visible();
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_FALSE(lines[1].restored);
+    }
+}
+
+TEST_F(TwoWritersAuthorship, OnReopeningTheScenesOthersChangedAreListedUnderTheirNames)
+{
+    ann.write([](auto& lines) { lines[0].setText(lines[0].text() + u" Ann was here."_qs); });
+    // A first opening has nothing to compare with.
+    const auto first = QCoro::waitFor(ann.engine->changesSinceOpened());
+    EXPECT_TRUE(std::holds_alternative<NativeChangesSince::FirstOpening>(first.value));
+    ann.parts.clock->advance(5);
+    QCoro::waitFor(ann.engine->close());
+
+    ben.take();
+    ben.write([](auto& lines) {
+        lines.append(ScreenplayElement(20, u"scene"_qs, u"EXT. ROOF - DAY"_qs));
+        lines.append(ScreenplayElement(21, u"action"_qs, u"Ben looks down."_qs));
+    });
+    ann.start(log);
+    ann.take();
+    NativeChangesSince since;
+    for (int i = 0; i < 50; ++i) {
+        since = QCoro::waitFor(ann.engine->changesSinceOpened());
+        if (!std::holds_alternative<NativeChangesSince::NotYet>(since.value))
+            break;
+        ann.parts.clock->advance(1);
+        QCoreApplication::processEvents();
+    }
+    const auto* scenes = std::get_if<QList<NativeSceneChange>>(&since.value);
+    ASSERT_NE(scenes, nullptr);
+    ASSERT_EQ(scenes->size(), 1);
+    EXPECT_EQ(scenes->first().authors, (QList<std::optional<QString>>{u"user-ben"_qs}));
+    EXPECT_EQ(scenes->first().elementIds.size(), 2);
+}
+
+} // namespace
