@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPromise>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -37,6 +38,14 @@ public:
     mutable std::optional<QFuture<void>> listingGate;
     mutable std::optional<QFuture<void>> noticesGate;
     mutable std::optional<QFuture<void>> requestsGate;
+
+    // Calls this fake does not answer go here when set.
+    std::shared_ptr<const NativeCollaborationAPI> real;
+    mutable QHash<QString, Result<QList<NativeSharedMember>>> memberLists;
+    mutable std::optional<QFuture<void>> membersGate;
+    mutable int memberCalls = 0;
+    mutable int membersInFlight = 0;
+    mutable int maxMembersInFlight = 0;
 
     mutable int listings = 0;
     mutable int noticeCalls = 0;
@@ -108,9 +117,26 @@ public:
 
     // Refused.
     Task<NativeSharedLibraryRow> share(NativeFirstShareUpload, QString) const override { co_return refuse(); }
-    Task<std::optional<NativeIdentityKeyRecord>> identityKey(QString) const override { co_return refuse(); }
+    Task<std::optional<NativeIdentityKeyRecord>> identityKey(QString token) const override
+    {
+        if (!real)
+            co_return refuse();
+        auto asking = real->identityKey(token);
+        co_return co_await asking;
+    }
     Task<NativeIdentityKeyRecord> writeIdentityKey(NativeIdentityKeyUpload, QByteArray, QString) const override { co_return refuse(); }
-    Task<QList<NativeSharedMember>> members(QString, QString) const override { co_return refuse(); }
+    Task<QList<NativeSharedMember>> members(QString documentId, QString) const override
+    {
+        ++memberCalls;
+        maxMembersInFlight = std::max(maxMembersInFlight, ++membersInFlight);
+        if (membersGate) {
+            QFuture<void> gate = *membersGate;
+            co_await gate;
+        }
+        --membersInFlight;
+        auto answer = memberLists.value(documentId, refuse());
+        co_return answer;
+    }
     Task<std::optional<QList<NativeSharedMember>>> invite(QString, QStringList, NativeInviteRole, QString) const override { co_return refuse(); }
     Task<void> cancelInvite(QString, QString, QString) const override { co_return refuse(); }
     Task<void> changeRole(QString, QString, NativeInviteRole, QString) const override { co_return refuse(); }
