@@ -35,6 +35,7 @@ class NativeLockedIds;
 class NativeSharedClock;
 class NativeWrapHoldLog;
 class NativeWrapScheduler;
+struct NativeWrapRun;
 class QThread;
 
 // The scripts other people share with the signed-in writer, kept in step with the service by fetch
@@ -130,6 +131,9 @@ public:
     // The opening of one script at a time, for the open action and the lines.
     void setOpening(std::optional<QString> id);
     void setOpenMessage(std::optional<QString> message);
+    // The usage event of a finished key-wrap run: "shared_wraps_sealed" with its count (at most 1,000,000)
+    // when it wrapped any.
+    static void reportWraps(NativeAnalytics* analytics, const NativeWrapRun& run);
     // The sentence shown for a failed opening or answer.
     static QString openFailure(const NativeAnyError& error);
 

@@ -31,6 +31,13 @@ QCoro::Task<std::expected<NativeSharedLibraryRow, NativeAnyError>> fetchRow(std:
 
 } // namespace
 
+void NativeSharedLibrary::reportWraps(NativeAnalytics* analytics, const NativeWrapRun& run)
+{
+    if (run.wrapped > 0 && analytics)
+        analytics->capture(QStringLiteral("shared_wraps_sealed"),
+                           {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min(run.wrapped, countCap))}});
+}
+
 void NativeSharedLibrary::startWraps(std::shared_ptr<const NativeIdentityKeyPair> identity)
 {
     if (!m_account)
@@ -69,11 +76,7 @@ void NativeSharedLibrary::startWraps(std::shared_ptr<const NativeIdentityKeyPair
     const std::shared_ptr<NativeWrapScheduler> scheduler =
         NativeWrapScheduler::make(userId, m_dependencies.clock, wrapInterval, std::move(body));
     NativeAnalytics* analytics = m_dependencies.analytics;
-    scheduler->addListener([analytics](const NativeWrapRun& run) {
-        if (run.wrapped > 0 && analytics)
-            analytics->capture(QStringLiteral("shared_wraps_sealed"),
-                               {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min(run.wrapped, countCap))}});
-    });
+    scheduler->addListener([analytics](const NativeWrapRun& run) { reportWraps(analytics, run); });
     m_scheduler = scheduler;
     scheduler->start();
 }
