@@ -21,12 +21,17 @@
 #include "platform/NativeAnalytics.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSupportLog.h"
+#include "shared/model/NativeSharedMembershipMap.h"
+#include "shared/model/NativeSharedScriptModel.h"
 #include "shared/store/NativeSharedFileStore.h"
+
+#include "model/QuirewellDocumentModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +140,41 @@ public:
         ASSERT_TRUE(QCoro::waitFor(api->sharedLibraryWithRemovals(to.account.token)));
         const NativeWrapUpload wrap{to.userId(), to.keyId(), box(documentId, from, to)};
         ASSERT_TRUE(QCoro::waitFor(api->putWraps(documentId, 1, {wrap}, from.account.token)));
+    }
+
+    // A one-line script created by `owner` whose record also names `members` as editors, sealed as the
+    // owner's snapshot of generation 1, and its record.
+    std::pair<QString, NativeSharedMembership> snapshot(const Writer& owner, const QString& documentId,
+                                                        const QStringList& members = {},
+                                                        E2EEEnvelopeKind kind = E2EEEnvelopeKind::sharedSnapshot,
+                                                        bool compressed = false)
+    {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
+        QuirewellDocumentModel model = QuirewellDocumentModel::blank(QStringLiteral("Night Shift"), at);
+        model.elements = {ScreenplayElement(1'000'000'001, QStringLiteral("action"), QStringLiteral("It begins."))};
+        auto doc = NativeSharedScriptModel::create(model, owner.userId(), owner.email, std::nullopt, at);
+        // Members as the share sheet records them: an entry with its role and who let them in.
+        const auto map = NativeSharedScriptModel::membershipMap(*doc, QStringLiteral("members"));
+        for (const QString& member : members) {
+            const auto entry = doc->putObject(*map, member, AutomergeObjectType::Map);
+            EXPECT_TRUE(doc->put(*entry, QStringLiteral("role"), QStringLiteral("editor")));
+            EXPECT_TRUE(doc->put(*entry, QStringLiteral("by"), owner.userId()));
+        }
+        const auto saved = doc->save();
+        const auto record = NativeSharedScriptModel::membership(*doc);
+        const E2EEContext context{kind, owner.userId(), documentId, 1, std::nullopt, std::nullopt};
+        const auto sealed = E2EEEnvelope::seal(*saved, scriptKey(documentId), context, compressed, true);
+        return {E2EEBytes::base64URL(*sealed), **record};
+    }
+
+    // Keeps a local record of the script in the writer's store, as an open session leaves it.
+    static void keep(Writer& w, const QString& documentId, qint64 generation, QString snapshotCt)
+    {
+        NativeSharedLocalRecord record;
+        record.documentId = documentId;
+        record.generation = generation;
+        record.snapshotCt = std::move(snapshotCt);
+        ASSERT_TRUE(QCoro::waitFor(w.store->save(record)));
     }
 
     NativeSharedLibrary::Dependencies dependencies(Writer& w)
