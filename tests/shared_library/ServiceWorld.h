@@ -116,10 +116,12 @@ public:
     }
 
     // `from` shares a script with this title; its key stays here for later wraps.
-    void share(const Writer& from, const QString& documentId, const SharedMeta& meta)
+    // A damaged title: `metaCt` in place of the sealed one.
+    void share(const Writer& from, const QString& documentId, const SharedMeta& meta,
+               const std::optional<QString>& damaged = std::nullopt)
     {
         scriptKeys.insert_or_assign(documentId, *E2EEKey::fromRaw(E2EERandom::bytes(E2EEKey::RawLength)));
-        const QString metaCt = sealMeta(scriptKey(documentId), from.userId(), documentId, 1, meta);
+        const QString metaCt = damaged ? *damaged : sealMeta(scriptKey(documentId), from.userId(), documentId, 1, meta);
         const NativeFirstShareUpload upload{documentId, 0, box(documentId, from, from), QStringLiteral("snapshot"), metaCt,
                                             std::nullopt};
         ASSERT_TRUE(QCoro::waitFor(api->share(upload, from.account.token)));

@@ -1,6 +1,9 @@
 #include "shared/library/NativeSharedLibraryModel.h"
 
+#include "platform/Iso8601.h"
 #include "shared/members/NativeSharedNames.h"
+
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -179,6 +182,28 @@ QList<NativeSharedNoticeLine> noticeLines(const QList<NativeSharedNotice>& notic
             break;
     }
     return lines;
+}
+
+QDateTime instant(const QString& timestamp)
+{
+    if (const auto read = Iso8601::fromText(timestamp, Iso8601::Fraction::Required))
+        return *read;
+    if (const auto read = Iso8601::fromText(timestamp, Iso8601::Fraction::Forbidden))
+        return *read;
+    static const QDateTime distantPast(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return distantPast;
+}
+
+QList<NativeSharedLibraryEntry> newestFirst(QList<NativeSharedLibraryEntry> entries)
+{
+    QList<std::pair<QDateTime, NativeSharedLibraryEntry>> dated;
+    for (NativeSharedLibraryEntry& entry : entries)
+        dated.append({instant(entry.updatedAt), std::move(entry)});
+    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<NativeSharedLibraryEntry> sorted;
+    for (auto& [moment, entry] : dated)
+        sorted.append(std::move(entry));
+    return sorted;
 }
 
 } // namespace NativeSharedLibraryModel

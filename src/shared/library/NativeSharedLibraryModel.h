@@ -10,6 +10,7 @@
 
 #include "platform/PlatformWords.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -41,6 +42,12 @@ QList<NativeAccessRequestLine> accessRequestLines(const QList<NativeSharedNotice
 // At most three lines.
 QList<NativeSharedNoticeLine> noticeLines(const QList<NativeSharedNotice>& notices,
                                           const QList<NativeSharedLibraryRow>& rows);
+
+// The moment of a service time stamp: with fractional seconds, else without; any other text (an empty one
+// too) is the distant past, before every readable time.
+QDateTime instant(const QString& timestamp);
+// The entries of the "Shared with you" list, most recently updated first; equal moments keep their order.
+QList<NativeSharedLibraryEntry> newestFirst(QList<NativeSharedLibraryEntry> entries);
 
 // The texts.
 inline const QString aSharedScript = QStringLiteral("A shared script");
