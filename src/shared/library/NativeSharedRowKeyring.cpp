@@ -5,7 +5,6 @@
 #include "shared/library/NativeLibraryMemberList.h"
 #include "shared/library/NativeLibraryOnce.h"
 #include "shared/library/NativeLibraryTrusted.h"
-#include "shared/members/NativeStoredMembership.h"
 #include "service/NativeCollaborationAPI.h"
 #include "shared/engine/NativeSharedLocalStore.h"
 
@@ -109,16 +108,6 @@ MembershipQuestion recordMembership(std::shared_ptr<NativeSharedLocalStore> stor
         }
         co_return MembershipAnswer();
     };
-}
-
-std::optional<NativeSharedMembership> membership(const NativeSharedLocalRecord& record,
-                                                 const NativeSharedDocumentKey& key, const QString& documentId,
-                                                 const QString& userId)
-{
-    // The store keeps an absent snapshot as empty text.
-    if (record.snapshotCt.isEmpty())
-        return std::nullopt;
-    return NativeStoredMembership::read(record, key, userId, documentId);
 }
 
 QCoro::Task<NativeWrapMembership> wrapMembership(std::shared_ptr<NativeSharedLocalStore> store, QString documentId,
