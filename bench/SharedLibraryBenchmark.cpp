@@ -135,6 +135,23 @@ void unchangedPass(benchmark::State& state)
 }
 BENCHMARK(unchangedPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The service calls of one pass alone (the listing and the notices, read on the main thread), for scale.
+void passCallsAlone(benchmark::State& state)
+{
+    TwoHundred& scripts = shared200();
+    QList<double> onMain;
+    for (auto _ : state) {
+        const double mainBefore = threadCpuMs();
+        QCoro::waitFor(scripts.world.api->sharedLibraryWithRemovals(scripts.ben->account.token));
+        QCoro::waitFor(scripts.world.api->notices(scripts.ben->account.token));
+        const double main = threadCpuMs() - mainBefore;
+        state.SetIterationTime(main / 1e3);
+        onMain.append(main);
+    }
+    report(state, "cpu_main", onMain);
+}
+BENCHMARK(passCallsAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char** argv)
