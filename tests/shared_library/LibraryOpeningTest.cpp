@@ -178,3 +178,38 @@ TEST(LibraryOpening, RowsOpenAtMostConcurrencyAtATime)
         EXPECT_EQ(results->value(QStringLiteral("unwrapped")), NativeOpenedShared::waiting());
     }
 }
+
+// A batch still opening when the account changes publishes nothing: the titles opened before and their
+// kept entries stay as they were.
+TEST(LibraryOpening, ABatchThatOutlivesItsAccountPublishesNothing)
+{
+    ServiceWorld world;
+    auto ada = world.writer(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
+    auto ben = world.writer(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
+    world.share(*ada, Doc, {QStringLiteral("Pilot"), 12, 3400});
+    world.invite(*ada, Doc, *ben);
+    world.wrapTo(*ada, Doc, *ben);
+    NativeSharedLibrary::Dependencies deps = world.dependencies(*ben);
+    std::optional<QString> user = ben->userId();
+    deps.userId = [&user] { return user; };
+    NativeSharedLibrary library(deps);
+    QCoro::waitFor(library.refreshNow());
+    ASSERT_EQ(library.entries().size(), 1);
+    ASSERT_EQ(library.keptCount(), 1);
+
+    // A second script arrives; its opening asks for the script's member list, which the service holds.
+    world.share(*ada, Other, {QStringLiteral("Second"), 1, 2});
+    world.invite(*ada, Other, *ben);
+    world.wrapTo(*ada, Other, *ben);
+    world.service.addFault({.method = "GET", .path = "/api/shared-documents/*", .hold = true});
+    library.refresh();
+    ASSERT_EQ(world.service.waitForHeld(1),
+              QStringList{QStringLiteral("GET /api/shared-documents/") + Other + QStringLiteral("/members")});
+    user = QStringLiteral("someone-else");
+    world.service.release();
+    ASSERT_TRUE(waitUntil([&] { return !library.isRunning(); }));
+
+    EXPECT_EQ(library.keptCount(), 1);
+    EXPECT_EQ(library.opened().size(), 1);
+    ServiceWorld::stop(library);
+}
