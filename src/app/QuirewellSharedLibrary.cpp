@@ -65,7 +65,11 @@ QuirewellSharedLibrary::QuirewellSharedLibrary()
         if (CloudDocumentLibrary* cloud = CloudDocumentLibrary::latest())
             cloud->setSharedEnabled(status.enabled);
     });
-    connect(m_library.get(), &NativeSharedLibrary::changed, this, &SharedWithYouSource::changed);
+    // A pass publishes several changes in one turn; the library window redraws once for them.
+    m_changed.setSingleShot(true);
+    m_changed.setInterval(0);
+    connect(&m_changed, &QTimer::timeout, this, &SharedWithYouSource::changed);
+    connect(m_library.get(), &NativeSharedLibrary::changed, &m_changed, qOverload<>(&QTimer::start));
 }
 
 bool QuirewellSharedLibrary::enabled() const

@@ -3,6 +3,8 @@
 #include "app/QuirewellServices.h"
 #include "library/SharedWithYouSource.h"
 
+#include <QTimer>
+
 #include <memory>
 
 class NativeSharedLibrary;
@@ -43,4 +45,5 @@ private:
 
     std::unique_ptr<NativeSharedLibrary> m_library;
     std::shared_ptr<NativeSharedOpener> m_opener;
+    QTimer m_changed;
 };
