@@ -3,6 +3,7 @@
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellEncryption.h"
+#include "app/QuirewellSharedLibrary.h"
 #include "app/QuirewellSharedSessions.h"
 #include "app/QuirewellSharing.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
@@ -22,6 +23,7 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "service/encryption/NativeCloudDocumentLineage.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "shared/library/NativeSharedLibrary.h"
 #include "shared/session/NativeSharedEngines.h"
 
 #include <QApplication>
@@ -157,6 +159,12 @@ CloudDocumentLibrary& QuirewellCloudSync::cloudLibrary()
     if (!m_library) {
         CloudDocumentLibraryServices services = cloudLibraryServices();
         services.lineage = NativeCloudDocumentLineage::sharedIndex();
+        // The shared-with-you library resumes at the end of each listing and stops when the account goes.
+        services.refreshShared = [] { QuirewellSharedLibrary::shared().library().resume(); };
+        services.sharedSignedOut = [] {
+            [](NativeSharedLibrary& library) -> QCoro::Task<void> { co_await library.signedOut(); }(
+                QuirewellSharedLibrary::shared().library());
+        };
         m_library = std::make_unique<CloudDocumentLibrary>(std::move(services));
     }
     return *m_library;

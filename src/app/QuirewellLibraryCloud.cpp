@@ -1,6 +1,7 @@
 #include "app/QuirewellLibraryCloud.h"
 
 #include "app/QuirewellServices.h"
+#include "app/QuirewellSharedLibrary.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/library/CloudDocumentLibrary.h"
 #include "crypto/documents/screens/CloudEncryptionNotices.h"
@@ -25,6 +26,7 @@ void attach(LibraryWindow& window, NativeAccessController* access, NativeEncrypt
     cloud.library = library;
     cloud.access = access;
     cloud.encryption = encryption;
+    cloud.shared = &QuirewellSharedLibrary::shared();
     cloud.coordination =
         CloudLibraryCoordination::of(qobject_cast<NativeCloudSyncCoordinator*>(&NativeAutoSaveCoordinating::shared()));
     cloud.coordination.canCheckForUpdates = [updates] { return updates && updates->canCheckForUpdates(); };

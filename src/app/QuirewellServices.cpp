@@ -3,6 +3,7 @@
 #include "app/NativeCrashReporting.h"
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellCloudSync.h"
+#include "app/QuirewellSharedLibrary.h"
 #include "app/NativeLaunchSession.h"
 #include "app/NativeMainThreadWatchdog.h"
 #include "app/NativeUpdateController.h"
@@ -29,6 +30,8 @@ QuirewellServices QuirewellServices::live()
     services.cloudSync = &QuirewellCloudSync::shared();
     // Made before the library window, which shows its cloud half only when a cloud library exists.
     QuirewellCloudSync::shared().cloudLibrary();
+    // The scripts shared with the writer, for the links handed to the application.
+    services.sharedLibrary = &QuirewellSharedLibrary::shared();
     // Shared script windows, their views and the shared part of signing out.
     services.sharedSession = &QuirewellSharedWindows::shared();
     QuirewellSharedWindows::shared().install(services);

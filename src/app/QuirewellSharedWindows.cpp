@@ -2,6 +2,8 @@
 
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellCloudSync.h"
+#include "app/QuirewellSharedLibrary.h"
+#include "shared/library/NativeSharedLibrary.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellSharedSessions.h"
 #include "app/QuirewellWindowActions.h"
@@ -72,6 +74,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
                                                            &NativeSupportLog::shared());
     app.clock = std::make_shared<NativeSystemClock>();
     app.supportLog = &NativeSupportLog::shared();
+    app.librarySignedOut = []() -> QCoro::Task<void> { co_await QuirewellSharedLibrary::shared().library().signedOut(); };
     NativeSharedSignOut::install(std::move(app));
 }
 

@@ -55,7 +55,9 @@ void LocalLibraryView::setCloud(Cloud cloud)
                                        m_cloud->coordination, m_cloud->parts, m_clock, m_details);
     m_details->addWidget(m_cloudPane);
     // The shared-with-you list is its library's own view; until it exists the column is empty.
-    m_sharedPane = new QWidget(m_details);
+    m_sharedPane = m_cloud->shared->makePane(m_details);
+    if (!m_sharedPane)
+        m_sharedPane = new QWidget(m_details);
     m_details->addWidget(m_sharedPane);
     m_localPane->setCloud(library, m_cloud->access, m_cloud->encryption, m_cloud->coordination);
 
@@ -179,8 +181,16 @@ void LocalLibraryView::rebuildSidebar()
     addSource(LibrarySource::local(), QStringLiteral("clock"), QStringLiteral("Recent"));
     if (m_cloud) {
         addSource(LibrarySource::cloud(), QStringLiteral("cloud"), QStringLiteral("Quirewell Cloud"));
-        if (showsSharedWithYou())
-            addSource(LibrarySource::sharedWithYou(), QStringLiteral("person.2"), QStringLiteral("Shared with You"));
+        if (showsSharedWithYou()) {
+            QListWidgetItem* item =
+                addSource(LibrarySource::sharedWithYou(), QStringLiteral("person.2"), QStringLiteral("Shared with You"));
+            // The library's own label, with its count of new shares, when it has one.
+            if (QWidget* label = m_cloud->shared->makeSidebarLabel(nullptr)) {
+                item->setText(QString());
+                item->setIcon(QIcon());
+                m_sidebar->setItemWidget(item, label);
+            }
+        }
         if (showsFolderSection())
             addFolderSection();
     }

@@ -40,6 +40,9 @@ public:
     {
         return nullptr;
     }
+    // The "Shared with you" pane and the sidebar row's label; none: an empty pane and a plain sidebar row.
+    virtual QWidget* makePane(QWidget* /*parent*/) { return nullptr; }
+    virtual QWidget* makeSidebarLabel(QWidget* /*parent*/) { return nullptr; }
 
 Q_SIGNALS:
     // Any of the above changed.

@@ -315,8 +315,21 @@ Answer Collaboration::addAccessRequest(const QJsonObject& request)
     return Answer::json(200, QJsonObject{{k("id"), id}});
 }
 
+namespace {
+
+// Requests to join are for those who may let people in: the root and the owners.
+bool answersRequests(const QJsonObject& member)
+{
+    const QString role = member.value(k("role")).toString();
+    return role == QLatin1String("root") || role == QLatin1String("owner");
+}
+
+} // namespace
+
 Answer Collaboration::accessRequests(Caller& caller)
 {
+    if (!answersRequests(caller.member))
+        return refused(403, "role_not_allowed", QStringLiteral("Only the root and owners see requests to join."));
     QJsonArray list;
     for (const QJsonObject& request : m_store.records(kRequest, caller.docId))
         list.append(request);
@@ -325,6 +338,8 @@ Answer Collaboration::accessRequests(Caller& caller)
 
 Answer Collaboration::resolveAccessRequest(const Call& call, const QString& requestId, Caller& caller)
 {
+    if (!answersRequests(caller.member))
+        return refused(403, "role_not_allowed", QStringLiteral("Only the root and owners answer requests to join."));
     const QJsonValue approve = bodyOf(call).value(k("approve"));
     const auto request = m_store.record(kRequest, caller.docId, requestId);
     if (!approve.isBool() || !request)

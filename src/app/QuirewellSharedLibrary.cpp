@@ -1,0 +1,158 @@
+#include "app/QuirewellSharedLibrary.h"
+
+#include "app/QuirewellCloudSync.h"
+#include "app/QuirewellEncryption.h"
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
+#include "cloud/library/CloudDocumentLibrary.h"
+#include "shared/library/NativeSharedLibrary.h"
+#include "shared/library/NativeSharedLibraryActions.h"
+#include "shared/library/NativeSharedOpener.h"
+#include "shared/library/views/NativeSharedEntryRow.h"
+#include "shared/library/views/NativeSharedWithYouSidebarLabel.h"
+#include "shared/library/views/NativeSharedWithYouView.h"
+
+#include <QPointer>
+
+namespace {
+
+SharedWithYouSource::Entry listed(const NativeSharedLibraryEntry& entry)
+{
+    return {entry.id, entry.updatedAt, entry.folderId, entry.trashed};
+}
+
+std::optional<NativeSharedLibraryEntry> find(const NativeSharedLibrary& library, const QString& id)
+{
+    for (const QList<NativeSharedLibraryEntry>* list : {&library.entries(), &library.trashed()}) {
+        for (const NativeSharedLibraryEntry& entry : *list) {
+            if (entry.id == id)
+                return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> restoring(QPointer<NativeSharedLibrary> library, QString documentId)
+{
+    if (!library)
+        co_return;
+    auto asking = library->restore(std::move(documentId));
+    co_await asking;
+}
+
+} // namespace
+
+QuirewellSharedLibrary& QuirewellSharedLibrary::shared()
+{
+    static auto* library = new QuirewellSharedLibrary;
+    return *library;
+}
+
+static std::unique_ptr<NativeSharedLibrary> made()
+{
+    // The coordinator first: the library's observers follow its live connection and library signal.
+    QuirewellCloudSync::shared().coordinator();
+    return NativeSharedLibrary::inApp(&QuirewellEncryption::shared().controller(), nullptr);
+}
+
+QuirewellSharedLibrary::QuirewellSharedLibrary()
+    : m_library(made())
+    , m_opener(NativeSharedOpener::of(&QuirewellCloudSync::shared().coordinator()))
+{
+    const QPointer<NativeCloudSyncCoordinator> coordinator(&QuirewellCloudSync::shared().coordinator());
+    m_library->setOnStatus([coordinator](const NativeCollaborationStatus& status) {
+        if (coordinator)
+            coordinator->collaborationHeard(status);
+        if (CloudDocumentLibrary* cloud = CloudDocumentLibrary::latest())
+            cloud->setSharedEnabled(status.enabled);
+    });
+    // A pass publishes several changes in one turn; the library window redraws once for them.
+    m_changed.setSingleShot(true);
+    m_changed.setInterval(0);
+    connect(&m_changed, &QTimer::timeout, this, &SharedWithYouSource::changed);
+    connect(m_library.get(), &NativeSharedLibrary::changed, &m_changed, qOverload<>(&QTimer::start));
+}
+
+bool QuirewellSharedLibrary::enabled() const
+{
+    return m_library->enabled();
+}
+
+QList<SharedWithYouSource::Entry> QuirewellSharedLibrary::entries() const
+{
+    QList<Entry> made;
+    for (const NativeSharedLibraryEntry& entry : m_library->entries())
+        made.append(listed(entry));
+    return made;
+}
+
+QList<SharedWithYouSource::Entry> QuirewellSharedLibrary::trashed() const
+{
+    QList<Entry> made;
+    for (const NativeSharedLibraryEntry& entry : m_library->trashed())
+        made.append(listed(entry));
+    return made;
+}
+
+std::optional<QString> QuirewellSharedLibrary::openingId() const
+{
+    return m_library->openingId();
+}
+
+void QuirewellSharedLibrary::setShowing(bool showing)
+{
+    m_library->setShowing(showing);
+}
+
+void QuirewellSharedLibrary::open(const Entry& entry)
+{
+    if (const std::optional<NativeSharedLibraryEntry> found = find(*m_library, entry.id))
+        NativeSharedLibraryActions::open(*found, *m_library, m_opener);
+}
+
+void QuirewellSharedLibrary::restore(const QString& documentId)
+{
+    restoring(QPointer(m_library.get()), documentId);
+}
+
+QWidget* QuirewellSharedLibrary::makeEntryRow(const Entry& entry, bool opening, const std::optional<QString>& folderLabel,
+                                              bool offersRestore, QWidget* parent)
+{
+    const std::optional<NativeSharedLibraryEntry> found = find(*m_library, entry.id);
+    if (!found)
+        return nullptr;
+    std::function<void()> onRestore;
+    if (offersRestore)
+        onRestore = [this, id = entry.id] { restore(id); };
+    return new NativeSharedEntryRow(*found, opening, folderLabel, std::move(onRestore), nullptr, parent);
+}
+
+QWidget* QuirewellSharedLibrary::makePane(QWidget* parent)
+{
+    return new NativeSharedWithYouView(*m_library, true, m_opener, nullptr, parent);
+}
+
+QWidget* QuirewellSharedLibrary::makeSidebarLabel(QWidget* parent)
+{
+    return new NativeSharedWithYouSidebarLabel(*m_library, parent);
+}
+
+bool QuirewellSharedLibrary::hasLibrary() const
+{
+    return CloudDocumentLibrary::latest() != nullptr;
+}
+
+std::optional<NativeSharedLibraryRow> QuirewellSharedLibrary::row(const QString& documentId) const
+{
+    return m_library->row(documentId);
+}
+
+QCoro::Task<void> QuirewellSharedLibrary::refreshNow()
+{
+    const QPointer<NativeSharedLibrary> library(m_library.get());
+    if (!library)
+        co_return;
+    auto refreshing = library->refreshNow();
+    co_await refreshing;
+}
+
+QuirewellSharedLibrary::~QuirewellSharedLibrary() = default;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/QuirewellServices.h"
+#include "library/SharedWithYouSource.h"
+
+#include <QTimer>
+
+#include <memory>
+
+class NativeSharedLibrary;
+class NativeSharedOpener;
+
+// The application's shared-with-you library (made with the cloud library, kept for the process), as the
+// library window lists it and as the link opener finds its rows. Its status goes to the coordinator and
+// to the cloud library, whose sidebar shows the shared source only while collaboration is on.
+class QuirewellSharedLibrary final : public SharedWithYouSource, public SharedLibraryService {
+    Q_OBJECT
+
+public:
+    static QuirewellSharedLibrary& shared();
+    ~QuirewellSharedLibrary() override;
+
+    NativeSharedLibrary& library() { return *m_library; }
+
+    // SharedWithYouSource
+    bool enabled() const override;
+    QList<Entry> entries() const override;
+    QList<Entry> trashed() const override;
+    std::optional<QString> openingId() const override;
+    void setShowing(bool showing) override;
+    void open(const Entry& entry) override;
+    void restore(const QString& documentId) override;
+    QWidget* makeEntryRow(const Entry& entry, bool opening, const std::optional<QString>& folderLabel, bool offersRestore,
+                          QWidget* parent) override;
+    QWidget* makePane(QWidget* parent) override;
+    QWidget* makeSidebarLabel(QWidget* parent) override;
+
+    // SharedLibraryService
+    bool hasLibrary() const override;
+    std::optional<NativeSharedLibraryRow> row(const QString& documentId) const override;
+    QCoro::Task<void> refreshNow() override;
+
+private:
+    QuirewellSharedLibrary();
+
+    std::unique_ptr<NativeSharedLibrary> m_library;
+    std::shared_ptr<NativeSharedOpener> m_opener;
+    QTimer m_changed;
+};

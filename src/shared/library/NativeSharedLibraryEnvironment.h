@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+class NativeCloudLiveUpdates;
+class NativeSharedLibrary;
+class QObject;
+
+// How the library observes the application: `listen` starts the observers for a library and answers the
+// function that stops them. Everything runs on the main thread.
+struct NativeSharedLibraryEnvironment {
+    std::function<std::function<void()>(NativeSharedLibrary& library)> listen;
+
+    // The application's: the application becoming active, the coordinator's library-changed signal and its
+    // live-update connection coming back.
+    static NativeSharedLibraryEnvironment system();
+    // The same observers over a given signal source and live connection (either may be absent).
+    static NativeSharedLibraryEnvironment observing(QObject* libraryChanged, NativeCloudLiveUpdates* live);
+    // Observes nothing.
+    static NativeSharedLibraryEnvironment none();
+};
