@@ -242,6 +242,9 @@ Answer Collaboration::library(const QString& userId)
 
 Answer Collaboration::trash(Caller& caller, bool trashed)
 {
+    // Only the root moves a script to the trash for everyone.
+    if (trashed && !caller.isRoot())
+        return refused(403, "role_not_allowed", QStringLiteral("Your role can't do that."));
     caller.doc.insert(k("deletedAt"), trashed ? QJsonValue(now()) : QJsonValue(QJsonValue::Null));
     caller.doc.insert(k("updatedAt"), now());
     m_store.put(kDoc, {}, caller.docId, caller.doc);
