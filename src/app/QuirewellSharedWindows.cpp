@@ -3,6 +3,7 @@
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/QuirewellEncryption.h"
+#include "app/QuirewellShareSheets.h"
 #include "app/QuirewellSharedSessions.h"
 #include "app/QuirewellWindowActions.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
@@ -41,6 +42,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
     hooks.askToSignIn = [] { LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested)); };
 
     ScreenplayWindowServices::installed().sharedView = &NativeSharedWindowViews::make;
+    QuirewellShareSheets::install();
 
     NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
     const QPointer<NativeCloudSyncCoordinator> held(&coordinator);

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,11 +44,15 @@ ShareSheetView::ShareSheetView(std::shared_ptr<NativeShareSheetController> contr
 {
     setFixedWidth(SheetWidth);
     setFocusPolicy(Qt::StrongFocus);
-    m_pages = new QStackedLayout(this);
+    // One page at a time; the sheet is always as tall as the page it shows.
+    m_pages = new QVBoxLayout(this);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    m_pages->setSizeConstraint(QLayout::SetFixedSize);
     m_members = makeMembersPage();
+    m_members->setFixedWidth(SheetWidth);
     m_pages->addWidget(m_members);
     m_empty = new QWidget(this);
-    m_empty->setFixedWidth(SheetWidth);
+    m_empty->setFixedSize(SheetWidth, 0);
     m_pages->addWidget(m_empty);
     connect(m_controller.get(), &NativeShareSheetController::changed, this, &ShareSheetView::refresh);
     refresh();
@@ -57,7 +60,16 @@ ShareSheetView::ShareSheetView(std::shared_ptr<NativeShareSheetController> contr
 
 ShareSheetView::~ShareSheetView() = default;
 
-bool ShareSheetView::showsMembersPage() const { return m_pages->currentWidget() == m_members; }
+bool ShareSheetView::showsMembersPage() const { return m_current == m_members; }
+
+void ShareSheetView::showPage(QWidget* page)
+{
+    for (QWidget* one : {m_members, m_empty, static_cast<QWidget*>(m_verify)})
+        if (one && one != page)
+            one->hide();
+    page->show();
+    m_current = page;
+}
 
 QWidget* ShareSheetView::makeMembersPage()
 {
@@ -152,7 +164,6 @@ QWidget* ShareSheetView::makeMembersPage()
     });
     footer->addWidget(m_trash);
     stack->addWidget(m_trashFooter);
-    stack->addStretch(1);
     return page;
 }
 
@@ -186,7 +197,7 @@ void ShareSheetView::refresh()
     if (!page.isMembers()) {
         const auto& verify = m_controller->verifyController();
         if (!verify) {
-            m_pages->setCurrentWidget(m_empty);
+            showPage(m_empty);
             return;
         }
         if (m_verifyFor != verify.get()) {
@@ -198,9 +209,10 @@ void ShareSheetView::refresh()
                     controller->closeVerify();
             }, this);
             m_verifyFor = verify.get();
+            m_verify->setFixedWidth(SheetWidth);
             m_pages->addWidget(m_verify);
         }
-        m_pages->setCurrentWidget(m_verify);
+        showPage(m_verify);
         return;
     }
     if (m_verify) {
@@ -209,8 +221,8 @@ void ShareSheetView::refresh()
         m_verify = nullptr;
         m_verifyFor = nullptr;
     }
-    const bool wasMembers = m_pages->currentWidget() == m_members;
-    m_pages->setCurrentWidget(m_members);
+    const bool wasMembers = m_current == m_members;
+    showPage(m_members);
 
     const bool busy = m_controller->busy();
     const NativeShareSheetModel model = m_controller->model(isDark(*this));
@@ -246,7 +258,9 @@ void ShareSheetView::refresh()
         m_confirm->setText(confirm);
         m_confirm->setProperty("destructive", destructive);
         QPalette palette = m_confirm->palette();
-        palette.setColor(QPalette::ButtonText, destructive ? red() : primary(*this));
+        // Red while it can be pressed; a disabled button keeps the style's dimmed text.
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::ButtonText, destructive ? red() : primary(*this));
         m_confirm->setPalette(palette);
     }
     m_cancel->setEnabled(!busy);
@@ -258,7 +272,6 @@ void ShareSheetView::refresh()
     m_trashDivider->setVisible(m_controller->trashes());
     m_trashFooter->setVisible(m_controller->trashes());
     m_trash->setEnabled(!busy);
-    adjustSize();
 }
 
 void ShareSheetView::refreshRequests()
@@ -277,6 +290,7 @@ void ShareSheetView::refreshRequests()
     for (const NativeAccessRequest& request : m_controller->requests()) {
         auto* row = new ShareSheetRequestRow(request, m_controller, m_requests);
         m_requestsLayout->addWidget(row);
+        row->show();
         m_requestRows.append(row);
     }
 }
@@ -291,7 +305,6 @@ void ShareSheetView::refreshMembers()
     }
     m_memberRows.clear();
     std::weak_ptr<NativeShareSheetController> weak = m_controller;
-    int height = 8;
     for (const NativeShareSheetRow& row : model.rows) {
         auto* widget = new SharedMemberRow(row, busy, [weak, row](NativeMemberAction action) {
             // Started at the next turn: the menu that chose it has closed by then.
@@ -301,10 +314,13 @@ void ShareSheetView::refreshMembers()
             });
         }, m_list->widget());
         m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, widget);
+        widget->show();
         m_memberRows.append(widget);
-        height += widget->sizeHint().height();
     }
-    m_list->setFixedHeight(std::min(height, TallestList));
+    // As tall as its rows, up to 360 points; it scrolls beyond.
+    m_rowsLayout->activate();
+    const int height = m_rowsLayout->totalHeightForWidth(SheetWidth);
+    m_list->setFixedHeight(std::min(height > 0 ? height : m_list->widget()->sizeHint().height(), TallestList));
 }
 
 void ShareSheetView::keyPressEvent(QKeyEvent* event)

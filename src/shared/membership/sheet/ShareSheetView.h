@@ -9,7 +9,6 @@ class NativeShareSheetController;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 class SharedMemberRow;
@@ -56,10 +55,12 @@ private:
     void refreshRequests();
     void refreshMembers();
     bool menuOpen() const;
+    void showPage(QWidget* page);
 
     std::shared_ptr<NativeShareSheetController> m_controller;
     std::function<void()> m_closeAction;
-    QStackedLayout* m_pages = nullptr;
+    QVBoxLayout* m_pages = nullptr;
+    QWidget* m_current = nullptr;
     QWidget* m_members = nullptr;
     QWidget* m_empty = nullptr;
     SharedVerifyView* m_verify = nullptr;

@@ -93,9 +93,8 @@ SharedMemberRow::SharedMemberRow(NativeShareSheetRow row, bool busy, std::functi
     nameLine->setSpacing(5);
     auto* name = label(m_row.name, 12.5, QFont::Medium, this);
     name->setMinimumWidth(20);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setText(name->fontMetrics().elidedText(m_row.name, Qt::ElideRight, 260));
-    nameLine->addWidget(name, 1);
+    nameLine->addWidget(name);
     const auto addBadge = [&](const QString& text, bool filled) {
         m_badges.append(text);
         nameLine->addWidget(badge(text, filled, this));
@@ -106,7 +105,7 @@ SharedMemberRow::SharedMemberRow(NativeShareSheetRow row, bool busy, std::functi
         addBadge(QStringLiteral("You"), false);
     if (m_row.verified)
         addBadge(QStringLiteral("Verified"), true);
-    nameLine->addStretch(0);
+    nameLine->addStretch(1);
     column->addLayout(nameLine);
 
     m_second = label(m_row.pending ? QStringLiteral("Invited") : m_row.email, 11.5, QFont::Normal, this);
