@@ -206,7 +206,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QByteArray rest(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     if (data[0] % 2 == 1) {
-        AutomergeDocument doc = freshScript();
+        // A copy of one script made once: making a script for every input would take most of the time.
+        static AutomergeDocument* base = new AutomergeDocument(freshScript());
+        auto forked = base->fork(actor());
+        if (!forked)
+            std::abort();
+        AutomergeDocument& doc = *forked;
         const Scene scene = build(QString::fromUtf8(rest), doc);
         check(doc, scene);
         return 0;
