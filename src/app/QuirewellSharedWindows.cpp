@@ -5,6 +5,7 @@
 #include "app/QuirewellSharedLibrary.h"
 #include "shared/library/NativeSharedLibrary.h"
 #include "app/QuirewellEncryption.h"
+#include "app/QuirewellShareSheets.h"
 #include "app/QuirewellSharedSessions.h"
 #include "app/QuirewellWindowActions.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
@@ -44,6 +45,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
 
     ScreenplayWindowServices::installed().sharedView = &NativeSharedWindowViews::make;
     ScreenplayWindowServices::installed().changesButton = &NativeSharedWindowViews::changesButton;
+    QuirewellShareSheets::install();
 
     NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
     const QPointer<NativeCloudSyncCoordinator> held(&coordinator);

@@ -88,6 +88,8 @@ ScreenplayWindowContent::ScreenplayWindowContent(ScreenplayDocumentView& view, Q
     connect(&view.sharedTools(), &DocumentSharedTools::noticeChanged, this, &ScreenplayWindowContent::refresh);
     connect(&session, &ScreenplayEditorSession::viewModeChanged, this, &ScreenplayWindowContent::refresh);
     connect(&session, &ScreenplayEditorSession::barsChanged, this, &ScreenplayWindowContent::refresh);
+    if (const auto& progress = ScreenplayWindowServices::installed().shareProgress)
+        m_shareProgress = progress(document, this);
     refresh();
 }
 
@@ -201,6 +203,10 @@ void ScreenplayWindowContent::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeStatusBlock();
+    if (m_shareProgress) {
+        m_shareProgress->setGeometry(rect());
+        m_shareProgress->raise();
+    }
 }
 
 void ScreenplayWindowContent::placeStatusBlock()

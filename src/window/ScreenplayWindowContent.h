@@ -74,6 +74,8 @@ private:
     // The shared script's status card, over the column while its status blocks editing.
     QWidget* m_statusBlock = nullptr;
     QWidget* m_boardNotice = nullptr;
+    // The first share's progress, over everything while a share runs or its message shows.
+    QWidget* m_shareProgress = nullptr;
     QWidget* m_editor = nullptr;
     QPointer<QWidget> m_beatBoard;
     bool m_sharedNoticesShown = false;

@@ -51,6 +51,8 @@ struct ScreenplayWindowServices {
     std::function<QWidget*(ScreenplayDocument& document, QWidget* parent)> autoSaveSwitch;
     // The share button of the toolbar.
     std::function<QWidget*(ScreenplayDocument& document, QWidget* parent)> shareButton;
+    // The first-share progress panel, laid over the whole workspace; it hides itself while there is none.
+    std::function<QWidget*(ScreenplayDocument& document, QWidget* parent)> shareProgress;
     // Sheet contents; each calls `done` when the writer closes it.
     std::function<QWidget*(ScreenplayDocument& document, std::function<void()> done)> writingStats;
     std::function<QWidget*(ScreenplayDocumentView& view, std::function<void()> done)> scriptAssistSettings;

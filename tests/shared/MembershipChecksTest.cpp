@@ -1,4 +1,4 @@
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SharedModelTestSupport.h"
 
-#include "shared/members/NativeMembershipRecord.h"
+#include "shared/membership/NativeMembershipRecord.h"
 #include "shared/model/NativeSharedMembershipMap.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "crypto/shared/keys/NativeKeyChangeModel.h"
 
-#include "shared/members/NativeSharedNames.h"
+#include "shared/membership/NativeSharedNames.h"
 
 #include <gtest/gtest.h>
 

@@ -243,7 +243,7 @@ Answer Collaboration::library(const QString& userId)
 Answer Collaboration::trash(Caller& caller, bool trashed)
 {
     // The trash is for everyone, so only the root moves a script into it or back out.
-    if (caller.member.value(k("role")).toString() != QLatin1String("root"))
+    if (!caller.isRoot())
         return refused(403, "role_not_allowed", QStringLiteral("Only the script's root can move it to the trash or back."));
     caller.doc.insert(k("deletedAt"), trashed ? QJsonValue(now()) : QJsonValue(QJsonValue::Null));
     caller.doc.insert(k("updatedAt"), now());

@@ -16,8 +16,9 @@ class Store;
 
 // The shared-script stores: scripts, members and invites, key wraps, snapshots, change logs, rotations,
 // identity keys, notices, access requests and the trash. Sealed texts are kept as sent and never read.
-// A caller needs a valid session, and a script's member for the calls about that script; roles are not
-// checked.
+// A caller needs a valid session, and a script's member for the calls about that script. Who may change
+// the people of a script is checked ("role_not_allowed"), and a script holds at most 50 people, members
+// and invites together ("member_limit").
 class Collaboration {
 public:
     Collaboration(Store& store, const ServiceClock& clock, Auth& auth);
@@ -43,6 +44,10 @@ private:
         QString docId;
         QJsonObject doc;
         QJsonObject member;
+
+        QString role() const { return member.value(QStringLiteral("role")).toString(); }
+        bool isRoot() const { return role() == QLatin1String("root"); }
+        bool managesMembers() const { return isRoot() || role() == QLatin1String("owner"); }
     };
     using UserHandler = std::function<Answer(const Call&, const QStringList&, const QString& userId)>;
     using DocHandler = std::function<Answer(const Call&, const QStringList&, Caller&)>;
@@ -75,6 +80,8 @@ private:
     Answer accessRequests(Caller& caller);
     Answer resolveAccessRequest(const Call& call, const QString& requestId, Caller& caller);
     Answer trash(Caller& caller, bool trashed);
+    // Members and pending invites of a script together.
+    int people(const QString& docId);
 
     QString now() const;
     // Invites to the caller's e-mail address become memberships when the invitee first calls.

@@ -8,6 +8,20 @@
 
 using namespace wire;
 
+namespace {
+
+constexpr int MostPeople = 50;
+
+Answer roleNotAllowed() { return refused(403, "role_not_allowed", QStringLiteral("Your role can't do that.")); }
+Answer memberLimit() { return refused(409, "member_limit", QStringLiteral("A script can have up to 50 people.")); }
+
+} // namespace
+
+int Collaboration::people(const QString& docId)
+{
+    return int(m_store.records(kMember, docId).size() + m_store.records(kInvite, docId).size());
+}
+
 // ---- members -----------------------------------------------------------------------------------------
 
 void Collaboration::join(const QString& docId, const QString& userId, const QString& role, const QString& reason,
@@ -80,7 +94,11 @@ Answer Collaboration::invite(const Call& call, Caller& caller)
     const QString role = body.value(k("role")).toString();
     if (!body.value(k("emails")).isArray() || !isInviteRole(role))
         return badRequest(QStringLiteral("Send \"emails\" and a role of owner or editor."));
+    // The root invites as owner or editor, an owner only as editor.
+    if (!caller.managesMembers() || (role == QLatin1String("owner") && !caller.isRoot()))
+        return roleNotAllowed();
     m_store.begin();
+    int count = people(caller.docId);
     for (const QJsonValue& value : body.value(k("emails")).toArray()) {
         const QString email = value.toString();
         if (!email.contains(QLatin1Char('@')))
@@ -90,6 +108,10 @@ Answer Collaboration::invite(const Call& call, Caller& caller)
             m_store.value(QStringLiteral("SELECT id FROM users WHERE lower(email) = ?"), {emailKey(email)}).toString();
         if (!userId.isEmpty() && m_store.record(kMember, caller.docId, userId))
             continue;
+        if (!m_store.record(kInvite, caller.docId, emailKey(email)) && ++count > MostPeople) {
+            m_store.rollback();
+            return memberLimit();
+        }
         m_store.put(kInvite, caller.docId, emailKey(email),
                     QJsonObject{{k("email"), email.trimmed()}, {k("role"), role}, {k("invitedAt"), now()},
                                 {k("invitedBy"), caller.userId}});
@@ -105,6 +127,10 @@ Answer Collaboration::cancelInvite(const Call& call, Caller& caller)
     const QJsonValue email = bodyOf(call).value(k("email"));
     if (!email.isString())
         return badRequest(QStringLiteral("Send the address under \"email\"."));
+    // An owner cancels only invites as editor.
+    const auto invite = m_store.record(kInvite, caller.docId, emailKey(email.toString()));
+    if (!caller.managesMembers() || (invite && !caller.isRoot() && invite->value(k("role")).toString() != QLatin1String("editor")))
+        return roleNotAllowed();
     m_store.remove(kInvite, caller.docId, emailKey(email.toString()));
     if (m_relay)
         m_relay->membersChanged(caller.docId);
@@ -117,6 +143,8 @@ Answer Collaboration::changeRole(const Call& call, const QString& userId, Caller
     auto member = m_store.record(kMember, caller.docId, userId);
     if (!isInviteRole(role) || !member)
         return badRequest(QStringLiteral("Send a member and a role of owner or editor."));
+    if (!caller.isRoot())
+        return roleNotAllowed();
     if (member->value(k("role")).toString() == QLatin1String("root"))
         return refused(409, "root_must_transfer", QStringLiteral("Transfer the root role first."));
     member->insert(k("role"), role);
@@ -133,6 +161,11 @@ Answer Collaboration::removeMember(const QString& userId, Caller& caller)
         return badRequest(QStringLiteral("No such member."));
     if (member->value(k("role")).toString() == QLatin1String("root"))
         return refused(409, "root_must_transfer", QStringLiteral("Transfer the root role first."));
+    // Anyone may leave; the root removes owners and editors, an owner only editors.
+    const bool removable = userId == caller.userId || caller.isRoot()
+                           || (caller.role() == QLatin1String("owner") && member->value(k("role")).toString() == QLatin1String("editor"));
+    if (!removable)
+        return roleNotAllowed();
     m_store.begin();
     m_store.remove(kMember, caller.docId, userId);
     m_store.put(kRemoved, userId, caller.docId, QJsonObject{{k("documentId"), caller.docId}});
@@ -158,6 +191,8 @@ Answer Collaboration::transferRoot(const Call& call, Caller& caller)
     auto target = m_store.record(kMember, caller.docId, userId);
     if (!target)
         return badRequest(QStringLiteral("No such member."));
+    if (!caller.isRoot())
+        return roleNotAllowed();
     m_store.begin();
     for (QJsonObject member : m_store.records(kMember, caller.docId)) {
         if (member.value(k("role")).toString() == QLatin1String("root")) {
@@ -315,21 +350,10 @@ Answer Collaboration::addAccessRequest(const QJsonObject& request)
     return Answer::json(200, QJsonObject{{k("id"), id}});
 }
 
-namespace {
-
-// Requests to join are for those who may let people in: the root and the owners.
-bool answersRequests(const QJsonObject& member)
-{
-    const QString role = member.value(k("role")).toString();
-    return role == QLatin1String("root") || role == QLatin1String("owner");
-}
-
-} // namespace
-
 Answer Collaboration::accessRequests(Caller& caller)
 {
-    if (!answersRequests(caller.member))
-        return refused(403, "role_not_allowed", QStringLiteral("Only the root and owners see requests to join."));
+    if (!caller.managesMembers())
+        return roleNotAllowed();
     QJsonArray list;
     for (const QJsonObject& request : m_store.records(kRequest, caller.docId))
         list.append(request);
@@ -338,12 +362,15 @@ Answer Collaboration::accessRequests(Caller& caller)
 
 Answer Collaboration::resolveAccessRequest(const Call& call, const QString& requestId, Caller& caller)
 {
-    if (!answersRequests(caller.member))
-        return refused(403, "role_not_allowed", QStringLiteral("Only the root and owners answer requests to join."));
+    if (!caller.managesMembers())
+        return roleNotAllowed();
     const QJsonValue approve = bodyOf(call).value(k("approve"));
     const auto request = m_store.record(kRequest, caller.docId, requestId);
     if (!approve.isBool() || !request)
         return badRequest(QStringLiteral("Send an open request and \"approve\"."));
+    if (approve.toBool() && !m_store.record(kMember, caller.docId, request->value(k("requesterId")).toString())
+        && people(caller.docId) >= MostPeople)
+        return memberLimit();
     m_store.begin();
     m_store.remove(kRequest, caller.docId, requestId);
     if (approve.toBool())

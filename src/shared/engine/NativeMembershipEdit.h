@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/NativeCollaborationEnums.h"
-#include "shared/members/NativeMembershipPlan.h"
+#include "shared/membership/NativeMembershipPlan.h"
 
 #include <QString>
 #include <QStringList>

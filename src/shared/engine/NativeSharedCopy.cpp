@@ -16,3 +16,13 @@ QString morePeople(qint64 count, const QString& names)
 }
 
 } // namespace NativeSharedCopy
+
+QString NativeSharedCopy::remove()
+{
+    return QStringLiteral("Remove");
+}
+
+QString NativeSharedCopy::invitePlaceholder()
+{
+    return QStringLiteral("Add people by email");
+}

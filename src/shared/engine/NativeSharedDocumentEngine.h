@@ -30,7 +30,7 @@
 #include "shared/engine/NativeSharedSyncStatus.h"
 #include "shared/engine/ShownLines.h"
 #include "shared/model/NativeDocumentFields.h"
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 #include "shared/model/NativeSharedEngineReading.h"
 
 #include <QCoro/QCoroTask>

@@ -7,7 +7,7 @@
 #include "shared/authorship/NativeAttribution.h"
 #include "shared/authorship/NativeAttributionIndex.h"
 #include "shared/engine/PatchTouch.h"
-#include "shared/members/NativeMembershipRecord.h"
+#include "shared/membership/NativeMembershipRecord.h"
 #include "shared/authorship/NativeCollisions.h"
 #include "shared/model/NativeSharedEditBodies.h"
 #include "shared/model/SharedAutomergeChange.h"

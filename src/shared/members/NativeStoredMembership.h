@@ -2,7 +2,7 @@
 
 #include "shared/engine/NativeSharedDocumentKey.h"
 #include "shared/engine/NativeSharedLocalRecord.h"
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 
 #include <QString>
 

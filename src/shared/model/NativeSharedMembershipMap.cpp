@@ -1,6 +1,8 @@
 #include "shared/model/NativeSharedMembershipMap.h"
 #include "shared/model/SharedAutomergeValues.h"
 
+#include "platform/TextNormalization.h"
+
 namespace NativeSharedScriptModel {
 
 namespace {
@@ -40,7 +42,7 @@ SharedResult<QMap<QString, NativeSharedMembership::Entry>> entriesOf(const Autom
     if (!entries)
         return std::unexpected(SharedModelError(entries.error()));
     for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
-        if (it.key() != it.key().normalized(QString::NormalizationForm_C))
+        if (!TextNormalization::isNormalized(it.key(), TextNormalization::Form::NFC))
             continue;
         NativeSharedMembership::Entry entry;
         if (auto map = objectOf(it.value(), AutomergeObjectType::Map)) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "automerge/AutomergeDocument.h"
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 #include "shared/model/SharedModelError.h"
 
 // The "membership" map of a shared script's root: reading it, and the low-level writes the membership

@@ -8,7 +8,7 @@
 #include "platform/Iso8601.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 #include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedJSONValues.h"

@@ -11,7 +11,7 @@
 #include "shared/adapters/presence/NativePresenceSession.h"
 #include "shared/engine/NativeMembershipEdit.h"
 #include "shared/engine/NativeSharedProblem.h"
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 #include "shared/relay/NativeSharedRelay.h"
 #include "shared/relay/presence/NativePresence.h"
 #include "shared/session/NativeSharedSessionEnvironment.h"

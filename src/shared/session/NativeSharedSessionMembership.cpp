@@ -8,7 +8,7 @@
 #include "platform/NativeAnalytics.h"
 #include "service/NativeCollaborationAPI.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/members/NativeMembershipRecord.h"
+#include "shared/membership/NativeMembershipRecord.h"
 #include "shared/session/NativeUnrecordedInvites.h"
 #include "shared/session/SessionMemberList.h"
 

@@ -8,7 +8,7 @@
 #include "service/NativeSupportLog.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedLocalStore.h"
-#include "shared/members/NativeMembershipRecord.h"
+#include "shared/membership/NativeMembershipRecord.h"
 #include "shared/session/NativeUnrecordedInvites.h"
 #include "shared/session/SessionMemberList.h"
 

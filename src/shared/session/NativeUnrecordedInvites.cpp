@@ -1,6 +1,6 @@
 #include "shared/session/NativeUnrecordedInvites.h"
 
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "shared/store/NativeSharedInviteSeal.h"
 
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 
 #include <QCryptographicHash>
 

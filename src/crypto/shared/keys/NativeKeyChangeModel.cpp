@@ -1,7 +1,7 @@
 #include "crypto/shared/keys/NativeKeyChangeModel.h"
 
 #include "crypto/shared/keys/NativeKeyDirectory.h"
-#include "shared/members/NativeSharedNames.h"
+#include "shared/membership/NativeSharedNames.h"
 
 namespace NativeKeyChangeModel {
 

@@ -5,7 +5,7 @@
 #include "service/NativeSharedMember.h"
 #include "shared/engine/NativePreparedRotation.h"
 #include "shared/engine/NativeRotationResult.h"
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 
 #include <QCoro/QCoroTask>
 

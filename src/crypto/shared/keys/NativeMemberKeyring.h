@@ -9,7 +9,7 @@
 #include "service/NativePendingWraps.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "shared/engine/NativeSharedKeyring.h"
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 #include "shared/store/NativeSharedSealedKey.h"
 
 #include <QByteArray>

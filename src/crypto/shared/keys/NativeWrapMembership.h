@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 
 #include "crypto/shared/keys/NativeKeyChangeModel.h"
 #include "crypto/shared/keys/NativeKeyDirectory.h"
-#include "shared/members/NativeSharedNames.h"
+#include "shared/membership/NativeSharedNames.h"
 
 #include <QVBoxLayout>
 

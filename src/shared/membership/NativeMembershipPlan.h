@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/NativeCollaborationEnums.h"
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 
 #include <QList>
 #include <QMap>

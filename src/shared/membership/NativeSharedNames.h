@@ -13,4 +13,7 @@ QString personName(const QString& name, const QString& email);
 // shown (the local part stands in), and at most 60 Unicode scalars, a longer one cut to 59 and "…" added.
 QString questionName(const QString& name, const QString& email);
 
+// One or two upper-case letters: the first scalar of each of the first two words; "?" for no word.
+QString initials(const QString& text);
+
 } // namespace NativeSharedNames

@@ -1,6 +1,8 @@
-#include "shared/members/NativeSharedNames.h"
+#include "shared/membership/NativeSharedNames.h"
 
 #include "platform/IcuRegex.h"
+#include "platform/TextCase.h"
+#include "shared/membership/NativeSharedMembership.h"
 
 #include <QStringList>
 
@@ -10,36 +12,26 @@ namespace {
 
 constexpr qsizetype QuestionScalars = 60;
 
-bool isWhiteSpace(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
+bool isWhiteSpace(char32_t c) { return NativeSharedMembership::isWhiteSpace(c); }
 
 QList<char32_t> scalars(const QString& text)
 {
     QList<char32_t> out;
-    for (const char32_t c : text.toUcs4())
-        out.append(c);
+    for (const uint c : text.toUcs4())
+        out.append(char32_t(c));
     return out;
 }
 
+// Not QString::fromUcs4, which takes a leading U+FEFF for a byte-order mark and drops it.
 QString fromScalars(const QList<char32_t>& scalars, qsizetype from, qsizetype to)
 {
-    return QString::fromUcs4(scalars.constData() + from, to - from);
+    QString out;
+    for (qsizetype i = from; i < to; ++i)
+        out += QStringView(QChar::fromUcs4(scalars[i]));
+    return out;
 }
 
-QString trimmed(const QString& text)
-{
-    const QList<char32_t> all = scalars(text);
-    qsizetype start = 0;
-    qsizetype end = all.size();
-    while (start < end && isWhiteSpace(all[start]))
-        ++start;
-    while (end > start && isWhiteSpace(all[end - 1]))
-        --end;
-    return fromScalars(all, start, end);
-}
+QString trimmed(const QString& text) { return NativeSharedMembership::trimmed(text); }
 
 bool looksLikeLink(const QString& name)
 {
@@ -73,6 +65,25 @@ QString questionName(const QString& name, const QString& email)
     while (end > 0 && isWhiteSpace(all[end - 1]))
         --end;
     return fromScalars(all, 0, end) + QChar(0x2026);
+}
+
+QString initials(const QString& text)
+{
+    QString letters;
+    int words = 0;
+    bool inWord = false;
+    for (const uint c : trimmed(text).toUcs4()) {
+        if (isWhiteSpace(c)) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord && words < 2) {
+            letters += QStringView(QChar::fromUcs4(c));
+            ++words;
+        }
+        inWord = true;
+    }
+    return letters.isEmpty() ? QStringLiteral("?") : TextCase::upper(letters);
 }
 
 } // namespace NativeSharedNames

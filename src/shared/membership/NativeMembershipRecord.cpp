@@ -1,4 +1,4 @@
-#include "shared/members/NativeMembershipRecord.h"
+#include "shared/membership/NativeMembershipRecord.h"
 
 #include "platform/TextNormalization.h"
 #include "shared/model/NativeSharedMembershipMap.h"
@@ -79,20 +79,12 @@ SharedResult<void> deleteInvite(AutomergeDocument& doc, const QString& address)
     return NativeSharedScriptModel::forgetInvite(doc, address);
 }
 
-bool twice(const QList<std::optional<QString>>& values)
+// The keys of a record's map in ascending code-point order.
+QStringList sortedKeys(const QMap<QString, Entry>& map)
 {
-    QSet<QString> seen;
-    for (const auto& value : values) {
-        if (!value)
-            continue;
-        const QString address = N(*value);
-        if (address.isEmpty())
-            continue;
-        if (seen.contains(address))
-            return true;
-        seen.insert(address);
-    }
-    return false;
+    QStringList keys = map.keys();
+    NativeSharedMembership::sort(keys);
+    return keys;
 }
 
 SharedResult<void> reconcile(const NativeMembershipPlan& plan, AutomergeDocument& doc)
@@ -137,48 +129,21 @@ SharedResult<void> restore(const NativeMembershipRestore& value, AutomergeDocume
         return std::unexpected(read.error());
     const std::optional<NativeSharedMembership>& R = *read;
     // Looser than well-formed: a recorder in another form still comes back as it was.
-    const auto restorable = [](const Entry& entry) { return role(entry.role) && !entry.by.isEmpty(); };
+    const auto restorable = [](const Entry& entry) { return NativeSharedMembership::role(entry.role) && !entry.by.isEmpty(); };
     if (value.member && !(R && R->members.contains(value.userId)) && restorable(*value.member))
         if (auto written = memberWrite(doc, value.userId, value.member->email, value.member->by, value.member->role); !written)
             return written;
-    for (auto it = value.invites.cbegin(); it != value.invites.cend(); ++it) {
-        if ((R && R->invites.contains(it.key())) || !restorable(it.value()))
+    for (const QString& key : sortedKeys(value.invites)) {
+        const Entry& entry = value.invites[key];
+        if ((R && R->invites.contains(key)) || !restorable(entry))
             continue;
-        if (auto written = inviteWrite(doc, it.key(), it.value().by, it.value().role); !written)
+        if (auto written = inviteWrite(doc, key, entry.by, entry.role); !written)
             return written;
     }
     return {};
 }
 
 } // namespace
-
-std::optional<Role> role(const QString& text)
-{
-    for (const Role candidate : {Role::owner, Role::editor, Role::reader})
-        if (text == NativeSharedMembership::roleText(candidate))
-            return candidate;
-    return std::nullopt;
-}
-
-bool isWellFormed(const Entry& entry)
-{
-    return role(entry.role) && !entry.by.isEmpty() && TextNormalization::isNormalized(entry.by, TextNormalization::Form::NFC);
-}
-
-bool emailRecordedTwice(const NativeSharedMembership& record)
-{
-    QList<std::optional<QString>> members;
-    for (const Entry& entry : record.members)
-        if (isWellFormed(entry))
-            members.append(entry.email);
-    if (twice(members))
-        return true;
-    QList<std::optional<QString>> invites;
-    for (auto it = record.invites.cbegin(); it != record.invites.cend(); ++it)
-        if (isWellFormed(it.value()))
-            invites.append(it.key());
-    return twice(invites);
-}
 
 NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record, const QList<NativeSharedMember>& members,
                            const QString& writer, const QList<NativeUnrecordedInvite>& unrecorded)
@@ -227,19 +192,20 @@ NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record, 
     QList<Candidate> candidates;
     QSet<QString> taken;
     if (record) {
-        for (auto it = R.invites.cbegin(); it != R.invites.cend(); ++it) {
-            if (!isWellFormed(it.value()))
+        for (const QString& key : sortedKeys(R.invites)) {
+            const Entry& entry = R.invites[key];
+            if (!entry.isWellFormed())
                 continue;
-            const auto by = R.inviteRecordedBy(it.key());
+            const auto by = R.inviteRecordedBy(key);
             if (!by || !R.namesMember(*by))
                 continue;
-            candidates.append({it.key(), *role(it.value().role), std::nullopt});
-            taken.insert(it.key());
+            candidates.append({key, *NativeSharedMembership::role(entry.role), std::nullopt});
+            taken.insert(key);
         }
     }
     for (const NativeUnrecordedInvite& invite : unrecorded) {
         const QString a = N(invite.email);
-        if (a.isEmpty() || taken.contains(a) || (R.invites.contains(a) && isWellFormed(R.invites.value(a))))
+        if (a.isEmpty() || taken.contains(a) || (R.invites.contains(a) && R.invites.value(a).isWellFormed()))
             continue;
         candidates.append({a, roleOf(invite.role), invite.role});
         taken.insert(a);
@@ -281,28 +247,29 @@ NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record, 
     }
 
     if (record) {
-        for (auto it = R.invites.cbegin(); it != R.invites.cend(); ++it) {
-            if (taken.contains(it.key()) || !isWellFormed(it.value()))
+        const QStringList inviteKeys = sortedKeys(R.invites);
+        for (const QString& key : inviteKeys) {
+            if (taken.contains(key) || !R.invites[key].isWellFormed())
                 continue;
-            const auto [claimants, held] = claimantsAndHeld(it.key());
+            const auto [claimants, held] = claimantsAndHeld(key);
             if (held && claimants.isEmpty())
-                addOnce(draft.forgetInvites, it.key());
+                addOnce(draft.forgetInvites, key);
         }
         const bool rootListed = std::any_of(joined.cbegin(), joined.cend(),
                                             [](const NativeJoinedMember* m) { return m->role == NativeSharedRole::root; });
-        for (auto it = R.members.cbegin(); it != R.members.cend(); ++it) {
-            if (listedIds.contains(it.key()))
+        for (const QString& key : sortedKeys(R.members)) {
+            if (listedIds.contains(key))
                 continue;
             // While no root is listed, an entry a member recorded for itself stays.
-            if (rootListed || it.value().by != it.key())
-                draft.forgetMembers.append(it.key());
+            if (rootListed || R.members[key].by != key)
+                draft.forgetMembers.append(key);
         }
-        for (auto it = R.invites.cbegin(); it != R.invites.cend(); ++it)
-            if (!listedAddresses.contains(it.key()))
-                addOnce(draft.forgetInvites, it.key());
+        for (const QString& key : inviteKeys)
+            if (!listedAddresses.contains(key))
+                addOnce(draft.forgetInvites, key);
     }
 
-    if (claimedTwice || (record && emailRecordedTwice(R)))
+    if (claimedTwice || (record && R.emailRecordedTwice()))
         draft.problem = NativeMembershipProblem::inviteClaimedTwice;
     return draft;
 }
@@ -323,7 +290,7 @@ NativeMembershipRestore leaving(const std::optional<NativeSharedMembership>& rec
     for (const QString& address : std::as_const(value.addresses))
         if (record && record->invites.contains(address))
             value.invites.insert(address, record->invites.value(address));
-    value.addresses.sort();
+    NativeSharedMembership::sort(value.addresses);
     return value;
 }
 

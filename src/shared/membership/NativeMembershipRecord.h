@@ -3,8 +3,8 @@
 #include "automerge/AutomergeDocument.h"
 #include "service/NativeSharedMember.h"
 #include "shared/engine/NativeMembershipEdit.h"
-#include "shared/members/NativeMembershipPlan.h"
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeMembershipPlan.h"
+#include "shared/membership/NativeSharedMembership.h"
 #include "shared/model/SharedModelError.h"
 
 #include <QList>
@@ -29,12 +29,5 @@ NativeMembershipRestore leaving(const std::optional<NativeSharedMembership>& rec
 // Writes the edit into the document's "membership" map. NotAnEmail, NoUserId, MembershipNotAMap, or the
 // document's own failure; the caller discards what a failed edit wrote.
 SharedResult<void> apply(const NativeMembershipEdit& edit, AutomergeDocument& doc);
-
-// The role of a role text, exactly "owner", "editor" or "reader".
-std::optional<NativeSharedMembership::Role> role(const QString& text);
-// Whether an entry names one of the three roles and a non-empty recorder in form C.
-bool isWellFormed(const NativeSharedMembership::Entry& entry);
-// Two well-formed members, or two well-formed invites, with one address.
-bool emailRecordedTwice(const NativeSharedMembership& record);
 
 } // namespace NativeMembershipRecord

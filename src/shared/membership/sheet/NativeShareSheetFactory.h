@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+class NativeShareSheetController;
+class ScreenplayDocument;
+
+// The share sheet's controller for one script window: bound to the window's shared session, with the
+// window's ways of handing over held edits and of closing once the writer has left.
+namespace NativeShareSheetFactory {
+
+// None when the document has no shared window.
+std::shared_ptr<NativeShareSheetController> forWindow(ScreenplayDocument& document);
+
+} // namespace NativeShareSheetFactory

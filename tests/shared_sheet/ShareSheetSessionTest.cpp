@@ -1,0 +1,71 @@
+// The share sheet over a real shared session at the reference service: what the controller sends arrives,
+// the service's refusals show as the sheet's texts, and a request let in disappears.
+#include "../shared_session/SharedScriptFixture.h"
+
+#include "shared/membership/sheet/NativeShareSheetController.h"
+#include "shared/membership/sheet/NativeSharedSheetSession.h"
+
+namespace {
+
+class ShareSheetSession : public SharedScript {
+protected:
+    std::shared_ptr<NativeShareSheetController> sheet(const std::shared_ptr<NativeSharedSession>& session)
+    {
+        return NativeShareSheetController::make(std::make_shared<NativeSharedSheetSession>(session), {});
+    }
+    QStringList pending()
+    {
+        QStringList emails;
+        const auto list = service.sendJson("GET", "/api/shared-documents/doc-1/members", {}, ada.token).json();
+        for (const QJsonValue& member : list.value(QStringLiteral("members")).toArray())
+            if (member.toObject().value(QStringLiteral("pending")).toBool())
+                emails.append(member.toObject().value(QStringLiteral("email")).toString());
+        return emails;
+    }
+};
+
+TEST_F(ShareSheetSession, InvitesLimitsRolesAndRequests)
+{
+    auto session = begun(row());
+    auto controller = sheet(session);
+    ASSERT_TRUE(eventually([&] { return controller->members().size() == 2; }));
+
+    controller->take(QStringLiteral("Cy@Example.com, dee@example.com"), false);
+    QCoro::waitFor(controller->invite());
+    EXPECT_EQ(controller->error(), std::nullopt);
+    EXPECT_TRUE(controller->chips().isEmpty());
+    EXPECT_EQ(pending(), (QStringList{QStringLiteral("ben@example.com"), QStringLiteral("cy@example.com"), QStringLiteral("dee@example.com")}));
+    ASSERT_TRUE(eventually([&] { return controller->members().size() == 4; })) << "the list grows through the session";
+
+    // Ada and three invites: 47 more pass the limit of 50 people; nothing is sent of that batch.
+    QStringList many;
+    for (int i = 0; i < 47; ++i)
+        many.append(QStringLiteral("p%1@example.com").arg(i));
+    controller->setChips(many);
+    QCoro::waitFor(controller->invite());
+    EXPECT_EQ(controller->error(), QStringLiteral("A script can have up to 50 people."));
+    EXPECT_EQ(controller->chips().size(), 7) << "the first 40 went out in two batches";
+
+    // Ben, an editor, may not invite: the service says so and the sheet shows it.
+    auto bens = begun(row(false, &ben), &ben);
+    auto benSheet = sheet(bens);
+    benSheet->setChips({QStringLiteral("zed@example.com")});
+    QCoro::waitFor(benSheet->invite());
+    EXPECT_EQ(benSheet->error(), QStringLiteral("Your role can't do that."));
+
+    // A request to join, let in from Ada's sheet, goes from the list once the service took the answer.
+    const auto cy = service.signIn(QStringLiteral("cy@example.com"), QStringLiteral("Cy"));
+    const QString id = service.sendJson("POST", "/__control/access-requests",
+                                        {{QStringLiteral("documentId"), ScriptId}, {QStringLiteral("requesterId"), cy.userId}})
+                           .json().value(QStringLiteral("id")).toString();
+    QCoro::waitFor(controller->refreshRequests());
+    ASSERT_EQ(controller->requests().size(), 1);
+    EXPECT_EQ(controller->requests().first().id, id);
+    controller->setChips({});
+    controller->setError(std::nullopt);
+    QCoro::waitFor(controller->answer(controller->requests().first(), false));
+    EXPECT_EQ(controller->error(), std::nullopt);
+    EXPECT_TRUE(controller->requests().isEmpty());
+}
+
+} // namespace

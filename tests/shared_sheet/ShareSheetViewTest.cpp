@@ -1,0 +1,524 @@
+#include "FakeSheetSession.h"
+
+#include "support/TestPaths.h"
+
+#include "cloud/sharing/NativeShareSheetRequests.h"
+#include "crypto/E2EEBytes.h"
+#include "crypto/E2EEIdentityKey.h"
+#include "crypto/E2EEX25519.h"
+#include "crypto/shared/keys/NativeSafetyCodeCache.h"
+#include "document/NativeSharedPolicyReading.h"
+#include "document/ScreenplayDocument.h"
+#include "shared/membership/sheet/NativeChipFlow.h"
+#include "shared/membership/sheet/NativeShareSheetController.h"
+#include "shared/membership/sheet/NativeShareToolbarButton.h"
+#include "shared/membership/sheet/NativeVerifyController.h"
+#include "shared/membership/sheet/ShareProgressView.h"
+#include "shared/membership/sheet/ShareSheetChip.h"
+#include "shared/membership/sheet/ShareSheetInviteArea.h"
+#include "shared/membership/sheet/ShareSheetRequestRow.h"
+#include "shared/membership/sheet/ShareSheetView.h"
+#include "shared/membership/sheet/SharedMemberRow.h"
+#include "shared/membership/sheet/SharedVerifyView.h"
+#include "window/NativeToolbarActionLabel.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Controller = NativeShareSheetController;
+using Question = Controller::Question;
+
+NativeSharedMember joined(const QString& userId, const QString& name, NativeSharedRole role, bool key = false)
+{
+    NativeJoinedMember member;
+    member.userId = userId;
+    member.name = name;
+    member.email = name.section(u' ', 0, 0).toLower() + u"@example.com"_s;
+    member.role = role;
+    if (key)
+        member.identityKey = NativeListedKey{u"pk"_s, u"kid-"_s + userId, 1};
+    return {member};
+}
+
+NativeSharedMember invited(const QString& email, NativeInviteRole role = NativeInviteRole::editor)
+{
+    NativePendingInvite invite;
+    invite.email = email;
+    invite.role = role;
+    return {invite};
+}
+
+NativeAccessRequest request(const QString& id, const QString& name)
+{
+    return {id, u"r-"_s + id, name, name.section(u' ', 0, 0).toLower() + u"@example.org"_s, std::nullopt, u"2026-01-01T00:00:00Z"_s};
+}
+
+void save(QWidget& widget, const QString& name)
+{
+    const QString folder = QwTest::artifactDir() + u"/shared_sheet"_s;
+    QDir().mkpath(folder);
+    // The whole widget: adjustSize would stop at two thirds of the small offscreen screen.
+    widget.resize(widget.sizeHint());
+    EXPECT_TRUE(widget.grab().save(folder + u'/' + name)) << name.toStdString();
+}
+
+// Shows a widget in a window of its own, as the popover would, and lets it settle.
+void show(QWidget& widget)
+{
+    widget.show();
+    FakeSheetSession::settle();
+    widget.adjustSize();
+}
+
+class ShareSheetViewTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Controller> make(NativeSharedRole role)
+    {
+        session->m_state.role = role;
+        session->m_state.members = {joined(u"ada"_s, u"Ada Park"_s, NativeSharedRole::root, true),
+                                    joined(u"ben"_s, u"Ben Ode"_s, NativeSharedRole::owner, true),
+                                    joined(u"cy"_s, u"Cy Lu"_s, NativeSharedRole::editor, true),
+                                    invited(u"dee@example.com"_s), invited(u"eve@example.com"_s, NativeInviteRole::owner)};
+        session->m_userId = role == NativeSharedRole::root ? u"ada"_s : role == NativeSharedRole::owner ? u"ben"_s : u"cy"_s;
+        NativeMemberKeyStates keys;
+        keys.reset = {u"cy"_s};
+        keys.verified = {u"ben"_s};
+        session->keys = keys;
+        auto controller = Controller::make(session, {{}, [] { return false; }, [] {}}, &cache);
+        FakeSheetSession::settle();
+        return controller;
+    }
+    static QStringList texts(const QList<QAction*>& actions)
+    {
+        QStringList out;
+        for (const QAction* action : actions)
+            out.append(action->isSeparator() ? u"—"_s : action->text());
+        return out;
+    }
+
+    std::shared_ptr<FakeSheetSession> session = std::make_shared<FakeSheetSession>();
+    NativeSafetyCodeCache cache{[](const auto&, const auto&) {
+        return NativeSafetyCodeCache::Code(u"12345 67890 13579 24680 11223 34455 66778 89900 01234 56789 98765 43210"_s);
+    }};
+    int closed = 0;
+};
+
+TEST_F(ShareSheetViewTest, TheRootSeesInvitesRolesRequestsAndTheTrash)
+{
+    session->requests = {request(u"r1"_s, u"Fay Ng"_s),
+                         request(u"r2"_s, u"Gus Long-Name With A Great Many Words That Surely Take Two Lines Or More Here"_s)};
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [this] { ++closed; });
+    show(view);
+    EXPECT_EQ(view.width(), 440);
+    ASSERT_TRUE(view.inviteArea()->isVisible());
+    EXPECT_EQ(view.focusWidget(), view.inviteArea()->field()) << "the field takes the focus";
+    EXPECT_EQ(view.inviteArea()->field()->placeholderText(), u"Add people by email"_s);
+    QComboBox* roles = view.inviteArea()->rolePicker();
+    ASSERT_TRUE(roles->isVisible());
+    EXPECT_EQ(roles->count(), 2);
+    EXPECT_EQ(roles->itemText(0), u"Editor"_s);
+    EXPECT_EQ(roles->itemText(1), u"Owner"_s);
+    EXPECT_EQ(roles->currentText(), u"Editor"_s);
+
+    // Typing as a writer does: a comma finishes a chip; a chip that is no address is red.
+    QTest::keyClicks(view.inviteArea()->field(), u"gus@example.org, not-an-address,"_s);
+    FakeSheetSession::settle();
+    EXPECT_EQ(controller->chips(), (QStringList{u"gus@example.org"_s, u"not-an-address"_s}));
+    EXPECT_EQ(view.inviteArea()->field()->text(), QString());
+    EXPECT_EQ(view.inviteArea()->field()->placeholderText(), QString());
+    ASSERT_EQ(view.inviteArea()->chipWidgets().size(), 2);
+    EXPECT_FALSE(static_cast<ShareSheetChip*>(view.inviteArea()->chipWidgets()[1])->isValid());
+    EXPECT_FALSE(view.inviteArea()->inviteButton()->isEnabled());
+    EXPECT_TRUE(view.inviteArea()->messageLine()->isVisible());
+    EXPECT_EQ(view.inviteArea()->messageLine()->text(), u"Check the email address."_s);
+
+    ASSERT_EQ(view.requestRows().size(), 2);
+    EXPECT_EQ(view.requestRows()[0]->title(), u"Fay Ng asked to join this script."_s);
+    ASSERT_EQ(view.memberRows().size(), 5);
+    EXPECT_EQ(view.memberRows()[0]->badgeTexts(), (QStringList{u"Owner"_s, u"You"_s}));
+    EXPECT_EQ(view.memberRows()[1]->badgeTexts(), QStringList{u"Verified"_s});
+    EXPECT_EQ(view.memberRows()[2]->notices(), QStringList{u"Cy Lu's encryption was reset."_s});
+    EXPECT_EQ(view.memberRows()[3]->secondLine(), u"Invited"_s);
+    EXPECT_TRUE(view.trashButton()->isVisible());
+    save(view, u"sheet-root.png"_s);
+
+    // The red chip's remove button takes it away; "Invite" then sends, and the sheet's close button closes.
+    static_cast<ShareSheetChip*>(view.inviteArea()->chipWidgets()[1])->removeButton()->click();
+    FakeSheetSession::settle();
+    EXPECT_EQ(controller->chips(), QStringList{u"gus@example.org"_s});
+    EXPECT_FALSE(view.inviteArea()->messageLine()->isVisible());
+    ASSERT_TRUE(view.inviteArea()->inviteButton()->isEnabled());
+    view.inviteArea()->inviteButton()->click();
+    FakeSheetSession::settle();
+    EXPECT_EQ(session->invites.size(), 1);
+    EXPECT_TRUE(controller->chips().isEmpty());
+
+    // The trash button clears an error and asks; Escape takes the question back.
+    controller->setError(u"Your role can't do that."_s);
+    view.trashButton()->click();
+    FakeSheetSession::settle();
+    EXPECT_EQ(controller->error(), std::nullopt);
+    ASSERT_TRUE(view.questionBox()->isVisible());
+    EXPECT_EQ(view.confirmButton()->text(), u"Move to trash for everyone"_s);
+    save(view, u"sheet-root-trash-question.png"_s);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    FakeSheetSession::settle();
+    EXPECT_FALSE(view.questionBox()->isVisible());
+    EXPECT_FALSE(session->calls.contains(u"trash"_s));
+
+    // "Let them in" answers and the request goes.
+    view.requestRows()[0]->letInButton()->click();
+    FakeSheetSession::settle();
+    EXPECT_TRUE(session->calls.contains(u"answer r1 yes"_s));
+    EXPECT_EQ(view.requestRows().size(), 1);
+
+    view.closeButton()->click();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(ShareSheetViewTest, AnOwnerInvitesEditorsAndConfirmsARemoval)
+{
+    auto controller = make(NativeSharedRole::owner);
+    ShareSheetView view(controller, [this] { ++closed; });
+    show(view);
+    EXPECT_FALSE(view.inviteArea()->rolePicker()->isVisible()) << "one role: no picker";
+    EXPECT_FALSE(view.trashButton()->isVisible());
+    EXPECT_TRUE(view.requestRows().isEmpty());
+    // Eve's invite as owner offers an owner nothing; Dee's as editor can be cancelled.
+    EXPECT_EQ(view.memberRows()[3]->row().actions, QList<NativeMemberAction>{NativeMemberAction::cancelInvite});
+    EXPECT_TRUE(view.memberRows()[4]->row().actions.isEmpty());
+    EXPECT_EQ(view.memberRows()[4]->roleButton(), nullptr);
+
+    QTest::keyClicks(view.inviteArea()->field(), u"zoe@example.com"_s);
+    QTest::keyClick(view.inviteArea()->field(), Qt::Key_Return);
+    FakeSheetSession::settle();
+    EXPECT_EQ(controller->chips(), QStringList{u"zoe@example.com"_s}) << "the first Return makes a chip";
+    // Backspace in the empty field takes the chip back.
+    QTest::keyClick(view.inviteArea()->field(), Qt::Key_Backspace);
+    FakeSheetSession::settle();
+    EXPECT_TRUE(controller->chips().isEmpty());
+
+    QCoro::waitFor(controller->perform(NativeMemberAction::remove, view.memberRows()[2]->row()));
+    FakeSheetSession::settle();
+    ASSERT_TRUE(view.questionBox()->isVisible());
+    EXPECT_EQ(view.questionText()->text(), u"Remove Cy Lu from this script? They lose access right away."_s);
+    EXPECT_EQ(view.confirmButton()->text(), u"Remove"_s);
+    save(view, u"sheet-owner-question.png"_s);
+    view.confirmButton()->click();
+    FakeSheetSession::settle();
+    EXPECT_TRUE(session->calls.contains(u"remove cy"_s));
+    EXPECT_FALSE(view.questionBox()->isVisible());
+}
+
+TEST_F(ShareSheetViewTest, AnEditorSeesTheListAndAnErrorLine)
+{
+    session->requests = {request(u"r1"_s, u"Fay Ng"_s)};
+    auto controller = make(NativeSharedRole::editor);
+    ShareSheetView view(controller, [this] { ++closed; });
+    show(view);
+    EXPECT_FALSE(view.inviteArea()->isVisible());
+    EXPECT_FALSE(view.errorLine()->isVisible());
+    EXPECT_TRUE(view.requestRows().isEmpty());
+    EXPECT_FALSE(view.trashButton()->isVisible());
+    EXPECT_EQ(view.memberRows().size(), 3) << "an editor sees no invites";
+    EXPECT_EQ(view.memberRows()[2]->row().actions, QList<NativeMemberAction>{NativeMemberAction::leave});
+    controller->setError(u"That didn't go through. Try again."_s);
+    EXPECT_TRUE(view.errorLine()->isVisible());
+    save(view, u"sheet-editor.png"_s);
+
+    // Transfer is offered nowhere to an editor; the question box for it shows a plain button.
+    controller->setQuestion(Question{Question::Transfer{view.memberRows()[1]->row()}});
+    EXPECT_EQ(view.confirmButton()->text(), u"Transfer ownership"_s);
+    EXPECT_FALSE(view.confirmButton()->property("destructive").toBool());
+    controller->setQuestion(Question{Question::Leave{}});
+    EXPECT_EQ(view.confirmButton()->text(), u"Leave anyway"_s);
+    EXPECT_TRUE(view.confirmButton()->property("destructive").toBool());
+}
+
+TEST_F(ShareSheetViewTest, WhileBusyNothingStartsOrCloses)
+{
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [this] { ++closed; });
+    show(view);
+    session->holdInvite = std::make_shared<SheetGate>();
+    auto gate = session->holdInvite;
+    controller->setChips({u"hal@example.com"_s, u"ivy@example.com"_s});
+    auto inviting = controller->invite();
+    controller->setQuestion(Question{Question::Trash{}});
+    FakeSheetSession::settle();
+    EXPECT_FALSE(view.closeButton()->isEnabled());
+    EXPECT_FALSE(view.cancelButton()->isEnabled());
+    EXPECT_FALSE(view.confirmButton()->isEnabled());
+    EXPECT_FALSE(view.trashButton()->isEnabled());
+    EXPECT_FALSE(view.inviteArea()->field()->isEnabled());
+    EXPECT_FALSE(view.inviteArea()->inviteButton()->isEnabled());
+    EXPECT_FALSE(view.memberRows()[1]->roleButton()->isEnabled());
+    save(view, u"sheet-busy.png"_s);
+    view.closeButton()->click();
+    EXPECT_EQ(closed, 0);
+    gate->open();
+    QCoro::waitFor(inviting);
+    FakeSheetSession::settle();
+    EXPECT_TRUE(view.closeButton()->isEnabled());
+}
+
+TEST_F(ShareSheetViewTest, TheMemberListScrollsPastThreeHundredSixtyPoints)
+{
+    auto controller = make(NativeSharedRole::root);
+    QList<NativeSharedMember> many = session->m_state.members;
+    for (int i = 0; i < 20; ++i)
+        many.append(invited(u"p%1@example.com"_s.arg(i)));
+    NativeSharedSessionState more = session->m_state;
+    more.members = many;
+    ShareSheetView view(controller, [] {});
+    show(view);
+    const int few = view.memberList()->height();
+    EXPECT_LT(few, 360);
+    session->publish(more);
+    FakeSheetSession::settle();
+    EXPECT_EQ(view.memberList()->height(), 360);
+}
+
+TEST(SharedMemberRowTest, MenuGroupsAndItems)
+{
+    using A = NativeMemberAction;
+    EXPECT_EQ(SharedMemberRow::menuGroups({A::verify, A::remove, A::makeEditor}),
+              (SharedMemberRow::Groups{{A::verify, A::makeEditor}, {A::remove}}));
+    EXPECT_EQ(SharedMemberRow::menuGroups({}), SharedMemberRow::Groups{});
+
+    NativeShareSheetRow row{u"ben"_s, u"Ben Ode"_s, u"ben@example.com"_s, u"BO"_s, u"#b3530f"_s, u"Owner"_s, {}, false, false, true,
+                            true, {A::verify, A::remove, A::makeEditor}};
+    QList<A> chosen;
+    SharedMemberRow widget(row, false, [&](A action) { chosen.append(action); });
+    show(widget);
+    ASSERT_TRUE(widget.menu());
+    QStringList items;
+    for (const QAction* action : widget.menu()->actions())
+        items.append(action->isSeparator() ? u"—"_s : action->text());
+    EXPECT_EQ(items, (QStringList{u"Verify"_s, u"Make editor"_s, u"—"_s, u"Remove"_s}));
+    EXPECT_TRUE(widget.menu()->actions().last()->property("destructive").toBool());
+    EXPECT_EQ(widget.badgeTexts(), QStringList{u"Verified"_s});
+    EXPECT_EQ(widget.notices(), QStringList{u"Invite again to let them in."_s});
+    widget.menu()->actions().last()->trigger();
+    EXPECT_EQ(chosen, QList<A>{A::remove});
+    save(widget, u"member-row.png"_s);
+    widget.menu()->popup(widget.mapToGlobal(widget.roleButton()->geometry().bottomLeft()));
+    FakeSheetSession::settle();
+    save(*widget.menu(), u"member-row-menu.png"_s);
+    widget.menu()->hide();
+
+    // A busy sheet: the menu cannot open; a row without actions shows plain text either way.
+    SharedMemberRow busy(row, true, [&](A action) { chosen.append(action); });
+    EXPECT_FALSE(busy.roleButton()->isEnabled());
+    NativeShareSheetRow plain = row;
+    plain.actions = {};
+    plain.pending = true;
+    plain.keyReset = true;
+    SharedMemberRow text(plain, true, {});
+    EXPECT_EQ(text.roleButton(), nullptr);
+    EXPECT_EQ(text.secondLine(), u"Invited"_s);
+    EXPECT_EQ(text.notices(), QStringList{u"Invite again to let them in."_s}) << "no key notice on an invite";
+}
+
+TEST(NativeChipFlowTest, RowsWrapAtTheWidth)
+{
+    // 60 + 4 + 36 = 100 fits in 100; one more point starts a row 4 below the first.
+    const QList<QSize> sizes{{60, 20}, {36, 26}, {1, 10}};
+    EXPECT_EQ(NativeChipFlow::measure(sizes, 100, 4), QSize(100, 26 + 4 + 10));
+    EXPECT_EQ(NativeChipFlow::place(sizes, QRect(10, 5, 100, 50), 4),
+              (QList<QPoint>{{10, 5}, {74, 5}, {10, 35}}));
+    EXPECT_EQ(NativeChipFlow::measure(sizes, std::nullopt, 4), QSize(60 + 4 + 36 + 4 + 1, 26)) << "no width: one row";
+    EXPECT_EQ(NativeChipFlow::measure({{20, 10}}, 300, 4), QSize(300, 10)) << "the proposed width, also when narrower";
+    EXPECT_EQ(NativeChipFlow::measure({}, 80, 4), QSize(80, 0));
+    EXPECT_EQ(NativeChipFlow::measure({}, std::nullopt, 4), QSize(0, 0));
+    // Wider than the width: alone at the start of its row, at full width.
+    EXPECT_EQ(NativeChipFlow::place({{30, 10}, {150, 10}, {10, 10}}, QRect(0, 0, 100, 50), 4),
+              (QList<QPoint>{{0, 0}, {0, 14}, {0, 28}}));
+}
+
+class VerifyViewTest : public ShareSheetViewTest {
+protected:
+    std::shared_ptr<NativeVerifyController> page()
+    {
+        const E2EEX25519::PrivateKey me = *E2EEX25519::privateKey(QByteArray(32, '\x21'));
+        session->m_identity = NativeIdentityKeyPair(u"me"_s, me.publicKey(), E2EEIdentityKey::keyId(me.publicKey()), me, 1);
+        const E2EEX25519::PrivateKey ben = *E2EEX25519::privateKey(QByteArray(32, '\x42'));
+        NativeVerifyTarget target{u"ben"_s, u"Ben Ode"_s,
+                                  {E2EEBytes::base64URL(ben.publicKey()), E2EEBytes::base64URL(E2EEIdentityKey::keyId(ben.publicKey())), 1}};
+        return std::make_shared<NativeVerifyController>(target, session, cache);
+    }
+};
+
+TEST_F(VerifyViewTest, CodeOlderKeyAndVerified)
+{
+    auto controller = page();
+    SharedVerifyView view(controller, [this] { ++closed; });
+    view.setFixedWidth(440);
+    EXPECT_FALSE(view.codeBox()->isVisibleTo(&view)) << "before the standing is read";
+    show(view);
+    EXPECT_EQ(view.codeRows(), (QStringList{u"12345 67890 13579 24680"_s, u"11223 34455 66778 89900"_s, u"01234 56789 98765 43210"_s}));
+    EXPECT_TRUE(view.markButton()->isVisible());
+    EXPECT_TRUE(view.markButton()->isEnabled());
+    EXPECT_FALSE(view.badge()->isVisible());
+    save(view, u"verify-code.png"_s);
+    view.markButton()->click();
+    FakeSheetSession::settle();
+    EXPECT_TRUE(view.badge()->isVisible());
+    EXPECT_FALSE(view.markButton()->isVisible());
+    save(view, u"verify-verified.png"_s);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(closed, 1);
+
+    session->standing = NativeKeyStanding::trusted;
+    session->older = NativeOlderJudgement::older;
+    SharedVerifyView older(page(), [] {});
+    older.setFixedWidth(440);
+    show(older);
+    EXPECT_FALSE(older.codeBox()->isVisible());
+    EXPECT_FALSE(older.markButton()->isVisible());
+    EXPECT_EQ(older.intro()->text(), u"This is an older key for Ben Ode. Their newest key is the one to compare."_s);
+    save(older, u"verify-older-key.png"_s);
+}
+
+TEST_F(ShareSheetViewTest, TheSheetShowsTheVerifyPageAndComesBack)
+{
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [] {});
+    show(view);
+    QCoro::waitFor(controller->perform(NativeMemberAction::verify, view.memberRows()[1]->row()));
+    FakeSheetSession::settle();
+    EXPECT_FALSE(view.showsMembersPage());
+    ASSERT_TRUE(view.verifyView());
+    view.verifyView()->closeButton()->click();
+    FakeSheetSession::settle();
+    EXPECT_TRUE(view.showsMembersPage());
+    EXPECT_EQ(view.focusWidget(), view.inviteArea()->field()) << "the field takes the focus again";
+}
+
+TEST(ShareProgressViewTest, SharingThenAMessageWithUnlock)
+{
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    bool locked = true;
+    int unlocks = 0;
+    QWidget workspace;
+    workspace.resize(700, 420);
+    ShareProgressView view(document, {[&] { return locked; }, [&] { ++unlocks; }}, &workspace);
+    view.setGeometry(workspace.rect());
+    workspace.show();
+    FakeSheetSession::settle();
+    EXPECT_FALSE(view.isVisible()) << "nothing drawn without a share";
+
+    document.setShareProgress(NativeShareProgress::sharing());
+    FakeSheetSession::settle();
+    ASSERT_TRUE(view.isVisible());
+    EXPECT_EQ(view.text()->text(), u"Sharing this script"_s);
+    EXPECT_TRUE(view.spinner()->isVisible());
+    EXPECT_FALSE(view.closeButton()->isVisible());
+    EXPECT_EQ(view.panel()->width(), 400);
+    EXPECT_TRUE(view.grab().save(QwTest::artifactDir() + u"/shared_sheet/progress-sharing.png"_s));
+
+    document.setShareProgress(NativeShareProgress::withMessage(u"Turn on encryption to share scripts."_s,
+                                                               NativeShareProgress::Action::encryption));
+    FakeSheetSession::settle();
+    EXPECT_TRUE(view.unlockButton()->isVisible());
+    EXPECT_TRUE(view.closeButton()->isVisible());
+    EXPECT_TRUE(view.grab().save(QwTest::artifactDir() + u"/shared_sheet/progress-unlock.png"_s));
+    view.unlockButton()->click();
+    EXPECT_EQ(unlocks, 1);
+    EXPECT_TRUE(view.isVisible()) << "the panel stays while unlocking";
+    // Return presses "Close".
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(document.shareProgress(), std::nullopt);
+    EXPECT_FALSE(view.isVisible());
+
+    locked = false;
+    document.setShareProgress(NativeShareProgress::withMessage(u"Turn on encryption to share scripts."_s,
+                                                               NativeShareProgress::Action::encryption));
+    EXPECT_FALSE(view.unlockButton()->isVisible()) << "not set up: Close alone";
+}
+
+// A shared window that is nothing but there.
+class PresentSharedWindow final : public DocumentSharedWindow {
+public:
+    const NativeSharedPolicyReading& policy() const override { return reading; }
+    QString statusLabel() const override { return {}; }
+    void observe(QObject*) override {}
+    QCoro::Task<bool> asksBeforeClosing() override { co_return false; }
+    QCoro::Task<void> close() override { co_return; }
+    NativeSharedPolicyReading reading;
+};
+
+TEST(ShareToolbarButtonTest, PlansPressesAndRequests)
+{
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    auto session = std::make_shared<FakeSheetSession>();
+    session->m_state.role = NativeSharedRole::root;
+    bool enabled = false;
+    int shares = 0;
+    int sheets = 0;
+    NativeShareButtonCoordination coordination;
+    coordination.enabled = [&] { return enabled; };
+    coordination.share = [&](ScreenplayDocument&) { ++shares; };
+    coordination.sheetFor = [&](ScreenplayDocument&) {
+        ++sheets;
+        return NativeShareSheetController::make(session, {});
+    };
+    NativeShareToolbarButton button(document, coordination);
+    EXPECT_EQ(button.plan(), NativeShareToolbarButton::Plan::hidden);
+    // A request waits while collaboration is off.
+    const QString id = document.model().id;
+    NativeShareSheetRequests::request(id);
+    EXPECT_FALSE(button.sheet());
+
+    enabled = true;
+    EXPECT_EQ(button.plan(), NativeShareToolbarButton::Plan::share);
+    button.press();
+    EXPECT_EQ(shares, 1);
+    document.setShareProgress(NativeShareProgress::sharing());
+    EXPECT_FALSE(button.button()->isEnabled()) << "disabled while a first share runs";
+    document.setShareProgress(std::nullopt);
+
+    // Becoming a shared window takes the waiting request: the sheet opens once.
+    document.setSharedWindow(std::make_shared<PresentSharedWindow>());
+    FakeSheetSession::settle();
+    EXPECT_EQ(button.plan(), NativeShareToolbarButton::Plan::manage);
+    ASSERT_TRUE(button.sheet());
+    EXPECT_TRUE(button.button()->isActive());
+    EXPECT_FALSE(NativeShareSheetRequests::asked().contains(id));
+    // A request while open stays in the book; pressing closes, pressing again opens a new sheet.
+    NativeShareSheetRequests::request(id);
+    EXPECT_EQ(sheets, 1);
+    const QUuid first = button.sheet()->id();
+    button.press();
+    EXPECT_FALSE(button.sheet());
+    button.press();
+    ASSERT_TRUE(button.sheet());
+    EXPECT_NE(button.sheet()->id(), first);
+    // The sheet's own close button closes the popover.
+    ASSERT_TRUE(button.sheetView());
+    button.sheetView()->closeButton()->click();
+    EXPECT_FALSE(button.sheet());
+    // The next trigger takes the request that waited.
+    button.takeRequest();
+    EXPECT_TRUE(button.sheet());
+    EXPECT_EQ(sheets, 3);
+    button.press();
+    NativeShareSheetRequests::request(u"another-script"_s);
+    EXPECT_FALSE(button.sheet()) << "another script's request opens nothing";
+    EXPECT_TRUE(NativeShareSheetRequests::take(u"another-script"_s));
+}
+
+} // namespace
