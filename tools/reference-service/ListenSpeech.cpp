@@ -72,7 +72,7 @@ std::optional<Spoken> speak(const QList<Line>& lines)
     lame_set_out_samplerate(lame, rate);
     lame_set_num_channels(lame, 1);
     lame_set_mode(lame, MONO);
-    lame_set_brate(lame, 48);
+    lame_set_brate(lame, 96); // frames large enough for the tag that names delay and padding
     if (lame_init_params(lame) < 0) {
         lame_close(lame);
         return std::nullopt;
