@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listen/NativeListenAPI.h"
+#include "listen/player/NativeListenOutput.h"
 #include "listen/player/NativeListenTimeline.h"
 
 #include "model/ScreenplayElement.h"
@@ -22,7 +23,6 @@ class NativeAnalytics;
 class NativeCloudCredentialStoring;
 class NativeListenAudioCache;
 class NativeListenMixer;
-class NativeListenOutput;
 class NativeScheduled;
 class NativeSharedClock;
 class NativeSpeechRenderer;
