@@ -64,6 +64,12 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
 {
     ScreenplayEditorSession& session = m_view->editorSession();
     m_editor = new NativeScreenplayEditor(*m_editorDocument, session, m_editorDocument->canEdit());
+    // The line Listen is reading lights up in the editor.
+    DocumentListenPlayer& listening = m_view->listenModel().player();
+    connect(&listening, &DocumentListenPlayer::speakingElementChanged, this, [this, &listening] {
+        if (ScreenplayTextView* text = m_view->editorSession().textView())
+            text->markSpokenElement(listening.speakingElementID());
+    });
 
     // The workspace: the document column, then the Changes panel and the side panel beside it.
     auto* central = new QWidget(this);
