@@ -2,6 +2,7 @@
 
 #include "app/NativeCrashReporting.h"
 #include "app/QuirewellAccount.h"
+#include "app/QuirewellListen.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/NativeLaunchSession.h"
 #include "app/NativeMainThreadWatchdog.h"
@@ -27,6 +28,7 @@ QuirewellServices QuirewellServices::live()
     services.updates = &NativeUpdateController::shared();
     services.pairingNotices = &QuirewellEncryption::shared();
     services.cloudSync = &QuirewellCloudSync::shared();
+    services.listen = &QuirewellListen::shared();
     // Made before the library window, which shows its cloud half only when a cloud library exists.
     QuirewellCloudSync::shared().cloudLibrary();
     // Shared script windows, their views and the shared part of signing out.
