@@ -189,15 +189,18 @@ TEST_F(ListenAudioCacheTest, AClearingBetweenLookupAndStoreWins)
 
 TEST_F(ListenAudioCacheTest, FiveThousandAndOneEntriesLoseTheOldest)
 {
-    for (int n = 0; n < Cache::entryLimit; ++n)
+    // A store first, so that the cache has looked at its folder before entries arrive behind its back.
+    ASSERT_TRUE(cache.storeNow(small(), keyNumber(2), 0));
+    for (int n = 0; n < Cache::entryLimit - 1; ++n)
         plant(keyNumber(100 + n), 10, 10 + n);
-    const QString oldest = keyNumber(100 + Cache::entryLimit - 1);
+    const QString oldest = keyNumber(100 + Cache::entryLimit - 2);
 
     ASSERT_TRUE(cache.storeNow(small(), keyNumber(1), 0));
 
     EXPECT_FALSE(QFileInfo::exists(file(oldest, "json")));
     EXPECT_FALSE(QFileInfo::exists(file(oldest, "mp3")));
-    EXPECT_TRUE(QFileInfo::exists(file(keyNumber(100 + Cache::entryLimit - 2), "json")));
+    EXPECT_TRUE(QFileInfo::exists(file(keyNumber(100 + Cache::entryLimit - 3), "json")));
+    EXPECT_TRUE(QFileInfo::exists(file(keyNumber(2), "json")));
     EXPECT_TRUE(QFileInfo::exists(file(keyNumber(1), "mp3")));
 }
 

@@ -14,6 +14,11 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -111,10 +116,40 @@ QCoro::Task<qint64> NativeListenAudioCache::epoch()
     co_return co_await task;
 }
 
+namespace {
+
+qint64 nanoseconds(const struct timespec& time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+} // namespace
+
+qint64 NativeListenAudioCache::folderStamp() const
+{
+    struct stat info;
+    if (stat(QFile::encodeName(m_directory).constData(), &info) != 0)
+        return 0;
+    return nanoseconds(info.st_mtim);
+}
+
+template <typename Change>
+void NativeListenAudioCache::changingFolder(Change change)
+{
+    const bool current = m_index && m_indexStamp != 0 && folderStamp() == m_indexStamp;
+    change();
+    if (current)
+        m_indexStamp = folderStamp();
+    else
+        m_index.reset();
+}
+
 void NativeListenAudioCache::removeEntry(const QString& key)
 {
     QFile::remove(path(key, "json"));
     QFile::remove(path(key, "mp3"));
+    if (m_index)
+        m_index->remove(key);
 }
 
 std::optional<NativeListenAudioCache::Cached> NativeListenAudioCache::audioNow(const QString& key)
@@ -135,10 +170,14 @@ std::optional<NativeListenAudioCache::Cached> NativeListenAudioCache::audioNow(c
     }
     audioFile.close();
     if (!timing || !audio) {
-        removeEntry(key);
+        changingFolder([&] { removeEntry(key); });
         return std::nullopt;
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_index) {
+        if (auto found = m_index->find(key); found != m_index->end())
+            found->usedAt = now.toMSecsSinceEpoch() * 1'000'000;
+    }
     for (QFile* file : {&timingFile, &audioFile}) {
         if (file->open(QIODevice::ReadWrite)) {
             file->setFileTime(now, QFileDevice::FileModificationTime);
@@ -171,40 +210,74 @@ bool NativeListenAudioCache::storeNow(const Cached& cached, const QString& key, 
         return false;
     if (!prepareDirectory())
         return false;
-    if (!writePrivateFile(path(key, "mp3"), cached.audio))
-        return false;
-    if (!writePrivateFile(path(key, "json"), cached.timing.encoded()))
+    bool written = false;
+    changingFolder([&] {
+        if (!writePrivateFile(path(key, "mp3"), cached.audio))
+            return;
+        written = bool(writePrivateFile(path(key, "json"), cached.timing.encoded()));
+        if (m_index) {
+            struct stat info;
+            const bool dated = written && stat(QFile::encodeName(path(key, "json")).constData(), &info) == 0;
+            m_index->insert(key, Entry{key, cached.audio.size(),
+                                       dated ? nanoseconds(info.st_mtim) : std::numeric_limits<qint64>::min()});
+        }
+    });
+    if (!written)
         return false;
     evict();
     return true;
 }
 
-QList<NativeListenAudioCache::Entry> NativeListenAudioCache::entries() const
+QList<NativeListenAudioCache::Entry> NativeListenAudioCache::entries()
 {
-    const QFileInfoList items = QDir(m_directory).entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+    const qint64 stamp = folderStamp();
+    if (m_index && stamp != 0 && stamp == m_indexStamp)
+        return m_index->values();
+    QList<Entry> listed = listFolder();
+    m_index.emplace();
+    for (const Entry& entry : std::as_const(listed))
+        m_index->insert(entry.key, entry);
+    m_indexStamp = stamp;
+    return listed;
+}
+
+QList<NativeListenAudioCache::Entry> NativeListenAudioCache::listFolder() const
+{
+    // The folder is read with the system's own calls: a store lists the whole folder, and at 5,000
+    // entries the per-file work of a generic listing costs more than the store itself.
     QList<Entry> found;
+    DIR* folder = opendir(QFile::encodeName(m_directory).constData());
+    if (!folder)
+        return found;
     QHash<QString, qsizetype> positions;
     auto entryFor = [&](const QString& name) -> Entry& {
         auto it = positions.constFind(name);
         if (it == positions.cend()) {
             positions.insert(name, found.size());
-            found.append(Entry{name, 0, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC).addYears(-1000)});
+            found.append(Entry{name, 0, std::numeric_limits<qint64>::min()});
             return found.last();
         }
         return found[*it];
     };
-    for (const QFileInfo& item : items) {
-        const QString name = item.completeBaseName();
-        const QString extension = item.suffix();
-        if (extension == u"json"_s) {
-            const QDateTime modified = item.lastModified().toUTC();
-            Entry& entry = entryFor(name);
-            if (modified.isValid())
-                entry.usedAt = modified;
-        } else if (extension == u"mp3"_s) {
-            entryFor(name).bytes = item.size();
-        }
+    const int descriptor = dirfd(folder);
+    while (const dirent* item = readdir(folder)) {
+        const QString name = QFile::decodeName(item->d_name);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot <= 0)
+            continue;
+        const QStringView extension = QStringView(name).mid(dot + 1);
+        const bool timing = extension == u"json";
+        if (!timing && extension != u"mp3")
+            continue;
+        struct stat info;
+        const bool read = fstatat(descriptor, item->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        Entry& entry = entryFor(name.left(dot));
+        if (timing && read)
+            entry.usedAt = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+        else if (!timing && read)
+            entry.bytes = info.st_size;
     }
+    closedir(folder);
     return found;
 }
 
@@ -212,16 +285,19 @@ void NativeListenAudioCache::evict()
 {
     QList<Entry> all = entries();
     std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.usedAt > b.usedAt; });
-    qint64 total = 0;
-    for (qsizetype position = 0; position < all.size(); ++position) {
-        total += all[position].bytes;
-        if (total > byteLimit || position >= entryLimit)
-            removeEntry(all[position].key);
-    }
+    changingFolder([&] {
+        qint64 total = 0;
+        for (qsizetype position = 0; position < all.size(); ++position) {
+            total += all[position].bytes;
+            if (total > byteLimit || position >= entryLimit)
+                removeEntry(all[position].key);
+        }
+    });
 }
 
 void NativeListenAudioCache::removeAllNow()
 {
     ++m_epoch;
+    m_index.reset();
     QDir(m_directory).removeRecursively();
 }

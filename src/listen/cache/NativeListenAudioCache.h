@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -81,10 +82,17 @@ private:
     struct Entry {
         QString key;
         qint64 bytes = 0;
-        QDateTime usedAt;
+        qint64 usedAt = 0; // the timing file's modification time in nanoseconds; the lowest value without one
     };
 
-    QList<Entry> entries() const;
+    // The folder's entries; from the kept index while the folder is unchanged since our last look.
+    QList<Entry> entries();
+    QList<Entry> listFolder() const;
+    // The folder's own modification time (nanoseconds); 0 when it can't be read.
+    qint64 folderStamp() const;
+    // Runs a change of ours to the folder, keeping the index current only when it was before.
+    template <typename Change>
+    void changingFolder(Change change);
     void evict();
     bool prepareDirectory();
     void removeEntry(const QString& key);
@@ -92,5 +100,9 @@ private:
 
     QString m_directory;
     qint64 m_epoch = 0;
+    // What the folder held at our last look, and its modification time then: a store then does not list
+    // 5,000 entries again. Any change not made here moves the folder's time and drops the index.
+    std::optional<QHash<QString, Entry>> m_index;
+    qint64 m_indexStamp = 0;
     std::unique_ptr<SerialExecutor> m_worker;
 };
