@@ -1,6 +1,7 @@
 #include "app/QuirewellAccount.h"
 
 #include "crypto/shared/keys/NativeSafetyCodeCache.h"
+#include "listen/ListenWindowTools.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeAccountIdentityStore.h"
 #include "service/NativeCloudAccessAPI.h"
@@ -38,6 +39,7 @@ QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
     // Analytics and Listen are not part of the application yet: their hooks stay empty.
     NativeAccessHooks hooks;
     hooks.forgetSafetyCodes = [] { NativeSafetyCodeCache::shared().clear(); };
+    hooks.clearListenAudio = &ListenWindowTools::clearAudio;
     m_controller = std::make_unique<NativeAccessController>(
         NativeAccessController::Services{api, std::make_shared<NativeCloudCredentialStore>(), identity, clock,
                                          std::move(openBrowser), std::move(hooks), nullptr},

@@ -37,6 +37,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include "listen/ListenWindowTools.h"
+
 #include <QMessageBox>
 #include <QPointer>
 
@@ -87,6 +89,8 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
         if (QWidget* library = QuirewellWindowActions::libraryWindow())
             library->hide();
     };
+    // Listen: each window's model and pane, the opt-in it follows.
+    ListenWindowTools::install(windowServices, services.account ? services.account->accessController() : nullptr);
     QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
     m_commands = std::make_unique<QuirewellMenuCommands>(
         services, QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
@@ -103,6 +107,7 @@ QuirewellApp::~QuirewellApp()
     ScreenplayWindowServices::installed().scriptWindowShown = {};
     ScreenplayWindowServices::installed().showEarlierVersions = {};
     ScreenplayWindowServices::installed().beatBoard = {};
+    ListenWindowTools::uninstall(ScreenplayWindowServices::installed());
     if (m_liveDocuments) {
         QuirewellLocalLibrary::shared().setLibrary({});
         m_liveDocuments->setWindowPreparer({});

@@ -1,5 +1,7 @@
 #include "app/QuirewellDocuments.h"
 
+#include "listen/ListenWindowTools.h"
+
 #include "library/LocalRecentScreenplayRecording.h"
 #include "recovery/AutosaveInPlace.h"
 #include "recovery/RecoveryRecorders.h"
@@ -90,6 +92,7 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     // Writing stats and Listen keep nothing under a script's id yet, so only the versions move with it.
     // The cloud library's lineage index: until a listing is installed every id stays as it is.
     services.identity.lineage = NativeCloudDocumentLineage::sharedIndex();
+    services.identity.listenSettings = ListenWindowTools::settingsMover();
     return services;
 }
 

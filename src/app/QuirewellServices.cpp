@@ -2,6 +2,7 @@
 
 #include "app/NativeCrashReporting.h"
 #include "app/QuirewellAccount.h"
+#include "app/QuirewellListen.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/QuirewellSharedLibrary.h"
 #include "app/NativeLaunchSession.h"
@@ -28,6 +29,7 @@ QuirewellServices QuirewellServices::live()
     services.updates = &NativeUpdateController::shared();
     services.pairingNotices = &QuirewellEncryption::shared();
     services.cloudSync = &QuirewellCloudSync::shared();
+    services.listen = &QuirewellListen::shared();
     // Made before the library window, which shows its cloud half only when a cloud library exists.
     QuirewellCloudSync::shared().cloudLibrary();
     // The scripts shared with the writer, for the links handed to the application.

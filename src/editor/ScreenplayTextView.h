@@ -135,6 +135,13 @@ public:
     // view; with `focusingEditor` the view also takes the keyboard focus. Nothing for an id no paragraph
     // carries, or in an empty text.
     void goToElement(qint64 id, bool focusingEditor);
+    // The read-aloud highlight: moves it to the element (its first paragraph), or removes it for none. It
+    // is an extra selection of the view, never part of the text, and scrolls the element to the middle
+    // only when it leaves the visible area less 60 points at the top and the bottom.
+    void markSpokenElement(std::optional<qint64> id);
+    std::optional<ScreenplayTextRange> spokenRange() const { return m_spokenRange; }
+    // Warm amber: alpha 0.26 on a dark appearance, 0.32 on a light one.
+    static QColor spokenColor(const QPalette& palette);
     // The length of the text, without the paragraph end the document always closes with.
     qsizetype textLength() const;
     ScreenplaySelectionSnapshot selectionSnapshot() const;
@@ -262,9 +269,14 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void resizeEvent(QResizeEvent* event) override;
+    // Keeps the read-aloud highlight in the appearance's colour.
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class ScreenplayTextViewEdit;
+
+    void applySpokenHighlight();
+    std::optional<ScreenplayTextRange> m_spokenRange;
 
     std::optional<ScriptAssistCompletion> scriptAssistCompletionAtCaret() const;
     static bool intelligenceEnabled();

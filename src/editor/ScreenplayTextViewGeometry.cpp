@@ -245,6 +245,9 @@ void ScreenplayTextView::paintContents(QPainter& painter, const QRectF& dirty) c
                                                  .foreground()
                                                  .color());
     context.clip = dirty.translated(-m_inset);
+    // Extra selections (the read-aloud highlight) lie under the writer's selection.
+    for (const QTextEdit::ExtraSelection& extra : extraSelections())
+        context.selections.append(QAbstractTextDocumentLayout::Selection{extra.cursor, extra.format});
     const QTextCursor cursor = textCursor();
     if (cursor.hasSelection()) {
         QAbstractTextDocumentLayout::Selection selection;

@@ -66,6 +66,12 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
     // The document's access policy decides, as it changes (a shared script becomes editable once its key
     // comes): the editor itself never refuses edits.
     m_editor = new NativeScreenplayEditor(*m_editorDocument, session, true);
+    // The line Listen is reading lights up in the editor.
+    DocumentListenPlayer& listening = m_view->listenModel().player();
+    connect(&listening, &DocumentListenPlayer::speakingElementChanged, this, [this, &listening] {
+        if (ScreenplayTextView* text = m_view->editorSession().textView())
+            text->markSpokenElement(listening.speakingElementID());
+    });
 
     // The workspace: the document column, then the Changes panel and the side panel beside it.
     auto* central = new QWidget(this);

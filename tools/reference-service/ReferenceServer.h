@@ -5,6 +5,7 @@
 #include "Control.h"
 #include "Documents.h"
 #include "Encryption.h"
+#include "Listen.h"
 #include "Live.h"
 #include "Relay.h"
 #include "Router.h"
@@ -57,6 +58,7 @@ private:
     Collaboration m_collaboration;
     Encryption m_encryption;
     Live m_live;
+    Listen m_listen;
     Relay m_relay;
     Documents m_documents;
     std::unique_ptr<Control> m_control;

@@ -1,0 +1,32 @@
+#include "app/QuirewellListen.h"
+
+#include "app/QuirewellAccount.h"
+
+#include "listen/optin/NativeListenAndAnalysisAccount.h"
+#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "service/NativeCloudNotifications.h"
+
+QuirewellListen& QuirewellListen::shared()
+{
+    static QuirewellListen instance;
+    return instance;
+}
+
+void QuirewellListen::followAccount(const NativeCloudAPIClient& client, std::function<std::optional<QString>()> token,
+                                    std::function<QDateTime()> now)
+{
+    auto following = NativeListenAndAnalysisPreferences::shared().followAccount(
+        NativeListenAndAnalysisAccount::live(client), std::move(token), &NativeCloudNotifications::shared(),
+        std::move(now));
+    Q_UNUSED(following);
+}
+
+void QuirewellListen::observeAccount()
+{
+    NativeListenAndAnalysisPreferences::shared().observe(QuirewellAccount::shared().controller());
+}
+
+bool QuirewellListen::isEnabled() const
+{
+    return NativeListenAndAnalysisPreferences::shared().isEnabled();
+}

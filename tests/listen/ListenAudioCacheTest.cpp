@@ -1,0 +1,223 @@
+#include "listen/cache/NativeListenAudioCache.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+using namespace Qt::StringLiterals;
+using Cache = NativeListenAudioCache;
+using NativeListenAPI::Chunk;
+using NativeListenAPI::Input;
+
+namespace {
+
+Chunk chunk(std::optional<QString> previous = std::nullopt)
+{
+    Chunk c;
+    c.inputs = {Input{1, u"A"_s, u"v1"_s, u"One."_s}, Input{2, u"B"_s, u"v2"_s, u"Two."_s}};
+    c.characters = 8;
+    c.previousText = std::move(previous);
+    return c;
+}
+
+QString keyNumber(int n)
+{
+    return QStringLiteral("%1").arg(n, 64, 16, QLatin1Char('0'));
+}
+
+// A byte buffer of zeros backed by the kernel's zero page, so a test can store hundreds of MiB without
+// holding them in memory.
+class ZeroBytes {
+public:
+    explicit ZeroBytes(qint64 size)
+        : m_size(size)
+        , m_data(mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+    {
+    }
+    ~ZeroBytes() { munmap(m_data, size_t(m_size)); }
+    QByteArray bytes() const { return QByteArray::fromRawData(static_cast<const char*>(m_data), m_size); }
+
+private:
+    qint64 m_size;
+    void* m_data;
+};
+
+class ListenAudioCacheTest : public ::testing::Test {
+protected:
+    ListenAudioCacheTest()
+        : cache(folder.filePath(u"Listen Audio"_s))
+    {
+    }
+
+    QString file(const QString& key, const char* extension) const
+    {
+        return cache.directory() + u'/' + key + u'.' + QLatin1StringView(extension);
+    }
+
+    // A complete entry written behind the cache's back, last used `age` seconds ago.
+    void plant(const QString& key, qint64 bytes, int age)
+    {
+        QDir().mkpath(cache.directory());
+        QFile audio(file(key, "mp3"));
+        audio.open(QIODevice::WriteOnly);
+        audio.resize(bytes); // sparse: the size is all eviction reads
+        QFile timing(file(key, "json"));
+        timing.open(QIODevice::WriteOnly);
+        timing.write(Cache::Timing{1.0, {}}.encoded());
+        timing.flush();
+        const QDateTime used = QDateTime::currentDateTimeUtc().addSecs(-age);
+        timing.setFileTime(used, QFileDevice::FileModificationTime);
+        audio.setFileTime(used, QFileDevice::FileModificationTime);
+    }
+
+    Cache::Cached small() const { return Cache::Cached{QByteArray("ID3"), Cache::Timing{2.5, {{0, 0, 1.0}}}}; }
+
+    QTemporaryDir folder;
+    Cache cache;
+};
+
+} // namespace
+
+TEST_F(ListenAudioCacheTest, KeysDependOnWhatIsSpokenOnly)
+{
+    const QString base = Cache::key(chunk(), u"p"_s);
+    EXPECT_EQ(base.size(), 64);
+    EXPECT_TRUE(Cache::isValidKey(base));
+
+    Chunk otherScene = chunk();
+    otherScene.sceneElementId = 77;
+    otherScene.characters = 99;
+    otherScene.inputs[0].elementId = 500;
+    otherScene.inputs[0].speaker = u"Z"_s;
+    EXPECT_EQ(Cache::key(otherScene, u"p"_s), base);
+
+    Chunk swapped = chunk();
+    swapped.inputs.swapItemsAt(0, 1);
+    Chunk voice = chunk();
+    voice.inputs[1].voiceId = u"v3"_s;
+    EXPECT_NE(Cache::key(swapped, u"p"_s), base);
+    EXPECT_NE(Cache::key(voice, u"p"_s), base);
+    EXPECT_NE(Cache::key(chunk(), u"q"_s), base);
+    EXPECT_NE(Cache::key(chunk(u""_s), u"p"_s), base) << "an empty previous text is not an absent one";
+}
+
+TEST_F(ListenAudioCacheTest, MalformedKeysTouchNoFile)
+{
+    const QString valid = keyNumber(7);
+    for (const QString& key : QStringList{valid.left(63), valid + u"0"_s, valid.left(63) + u"A"_s}) {
+        EXPECT_FALSE(cache.audioNow(key)) << key.toStdString();
+        EXPECT_FALSE(cache.storeNow(small(), key, 0)) << key.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(cache.directory()));
+}
+
+TEST_F(ListenAudioCacheTest, AStoredEntryComesBackAndIsTouched)
+{
+    const QString key = keyNumber(1);
+    ASSERT_TRUE(QCoro::waitFor(cache.store(small(), key, 0)));
+    QFile timing(file(key, "json"));
+    timing.open(QIODevice::ReadWrite);
+    timing.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime);
+    timing.close();
+
+    const Cache::Lookup found = QCoro::waitFor(cache.lookup(key));
+
+    EXPECT_EQ(found.epoch, 0);
+    ASSERT_TRUE(found.cached);
+    EXPECT_EQ(found.cached->audio, QByteArray("ID3"));
+    EXPECT_EQ(found.cached->timing, small().timing);
+    EXPECT_GT(QFileInfo(file(key, "json")).lastModified(), QDateTime::currentDateTimeUtc().addSecs(-60));
+    EXPECT_EQ(QFileInfo(file(key, "mp3")).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+TEST_F(ListenAudioCacheTest, DamagedEntriesAreMissesAndDeleted)
+{
+    struct Case {
+        const char* timing;
+        bool audio;
+    };
+    const QList<Case> cases = {
+        {R"({"duration":1,"segments":[]})", false},
+        {R"({"duration":1})", true},
+        {R"({"duration":"1","segments":[]})", true},
+    };
+    for (const Case& c : cases) {
+        const QString key = keyNumber(3);
+        QDir().mkpath(cache.directory());
+        QFile timing(file(key, "json"));
+        timing.open(QIODevice::WriteOnly);
+        timing.write(c.timing);
+        timing.close();
+        if (c.audio) {
+            QFile audio(file(key, "mp3"));
+            audio.open(QIODevice::WriteOnly);
+            audio.write("ID3");
+        }
+
+        EXPECT_FALSE(cache.audioNow(key)) << c.timing;
+        EXPECT_FALSE(QFileInfo::exists(file(key, "json"))) << c.timing;
+        EXPECT_FALSE(QFileInfo::exists(file(key, "mp3"))) << c.timing;
+    }
+}
+
+TEST_F(ListenAudioCacheTest, TheByteLimitIsTheLargestAudioAccepted)
+{
+    ZeroBytes limit(Cache::byteLimit + 1);
+    const QByteArray all = limit.bytes();
+
+    EXPECT_FALSE(cache.storeNow(Cache::Cached{all, {}}, keyNumber(2), 0));
+    EXPECT_FALSE(QFileInfo::exists(cache.directory()));
+    EXPECT_TRUE(cache.storeNow(Cache::Cached{all.left(Cache::byteLimit), {}}, keyNumber(2), 0));
+    EXPECT_EQ(QFileInfo(file(keyNumber(2), "mp3")).size(), Cache::byteLimit);
+}
+
+TEST_F(ListenAudioCacheTest, AClearingBetweenLookupAndStoreWins)
+{
+    const qint64 epoch = QCoro::waitFor(cache.lookup(keyNumber(4))).epoch;
+    QCoro::waitFor(cache.removeAll());
+
+    EXPECT_FALSE(QCoro::waitFor(cache.store(small(), keyNumber(4), epoch)));
+    EXPECT_FALSE(QFileInfo::exists(cache.directory()));
+    EXPECT_EQ(QCoro::waitFor(cache.epoch()), 1);
+}
+
+TEST_F(ListenAudioCacheTest, FiveThousandAndOneEntriesLoseTheOldest)
+{
+    // A store first, so that the cache has looked at its folder before entries arrive behind its back.
+    ASSERT_TRUE(cache.storeNow(small(), keyNumber(2), 0));
+    for (int n = 0; n < Cache::entryLimit - 1; ++n)
+        plant(keyNumber(100 + n), 10, 10 + n);
+    const QString oldest = keyNumber(100 + Cache::entryLimit - 2);
+
+    ASSERT_TRUE(cache.storeNow(small(), keyNumber(1), 0));
+
+    EXPECT_FALSE(QFileInfo::exists(file(oldest, "json")));
+    EXPECT_FALSE(QFileInfo::exists(file(oldest, "mp3")));
+    EXPECT_TRUE(QFileInfo::exists(file(keyNumber(100 + Cache::entryLimit - 3), "json")));
+    EXPECT_TRUE(QFileInfo::exists(file(keyNumber(2), "json")));
+    EXPECT_TRUE(QFileInfo::exists(file(keyNumber(1), "mp3")));
+}
+
+TEST_F(ListenAudioCacheTest, OnceTheLimitIsCrossedEveryOlderEntryGoes)
+{
+    const qint64 mib = 1024 * 1024;
+    plant(keyNumber(11), 300 * mib, 100);
+    plant(keyNumber(12), 1024, 200);
+    QFile other(cache.directory() + u"/notes.JSON"_s);
+    other.open(QIODevice::WriteOnly);
+    other.close();
+    ZeroBytes audio(300 * mib);
+
+    ASSERT_TRUE(cache.storeNow(Cache::Cached{audio.bytes(), {}}, keyNumber(10), 0));
+
+    EXPECT_TRUE(QFileInfo::exists(file(keyNumber(10), "mp3")));
+    EXPECT_FALSE(QFileInfo::exists(file(keyNumber(11), "mp3")));
+    EXPECT_FALSE(QFileInfo::exists(file(keyNumber(12), "mp3"))) << "1 KiB goes once the total is past 512 MiB";
+    EXPECT_TRUE(QFileInfo::exists(other.fileName()));
+}

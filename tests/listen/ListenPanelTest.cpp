@@ -1,0 +1,307 @@
+#include "listen/model/NativeListenModel.h"
+#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen/player/NativeListenVirtualOutput.h"
+#include "listen/speech/NativeSpeechSynthesizer.h"
+#include "listen/views/NativeListenNowPlaying.h"
+#include "listen/views/NativeListenPanel.h"
+
+#include "document/ScreenplayDocument.h"
+#include "navigator/InspectorComponents.h"
+#include "platform/Defaults.h"
+#include "service/NativeAPIFailure.h"
+#include "service/NativeSupportLog.h"
+
+#include "ListenFixtures.h"
+#include "support/AccessFakes.h"
+#include "support/ManualClock.h"
+#include "support/ReferenceService.h"
+#include "support/TestPaths.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Model = NativeListenModel;
+using Status = DocumentListenPlayer::Status;
+
+namespace {
+
+class QuickSynthesizer final : public NativeSpeechSynthesizer {
+public:
+    void speak(const Utterance&, Samples onSamples, End onEnd) override
+    {
+        onSamples(QList<float>(441, 0.1f));
+        onEnd(false);
+    }
+};
+
+// Chunk audio for the panel: a second of tone per chunk, the second chunk held or failing when asked.
+class PanelLoader : public QObject {
+    Q_OBJECT
+
+public:
+    bool holdSecond = false;
+    bool failFirst = false;
+
+    NativeListenPlayer::Loader loader()
+    {
+        return [this](NativeListenAPI::Chunk chunk, QString) -> QCoro::Task<std::expected<NativeListenPlayer::LoaderAnswer, NativeAnyError>> {
+            const bool first = chunk.sceneElementId == 1;
+            if (first && failFirst)
+                co_return std::unexpected(NativeAnyError(NativeAPIFailure{
+                    NativeCloudError::message(u"The voice service is busy."_s), u"QWABC-23456"_s, 503}));
+            while (!first && holdSecond)
+                co_await qCoro(this, &PanelLoader::released);
+            QList<NativeListenAPI::Segment> segments;
+            for (qsizetype i = 0; i < chunk.inputs.size(); ++i)
+                segments.append({i, double(i) / chunk.inputs.size(), double(i + 1) / chunk.inputs.size()});
+            co_return NativeListenPlayer::LoaderAnswer{ListenFixtures::oneSecond(), segments, 1.0};
+        };
+    }
+
+Q_SIGNALS:
+    void released();
+};
+
+QuirewellDocumentModel script()
+{
+    QuirewellDocumentModel model;
+    model.id = u"panel-doc"_s;
+    model.meta.title = u"The Long Night"_s;
+    model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. KITCHEN - NIGHT"_s),
+                      ScreenplayElement(2, u"action"_s, u"Rain on the window."_s),
+                      ScreenplayElement(3, u"character"_s, u"MARY"_s),
+                      ScreenplayElement(4, u"dialogue"_s, u"Did you hear that?"_s),
+                      ScreenplayElement(5, u"character"_s, u"BOB"_s),
+                      ScreenplayElement(6, u"dialogue"_s, u"Hear what?"_s),
+                      ScreenplayElement(7, u"scene"_s, u"EXT. STREET - DAY"_s),
+                      ScreenplayElement(8, u"action"_s, u"Empty."_s)};
+    return model;
+}
+
+class ListenPanelTest : public ::testing::Test {
+protected:
+    ListenPanelTest()
+        : defaults(folder.filePath(u"defaults.ini"_s))
+        , preferences(defaults)
+        , document(ScreenplayDocumentServices{})
+    {
+        document.setInitialModel(script());
+        QDir().mkpath(QwTest::artifactDir() + u"/listen"_s);
+    }
+
+    void make(bool studio = false, bool withLoader = false)
+    {
+        if (studio)
+            defaults.setString(QString::fromLatin1(Model::engineKey), u"studio"_s);
+        Model::Dependencies d;
+        d.documentID = u"panel-doc"_s;
+        d.client = NativeCloudAPIClient(service ? service->baseUrl() : QUrl(u"http://127.0.0.1:9"_s), &network, &log);
+        d.credentials = &credentials;
+        d.defaults = &defaults;
+        d.preferences = &preferences;
+        d.catalog = []() -> QCoro::Task<NativeSpeechVoices::Catalog> {
+            NativeSpeechVoices::Catalog catalog;
+            for (const char* name : {"Ava", "Ben", "Cleo"})
+                catalog.voices.append({QString::fromLatin1(name).toLower(), QString::fromLatin1(name),
+                                       u"Standard quality voice on this computer"_s, {}, {}, u"American"_s, {}, {},
+                                       u"Standard"_s});
+            co_return catalog;
+        };
+        d.player.clock = &clock;
+        d.player.output = std::make_unique<NativeListenVirtualOutput>(clock);
+        d.player.synthesizer = &synthesizer;
+        if (withLoader)
+            d.player.loader = loader.loader();
+        model = std::make_unique<Model>(std::move(d));
+        panel = std::make_unique<NativeListenPanel>(*model, document, [this] { return selected; });
+        panel->resize(340, 760);
+        panel->show();
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    void advance(double seconds)
+    {
+        for (double done = 0; done < seconds - 1e-9; done += 0.01) {
+            clock.advance(0.01);
+            QCoreApplication::processEvents();
+        }
+        settle();
+    }
+
+    void save(const char* name)
+    {
+        settle();
+        EXPECT_TRUE(panel->grab().save(QwTest::artifactDir() + u"/listen/"_s + QString::fromLatin1(name) + u".png"_s));
+    }
+
+    QString eyebrow() const { return panel->nowPlaying()->eyebrowLabel()->text(); }
+
+    QTemporaryDir folder;
+    Defaults defaults;
+    NativeListenAndAnalysisPreferences preferences;
+    std::unique_ptr<ReferenceService> service;
+    QNetworkAccessManager network;
+    NativeSupportLog log{nullptr};
+    InMemoryCredentials credentials;
+    ManualClock clock;
+    QuickSynthesizer synthesizer;
+    PanelLoader loader;
+    ScreenplayDocument document;
+    std::optional<qint64> selected;
+    std::unique_ptr<Model> model;
+    std::unique_ptr<NativeListenPanel> panel;
+};
+
+template <typename T>
+QList<T*> visible(QWidget& root)
+{
+    QList<T*> shown;
+    for (T* child : root.findChildren<T*>()) {
+        if (child->isVisible())
+            shown.append(child);
+    }
+    return shown;
+}
+
+bool shows(QWidget& root, const QString& text)
+{
+    for (QLabel* label : visible<QLabel>(root)) {
+        if (label->text().contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(ListenPanelTest, TheSkeletonWhileNothingIsLoaded)
+{
+    preferences.setOnThisComputer(false);
+    make();
+
+    EXPECT_EQ(model->phase().kind, Model::Phase::Kind::idle);
+    EXPECT_FALSE(visible<SkeletonBar>(*panel).isEmpty());
+    EXPECT_TRUE(shows(*panel, u"Voices"_s));
+    EXPECT_FALSE(panel->nowPlaying());
+    save("panel-skeleton");
+}
+
+TEST_F(ListenPanelTest, SignedOutWithStudioVoices)
+{
+    make(true);
+
+    EXPECT_TRUE(shows(*panel, u"Connect this computer"_s));
+    EXPECT_TRUE(shows(*panel, u"Sign in to Quirewell to use studio voices. Reading on this computer needs no account."_s));
+    EXPECT_TRUE(shows(*panel, u"On this computer"_s)) << "the engine can still be switched";
+    save("panel-signed-out");
+}
+
+TEST_F(ListenPanelTest, UnavailableWithItsSupportCodeAndTryAgain)
+{
+    service = std::make_unique<ReferenceService>();
+    credentials.setToken(service->signIn(u"writer@example.com"_s).token);
+    ReferenceService::Fault fault;
+    fault.path = "/api/listen/voices";
+    fault.status = 500;
+    fault.headers = {{"X-Request-Id", "QWABC-23456"}};
+    service->addFault(fault);
+    make(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase().kind == Model::Phase::Kind::unavailable; }, 30'000));
+    settle();
+
+    EXPECT_TRUE(shows(*panel, u"Listen isn't available"_s));
+    EXPECT_TRUE(shows(*panel, QString::fromUtf8(Model::studioUnavailable)));
+    EXPECT_TRUE(shows(*panel, u"QWABC-23456"_s));
+    save("panel-unavailable");
+
+    QPushButton* retry = nullptr;
+    for (QPushButton* button : visible<QPushButton>(*panel)) {
+        if (button->text() == u"Try Again"_s)
+            retry = button;
+    }
+    ASSERT_TRUE(retry);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase().kind == Model::Phase::Kind::ready; }, 30'000));
+    settle();
+    EXPECT_FALSE(shows(*panel, u"Listen isn't available"_s)) << "Try Again loads again";
+}
+
+TEST_F(ListenPanelTest, ReadyThenPlayingThenPaused)
+{
+    make(false, true);
+
+    ASSERT_EQ(model->phase().kind, Model::Phase::Kind::ready);
+    EXPECT_EQ(panel->summary()->text(), u"About 1 minute, with 2 voices and a narrator."_s);
+    EXPECT_EQ(eyebrow(), u"READY TO PLAY"_s);
+    EXPECT_EQ(panel->nowPlaying()->sceneLabel()->text(), u"INT. KITCHEN - NIGHT"_s);
+    EXPECT_TRUE(shows(*panel, u"Mary"_s));
+    EXPECT_TRUE(shows(*panel, u"Read scene headings aloud"_s));
+    EXPECT_EQ(panel->nowPlaying()->playButton()->toolTip(), u"Play (Ctrl+Alt+Space)"_s);
+    save("panel-ready");
+
+    QTest::mouseClick(panel->nowPlaying()->playButton(), Qt::LeftButton);
+    settle();
+    advance(0.5);
+
+    EXPECT_EQ(model->listenPlayer().status(), Status::Playing);
+    EXPECT_EQ(eyebrow(), u"NOW PLAYING"_s);
+    EXPECT_EQ(panel->nowPlaying()->playButton()->toolTip(), u"Pause (Ctrl+Alt+Space)"_s);
+    EXPECT_TRUE(shows(*panel, u"Changes take effect the next time you press play."_s));
+    save("panel-playing");
+
+    QTest::mouseClick(panel->nowPlaying()->playButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->listenPlayer().status(), Status::Paused);
+    EXPECT_EQ(eyebrow(), u"PAUSED"_s);
+}
+
+TEST_F(ListenPanelTest, BufferingShowsTheEstimate)
+{
+    loader.holdSecond = true;
+    make(false, true);
+    QTest::mouseClick(panel->nowPlaying()->playButton(), Qt::LeftButton);
+    settle();
+
+    advance(1.3);
+
+    EXPECT_EQ(model->listenPlayer().status(), Status::Buffering);
+    EXPECT_EQ(eyebrow(), u"GETTING READY"_s);
+    EXPECT_EQ(panel->nowPlaying()->captionLabel()->text(), u"Catching up with the next part…"_s);
+    save("panel-buffering");
+    loader.holdSecond = false;
+    Q_EMIT loader.released();
+}
+
+TEST_F(ListenPanelTest, APlaybackErrorWithItsSupportCode)
+{
+    loader.failFirst = true;
+    make(false, true);
+
+    QTest::mouseClick(panel->nowPlaying()->playButton(), Qt::LeftButton);
+    settle();
+
+    EXPECT_EQ(model->listenPlayer().status(), Status::Idle);
+    EXPECT_TRUE(panel->nowPlaying()->errorLabel()->isVisible());
+    EXPECT_TRUE(panel->nowPlaying()->errorLabel()->text().contains(u"The voice service is busy."_s));
+    EXPECT_TRUE(shows(*panel, u"QWABC-23456"_s));
+    save("panel-error");
+}
+
+#include "ListenPanelTest.moc"
