@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Analysis.h"
 #include "Auth.h"
 #include "Collaboration.h"
 #include "Control.h"
@@ -59,6 +60,7 @@ private:
     Live m_live;
     Relay m_relay;
     Documents m_documents;
+    Analysis m_analysis;
     std::unique_ptr<Control> m_control;
     Router m_api;
     Router m_controlRoutes;
