@@ -124,7 +124,8 @@ void NativeAnalysisPanel::hideEvent(QHideEvent* event)
 
 void NativeAnalysisPanel::elementsChanged()
 {
-    if (isVisible())
+    // Only an edit of the elements reruns the audit, not every change the document publishes.
+    if (isVisible() && m_environment.elements && m_environment.elements() != m_audited)
         refreshStructural();
 }
 
@@ -163,6 +164,7 @@ void NativeAnalysisPanel::documentIDChanged()
 void NativeAnalysisPanel::refreshStructural()
 {
     const QList<ScreenplayElement> elements = m_environment.elements ? m_environment.elements() : QList<ScreenplayElement>{};
+    m_audited = elements;
     const bool continuity = m_environment.insightsEnabled && m_environment.insightsEnabled();
     QList<NativeAnalysis::Finding> findings;
     const auto audit = [&] { findings = NativeAnalysis::structural(elements, continuity); };

@@ -90,4 +90,5 @@ private:
     bool m_showsHandled = false;
     bool m_showsAll = false;
     QSet<QString> m_expanded;
+    QList<ScreenplayElement> m_audited;
 };
