@@ -36,8 +36,9 @@ QLabel* text(const QString& value, QWidget* parent, double points = 0, int weigh
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
+    // Sizes are given in the points of the design, one device-independent pixel each.
     if (points > 0)
-        f.setPointSizeF(points);
+        f.setPixelSize(int(points));
     f.setWeight(QFont::Weight(weight));
     label->setFont(f);
     if (secondary)
@@ -204,7 +205,9 @@ void WritingStatsView::setPanels(bool welcome, bool goalEditor)
     m_scrim = new QWidget(this);
     m_scrim->setGeometry(rect());
     m_scrim->setAttribute(Qt::WA_StyledBackground);
-    m_scrim->setStyleSheet(u"background: rgba(0, 0, 0, 107);"_s);
+    m_scrim->setObjectName(u"statsScrim"_s);
+    // Selected by name, so the scrim's colour does not cascade into the panel on it.
+    m_scrim->setStyleSheet(u"QWidget#statsScrim { background: rgba(0, 0, 0, 107); }"_s);
     auto* panel = new QWidget(this);
     panel->setParent(m_scrim);
     panel->setAttribute(Qt::WA_StyledBackground);
@@ -222,7 +225,8 @@ void WritingStatsView::setPanels(bool welcome, bool goalEditor)
                             panel, 15, QFont::Medium, true);
         note->setWordWrap(true);
         note->setAlignment(Qt::AlignCenter);
-        note->setMaximumWidth(560);
+        note->setFixedWidth(560);
+        note->setMinimumHeight(note->heightForWidth(560));
         column->addWidget(note, 0, Qt::AlignHCenter);
         const struct {
             const char16_t* icon;
@@ -305,7 +309,7 @@ QWidget* WritingStatsView::statCard(const QString& title, const QString& value, 
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(15, 15, 15, 15);
     column->setSpacing(12);
-    column->addWidget(text(title, card, 9, QFont::Bold, true));
+    column->addWidget(text(title, card, 11, QFont::Bold, true));
     auto* row = new QHBoxLayout;
     row->setSpacing(5);
     row->addWidget(text(value, card, WritingStatsText::cardValuePointSize(value), QFont::DemiBold), 0, Qt::AlignBaseline);
@@ -338,7 +342,7 @@ QWidget* WritingStatsView::chartCard(QWidget* parent)
     auto* summary = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
-    left->addWidget(text(u"TOTAL"_s, card, 9, QFont::Bold, true));
+    left->addWidget(text(u"TOTAL"_s, card, 11, QFont::Bold, true));
     auto* totalRow = new QHBoxLayout;
     totalRow->setSpacing(6);
     totalRow->addWidget(text(WritingStatsText::currentTotal(points, m_metric), card, 34, QFont::Medium), 0, Qt::AlignBaseline);
