@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -109,8 +110,15 @@ void WritingSprintStatusControl::setShowsPopover(bool shows)
     }
     rebuildPopover();
     m_popover->adjustSize();
-    const QPoint below = m_button->mapToGlobal(QPoint(m_button->width() / 2 - m_popover->width() / 2, m_button->height()));
-    m_popover->move(below);
+    QPoint at = m_button->mapToGlobal(QPoint(m_button->width() / 2 - m_popover->width() / 2, m_button->height()));
+    // Below the button where it fits; above it on a status bar at the bottom of the screen.
+    if (const QScreen* screen = m_button->screen()) {
+        const QRect available = screen->availableGeometry();
+        if (at.y() + m_popover->height() > available.bottom())
+            at.setY(m_button->mapToGlobal(QPoint(0, 0)).y() - m_popover->height());
+        at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - m_popover->width())));
+    }
+    m_popover->move(at);
     m_popover->show();
 }
 
@@ -142,8 +150,11 @@ void WritingSprintStatusControl::rebuildPopover()
     titles->addWidget(text(eyebrow.toUpper(), m_content, 0.75, QFont::DemiBold, true));
     titles->addWidget(text(phase == WritingSprintPhase::complete ? u"Sprint complete"_s : u"Writing sprint"_s, m_content,
                            1.15, QFont::DemiBold));
-    if (phase == WritingSprintPhase::idle)
-        titles->addWidget(text(u"Set a small deadline and stay with the page."_s, m_content, 0.9, QFont::Normal, true));
+    if (phase == WritingSprintPhase::idle) {
+        QLabel* line = text(u"Set a small deadline and stay with the page."_s, m_content, 0.9, QFont::Normal, true);
+        line->setWordWrap(true);
+        titles->addWidget(line);
+    }
     header->addLayout(titles);
     header->addStretch(1);
     auto* close = new QPushButton(SystemSymbol::icon(u"xmark"_s), QString(), m_content);
