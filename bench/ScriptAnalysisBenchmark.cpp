@@ -8,6 +8,7 @@
 #include "BenchmarkMain.h"
 
 #include "platform/Defaults.h"
+#include "platform/JsonReader.h"
 #include "platform/SerialExecutor.h"
 #include "platform/NativeSystemClock.h"
 
@@ -55,6 +56,14 @@ void BM_EncodeFiftyScripts(benchmark::State& state)
         benchmark::DoNotOptimize(WritingStatsHistoriesFormat::encode(histories));
 }
 BENCHMARK(BM_EncodeFiftyScripts)->Unit(benchmark::kMillisecond);
+
+void BM_JsonReadFiftyScripts(benchmark::State& state)
+{
+    const QByteArray bytes = WritingStatsHistoriesFormat::encode(fullHistories());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JsonReader::read(bytes));
+}
+BENCHMARK(BM_JsonReadFiftyScripts)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeFiftyScripts(benchmark::State& state)
 {
