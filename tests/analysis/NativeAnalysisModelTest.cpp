@@ -208,7 +208,8 @@ TEST_F(NativeAnalysisModelTest, AFailedMarkReturnsToThePreviousStateWithANotice)
     script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     one.model->start(elements());
-    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->run() && !one.model->run()->findings.isEmpty(); }));
+    // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
     const QString key = one.model->run()->findings[0].key();
 
     service.addFault({.method = "POST", .path = "/api/intelligence/analysis/findings", .body = R"({"ok":false})"});
@@ -224,7 +225,8 @@ TEST_F(NativeAnalysisModelTest, MarksOfOneNoteGoInOrderAndALaterMarkSurvivesAnEa
     script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     one.model->start(elements());
-    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->run() && !one.model->run()->findings.isEmpty(); }));
+    // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
     const QString key = one.model->run()->findings[0].key();
     service.clearLog();
 
@@ -242,7 +244,8 @@ TEST_F(NativeAnalysisModelTest, AnotherAccountKeyOpensNothingAndMapsNoState)
     script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     one.model->start(elements());
-    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->run() && !one.model->run()->findings.isEmpty(); }));
+    // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
     const QString key = one.model->run()->findings[0].key();
     one.model->mark(key, FindingState::done);
     ASSERT_TRUE(eventually([&] { return !service.requestLog().isEmpty() && service.requestLog().last().path.endsWith("/findings"); }));

@@ -174,7 +174,11 @@ TEST_F(NativeAnalysisPanelTest, AReadUnderWayThenItsResultsWithNewTags)
     script({QJsonObject{{u"status"_s, u"succeeded"_s},
                         {u"findings"_s, QJsonArray{note(u"The middle drags"_s, 1), note(u"A new worry"_s, 9, u"low"_s)}}}});
     buttons(*panel, u"Read Again"_s)[0]->click();
-    ASSERT_TRUE(eventually([&] { return model->phase().is(Kind::idle) && model->run()->findingsCt && model->previousFindings(); }));
+    // Settled once the overview after the second read is shown (it rebuilds the triage states).
+    ASSERT_TRUE(eventually([&] {
+        return model->phase().is(Kind::idle) && model->run()->findingsCt && model->previousFindings()
+               && model->allowance() && model->allowance()->used == 2;
+    }));
     EXPECT_TRUE(shows(*panel, u"1 new since your last read, 1 gone, and 1 still here."_s));
     EXPECT_TRUE(shows(*panel, u"New"_s));
     QList<QPushButton*> headline;
