@@ -4,6 +4,7 @@
 #include "AnalysisTestSupport.h"
 
 #include "analysis/NativeAnalysisModel.h"
+#include "analysis/panel/AnalysisPalette.h"
 #include "crypto/E2EEAccountKey.h"
 #include "service/NativeSupportLog.h"
 #include "window/ScreenplayWindowCommands.h"
@@ -199,7 +200,10 @@ TEST_F(NativeAnalysisPanelTest, AReadUnderWayThenItsResultsWithNewTags)
     dark.setColor(QPalette::Text, Qt::white);
     dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
     dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+    dark.setColor(QPalette::Mid, QColor(0x44, 0x44, 0x44));
     panel->setPalette(dark);
+    EXPECT_EQ(AnalysisPalette::moved.resolved(panel->palette()), QColor(0x8F, 0xC4, 0xA5));
     save(u"dark"_s);
 }
 

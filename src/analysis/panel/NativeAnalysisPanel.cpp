@@ -115,6 +115,14 @@ void NativeAnalysisPanel::showEvent(QShowEvent* event)
     m_model.load();
 }
 
+void NativeAnalysisPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Another appearance: the palette's colours take their other values.
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
+}
+
 void NativeAnalysisPanel::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
@@ -177,7 +185,7 @@ void NativeAnalysisPanel::refreshStructural()
 
 void NativeAnalysisPanel::rebuild()
 {
-    auto* content = new QWidget;
+    auto* content = new QWidget(this); // built under the panel, so it draws in the panel's palette
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(18);
