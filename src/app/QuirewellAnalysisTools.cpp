@@ -1,6 +1,7 @@
 #include "app/QuirewellAnalysisTools.h"
 
 #include "app/QuirewellServices.h"
+#include "app/NativeMainThreadWatchdog.h"
 
 #include "analysis/NativeAnalysisModel.h"
 #include "analysis/NativeListenAndAnalysisConsent.h"
@@ -88,6 +89,10 @@ void install(const QuirewellServices& services)
                 show();
         };
         environment.clock = clock();
+        // A long audit is blamed on the "analysis" operation if it stalls the main thread.
+        environment.watch = [](const std::function<void()>& audit) {
+            NativeMainThreadWatchdog::shared().during(NativeMainOperation::analysis, audit);
+        };
         auto* panel = new NativeAnalysisPanel(*model, std::move(environment), parent);
         auto shownID = std::make_shared<QString>(document->model().id);
         QObject::connect(document, &ScreenplayDocument::changed, panel, [panel, source, shownID] {
