@@ -3,6 +3,10 @@
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -147,40 +151,171 @@ std::optional<WritingDocumentHistory> readHistory(const JSONValue& value)
 
 } // namespace
 
-QByteArray encode(const WritingHistories& histories)
+namespace {
+
+QByteArray encodeHistory(const WritingDocumentHistory& history)
 {
     JsonWriter w(JsonFormat{JsonFormat::Layout::Compact, false, false});
     w.beginObject();
-    for (auto it = histories.cbegin(); it != histories.cend(); ++it) {
-        const WritingDocumentHistory& history = it.value();
-        w.key(it.key());
+    w.key(u"goals"_s);
+    writeGoals(w, history.goals);
+    w.member(u"lastWords"_s, history.lastWords);
+    w.member(u"lastPages"_s, history.lastPages);
+    w.member(u"lastRecordedAt"_s, history.lastRecordedAt);
+    w.key(u"samples"_s);
+    w.beginArray();
+    for (const WritingActivitySample& sample : history.samples) {
         w.beginObject();
-        w.key(u"goals"_s);
-        writeGoals(w, history.goals);
-        w.member(u"lastWords"_s, history.lastWords);
-        w.member(u"lastPages"_s, history.lastPages);
-        w.member(u"lastRecordedAt"_s, history.lastRecordedAt);
-        w.key(u"samples"_s);
-        w.beginArray();
-        for (const WritingActivitySample& sample : history.samples) {
-            w.beginObject();
-            w.member(u"date"_s, sample.date);
-            w.member(u"words"_s, sample.words);
-            w.member(u"pages"_s, sample.pages);
-            w.member(u"activeSeconds"_s, sample.activeSeconds);
-            w.endObject();
-        }
-        w.endArray();
+        w.member(u"date"_s, sample.date);
+        w.member(u"words"_s, sample.words);
+        w.member(u"pages"_s, sample.pages);
+        w.member(u"activeSeconds"_s, sample.activeSeconds);
         w.endObject();
     }
+    w.endArray();
     w.endObject();
     auto bytes = w.finish();
     return bytes ? *bytes : QByteArray();
 }
 
+// One member of the top-level object, as bytes: its key (a JSON string) and its value.
+struct Member {
+    QByteArrayView key;
+    QByteArrayView value;
+};
+
+// The members of a top-level object, found by tracking strings and nesting only; each piece is then read
+// strictly on its own. Nothing when the text is not one object whose members can be told apart: the caller
+// then reads it whole, so the verdict on malformed text is the reader's.
+std::optional<QList<Member>> members(QByteArrayView text)
+{
+    qsizetype i = 0;
+    const auto skipSpace = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+            ++i;
+    };
+    const auto skipString = [&]() -> bool {
+        if (i >= text.size() || text[i] != '"')
+            return false;
+        for (++i; i < text.size(); ++i) {
+            if (text[i] == '\\')
+                ++i;
+            else if (text[i] == '"')
+                return ++i, true;
+        }
+        return false;
+    };
+    skipSpace();
+    if (i >= text.size() || text[i] != '{')
+        return std::nullopt;
+    ++i;
+    QList<Member> found;
+    skipSpace();
+    if (i < text.size() && text[i] == '}') {
+        ++i;
+        skipSpace();
+        return i == text.size() ? std::optional<QList<Member>>(found) : std::nullopt;
+    }
+    while (true) {
+        skipSpace();
+        const qsizetype keyStart = i;
+        if (!skipString())
+            return std::nullopt;
+        const QByteArrayView key = text.sliced(keyStart, i - keyStart);
+        skipSpace();
+        if (i >= text.size() || text[i] != ':')
+            return std::nullopt;
+        ++i;
+        skipSpace();
+        const qsizetype valueStart = i;
+        int depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                if (!skipString())
+                    return std::nullopt;
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if (c == '}' || c == ']') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (c == ',' && depth == 0)
+                break;
+            ++i;
+        }
+        if (i >= text.size())
+            return std::nullopt;
+        found.append({key, text.sliced(valueStart, i - valueStart)});
+        if (text[i] == '}') {
+            ++i;
+            skipSpace();
+            return i == text.size() ? std::optional<QList<Member>>(found) : std::nullopt;
+        }
+        ++i; // ','
+    }
+}
+
+} // namespace
+
+QByteArray encode(const WritingHistories& histories)
+{
+    // Each history is written on its own, on the pool's threads, then joined in one object.
+    QList<std::pair<QString, const WritingDocumentHistory*>> items;
+    items.reserve(histories.size());
+    for (auto it = histories.cbegin(); it != histories.cend(); ++it)
+        items.append({it.key(), &it.value()});
+    const QList<QByteArray> values = QtConcurrent::blockingMapped(
+        items, [](const std::pair<QString, const WritingDocumentHistory*>& item) { return encodeHistory(*item.second); });
+    QByteArray out = "{";
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto key = JsonWriter::write(JSONValue(items[i].first), JsonFormat{JsonFormat::Layout::Compact, false, false});
+        if (!key || values[i].isEmpty())
+            return {};
+        if (i > 0)
+            out += ',';
+        out += *key;
+        out += ':';
+        out += values[i];
+    }
+    out += '}';
+    return out;
+}
+
 Decoded decode(QByteArrayView bytes)
 {
     Decoded decoded;
+    // Large values are read history by history on the pool's threads; anything the split can't take apart
+    // is read whole.
+    if (const std::optional<QList<Member>> split = members(bytes)) {
+        struct Read {
+            std::optional<QString> key;
+            std::optional<WritingDocumentHistory> history;
+        };
+        const QList<Read> read = QtConcurrent::blockingMapped(*split, [](const Member& member) {
+            Read one;
+            const auto key = JsonReader::read(member.key);
+            if (key && key->is<QString>())
+                one.key = *key->as<QString>();
+            const auto value = JsonReader::read(member.value);
+            if (value)
+                one.history = readHistory(*value);
+            return one;
+        });
+        if (std::all_of(read.cbegin(), read.cend(), [](const Read& r) { return r.key.has_value(); })) {
+            for (const Read& one : read) {
+                if (one.history)
+                    decoded.histories.insert(*one.key, *one.history); // a repeated key: the last one wins
+                else {
+                    decoded.histories.remove(*one.key);
+                    decoded.hadUnreadable = true;
+                }
+            }
+            return decoded;
+        }
+    }
     const auto value = JsonReader::read(bytes);
     const JSONObject* object = value ? value->as<JSONObject>() : nullptr;
     if (!object) {
