@@ -36,3 +36,33 @@ TEST(WritingStatsHistoryFormatTest, ASampleWithoutActiveSecondsMakesItsHistoryUn
 }
 
 } // namespace
+
+namespace {
+
+constexpr auto good = R"({"goals":{},"lastWords":1,"lastPages":1,"samples":[]})";
+
+TEST(WritingStatsHistoryFormatTest, ReadsKeysWithBracesAndEscapesAndTheLastOfARepeatedKey)
+{
+    const QByteArray bytes = QByteArray(R"({"a}\"[,b":)") + good + R"(, "x" : )" + good
+                             + R"(,"x":{"goals":{},"lastWords":7,"lastPages":1,"samples":[]}})";
+
+    const auto decoded = format::decode(bytes);
+
+    EXPECT_FALSE(decoded.hadUnreadable);
+    EXPECT_EQ(decoded.histories.size(), 2);
+    EXPECT_TRUE(decoded.histories.contains(u"a}\"[,b"_s));
+    EXPECT_EQ(decoded.histories.value(u"x"_s).lastWords, 7);
+}
+
+TEST(WritingStatsHistoryFormatTest, TextAfterTheObjectMakesTheWholeValueUnreadable)
+{
+    const QByteArray trailing = QByteArray(R"({"a":)") + good + "} x";
+    const auto decoded = format::decode(trailing);
+
+    EXPECT_TRUE(decoded.hadUnreadable);
+    EXPECT_TRUE(decoded.histories.isEmpty());
+    EXPECT_TRUE(format::decode("{}").histories.isEmpty());
+    EXPECT_FALSE(format::decode("{}").hadUnreadable);
+}
+
+} // namespace
