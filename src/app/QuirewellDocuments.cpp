@@ -21,6 +21,7 @@
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayOpeningProgress.h"
+#include "stats/WritingStatsStore.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -89,7 +90,9 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     services.importers = std::make_shared<NativeScriptImporters>();
     services.windows = std::make_shared<Windows>(*this);
     services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
-    // Writing stats and Listen keep nothing under a script's id yet, so only the versions move with it.
+    // Every edit adds to the script's writing history, which follows the script to a new id.
+    services.writingStats = unowned<WritingStatsRecording>(WritingStatsStore::shared());
+    services.identity.writingHistory = unowned<WritingHistoryMoving>(WritingStatsStore::shared());
     // The cloud library's lineage index: until a listing is installed every id stays as it is.
     services.identity.lineage = NativeCloudDocumentLineage::sharedIndex();
     services.identity.listenSettings = ListenWindowTools::settingsMover();

@@ -13,6 +13,8 @@
 #include "app/QuirewellLocalLibrary.h"
 #include "app/QuirewellRecovery.h"
 #include "app/QuirewellSharedWindows.h"
+#include "app/QuirewellAnalysisTools.h"
+#include "app/QuirewellWritingStats.h"
 #include "service/NativeKeychain.h"
 
 QuirewellServices QuirewellServices::live()
@@ -37,5 +39,9 @@ QuirewellServices QuirewellServices::live()
     // Shared script windows, their views and the shared part of signing out.
     services.sharedSession = &QuirewellSharedWindows::shared();
     QuirewellSharedWindows::shared().install(services);
+    // Writing stats and sprints, and the Analysis pane of every script window.
+    services.writingStats = &QuirewellWritingStats::shared();
+    QuirewellWritingStats::shared().installWindowTools();
+    QuirewellAnalysisTools::install(services);
     return services;
 }

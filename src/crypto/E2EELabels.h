@@ -16,6 +16,8 @@ inline constexpr std::string_view accountCheck = "key-check/v1";
 inline constexpr std::string_view lineage = "document-lineage/v1";
 inline constexpr std::string_view folderIndex = "folder-index/v1";
 inline constexpr std::string_view noteId = "analysis-note-id/v1";
+// HKDF info of the key that seals a deeper read's notes.
+inline constexpr std::string_view analysisNotes = "analysis-notes/v1";
 // HKDF info of the keys that wrap the account key for its unlock methods: from the recovery key, and from a
 // passkey's PRF output.
 inline constexpr std::string_view recoveryWrap = "recovery-kek/v1";

@@ -78,10 +78,13 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
                           : services.listenAndAnalysis ? services.listenAndAnalysis
                                                        : &AbsentWindowTools::listenAndAnalysis();
     m_defaults = arguments.defaults ? arguments.defaults : &Defaults::standard();
-    // Writing-sprint counts belong to the sprint, which this window does not have yet.
+    // Writing-sprint counts are measured when the sprints are installed.
     ScreenplayDocumentMetrics::Measures measures;
     measures.analyze = &NativeScreenplayAnalysis::analyzeShared;
-    m_metrics = std::make_unique<ScreenplayDocumentMetrics>(document.model().elements, false, std::move(measures));
+    measures.measureSprint = services.measureSprint;
+    const bool measuresSprint = bool(services.measureSprint);
+    m_metrics = std::make_unique<ScreenplayDocumentMetrics>(document.model().elements, measuresSprint,
+                                                            std::move(measures));
 
     m_wasEnabled = m_listenAndAnalysis->isEnabled();
     m_wasBlocking = isBlocking();

@@ -1,5 +1,7 @@
 #include "window/ScreenplayStatusBar.h"
 
+#include "window/ScreenplayWindowServices.h"
+
 #include "editor/ScreenplayEditorSession.h"
 #include "icons/SystemSymbol.h"
 #include "document/ScreenplayDocument.h"
@@ -59,6 +61,11 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
     ScreenplayDocument& document = *view.document();
     m_saveStatus = new DocumentSaveStatus(document, view.saveStatusHelp(), this);
     row->addWidget(m_saveStatus);
+
+    // The sprint control, when the sprints are installed.
+    if (const auto& sprintControl = ScreenplayWindowServices::installed().sprintControl)
+        if (QWidget* control = sprintControl(view, this))
+            row->addWidget(control);
 
     m_fullScreen = iconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
                               QStringLiteral("Enter or exit full screen"), this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/WritingSprintStats.h"
+#include "model/ScreenplayElement.h"
 #include "window/DocumentWindowTools.h"
 
 #include <QString>
@@ -38,6 +40,12 @@ struct ScreenplayWindowServices {
     ListenAndAnalysisSwitch* listenAndAnalysis = nullptr;
     std::function<QWidget*(ScreenplayDocumentView& view, QWidget* parent)> analysisPanel;
     std::function<QWidget*(ScreenplayDocumentView& view, QWidget* parent)> listenPanel;
+
+    // --- Writing sprints ---
+    // Counts a script for its sprint, off the main thread; installed, the window's measurements count it.
+    std::function<WritingSprintStats(const QList<ScreenplayElement>& elements)> measureSprint;
+    // The sprint control of the status bar, made once per window; it keeps the window's sprint session.
+    std::function<QWidget*(ScreenplayDocumentView& view, QWidget* parent)> sprintControl;
 
     // --- Views and windows ---
     std::function<QWidget*(SharedView kind, ScreenplayDocument& document, QWidget* parent)> sharedView;

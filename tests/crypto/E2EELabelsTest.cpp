@@ -15,6 +15,8 @@ TEST(E2EELabelsTest, LengthsArePinned)
     EXPECT_EQ(E2EELabels::lineage.size(), 19u);
     EXPECT_EQ(E2EELabels::folderIndex.size(), 15u);
     EXPECT_EQ(E2EELabels::noteId.size(), 19u);
+    EXPECT_EQ(E2EELabels::analysisNotes.size(), 17u);
+    EXPECT_EQ(E2EELabels::analysisNotes, "analysis-notes/v1");
     EXPECT_EQ(E2EELabels::dekWrap.size(), 11u);
     EXPECT_EQ(E2EELabels::dekWrap, "dek-wrap/v1");
     EXPECT_EQ(E2EELabels::folderName.size(), 14u);
@@ -37,6 +39,7 @@ TEST(E2EELabelsTest, DerivationLabelsArePurposeSlashVersionAndDistinct)
         E2EELabels::lineage,
         E2EELabels::folderIndex,
         E2EELabels::noteId,
+        E2EELabels::analysisNotes,
         E2EELabels::identityKeyWrap,
         E2EELabels::memberKeyWrap,
         E2EELabels::recoveryWrap,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Analysis.h"
 #include "Auth.h"
 #include "Collaboration.h"
 #include "Control.h"
@@ -61,6 +62,7 @@ private:
     Listen m_listen;
     Relay m_relay;
     Documents m_documents;
+    Analysis m_analysis;
     std::unique_ptr<Control> m_control;
     Router m_api;
     Router m_controlRoutes;

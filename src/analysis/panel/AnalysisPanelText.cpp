@@ -1,0 +1,240 @@
+#include "analysis/panel/AnalysisPanelText.h"
+
+#include "platform/IcuRelativeDate.h"
+#include "platform/PlatformWords.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace AnalysisPanelText {
+
+namespace {
+
+const QString general = u"Notes on structure, character and pacing."_s;
+
+std::optional<QDateTime> internetDate(const QString& text)
+{
+    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid())
+        date = QDateTime::fromString(text, Qt::ISODate);
+    // An internet date-time carries its offset ("Z" or "+hh:mm").
+    if (!date.isValid() || date.timeSpec() == Qt::LocalTime)
+        return std::nullopt;
+    return date;
+}
+
+int rank(const std::optional<QString>& importance)
+{
+    if (importance == u"high"_s)
+        return 0;
+    if (importance == u"medium"_s)
+        return 1;
+    return 2;
+}
+
+FindingState stateOf(const States& states, const QString& key)
+{
+    return states.value(key, FindingState::open);
+}
+
+} // namespace
+
+QString headerSubtitle(const std::optional<Run>& run, const QDateTime& now)
+{
+    if (!run || !run->finishedAt || run->status == u"running"_s)
+        return general;
+    const std::optional<QDateTime> finished = internetDate(*run->finishedAt);
+    if (!finished)
+        return general;
+    return u"Last read "_s + IcuRelativeDate::describe(*finished, now) + u'.';
+}
+
+std::optional<QString> notesFooter(const std::optional<Run>& run)
+{
+    if (!run || run->droppedUnanchored < 1 || run->status == u"running"_s)
+        return std::nullopt;
+    return QString::number(run->droppedUnanchored) + u" more could not be placed in the script and were left out."_s;
+}
+
+QString structureFooter(bool insightsOn)
+{
+    return insightsOn ? u"Formatting and continuity. Free, and checked as you write."_s
+                      : u"Formatting only — continuity notes are off in Settings."_s;
+}
+
+QList<ModelFinding> visibleNotes(const QList<ModelFinding>& findings)
+{
+    QList<ModelFinding> visible;
+    for (const ModelFinding& finding : findings)
+        if (!(finding.importance == u"low"_s && finding.confidence == u"low"_s))
+            visible.append(finding);
+    std::stable_sort(visible.begin(), visible.end(),
+                     [](const ModelFinding& a, const ModelFinding& b) { return rank(a.importance) < rank(b.importance); });
+    return visible;
+}
+
+Importance importance(const std::optional<QString>& importance)
+{
+    if (importance == u"high"_s)
+        return {u"Significant"_s, AnalysisPalette::significant};
+    if (importance == u"medium"_s)
+        return {u"Worth a look"_s, AnalysisPalette::worthALook};
+    return {u"Minor"_s, AnalysisPalette::minor};
+}
+
+QString capitalised(const QString& text)
+{
+    QString out = text.toLower();
+    bool start = true;
+    for (QChar& c : out) {
+        if (c.isSpace()) {
+            start = true;
+        } else if (start) {
+            c = c.toUpper();
+            start = false;
+        }
+    }
+    return out;
+}
+
+std::optional<QString> tag(FindingState state, bool isNew)
+{
+    switch (state) {
+    case FindingState::open: return isNew ? std::optional<QString>(u"New"_s) : std::nullopt;
+    case FindingState::working: return capitalised(u"working on it"_s);
+    case FindingState::done: return capitalised(u"done"_s);
+    case FindingState::dismissed: return capitalised(u"not for me"_s);
+    }
+    return std::nullopt;
+}
+
+QString subtitle(const ModelFinding& finding)
+{
+    return finding.concerns.isEmpty() ? importance(finding.importance).label : capitalised(finding.concerns.first());
+}
+
+QString contextMenuTitle(FindingState item, FindingState current)
+{
+    if (item == current)
+        return u"Clear \""_s + *tag(item, false) + u'"';
+    switch (item) {
+    case FindingState::working: return u"Mark Working on It"_s;
+    case FindingState::done: return u"Mark Done"_s;
+    case FindingState::dismissed: return u"Mark Not for Me"_s;
+    default: return {};
+    }
+}
+
+QString triageTitle(FindingState state)
+{
+    switch (state) {
+    case FindingState::working: return u"Working"_s;
+    case FindingState::done: return u"Done"_s;
+    case FindingState::dismissed: return u"Not for Me"_s;
+    default: return {};
+    }
+}
+
+QString goHelp(qsizetype elementCount)
+{
+    return elementCount == 1 ? u"Go to it"_s : u"Go to the first of %1"_s.arg(elementCount);
+}
+
+QString severityHelp(NativeAnalysis::Severity severity)
+{
+    switch (severity) {
+    case NativeAnalysis::Severity::error: return u"Needs fixing"_s;
+    case NativeAnalysis::Severity::warning: return u"Looks off"_s;
+    case NativeAnalysis::Severity::note: return u"Worth knowing"_s;
+    }
+    return {};
+}
+
+std::optional<Private> privateNotes(const QString& status)
+{
+    if (status == u"locked"_s)
+        return Private{withPlatformWords(u"Your notes are private. Unlock your scripts on this Mac to read them."_s),
+                       u"lock.fill"_s, true};
+    if (status == u"expired"_s)
+        return Private{u"These notes expired before they could be saved privately. Nothing was used."_s,
+                       u"clock.badge.exclamationmark"_s, false};
+    if (status == u"unreadable"_s)
+        return Private{u"These notes were saved with a different key and can't be opened here."_s,
+                       u"clock.badge.exclamationmark"_s, false};
+    return std::nullopt;
+}
+
+Results results(const Run& run, const States& states, const std::optional<QList<ModelFinding>>& previous,
+                bool showsHandled, bool showsAll)
+{
+    Results out;
+    const QList<ModelFinding> visible = visibleNotes(run.findings);
+    QList<ModelFinding> unhandled;
+    qsizetype inProgress = 0;
+    for (const ModelFinding& finding : visible) {
+        const FindingState state = stateOf(states, finding.key());
+        if (!NativeAnalysis::isSettled(state))
+            unhandled.append(finding);
+        if (state == FindingState::working)
+            ++inProgress;
+    }
+    const qsizetype handled = visible.size() - unhandled.size();
+    if (visible.isEmpty())
+        out.headline = u"Finished, with nothing it could point at in the script."_s;
+    else if (unhandled.isEmpty())
+        out.headline = u"All %1 notes handled."_s.arg(visible.size());
+    else {
+        out.headline = QString::number(unhandled.size()) + (unhandled.size() == 1 ? u" note"_s : u" notes"_s)
+                       + u" to work through"_s;
+        if (inProgress >= 1)
+            out.headline += u", %1 in progress"_s.arg(inProgress);
+    }
+
+    if (previous) {
+        QList<NativeAnalysis::KeyedFinding> now, before;
+        for (const ModelFinding& f : run.findings)
+            now.append({f.concerns, f.elementIds});
+        for (const ModelFinding& f : *previous) {
+            before.append({f.concerns, f.elementIds});
+            out.newKeys.insert(f.key());
+        }
+        const NativeAnalysis::RunComparison comparison = NativeAnalysis::compareRuns(now, before);
+        if (comparison.newCount > 0 || !comparison.gone.isEmpty()) {
+            QStringList parts;
+            if (comparison.newCount > 0)
+                parts.append(QString::number(comparison.newCount) + u" new since your last read"_s);
+            if (!comparison.gone.isEmpty())
+                parts.append(QString::number(comparison.gone.size()) + u" gone"_s);
+            if (comparison.stillHere > 0)
+                parts.append(QString::number(comparison.stillHere) + u" still here"_s);
+            out.changeLine = IcuListFormat::join(parts) + u'.';
+        }
+        // newKeys so far held the previous keys: a note is new when its key is not among them.
+        QSet<QString> previousKeys = out.newKeys;
+        out.newKeys.clear();
+        for (const ModelFinding& f : run.findings)
+            if (!previousKeys.contains(f.key()))
+                out.newKeys.insert(f.key());
+    }
+
+    const QList<ModelFinding> listed = showsHandled ? visible : unhandled;
+    out.shown = showsAll ? listed : listed.mid(0, shownByDefault);
+    out.moreCount = listed.size() - out.shown.size();
+    if (handled >= 1)
+        out.handledTitle = showsHandled ? u"Hide Handled"_s : u"Show %1 Handled"_s.arg(handled);
+    return out;
+}
+
+Reading reading(const std::optional<Run>& run)
+{
+    const bool second = run && (run->stage == u"scene"_s || run->stage == u"done"_s);
+    Reading out{second ? u"Looking closely at the scenes it flagged…"_s : u"Reading the whole script…"_s,
+                second ? 0.66 : 0.25,
+                {}};
+    if (run)
+        out.shown = visibleNotes(run->findings).mid(0, shownByDefault);
+    return out;
+}
+
+} // namespace AnalysisPanelText

@@ -1,0 +1,118 @@
+#include "app/QuirewellAnalysisTools.h"
+
+#include "app/QuirewellServices.h"
+#include "app/NativeMainThreadWatchdog.h"
+
+#include "analysis/NativeAnalysisModel.h"
+#include "analysis/NativeListenAndAnalysisConsent.h"
+#include "analysis/panel/NativeAnalysisPanel.h"
+
+#include "document/ScreenplayDocument.h"
+#include "layout/scriptassist/NativeIntelligencePreferences.h"
+#include "platform/NativeSystemClock.h"
+#include "service/NativeAccessController.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "window/ScreenplayDocumentView.h"
+#include "window/ScreenplayWindowServices.h"
+
+#include <QPointer>
+
+namespace QuirewellAnalysisTools {
+
+namespace {
+
+std::shared_ptr<NativeSharedClock> clock()
+{
+    static const std::shared_ptr<NativeSharedClock> shared = std::make_shared<NativeSystemClock>();
+    return shared;
+}
+
+// The opt-in of the window's switch, as installed when the model is made: the Listen area's own
+// preferences replace it when they land.
+NativeListenAndAnalysisConsent& consent()
+{
+    static NativeSwitchConsent consent(nullptr);
+    static ListenAndAnalysisSwitch* seen = nullptr;
+    if (ListenAndAnalysisSwitch* current = ScreenplayWindowServices::installed().listenAndAnalysis; current != seen) {
+        seen = current;
+        consent = NativeSwitchConsent(current);
+    }
+    return consent;
+}
+
+} // namespace
+
+void install(const QuirewellServices& services)
+{
+    NativeEncryptionController* encryption =
+        services.pairingNotices ? services.pairingNotices->encryptionController() : nullptr;
+    NativeAccessController* access = services.account ? services.account->accessController() : nullptr;
+    NativeAnalytics* analytics = services.analytics;
+    ScreenplayWindowServices& window = ScreenplayWindowServices::installed();
+
+    window.makeAnalysisModel = [encryption, analytics](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
+        static NativeCloudCredentialStore credentials;
+        NativeAnalysisModel::Services made{NativeCloudAPIClient(), &credentials,
+                                           encryption ? NativeAnalysisModel::keyProviderOf(*encryption)
+                                                      : NativeAnalysisModel::KeyProvider(),
+                                           analytics, &consent(), clock()};
+        return std::make_unique<NativeAnalysisModel>(documentID, std::move(made));
+    };
+    window.analysisPanel = [encryption, access](ScreenplayDocumentView& view, QWidget* parent) -> QWidget* {
+        auto* model = dynamic_cast<NativeAnalysisModel*>(&view.analysisModel());
+        ScreenplayDocument* document = view.document();
+        if (!model || !document)
+            return nullptr;
+        QPointer<ScreenplayDocument> source(document);
+        QPointer<NativeEncryptionController> keys(encryption);
+        QPointer<NativeAccessController> account(access);
+        NativeAnalysisPanelEnvironment environment;
+        environment.document = document;
+        environment.elements = [source] { return source ? source->model().elements : QList<ScreenplayElement>{}; };
+        environment.isSignedIn = [account] {
+            return account && account->state().kind == NativeAccessState::Kind::account;
+        };
+        environment.insightsEnabled = [] { return NativeIntelligencePreferences::shared().isEnabled(); };
+        environment.encryptionStatus = [keys] {
+            return keys ? keys->status().kind : NativeEncryptionController::Status::Kind::inactive;
+        };
+        environment.presentSetup = [keys] {
+            if (keys)
+                keys->presentSetup();
+        };
+        environment.presentUnlock = [keys] {
+            if (keys)
+                keys->presentUnlock();
+        };
+        environment.openLibrary = [] {
+            if (const auto& show = ScreenplayWindowServices::installed().showLibrary)
+                show();
+        };
+        environment.clock = clock();
+        // A long audit is blamed on the "analysis" operation if it stalls the main thread.
+        environment.watch = [](const std::function<void()>& audit) {
+            NativeMainThreadWatchdog::shared().during(NativeMainOperation::analysis, audit);
+        };
+        auto* panel = new NativeAnalysisPanel(*model, std::move(environment), parent);
+        auto shownID = std::make_shared<QString>(document->model().id);
+        QObject::connect(document, &ScreenplayDocument::changed, panel, [panel, source, shownID] {
+            if (!source)
+                return;
+            panel->elementsChanged();
+            if (source->model().id != *shownID) {
+                *shownID = source->model().id;
+                panel->documentIDChanged();
+            }
+        });
+        QObject::connect(&NativeIntelligencePreferences::shared(), &NativeIntelligencePreferences::enabledChanged, panel,
+                         [panel] { panel->insightsChanged(); });
+        if (access)
+            QObject::connect(access, &NativeAccessController::stateChanged, panel, [panel] { panel->signedInChanged(); });
+        if (encryption)
+            QObject::connect(encryption, &NativeEncryptionController::statusChanged, panel,
+                             [panel] { panel->encryptionStatusChanged(); });
+        return panel;
+    };
+}
+
+} // namespace QuirewellAnalysisTools

@@ -1,0 +1,10 @@
+#pragma once
+
+struct QuirewellServices;
+
+// Puts the Analysis model and pane into the script windows' services: each window's model talks to the
+// service with the stored session token, unlocks notes with the encryption controller's account key,
+// and asks the writer's Listen and Analysis opt-in before sending script text.
+namespace QuirewellAnalysisTools {
+void install(const QuirewellServices& services);
+} // namespace QuirewellAnalysisTools

@@ -1,0 +1,498 @@
+#include "stats/WritingStatsView.h"
+
+#include "stats/WritingStatsSnapshot.h"
+#include "stats/WritingStatsStore.h"
+#include "stats/WritingStatsText.h"
+
+#include "icons/SystemSymbol.h"
+#include "platform/Defaults.h"
+#include "platform/PlatformWords.h"
+
+#include <QButtonGroup>
+#include <QGraphicsBlurEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel* text(const QString& value, QWidget* parent, double points = 0, int weight = QFont::Normal, bool secondary = false)
+{
+    auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    // Sizes are given in the points of the design, one device-independent pixel each.
+    if (points > 0)
+        f.setPixelSize(int(points));
+    f.setWeight(QFont::Weight(weight));
+    label->setFont(f);
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// A rounded card: the quaternary fill at `fill` opacity and a hairline separator outline.
+class Card : public QWidget {
+public:
+    Card(double radius, double fill, QWidget* parent) : QWidget(parent), m_radius(radius), m_fill(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Mid);
+        fill.setAlphaF(m_fill);
+        QColor line = palette().color(QPalette::Mid);
+        line.setAlphaF(0.65);
+        p.setPen(QPen(line, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    }
+
+private:
+    double m_radius;
+    double m_fill;
+};
+
+// A segmented picker: one checkable button per title, exactly one checked.
+QWidget* segmented(const QStringList& titles, int checked, int width, QWidget* parent, std::function<void(int)> chosen)
+{
+    auto* box = new QWidget(parent);
+    box->setFixedWidth(width);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* group = new QButtonGroup(box);
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* button = new QPushButton(titles[i], box);
+        button->setCheckable(true);
+        button->setChecked(i == checked);
+        group->addButton(button, i);
+        row->addWidget(button);
+    }
+    QObject::connect(group, &QButtonGroup::idClicked, box, [chosen = std::move(chosen)](int id) { chosen(id); });
+    return box;
+}
+
+} // namespace
+
+WritingStatsView::WritingStatsView(WritingStatsScript script, WritingStatsStore& store, Defaults& defaults,
+                                   std::function<QDateTime()> now, std::function<void()> done, QWidget* parent)
+    : QWidget(parent), m_script(std::move(script)), m_store(store), m_defaults(defaults), m_now(std::move(now)),
+      m_done(std::move(done))
+{
+    setFixedSize(900, 720);
+    setWindowTitle(u"Writing Stats"_s);
+    setAutoFillBackground(true);
+    m_main = new QWidget(this);
+    m_main->setGeometry(rect());
+    m_mainLayout = new QVBoxLayout(m_main);
+    m_mainLayout->setContentsMargins(24, 24, 24, 24);
+    m_mainLayout->setSpacing(18);
+    connect(&m_store, &WritingStatsStore::revisionChanged, this, [this] { rebuild(); });
+    rebuild();
+}
+
+qint64 WritingStatsView::timeoutMinutes() const
+{
+    return m_defaults.intValue(QString::fromLatin1(timeoutKey)).value_or(3);
+}
+
+void WritingStatsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_recorded)
+        return;
+    m_recorded = true;
+    // The figures include the writing done up to this moment. Pages are the model's page total, the same
+    // the document records, so opening the window never adds the gap between two estimates.
+    m_store.record(m_script.documentID(), m_script.words(), m_script.pages(), m_now(), int(timeoutMinutes()));
+    setPanels(!m_defaults.boolValue(QString::fromLatin1(onboardingSeenKey)).value_or(false), false);
+}
+
+void WritingStatsView::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_showsWelcome)
+        return leaveWelcome();
+    if (enter && m_showsGoalEditor)
+        return saveGoals();
+    if (event->key() == Qt::Key_Escape && m_showsGoalEditor && !m_showsWelcome)
+        return setPanels(false, false);
+    if (enter && m_done)
+        return m_done();
+    QWidget::keyPressEvent(event);
+}
+
+void WritingStatsView::setMetric(WritingStatsMetric metric)
+{
+    m_metric = metric;
+    rebuild();
+}
+
+void WritingStatsView::setRange(WritingStatsRange range)
+{
+    m_range = range;
+    rebuild();
+}
+
+void WritingStatsView::leaveWelcome()
+{
+    m_defaults.setBool(QString::fromLatin1(onboardingSeenKey), true);
+    setPanels(false, m_showsGoalEditor);
+}
+
+void WritingStatsView::openGoalEditor()
+{
+    const WritingGoals goals = m_store.goals(m_script.documentID());
+    const std::optional<qint64> values[3] = {goals.pagesPerDay, goals.wordsPerDay, goals.minutesPerDay};
+    for (int i = 0; i < 3; ++i)
+        m_goalTexts[i] = values[i] ? QString::number(*values[i]) : QString();
+    setPanels(false, true);
+}
+
+void WritingStatsView::saveGoals()
+{
+    for (int i = 0; i < 3; ++i)
+        if (m_fields[i])
+            m_goalTexts[i] = m_fields[i]->text();
+    m_store.setGoals({WritingStatsText::positiveInteger(m_goalTexts[0]), WritingStatsText::positiveInteger(m_goalTexts[1]),
+                      WritingStatsText::positiveInteger(m_goalTexts[2])},
+                     m_script.documentID());
+    setPanels(false, false);
+}
+
+QLineEdit* WritingStatsView::goalField(int index) const
+{
+    return index >= 0 && index < 3 ? m_fields[index] : nullptr;
+}
+
+void WritingStatsView::setPanels(bool welcome, bool goalEditor)
+{
+    m_showsWelcome = welcome;
+    m_showsGoalEditor = goalEditor;
+    delete m_scrim;
+    m_scrim = nullptr;
+    m_welcome = m_goalEditor = nullptr;
+    for (auto*& field : m_fields)
+        field = nullptr;
+    const bool covered = welcome || goalEditor;
+    m_main->setEnabled(!covered);
+    if (covered) {
+        auto* blur = new QGraphicsBlurEffect(m_main);
+        blur->setBlurRadius(1.5);
+        m_main->setGraphicsEffect(blur);
+    } else {
+        m_main->setGraphicsEffect(nullptr);
+        return;
+    }
+    m_scrim = new QWidget(this);
+    m_scrim->setGeometry(rect());
+    m_scrim->setAttribute(Qt::WA_StyledBackground);
+    m_scrim->setObjectName(u"statsScrim"_s);
+    // Selected by name, so the scrim's colour does not cascade into the panel on it.
+    m_scrim->setStyleSheet(u"QWidget#statsScrim { background: rgba(0, 0, 0, 107); }"_s);
+    auto* panel = new QWidget(this);
+    panel->setParent(m_scrim);
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setObjectName(u"statsPanel"_s);
+    panel->setStyleSheet(u"QWidget#statsPanel { background: palette(window); border: 1px solid palette(mid); border-radius: 16px; }"_s);
+    auto* column = new QVBoxLayout(panel);
+    auto* buttons = new QHBoxLayout;
+    if (welcome) {
+        m_welcome = panel;
+        panel->setFixedWidth(710);
+        column->setContentsMargins(34, 34, 34, 34);
+        column->setSpacing(20);
+        column->addWidget(text(u"Welcome to Writing Stats"_s, panel, 34, QFont::DemiBold), 0, Qt::AlignHCenter);
+        QLabel* note = text(withPlatformWords(u"Your writing activity and insights appear here automatically and stay on this Mac."_s),
+                            panel, 15, QFont::Medium, true);
+        note->setWordWrap(true);
+        note->setAlignment(Qt::AlignCenter);
+        note->setFixedWidth(560);
+        note->setMinimumHeight(note->heightForWidth(560));
+        column->addWidget(note, 0, Qt::AlignHCenter);
+        const struct {
+            const char16_t* icon;
+            const char16_t* title;
+            const char16_t* description;
+        } rows[] = {{u"trophy", u"Set Goals", u"Define daily targets for pages, words, and focused writing time."},
+                    {u"chart.bar.xaxis", u"See Progress", u"Review activity by day, week, month, or year."},
+                    {u"lightbulb", u"Gain Insights", u"See streaks and discover your strongest writing days and times."}};
+        for (const auto& row : rows) {
+            auto* line = new QHBoxLayout;
+            line->setSpacing(18);
+            auto* icon = new QLabel(panel);
+            icon->setFixedWidth(42);
+            icon->setPixmap(SystemSymbol::pixmap(QString::fromUtf16(row.icon), {27, 27}, palette().color(QPalette::Highlight)));
+            line->addWidget(icon);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(3);
+            texts->addWidget(text(QString::fromUtf16(row.title), panel, 0, QFont::DemiBold));
+            texts->addWidget(text(QString::fromUtf16(row.description), panel, 0, QFont::Normal, true));
+            line->addLayout(texts, 1);
+            column->addLayout(line);
+        }
+        auto* notNow = new QPushButton(u"Not Now"_s, panel);
+        auto* setGoals = new QPushButton(u"Set Goals"_s, panel);
+        auto* gotIt = new QPushButton(u"Got It"_s, panel);
+        gotIt->setDefault(true);
+        connect(notNow, &QPushButton::clicked, this, [this] { leaveWelcome(); });
+        connect(gotIt, &QPushButton::clicked, this, [this] { leaveWelcome(); });
+        connect(setGoals, &QPushButton::clicked, this, [this] {
+            m_defaults.setBool(QString::fromLatin1(onboardingSeenKey), true);
+            openGoalEditor();
+        });
+        buttons->addWidget(notNow);
+        buttons->addStretch(1);
+        buttons->addWidget(setGoals);
+        buttons->addWidget(gotIt);
+    } else {
+        m_goalEditor = panel;
+        panel->setFixedWidth(470);
+        column->setContentsMargins(28, 28, 28, 28);
+        column->setSpacing(22);
+        column->addWidget(text(u"Writing Goals"_s, panel, 20, QFont::DemiBold), 0, Qt::AlignHCenter);
+        column->addWidget(text(u"Leave a field blank to disable that goal."_s, panel, 0, QFont::Normal, true), 0,
+                          Qt::AlignHCenter);
+        const QString units[3] = {u"pages"_s, u"words"_s, u"minutes"_s};
+        for (int i = 0; i < 3; ++i) {
+            auto* row = new QHBoxLayout;
+            m_fields[i] = new QLineEdit(m_goalTexts[i], panel);
+            m_fields[i]->setPlaceholderText(u"—"_s);
+            m_fields[i]->setFixedWidth(100);
+            row->addWidget(m_fields[i]);
+            row->addWidget(text(units[i] + u" / day"_s, panel, 15));
+            row->addStretch(1);
+            column->addLayout(row);
+        }
+        auto* cancel = new QPushButton(u"Cancel"_s, panel);
+        auto* save = new QPushButton(u"Save Goals"_s, panel);
+        save->setDefault(true);
+        connect(cancel, &QPushButton::clicked, this, [this] {
+            for (int i = 0; i < 3; ++i)
+                m_goalTexts[i] = m_fields[i]->text();
+            setPanels(false, false);
+        });
+        connect(save, &QPushButton::clicked, this, [this] { saveGoals(); });
+        buttons->addWidget(cancel);
+        buttons->addStretch(1);
+        buttons->addWidget(save);
+    }
+    column->addLayout(buttons);
+    panel->adjustSize();
+    panel->move((width() - panel->width()) / 2, (height() - panel->height()) / 2);
+    m_scrim->show();
+}
+
+QWidget* WritingStatsView::statCard(const QString& title, const QString& value, const std::optional<QString>& suffix,
+                                    QWidget* parent)
+{
+    auto* card = new Card(10, 0.3, parent);
+    card->setMinimumHeight(86);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(15, 15, 15, 15);
+    column->setSpacing(12);
+    column->addWidget(text(title, card, 11, QFont::Bold, true));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(5);
+    row->addWidget(text(value, card, WritingStatsText::cardValuePointSize(value), QFont::DemiBold), 0, Qt::AlignBaseline);
+    if (suffix)
+        row->addWidget(text(*suffix, card, 0, QFont::DemiBold, true), 0, Qt::AlignBaseline);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
+    return card;
+}
+
+QWidget* WritingStatsView::chartCard(QWidget* parent)
+{
+    const QDateTime now = m_now();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const WritingStatsSnapshot snapshot = m_store.snapshot(m_script.documentID(), now, zone);
+    const QList<WritingChartPoint> points = snapshot.chartPoints(m_metric, m_range, now, zone);
+    const std::optional<qint64> goal = WritingStatsText::goalOf(m_store.goals(m_script.documentID()), m_metric);
+
+    auto* card = new Card(12, 0.35, parent);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(14);
+    QStringList ranges;
+    for (auto r : {WritingStatsRange::day, WritingStatsRange::week, WritingStatsRange::month, WritingStatsRange::year})
+        ranges.append(WritingStatsText::rangeTitle(r));
+    column->addWidget(segmented(ranges, int(m_range), 470, card, [this](int i) { setRange(WritingStatsRange(i)); }), 0,
+                      Qt::AlignHCenter);
+
+    auto* summary = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->setSpacing(2);
+    left->addWidget(text(u"TOTAL"_s, card, 11, QFont::Bold, true));
+    auto* totalRow = new QHBoxLayout;
+    totalRow->setSpacing(6);
+    totalRow->addWidget(text(WritingStatsText::currentTotal(points, m_metric), card, 34, QFont::Medium), 0, Qt::AlignBaseline);
+    totalRow->addWidget(text(WritingStatsText::unitWord(m_metric), card, 0, QFont::Normal, true), 0, Qt::AlignBaseline);
+    totalRow->addStretch(1);
+    left->addLayout(totalRow);
+    left->addWidget(text(QLocale().toString(now.toTimeZone(zone).date(), QLocale::LongFormat), card, 0, QFont::DemiBold, true));
+    summary->addLayout(left);
+    summary->addStretch(1);
+    if (goal) {
+        QLabel* badge = text(WritingStatsText::goalBadge(*goal, m_metric), card, 0, QFont::DemiBold);
+        badge->setObjectName(u"goalBadge"_s);
+        badge->setStyleSheet(u"QLabel#goalBadge { color: black; background: rgba(255, 204, 0, 217); border-radius: 14px;"
+                             " padding: 7px 14px; }"_s);
+        summary->addWidget(badge, 0, Qt::AlignBottom);
+    }
+    column->addLayout(summary);
+
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setPlotAreaBackgroundVisible(true);
+    chart->setPlotAreaBackgroundBrush(QColor(0, 0, 0, 33));
+    auto* set = new QBarSet(WritingStatsText::metricTitle(m_metric));
+    QLinearGradient fill(0, 1, 0, 0);
+    fill.setCoordinateMode(QGradient::ObjectMode);
+    QColor accent = palette().color(QPalette::Highlight);
+    QColor soft = accent;
+    soft.setAlphaF(0.72);
+    fill.setColorAt(0, soft);
+    fill.setColorAt(1, accent);
+    set->setBrush(fill);
+    set->setPen(Qt::NoPen);
+    QStringList categories;
+    double top = 0;
+    for (const WritingChartPoint& point : points) {
+        set->append(point.value);
+        categories.append(point.label);
+        top = std::max(top, point.value);
+    }
+    auto* bars = new QBarSeries;
+    bars->setName(u"Period"_s);
+    bars->append(set);
+    chart->addSeries(bars);
+    auto* xAxis = new QBarCategoryAxis;
+    xAxis->append(categories);
+    // Only the listed values carry a label.
+    const QStringList shown = WritingStatsText::axisValues(m_range, points);
+    QStringList labels;
+    for (const QString& category : categories)
+        labels.append(shown.contains(category) ? category : QString());
+    xAxis->setCategories(categories);
+    QColor grid = palette().color(QPalette::PlaceholderText);
+    grid.setAlphaF(0.12);
+    xAxis->setGridLineColor(grid);
+    xAxis->setLabelsColor(palette().color(QPalette::PlaceholderText));
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    xAxis->setLabelsFont(small);
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    bars->attachAxis(xAxis);
+    auto* yAxis = new QValueAxis;
+    grid.setAlphaF(0.22);
+    yAxis->setGridLineColor(grid);
+    yAxis->setLabelsColor(palette().color(QPalette::PlaceholderText));
+    yAxis->setLabelFormat(u"%g"_s);
+    chart->addAxis(yAxis, Qt::AlignRight);
+    bars->attachAxis(yAxis);
+    if (m_range == WritingStatsRange::day && goal && !points.isEmpty()) {
+        auto* line = new QLineSeries;
+        line->setName(u"Daily goal"_s);
+        line->append(-0.5, double(*goal));
+        line->append(double(points.size()) - 0.5, double(*goal));
+        QPen dashed(QColor(255, 204, 0), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        dashed.setDashPattern({5, 4});
+        line->setPen(dashed);
+        chart->addSeries(line);
+        line->attachAxis(xAxis);
+        line->attachAxis(yAxis);
+        top = std::max(top, double(*goal));
+    }
+    yAxis->setRange(0, top > 0 ? top * 1.15 : 1);
+    // A category axis needs distinct names: the ticks left unlabelled get distinct invisible ones.
+    if (labels != categories) {
+        QStringList distinct;
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            distinct.append(labels[i].isEmpty() ? QString(i + 1, QChar(0x200B)) : labels[i]);
+        xAxis->setCategories(distinct);
+    }
+    m_chart = new QChartView(chart, card);
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_chart->setMinimumHeight(285);
+    column->addWidget(m_chart, 1);
+    return card;
+}
+
+void WritingStatsView::rebuild()
+{
+    delete m_content;
+    m_content = new QWidget(m_main);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    const QDateTime now = m_now();
+    const WritingStatsSnapshot snapshot = m_store.snapshot(m_script.documentID(), now, QTimeZone::systemTimeZone());
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(text(u"Writing Stats"_s, m_content, 24, QFont::DemiBold));
+    header->addStretch(1);
+    auto* done = new QPushButton(u"Done"_s, m_content);
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, this, [this] {
+        if (m_done)
+            m_done();
+    });
+    header->addWidget(done);
+    column->addLayout(header);
+
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(12);
+    cards->addWidget(statCard(u"CURRENT STREAK"_s, QString::number(snapshot.currentStreak),
+                              WritingStatsText::streakSuffix(snapshot.currentStreak), m_content), 1);
+    cards->addWidget(statCard(u"LONGEST STREAK"_s, QString::number(snapshot.longestStreak),
+                              WritingStatsText::streakSuffix(snapshot.longestStreak), m_content), 1);
+    cards->addWidget(statCard(u"PEAK DAYS"_s, snapshot.peakDays, std::nullopt, m_content), 1);
+    cards->addWidget(statCard(u"PEAK TIMES"_s, snapshot.peakTimes, std::nullopt, m_content), 1);
+    column->addLayout(cards);
+
+    QStringList metrics;
+    for (auto m : {WritingStatsMetric::words, WritingStatsMetric::pages, WritingStatsMetric::time})
+        metrics.append(WritingStatsText::metricTitle(m));
+    column->addWidget(segmented(metrics, int(m_metric), 360, m_content, [this](int i) { setMetric(WritingStatsMetric(i)); }),
+                      0, Qt::AlignHCenter);
+    column->addWidget(chartCard(m_content), 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(text(u"Session timeout"_s, m_content, 0, QFont::Normal, true));
+    auto* stepper = new QSpinBox(m_content);
+    stepper->setRange(1, 30);
+    stepper->setValue(int(std::clamp<qint64>(timeoutMinutes(), 1, 30)));
+    stepper->setSuffix(u" minutes"_s);
+    stepper->setObjectName(u"sessionTimeout"_s);
+    connect(stepper, &QSpinBox::valueChanged, this,
+            [this](int value) { m_defaults.setInt(QString::fromLatin1(timeoutKey), value); });
+    footer->addWidget(stepper);
+    footer->addStretch(1);
+    auto* setGoals = new QPushButton(u"Set Goals"_s, m_content);
+    connect(setGoals, &QPushButton::clicked, this, [this] { openGoalEditor(); });
+    footer->addWidget(setGoals);
+    column->addLayout(footer);
+    m_mainLayout->addWidget(m_content);
+    m_content->show();
+}

@@ -1,0 +1,261 @@
+// The analysis model against the reference service, time on a manual clock.
+#include "analysis/NativeAnalysisModel.h"
+
+#include "AnalysisTestSupport.h"
+
+#include "analysis/NativeAnalysisNotes.h"
+#include "crypto/E2EEAccountKey.h"
+#include "service/NativeSupportLog.h"
+
+#include "support/AccessFakes.h"
+#include "support/ManualClock.h"
+#include "support/ReferenceService.h"
+
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Kind = NativeAnalysisModel::Phase::Kind;
+using NativeAnalysis::FindingState;
+
+namespace {
+
+const QString doc = u"quirewell-0f8fad5b-d9cb-469f-a165-70867728950e"_s;
+
+QJsonObject note(const QString& title, int id, const QString& concern = u"pacing"_s)
+{
+    return {{u"concerns"_s, QJsonArray{concern}}, {u"detail"_s, QString(u"Detail of "_s + title)}, {u"elementIds"_s, QJsonArray{id}},
+            {u"title"_s, title}, {u"importance"_s, u"high"_s}};
+}
+
+// One application instance: its own network session, token store, opt-in and events, one account key.
+struct Instance {
+    QNetworkAccessManager network;
+    NativeSupportLog log{nullptr};
+    InMemoryCredentials credentials;
+    FakeConsent consent;
+    RecordingAnalytics analytics;
+    std::optional<CloudLibraryDecryption::Key> key;
+    std::unique_ptr<NativeAnalysisModel> model;
+
+    Instance(ReferenceService& service, const ReferenceService::Account& account, std::shared_ptr<ManualClock> clock,
+             char keyFill = 'k', const QString& documentID = doc)
+    {
+        credentials.storeSessionToken(account.token);
+        key = CloudLibraryDecryption::Key{
+            std::make_shared<E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, keyFill))),
+            account.userId};
+        NativeAnalysisModel::Services services{{service.baseUrl(), &network, &log},
+                                               &credentials,
+                                               [this] { return key; },
+                                               &analytics,
+                                               &consent,
+                                               clock};
+        model = std::make_unique<NativeAnalysisModel>(documentID, std::move(services));
+    }
+};
+
+class NativeAnalysisModelTest : public testing::Test {
+protected:
+    ReferenceService service;
+    ReferenceService::Account account = service.signIn(u"ada@example.com"_s);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+
+    void script(const QJsonArray& steps)
+    {
+        ASSERT_EQ(service.sendJson("POST", "/__control/analysis/script", {{u"documentId"_s, doc}, {u"steps"_s, steps}})
+                      .status,
+                  200);
+    }
+    static bool phaseIs(Instance& i, Kind kind) { return i.model->phase().is(kind); }
+    static QList<ScreenplayElement> elements() { return {ScreenplayElement(1, u"action"_s, u"A door opens."_s)}; }
+};
+
+TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherInstance)
+{
+    script({QJsonObject{{u"status"_s, u"running"_s}, {u"stage"_s, u"scene"_s}, {u"needsScript"_s, true}},
+            QJsonObject{{u"status"_s, u"succeeded"_s},
+                        {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1), note(u"Thin villain"_s, 2, u"character"_s)}}}});
+    Instance first(service, account, clock);
+    Instance second(service, account, clock);
+
+    first.model->start(elements());
+    ASSERT_TRUE(eventually([&] { return first.model->run() && first.model->run()->stage == u"scene"_s; }));
+    EXPECT_TRUE(phaseIs(first, Kind::reading));
+    clock->advance(3);
+    ASSERT_TRUE(eventually([&] { return phaseIs(first, Kind::idle) && first.model->run()->findingsCt; }));
+
+    EXPECT_EQ(first.model->run()->status, u"succeeded"_s);
+    ASSERT_EQ(first.model->run()->findings.size(), 2);
+    EXPECT_EQ(first.analytics.names(), (QStringList{u"analysis_started"_s, u"analysis_completed"_s}));
+    EXPECT_EQ(first.consent.asked, 2); // the start, then the script sent with the poll
+    const auto overview = service.send("GET", "/api/intelligence/analysis?documentId=" + doc.toLatin1(), {},
+                                       {{"Authorization", "Bearer " + account.token.toUtf8()}});
+    EXPECT_FALSE(overview.body.contains("Slow middle"));
+
+    second.model->load();
+    ASSERT_TRUE(eventually([&] { return second.model->run() && second.model->run()->findings.size() == 2; }));
+    const QString key = second.model->run()->findings[0].key();
+    second.model->mark(key, FindingState::done);
+    EXPECT_EQ(second.model->state(key), FindingState::done);
+    ASSERT_TRUE(eventually([&] {
+        const auto requests = service.requestLog();
+        return !requests.isEmpty() && requests.last().path == "/api/intelligence/analysis/findings";
+    }));
+    service.clearLog();
+    first.model->load();
+    ASSERT_TRUE(eventually([&] { return first.model->state(key) == FindingState::done; }));
+    EXPECT_FALSE(second.model->notice());
+}
+
+TEST_F(NativeAnalysisModelTest, FourFailedPollsContinueAndTheFifthEnds)
+{
+    script({QJsonObject{{u"status"_s, u"running"_s}}});
+    Instance one(service, account, clock);
+    one.model->start(elements());
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::reading) && one.model->run()->runId; }));
+    const QByteArray runPath = "/api/intelligence/analysis/" + one.model->run()->runId->toLatin1();
+    ASSERT_TRUE(eventually([&] { return clock->pendingCount() == 1; }));
+
+    service.addFault({.method = "GET", .path = runPath, .count = 5, .status = 500});
+    for (int i = 0; i < 4; ++i) {
+        clock->advance(3);
+        ASSERT_TRUE(eventually([&] { return clock->pendingCount() == 1; })) << i;
+        EXPECT_TRUE(phaseIs(one, Kind::reading));
+    }
+    clock->advance(3);
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::failed); }));
+
+    EXPECT_EQ(one.model->phase().message, u"Lost touch with the deeper read. If it didn't finish, nothing was used."_s);
+    EXPECT_EQ(one.analytics.names().last(), u"analysis_failed"_s);
+}
+
+TEST_F(NativeAnalysisModelTest, APollAnswered404EndsTheReadAsExpired)
+{
+    script({QJsonObject{{u"status"_s, u"running"_s}}, QJsonObject{{u"answer"_s, 404}}});
+    Instance one(service, account, clock);
+
+    one.model->start(elements());
+    ASSERT_TRUE(eventually([&] { return clock->pendingCount() == 1; }));
+    clock->advance(3);
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::failed); }));
+
+    EXPECT_EQ(one.model->phase().message, u"The deeper read did not finish. Nothing was used. Try again."_s);
+    EXPECT_EQ(one.analytics.names().last(), u"analysis_expired"_s);
+}
+
+TEST_F(NativeAnalysisModelTest, FinishedStatusesSetThePhase)
+{
+    script({QJsonObject{{u"status"_s, u"failed"_s}}});
+    Instance one(service, account, clock);
+    one.model->start(elements());
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::failed); }));
+    EXPECT_EQ(one.analytics.events.last().properties.value(u"failure"_s), NativeAnalyticsValue::member(u"server"_s));
+
+    script({QJsonObject{{u"status"_s, u"expired"_s}}});
+    one.model->start(elements());
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->run()->status == u"expired"_s; }));
+    EXPECT_EQ(one.analytics.names().last(), u"analysis_expired"_s);
+}
+
+TEST_F(NativeAnalysisModelTest, StartRefusalsNeedNoService)
+{
+    Instance one(service, account, clock);
+    one.credentials.deleteSessionToken();
+    QCoro::waitFor(one.model->start(elements()));
+    EXPECT_EQ(one.model->phase().message, u"Connect this computer to Quirewell to use the deeper read."_s);
+
+    one.credentials.storeSessionToken(account.token);
+    one.key.reset();
+    QCoro::waitFor(one.model->start(elements()));
+    EXPECT_EQ(one.model->phase().message,
+              u"Unlock your scripts on this computer first. Your notes stay private too."_s);
+
+    Instance upper(service, account, clock, 'k', u"0F8FAD5B-D9CB-469F-A165-70867728950E"_s);
+    int asked = 0;
+    upper.model->setResolveIdentity([&] {
+        ++asked;
+        return std::optional<QString>();
+    });
+    QCoro::waitFor(upper.model->start(elements()));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(upper.model->phase().message,
+              u"This script is still being updated. Try again in a moment. Nothing was used."_s);
+    EXPECT_TRUE(upper.analytics.events.isEmpty());
+
+    one.consent.enabled = false;
+    QCoro::waitFor(one.model->start(elements()));
+    EXPECT_TRUE(one.model->phase().is(Kind::failed)); // unchanged
+}
+
+TEST_F(NativeAnalysisModelTest, InvalidateWhileTheStartIsInFlightDropsItsSuccess)
+{
+    Instance one(service, account, clock);
+    one.consent.confirms = true;
+
+    auto starting = one.model->start(elements());
+    one.model->invalidate();
+    QCoro::waitFor(std::move(starting));
+
+    EXPECT_TRUE(phaseIs(one, Kind::idle));
+    EXPECT_FALSE(one.model->run());
+}
+
+TEST_F(NativeAnalysisModelTest, AFailedMarkReturnsToThePreviousStateWithANotice)
+{
+    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
+    Instance one(service, account, clock);
+    one.model->start(elements());
+    // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
+    const QString key = one.model->run()->findings[0].key();
+
+    service.addFault({.method = "POST", .path = "/api/intelligence/analysis/findings", .body = R"({"ok":false})"});
+    one.model->mark(key, FindingState::working);
+    ASSERT_TRUE(eventually([&] { return one.model->notice().has_value(); }));
+
+    EXPECT_EQ(one.model->state(key), FindingState::open);
+    EXPECT_EQ(*one.model->notice(), u"That note could not be marked. Try again."_s);
+}
+
+TEST_F(NativeAnalysisModelTest, MarksOfOneNoteGoInOrderAndALaterMarkSurvivesAnEarlierFailure)
+{
+    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
+    Instance one(service, account, clock);
+    one.model->start(elements());
+    // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
+    const QString key = one.model->run()->findings[0].key();
+    service.clearLog();
+
+    service.addFault({.method = "POST", .path = "/api/intelligence/analysis/findings", .status = 500});
+    one.model->mark(key, FindingState::working);
+    one.model->mark(key, FindingState::done);
+    ASSERT_TRUE(eventually([&] { return service.requestLog().size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return one.model->notice().has_value(); }));
+
+    EXPECT_EQ(one.model->state(key), FindingState::done);
+}
+
+TEST_F(NativeAnalysisModelTest, AnotherAccountKeyOpensNothingAndMapsNoState)
+{
+    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
+    Instance one(service, account, clock);
+    one.model->start(elements());
+    // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
+    const QString key = one.model->run()->findings[0].key();
+    one.model->mark(key, FindingState::done);
+    ASSERT_TRUE(eventually([&] { return !service.requestLog().isEmpty() && service.requestLog().last().path.endsWith("/findings"); }));
+
+    // Another account key unlocked on this computer: its note ids differ, so nothing maps the old state.
+    one.key->account = std::make_shared<E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'z')));
+    one.model->load();
+    ASSERT_TRUE(eventually([&] { return one.model->run() && one.model->run()->status == u"unreadable"_s; }));
+
+    EXPECT_EQ(one.model->state(key), FindingState::open);
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// The status-bar sprint control and its popover, offscreen, over a session on a manual clock.
+#include "stats/sprint/NativeStatusBarButtonStyle.h"
+#include "stats/sprint/WritingSprintSession.h"
+#include "stats/sprint/WritingSprintStatusControl.h"
+
+#include "support/ManualClock.h"
+#include "support/TestPaths.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPushButton* button(QWidget& root, const QString& title)
+{
+    for (QPushButton* b : root.findChildren<QPushButton*>())
+        if ((b->text() == title || b->accessibleName() == title) && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+bool shows(QWidget& root, const QString& text)
+{
+    for (QLabel* l : root.findChildren<QLabel*>())
+        if (l->text() == text && l->isVisible())
+            return true;
+    return false;
+}
+
+TEST(NativeStatusBarButtonStyleTest, LooksByState)
+{
+    const QColor label(Qt::black), accent(Qt::blue);
+    const auto at = [](QColor c, double a) {
+        c.setAlphaF(a);
+        return c;
+    };
+    using Colors = NativeStatusBarButtonStyle::Colors;
+
+    EXPECT_EQ(NativeStatusBarButtonStyle{false}.colors(false, false, label, accent),
+              (Colors{at(label, 0.7), Qt::transparent, Qt::transparent}));
+    EXPECT_EQ(NativeStatusBarButtonStyle{false}.colors(true, true, label, accent),
+              (Colors{label, at(label, 0.22), at(label, 0.18)}));
+    EXPECT_EQ(NativeStatusBarButtonStyle{true}.colors(false, false, label, accent),
+              (Colors{accent, at(accent, 0.14), at(accent, 0.2)}));
+    EXPECT_EQ(NativeStatusBarButtonStyle{true}.colors(true, true, label, accent),
+              (Colors{accent, at(label, 0.22), at(accent, 0.32)}));
+    NativeStatusBarButton small;
+    EXPECT_EQ(small.sizeHint(), QSize(28, 24));
+}
+
+class WritingSprintControlTest : public testing::Test {
+protected:
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    WritingSprintSession session{clock};
+    QWidget bar;
+    WritingSprintStatusControl* control = new WritingSprintStatusControl(session, &bar);
+
+    void SetUp() override
+    {
+        bar.resize(200, 30);
+        bar.show();
+    }
+    void save(const QString& name)
+    {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(control->popover()->grab().save(QwTest::artifactDir() + u"/sprint-popover-"_s + name + u".png"_s));
+    }
+};
+
+TEST_F(WritingSprintControlTest, ASprintFromTheStatusBarToItsResult)
+{
+    EXPECT_EQ(control->triggerLabel(), u"Start a writing sprint"_s);
+    control->button()->click();
+    ASSERT_TRUE(control->showsPopover());
+    QWidget& pop = *control->popover();
+    EXPECT_TRUE(shows(pop, u"FOCUS TIMER"_s));
+    button(pop, u"45 min"_s)->click();
+    EXPECT_EQ(session.durationMinutes(), 45);
+    button(pop, u"minus"_s)->click();
+    EXPECT_TRUE(shows(pop, u"40 min"_s));
+    save(u"idle"_s);
+
+    control->setStats({100, 2, 3, 500});
+    button(pop, u"Start 40-minute sprint"_s)->click();
+    EXPECT_TRUE(control->showsPopover());
+    EXPECT_TRUE(control->button()->isActive());
+    clock->advance(1.0);
+    EXPECT_EQ(control->triggerLabel(), u"Writing sprint, 39:59 remaining"_s);
+    EXPECT_EQ(control->button()->text(), u"39:59"_s);
+    session.update({110, 2, 4, 560}, clock->now());
+    save(u"active"_s);
+    EXPECT_TRUE(shows(pop, u"60"_s));
+
+    button(pop, u"End sprint early"_s)->click();
+    EXPECT_TRUE(shows(pop, u"SESSION SAVED"_s));
+    EXPECT_TRUE(shows(pop, u"Sprint complete"_s));
+    EXPECT_FALSE(control->button()->isActive());
+    EXPECT_EQ(control->button()->text(), QString());
+    EXPECT_EQ(control->triggerLabel(), u"Writing sprint complete"_s);
+    save(u"complete"_s);
+
+    button(pop, u"Start another sprint"_s)->click();
+    EXPECT_TRUE(shows(pop, u"40 min"_s));
+    button(pop, u"Close writing sprint"_s)->click();
+    EXPECT_FALSE(control->showsPopover());
+}
+
+TEST_F(WritingSprintControlTest, DurationButtonsClamp)
+{
+    session.setDurationMinutes(1);
+    control->setShowsPopover(true);
+    button(*control->popover(), u"minus"_s)->click();
+    EXPECT_EQ(session.durationMinutes(), 1);
+    button(*control->popover(), u"plus"_s)->click();
+    EXPECT_EQ(session.durationMinutes(), 6);
+    session.setDurationMinutes(180);
+    button(*control->popover(), u"plus"_s)->click();
+    EXPECT_EQ(session.durationMinutes(), 180);
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// The Writing Stats window as the writer sees it, offscreen, over a real store in a temporary folder.
+#include "stats/WritingStatsView.h"
+
+#include "stats/WritingStatsStore.h"
+
+#include "support/ManualClock.h"
+#include "support/TestPaths.h"
+
+#include "platform/Defaults.h"
+#include "platform/SerialExecutor.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPushButton* button(QWidget& root, const QString& title)
+{
+    for (QPushButton* b : root.findChildren<QPushButton*>())
+        if (b->text() == title && b->isVisibleTo(&root))
+            return b;
+    return nullptr;
+}
+
+bool shows(QWidget& root, const QString& text)
+{
+    for (QLabel* l : root.findChildren<QLabel*>())
+        if (l->text() == text && l->isVisibleTo(&root))
+            return true;
+    return false;
+}
+
+class WritingStatsViewTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    Defaults defaults{dir.filePath(u"defaults.ini"_s)};
+    std::shared_ptr<ManualClock> clock =
+        std::make_shared<ManualClock>(QDateTime::currentDateTimeUtc().addSecs(-3600 * 5));
+    WritingStatsStore store{defaults, u"quirewell.writingStats.histories"_s, clock, std::make_shared<SerialExecutor>()};
+    qint64 words = 1200;
+    qint64 pages = 6;
+    int closed = 0;
+
+    std::unique_ptr<WritingStatsView> open()
+    {
+        auto view = std::make_unique<WritingStatsView>(
+            WritingStatsScript{[] { return u"script-1"_s; }, [this] { return words; }, [this] { return pages; }}, store,
+            defaults, [this] { return clock->now(); }, [this] { ++closed; });
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
+    void save(QWidget& view, const QString& name)
+    {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view.grab().save(QwTest::artifactDir() + u"/writing-stats-"_s + name + u".png"_s));
+    }
+};
+
+TEST_F(WritingStatsViewTest, TheWelcomeShowsOnceAndReturnLeavesIt)
+{
+    auto view = open();
+    ASSERT_TRUE(view->showsWelcome());
+    EXPECT_TRUE(shows(*view, u"Welcome to Writing Stats"_s));
+    EXPECT_TRUE(shows(*view, u"Your writing activity and insights appear here automatically and stay on this computer."_s));
+    save(*view, u"welcome"_s);
+
+    QTest::keyClick(view.get(), Qt::Key_Return);
+
+    EXPECT_FALSE(view->showsWelcome());
+    EXPECT_FALSE(shows(*view, u"Welcome to Writing Stats"_s));
+    EXPECT_EQ(closed, 0);
+    view.reset();
+    EXPECT_FALSE(open()->showsWelcome());
+}
+
+TEST_F(WritingStatsViewTest, GoalsAreSetThroughTheEditorAndDrawnOnTheDayChart)
+{
+    defaults.setBool(u"quirewell.writingStats.onboardingSeen"_s, true);
+    auto view = open();
+
+    button(*view, u"Set Goals"_s)->click();
+    ASSERT_TRUE(view->showsGoalEditor());
+    view->goalField(0)->setText(u"3"_s);
+    view->goalField(1)->setText(u"1,000"_s);
+    view->goalField(2)->setText(u" +45 "_s);
+    save(*view, u"goal-editor"_s);
+    button(*view, u"Save Goals"_s)->click();
+
+    EXPECT_FALSE(view->showsGoalEditor());
+    EXPECT_EQ(store.goals(u"script-1"_s), (WritingGoals{3, std::nullopt, 45}));
+    EXPECT_TRUE(shows(*view, u"Goal: 3 pages / day"_s));
+    save(*view, u"day-goal"_s);
+    view->setMetric(WritingStatsMetric::words);
+    EXPECT_FALSE(shows(*view, u"Goal: 3 pages / day"_s));
+    view->setMetric(WritingStatsMetric::time);
+    EXPECT_TRUE(shows(*view, u"Goal: 45 minutes / day"_s));
+    for (auto range : {WritingStatsRange::week, WritingStatsRange::month, WritingStatsRange::year}) {
+        view->setRange(range);
+        save(*view, u"range-"_s + rawValue(range));
+    }
+}
+
+TEST_F(WritingStatsViewTest, OpeningRecordsTheModelsTotalsSoReopeningAddsNothing)
+{
+    defaults.setBool(u"quirewell.writingStats.onboardingSeen"_s, true);
+    store.record(u"script-1"_s, words, pages, clock->now(), 3);
+
+    open().reset();
+    clock->advance(30);
+    auto view = open();
+
+    qint64 pagesAdded = 0, wordsAdded = 0;
+    for (const auto& s : store.history(u"script-1"_s).samples) {
+        pagesAdded += s.pages;
+        wordsAdded += s.words;
+    }
+    EXPECT_EQ(pagesAdded, 6);
+    EXPECT_EQ(wordsAdded, 1200);
+    EXPECT_TRUE(shows(*view, u"6"_s)); // today's pages total
+    button(*view, u"Done"_s)->click();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(WritingStatsViewTest, CancelLeavesTheStoreAndReopeningShowsStoredGoals)
+{
+    defaults.setBool(u"quirewell.writingStats.onboardingSeen"_s, true);
+    store.setGoals({std::nullopt, 500, std::nullopt}, u"script-1"_s);
+    auto view = open();
+
+    button(*view, u"Set Goals"_s)->click();
+    EXPECT_EQ(view->goalField(1)->text(), u"500"_s);
+    EXPECT_EQ(view->goalField(0)->text(), QString());
+    view->goalField(1)->setText(u"9"_s);
+    button(*view, u"Cancel"_s)->click();
+    view->openGoalEditor();
+
+    EXPECT_EQ(view->goalField(1)->text(), u"500"_s);
+    EXPECT_EQ(store.goals(u"script-1"_s).wordsPerDay, 500);
+}
+
+} // namespace
