@@ -68,6 +68,7 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
     , m_live(m_auth)
     , m_relay(store, m_auth)
     , m_documents(store, m_clock, m_auth, m_encryption, m_live)
+    , m_telemetry(m_clock, m_auth)
 {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (hasPendingWebSocketConnections()) {
@@ -82,6 +83,7 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
     m_collaboration.addRoutes(m_api);
     m_encryption.addRoutes(m_api);
     m_documents.addRoutes(m_api);
+    m_telemetry.addRoutes(m_api);
     m_collaboration.setRelay(&m_relay);
     m_collaboration.setEncryption(&m_encryption);
     if (testControl) {
@@ -90,6 +92,7 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
         m_controlRoutes.add("POST", QStringLiteral("/__control/release"),
                             [this](const Call& call, auto&) { return release(call); });
         m_relay.addControlRoutes(m_controlRoutes);
+        m_telemetry.addControlRoutes(m_controlRoutes);
     }
 }
 

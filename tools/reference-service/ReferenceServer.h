@@ -8,6 +8,7 @@
 #include "Live.h"
 #include "Relay.h"
 #include "Router.h"
+#include "Telemetry.h"
 #include "ServiceClock.h"
 
 #include <QAbstractHttpServer>
@@ -59,6 +60,7 @@ private:
     Live m_live;
     Relay m_relay;
     Documents m_documents;
+    Telemetry m_telemetry;
     std::unique_ptr<Control> m_control;
     Router m_api;
     Router m_controlRoutes;

@@ -100,6 +100,12 @@ int NativeAnalyticsBatchClient::queued() const
     return int(m_queue.size());
 }
 
+bool NativeAnalyticsBatchClient::isPosting() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_posting;
+}
+
 QString NativeAnalyticsBatchClient::distinctId() const
 {
     const QMutexLocker locker(&m_lock);
@@ -152,7 +158,7 @@ void NativeAnalyticsBatchClient::post()
         m_posting = true;
         payload = body(batch);
     }
-    url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + u"/batch/"_s);
+    url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + u"/batch"_s);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
     request.setTransferTimeout(20'000);

@@ -12,7 +12,7 @@
 class QNetworkAccessManager;
 
 // The application's own analytics client. Events wait in memory (at most the configured queue size;
-// the oldest is dropped first) and are posted in batches as JSON to "<host>/batch/": when a batch is
+// the oldest is dropped first) and are posted in batches as JSON to "<host>/batch": when a batch is
 // full, every half minute, and when flush() is asked. Nothing is written to disk, so events not yet
 // sent when the program ends are lost. A failed post puts its events back, as far as room allows.
 //
@@ -41,6 +41,7 @@ public:
     // Posts what waits now; finished() follows once the post has ended (at once when nothing waits).
     void flush();
     int queued() const;
+    bool isPosting() const;
     QString distinctId() const;
     // Whether the host may be sent to.
     static bool isAllowedHost(const QUrl& host);
