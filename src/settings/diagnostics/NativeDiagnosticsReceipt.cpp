@@ -1,0 +1,35 @@
+#include "settings/diagnostics/NativeDiagnosticsReceipt.h"
+
+#include "platform/JsonReader.h"
+
+using namespace Qt::StringLiterals;
+
+std::optional<NativeDiagnosticsReceipt> NativeDiagnosticsReceipt::decoded(QByteArrayView body)
+{
+    const auto value = JsonReader::read(body, 8);
+    if (!value || !value->is<JSONObject>())
+        return std::nullopt;
+    const JSONObject& object = *value->as<JSONObject>();
+    const QString* reportId = object.value(u"reportId"_s).as<QString>();
+    if (!reportId)
+        return std::nullopt;
+    NativeDiagnosticsReceipt receipt{*reportId, std::nullopt};
+    const auto expires = object.constFind(u"expiresAt"_s);
+    if (expires != object.cend() && !expires->isNull()) {
+        const QString* text = expires->as<QString>();
+        if (!text)
+            return std::nullopt;
+        receipt.expiresAt = *text;
+    }
+    return receipt;
+}
+
+QCoro::Task<NativeCloudResult<NativeDiagnosticsReceipt>> sendDiagnostics(NativeCloudAPIClient client, QByteArray body,
+                                                                         QString token)
+{
+    NativeURLRequest request = client.request(u"/api/diagnostics"_s, "POST");
+    request.setValue("Authorization", "Bearer " + token.toUtf8());
+    request.body = std::move(body);
+    auto sent = client.decodedResponse<NativeDiagnosticsReceipt>(std::move(request));
+    co_return co_await sent;
+}
