@@ -58,6 +58,8 @@ void NativeDiagnosticsPresenter::show()
             window->close();
     }, m_window);
     m_window->layout()->addWidget(m_view);
+    // A child added to a window already on screen stays hidden until shown.
+    m_view->show();
     m_window->adjustSize();
     if (created) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
