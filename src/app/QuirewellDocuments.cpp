@@ -6,6 +6,7 @@
 #include "recovery/ScreenplayStores.h"
 
 #include "app/AppLog.h"
+#include "app/QuirewellAnalytics.h"
 #include "app/NativeMainThreadWatchdog.h"
 #include "service/NativeSupportLog.h"
 #include "service/encryption/NativeCloudDocumentLineage.h"
@@ -87,6 +88,7 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     services.importers = std::make_shared<NativeScriptImporters>();
     services.windows = std::make_shared<Windows>(*this);
     services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
+    services.analytics = unowned<AnalyticsCapture>(QuirewellAnalytics::shared());
     // Writing stats and Listen keep nothing under a script's id yet, so only the versions move with it.
     // The cloud library's lineage index: until a listing is installed every id stays as it is.
     services.identity.lineage = NativeCloudDocumentLineage::sharedIndex();

@@ -1,6 +1,9 @@
 #include "app/QuirewellServices.h"
 
 #include "app/NativeCrashReporting.h"
+#include "app/QuirewellAnalytics.h"
+#include "app/QuirewellCrashReports.h"
+#include "app/QuirewellDiagnostics.h"
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/NativeLaunchSession.h"
@@ -20,6 +23,11 @@ QuirewellServices QuirewellServices::live()
     services.watchdog = &NativeMainThreadWatchdog::shared();
     NativeKeychain::setOperationWatch(&NativeMainThreadWatchdog::shared());
     services.crashReporting = &NativeCrashReporting::shared();
+    // Our crash-report client, the usage analytics, the network status and the diagnostics window.
+    QuirewellCrashReports::shared().install();
+    services.analytics = &QuirewellAnalytics::shared();
+    services.networkStatus = &QuirewellDiagnostics::shared();
+    services.diagnostics = &QuirewellDiagnostics::shared();
     services.account = &QuirewellAccount::shared();
     services.documents = &QuirewellDocuments::shared();
     services.localLibrary = &QuirewellLocalLibrary::shared();
@@ -27,6 +35,7 @@ QuirewellServices QuirewellServices::live()
     services.updates = &NativeUpdateController::shared();
     services.pairingNotices = &QuirewellEncryption::shared();
     services.cloudSync = &QuirewellCloudSync::shared();
+    QuirewellDiagnostics::shared().install(QuirewellEncryption::shared().encryptionController(), services.cloudSync);
     // Made before the library window, which shows its cloud half only when a cloud library exists.
     QuirewellCloudSync::shared().cloudLibrary();
     // Shared script windows, their views and the shared part of signing out.

@@ -34,6 +34,11 @@ void NativeDiagnosticsPresenter::configure(ReportMaker report, ClientMaker clien
     m_credentials = std::move(credentials);
 }
 
+NativeDiagnosticsView* NativeDiagnosticsPresenter::view() const
+{
+    return m_view.data();
+}
+
 void NativeDiagnosticsPresenter::show()
 {
     const NativeDiagnostics::Report report = m_report ? m_report() : NativeDiagnostics::Report();

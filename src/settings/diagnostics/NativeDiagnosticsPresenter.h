@@ -35,7 +35,7 @@ public:
     void show();
 
     QWidget* window() const { return m_window; }
-    NativeDiagnosticsView* view() const { return m_view; }
+    NativeDiagnosticsView* view() const;
     NativeDiagnosticsModel* model() const { return m_model.get(); }
 
 private:

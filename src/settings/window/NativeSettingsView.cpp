@@ -73,6 +73,11 @@ QAbstractButton* NativeSettingsView::segment(Tab tab) const
     return m_segments->button(int(tab));
 }
 
+NativeAccountSettingsPane* NativeSettingsView::accountPane() const
+{
+    return qobject_cast<NativeAccountSettingsPane*>(m_pane.data());
+}
+
 void NativeSettingsView::select(Tab tab)
 {
     m_segments->button(int(tab))->setChecked(true);

@@ -11,6 +11,7 @@ class AutocorrectPreferences;
 class AutosavePreferences;
 class ListenAndAnalysisOptIn;
 class NativeAccessController;
+class NativeAccountSettingsPane;
 class NativeAnalyticsPreferences;
 class NativeCloudSyncPreferences;
 class NativeCrashReportingPreferences;
@@ -59,6 +60,8 @@ public:
     // The pane shown now.
     QWidget* pane() const { return m_pane; }
     const std::optional<QUuid>& selectedReplacementID() const { return m_selectedReplacementID; }
+    // The Account pane while the Account tab shows.
+    NativeAccountSettingsPane* accountPane() const;
 
 private:
     QWidget* makePane(Tab tab);
