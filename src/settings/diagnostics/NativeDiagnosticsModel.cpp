@@ -3,7 +3,7 @@
 #include "service/NativeAnyError.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeSupportCode.h"
-#include "settings/diagnostics/NativeDiagnosticsReceipt.h"
+#include "settings/diagnostics/NativeDiagnosticsUpload.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "service/NativeCloudAPIClient.h"
-
 #include <QByteArrayView>
 #include <QString>
 
@@ -17,8 +15,3 @@ struct NativeDiagnosticsReceipt {
 
     friend bool operator==(const NativeDiagnosticsReceipt&, const NativeDiagnosticsReceipt&) = default;
 };
-
-// POST "/api/diagnostics" with the session token and the report's bytes as the body, through the
-// service client's checks and support log.
-QCoro::Task<NativeCloudResult<NativeDiagnosticsReceipt>> sendDiagnostics(NativeCloudAPIClient client, QByteArray body,
-                                                                         QString token);

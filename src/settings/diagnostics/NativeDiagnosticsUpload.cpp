@@ -1,4 +1,4 @@
-#include "settings/diagnostics/NativeDiagnosticsReceipt.h"
+#include "settings/diagnostics/NativeDiagnosticsUpload.h"
 
 using namespace Qt::StringLiterals;
 

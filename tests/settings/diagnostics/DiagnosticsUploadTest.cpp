@@ -2,7 +2,7 @@
 // upload per press.
 #include "service/NativeSupportLog.h"
 #include "settings/diagnostics/NativeDiagnosticsModel.h"
-#include "settings/diagnostics/NativeDiagnosticsReceipt.h"
+#include "settings/diagnostics/NativeDiagnosticsUpload.h"
 #include "support/AccessFakes.h"
 #include "support/ReferenceService.h"
 
