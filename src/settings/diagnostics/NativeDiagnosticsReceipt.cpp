@@ -10,7 +10,8 @@ std::optional<NativeDiagnosticsReceipt> NativeDiagnosticsReceipt::decoded(QByteA
     if (!value || !value->is<JSONObject>())
         return std::nullopt;
     const JSONObject& object = *value->as<JSONObject>();
-    const QString* reportId = object.value(u"reportId"_s).as<QString>();
+    const auto id = object.constFind(u"reportId"_s);
+    const QString* reportId = id == object.cend() ? nullptr : id->as<QString>();
     if (!reportId)
         return std::nullopt;
     NativeDiagnosticsReceipt receipt{*reportId, std::nullopt};
