@@ -1,9 +1,11 @@
 // Crash reports end to end: a child dies, and the next start sends one scrubbed report each and deletes it.
 #include "service/NativeSupportLog.h"
 #include "settings/analytics/NativeAppInfo.h"
+#include "platform/Defaults.h"
 #include "settings/crash/NativeCrashClient.h"
 #include "settings/crash/NativeCrashHandler.h"
 #include "settings/crash/NativePendingCrash.h"
+#include "settings/crash/NativeCrashReportingPreferences.h"
 #include "support/ReferenceService.h"
 
 #include <QDir>
@@ -196,4 +198,33 @@ TEST(PendingCrashTest, TheReaderTakesWhatIsWholeAndRefusesTheRest)
                                   QByteArray("QWCRASH 1\nsignal x\n")})
         EXPECT_EQ(NativePendingCrash::read(bad), std::nullopt) << bad.constData();
     EXPECT_TRUE(NativePendingCrash::read(whole.left(40))) << "cut short after the signal";
+}
+
+TEST_F(CrashClientTest, TheSwitchStartsAndStopsTheClientWithoutARelaunch)
+{
+    QTemporaryDir home;
+    Defaults defaults(home.filePath(u"defaults.ini"_s));
+    NativeCrashClient client(m_folder.path());
+    NativeCrashReportingPreferences preferences(defaults);
+    preferences.setActions([&] { client.start(options()); }, [&] {
+        client.close();
+        NativeCrashClient::discardPending(client.pendingFolder());
+    });
+    runChild("abort");
+    ASSERT_EQ(pendingFiles(m_folder.path()).size(), 1);
+
+    preferences.setEnabled(false);
+    EXPECT_FALSE(client.isRunning());
+    EXPECT_FALSE(NativeCrashHandler::isInstalled());
+    EXPECT_TRUE(pendingFiles(m_folder.path()).isEmpty()) << "switched off, what waited is deleted, not sent";
+
+    preferences.setEnabled(true);
+    EXPECT_TRUE(client.isRunning());
+    EXPECT_TRUE(NativeCrashHandler::isInstalled());
+    EXPECT_EQ(pendingFiles(m_folder.path()).size(), 1) << "the file the next crash is written to";
+
+    preferences.setEnabled(false);
+    EXPECT_FALSE(NativeCrashHandler::isInstalled());
+    EXPECT_TRUE(pendingFiles(m_folder.path()).isEmpty());
+    EXPECT_TRUE(crashReports().isEmpty());
 }
