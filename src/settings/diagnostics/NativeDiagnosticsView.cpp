@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,7 +67,8 @@ NativeDiagnosticsView::NativeDiagnosticsView(NativeDiagnosticsModel& model, std:
 {
     setObjectName(QStringLiteral("diagnosticsView"));
     setFixedWidth(560);
-    m_screens = new QStackedLayout(this);
+    m_screens = new QVBoxLayout(this);
+    m_screens->setContentsMargins(0, 0, 0, 0);
 
     m_review = new QWidget(this);
     auto* column = new QVBoxLayout(m_review);
@@ -163,7 +163,7 @@ NativeDiagnosticsView::NativeDiagnosticsView(NativeDiagnosticsModel& model, std:
     LibraryStyle::makeProminent(*m_done);
     doneRow->addWidget(m_done);
     sent->addLayout(doneRow);
-    sent->addStretch();
+
     m_screens->addWidget(m_sent);
 
     connect(m_copy, &QPushButton::clicked, this, [this] {
@@ -184,14 +184,14 @@ NativeDiagnosticsView::NativeDiagnosticsView(NativeDiagnosticsModel& model, std:
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_review);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this, closeWindow] {
-        if (m_screens->currentWidget() == m_review)
+        if (m_review->isVisible())
             closeWindow();
     });
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), this);
         enter->setContext(Qt::WidgetWithChildrenShortcut);
         connect(enter, &QShortcut::activated, this, [this] {
-            QPushButton* target = m_screens->currentWidget() == m_sent ? m_done : m_send;
+            QPushButton* target = m_sent->isVisible() ? m_done : m_send;
             if (target->isEnabled())
                 target->click();
         });
@@ -206,8 +206,13 @@ void NativeDiagnosticsView::refresh()
         return;
     using Kind = NativeDiagnosticsModel::Phase::Kind;
     const NativeDiagnosticsModel::Phase& phase = m_model->phase();
+    // One screen shows at a time, and the window takes its height.
+    const auto showScreen = [](QWidget* shown, QWidget* hidden) {
+        hidden->hide();
+        shown->show();
+    };
     if (phase.kind == Kind::sent) {
-        m_screens->setCurrentWidget(m_sent);
+        showScreen(m_sent, m_review);
         if (phase.reference) {
             const QString mono = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
             m_reference->setText(tr("Reference ") + QStringLiteral("<span style=\"font-family:'%1'; font-weight:600\">%2</span>")
@@ -221,9 +226,11 @@ void NativeDiagnosticsView::refresh()
             m_sentText->setText(tr("Write to ") + address() + tr(" and say when you sent it, so support can find it."));
         }
         adjustSize();
+        if (QWidget* top = window(); top != this)
+            top->adjustSize();
         return;
     }
-    m_screens->setCurrentWidget(m_review);
+    showScreen(m_review, m_sent);
     m_hint->setVisible(!m_model->isSignedIn());
     m_failure->setVisible(phase.kind == Kind::failed);
     if (phase.kind == Kind::failed) {

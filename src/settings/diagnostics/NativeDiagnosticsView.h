@@ -10,7 +10,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QStackedLayout;
+class QVBoxLayout;
 class SupportCodeLine;
 
 // The content of the "Send Diagnostics" window: the report word for word, Copy, Cancel and Send, the
@@ -42,7 +42,7 @@ private:
 
     QPointer<NativeDiagnosticsModel> m_model;
     std::function<void()> m_close;
-    QStackedLayout* m_screens = nullptr;
+    QVBoxLayout* m_screens = nullptr;
     QWidget* m_review = nullptr;
     QWidget* m_sent = nullptr;
     QPlainTextEdit* m_report = nullptr;
