@@ -37,9 +37,9 @@ struct NativeCrashOptions {
     bool enableLogs = false;
     bool enableAppHangTracking = true;
     double appHangTimeoutInterval = 2.0;
-    // The diagnostics of the other platform's system reporter: nothing reports them here.
-    bool enableMetricKit = true;
-    bool enableMetricKitRawPayload = false;
+    // The system's own diagnostics reports: nothing on this desktop sends them.
+    bool enableSystemDiagnostics = true;
+    bool enableSystemDiagnosticsRawPayload = false;
     bool enableAutoSessionTracking = false;
     std::function<NativeCrashEvent(NativeCrashEvent)> beforeSend;
     std::function<std::optional<NativeCrashBreadcrumb>(NativeCrashBreadcrumb)> beforeBreadcrumb;
