@@ -1,5 +1,7 @@
 #include "app/QuirewellAccount.h"
 
+#include "app/QuirewellAnalytics.h"
+
 #include "crypto/shared/keys/NativeSafetyCodeCache.h"
 #include "listen/ListenWindowTools.h"
 #include "service/NativeAccessController.h"
@@ -36,8 +38,13 @@ QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
         [clock] { return clock->now(); });
     auto openBrowser = options.openBrowser ? options.openBrowser
                                            : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    // Analytics and Listen are not part of the application yet: their hooks stay empty.
+    // Listen is not part of the application yet: its hook stays empty.
     NativeAccessHooks hooks;
+    hooks.capture = [](const QString& event, const QMap<QString, QString>& properties) {
+        QuirewellAnalytics::shared().capture(event, properties);
+    };
+    hooks.identify = [](const QString& userId) { QuirewellAnalytics::shared().identify(userId); };
+    hooks.resetAnalytics = [] { QuirewellAnalytics::shared().reset(); };
     hooks.forgetSafetyCodes = [] { NativeSafetyCodeCache::shared().clear(); };
     hooks.clearListenAudio = &ListenWindowTools::clearAudio;
     m_controller = std::make_unique<NativeAccessController>(

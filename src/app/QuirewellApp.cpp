@@ -26,7 +26,12 @@
 #include "recovery/AutosavePreferences.h"
 #include "recovery/DocumentControllerOpening.h"
 #include "recovery/ScreenplayStores.h"
-#include "settings/SettingsWindow.h"
+#include "settings/analytics/NativeAnalyticsPreferences.h"
+#include "settings/crash/NativeCrashReportingPreferences.h"
+#include "settings/window/NativeSettingsView.h"
+#include "document/NativeCloudSyncPreferences.h"
+#include "editor/AutocorrectPreferences.h"
+#include "layout/scriptassist/NativeIntelligencePreferences.h"
 #include "window/NativeAutoSaveSwitch.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayNavigatorWindows.h"
@@ -197,14 +202,25 @@ LibraryWindow& QuirewellApp::libraryWindow()
     return *m_libraryWindow;
 }
 
-SettingsWindow& QuirewellApp::settingsWindow()
+NativeSettingsView& QuirewellApp::settingsWindow()
 {
     if (!m_settingsWindow) {
-        m_settingsWindow = std::make_unique<SettingsWindow>();
-        if (NativeAccessController* access = m_services.account ? m_services.account->accessController() : nullptr)
-            m_settingsWindow->showAccount(*access);
-        if (NativeEncryptionController* encryption = encryptionController())
-            m_settingsWindow->showEncryption(*encryption, &QuirewellWindowActions::showLibrary);
+        NativeSettingsView::Objects objects;
+        objects.autosavePreferences = &AutosavePreferences::shared();
+        objects.access = m_services.account ? m_services.account->accessController() : nullptr;
+        objects.encryption = encryptionController();
+        objects.preferences = &AutocorrectPreferences::shared();
+        objects.analyticsPreferences = &NativeAnalyticsPreferences::shared();
+        objects.crashReportPreferences = &NativeCrashReportingPreferences::shared();
+        objects.intelligencePreferences = &NativeIntelligencePreferences::shared();
+        objects.cloudPreferences = &NativeCloudSyncPreferences::shared();
+        DiagnosticsService* diagnostics = m_services.diagnostics;
+        objects.showDiagnostics = [diagnostics] {
+            if (diagnostics)
+                diagnostics->show();
+        };
+        objects.showLibrary = &QuirewellWindowActions::showLibrary;
+        m_settingsWindow = std::make_unique<NativeSettingsView>(std::move(objects));
     }
     return *m_settingsWindow;
 }
@@ -245,7 +261,7 @@ void QuirewellApp::handle(const QuirewellOpenRequest& request)
 
 void QuirewellApp::showSettings()
 {
-    SettingsWindow& window = settingsWindow();
+    NativeSettingsView& window = settingsWindow();
     window.show();
     window.raise();
     window.activateWindow();

@@ -17,7 +17,7 @@ class QuirewellDocuments;
 class QuirewellMenuCommands;
 class QuirewellTerminationGate;
 class ScreenplayDocumentController;
-class SettingsWindow;
+class NativeSettingsView;
 struct QuirewellOpenRequest;
 
 // The application object: it holds the application delegate, the app-wide state objects (each made
@@ -43,7 +43,7 @@ public:
     // The single library window, made on first use.
     LibraryWindow& libraryWindow();
     // The single settings window, made on first use.
-    SettingsWindow& settingsWindow();
+    NativeSettingsView& settingsWindow();
 
     // Builds the windows and shows the library window.
     void start();
@@ -81,5 +81,5 @@ private:
     std::unique_ptr<LocalDocumentControllerOpening> m_localOpening;
     std::unique_ptr<LocalDocumentLibrary> m_localLibrary;
     std::unique_ptr<LibraryWindow> m_libraryWindow;
-    std::unique_ptr<SettingsWindow> m_settingsWindow;
+    std::unique_ptr<NativeSettingsView> m_settingsWindow;
 };

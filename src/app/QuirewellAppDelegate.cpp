@@ -66,8 +66,8 @@ void QuirewellAppDelegate::finishLaunching()
         s.networkStatus->startMonitor();
     if (s.analytics) {
         s.analytics->configure(s.analytics->consent());
-        s.analytics->capture(QStringLiteral("app_opened"),
-                             {{QStringLiteral("access_mode"), NativeAnalyticsValue::member(QStringLiteral("editing"))}});
+        // The event vocabulary gives "app_opened" no property of its own.
+        s.analytics->capture(QStringLiteral("app_opened"), {});
     }
     // An application here is always an ordinary one with windows and a menu bar: there is no
     // activation policy to set.

@@ -1,5 +1,7 @@
 #include "app/QuirewellCloudSync.h"
 
+#include "app/QuirewellAnalytics.h"
+
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellEncryption.h"
@@ -93,6 +95,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
                && encryptionHeld->account()->state == NativeEncryptionAccount::State::migrating;
     };
     deps.preferences = &NativeCloudSyncPreferences::shared();
+    deps.analytics = &QuirewellAnalytics::shared();
     deps.liveSource = std::make_shared<NativeWebSocketSignalSource>(NativeCloudAPIClient::defaultBaseURL(), *m_clock);
     deps.documents = &QuirewellDocuments::shared().controller();
     deps.presenter = this;

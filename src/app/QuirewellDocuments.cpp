@@ -8,6 +8,7 @@
 #include "recovery/ScreenplayStores.h"
 
 #include "app/AppLog.h"
+#include "app/QuirewellAnalytics.h"
 #include "app/NativeMainThreadWatchdog.h"
 #include "service/NativeSupportLog.h"
 #include "service/encryption/NativeCloudDocumentLineage.h"
@@ -93,6 +94,7 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     // Every edit adds to the script's writing history, which follows the script to a new id.
     services.writingStats = unowned<WritingStatsRecording>(WritingStatsStore::shared());
     services.identity.writingHistory = unowned<WritingHistoryMoving>(WritingStatsStore::shared());
+    services.analytics = unowned<AnalyticsCapture>(QuirewellAnalytics::shared());
     // The cloud library's lineage index: until a listing is installed every id stays as it is.
     services.identity.lineage = NativeCloudDocumentLineage::sharedIndex();
     services.identity.listenSettings = ListenWindowTools::settingsMover();

@@ -1,6 +1,9 @@
 #include "app/QuirewellServices.h"
 
 #include "app/NativeCrashReporting.h"
+#include "app/QuirewellAnalytics.h"
+#include "app/QuirewellCrashReports.h"
+#include "app/QuirewellDiagnostics.h"
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellListen.h"
 #include "app/QuirewellCloudSync.h"
@@ -24,6 +27,11 @@ QuirewellServices QuirewellServices::live()
     services.watchdog = &NativeMainThreadWatchdog::shared();
     NativeKeychain::setOperationWatch(&NativeMainThreadWatchdog::shared());
     services.crashReporting = &NativeCrashReporting::shared();
+    // Our crash-report client, the usage analytics, the network status and the diagnostics window.
+    QuirewellCrashReports::shared().install();
+    services.analytics = &QuirewellAnalytics::shared();
+    services.networkStatus = &QuirewellDiagnostics::shared();
+    services.diagnostics = &QuirewellDiagnostics::shared();
     services.account = &QuirewellAccount::shared();
     services.documents = &QuirewellDocuments::shared();
     services.localLibrary = &QuirewellLocalLibrary::shared();
@@ -32,6 +40,7 @@ QuirewellServices QuirewellServices::live()
     services.pairingNotices = &QuirewellEncryption::shared();
     services.cloudSync = &QuirewellCloudSync::shared();
     services.listen = &QuirewellListen::shared();
+    QuirewellDiagnostics::shared().install(QuirewellEncryption::shared().encryptionController(), services.cloudSync);
     // Made before the library window, which shows its cloud half only when a cloud library exists.
     QuirewellCloudSync::shared().cloudLibrary();
     // The scripts shared with the writer, for the links handed to the application.

@@ -406,8 +406,7 @@ void ScreenplayDocument::makeWindowControllers()
     }
     if (m_services.analytics)
         m_services.analytics->capture(QStringLiteral("editor_opened"),
-                                      {{QStringLiteral("access_mode"), QStringLiteral("editing")},
-                                       {QStringLiteral("source"), QStringLiteral("local")}});
+                                      {{QStringLiteral("source"), QStringLiteral("local")}});
     Q_EMIT changed();
 }
 

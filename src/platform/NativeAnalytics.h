@@ -24,10 +24,21 @@ struct NativeAnalyticsValue {
     // clock that ran backwards gives 0.
     static NativeAnalyticsValue elapsed(const QDateTime& since, const QDateTime& now)
     {
-        const double milliseconds = std::round(double(since.msecsTo(now)));
+        return elapsedSeconds(double(since.msecsTo(now)) / 1000.0);
+    }
+    // The same for an interval measured finer than a date holds (a monotonic clock's).
+    static NativeAnalyticsValue elapsedSeconds(double seconds)
+    {
+        const double milliseconds = std::round(seconds * 1000.0);
         if (!std::isfinite(milliseconds))
             return duration(0);
         return duration(qint64(std::clamp(milliseconds, 0.0, 86'400'000.0)));
+    }
+    // A member of one of the vocabularies, by its analytics string (found through analyticsRawValue).
+    template <typename E>
+    static NativeAnalyticsValue of(E value)
+    {
+        return member(analyticsRawValue(value));
     }
 
     friend bool operator==(const NativeAnalyticsValue&, const NativeAnalyticsValue&) = default;

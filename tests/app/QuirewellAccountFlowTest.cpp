@@ -10,6 +10,7 @@
 #include "service/NativeKeychain.h"
 #include "settings/NativeAccountSettingsPane.h"
 #include "settings/SettingsWindow.h"
+#include "settings/window/NativeSettingsView.h"
 #include "support/ManualClock.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"

@@ -74,8 +74,8 @@ TEST_F(QuirewellAppDelegateLaunchTest, startsCrashReportingThenEveryServiceInOrd
     EXPECT_EQ(crashClient.startCalls, 1);
     EXPECT_TRUE(watchdog.isRunning());
     EXPECT_EQ(fakes.log, launchOrder);
-    EXPECT_EQ(fakes.captured, (NativeAnalyticsProperties{
-                                  {QStringLiteral("access_mode"), NativeAnalyticsValue::member(QStringLiteral("editing"))}}));
+    // "app_opened" has no property of its own in the event vocabulary.
+    EXPECT_EQ(fakes.captured, NativeAnalyticsProperties{});
     ASSERT_EQ(stalls.size(), 1);
     EXPECT_EQ(stalls[0].stall.operation, NativeMainOperation::launch);
     EXPECT_TRUE(stalls[0].stall.stillRunning);

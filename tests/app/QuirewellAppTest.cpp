@@ -2,6 +2,7 @@
 #include "app/QuirewellApp.h"
 #include "library/LibraryWindow.h"
 #include "settings/SettingsWindow.h"
+#include "settings/window/NativeSettingsView.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>

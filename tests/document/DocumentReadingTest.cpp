@@ -96,7 +96,7 @@ TEST_F(DocumentReadingTest, NativeScriptOpensUneditedWithItsFileTimeAndAnOpenedV
     ASSERT_EQ(m_analytics->events.size(), 1);
     EXPECT_EQ(m_analytics->events[0].first, u"editor_opened"_s);
     EXPECT_EQ(m_analytics->events[0].second,
-              (QMap<QString, QString>{{u"access_mode"_s, u"editing"_s}, {u"source"_s, u"local"_s}}));
+              (QMap<QString, QString>{{u"source"_s, u"local"_s}}));
 }
 
 TEST_F(DocumentReadingTest, LegacyScriptOpensThroughTheNativeReaderWithItsRepairsToSave)

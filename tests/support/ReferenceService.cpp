@@ -209,6 +209,16 @@ void ReferenceService::clearFaults()
     EXPECT_EQ(send("DELETE", "/__control/faults").status, 204);
 }
 
+QJsonObject ReferenceService::telemetry()
+{
+    return send("GET", "/__control/telemetry").json();
+}
+
+void ReferenceService::clearTelemetry()
+{
+    send("DELETE", "/__control/telemetry");
+}
+
 QList<ReferenceService::LoggedRequest> ReferenceService::requestLog()
 {
     QList<LoggedRequest> log;

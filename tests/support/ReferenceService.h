@@ -89,6 +89,11 @@ public:
     QList<LoggedRequest> requestLog();
     void clearLog();
 
+    // What clients sent about themselves: {"diagnostics": [{"userId","reportId","body"}], "analyticsBatches":
+    // [batch objects as posted], "crashReports": [{"project","auth","event"}]}; clearTelemetry() forgets them.
+    QJsonObject telemetry();
+    void clearTelemetry();
+
     // Freezes the service's clock at `now`; advancing moves it on. Until set, it follows the system time.
     void setClock(const QDateTime& now);
     void advanceClock(double seconds);

@@ -70,6 +70,7 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
     , m_relay(store, m_auth)
     , m_documents(store, m_clock, m_auth, m_encryption, m_live)
     , m_analysis(store, m_clock, m_auth)
+    , m_telemetry(m_clock, m_auth)
 {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (hasPendingWebSocketConnections()) {
@@ -86,6 +87,7 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
     m_documents.addRoutes(m_api);
     m_listen.addRoutes(m_api);
     m_analysis.addRoutes(m_api);
+    m_telemetry.addRoutes(m_api);
     m_collaboration.setRelay(&m_relay);
     m_collaboration.setEncryption(&m_encryption);
     if (testControl) {
@@ -97,6 +99,7 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
         m_controlRoutes.add("POST", QStringLiteral("/__control/listen"),
                             [this](const Call& call, auto&) { return m_listen.control(call); });
         m_analysis.addControlRoutes(m_controlRoutes);
+        m_telemetry.addControlRoutes(m_controlRoutes);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Live.h"
 #include "Relay.h"
 #include "Router.h"
+#include "Telemetry.h"
 #include "ServiceClock.h"
 
 #include <QAbstractHttpServer>
@@ -63,6 +64,7 @@ private:
     Relay m_relay;
     Documents m_documents;
     Analysis m_analysis;
+    Telemetry m_telemetry;
     std::unique_ptr<Control> m_control;
     Router m_api;
     Router m_controlRoutes;

@@ -86,8 +86,7 @@ ScreenplayDocument* NativeCloudSyncCoordinator::createScript(const QString& titl
     scriptSync->submit(model, [](bool) {});
     if (m_deps.analytics)
         m_deps.analytics->capture(QStringLiteral("editor_opened"),
-                                  {{QStringLiteral("access_mode"), NativeAnalyticsValue::member(QStringLiteral("editing"))},
-                                   {QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("new"))}});
+                                  {{QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("new"))}});
     Q_EMIT cloudLibraryNeedsRefresh();
     return document;
 }

@@ -50,8 +50,7 @@ QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudSyncCoordinator::ope
         co_return {};
     if (m_deps.analytics)
         m_deps.analytics->capture(QStringLiteral("editor_opened"),
-                                  {{QStringLiteral("access_mode"), NativeAnalyticsValue::member(QStringLiteral("editing"))},
-                                   {QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("cloud"))}});
+                                  {{QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("cloud"))}});
     settleOpened(scriptSync);
     co_return {};
 }

@@ -1,0 +1,67 @@
+#include "app/QuirewellCrashReports.h"
+
+#include "app/NativeCrashReporting.h"
+#include "app/NativeMainThreadWatchdog.h"
+#include "platform/QuirewellAppInformation.h"
+#include "service/NativeSupportLog.h"
+#include "settings/analytics/NativeAppInfo.h"
+#include "settings/crash/NativeCrashClient.h"
+#include "settings/crash/NativeCrashReportingPreferences.h"
+
+#include <QDateTime>
+
+QuirewellCrashReports& QuirewellCrashReports::shared()
+{
+    static auto* const instance = new QuirewellCrashReports;
+    return *instance;
+}
+
+QuirewellCrashReports::QuirewellCrashReports()
+    : m_client(std::make_unique<NativeCrashClient>(NativeCrashClient::defaultPendingFolder()))
+{
+}
+
+QuirewellCrashReports::~QuirewellCrashReports() = default;
+
+bool QuirewellCrashReports::start()
+{
+    const QuirewellAppInformation& information = QuirewellAppInformation::main();
+    const std::optional<NativeCrashOptions> options =
+        NativeCrashOptions::make(NativeCrashOptions::dsnIn(information), NativeAppInfo(information),
+                                 NativeSupportLog::shared(), [] { return NativeMainThreadWatchdog::shared().hangTags(); });
+    return options && m_client->start(*options);
+}
+
+bool QuirewellCrashReports::isRunning() const
+{
+    return m_client->isRunning();
+}
+
+void QuirewellCrashReports::addBreadcrumb(const NativeBreadcrumb& breadcrumb)
+{
+    NativeCrashBreadcrumb crumb;
+    crumb.category = breadcrumb.category;
+    crumb.type = breadcrumb.type.isEmpty() ? QStringLiteral("default") : breadcrumb.type;
+    crumb.level = breadcrumb.level == NativeBreadcrumb::Level::warning ? QStringLiteral("warning") : QStringLiteral("info");
+    crumb.data = breadcrumb.data;
+    crumb.timestamp = QDateTime::currentDateTimeUtc();
+    m_client->addBreadcrumb(crumb);
+}
+
+void QuirewellCrashReports::turnOff()
+{
+    if (m_client->isRunning()) {
+        NativeMainThreadWatchdog::shared().stop();
+        m_client->close();
+    }
+    NativeCrashClient::discardPending(m_client->pendingFolder());
+}
+
+void QuirewellCrashReports::install()
+{
+    NativeCrashReporting::shared().setClient(this);
+    NativeCrashReportingPreferences::shared().setActions([] { NativeCrashReporting::shared().start(); },
+                                                         [this] { turnOff(); });
+    if (!NativeCrashReportingPreferences::shared().isEnabled())
+        NativeCrashClient::discardPending(m_client->pendingFolder());
+}

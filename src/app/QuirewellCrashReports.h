@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/NativeCrashReportClient.h"
+
+#include <memory>
+
+class NativeCrashClient;
+
+// The shell's crash-report client: our own (settings area), started with the information resource's
+// report address and release, the support log's codes and the watchdog's hang tags; the watchdog's
+// breadcrumbs reach it. Also what the settings switch does: on starts crash reporting, off stops the
+// watchdog, closes the client and deletes what waits to be sent.
+class QuirewellCrashReports final : public NativeCrashReportClient {
+public:
+    static QuirewellCrashReports& shared();
+
+    QuirewellCrashReports();
+    ~QuirewellCrashReports() override;
+
+    bool start() override;
+    bool isRunning() const override;
+    void addBreadcrumb(const NativeBreadcrumb& breadcrumb) override;
+
+    void turnOff();
+    // Wires itself to NativeCrashReporting::shared() and the settings switch; pending reports of a run
+    // with the switch off are deleted.
+    void install();
+
+private:
+    std::unique_ptr<NativeCrashClient> m_client;
+};

@@ -1,0 +1,48 @@
+#include "app/QuirewellDiagnostics.h"
+
+#include "cloud/library/CloudDocumentLibrary.h"
+#include "service/NativeCloudAPIClient.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "service/NativeSupportLog.h"
+#include "service/encryption/NativeEncryptionController.h"
+#include "settings/diagnostics/NativeDiagnosticsPresenter.h"
+#include "settings/diagnostics/NativeNetworkStatus.h"
+
+#include <QPointer>
+
+QuirewellDiagnostics& QuirewellDiagnostics::shared()
+{
+    static auto* const instance = new QuirewellDiagnostics;
+    return *instance;
+}
+
+void QuirewellDiagnostics::install(NativeEncryptionController* encryption, CloudSyncService* cloud)
+{
+    const QPointer<NativeEncryptionController> held(encryption);
+    NativeDiagnosticsPresenter::shared().configure(
+        [held, cloud] {
+            const qint64 depth = cloud ? cloud->queueDepth() : 0;
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            if (held)
+                return NativeDiagnostics::current(*held, CloudDocumentLibrary::latest(), NativeSupportLog::shared(),
+                                                  NativeNetworkStatus::shared(), depth, now);
+            NativeDiagnostics::Sources sources;
+            sources.appInfo = NativeAppInfo::main();
+            sources.os = NativeDiagnostics::runningOsVersion();
+            sources.online = NativeNetworkStatus::shared().online();
+            sources.entries = NativeSupportLog::shared().entries();
+            sources.queueDepth = depth;
+            return NativeDiagnostics::report(sources, now);
+        },
+        [] { return NativeCloudAPIClient(); }, std::make_shared<NativeCloudCredentialStore>());
+}
+
+void QuirewellDiagnostics::show()
+{
+    NativeDiagnosticsPresenter::shared().show();
+}
+
+void QuirewellDiagnostics::startMonitor()
+{
+    NativeNetworkStatus::shared();
+}

@@ -1,0 +1,171 @@
+#include "settings/analytics/NativeAnalyticsSchema.h"
+
+#include "settings/analytics/NativeAnalyticsEnum.h"
+
+#include <initializer_list>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QSet<QString> names(std::initializer_list<const char*> list)
+{
+    QSet<QString> set;
+    for (const char* name : list)
+        set.insert(QString::fromLatin1(name));
+    return set;
+}
+
+NativeAnalyticsSchema::Kind member(QSet<QString> members)
+{
+    return {NativeAnalyticsSchema::Kind::Case::member, std::move(members)};
+}
+
+NativeAnalyticsSchema::Kind plain(NativeAnalyticsSchema::Kind::Case kind)
+{
+    return {kind, {}};
+}
+
+constexpr qint64 maximumCount = 1'000'000;
+constexpr qint64 maximumDuration = 86'400'000;
+
+} // namespace
+
+const QHash<QString, QSet<QString>>& NativeAnalyticsSchema::events()
+{
+    static const QHash<QString, QSet<QString>> table{
+        {u"analysis_completed"_s, names({"duration_ms"})},
+        {u"analysis_expired"_s, {}},
+        {u"analysis_failed"_s, names({"failure"})},
+        {u"analysis_started"_s, {}},
+        {u"app_opened"_s, {}},
+        {u"auth_completed"_s, names({"method"})},
+        {u"auth_failed"_s, names({"failure", "method"})},
+        {u"auth_started"_s, names({"method"})},
+        {u"editor_opened"_s, names({"source"})},
+        {u"encryption_older_scripts_completed"_s, names({"documents", "duration_ms", "outcome"})},
+        {u"encryption_older_scripts_copied"_s, names({"documents"})},
+        {u"encryption_older_scripts_failed"_s, names({"done", "failure", "total"})},
+        {u"encryption_older_scripts_started"_s, names({"documents", "folders"})},
+        {u"encryption_setup_completed"_s, names({"duration_ms", "recovery_method"})},
+        {u"encryption_setup_failed"_s, names({"failure", "recovery_method"})},
+        {u"encryption_setup_started"_s, {}},
+        {u"encryption_unlock_completed"_s, names({"duration_ms", "unlock_method"})},
+        {u"encryption_unlock_failed"_s, names({"failure", "unlock_method"})},
+        {u"export_completed"_s, names({"format"})},
+        {u"listen_expired"_s, names({"voices"})},
+        {u"listen_failed"_s, names({"failure", "voices"})},
+        {u"listen_started"_s, names({"voices"})},
+        {u"pairing_finished"_s, names({"duration_ms", "outcome", "role"})},
+        {u"share_first_completed"_s, {}},
+        {u"share_invited"_s, names({"count"})},
+        {u"shared_collision_shown"_s, names({"count"})},
+        {u"shared_script_opened"_s, names({"access", "member_role"})},
+        {u"shared_sync_refused"_s, names({"refusal_reason"})},
+        {u"shared_wraps_sealed"_s, names({"count"})},
+        {u"sync_conflict"_s, names({"outcome"})},
+        {u"sync_offline_queue_depth"_s, names({"total"})},
+        {u"sync_succeeded"_s, names({"duration_ms"})},
+        {u"update_check_started"_s, names({"source"})},
+        {u"update_completed"_s, names({"result"})},
+    };
+    return table;
+}
+
+const QSet<QString>& NativeAnalyticsSchema::commonProperties()
+{
+    static const QSet<QString> set = names({"app_environment", "client_build", "client_version", "surface"});
+    return set;
+}
+
+const QHash<QString, NativeAnalyticsSchema::Kind>& NativeAnalyticsSchema::properties()
+{
+    using C = Kind::Case;
+    static const QHash<QString, Kind> table{
+        {u"access"_s, member(analyticsMembers<NativeAnalyticsSharedAccess>())},
+        {u"app_environment"_s, member(names({"development", "production"}))},
+        {u"client_build"_s, plain(C::count)},
+        {u"client_version"_s, plain(C::version)},
+        {u"count"_s, plain(C::count)},
+        {u"documents"_s, plain(C::count)},
+        {u"done"_s, plain(C::count)},
+        {u"duration_ms"_s, plain(C::duration)},
+        {u"failure"_s, member(analyticsMembers<NativeAnalyticsFailure>())},
+        {u"folders"_s, plain(C::count)},
+        {u"format"_s, member(analyticsMembers<NativeAnalyticsExportFormat>())},
+        {u"member_role"_s, member(analyticsMembers<NativeAnalyticsMemberRole>())},
+        {u"method"_s, member(names({"browser_device"}))},
+        {u"outcome"_s,
+         member(analyticsMembers<NativeAnalyticsPairingOutcome>() + analyticsMembers<NativeAnalyticsMigrationOutcome>()
+                + analyticsMembers<NativeAnalyticsSyncOutcome>())},
+        {u"recovery_method"_s, member(analyticsMembers<NativeAnalyticsRecoveryMethod>())},
+        {u"refusal_reason"_s, member(analyticsMembers<NativeAnalyticsRefusalReason>())},
+        {u"result"_s, member(analyticsMembers<NativeAnalyticsUpdateResult>())},
+        {u"role"_s, member(analyticsMembers<NativeAnalyticsPairingRole>())},
+        {u"source"_s, member(analyticsMembers<NativeAnalyticsEditorSource>() + names({"app_menu"}))},
+        // The analytics service's schema accepts only this surface name.
+        {u"surface"_s, member(names({"macos_native"}))},
+        {u"total"_s, plain(C::count)},
+        {u"unlock_method"_s, member(analyticsMembers<NativeAnalyticsUnlockMethod>())},
+        {u"voices"_s, member(analyticsMembers<NativeAnalyticsVoices>())},
+    };
+    return table;
+}
+
+bool NativeAnalyticsSchema::isVersion(const QString& text)
+{
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 3)
+        return false;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part) {
+            if (c.unicode() < u'0' || c.unicode() > u'9')
+                return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool matches(const NativeAnalyticsValue& value, const NativeAnalyticsSchema::Kind& kind)
+{
+    using C = NativeAnalyticsSchema::Kind::Case;
+    using V = NativeAnalyticsValue::Kind;
+    switch (kind.kind) {
+    case C::member: return value.kind == V::member && kind.members.contains(value.text);
+    case C::count: return value.kind == V::count && value.number >= 0 && value.number <= maximumCount;
+    case C::duration: return value.kind == V::duration && value.number >= 0 && value.number <= maximumDuration;
+    case C::version: return value.kind == V::version && NativeAnalyticsSchema::isVersion(value.text);
+    }
+    return false;
+}
+
+} // namespace
+
+bool NativeAnalyticsSchema::allows(const QString& event, const NativeAnalyticsProperties& given)
+{
+    const auto own = events().constFind(event);
+    if (own == events().cend())
+        return false;
+    qsizetype ownCount = 0;
+    for (auto it = given.cbegin(); it != given.cend(); ++it) {
+        if (commonProperties().contains(it.key()))
+            continue;
+        if (!own->contains(it.key()))
+            return false;
+        ++ownCount;
+    }
+    if (ownCount != own->size())
+        return false;
+    if (!given.contains(u"surface"_s))
+        return false;
+    for (auto it = given.cbegin(); it != given.cend(); ++it) {
+        const auto kind = properties().constFind(it.key());
+        if (kind == properties().cend() || !matches(it.value(), *kind))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,82 @@
+// The crash-report switch and the options crash reporting starts with.
+#include "platform/Defaults.h"
+#include "platform/QuirewellAppInformation.h"
+#include "service/NativeSupportLog.h"
+#include "settings/analytics/NativeAppInfo.h"
+#include "settings/crash/NativeCrashOptions.h"
+#include "settings/crash/NativeCrashReportingPreferences.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(CrashSwitchTest, TheSwitchIsOnUnlessTurnedOffAndSurvivesARestart)
+{
+    QTemporaryDir folder;
+    const QString ini = folder.filePath(u"defaults.ini"_s);
+    struct Case {
+        const char* stored; // nullptr: absent
+        bool enabled;
+    };
+    const Case cases[] = {{nullptr, true}, {"yes", true}, {"true", true}, {"false", false}};
+    for (const Case& c : cases) {
+        Defaults defaults(ini);
+        defaults.remove(u"crashReports.send"_s);
+        if (c.stored)
+            defaults.setString(u"crashReports.send"_s, QString::fromLatin1(c.stored));
+        EXPECT_EQ(NativeCrashReportingPreferences(defaults).isEnabled(), c.enabled) << (c.stored ? c.stored : "absent");
+    }
+
+    QStringList calls;
+    {
+        Defaults defaults(ini);
+        NativeCrashReportingPreferences preferences(defaults);
+        preferences.setActions([&] { calls.append(u"on"_s); }, [&] { calls.append(u"off"_s); });
+        preferences.setEnabled(false);
+        preferences.setEnabled(true);
+        preferences.setEnabled(false);
+        defaults.sync();
+    }
+    Defaults defaults(ini);
+    EXPECT_FALSE(NativeCrashReportingPreferences(defaults).isEnabled());
+    EXPECT_EQ(calls, (QStringList{u"off"_s, u"on"_s, u"off"_s}));
+}
+
+TEST(CrashSwitchTest, TheReportAddressIsTrimmedAndABlankOneMeansNone)
+{
+    struct Case {
+        QByteArray json;
+        std::optional<QString> dsn;
+    };
+    const Case cases[] = {
+        {R"({"QuirewellCrashReportDSN":"  https://k@r.example/1\n"})", u"https://k@r.example/1"_s},
+        {R"({"QuirewellCrashReportDSN":" \n\t "})", std::nullopt},
+        {R"({"QuirewellCrashReportDSN":5})", std::nullopt},
+        {"{}", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NativeCrashOptions::dsnIn(*QuirewellAppInformation::read(c.json)), c.dsn) << c.json.constData();
+}
+
+TEST(CrashSwitchTest, OptionsCarryTheReleaseAndNoPersonalData)
+{
+    NativeSupportLog log(nullptr);
+    NativeAppInfo info;
+    info.environment = u"staging"_s;
+
+    EXPECT_FALSE(NativeCrashOptions::make(std::nullopt, info, log, {}));
+    EXPECT_FALSE(NativeCrashOptions::make(u""_s, info, log, {}));
+    const std::optional<NativeCrashOptions> options = NativeCrashOptions::make(u"https://k@r.example/1"_s, info, log, {});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->environment, u"staging"_s);
+    EXPECT_EQ(options->releaseName, u"quirewell-mac@0.0.0+0"_s);
+    EXPECT_EQ(options->dist, std::nullopt) << "no build, no distribution";
+    EXPECT_FALSE(options->sendDefaultPii);
+    EXPECT_EQ(options->maxBreadcrumbs, 30);
+    EXPECT_EQ(options->tracesSampleRate, 0);
+    EXPECT_TRUE(options->enableAppHangTracking);
+    EXPECT_EQ(options->appHangTimeoutInterval, 2.0);
+    EXPECT_FALSE(options->enableAutoSessionTracking);
+}

@@ -1,0 +1,270 @@
+// The settings window as the writer sees it: its tabs, each setting through its control and a restart,
+// and a PNG of every tab and state.
+#include "crypto/documents/screens/EncryptionSettingsSection.h"
+#include "recovery/AutosaveIntervalControl.h"
+#include "settings/NativeAccountSettingsPane.h"
+#include "settings/NativeAutoSaveSettingsSection.h"
+#include "settings/window/AutosaveSettingsPane.h"
+#include "settings/window/CrashReportSettingsSection.h"
+#include "settings/window/ListenAndAnalysisSettingsSection.h"
+#include "settings/window/NativeAutocorrectSettings.h"
+#include "settings/window/NativeGeneralSettings.h"
+#include "settings/window/NativePrivacySettings.h"
+#include "settings/window/SettingsViewFixture.h"
+#include "window/NativeSwitchToggle.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using Tab = NativeSettingsView::Tab;
+
+namespace {
+
+template <typename Pane>
+Pane* paneOf(NativeSettingsView& view)
+{
+    return qobject_cast<Pane*>(view.pane());
+}
+
+} // namespace
+
+TEST(SettingsTabsTest, TabsAreMadeOnlyFromTheirExactTitles)
+{
+    EXPECT_EQ(NativeSettingsView::tab(u"Auto-Save"_s), Tab::autosave);
+    EXPECT_EQ(NativeSettingsView::tab(u"Privacy"_s), Tab::privacy);
+    for (const QString& wrong : {u"account"_s, u"Autosave"_s, u" General"_s, u""_s})
+        EXPECT_EQ(NativeSettingsView::tab(wrong), std::nullopt) << wrong.toStdString();
+}
+
+TEST_F(SettingsViewFixture, TheWindowOpensOnAccountAndKeepsItsSizeOnEveryTab)
+{
+    makeObjects(false);
+    auto view = makeView();
+
+    EXPECT_EQ(view->selectedTab(), Tab::account);
+    EXPECT_NE(paneOf<NativeAccountSettingsPane>(*view), nullptr);
+    QStringList titles;
+    for (const Tab tab : NativeSettingsView::allTabs)
+        titles.append(view->segment(tab)->text());
+    EXPECT_EQ(titles, (QStringList{u"Account"_s, u"General"_s, u"Auto-Save"_s, u"Autocorrect"_s, u"Privacy"_s}));
+    save(*view, u"tab-account-signed-out"_s);
+
+    const struct {
+        Tab tab;
+        const char* png;
+    } tabs[] = {{Tab::general, "tab-general"}, {Tab::autosave, "tab-autosave-signed-out"},
+                {Tab::autocorrect, "tab-autocorrect"}, {Tab::privacy, "tab-privacy"}};
+    for (const auto& t : tabs) {
+        view->segment(t.tab)->click();
+        EXPECT_EQ(view->selectedTab(), t.tab);
+        EXPECT_TRUE(view->pane()->isVisible());
+        EXPECT_EQ(view->size(), QSize(610, 560));
+        save(*view, QString::fromLatin1(t.png));
+    }
+    QWidget* privacy = view->pane();
+    view->segment(Tab::privacy)->click();
+    EXPECT_EQ(view->pane(), privacy) << "the selected segment again changes nothing";
+}
+
+TEST_F(SettingsViewFixture, TheGeneralToggleRoundTripsThroughARestart)
+{
+    makeObjects(false);
+    {
+        auto view = makeView();
+        view->select(Tab::general);
+        QCheckBox* toggle = paneOf<NativeGeneralSettings>(*view)->intelligenceToggle();
+        EXPECT_TRUE(toggle->isChecked()) << "on at first launch";
+        toggle->click();
+        EXPECT_FALSE(m_intelligence->isEnabled());
+    }
+    restart();
+    auto view = makeView();
+    view->select(Tab::general);
+    EXPECT_FALSE(paneOf<NativeGeneralSettings>(*view)->intelligenceToggle()->isChecked());
+    EXPECT_EQ(m_defaults->boolValue(u"quirewell-native-intelligence-v1"_s), false);
+    QStringList shown;
+    for (const QLabel* label : view->pane()->findChildren<QLabel*>())
+        shown.append(label->text());
+    EXPECT_TRUE(shown.contains(u"~/Documents/Quirewell"_s));
+}
+
+TEST_F(SettingsViewFixture, TheAutosavePaneDimsTheIntervalAndKeepsItInRange)
+{
+    makeObjects(false);
+    auto view = makeView();
+    view->select(Tab::autosave);
+    auto* pane = paneOf<AutosaveSettingsPane>(*view);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->cloudSection()->isVisible()) << "signed out: no cloud section";
+
+    if (!pane->toggle()->isChecked())
+        pane->toggle()->click();
+    EXPECT_TRUE(pane->interval()->isEnabled());
+    for (const auto& [typed, stored] : {std::pair{0, 1}, std::pair{500, 120}, std::pair{7, 7}}) {
+        pane->interval()->field()->setText(QString::number(typed));
+        Q_EMIT pane->interval()->field()->editingFinished();
+        pane->interval()->setMinutes(typed);
+        EXPECT_EQ(m_autosave->intervalMinutes(), stored) << typed;
+    }
+    pane->toggle()->click();
+    EXPECT_FALSE(pane->interval()->isEnabled());
+    EXPECT_EQ(pane->explanationLabel()->text(), u"Your script file changes only when you choose Save. Closing a script "
+                                                u"with unsaved changes asks first."_s);
+    EXPECT_EQ(m_autosave->intervalMinutes(), 7) << "the interval keeps its value while dimmed";
+    save(*view, u"tab-autosave-off"_s);
+
+    restart();
+    EXPECT_FALSE(m_autosave->isEnabled());
+    EXPECT_EQ(m_autosave->intervalMinutes(), 7);
+}
+
+TEST_F(SettingsViewFixture, SignedInTheAutosavePaneBeginsWithTheCloudSwitch)
+{
+    makeObjects(true);
+    auto view = makeView();
+    view->select(Tab::autosave);
+    auto* pane = paneOf<AutosaveSettingsPane>(*view);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->cloudSection()->isVisible());
+
+    const bool before = m_cloud->newScriptsUseAutoSave();
+    pane->cloudSection()->toggle()->click();
+    EXPECT_EQ(m_cloud->newScriptsUseAutoSave(), !before);
+    save(*view, u"tab-autosave-signed-in"_s);
+    save(*view->segment(Tab::account)->window(), u"window-signed-in"_s);
+    view->select(Tab::account);
+    save(*view, u"tab-account-signed-in"_s);
+
+    restart();
+    EXPECT_EQ(m_cloud->newScriptsUseAutoSave(), !before);
+}
+
+TEST_F(SettingsViewFixture, AutocorrectEditsAreStoredAtOnceAndTheSelectionSurvivesTabs)
+{
+    makeObjects(false);
+    auto view = makeView();
+    view->select(Tab::autocorrect);
+    auto* tab = paneOf<NativeAutocorrectSettings>(*view);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->table()->rowCount(), 29);
+    EXPECT_TRUE(tab->replaceToggle()->isChecked());
+    EXPECT_TRUE(tab->scanToggle()->isChecked());
+    EXPECT_TRUE(tab->askToggle()->isChecked());
+    EXPECT_FALSE(tab->removeButton()->isEnabled());
+
+    tab->addButton()->click();
+    tab->addButton()->click();
+    EXPECT_EQ(tab->table()->rowCount(), 31);
+    EXPECT_EQ(view->selectedReplacementID(), m_autocorrect->replacements().last().id);
+    EXPECT_TRUE(tab->removeButton()->isEnabled());
+
+    // A keystroke in a cell is stored at once.
+    tab->table()->setCurrentCell(30, 0);
+    tab->table()->editItem(tab->table()->item(30, 0));
+    auto* editor = tab->table()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, u"qwx"_s);
+    EXPECT_EQ(m_autocorrect->replacements().last().replace, u"qwx"_s);
+    const QUuid edited = m_autocorrect->replacements().last().id;
+
+    tab->scanToggle()->click();
+    EXPECT_TRUE(tab->askToggle()->isChecked()) << "the two switches are independent";
+
+    view->select(Tab::general);
+    view->select(Tab::autocorrect);
+    tab = paneOf<NativeAutocorrectSettings>(*view);
+    EXPECT_EQ(view->selectedReplacementID(), edited);
+    EXPECT_TRUE(tab->removeButton()->isEnabled());
+    save(*view, u"tab-autocorrect-edited"_s);
+
+    // A built-in that is removed comes back after a restart; the empty added row is not kept.
+    tab->table()->selectRow(0);
+    const QString removed = m_autocorrect->replacements().first().replace;
+    tab->removeButton()->click();
+    EXPECT_FALSE(tab->removeButton()->isEnabled());
+    EXPECT_FALSE(view->selectedReplacementID().has_value());
+    view.reset();
+    restart();
+    QStringList texts;
+    for (const AutocorrectReplacement& r : m_autocorrect->replacements())
+        texts.append(r.replace);
+    EXPECT_TRUE(texts.contains(removed));
+    EXPECT_TRUE(texts.contains(u"qwx"_s));
+    EXPECT_EQ(texts.size(), 30) << "29 built-ins and the one typed row";
+    EXPECT_FALSE(m_autocorrect->formatAssistantBeforePrinting());
+}
+
+TEST_F(SettingsViewFixture, PrivacyShowsItsSectionsInOrderAndEachSwitchRoundTrips)
+{
+    makeObjects(false);
+    auto view = makeView();
+    view->select(Tab::privacy);
+    auto* privacy = paneOf<NativePrivacySettings>(*view);
+    ASSERT_NE(privacy, nullptr);
+    ASSERT_NE(privacy->encryptionSection(), nullptr);
+    const int encryptionY = privacy->encryptionSection()->mapTo(privacy, QPoint()).y();
+    const int listenY = privacy->listenSection()->mapTo(privacy, QPoint()).y();
+    const int analyticsY = privacy->analyticsToggle()->mapTo(privacy, QPoint()).y();
+    const int crashY = privacy->crashSection()->mapTo(privacy, QPoint()).y();
+    EXPECT_LE(encryptionY, listenY);
+    EXPECT_LT(listenY, analyticsY);
+    EXPECT_LT(analyticsY, crashY);
+
+    EXPECT_FALSE(privacy->analyticsToggle()->isChecked()) << "analytics are opt-in";
+    EXPECT_TRUE(privacy->crashSection()->toggle()->isChecked()) << "crash reports are on unless turned off";
+    privacy->analyticsToggle()->click();
+    privacy->crashSection()->toggle()->click();
+    EXPECT_EQ(m_consents, QList<bool>{true});
+    privacy->crashSection()->diagnosticsButton()->click();
+    EXPECT_EQ(m_diagnosticsShown, 1);
+    EXPECT_EQ(privacy->crashSection()->diagnosticsButton()->text(), u"Send Diagnostics…"_s);
+
+    view.reset();
+    restart();
+    EXPECT_TRUE(m_analytics->isEnabled());
+    EXPECT_FALSE(m_crash->isEnabled());
+    EXPECT_EQ(m_defaults->boolValue(u"analytics.shareAnonymousUsage"_s), true);
+    EXPECT_EQ(m_defaults->boolValue(u"crashReports.send"_s), false);
+}
+
+TEST_F(SettingsViewFixture, TheListenSectionShowsSavingOffHereAndTheSaveError)
+{
+    makeObjects(true);
+    auto view = makeView();
+    view->select(Tab::privacy);
+    auto* section = paneOf<NativePrivacySettings>(*view)->listenSection();
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->scopeLabel()->text(), ListenAndAnalysisSettingsSection::scopeText(false));
+    EXPECT_FALSE(section->errorRow()->isVisible());
+    EXPECT_TRUE(section->scopeLabel()->text().contains(u"this computer only"_s));
+
+    m_optIn.follows = true;
+    m_optIn.mine = false;
+    m_optIn.account = true;
+    Q_EMIT m_optIn.changed();
+    EXPECT_TRUE(section->offHereLabel()->isVisible());
+    EXPECT_FALSE(section->toggle()->isChecked());
+    save(*view, u"tab-privacy-off-on-this-computer"_s);
+
+    m_optIn.account = false;
+    section->toggle()->click();
+    EXPECT_TRUE(section->toggle()->isChecked()) << "on while the write runs";
+    EXPECT_FALSE(section->offHereLabel()->isVisible());
+    save(*view, u"tab-privacy-saving"_s);
+
+    m_optIn.finishSave(false);
+    EXPECT_FALSE(section->toggle()->isChecked());
+    EXPECT_TRUE(section->errorRow()->isVisible());
+    EXPECT_EQ(section->errorLabel()->text(), u"Quirewell couldn't be reached to turn them on for your account. Check "
+                                             u"your connection and try again."_s);
+    save(*view, u"tab-privacy-save-error"_s);
+
+    section->toggle()->click();
+    EXPECT_FALSE(section->errorRow()->isVisible()) << "the error goes at the next change";
+}
