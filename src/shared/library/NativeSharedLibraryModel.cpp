@@ -1,7 +1,7 @@
 #include "shared/library/NativeSharedLibraryModel.h"
 
 #include "platform/Iso8601.h"
-#include "shared/members/NativeSharedNames.h"
+#include "shared/membership/NativeSharedNames.h"
 
 #include <QTimeZone>
 

@@ -6,7 +6,7 @@
 #include "shared/engine/NativeSharedLocalRecord.h"
 #include "shared/library/NativeLibraryTypes.h"
 #include "shared/library/NativeOpenedShared.h"
-#include "shared/model/NativeSharedMembership.h"
+#include "shared/membership/NativeSharedMembership.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
