@@ -31,8 +31,8 @@ TEST_F(SharedBoardNotice, ARefusedCardChangeShowsTheNoticeAboveTheBoardOnce)
     const auto doc = document(true);
     NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
     NativeSharedWindow* window = NativeSharedWindow::of(*doc);
-    // Uploads wait while the writer may only read: the script cannot be edited now.
-    window->refresh(state(NativeSharedSyncStatus::readOnlyPending));
+    // This copy must be updated before it edits: the script cannot be edited now.
+    window->refresh(state(NativeSharedSyncStatus::needsUpdate));
     ASSERT_FALSE(window->editable());
     doc->makeWindowControllers();
     ASSERT_FALSE(doc->windows().isEmpty());
