@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
@@ -302,6 +303,57 @@ TEST_F(ListenPanelTest, APlaybackErrorWithItsSupportCode)
     EXPECT_TRUE(panel->nowPlaying()->errorLabel()->text().contains(u"The voice service is busy."_s));
     EXPECT_TRUE(shows(*panel, u"QWABC-23456"_s));
     save("panel-error");
+}
+
+TEST_F(ListenPanelTest, PickingAVoiceRecastsThePartAndSavesIt)
+{
+    make();
+    QToolButton* mary = nullptr;
+    for (QToolButton* button : visible<QToolButton>(*panel)) {
+        if (button->accessibleName() == u"Voice for Mary"_s)
+            mary = button;
+    }
+    ASSERT_TRUE(mary);
+    ASSERT_TRUE(mary->menu());
+    const QList<QAction*> items = mary->menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[2]->text(), u"Cleo — Standard, American"_s);
+
+    items[2]->trigger();
+    settle();
+
+    EXPECT_EQ(model->cast()->characters.value(u"MARY"_s), u"cleo"_s);
+    EXPECT_EQ(Model::saved(u"panel-doc"_s, defaults)->deviceCast, model->cast());
+}
+
+TEST_F(ListenPanelTest, TheStudioRowSwitchesEngines)
+{
+    make();
+    QWidget* studioRow = nullptr;
+    for (QWidget* widget : visible<QWidget>(*panel)) {
+        if (widget->accessibleName().startsWith(u"Studio voices"_s))
+            studioRow = widget;
+    }
+    ASSERT_TRUE(studioRow);
+
+    QTest::mouseClick(studioRow, Qt::LeftButton);
+    settle();
+
+    EXPECT_EQ(model->engine(), Model::Engine::studio);
+    EXPECT_TRUE(shows(*panel, u"Connect this computer"_s)) << "no session: the sign-in notice";
+    EXPECT_EQ(defaults.stringValue(QString::fromLatin1(Model::engineKey)), u"studio"_s);
+}
+
+TEST_F(ListenPanelTest, ControlAltSpacePlaysAndPauses)
+{
+    make(false, true);
+    panel->activateWindow();
+
+    QTest::keyClick(panel.get(), Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    advance(0.3);
+
+    EXPECT_EQ(model->listenPlayer().status(), Status::Playing);
 }
 
 #include "ListenPanelTest.moc"
