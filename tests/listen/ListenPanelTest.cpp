@@ -131,10 +131,13 @@ protected:
         settle();
     }
 
+    // Runs posted work (rebuilds, deferred deletes, the layout's showing of new children) until none is left.
     void settle()
     {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
+        }
     }
 
     void advance(double seconds)
@@ -342,6 +345,38 @@ TEST_F(ListenPanelTest, TheStudioRowSwitchesEngines)
     EXPECT_EQ(model->engine(), Model::Engine::studio);
     EXPECT_TRUE(shows(*panel, u"Connect this computer"_s)) << "no session: the sign-in notice";
     EXPECT_EQ(defaults.stringValue(QString::fromLatin1(Model::engineKey)), u"studio"_s);
+}
+
+TEST_F(ListenPanelTest, StartingFromTheCursor)
+{
+    selected = 8; // the action line of the second scene
+    make(false, true);
+    NativeListenNowPlaying* card = panel->nowPlaying();
+    ASSERT_TRUE(card);
+
+    QPushButton* fromCursor = nullptr;
+    for (QPushButton* button : visible<QPushButton>(*panel)) {
+        if (button->text() == u"From the Cursor"_s)
+            fromCursor = button;
+    }
+    ASSERT_TRUE(fromCursor) << [&] {
+        std::string all;
+        for (QPushButton* button : panel->findChildren<QPushButton*>())
+            all += button->text().toStdString() + (button->isVisible() ? "+" : "-") + " ";
+        return all;
+    }();
+    EXPECT_TRUE(fromCursor->isEnabled());
+    QTest::mouseClick(fromCursor, Qt::LeftButton);
+    settle();
+
+    EXPECT_EQ(panel->nowPlaying()->sceneLabel()->text(), u"EXT. STREET - DAY"_s);
+    EXPECT_EQ(panel->nowPlaying()->captionLabel()->text(), u"Starts at your cursor"_s);
+    QTest::mouseClick(panel->nowPlaying()->playButton(), Qt::LeftButton);
+    settle();
+    advance(0.2);
+    ASSERT_FALSE(model->listenPlayer().schedule().isEmpty());
+    EXPECT_EQ(model->listenPlayer().plan()->chunks[model->listenPlayer().schedule().first().chunkIndex].inputs.first().elementId, 8);
+    EXPECT_EQ(panel->nowPlaying()->sceneLabel()->text(), u"EXT. STREET - DAY"_s);
 }
 
 TEST_F(ListenPanelTest, ControlAltSpacePlaysAndPauses)
