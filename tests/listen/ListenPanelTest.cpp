@@ -111,7 +111,8 @@ protected:
         d.credentials = &credentials;
         d.defaults = &defaults;
         d.preferences = &preferences;
-        d.catalog = []() -> QCoro::Task<NativeSpeechVoices::Catalog> {
+        d.catalog = [this]() -> QCoro::Task<NativeSpeechVoices::Catalog> {
+            ++catalogReads;
             NativeSpeechVoices::Catalog catalog;
             for (const char* name : {"Ava", "Ben", "Cleo"})
                 catalog.voices.append({QString::fromLatin1(name).toLower(), QString::fromLatin1(name),
@@ -169,6 +170,7 @@ protected:
     PanelLoader loader;
     ScreenplayDocument document;
     std::optional<qint64> selected;
+    int catalogReads = 0; // one per on-device load
     std::unique_ptr<Model> model;
     std::unique_ptr<NativeListenPanel> panel;
 };
@@ -377,6 +379,23 @@ TEST_F(ListenPanelTest, StartingFromTheCursor)
     ASSERT_FALSE(model->listenPlayer().schedule().isEmpty());
     EXPECT_EQ(model->listenPlayer().plan()->chunks[model->listenPlayer().schedule().first().chunkIndex].inputs.first().elementId, 8);
     EXPECT_EQ(panel->nowPlaying()->sceneLabel()->text(), u"EXT. STREET - DAY"_s);
+}
+
+TEST_F(ListenPanelTest, EditsNeverReloadAndANewScriptIdDoes)
+{
+    make();
+    ASSERT_EQ(catalogReads, 1);
+
+    QuirewellDocumentModel edited = document.model();
+    edited.elements.append(ScreenplayElement(9, u"action"_s, u"More rain."_s));
+    document.setInitialModel(edited);
+    settle();
+    EXPECT_EQ(catalogReads, 1);
+
+    edited.id = u"panel-doc-2"_s;
+    document.setInitialModel(edited);
+    settle();
+    EXPECT_EQ(catalogReads, 2);
 }
 
 TEST_F(ListenPanelTest, ControlAltSpacePlaysAndPauses)

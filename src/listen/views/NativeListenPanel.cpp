@@ -79,8 +79,10 @@ NativeListenPanel::NativeListenPanel(NativeListenModel& model, ScreenplayDocumen
         else
             queue();
     });
-    connect(&m_document, &ScreenplayDocument::changed, this, [this, queue] {
-        queue();
+    // An edit changes only the scene line; a new script id loads again.
+    connect(&m_document, &ScreenplayDocument::changed, this, [this] {
+        if (m_nowPlaying)
+            m_nowPlaying->refresh();
         if (isVisible())
             loadIfKeyChanged();
     });
