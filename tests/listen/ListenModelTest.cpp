@@ -5,6 +5,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/NativeAnalytics.h"
+#include "service/NativeCloudNotifications.h"
 #include "service/NativeSupportLog.h"
 
 #include "support/AccessFakes.h"
@@ -377,7 +378,7 @@ TEST_F(ListenModelTest, PreviewsToggle)
 
 TEST_F(ListenModelTest, AnInvalidationDuringALoadDropsWhatArrivesAfterIt)
 {
-    QObject gate;
+    NativeCloudNotifications gate; // any object with a plain signal
     bool open = false;
     Model::Dependencies d;
     d.documentID = u"doc-1"_s;
@@ -386,7 +387,7 @@ TEST_F(ListenModelTest, AnInvalidationDuringALoadDropsWhatArrivesAfterIt)
     d.preferences = &preferences;
     d.catalog = [&]() -> QCoro::Task<NativeSpeechVoices::Catalog> {
         if (!open)
-            co_await qCoro(&gate, &QObject::objectNameChanged);
+            co_await qCoro(&gate, &NativeCloudNotifications::documentLineageNeeded);
         co_return catalog;
     };
     d.player.clock = &clock;
@@ -397,7 +398,7 @@ TEST_F(ListenModelTest, AnInvalidationDuringALoadDropsWhatArrivesAfterIt)
 
     model.raiseGeneration();
     open = true;
-    gate.setObjectName(u"open"_s);
+    gate.postDocumentLineageNeeded();
     QCoro::waitFor(std::move(loading));
 
     EXPECT_EQ(model.phase().kind, Kind::loading);
