@@ -131,6 +131,19 @@ TEST_F(CrashClientTest, ARunThatEndsWellLeavesNothingAndDiscardingDeletesWhatWai
     EXPECT_TRUE(crashReports().isEmpty());
 }
 
+TEST_F(CrashClientTest, ASignalAnEarlierHandlerTakesIsNoCrashAndADisarmedHandlerWritesNothing)
+{
+    QProcess engine;
+    engine.start(QStringLiteral(QW_SETTINGS_CRASH_CHILD), {m_folder.path(), u"engine-first"_s});
+    ASSERT_TRUE(engine.waitForFinished(30'000));
+    EXPECT_EQ(engine.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(engine.exitCode(), 0);
+    EXPECT_TRUE(pendingFiles(m_folder.path()).isEmpty());
+
+    runChild("disarmed");
+    EXPECT_TRUE(pendingFiles(m_folder.path()).isEmpty()) << "crash reports off: nothing is written";
+}
+
 TEST_F(CrashClientTest, AStallOfTwoSecondsBecomesAScrubbedAppHangReport)
 {
     NativeCrashClient client(m_folder.path());
