@@ -35,7 +35,8 @@ QuirewellServices QuirewellServices::live()
     services.updates = &NativeUpdateController::shared();
     services.pairingNotices = &QuirewellEncryption::shared();
     services.cloudSync = &QuirewellCloudSync::shared();
-    QuirewellDiagnostics::shared().install(QuirewellEncryption::shared().encryptionController(), services.cloudSync);
+    QuirewellDiagnostics::shared().install([] { return QuirewellEncryption::shared().encryptionController(); },
+                                           services.cloudSync);
     // Made before the library window, which shows its cloud half only when a cloud library exists.
     QuirewellCloudSync::shared().cloudLibrary();
     // Shared script windows, their views and the shared part of signing out.
