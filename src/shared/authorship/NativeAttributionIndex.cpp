@@ -99,10 +99,11 @@ const NativeAttributionIndex::Cached* NativeAttributionIndex::read(const Automer
     Cached fresh{*found->text, *body, {}, {}, std::nullopt, -1};
     fresh.actors.reserve(body->size());
     fresh.counters.reserve(body->size());
+    // One cursor per code unit, fetched in one crossing into the engine.
+    m_stats.cursorReads += body->size();
+    const auto cursors = doc.cursors(*found->text, 0, body->size());
     for (qint64 i = 0; i < body->size(); ++i) {
-        ++m_stats.cursorReads;
-        const auto cursor = doc.cursor(*found->text, i);
-        const auto op = cursor ? NativeAttribution::cursorOp(cursor->text()) : std::nullopt;
+        const auto op = cursors ? NativeAttribution::cursorOp(cursors->at(i).text()) : std::nullopt;
         fresh.actors.append(op ? op->actor : QString());
         fresh.counters.append(op ? op->counter : -1);
     }
