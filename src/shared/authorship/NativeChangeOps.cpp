@@ -200,29 +200,29 @@ std::optional<Change> decode(QByteArrayView chunk)
     const qsizetype left = rest.size() - at;
     if (left < 2 ? *count != 0 : *count > quint64(left / 2))
         return std::nullopt;
-    QList<std::pair<quint64, quint64>> specs;
+    QList<std::pair<quint64, quint64>> columnKinds;
     for (quint64 i = 0; i < *count; ++i) {
-        const auto spec = NativeAttribution::uleb(rest, at);
-        if (!spec)
+        const auto kind = NativeAttribution::uleb(rest, at);
+        if (!kind)
             return std::nullopt;
         const auto length = NativeAttribution::uleb(rest, at);
         if (!length)
             return std::nullopt;
-        specs.append({*spec, *length});
+        columnKinds.append({*kind, *length});
     }
     QHash<quint64, QByteArray> columns;
-    for (const auto& [spec, length] : specs) {
+    for (const auto& [kind, length] : columnKinds) {
         if (length > quint64(rest.size() - at))
             return std::nullopt;
         QByteArrayView data = rest.sliced(at, qsizetype(length));
         at += qsizetype(length);
-        if (spec & deflateFlag) {
+        if (kind & deflateFlag) {
             auto inflated = SharedAutomerge::inflate(data);
             if (!inflated)
                 return std::nullopt;
-            columns.insert(spec & ~deflateFlag, *inflated);
+            columns.insert(kind & ~deflateFlag, *inflated);
         } else {
-            columns.insert(spec, data.toByteArray());
+            columns.insert(kind, data.toByteArray());
         }
     }
     const qsizetype limit = std::min<qsizetype>(qsizetype(bytes->size()) * 64 + 4096, entryCeiling);
