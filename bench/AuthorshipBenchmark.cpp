@@ -95,6 +95,8 @@ void runsNearTheViewCold(benchmark::State& state)
     Script& s = script();
     for (auto _ : state) {
         NativeAttributionIndex index(s.authors);
+        index.runs(*s.doc, viewFirst); // the first lookup walks the line list
+        index.prefetch(*s.doc, ids(viewFirst, viewLines));
         for (qint64 id : ids(viewFirst, viewLines))
             benchmark::DoNotOptimize(index.runs(*s.doc, id));
         state.counters["cursorReads"] = double(index.stats().cursorReads);
@@ -149,6 +151,7 @@ void runsAfterOneTypedCharacter(benchmark::State& state)
         (void)s.doc->splice(text, 0, 0, u"q"_s);
         (void)s.doc->commit();
         state.ResumeTiming();
+        index.prefetch(*s.doc, ids(viewFirst, viewLines));
         for (qint64 id : ids(viewFirst, viewLines))
             benchmark::DoNotOptimize(index.runs(*s.doc, id));
     }

@@ -84,6 +84,20 @@ std::optional<NativeAttribution::StoredLine> NativeAttributionIndex::line(const 
     return std::nullopt;
 }
 
+void NativeAttributionIndex::prefetch(const AutomergeDocument& doc, const QList<qint64>& elementIds)
+{
+    if (!m_lines)
+        return;
+    QList<QList<AutomergeProp>> paths;
+    for (qint64 id : elementIds) {
+        const auto found = m_lines->constFind(id);
+        if (found != m_lines->cend() && found->at >= 0)
+            paths.append({QStringLiteral("elements"), qint64(found->at), QStringLiteral("text")});
+    }
+    if (paths.size() > 1)
+        doc.readAhead(AutomergeObjectId::root(), paths, true);
+}
+
 const NativeAttributionIndex::Cached* NativeAttributionIndex::read(const AutomergeDocument& doc, qint64 elementId)
 {
     const auto found = line(doc, elementId);
@@ -138,6 +152,7 @@ QList<NativeAuthorRun> NativeAttributionIndex::runs(const AutomergeDocument& doc
 
 QList<NativeAuthorShare> NativeAttributionIndex::shares(const AutomergeDocument& doc, const QList<qint64>& elementIds)
 {
+    prefetch(doc, elementIds);
     QList<Tally> totals;
     for (qint64 id : elementIds) {
         for (const auto& run : runs(doc, id)) {

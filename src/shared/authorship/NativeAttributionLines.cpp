@@ -55,11 +55,12 @@ QList<StoredLine> storedLines(const AutomergeDocument& doc, const std::optional<
     if (!items)
         return lines;
     lines.reserve(items->size());
-    for (const auto& item : *items) {
+    for (qsizetype i = 0; i < items->size(); ++i) {
+        const auto& item = items->at(i);
         const auto map = objectOf(item.item, AutomergeObjectType::Map);
         if (!map || !item.fields || item.fields->size() != 2)
             continue;
-        lines.append({*map, objectOf(item.fields->at(0), AutomergeObjectType::Text), lineId(item.fields->at(1))});
+        lines.append({*map, objectOf(item.fields->at(0), AutomergeObjectType::Text), lineId(item.fields->at(1)), i});
     }
     return lines;
 }
