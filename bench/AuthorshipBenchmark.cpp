@@ -113,15 +113,6 @@ void walkTheLines(benchmark::State& state)
 }
 BENCHMARK(walkTheLines)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void listValuesOnly(benchmark::State& state)
-{
-    Script& s = script();
-    const auto list = NativeAttribution::elementList(*s.doc);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.doc->values(*list));
-}
-BENCHMARK(listValuesOnly)->Iterations(5)->Unit(benchmark::kMillisecond);
-
 void runsNearTheViewWarm(benchmark::State& state)
 {
     Script& s = script();
