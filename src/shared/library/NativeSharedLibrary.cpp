@@ -6,6 +6,7 @@
 #include "shared/library/NativeLibraryMemberLists.h"
 #include "shared/library/NativeLockedIds.h"
 #include "shared/library/NativeSharedLibraryModel.h"
+#include "shared/session/SessionWithToken.h"
 
 #include <QCoro/QCoroFuture>
 #include <QThread>
@@ -248,13 +249,10 @@ QCoro::Task<void> NativeSharedLibrary::markSharedWithYouRead()
     recompute();
     ids = ids.mid(0, markedPerCall);
     const QPointer self(this);
-    const NativeLibraryToken token = m_dependencies.token;
     const std::shared_ptr<const NativeCollaborationAPI> api = m_dependencies.api;
-    auto asking = token();
-    const auto answer = co_await asking;
-    if (!answer)
-        co_return;
-    auto marking = api->markNoticesRead(ids, *answer);
+    auto marking = SessionWithToken::withToken<qint64>(m_dependencies.token, [api, ids](const QString& token) {
+        return api->markNoticesRead(ids, token);
+    });
     co_await marking;
 }
 
