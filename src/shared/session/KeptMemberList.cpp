@@ -59,10 +59,8 @@ QCoro::Task<KeptMemberList::Members> KeptMemberList::refresh()
         // the flight.
         Wait wait{*this, flight};
         co_await wait;
-        if (m_resume == Resume::onOwnThread && QThread::currentThread() != mine) {
-            auto moving = QCoro::moveToThread(mine);
-            co_await moving;
-        }
+        if (m_resume == Resume::onOwnThread && QThread::currentThread() != mine)
+            co_await QCoro::moveToThread(mine);
         Members shared = *flight->answer; // every waiter gets its own copy
         co_return shared;
     }
