@@ -3,9 +3,9 @@
 #include "analysis/NativeAnalysisCalls.h"
 #include "analysis/NativeAnalysisFailure.h"
 #include "analysis/NativeAnalysisWait.h"
-#include "analysis/NativeListenAndAnalysisConsent.h"
 
 #include "crypto/E2EEAccountKey.h"
+#include "listen/optin/NativeListenAndAnalysisPreferences.h"
 #include "platform/IcuRegex.h"
 #include "platform/NativeAnalytics.h"
 #include "platform/NativeSharedClock.h"
