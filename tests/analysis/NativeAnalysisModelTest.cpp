@@ -187,6 +187,27 @@ TEST_F(NativeAnalysisModelTest, FinishedStatusesSetThePhase)
     EXPECT_EQ(one.analytics.names().last(), u"analysis_expired"_s);
 }
 
+TEST_F(NativeAnalysisModelTest, AFailedStartIsNamedByTheApplicationsFailureCategories)
+{
+    Instance one(service, account, clock);
+    struct Case {
+        int status;
+        const char* failure;
+    };
+    for (const Case c : {Case{504, "timeout"}, Case{413, "validation"}, Case{429, "limit"}, Case{503, "server"}}) {
+        one.analytics.events.clear();
+        service.addFault({.method = "POST", .path = "/api/intelligence/analysis", .status = c.status});
+
+        QCoro::waitFor(one.model->start(elements()));
+
+        ASSERT_TRUE(phaseIs(one, Kind::failed)) << c.status;
+        ASSERT_EQ(one.analytics.names(), (QStringList{u"analysis_started"_s, u"analysis_failed"_s})) << c.status;
+        EXPECT_EQ(one.analytics.events.last().properties.value(u"failure"_s),
+                  NativeAnalyticsValue::member(QString::fromLatin1(c.failure)))
+            << c.status;
+    }
+}
+
 TEST_F(NativeAnalysisModelTest, StartRefusalsNeedNoService)
 {
     Instance one(service, account, clock);
