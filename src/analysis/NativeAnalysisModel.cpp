@@ -1,11 +1,10 @@
 #include "analysis/NativeAnalysisModel.h"
 
 #include "analysis/NativeAnalysisCalls.h"
-#include "analysis/NativeAnalysisFailure.h"
 #include "analysis/NativeAnalysisWait.h"
-#include "analysis/NativeListenAndAnalysisConsent.h"
 
 #include "crypto/E2EEAccountKey.h"
+#include "listen/optin/NativeListenAndAnalysisPreferences.h"
 #include "platform/IcuRegex.h"
 #include "platform/NativeAnalytics.h"
 #include "platform/NativeSharedClock.h"
@@ -13,6 +12,7 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeCloudNotifications.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "settings/analytics/NativeAnalyticsFailureOf.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -259,7 +259,7 @@ QCoro::Task<void> NativeAnalysisModel::start(QList<ScreenplayElement> elements)
     }
     if (error.isCancellation())
         co_return;
-    capture(u"analysis_failed"_s, {{u"failure"_s, NativeAnalysisFailure::category(error)}});
+    capture(u"analysis_failed"_s, {{u"failure"_s, analyticsRawValue(NativeAnalyticsFailureOf::from(error))}});
     const auto cloud = error.cloudError();
     setFailure(Phase::failed(cloud ? cloud->errorDescription()
                                    : u"Analysis could not be started. Nothing was used. Try again."_s),
@@ -386,7 +386,7 @@ QCoro::Task<void> NativeAnalysisModel::followLoop(quint64 loop, QString runID, Q
                 co_return;
             continue;
         }
-        capture(u"analysis_failed"_s, {{u"failure"_s, NativeAnalysisFailure::category(error)}});
+        capture(u"analysis_failed"_s, {{u"failure"_s, analyticsRawValue(NativeAnalyticsFailureOf::from(error))}});
         setFailure(Phase::failed(u"Lost touch with the deeper read. If it didn't finish, nothing was used."_s),
                    error.supportCode());
         m_followLoop = 0;

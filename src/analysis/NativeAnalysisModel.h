@@ -21,7 +21,7 @@
 class NativeAnalytics;
 class NativeCloudCredentialStoring;
 class NativeEncryptionController;
-class NativeListenAndAnalysisConsent;
+class NativeListenAndAnalysisPreferences;
 class NativeSharedClock;
 class NativeAnalysisWait;
 
@@ -57,7 +57,7 @@ public:
         NativeCloudCredentialStoring* credentials = nullptr;
         KeyProvider keyProvider;
         NativeAnalytics* analytics = nullptr;
-        NativeListenAndAnalysisConsent* consent = nullptr;
+        NativeListenAndAnalysisPreferences* consent = nullptr;
         std::shared_ptr<NativeSharedClock> clock;
     };
 

@@ -38,6 +38,7 @@ QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
         [clock] { return clock->now(); });
     auto openBrowser = options.openBrowser ? options.openBrowser
                                            : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // Signing out resets the analytics identity, empties Listen's audio cache and forgets safety codes.
     NativeAccessHooks hooks;
     hooks.capture = [](const QString& event, const QMap<QString, QString>& properties) {
         QuirewellAnalytics::shared().capture(event, properties);

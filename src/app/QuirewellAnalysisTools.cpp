@@ -4,11 +4,11 @@
 #include "app/NativeMainThreadWatchdog.h"
 
 #include "analysis/NativeAnalysisModel.h"
-#include "analysis/NativeListenAndAnalysisConsent.h"
 #include "analysis/panel/NativeAnalysisPanel.h"
 
 #include "document/ScreenplayDocument.h"
 #include "layout/scriptassist/NativeIntelligencePreferences.h"
+#include "listen/optin/NativeListenAndAnalysisPreferences.h"
 #include "platform/NativeSystemClock.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudCredentialStore.h"
@@ -27,19 +27,6 @@ std::shared_ptr<NativeSharedClock> clock()
     return shared;
 }
 
-// The opt-in of the window's switch, as installed when the model is made: the Listen area's own
-// preferences replace it when they land.
-NativeListenAndAnalysisConsent& consent()
-{
-    static NativeSwitchConsent consent(nullptr);
-    static ListenAndAnalysisSwitch* seen = nullptr;
-    if (ListenAndAnalysisSwitch* current = ScreenplayWindowServices::installed().listenAndAnalysis; current != seen) {
-        seen = current;
-        consent = NativeSwitchConsent(current);
-    }
-    return consent;
-}
-
 } // namespace
 
 void install(const QuirewellServices& services)
@@ -55,7 +42,7 @@ void install(const QuirewellServices& services)
         NativeAnalysisModel::Services made{NativeCloudAPIClient(), &credentials,
                                            encryption ? NativeAnalysisModel::keyProviderOf(*encryption)
                                                       : NativeAnalysisModel::KeyProvider(),
-                                           analytics, &consent(), clock()};
+                                           analytics, &NativeListenAndAnalysisPreferences::shared(), clock()};
         return std::make_unique<NativeAnalysisModel>(documentID, std::move(made));
     };
     window.analysisPanel = [encryption, access](ScreenplayDocumentView& view, QWidget* parent) -> QWidget* {

@@ -43,6 +43,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include "listen/ListenWindowTools.h"
+#include "listen/optin/NativeListenAndAnalysisPreferences.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -213,6 +214,7 @@ NativeSettingsView& QuirewellApp::settingsWindow()
         objects.analyticsPreferences = &NativeAnalyticsPreferences::shared();
         objects.crashReportPreferences = &NativeCrashReportingPreferences::shared();
         objects.intelligencePreferences = &NativeIntelligencePreferences::shared();
+        objects.listenAndAnalysis = &NativeListenAndAnalysisPreferences::shared();
         objects.cloudPreferences = &NativeCloudSyncPreferences::shared();
         DiagnosticsService* diagnostics = m_services.diagnostics;
         objects.showDiagnostics = [diagnostics] {

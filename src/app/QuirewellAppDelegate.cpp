@@ -1,6 +1,7 @@
 #include "app/QuirewellAppDelegate.h"
 
 #include "app/AppLog.h"
+#include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "app/NativeCrashReporting.h"
 #include "app/NativeLaunchSession.h"
@@ -77,11 +78,18 @@ void QuirewellAppDelegate::finishLaunching()
         s.pairingNotices->startPresenter();
     if (s.listen) {
         AccountService* account = s.account;
-        const auto token = [account]() -> std::optional<QString> {
-            return account ? account->loadSessionToken() : std::nullopt;
+        NativeAccessController* access = account ? account->accessController() : nullptr;
+        const auto token = [account, access]() -> std::optional<QString> {
+            if (!account)
+                return std::nullopt;
+            // Signed out after the launch restore means no session, also while the keyring item is still
+            // being deleted: the refresh that a sign-out starts must not use the old token.
+            if (access && access->hasCompletedInitialRestore() && !access->signedInAccount())
+                return std::nullopt;
+            return account->loadSessionToken();
         };
         s.listen->followAccount(NativeCloudAPIClient(), token, [] { return QDateTime::currentDateTimeUtc(); });
-        s.listen->observeAccount();
+        s.listen->observeAccount(access);
     }
     if (s.cloudSync)
         s.cloudSync->start();

@@ -1,7 +1,5 @@
 #include "app/QuirewellListen.h"
 
-#include "app/QuirewellAccount.h"
-
 #include "listen/optin/NativeListenAndAnalysisAccount.h"
 #include "listen/optin/NativeListenAndAnalysisPreferences.h"
 #include "service/NativeCloudNotifications.h"
@@ -21,9 +19,10 @@ void QuirewellListen::followAccount(const NativeCloudAPIClient& client, std::fun
     Q_UNUSED(following);
 }
 
-void QuirewellListen::observeAccount()
+void QuirewellListen::observeAccount(NativeAccessController* access)
 {
-    NativeListenAndAnalysisPreferences::shared().observe(QuirewellAccount::shared().controller());
+    if (access)
+        NativeListenAndAnalysisPreferences::shared().observe(*access);
 }
 
 bool QuirewellListen::isEnabled() const

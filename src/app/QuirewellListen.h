@@ -9,6 +9,6 @@ public:
 
     void followAccount(const NativeCloudAPIClient& client, std::function<std::optional<QString>()> token,
                        std::function<QDateTime()> now) override;
-    void observeAccount() override;
+    void observeAccount(NativeAccessController* access) override;
     bool isEnabled() const override;
 };

@@ -1,26 +1,23 @@
 #pragma once
 
-// Fakes the analysis model's tests share: the opt-in, the usage events and an event-loop wait.
-#include "analysis/NativeListenAndAnalysisConsent.h"
+// What the analysis model's tests share: the writer's opt-in, recorded usage events and an event-loop wait.
+#include "listen/optin/NativeListenAndAnalysisPreferences.h"
 
+#include "platform/Defaults.h"
 #include "platform/NativeAnalytics.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTemporaryDir>
 
 #include <functional>
 
-class FakeConsent final : public NativeListenAndAnalysisConsent {
-public:
-    bool enabled = true;
-    bool confirms = true;
-    int asked = 0;
-    bool isEnabled() const override { return enabled; }
-    QCoro::Task<bool> confirmForSending() override
-    {
-        ++asked;
-        co_return enabled && confirms;
-    }
+// The Listen and Analysis opt-in itself, over defaults in a temporary folder. It decides on this computer
+// alone until a test has it follow an account.
+struct TestOptIn {
+    QTemporaryDir folder;
+    Defaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
+    NativeListenAndAnalysisPreferences preferences{defaults};
 };
 
 class RecordingAnalytics final : public NativeAnalytics {

@@ -5,6 +5,7 @@
 
 #include "analysis/NativeAnalysisNotes.h"
 #include "crypto/E2EEAccountKey.h"
+#include "listen/optin/NativeListenAndAnalysisAccount.h"
 #include "service/NativeSupportLog.h"
 
 #include "support/AccessFakes.h"
@@ -30,12 +31,13 @@ QJsonObject note(const QString& title, int id, const QString& concern = u"pacing
             {u"title"_s, title}, {u"importance"_s, u"high"_s}};
 }
 
-// One application instance: its own network session, token store, opt-in and events, one account key.
+// One application instance: its own network session, token store, opt-in (following the account) and
+// events, one account key.
 struct Instance {
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
     InMemoryCredentials credentials;
-    FakeConsent consent;
+    TestOptIn optIn;
     RecordingAnalytics analytics;
     std::optional<CloudLibraryDecryption::Key> key;
     std::unique_ptr<NativeAnalysisModel> model;
@@ -47,11 +49,14 @@ struct Instance {
         key = CloudLibraryDecryption::Key{
             std::make_shared<E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, keyFill))),
             account.userId};
-        NativeAnalysisModel::Services services{{service.baseUrl(), &network, &log},
+        const NativeCloudAPIClient client(service.baseUrl(), &network, &log);
+        QCoro::waitFor(optIn.preferences.followAccount(NativeListenAndAnalysisAccount::live(client),
+                                                       [this] { return credentials.token(); }, nullptr));
+        NativeAnalysisModel::Services services{client,
                                                &credentials,
                                                [this] { return key; },
                                                &analytics,
-                                               &consent,
+                                               &optIn.preferences,
                                                clock};
         model = std::make_unique<NativeAnalysisModel>(documentID, std::move(services));
     }
@@ -90,7 +95,6 @@ TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherI
     EXPECT_EQ(first.model->run()->status, u"succeeded"_s);
     ASSERT_EQ(first.model->run()->findings.size(), 2);
     EXPECT_EQ(first.analytics.names(), (QStringList{u"analysis_started"_s, u"analysis_completed"_s}));
-    EXPECT_EQ(first.consent.asked, 2); // the start, then the script sent with the poll
     const auto overview = service.send("GET", "/api/intelligence/analysis?documentId=" + doc.toLatin1(), {},
                                        {{"Authorization", "Bearer " + account.token.toUtf8()}});
     EXPECT_FALSE(overview.body.contains("Slow middle"));
@@ -108,6 +112,29 @@ TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherI
     first.model->load();
     ASSERT_TRUE(eventually([&] { return first.model->state(key) == FindingState::done; }));
     EXPECT_FALSE(second.model->notice());
+}
+
+TEST_F(NativeAnalysisModelTest, TheScriptGoesWithAPollOnlyWhileTheOptInStillAllowsIt)
+{
+    script({QJsonObject{{u"status"_s, u"running"_s}, {u"stage"_s, u"scene"_s}, {u"needsScript"_s, true}},
+            QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
+    Instance one(service, account, clock);
+    service.addFault({.method = "POST", .path = "/api/intelligence/analysis", .hold = true});
+    one.model->start(elements());
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
+
+    // While the start is under way the service says the account has the features off: the run it starts
+    // asks for the script, and the script stays here.
+    one.optIn.preferences.turnedOffByService();
+    service.clearLog();
+    service.release();
+    ASSERT_TRUE(eventually([&] { return one.model->run() && phaseIs(one, Kind::idle); }));
+
+    EXPECT_EQ(clock->pendingCount(), 0) << "no poll follows";
+    for (const ReferenceService::LoggedRequest& request : service.requestLog())
+        EXPECT_FALSE(request.path.startsWith("/api/intelligence/analysis/")) << request.path.constData();
+    EXPECT_EQ(one.model->run()->status, u"running"_s);
+    EXPECT_EQ(one.analytics.names(), QStringList{u"analysis_started"_s});
 }
 
 TEST_F(NativeAnalysisModelTest, FourFailedPollsContinueAndTheFifthEnds)
@@ -160,6 +187,27 @@ TEST_F(NativeAnalysisModelTest, FinishedStatusesSetThePhase)
     EXPECT_EQ(one.analytics.names().last(), u"analysis_expired"_s);
 }
 
+TEST_F(NativeAnalysisModelTest, AFailedStartIsNamedByTheApplicationsFailureCategories)
+{
+    Instance one(service, account, clock);
+    struct Case {
+        int status;
+        const char* failure;
+    };
+    for (const Case c : {Case{504, "timeout"}, Case{413, "validation"}, Case{429, "limit"}, Case{503, "server"}}) {
+        one.analytics.events.clear();
+        service.addFault({.method = "POST", .path = "/api/intelligence/analysis", .status = c.status});
+
+        QCoro::waitFor(one.model->start(elements()));
+
+        ASSERT_TRUE(phaseIs(one, Kind::failed)) << c.status;
+        ASSERT_EQ(one.analytics.names(), (QStringList{u"analysis_started"_s, u"analysis_failed"_s})) << c.status;
+        EXPECT_EQ(one.analytics.events.last().properties.value(u"failure"_s),
+                  NativeAnalyticsValue::member(QString::fromLatin1(c.failure)))
+            << c.status;
+    }
+}
+
 TEST_F(NativeAnalysisModelTest, StartRefusalsNeedNoService)
 {
     Instance one(service, account, clock);
@@ -185,7 +233,9 @@ TEST_F(NativeAnalysisModelTest, StartRefusalsNeedNoService)
               u"This script is still being updated. Try again in a moment. Nothing was used."_s);
     EXPECT_TRUE(upper.analytics.events.isEmpty());
 
-    one.consent.enabled = false;
+    auto turningOff = one.optIn.preferences.setEnabled(false);
+    ASSERT_TRUE(turningOff);
+    QCoro::waitFor(std::move(*turningOff));
     QCoro::waitFor(one.model->start(elements()));
     EXPECT_TRUE(one.model->phase().is(Kind::failed)); // unchanged
 }
@@ -193,7 +243,6 @@ TEST_F(NativeAnalysisModelTest, StartRefusalsNeedNoService)
 TEST_F(NativeAnalysisModelTest, InvalidateWhileTheStartIsInFlightDropsItsSuccess)
 {
     Instance one(service, account, clock);
-    one.consent.confirms = true;
 
     auto starting = one.model->start(elements());
     one.model->invalidate();

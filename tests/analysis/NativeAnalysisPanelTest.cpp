@@ -65,7 +65,7 @@ protected:
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
     InMemoryCredentials credentials;
-    FakeConsent consent;
+    TestOptIn optIn;
     std::optional<CloudLibraryDecryption::Key> key{CloudLibraryDecryption::Key{
         std::make_shared<E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k'))), account.userId}};
     bool signedIn = true;
@@ -84,7 +84,7 @@ protected:
         credentials.storeSessionToken(account.token);
         model = std::make_unique<NativeAnalysisModel>(
             doc, NativeAnalysisModel::Services{{service.baseUrl(), &network, &log}, &credentials, [this] { return key; },
-                                               nullptr, &consent, clock});
+                                               nullptr, &optIn.preferences, clock});
         NativeAnalysisPanelEnvironment environment;
         environment.document = &document;
         environment.elements = [this] { return elements; };

@@ -5,6 +5,10 @@
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellAppDelegate.h"
+#include "app/QuirewellListen.h"
+#include "listen/cache/NativeListenAudioCache.h"
+#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "platform/Defaults.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeKeychain.h"
@@ -171,6 +175,69 @@ TEST(QuirewellAccountFlowTest, TheLaunchPrefetchesTheSessionItemAndSignOutFinish
                    .status
             == 401;
     }));
+    NativeKeychain::setBackend(nullptr);
+    NativeKeychain::clearCache();
+}
+
+TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFollowingTheAccount)
+{
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    const ReferenceService::Account signedIn = service.signIn(u"ada@example.org"_s, u"Ada Writer"_s);
+    auto keyring = std::make_shared<MemoryKeychain>();
+    keyring->items.insert(MemoryKeychain::key(NativeCloudCredentialStore::service(), u"session"_s),
+                          signedIn.token.toUtf8());
+    NativeKeychain::setBackend(keyring);
+    NativeKeychain::clearCache();
+    // The opt-in reads the account through the application's own client.
+    qputenv("QUIREWELL_API_URL", service.baseUrl().toString().toUtf8());
+    ManualClock clock;
+    QTemporaryDir folder;
+    QuirewellAccount account({service.baseUrl(), folder.filePath(u"account.json"_s), &clock,
+                              [](const QUrl&) { return true; }, false});
+    RecordingServices host;
+    QuirewellServices services;
+    services.account = &account;
+    services.listen = &QuirewellListen::shared();
+    QuirewellAppDelegate delegate(services, host);
+
+    // Audio performed for this account, kept in the application's cache.
+    NativeListenAudioCache& cache = NativeListenAudioCache::shared();
+    const QString key(64, u'a');
+    const NativeListenAudioCache::Lookup before = QCoro::waitFor(cache.lookup(key));
+    ASSERT_TRUE(QCoro::waitFor(cache.store({QByteArray("audio"), {1.0, {}}}, key, before.epoch)));
+    ASSERT_TRUE(QCoro::waitFor(cache.lookup(key)).cached);
+
+    delegate.applicationDidFinishLaunching();
+    NativeAccessController& access = account.controller();
+    NativeListenAndAnalysisPreferences& optIn = NativeListenAndAnalysisPreferences::shared();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && account.isSignedIn(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return optIn.followsAccount() && optIn.accountEnabled() == true; }));
+    const QString accountKey = QString::fromLatin1(NativeListenAndAnalysisPreferences::accountKey);
+    EXPECT_EQ(Defaults::standard().boolValue(accountKey), true);
+
+    access.signOut();
+    ASSERT_EQ(access.state(), NativeAccessState::signedOut());
+
+    // At once, though the keyring item is deleted only later: the old session is not asked again.
+    EXPECT_FALSE(optIn.followsAccount());
+    EXPECT_EQ(optIn.accountEnabled(), std::nullopt);
+    EXPECT_FALSE(Defaults::standard().contains(accountKey));
+    EXPECT_TRUE(optIn.isEnabled()) << "this computer's choice stays";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyring->items.isEmpty(); }));
+    EXPECT_FALSE(QCoro::waitFor(cache.lookup(key)).cached) << "the audio cache is emptied";
+    EXPECT_FALSE(QDir(cache.directory()).exists(key + u".mp3"_s));
+    const auto readsAfter = [&] {
+        int reads = 0;
+        for (const ReferenceService::LoggedRequest& request : service.requestLog())
+            reads += request.path == "/api/account/listen-and-analysis" ? 1 : 0;
+        return reads;
+    };
+    service.clearLog();
+    QCoro::waitFor(optIn.refreshSoon(true));
+    EXPECT_EQ(readsAfter(), 0) << "signed out: nothing to read";
+
+    qunsetenv("QUIREWELL_API_URL");
     NativeKeychain::setBackend(nullptr);
     NativeKeychain::clearCache();
 }

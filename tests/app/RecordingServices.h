@@ -131,7 +131,7 @@ public:
         log << QStringLiteral("listen.followAccount");
         listenToken = std::move(token);
     }
-    void observeAccount() override { log << QStringLiteral("listen.observe"); }
+    void observeAccount(NativeAccessController*) override { log << QStringLiteral("listen.observe"); }
     bool isEnabled() const override { return listenEnabled; }
 
     // CloudSyncService

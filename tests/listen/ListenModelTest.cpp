@@ -335,6 +335,31 @@ TEST_F(ListenModelTest, StudioFailures)
     EXPECT_EQ(events.properties[0].value(u"voices"_s).text, u"studio"_s);
 }
 
+TEST_F(ListenModelTest, AStudioFailureIsNamedByTheApplicationsFailureCategories)
+{
+    studio();
+    auto model = make();
+    struct Case {
+        int status;
+        const char* failure;
+    };
+    for (const Case c : {Case{504, "timeout"}, Case{429, "limit"}, Case{413, "validation"}, Case{410, "expired"}}) {
+        events.names.clear();
+        events.properties.clear();
+        ReferenceService::Fault fault;
+        fault.path = "/api/listen/voices";
+        fault.status = c.status;
+        service->addFault(fault);
+
+        QCoro::waitFor(model->load(script()));
+
+        ASSERT_EQ(events.names, QStringList({u"listen_failed"_s})) << c.status;
+        EXPECT_EQ(events.properties[0].value(u"failure"_s), NativeAnalyticsValue::member(QString::fromLatin1(c.failure)))
+            << c.status;
+        EXPECT_EQ(events.properties[0].value(u"voices"_s), NativeAnalyticsValue::member(u"studio"_s));
+    }
+}
+
 TEST_F(ListenModelTest, ChoosingTheChosenEngineDoesNothing)
 {
     auto model = make();

@@ -1,3 +1,4 @@
+#include "analysis/panel/AnalysisPalette.h"
 #include "listen/model/NativeListenModel.h"
 #include "listen/optin/NativeListenAndAnalysisPreferences.h"
 #include "listen/player/NativeListenVirtualOutput.h"
@@ -306,6 +307,10 @@ TEST_F(ListenPanelTest, APlaybackErrorWithItsSupportCode)
     EXPECT_EQ(model->listenPlayer().status(), Status::Idle);
     EXPECT_TRUE(panel->nowPlaying()->errorLabel()->isVisible());
     EXPECT_TRUE(panel->nowPlaying()->errorLabel()->text().contains(u"The voice service is busy."_s));
+    // In the analysis palette's "significant" colour, the same as a significant finding's.
+    const QColor significant = AnalysisPalette::significant.resolved(panel->nowPlaying()->palette());
+    EXPECT_EQ(significant, QColor(0x8C322A)) << "a light appearance";
+    EXPECT_EQ(panel->nowPlaying()->errorLabel()->styleSheet(), u"color: "_s + significant.name());
     EXPECT_TRUE(shows(*panel, u"QWABC-23456"_s));
     save("panel-error");
 }

@@ -1,10 +1,10 @@
 #include "listen/views/NativeListenNowPlaying.h"
 
 #include "listen/model/NativeListenModel.h"
-#include "listen/views/ListenSignificantColor.h"
 #include "listen/views/ListenSpinner.h"
 #include "listen/views/NativeListenPanelTexts.h"
 
+#include "analysis/panel/AnalysisPalette.h"
 #include "crypto/documents/screens/SupportCodeLine.h"
 #include "document/ScreenplayDocument.h"
 #include "icons/SystemSymbol.h"
@@ -228,7 +228,7 @@ void NativeListenNowPlaying::refresh()
     m_error->setVisible(message.has_value());
     if (message) {
         m_error->setText(u"⚠ "_s + *message);
-        m_error->setStyleSheet(u"color: %1"_s.arg(ListenSignificantColor::of(*this).name()));
+        m_error->setStyleSheet(u"color: %1"_s.arg(AnalysisPalette::significant.resolved(palette()).name()));
     }
     static_cast<SupportCodeLine*>(m_supportCode)
         ->setCode(player.error() ? player.errorSupportCode() : std::nullopt, Qt::AlignLeft);

@@ -1,8 +1,8 @@
 #include "settings/window/ListenAndAnalysisSettingsSection.h"
 
 #include "icons/SystemSymbol.h"
+#include "listen/optin/NativeListenAndAnalysisPreferences.h"
 #include "platform/PlatformWords.h"
-#include "settings/window/ListenAndAnalysisOptIn.h"
 #include "settings/window/SettingsForm.h"
 
 #include <QCheckBox>
@@ -31,13 +31,13 @@ QString ListenAndAnalysisSettingsSection::scopeText(bool followsAccount)
         "as well, and either one can turn Listen and Analysis off."));
 }
 
-QString ListenAndAnalysisSettingsSection::offOnThisMacText()
+QString ListenAndAnalysisSettingsSection::offOnThisComputerText()
 {
     return withPlatformWords(QStringLiteral("They're off on this Mac because they were turned off here while you were "
                                             "signed out. Turn them on to use them here again."));
 }
 
-ListenAndAnalysisSettingsSection::ListenAndAnalysisSettingsSection(ListenAndAnalysisOptIn& preferences,
+ListenAndAnalysisSettingsSection::ListenAndAnalysisSettingsSection(NativeListenAndAnalysisPreferences& preferences,
                                                                    QWidget* parent)
     : QWidget(parent), m_preferences(&preferences)
 {
@@ -50,7 +50,7 @@ ListenAndAnalysisSettingsSection::ListenAndAnalysisSettingsSection(ListenAndAnal
     column->addWidget(SettingsForm::secondaryText(explanation(), this));
     m_scope = SettingsForm::secondaryText({}, this);
     column->addWidget(m_scope);
-    m_offHere = SettingsForm::secondaryText(offOnThisMacText(), this);
+    m_offHere = SettingsForm::secondaryText(offOnThisComputerText(), this);
     column->addWidget(m_offHere);
     m_errorRow = new QWidget(this);
     auto* errorLayout = new QHBoxLayout(m_errorRow);
@@ -65,11 +65,14 @@ ListenAndAnalysisSettingsSection::ListenAndAnalysisSettingsSection(ListenAndAnal
     column->addWidget(m_errorRow);
 
     connect(m_toggle, &QCheckBox::clicked, this, [this](bool on) {
-        if (m_preferences)
-            m_preferences->setEnabled(on);
+        if (m_preferences) {
+            // The write to the account goes on by itself; its end arrives as changed().
+            auto writing = m_preferences->setEnabled(on);
+            Q_UNUSED(writing);
+        }
         refresh();
     });
-    connect(&preferences, &ListenAndAnalysisOptIn::changed, this, &ListenAndAnalysisSettingsSection::refresh);
+    connect(&preferences, &NativeListenAndAnalysisPreferences::changed, this, &ListenAndAnalysisSettingsSection::refresh);
     refresh();
 }
 
@@ -82,7 +85,7 @@ void ListenAndAnalysisSettingsSection::refresh()
         m_toggle->setChecked(m_preferences->savingValue().value_or(m_preferences->isEnabled()));
     }
     m_scope->setText(scopeText(m_preferences->followsAccount()));
-    m_offHere->setVisible(m_preferences->isOffOnThisMacOnly());
+    m_offHere->setVisible(m_preferences->isOffOnThisComputerOnly());
     const std::optional<QString> error = m_preferences->saveError();
     m_error->setText(error.value_or(QString()));
     m_errorRow->setVisible(error.has_value());

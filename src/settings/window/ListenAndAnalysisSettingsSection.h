@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class ListenAndAnalysisOptIn;
+class NativeListenAndAnalysisPreferences;
 class QCheckBox;
 class QLabel;
 
@@ -16,9 +16,9 @@ class ListenAndAnalysisSettingsSection : public QWidget {
 public:
     static QString explanation();
     static QString scopeText(bool followsAccount);
-    static QString offOnThisMacText();
+    static QString offOnThisComputerText();
 
-    explicit ListenAndAnalysisSettingsSection(ListenAndAnalysisOptIn& preferences, QWidget* parent = nullptr);
+    explicit ListenAndAnalysisSettingsSection(NativeListenAndAnalysisPreferences& preferences, QWidget* parent = nullptr);
 
     QCheckBox* toggle() const { return m_toggle; }
     QLabel* scopeLabel() const { return m_scope; }
@@ -29,7 +29,7 @@ public:
 private:
     void refresh();
 
-    QPointer<ListenAndAnalysisOptIn> m_preferences;
+    QPointer<NativeListenAndAnalysisPreferences> m_preferences;
     QCheckBox* m_toggle = nullptr;
     QLabel* m_scope = nullptr;
     QLabel* m_offHere = nullptr;

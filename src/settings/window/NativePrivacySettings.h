@@ -8,11 +8,11 @@
 
 class CrashReportSettingsSection;
 class EncryptionSettingsSection;
-class ListenAndAnalysisOptIn;
 class ListenAndAnalysisSettingsSection;
 class NativeAnalyticsPreferences;
 class NativeCrashReportingPreferences;
 class NativeEncryptionController;
+class NativeListenAndAnalysisPreferences;
 class QCheckBox;
 
 // The Privacy tab: every choice about what leaves the computer, in this order: encryption of cloud
@@ -25,7 +25,7 @@ public:
     struct Sections {
         NativeEncryptionController* encryption = nullptr;
         std::function<void()> showLibrary;
-        ListenAndAnalysisOptIn* listenAndAnalysis = nullptr;
+        NativeListenAndAnalysisPreferences* listenAndAnalysis = nullptr;
         NativeAnalyticsPreferences* analytics = nullptr;
         NativeCrashReportingPreferences* crashReports = nullptr;
         std::function<void()> showDiagnostics;

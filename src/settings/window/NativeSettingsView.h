@@ -9,13 +9,13 @@
 
 class AutocorrectPreferences;
 class AutosavePreferences;
-class ListenAndAnalysisOptIn;
 class NativeAccessController;
 class NativeAccountSettingsPane;
 class NativeAnalyticsPreferences;
 class NativeCloudSyncPreferences;
 class NativeCrashReportingPreferences;
 class NativeEncryptionController;
+class NativeListenAndAnalysisPreferences;
 class NativeIntelligencePreferences;
 class QAbstractButton;
 class QButtonGroup;
@@ -45,8 +45,8 @@ public:
         NativeAnalyticsPreferences* analyticsPreferences = nullptr;
         NativeCrashReportingPreferences* crashReportPreferences = nullptr;
         NativeIntelligencePreferences* intelligencePreferences = nullptr;
-        // Listen's opt-in; its section is left out until the Listen area provides one.
-        ListenAndAnalysisOptIn* listenAndAnalysis = nullptr;
+        // The Listen and Analysis opt-in; without it the Privacy tab leaves its section out.
+        NativeListenAndAnalysisPreferences* listenAndAnalysis = nullptr;
         NativeCloudSyncPreferences* cloudPreferences = nullptr;
         std::function<void()> showDiagnostics;
         std::function<void()> showLibrary;

@@ -1,11 +1,12 @@
 #pragma once
 
 // The settings window's tests: every object the window shows, over defaults in a temporary folder, an
-// account controller that starts signed out or signed in, and a stand-in Listen opt-in.
+// account controller that starts signed out or signed in, and the Listen opt-in over the same defaults.
 
 #include "document/NativeCloudSyncPreferences.h"
 #include "editor/AutocorrectPreferences.h"
 #include "layout/scriptassist/NativeIntelligencePreferences.h"
+#include "listen/optin/NativeListenAndAnalysisPreferences.h"
 #include "platform/Defaults.h"
 #include "platform/SerialExecutor.h"
 #include "recovery/AutosavePreferences.h"
@@ -14,7 +15,6 @@
 #include "service/encryption/NativeEncryptionController.h"
 #include "settings/analytics/NativeAnalyticsPreferences.h"
 #include "settings/crash/NativeCrashReportingPreferences.h"
-#include "settings/window/ListenAndAnalysisOptIn.h"
 #include "settings/window/NativeSettingsView.h"
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
@@ -28,44 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-class FakeOptIn final : public ListenAndAnalysisOptIn {
-public:
-    bool isEnabled() const override { return mine && account.value_or(true); }
-    std::optional<bool> savingValue() const override { return saving; }
-    bool followsAccount() const override { return follows; }
-    bool isOffOnThisMacOnly() const override { return follows && !mine && account == true && !saving; }
-    std::optional<QString> saveError() const override { return error; }
-    void setEnabled(bool enabled) override
-    {
-        mine = enabled;
-        error.reset();
-        if (follows)
-            saving = enabled;
-        Q_EMIT changed();
-    }
-    void finishSave(bool succeeded)
-    {
-        const bool value = saving.value_or(mine);
-        saving.reset();
-        if (succeeded)
-            account = value;
-        else
-            error = value ? QStringLiteral("Quirewell couldn't be reached to turn them on for your account. Check your "
-                                           "connection and try again.")
-                          : QStringLiteral("They're off on this computer. Your account will be updated when Quirewell "
-                                           "can be reached.");
-        if (!succeeded && value)
-            mine = false;
-        Q_EMIT changed();
-    }
-
-    bool mine = true;
-    std::optional<bool> account;
-    std::optional<bool> saving;
-    bool follows = false;
-    std::optional<QString> error;
-};
 
 class SettingsViewFixture : public ::testing::Test {
 protected:
@@ -97,6 +59,7 @@ protected:
         m_crash = std::make_unique<NativeCrashReportingPreferences>(*m_defaults);
         m_intelligence = std::make_unique<NativeIntelligencePreferences>(*m_defaults);
         m_cloud = std::make_unique<NativeCloudSyncPreferences>(*m_defaults);
+        m_optIn = std::make_unique<NativeListenAndAnalysisPreferences>(*m_defaults);
     }
 
     // A restart: every preference read again from the same file.
@@ -109,6 +72,7 @@ protected:
         m_crash.reset();
         m_intelligence.reset();
         m_cloud.reset();
+        m_optIn.reset();
         m_defaults = std::make_unique<Defaults>(m_ini);
         m_autosave = std::make_unique<AutosavePreferences>(*m_defaults, false, nullptr);
         m_autocorrect = std::make_unique<AutocorrectPreferences>(*m_defaults);
@@ -116,6 +80,7 @@ protected:
         m_crash = std::make_unique<NativeCrashReportingPreferences>(*m_defaults);
         m_intelligence = std::make_unique<NativeIntelligencePreferences>(*m_defaults);
         m_cloud = std::make_unique<NativeCloudSyncPreferences>(*m_defaults);
+        m_optIn = std::make_unique<NativeListenAndAnalysisPreferences>(*m_defaults);
     }
 
     std::unique_ptr<NativeSettingsView> makeView(bool withEncryption = true)
@@ -128,7 +93,7 @@ protected:
         objects.analyticsPreferences = m_analytics.get();
         objects.crashReportPreferences = m_crash.get();
         objects.intelligencePreferences = m_intelligence.get();
-        objects.listenAndAnalysis = &m_optIn;
+        objects.listenAndAnalysis = m_optIn.get();
         objects.cloudPreferences = m_cloud.get();
         objects.showDiagnostics = [this] { ++m_diagnosticsShown; };
         objects.showLibrary = [] {};
@@ -162,7 +127,7 @@ protected:
     std::unique_ptr<NativeCrashReportingPreferences> m_crash;
     std::unique_ptr<NativeIntelligencePreferences> m_intelligence;
     std::unique_ptr<NativeCloudSyncPreferences> m_cloud;
-    FakeOptIn m_optIn;
+    std::unique_ptr<NativeListenAndAnalysisPreferences> m_optIn;
     QList<bool> m_consents;
     int m_diagnosticsShown = 0;
 };

@@ -13,6 +13,13 @@
 #include "settings/window/SettingsViewFixture.h"
 #include "window/NativeSwitchToggle.h"
 
+#include "listen/optin/NativeListenAndAnalysisAccount.h"
+#include "service/NativeSupportLog.h"
+#include "support/ReferenceService.h"
+
+#include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -218,8 +225,10 @@ TEST_F(SettingsViewFixture, PrivacyShowsItsSectionsInOrderAndEachSwitchRoundTrip
 
     EXPECT_FALSE(privacy->analyticsToggle()->isChecked()) << "analytics are opt-in";
     EXPECT_TRUE(privacy->crashSection()->toggle()->isChecked()) << "crash reports are on unless turned off";
+    EXPECT_TRUE(privacy->listenSection()->toggle()->isChecked()) << "Listen and Analysis are on unless turned off";
     privacy->analyticsToggle()->click();
     privacy->crashSection()->toggle()->click();
+    privacy->listenSection()->toggle()->click();
     EXPECT_EQ(m_consents, QList<bool>{true});
     privacy->crashSection()->diagnosticsButton()->click();
     EXPECT_EQ(m_diagnosticsShown, 1);
@@ -231,10 +240,23 @@ TEST_F(SettingsViewFixture, PrivacyShowsItsSectionsInOrderAndEachSwitchRoundTrip
     EXPECT_FALSE(m_crash->isEnabled());
     EXPECT_EQ(m_defaults->boolValue(u"analytics.shareAnonymousUsage"_s), true);
     EXPECT_EQ(m_defaults->boolValue(u"crashReports.send"_s), false);
+    EXPECT_FALSE(m_optIn->isOnThisComputer());
+    EXPECT_EQ(m_defaults->boolValue(u"quirewell-native-listen-analysis-v1"_s), false);
+    view = makeView();
+    view->select(Tab::privacy);
+    EXPECT_FALSE(paneOf<NativePrivacySettings>(*view)->listenSection()->toggle()->isChecked());
 }
 
 TEST_F(SettingsViewFixture, TheListenSectionShowsSavingOffHereAndTheSaveError)
 {
+    // The opt-in follows an account of the reference service; its clock stands still, so only forced
+    // refreshes ask the account.
+    ReferenceService service;
+    const ReferenceService::Account account = service.signIn(u"ada@example.org"_s);
+    QNetworkAccessManager network;
+    NativeSupportLog log{nullptr};
+    const NativeCloudAPIClient client(service.baseUrl(), &network, &log);
+    const QDateTime frozen = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     makeObjects(true);
     auto view = makeView();
     view->select(Tab::privacy);
@@ -244,21 +266,36 @@ TEST_F(SettingsViewFixture, TheListenSectionShowsSavingOffHereAndTheSaveError)
     EXPECT_FALSE(section->errorRow()->isVisible());
     EXPECT_TRUE(section->scopeLabel()->text().contains(u"this computer only"_s));
 
-    m_optIn.follows = true;
-    m_optIn.mine = false;
-    m_optIn.account = true;
-    Q_EMIT m_optIn.changed();
+    // Turned off while signed out; the account, read once signed in, still has them on.
+    section->toggle()->click();
+    EXPECT_FALSE(m_optIn->isOnThisComputer());
+    QCoro::waitFor(m_optIn->followAccount(
+        NativeListenAndAnalysisAccount::live(client), [&] { return std::optional(account.token); }, nullptr,
+        [&] { return frozen; }));
+    EXPECT_EQ(m_optIn->accountEnabled(), true);
+    EXPECT_EQ(section->scopeLabel()->text(), ListenAndAnalysisSettingsSection::scopeText(true));
     EXPECT_TRUE(section->offHereLabel()->isVisible());
     EXPECT_FALSE(section->toggle()->isChecked());
     save(*view, u"tab-privacy-off-on-this-computer"_s);
 
-    m_optIn.account = false;
+    // Another device turns them off for the account.
+    ASSERT_EQ(service.sendJson("PUT", "/api/account/listen-and-analysis", {{u"enabled"_s, false}}, account.token).status,
+              200);
+    QCoro::waitFor(m_optIn->refreshSoon(true));
+    EXPECT_FALSE(section->offHereLabel()->isVisible());
+
+    service.addFault({.method = "PUT", .path = "/api/account/listen-and-analysis", .hold = true});
     section->toggle()->click();
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
     EXPECT_TRUE(section->toggle()->isChecked()) << "on while the write runs";
     EXPECT_FALSE(section->offHereLabel()->isVisible());
     save(*view, u"tab-privacy-saving"_s);
 
-    m_optIn.finishSave(false);
+    // The held write is closed unanswered; Qt may send it once more, and that one fails too.
+    service.addFault({.method = "PUT", .path = "/api/account/listen-and-analysis", .status = 503});
+    service.release(1, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_optIn->savingValue(); }));
+    service.clearFaults();
     EXPECT_FALSE(section->toggle()->isChecked());
     EXPECT_TRUE(section->errorRow()->isVisible());
     EXPECT_EQ(section->errorLabel()->text(), u"Quirewell couldn't be reached to turn them on for your account. Check "
@@ -267,4 +304,8 @@ TEST_F(SettingsViewFixture, TheListenSectionShowsSavingOffHereAndTheSaveError)
 
     section->toggle()->click();
     EXPECT_FALSE(section->errorRow()->isVisible()) << "the error goes at the next change";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_optIn->savingValue(); }));
+    const auto stored = service.send("GET", "/api/account/listen-and-analysis", {},
+                                     {{"Authorization", "Bearer " + account.token.toUtf8()}});
+    EXPECT_EQ(stored.json().value(u"enabled"_s), true) << "the account has them on again";
 }

@@ -1,0 +1,117 @@
+// The application's one Listen and Analysis opt-in, put together: the Privacy tab's section, the Analysis
+// pane and Listen of a script window all follow it, and the settings switch changes it.
+#include "app/QuirewellApp.h"
+#include "app/QuirewellMenuCommands.h"
+#include "app/QuirewellOpenRequest.h"
+
+#include "analysis/panel/NativeAnalysisPanel.h"
+#include "document/ScreenplayDocument.h"
+#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "navigator/InspectorPane.h"
+#include "settings/window/ListenAndAnalysisSettingsSection.h"
+#include "settings/window/NativePrivacySettings.h"
+#include "settings/window/NativeSettingsView.h"
+#include "support/TestPaths.h"
+#include "window/ScreenplayDocumentView.h"
+#include "window/ScreenplayDocumentWindow.h"
+#include "window/SidePanelHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ScreenplayDocumentWindow* onlyScriptWindow()
+{
+    QList<ScreenplayDocumentWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<ScreenplayDocumentWindow*>(widget);
+        if (window && window->isVisible() && window->document() && !window->document()->isClosed())
+            windows.append(window);
+    }
+    return windows.size() == 1 ? windows.constFirst() : nullptr;
+}
+
+void savePicture(QWidget& widget, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QString folder = QwTest::artifactDir() + u"/app"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
+}
+
+} // namespace
+
+TEST(QuirewellListenAndAnalysis, TheOptInDecidesTheSettingsSwitchTheAnalysisPaneAndListen)
+{
+    NativeListenAndAnalysisPreferences& optIn = NativeListenAndAnalysisPreferences::shared();
+    QuirewellApp app;
+    app.launch({});
+    ASSERT_TRUE(optIn.isEnabled()) << "on unless turned off";
+
+    app.menuCommands().action(u"newScreenplay"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }));
+    ScreenplayDocumentWindow* window = onlyScriptWindow();
+    ScreenplayDocumentView& view = *window->view();
+    EXPECT_TRUE(view.toolbarState().analysis.present);
+    EXPECT_TRUE(view.toolbarState().listen.present);
+
+    view.toggle(InspectorPane::Analysis);
+    ASSERT_EQ(view.inspectorPane(), InspectorPane::Analysis);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<NativeAnalysisPanel*>() != nullptr; }))
+        << "the application's analysis model and pane";
+    NativeAnalysisPanel* panel = window->findChild<NativeAnalysisPanel*>();
+    window->resize(1200, 760);
+    // The side panel slides in; the picture waits until all of it shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        SidePanelHost* host = window->sidePanel();
+        return panel->isVisible() && host && host->width() > 0 && host->parentWidget()->width() >= host->width();
+    }));
+    savePicture(*window, u"script-window-analysis-pane"_s);
+
+    NativeSettingsView& settings = app.settingsWindow();
+    settings.show();
+    settings.select(NativeSettingsView::Tab::privacy);
+    auto* privacy = qobject_cast<NativePrivacySettings*>(settings.pane());
+    ASSERT_NE(privacy, nullptr);
+    ListenAndAnalysisSettingsSection* section = privacy->listenSection();
+    ASSERT_NE(section, nullptr) << "the Privacy tab shows the Listen and Analysis section";
+    EXPECT_TRUE(section->toggle()->isChecked());
+    savePicture(settings, u"settings-privacy-listen-and-analysis"_s);
+
+    // Turned off in the preferences: the switch, the pane, the toolbar and the menus follow.
+    auto turningOff = optIn.setEnabled(false);
+    EXPECT_FALSE(turningOff) << "signed out: this computer only";
+    EXPECT_FALSE(section->toggle()->isChecked());
+    EXPECT_EQ(view.inspectorPane(), std::nullopt);
+    EXPECT_FALSE(view.showsSidePanel());
+    EXPECT_FALSE(view.toolbarState().analysis.present);
+    EXPECT_FALSE(view.toolbarState().listen.present);
+    view.toggle(InspectorPane::Listen);
+    EXPECT_EQ(view.inspectorPane(), std::nullopt) << "Listen does not open";
+    app.menuCommands().refresh();
+    EXPECT_FALSE(app.menuCommands().action(u"toggleAnalysis"_s)->isVisible());
+    EXPECT_FALSE(app.menuCommands().action(u"toggleListen"_s)->isVisible());
+
+    // The settings switch turns them on again for every window.
+    section->toggle()->click();
+    EXPECT_TRUE(optIn.isEnabled());
+    EXPECT_TRUE(view.toolbarState().listen.present);
+    view.toggle(InspectorPane::Listen);
+    EXPECT_EQ(view.inspectorPane(), InspectorPane::Listen);
+    app.menuCommands().refresh();
+    EXPECT_TRUE(app.menuCommands().action(u"toggleAnalysis"_s)->isVisible());
+    settings.hide();
+    QPointer<ScreenplayDocument> closing(window->document());
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closing || closing->isClosed(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
