@@ -68,6 +68,9 @@ NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry
                                            std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
     : QWidget(parent), m_symbol(symbolOf(entry.state))
 {
+    // A row is often the content of a button, whose roles its children would inherit: their text would be
+    // drawn in the button's text colour, not in the colours set on them below.
+    setBackgroundRole(QPalette::Window);
     const QColor secondary = LibraryStyle::secondary(*this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
