@@ -341,3 +341,54 @@ TEST(LibraryViews, AnOpenedRowInAButtonHasAPrimaryTitleAndSecondaryDetails)
     EXPECT_LT(titleInk, 60);
     EXPECT_GT(darkestInk(picture, button, *byline), titleInk + 40);
 }
+
+TEST(LibraryViews, APaneGoneOffScreenBeforeItsMarkingEndsSendsNoMark)
+{
+    LibraryWorld world;
+    NativeSharedLibrary& library = world.make();
+    fill(world);
+    world.pass();
+    ASSERT_EQ(library.notices().size(), 2);
+    auto opener = std::make_shared<ViewOpener>();
+    NativeSharedWithYouView pane(library, true, opener);
+    NativeSharedWithYouSidebarLabel label(library);
+
+    // Shown, the notices go at once; hidden while the token is awaited, the service is told nothing.
+    TestGate first;
+    world.tokenGate = first.future();
+    pane.show();
+    EXPECT_TRUE(library.notices().isEmpty());
+    EXPECT_EQ(label.badge(), QString());
+    pane.hide();
+    first.open();
+    ASSERT_TRUE(waitUntil([&] { return world.tokensGiven == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(world.api->marked.isEmpty());
+
+    // Still unread at the service, they come back with the next pass, and the next showing marks them.
+    world.pass();
+    ASSERT_EQ(library.notices().size(), 2);
+    EXPECT_EQ(label.badge(), QStringLiteral("2"));
+    TestGate second;
+    world.tokenGate = second.future();
+    pane.show();
+    second.open();
+    ASSERT_TRUE(waitUntil([&] { return world.api->marked.size() == 1; }));
+    EXPECT_EQ(world.api->marked[0], (QStringList{QStringLiteral("n1"), QStringLiteral("n2")}));
+
+    // A pane that goes away mid-way is off screen too.
+    world.tokenGate.reset();
+    world.pass();
+    ASSERT_EQ(library.notices().size(), 2);
+    TestGate third;
+    world.tokenGate = third.future();
+    const int given = world.tokensGiven;
+    auto gone = std::make_unique<NativeSharedWithYouView>(library, true, opener);
+    gone->show();
+    EXPECT_TRUE(library.notices().isEmpty());
+    gone.reset();
+    third.open();
+    ASSERT_TRUE(waitUntil([&] { return world.tokensGiven == given + 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(world.api->marked.size(), 1);
+}

@@ -237,7 +237,7 @@ void NativeSharedLibrary::cameBack()
         m_scheduler->trigger();
 }
 
-QCoro::Task<void> NativeSharedLibrary::markSharedWithYouRead()
+QCoro::Task<void> NativeSharedLibrary::markSharedWithYouRead(std::shared_ptr<bool> cancelled)
 {
     QStringList ids;
     for (const NativeSharedNotice& notice : std::as_const(m_notices))
@@ -252,7 +252,7 @@ QCoro::Task<void> NativeSharedLibrary::markSharedWithYouRead()
     const std::shared_ptr<const NativeCollaborationAPI> api = m_dependencies.api;
     auto asking = token();
     const auto answer = co_await asking;
-    if (!answer)
+    if (!answer || (cancelled && *cancelled))
         co_return;
     auto marking = api->markNoticesRead(ids, *answer);
     co_await marking;
