@@ -24,6 +24,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -331,6 +332,41 @@ TEST(SharedMemberRowTest, MenuGroupsAndItems)
     EXPECT_EQ(text.roleButton(), nullptr);
     EXPECT_EQ(text.secondLine(), u"Invited"_s);
     EXPECT_EQ(text.notices(), QStringList{u"Invite again to let them in."_s}) << "no key notice on an invite";
+}
+
+TEST(SharedMemberRowTest, DestructiveItemsAreRed)
+{
+    using A = NativeMemberAction;
+    NativeShareSheetRow row{u"ben"_s, u"Ben Ode"_s, u"ben@example.com"_s, u"BO"_s, u"#b3530f"_s, u"Owner"_s, {}, false, false, false,
+                            false, {A::makeEditor, A::transfer, A::remove}};
+    SharedMemberRow widget(row, false, [](A) {});
+    show(widget);
+    QMenu* menu = widget.menu();
+    ASSERT_TRUE(menu);
+    menu->popup(widget.mapToGlobal(widget.roleButton()->geometry().bottomLeft()));
+    FakeSheetSession::settle();
+    ASSERT_TRUE(menu->isVisible());
+    menu->setActiveAction(nullptr);
+    const QImage picture = menu->grab().toImage();
+    save(*menu, u"member-row-menu-remove.png"_s);
+    const auto redInk = [&](const QAction* action) {
+        const QRect area = menu->actionGeometry(const_cast<QAction*>(action));
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor ink(picture.pixel(x, y));
+                count += ink.red() > 150 && ink.green() < 110 && ink.blue() < 110;
+            }
+        }
+        return count;
+    };
+    QStringList red;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator() && redInk(action) > 10)
+            red.append(action->text());
+    }
+    EXPECT_EQ(red, QStringList{u"Remove"_s});
+    menu->hide();
 }
 
 TEST(NativeChipFlowTest, RowsWrapAtTheWidth)
