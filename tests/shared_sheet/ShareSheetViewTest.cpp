@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTest>
 #include <QToolButton>
 
@@ -427,6 +429,49 @@ TEST_F(VerifyViewTest, CodeOlderKeyAndVerified)
     EXPECT_FALSE(older.markButton()->isVisible());
     EXPECT_EQ(older.intro()->text(), u"This is an older key for Ben Ode. Their newest key is the one to compare."_s);
     save(older, u"verify-older-key.png"_s);
+}
+
+TEST_F(VerifyViewTest, APageThatGoesAwayDropsItsLoad)
+{
+    // Hidden while the key's standing is read: the controller is left as it was, and the next showing
+    // loads again.
+    auto controller = page();
+    auto lookup = std::make_shared<SheetGate>();
+    session->holdLookup = lookup;
+    SharedVerifyView view(controller, [] {});
+    view.setFixedWidth(440);
+    show(view);
+    ASSERT_EQ(session->calls, QStringList{u"lookup"_s});
+    view.hide();
+    lookup->open();
+    FakeSheetSession::settle();
+    EXPECT_FALSE(controller->offer().has_value());
+    EXPECT_EQ(session->calls, QStringList{u"lookup"_s}) << "nothing more is asked";
+    show(view);
+    EXPECT_TRUE(controller->offer().has_value());
+    EXPECT_TRUE(view.markButton()->isVisible());
+    EXPECT_EQ(view.codeRows().size(), 3);
+
+    // Gone while the code is computed: the code that comes after is not written.
+    QSemaphore computing;
+    QSemaphore release;
+    NativeSafetyCodeCache slow{[&](const auto&, const auto&) {
+        computing.release();
+        release.acquire();
+        return NativeSafetyCodeCache::Code(u"12345 67890 13579 24680"_s);
+    }};
+    const E2EEX25519::PrivateKey me = *E2EEX25519::privateKey(QByteArray(32, '\x21'));
+    session->m_identity = NativeIdentityKeyPair(u"me"_s, me.publicKey(), E2EEIdentityKey::keyId(me.publicKey()), me, 1);
+    auto later = std::make_shared<NativeVerifyController>(controller->target(), session, slow);
+    auto gone = std::make_unique<SharedVerifyView>(later, [] {});
+    show(*gone);
+    computing.acquire();
+    gone.reset();
+    release.release();
+    QThreadPool::globalInstance()->waitForDone();
+    FakeSheetSession::settle();
+    EXPECT_FALSE(later->code().has_value());
+    EXPECT_FALSE(later->codeFailed());
 }
 
 TEST_F(ShareSheetViewTest, TheSheetShowsTheVerifyPageAndComesBack)

@@ -155,13 +155,31 @@ void SharedVerifyView::refresh()
     m_mark->setEnabled(m_controller->code().has_value() && !m_controller->busy());
 }
 
+SharedVerifyView::~SharedVerifyView()
+{
+    endLoad();
+}
+
 void SharedVerifyView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        m_controller->load();
-    }
+    // Each showing loads again; the cache answers a code it already has at once.
+    endLoad();
+    m_loadCancelled = std::make_shared<bool>(false);
+    m_controller->load(m_loadCancelled);
+}
+
+void SharedVerifyView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    endLoad();
+}
+
+void SharedVerifyView::endLoad()
+{
+    if (m_loadCancelled)
+        *m_loadCancelled = true;
+    m_loadCancelled.reset();
 }
 
 void SharedVerifyView::keyPressEvent(QKeyEvent* event)
