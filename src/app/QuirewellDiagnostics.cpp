@@ -8,7 +8,6 @@
 #include "settings/diagnostics/NativeDiagnosticsPresenter.h"
 #include "settings/diagnostics/NativeNetworkStatus.h"
 
-#include <QPointer>
 
 QuirewellDiagnostics& QuirewellDiagnostics::shared()
 {
@@ -16,14 +15,13 @@ QuirewellDiagnostics& QuirewellDiagnostics::shared()
     return *instance;
 }
 
-void QuirewellDiagnostics::install(NativeEncryptionController* encryption, CloudSyncService* cloud)
+void QuirewellDiagnostics::install(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud)
 {
-    const QPointer<NativeEncryptionController> held(encryption);
     NativeDiagnosticsPresenter::shared().configure(
-        [held, cloud] {
+        [encryption = std::move(encryption), cloud] {
             const qint64 depth = cloud ? cloud->queueDepth() : 0;
             const QDateTime now = QDateTime::currentDateTimeUtc();
-            if (held)
+            if (NativeEncryptionController* held = encryption ? encryption() : nullptr)
                 return NativeDiagnostics::current(*held, CloudDocumentLibrary::latest(), NativeSupportLog::shared(),
                                                   NativeNetworkStatus::shared(), depth, now);
             NativeDiagnostics::Sources sources;

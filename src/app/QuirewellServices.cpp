@@ -40,7 +40,8 @@ QuirewellServices QuirewellServices::live()
     services.pairingNotices = &QuirewellEncryption::shared();
     services.cloudSync = &QuirewellCloudSync::shared();
     services.listen = &QuirewellListen::shared();
-    QuirewellDiagnostics::shared().install(QuirewellEncryption::shared().encryptionController(), services.cloudSync);
+    QuirewellDiagnostics::shared().install([] { return QuirewellEncryption::shared().encryptionController(); },
+                                           services.cloudSync);
     // Made before the library window, which shows its cloud half only when a cloud library exists.
     QuirewellCloudSync::shared().cloudLibrary();
     // The scripts shared with the writer, for the links handed to the application.

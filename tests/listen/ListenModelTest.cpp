@@ -5,12 +5,14 @@
 
 #include "platform/Defaults.h"
 #include "platform/NativeAnalytics.h"
+#include "service/NativeCloudNotifications.h"
 #include "service/NativeSupportLog.h"
 
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -372,6 +374,36 @@ TEST_F(ListenModelTest, PreviewsToggle)
     Voice studioVoice = voice;
     EXPECT_TRUE(model->canPreview(studioVoice)) << "every voice on this computer";
     EXPECT_FALSE(model->canPreview(std::nullopt));
+}
+
+TEST_F(ListenModelTest, AnInvalidationDuringALoadDropsWhatArrivesAfterIt)
+{
+    NativeCloudNotifications gate; // any object with a plain signal
+    bool open = false;
+    Model::Dependencies d;
+    d.documentID = u"doc-1"_s;
+    d.credentials = &credentials;
+    d.defaults = &defaults;
+    d.preferences = &preferences;
+    d.catalog = [&]() -> QCoro::Task<NativeSpeechVoices::Catalog> {
+        if (!open)
+            co_await qCoro(&gate, &NativeCloudNotifications::documentLineageNeeded);
+        co_return catalog;
+    };
+    d.player.clock = &clock;
+    d.player.output = std::make_unique<NativeListenVirtualOutput>(clock);
+    Model model(std::move(d));
+    auto loading = model.load(script());
+    EXPECT_EQ(model.phase().kind, Kind::loading);
+
+    model.raiseGeneration();
+    open = true;
+    gate.postDocumentLineageNeeded();
+    QCoro::waitFor(std::move(loading));
+
+    EXPECT_EQ(model.phase().kind, Kind::loading);
+    EXPECT_FALSE(model.deviceCatalog());
+    EXPECT_TRUE(model.voices().isEmpty());
 }
 
 TEST(ListenModelSampleTest, SamplesPlayOnlyFromSafeAddresses)

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
@@ -110,7 +111,8 @@ protected:
         d.credentials = &credentials;
         d.defaults = &defaults;
         d.preferences = &preferences;
-        d.catalog = []() -> QCoro::Task<NativeSpeechVoices::Catalog> {
+        d.catalog = [this]() -> QCoro::Task<NativeSpeechVoices::Catalog> {
+            ++catalogReads;
             NativeSpeechVoices::Catalog catalog;
             for (const char* name : {"Ava", "Ben", "Cleo"})
                 catalog.voices.append({QString::fromLatin1(name).toLower(), QString::fromLatin1(name),
@@ -130,10 +132,13 @@ protected:
         settle();
     }
 
+    // Runs posted work (rebuilds, deferred deletes, the layout's showing of new children) until none is left.
     void settle()
     {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
+        }
     }
 
     void advance(double seconds)
@@ -165,6 +170,7 @@ protected:
     PanelLoader loader;
     ScreenplayDocument document;
     std::optional<qint64> selected;
+    int catalogReads = 0; // one per on-device load
     std::unique_ptr<Model> model;
     std::unique_ptr<NativeListenPanel> panel;
 };
@@ -302,6 +308,106 @@ TEST_F(ListenPanelTest, APlaybackErrorWithItsSupportCode)
     EXPECT_TRUE(panel->nowPlaying()->errorLabel()->text().contains(u"The voice service is busy."_s));
     EXPECT_TRUE(shows(*panel, u"QWABC-23456"_s));
     save("panel-error");
+}
+
+TEST_F(ListenPanelTest, PickingAVoiceRecastsThePartAndSavesIt)
+{
+    make();
+    QToolButton* mary = nullptr;
+    for (QToolButton* button : visible<QToolButton>(*panel)) {
+        if (button->accessibleName() == u"Voice for Mary"_s)
+            mary = button;
+    }
+    ASSERT_TRUE(mary);
+    ASSERT_TRUE(mary->menu());
+    const QList<QAction*> items = mary->menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[2]->text(), u"Cleo — Standard, American"_s);
+
+    items[2]->trigger();
+    settle();
+
+    EXPECT_EQ(model->cast()->characters.value(u"MARY"_s), u"cleo"_s);
+    EXPECT_EQ(Model::saved(u"panel-doc"_s, defaults)->deviceCast, model->cast());
+}
+
+TEST_F(ListenPanelTest, TheStudioRowSwitchesEngines)
+{
+    make();
+    QWidget* studioRow = nullptr;
+    for (QWidget* widget : visible<QWidget>(*panel)) {
+        if (widget->accessibleName().startsWith(u"Studio voices"_s))
+            studioRow = widget;
+    }
+    ASSERT_TRUE(studioRow);
+
+    QTest::mouseClick(studioRow, Qt::LeftButton);
+    settle();
+
+    EXPECT_EQ(model->engine(), Model::Engine::studio);
+    EXPECT_TRUE(shows(*panel, u"Connect this computer"_s)) << "no session: the sign-in notice";
+    EXPECT_EQ(defaults.stringValue(QString::fromLatin1(Model::engineKey)), u"studio"_s);
+}
+
+TEST_F(ListenPanelTest, StartingFromTheCursor)
+{
+    selected = 8; // the action line of the second scene
+    make(false, true);
+    NativeListenNowPlaying* card = panel->nowPlaying();
+    ASSERT_TRUE(card);
+
+    QPushButton* fromCursor = nullptr;
+    for (QPushButton* button : visible<QPushButton>(*panel)) {
+        if (button->text() == u"From the Cursor"_s)
+            fromCursor = button;
+    }
+    ASSERT_TRUE(fromCursor) << [&] {
+        std::string all;
+        for (QPushButton* button : panel->findChildren<QPushButton*>())
+            all += button->text().toStdString() + (button->isVisible() ? "+" : "-") + " ";
+        return all;
+    }();
+    EXPECT_TRUE(fromCursor->isEnabled());
+    QTest::mouseClick(fromCursor, Qt::LeftButton);
+    settle();
+
+    EXPECT_EQ(panel->nowPlaying()->sceneLabel()->text(), u"EXT. STREET - DAY"_s);
+    EXPECT_EQ(panel->nowPlaying()->captionLabel()->text(), u"Starts at your cursor"_s);
+    QTest::mouseClick(panel->nowPlaying()->playButton(), Qt::LeftButton);
+    settle();
+    advance(0.2);
+    ASSERT_FALSE(model->listenPlayer().schedule().isEmpty());
+    EXPECT_EQ(model->listenPlayer().plan()->chunks[model->listenPlayer().schedule().first().chunkIndex].inputs.first().elementId, 8);
+    EXPECT_EQ(panel->nowPlaying()->sceneLabel()->text(), u"EXT. STREET - DAY"_s);
+}
+
+TEST_F(ListenPanelTest, EditsNeverReloadAndANewScriptIdDoes)
+{
+    make();
+    ASSERT_EQ(catalogReads, 1);
+
+    QuirewellDocumentModel edited = document.model();
+    edited.elements.append(ScreenplayElement(9, u"action"_s, u"More rain."_s));
+    document.setInitialModel(edited);
+    settle();
+    EXPECT_EQ(catalogReads, 1);
+
+    edited.id = u"panel-doc-2"_s;
+    document.setInitialModel(edited);
+    settle();
+    EXPECT_EQ(catalogReads, 2);
+}
+
+TEST_F(ListenPanelTest, ControlAltSpacePlaysAndPauses)
+{
+    make(false, true);
+    panel->activateWindow();
+
+    QTest::keyClick(panel.get(), Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    advance(0.3);
+
+    EXPECT_EQ(model->listenPlayer().status(), Status::Playing);
 }
 
 #include "ListenPanelTest.moc"

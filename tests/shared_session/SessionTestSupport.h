@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,16 @@ inline NativeSharedLibraryRow sharedRow(const QString& id, NativeSharedAccess ac
     return row;
 }
 
+// A support log that lives until the process ends: the service clients log into it by a plain pointer,
+// and a request still under way on an engine's thread when its test ends answers after the test's parts
+// are gone.
+inline std::shared_ptr<NativeSupportLog> keptLog()
+{
+    static std::vector<std::shared_ptr<NativeSupportLog>> kept;
+    kept.push_back(std::make_shared<NativeSupportLog>(nullptr));
+    return kept.back();
+}
+
 // Everything a session is made of, for one user; the key ring is the test ring and its wiring is kept.
 struct SessionParts {
     QUrl baseURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
@@ -58,7 +69,7 @@ struct SessionParts {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<TestKeyring> keyring = std::make_shared<TestKeyring>();
     std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
-    std::shared_ptr<NativeSupportLog> log = std::make_shared<NativeSupportLog>(nullptr);
+    std::shared_ptr<NativeSupportLog> log = keptLog();
     RecordedAnalytics analytics;
     std::optional<NativeSharedSession::KeyringWiring> wiring;
     int connects = 0;

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -76,14 +77,19 @@ protected:
         ask(writer, u"wait "_s + query + u" => "_s + answer);
     }
     // Steps `stepped`'s clock a second at a time until `asked` answers `query` so (at most five minutes of
-    // its clock): for what waits on the other writer's timers.
+    // its clock): for what waits on the other writer's timers. After each step the requests it started get
+    // a moment to be answered before the next one.
     void untilAnswer(SharedHarness& stepped, SharedHarness& asked, const QString& query, const QString& answer)
     {
         QString last;
         for (int second = 0; second < 300; ++second) {
-            last = ask(asked, query);
-            if (last == answer)
-                return;
+            const QDeadlineTimer settle(200);
+            do {
+                last = ask(asked, query);
+                if (last == answer)
+                    return;
+                QTest::qWait(10);
+            } while (!settle.hasExpired());
             ask(stepped, u"clock 1"_s);
         }
         ADD_FAILURE() << query.toStdString() << " still answers " << last.toStdString();

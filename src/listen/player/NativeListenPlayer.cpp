@@ -32,6 +32,8 @@ NativeListenPlayer::NativeListenPlayer(Dependencies dependencies, QObject* paren
 
 NativeListenPlayer::~NativeListenPlayer()
 {
+    // Runs waiting on a load resume once it is cancelled below; they find a newer session and end.
+    ++m_session;
     stopClock();
     cancelLoads();
     // The output goes before the mixer it pulls from.

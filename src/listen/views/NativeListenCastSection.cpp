@@ -50,8 +50,10 @@ QWidget* castRow(NativeListenModel& model, const QString& name, const QString& d
     row->addStretch();
 
     auto* menuButton = new QToolButton(content);
-    menuButton->setText(voice ? voice->name : u"Choose"_s);
     menuButton->setFont(InspectorStyle::font(InspectorStyle::TextStyle::callout));
+    // The voice's name in a frame of 78 points (cut with an ellipsis), room for the menu's arrow beside it.
+    menuButton->setFixedWidth(78 + 14);
+    menuButton->setText(menuButton->fontMetrics().elidedText(voice ? voice->name : u"Choose"_s, Qt::ElideRight, 78));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setAutoRaise(true);
     menuButton->setAccessibleName(u"Voice for "_s + name);

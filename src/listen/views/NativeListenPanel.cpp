@@ -50,6 +50,7 @@ NativeListenPanel::NativeListenPanel(NativeListenModel& model, ScreenplayDocumen
     setMinimumWidth(280);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget();
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(16, 16, 16, 16);
@@ -78,8 +79,10 @@ NativeListenPanel::NativeListenPanel(NativeListenModel& model, ScreenplayDocumen
         else
             queue();
     });
-    connect(&m_document, &ScreenplayDocument::changed, this, [this, queue] {
-        queue();
+    // An edit changes only the scene line; a new script id loads again.
+    connect(&m_document, &ScreenplayDocument::changed, this, [this] {
+        if (m_nowPlaying)
+            m_nowPlaying->refresh();
         if (isVisible())
             loadIfKeyChanged();
     });
@@ -107,6 +110,12 @@ NativeListenPanel::NativeListenPanel(NativeListenModel& model, ScreenplayDocumen
 }
 
 NativeListenPanel::~NativeListenPanel() = default;
+
+QSize NativeListenPanel::sizeHint() const
+{
+    const QSize content = widget() ? widget()->sizeHint() : QSize();
+    return QSize(280, std::max(QScrollArea::sizeHint().height(), content.height() + 2));
+}
 
 void NativeListenPanel::showEvent(QShowEvent* event)
 {
@@ -281,4 +290,5 @@ void NativeListenPanel::rebuild()
     }
     m_body = body;
     m_column->insertWidget(1, body);
+    updateGeometry();
 }

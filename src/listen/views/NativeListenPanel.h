@@ -32,6 +32,8 @@ public:
     NativeListenNowPlaying* nowPlaying() const { return m_nowPlaying; }
     InspectorSummary* summary() const { return m_summary; }
     bool startsFromCursor() const { return m_startsFromCursor; }
+    // As tall as the content, so a host that aligns it to the top still shows all of it when there is room.
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

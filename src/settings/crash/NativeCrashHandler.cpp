@@ -100,9 +100,36 @@ void copyModuleMap()
     ::close(maps);
 }
 
+bool g_hooked = false;
+
+// The handler that was there before ours, when it is a function.
+bool callPrevious(int signal, siginfo_t* info, void* context)
+{
+    for (size_t i = 0; i < std::size(signals); ++i) {
+        if (signals[i] != signal)
+            continue;
+        const struct sigaction& previous = g_previous[i];
+        if (previous.sa_flags & SA_SIGINFO) {
+            if (previous.sa_sigaction) {
+                previous.sa_sigaction(signal, info, context);
+                return true;
+            }
+        } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+            previous.sa_handler(signal);
+            return true;
+        }
+    }
+    return false;
+}
+
 void handle(int signal, siginfo_t* info, void* context)
 {
-    if (g_entered) {
+    // A handler that was there first (the JavaScript engine's, which turns some faults of its own code
+    // into exceptions) keeps the signal: only a signal nobody else takes is a crash of ours. So is every
+    // signal while crash reporting is off.
+    if (callPrevious(signal, info, context))
+        return;
+    if (g_entered || g_fd < 0) {
         ::signal(signal, SIG_DFL);
         ::raise(signal);
         return;
@@ -155,6 +182,8 @@ void handle(int signal, siginfo_t* info, void* context)
 
 [[noreturn]] void terminated()
 {
+    if (g_fd < 0 && g_previousTerminate)
+        g_previousTerminate();
     g_terminating = 1;
     std::abort();
 }
@@ -186,14 +215,19 @@ bool NativeCrashHandler::install(const QString& folder)
         ::sigaltstack(&stack, nullptr);
     }
     g_entered = 0;
-    for (size_t i = 0; i < std::size(signals); ++i) {
-        struct sigaction action{};
-        action.sa_sigaction = handle;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signals[i], &action, &g_previous[i]);
+    // Hooked once per process and never unhooked: handlers installed after ours (the JavaScript engine's)
+    // keep theirs, and turning reports off only disarms ours.
+    if (!g_hooked) {
+        for (size_t i = 0; i < std::size(signals); ++i) {
+            struct sigaction action{};
+            action.sa_sigaction = handle;
+            action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signals[i], &action, &g_previous[i]);
+        }
+        g_previousTerminate = std::set_terminate(terminated);
+        g_hooked = true;
     }
-    g_previousTerminate = std::set_terminate(terminated);
     return true;
 }
 
@@ -201,9 +235,6 @@ void NativeCrashHandler::uninstall()
 {
     if (g_fd < 0)
         return;
-    for (size_t i = 0; i < std::size(signals); ++i)
-        ::sigaction(signals[i], &g_previous[i], nullptr);
-    std::set_terminate(g_previousTerminate);
     ::close(g_fd);
     g_fd = -1;
     QFile::remove(g_path);

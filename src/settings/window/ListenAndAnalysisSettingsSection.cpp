@@ -60,6 +60,7 @@ ListenAndAnalysisSettingsSection::ListenAndAnalysisSettingsSection(ListenAndAnal
     icon->setPixmap(SystemSymbol::pixmap(QStringLiteral("exclamationmark.triangle"), QSize(14, 14),
                                          m_error->palette().color(QPalette::WindowText)));
     errorLayout->addWidget(icon, 0, Qt::AlignTop);
+    m_error->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     errorLayout->addWidget(m_error, 1);
     column->addWidget(m_errorRow);
 
@@ -83,6 +84,10 @@ void ListenAndAnalysisSettingsSection::refresh()
     m_scope->setText(scopeText(m_preferences->followsAccount()));
     m_offHere->setVisible(m_preferences->isOffOnThisMacOnly());
     const std::optional<QString> error = m_preferences->saveError();
-    m_errorRow->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
+    m_errorRow->setVisible(error.has_value());
+    // A wrapped text that changed asks its rows again for the height it needs.
+    m_error->updateGeometry();
+    m_errorRow->updateGeometry();
+    updateGeometry();
 }

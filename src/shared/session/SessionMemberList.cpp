@@ -51,7 +51,10 @@ QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> SessionMem
             }
             void await_resume() const noexcept {}
         };
-        co_await Wait{*this, flight};
+        // Named, not a temporary of the co_await: GCC 12 destroys such a temporary twice, and this one holds
+        // the flight.
+        Wait wait{*this, flight};
+        co_await wait;
         co_return *flight->answer;
     }
 

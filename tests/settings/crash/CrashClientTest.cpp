@@ -24,6 +24,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The child as crash reporting meets it in the application: with no other fatal-signal handler before
+// ours (a sanitizer build would otherwise install its own and take the signals first).
+void startChild(QProcess& child, const QString& folder, const QString& how)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ASAN_OPTIONS"_s, u"handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:"
+                                          u"handle_sigfpe=0:detect_leaks=0"_s);
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(QW_SETTINGS_CRASH_CHILD), {folder, how});
+}
+
 QStringList pendingFiles(const QString& folder)
 {
     return QDir(folder).entryList({u"*.crash"_s}, QDir::Files);
@@ -47,7 +58,7 @@ protected:
     void runChild(const char* how)
     {
         QProcess child;
-        child.start(QStringLiteral(QW_SETTINGS_CRASH_CHILD), {m_folder.path(), QString::fromLatin1(how)});
+        startChild(child, m_folder.path(), QString::fromLatin1(how));
         ASSERT_TRUE(child.waitForFinished(30'000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << how;
     }
@@ -119,7 +130,7 @@ TEST_F(CrashClientTest, EachWayOfDyingIsSentOnceScrubbedAtTheNextStartAndDeleted
 TEST_F(CrashClientTest, ARunThatEndsWellLeavesNothingAndDiscardingDeletesWhatWaits)
 {
     QProcess child;
-    child.start(QStringLiteral(QW_SETTINGS_CRASH_CHILD), {m_folder.path(), u"exit"_s});
+    startChild(child, m_folder.path(), u"exit"_s);
     ASSERT_TRUE(child.waitForFinished(30'000));
     EXPECT_EQ(child.exitCode(), 0);
     EXPECT_TRUE(pendingFiles(m_folder.path()).isEmpty());
@@ -129,6 +140,19 @@ TEST_F(CrashClientTest, ARunThatEndsWellLeavesNothingAndDiscardingDeletesWhatWai
     NativeCrashClient::discardPending(m_folder.path());
     EXPECT_TRUE(pendingFiles(m_folder.path()).isEmpty());
     EXPECT_TRUE(crashReports().isEmpty());
+}
+
+TEST_F(CrashClientTest, ASignalAnEarlierHandlerTakesIsNoCrashAndADisarmedHandlerWritesNothing)
+{
+    QProcess engine;
+    startChild(engine, m_folder.path(), u"engine-first"_s);
+    ASSERT_TRUE(engine.waitForFinished(30'000));
+    EXPECT_EQ(engine.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(engine.exitCode(), 0);
+    EXPECT_TRUE(pendingFiles(m_folder.path()).isEmpty());
+
+    runChild("disarmed");
+    EXPECT_TRUE(pendingFiles(m_folder.path()).isEmpty()) << "crash reports off: nothing is written";
 }
 
 TEST_F(CrashClientTest, AStallOfTwoSecondsBecomesAScrubbedAppHangReport)

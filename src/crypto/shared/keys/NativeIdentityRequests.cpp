@@ -28,7 +28,8 @@ QCoro::Task<NativeIdentityRequests::AccountKey> recheckOn(QPointer<NativeEncrypt
     NativeIdentityRequests::AccountKey key;
     if (controller) {
         // Joins a refresh already running without waiting for it, as the controller's refresh does.
-        co_await controller->refresh();
+        auto refreshing = controller->refresh();
+        co_await refreshing;
         if (controller)
             key = controller->accountKey();
     }

@@ -26,7 +26,8 @@ QCoro::Task<NativeWrapRun> NativeWrapRunQueue::run(QString userId, Body body)
     }
     if (previous)
         co_await *previous;
-    NativeWrapRun result = co_await body();
+    auto running = body();
+    NativeWrapRun result = co_await running;
     done->finish();
     if (const auto self = weak.lock())
         self->finished(userId, id);

@@ -116,13 +116,15 @@ QCoro::Task<NativeWrapRun> NativeWrapScheduler::bodyOnce(std::weak_ptr<NativeWra
     const auto self = weak.lock();
     if (!self || self->isStopped())
         co_return NativeWrapRun{};
-    co_return co_await body();
+    auto running = body();
+    co_return co_await running;
 }
 
 QCoro::Task<> NativeWrapScheduler::runOnce(std::shared_ptr<NativeWrapScheduler> self)
 {
     NativeWrapRunQueue::Body body = [weak = std::weak_ptr(self), work = self->m_body] { return bodyOnce(weak, work); };
-    const NativeWrapRun run = co_await self->m_queue->run(self->m_userId, std::move(body));
+    auto queued = self->m_queue->run(self->m_userId, std::move(body));
+    const NativeWrapRun run = co_await queued;
     self->finish(run);
 }
 
