@@ -474,6 +474,62 @@ TEST_F(VerifyViewTest, APageThatGoesAwayDropsItsLoad)
     EXPECT_FALSE(later->codeFailed());
 }
 
+namespace {
+
+// Whether a button, as drawn in a picture of `page`, is filled with the accent colour just inside its edge.
+bool filledWithAccent(const QImage& picture, const QWidget& page, const QPushButton& button)
+{
+    const QPoint inside = button.mapTo(&page, QPoint(5, button.height() / 2));
+    const QColor drawn(picture.pixel(inside));
+    const QColor accent = button.palette().color(QPalette::Active, QPalette::Highlight);
+    return std::abs(drawn.hue() - accent.hue()) < 20 && drawn.saturation() > 80;
+}
+
+} // namespace
+
+TEST_F(ShareSheetViewTest, LetThemInInviteAndMarkAsVerifiedAreProminent)
+{
+    session->requests = {request(u"r1"_s, u"Fay Ng"_s)};
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [] {});
+    show(view);
+    QTest::keyClicks(view.inviteArea()->field(), u"gus@example.org"_s);
+    FakeSheetSession::settle();
+    ASSERT_EQ(view.requestRows().size(), 1);
+    QPushButton* letIn = view.requestRows()[0]->letInButton();
+    QPushButton* invite = view.inviteArea()->inviteButton();
+    ASSERT_TRUE(letIn->isEnabled() && invite->isEnabled());
+    QImage picture = view.grab().toImage();
+    EXPECT_TRUE(filledWithAccent(picture, view, *letIn));
+    EXPECT_TRUE(filledWithAccent(picture, view, *invite));
+    QPushButton* decline = nullptr;
+    for (QPushButton* button : view.requestRows()[0]->findChildren<QPushButton*>())
+        if (button->text() == u"Decline"_s)
+            decline = button;
+    ASSERT_TRUE(decline);
+    EXPECT_FALSE(filledWithAccent(picture, view, *decline));
+    save(view, u"sheet-root-prominent.png"_s);
+
+    // Disabled, a prominent button looks like any disabled one.
+    QTest::keyClick(view.inviteArea()->field(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view.inviteArea()->field(), Qt::Key_Backspace);
+    FakeSheetSession::settle();
+    ASSERT_FALSE(invite->isEnabled());
+    picture = view.grab().toImage();
+    EXPECT_FALSE(filledWithAccent(picture, view, *invite));
+}
+
+TEST_F(VerifyViewTest, MarkAsVerifiedIsProminent)
+{
+    SharedVerifyView view(page(), [] {});
+    view.setFixedWidth(440);
+    show(view);
+    ASSERT_TRUE(view.markButton()->isEnabled());
+    const QImage picture = view.grab().toImage();
+    EXPECT_TRUE(filledWithAccent(picture, view, *view.markButton()));
+    EXPECT_FALSE(filledWithAccent(picture, view, *view.closeButton()));
+}
+
 TEST_F(ShareSheetViewTest, TheSheetShowsTheVerifyPageAndComesBack)
 {
     auto controller = make(NativeSharedRole::root);

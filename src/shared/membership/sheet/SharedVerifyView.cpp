@@ -94,7 +94,7 @@ SharedVerifyView::SharedVerifyView(std::shared_ptr<NativeVerifyController> contr
     bar->addStretch(1);
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_mark = new QPushButton(QStringLiteral("Mark as verified"), this);
-    m_mark->setDefault(true);
+    makeProminent(m_mark);
     bar->addWidget(m_close);
     bar->addWidget(m_mark);
     page->addLayout(bar);
