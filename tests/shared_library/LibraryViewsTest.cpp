@@ -392,3 +392,24 @@ TEST(LibraryViews, APaneGoneOffScreenBeforeItsMarkingEndsSendsNoMark)
     QCoreApplication::processEvents();
     EXPECT_EQ(world.api->marked.size(), 1);
 }
+
+TEST(LibraryViews, LongTextsAreCutToTheRowsWidth)
+{
+    NativeSharedLibraryEntry entry;
+    entry.id = QStringLiteral("a");
+    entry.title = QStringLiteral("A title that goes on ").repeated(12);
+    entry.state = NativeOpenedShared::Kind::opened;
+    entry.byline = QStringLiteral("Shared by someone with a very long name ").repeated(8);
+    entry.updatedAt = QStringLiteral("2025-01-02T00:00:00Z");
+    NativeSharedEntryRow row(entry, false, QStringLiteral("A folder with a long name ").repeated(6), {});
+    EXPECT_LT(row.minimumSizeHint().width(), 400) << row.minimumSizeHint().width();
+
+    // At a list's width every item, the time at the trailing edge among them, stays inside the row.
+    row.resize(560, row.sizeHint().height());
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    EXPECT_EQ(row.width(), 560);
+    for (const QWidget* child : row.findChildren<QWidget*>())
+        EXPECT_LE(child->geometry().right(), row.width()) << child->metaObject()->className();
+    EXPECT_TRUE(row.grab().save(QwTest::artifactDir() + QStringLiteral("/shared-with-you-long-row.png")));
+}
