@@ -2,7 +2,8 @@
 // are shared, each key wrapped to them and each title sealed. Budgets: a cold library (nothing opened yet)
 // lists the rows and opens every title in under 1 s of wall-clock time, with the work off the main thread
 // (key unwraps and title opens) under 150 ms of CPU; the next pass, whose rows did not change, opens
-// nothing again, and its main-thread work stays under 5 ms of CPU.
+// nothing again, and its main-thread work stays under 5 ms of CPU. The first pass of the process, which also
+// makes the title thread's network stack, is reported apart.
 #include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 
@@ -82,6 +83,20 @@ void report(benchmark::State& state, const char* name, const QList<double>& samp
 void coldTitles(benchmark::State& state)
 {
     TwoHundred& scripts = shared200();
+    // The process's first pass also makes the network stack of the title thread and the key directory's
+    // file: it is reported apart, and the timed passes are each a new library over them.
+    {
+        NativeSharedLibrary first(scripts.world.dependencies(*scripts.ben));
+        QElapsedTimer timer;
+        const double processBefore = processCpuMs();
+        const double mainBefore = threadCpuMs();
+        timer.start();
+        QCoro::waitFor(first.refreshNow());
+        state.counters["first_ever_wall_ms"] = double(timer.nsecsElapsed()) / 1e6;
+        const double main = threadCpuMs() - mainBefore;
+        state.counters["first_ever_cpu_off_main_ms"] = processCpuMs() - processBefore - main;
+        QCoro::waitFor(first.signedOut());
+    }
     QList<double> wall;
     QList<double> offMain;
     QList<double> onMain;

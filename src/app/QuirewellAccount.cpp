@@ -38,7 +38,6 @@ QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
         [clock] { return clock->now(); });
     auto openBrowser = options.openBrowser ? options.openBrowser
                                            : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    // Listen is not part of the application yet: its hook stays empty.
     NativeAccessHooks hooks;
     hooks.capture = [](const QString& event, const QMap<QString, QString>& properties) {
         QuirewellAnalytics::shared().capture(event, properties);

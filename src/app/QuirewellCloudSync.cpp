@@ -18,6 +18,7 @@
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "library/LocalDocumentLibrary.h"
+#include "listen/ListenWindowTools.h"
 #include "platform/NativeSystemClock.h"
 #include "recovery/ScreenplayStores.h"
 #include "service/NativeAccessController.h"
@@ -168,6 +169,8 @@ CloudDocumentLibrary& QuirewellCloudSync::cloudLibrary()
             [](NativeSharedLibrary& library) -> QCoro::Task<void> { co_await library.signedOut(); }(
                 QuirewellSharedLibrary::shared().library());
         };
+        // Disconnecting the library empties Listen's audio cache, as signing out does.
+        services.emptyListenCache = &ListenWindowTools::clearAudio;
         m_library = std::make_unique<CloudDocumentLibrary>(std::move(services));
     }
     return *m_library;

@@ -433,6 +433,46 @@ AutomergeDocument::values(const AutomergeObjectId& list, const std::optional<Aut
     return result;
 }
 
+AutomergeDocument::Result<QList<AutomergeDocument::ItemFields>>
+AutomergeDocument::itemFields(const AutomergeObjectId& list, const QStringList& keys, const std::optional<AutomergeHeads>& at) const
+{
+    JSONArray asked;
+    for (const QString& key : keys)
+        asked.append(JSONValue(key));
+    auto encoded = glue(QStringLiteral("itemFields"), {list.text(), JSONValue(std::move(asked)), headsOrNull(at)});
+    if (!encoded)
+        return std::unexpected(encoded.error());
+    QList<ItemFields> result;
+    const JSONArray* items = encoded->as<JSONArray>();
+    if (!items)
+        return result;
+    result.reserve(items->size());
+    for (const JSONValue& entry : *items) {
+        const JSONArray* pair = entry.as<JSONArray>();
+        if (!pair || pair->size() != 2)
+            return std::unexpected(invalid(QStringLiteral("The engine gave an item without its fields.")));
+        auto item = AutomergeForms::value(pair->at(0));
+        if (!item)
+            return std::unexpected(item.error());
+        ItemFields read{std::move(*item), std::nullopt};
+        if (const JSONArray* fields = pair->at(1).as<JSONArray>()) {
+            read.fields.emplace();
+            for (const JSONValue& field : *fields) {
+                if (field.isNull()) {
+                    read.fields->append(std::nullopt);
+                    continue;
+                }
+                auto value = AutomergeForms::value(field);
+                if (!value)
+                    return std::unexpected(value.error());
+                read.fields->append(std::move(*value));
+            }
+        }
+        result.append(std::move(read));
+    }
+    return result;
+}
+
 AutomergeDocument::Result<qint64> AutomergeDocument::length(const AutomergeObjectId& object,
                                                             const std::optional<AutomergeHeads>& at) const
 {
@@ -503,6 +543,33 @@ AutomergeDocument::Result<AutomergeCursor> AutomergeDocument::cursor(const Autom
     if (made && !key.isEmpty())
         m_reads.cursors.insert(key, *made);
     return made;
+}
+
+AutomergeDocument::Result<QList<AutomergeCursor>> AutomergeDocument::cursors(const AutomergeObjectId& sequence, qint64 from,
+                                                                            qint64 count,
+                                                                            const std::optional<AutomergeHeads>& at,
+                                                                            AutomergeCursorMove move) const
+{
+    if (from < 0 || count < 0)
+        return std::unexpected(negative());
+    QList<AutomergeCursor> found;
+    if (count == 0)
+        return found;
+    const QString moveText = move == AutomergeCursorMove::Before ? QStringLiteral("before") : QStringLiteral("after");
+    auto texts = glue(QStringLiteral("cursors"), {sequence.text(), number(from), number(from + count), headsOrNull(at), moveText});
+    if (!texts)
+        return std::unexpected(texts.error());
+    const auto* list = texts->as<JSONArray>();
+    if (!list || list->size() != count)
+        return std::unexpected(invalid(QStringLiteral("The engine gave no list of cursors.")));
+    found.reserve(count);
+    for (const JSONValue& text : *list) {
+        auto made = AutomergeForms::cursor(text);
+        if (!made)
+            return std::unexpected(made.error());
+        found.append(*made);
+    }
+    return found;
 }
 
 AutomergeDocument::Result<qint64> AutomergeDocument::cursorPosition(const AutomergeObjectId& sequence,

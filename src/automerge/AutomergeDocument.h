@@ -75,6 +75,14 @@ public:
                                                   const std::optional<AutomergeHeads>& at = std::nullopt) const;
     Result<QList<AutomergeValue>> values(const AutomergeObjectId& list,
                                          const std::optional<AutomergeHeads>& at = std::nullopt) const;
+    // Every item of a list and, for an item that is a map, the values of `keys` in it (none for a
+    // missing key), in one crossing into the engine.
+    struct ItemFields {
+        AutomergeValue item;
+        std::optional<QList<std::optional<AutomergeValue>>> fields; // for map items only
+    };
+    Result<QList<ItemFields>> itemFields(const AutomergeObjectId& list, const QStringList& keys,
+                                         const std::optional<AutomergeHeads>& at = std::nullopt) const;
     // Items of a list or map, or UTF-16 code units of a text.
     Result<qint64> length(const AutomergeObjectId& object, const std::optional<AutomergeHeads>& at = std::nullopt) const;
     Result<QString> text(const AutomergeObjectId& text, const std::optional<AutomergeHeads>& at = std::nullopt) const;
@@ -94,6 +102,10 @@ public:
     Result<AutomergeCursor> cursor(const AutomergeObjectId& sequence, qint64 position,
                                    const std::optional<AutomergeHeads>& at = std::nullopt,
                                    AutomergeCursorMove move = AutomergeCursorMove::After) const;
+    // The cursors of `count` positions from `from`, in one crossing into the engine.
+    Result<QList<AutomergeCursor>> cursors(const AutomergeObjectId& sequence, qint64 from, qint64 count,
+                                           const std::optional<AutomergeHeads>& at = std::nullopt,
+                                           AutomergeCursorMove move = AutomergeCursorMove::After) const;
     Result<qint64> cursorPosition(const AutomergeObjectId& sequence, const AutomergeCursor& cursor,
                                   const std::optional<AutomergeHeads>& at = std::nullopt) const;
 

@@ -110,6 +110,24 @@ var QwAutomerge = (function () {
     return result;
   }
 
+  // Each item of a list, and for a map item the values of the given keys: [item, [values]].
+  function itemFields(doc, obj, keys, heads) {
+    var at = atHeads(heads);
+    var length = doc.length(obj, at);
+    var result = new Array(length);
+    for (var i = 0; i < length; i++) {
+      var full = doc.getWithType(obj, i, at);
+      var fields = null;
+      if (full && full[0] === 'map') {
+        fields = new Array(keys.length);
+        for (var k = 0; k < keys.length; k++)
+          fields[k] = encode(doc.getWithType(full[1], keys[k], at));
+      }
+      result[i] = [encode(full), fields];
+    }
+    return result;
+  }
+
   function entries(doc, obj, heads) {
     var at = atHeads(heads);
     var result = {};
@@ -198,6 +216,15 @@ var QwAutomerge = (function () {
 
   function cursor(doc, obj, position, heads, move) {
     return doc.getCursor(obj, position, atHeads(heads), move);
+  }
+
+  // The cursors of positions from, from + 1, ... below to, in one call.
+  function cursors(doc, obj, from, to, heads, move) {
+    var found = [];
+    var at = atHeads(heads);
+    for (var p = from; p < to; ++p)
+      found.push(doc.getCursor(obj, p, at, move));
+    return found;
   }
 
   function history(doc) {
@@ -349,12 +376,14 @@ var QwAutomerge = (function () {
     load: load,
     value: value,
     values: values,
+    itemFields: itemFields,
     entries: entries,
     toJson: toJson,
     readAhead: readAhead,
     put: put,
     insert: insert,
     cursor: cursor,
+    cursors: cursors,
     history: history,
     applyWithPatches: applyWithPatches,
     mergeWithPatches: mergeWithPatches,

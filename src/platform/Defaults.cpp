@@ -1,14 +1,19 @@
 #include "platform/Defaults.h"
 
+#include "platform/BoundedFileRead.h"
 #include "platform/PlatformLog.h"
 #include "platform/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSettings>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,6 +76,36 @@ std::optional<QString> scalarText(const QVariant& v)
     default:
         return std::nullopt;
     }
+}
+
+// What the INI file holds in place of a data value kept in a file of its own. Defaults never writes a map
+// otherwise, so the note cannot be mistaken for a value.
+const QString valueFileNote = QStringLiteral("valueFile");
+constexpr qint64 valueFileLimit = qint64(1) << 30;
+
+// Bytes waiting for the next sync, and files no key points to any more (deleted once the INI file no longer
+// names them), by file name. Kept for the whole process, by INI file, because every Defaults on one INI
+// file shares QSettings' view of it: the sync of any of them writes the notes of all, so it writes all their
+// files first. Held across a whole sync, so no note reaches the disk before its file; taken after m_mutex.
+struct PendingValueFile {
+    QString key;
+    QByteArray bytes;
+};
+struct ValueFiles {
+    QHash<QString, PendingValueFile> pending;
+    QHash<QString, QString> stale; // file name → the key it was kept for
+};
+QMutex valueFilesMutex;
+QHash<QString, ValueFiles> valueFilesByIni;
+
+bool isValueFileName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(u'.'))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'%'
+            || c == u'.' || c == u'_' || c == u'-';
+    });
 }
 
 } // namespace
@@ -212,16 +247,106 @@ std::optional<QStringList> Defaults::stringListValue(const QString& key) const
 
 std::optional<QByteArray> Defaults::dataValue(const QString& key) const
 {
-    const auto v = stored(key);
-    if (!v || v->typeId() != QMetaType::QByteArray)
+    QMutexLocker lock(&m_mutex);
+    if (!m_settings->contains(key))
         return std::nullopt;
-    return v->toByteArray();
+    const QVariant v = m_settings->value(key);
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    const std::optional<QString> name = valueFileOf(v);
+    if (!name)
+        return std::nullopt;
+    {
+        QMutexLocker files(&valueFilesMutex);
+        const auto& pending = valueFilesByIni[valueFilesKey()].pending;
+        if (auto found = pending.constFind(*name); found != pending.constEnd())
+            return found->bytes;
+    }
+    auto read = readBoundedFile(valueFilePath(*name), valueFileLimit);
+    if (!read) {
+        qCWarning(lcPlatform) << "could not read the defaults value" << key << "from its file:" << read.error().detail;
+        return std::nullopt;
+    }
+    return *std::move(read);
+}
+
+QString Defaults::valueFileName(const QString& key) const
+{
+    // Letters, digits, "-", "." and "_" as they are, everything else percent-encoded; a leading "." too,
+    // so that no name is hidden, "." or "..".
+    QByteArray name = key.toUtf8().toPercentEncoding(QByteArray(), QByteArrayLiteral("~"));
+    if (name.startsWith('.'))
+        name.replace(0, 1, "%2E");
+    return name.size() > 200 ? QString() : QString::fromLatin1(name);
+}
+
+QString Defaults::valueFilePath(const QString& name) const
+{
+    return m_settings->fileName() + QStringLiteral(".values/") + name;
+}
+
+QString Defaults::valueFilesKey() const
+{
+    return QFileInfo(m_settings->fileName()).absoluteFilePath();
+}
+
+std::optional<QString> Defaults::valueFileOf(const QVariant& stored) const
+{
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariant name = stored.toMap().value(valueFileNote);
+    if (name.typeId() != QMetaType::QString || !isValueFileName(name.toString()))
+        return std::nullopt;
+    return name.toString();
+}
+
+// Under m_mutex: `key` is about to hold something else or nothing.
+void Defaults::releaseValueFile(const QString& key)
+{
+    if (!m_settings->contains(key))
+        return;
+    if (const std::optional<QString> name = valueFileOf(m_settings->value(key))) {
+        QMutexLocker files(&valueFilesMutex);
+        ValueFiles& state = valueFilesByIni[valueFilesKey()];
+        state.pending.remove(*name);
+        state.stale.insert(*name, key);
+    }
+}
+
+// Under m_mutex and valueFilesMutex.
+void Defaults::writeValueFiles()
+{
+    ValueFiles& state = valueFilesByIni[valueFilesKey()];
+    for (auto it = state.pending.cbegin(); it != state.pending.cend(); ++it) {
+        if (auto written = writePrivateFile(valueFilePath(it.key()), it->bytes); !written) {
+            // Kept in the INI file instead, as small values are: the value is never left unwritten.
+            qCWarning(lcPlatform) << "could not write a defaults value to its file:" << written.error().message();
+            m_settings->setValue(it->key, it->bytes);
+            state.stale.insert(it.key(), it->key);
+        }
+    }
+    state.pending.clear();
+}
+
+// Under m_mutex and valueFilesMutex, once the INI file is written.
+void Defaults::deleteStaleValueFiles()
+{
+    ValueFiles& state = valueFilesByIni[valueFilesKey()];
+    for (auto it = state.stale.cbegin(); it != state.stale.cend(); ++it) {
+        // Another process sharing the file may have pointed the key at it again.
+        if (m_settings->contains(it.value()) && valueFileOf(m_settings->value(it.value())) == it.key())
+            continue;
+        if (const QString path = valueFilePath(it.key()); QFile::exists(path) && !QFile::remove(path))
+            qCWarning(lcPlatform) << "could not delete a defaults value file no key uses:" << path;
+    }
+    state.stale.clear();
 }
 
 void Defaults::write(const QString& key, const QVariant& value)
 {
     {
         QMutexLocker lock(&m_mutex);
+        releaseValueFile(key);
         m_settings->setValue(key, value);
     }
     Q_EMIT valueChanged(key);
@@ -254,7 +379,29 @@ void Defaults::setStringList(const QString& key, const QStringList& value)
 
 void Defaults::setData(const QString& key, const QByteArray& value)
 {
-    write(key, value);
+    const QString name = value.size() >= ownFileBytes ? valueFileName(key) : QString();
+    if (name.isEmpty()) {
+        write(key, value);
+        return;
+    }
+    bool postSync = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        QMutexLocker files(&valueFilesMutex);
+        ValueFiles& state = valueFilesByIni[valueFilesKey()];
+        state.pending.insert(name, {key, value});
+        state.stale.remove(name);
+        if (!m_settings->contains(key) || valueFileOf(m_settings->value(key)) != name) {
+            m_settings->setValue(key, QVariantMap{{valueFileNote, name}}); // QSettings asks for its own write
+        } else if (!m_syncPosted) {
+            // The INI file already names the file: only the file waits to be written.
+            m_syncPosted = true;
+            postSync = true;
+        }
+    }
+    if (postSync)
+        QCoreApplication::postEvent(m_settings.get(), new QEvent(QEvent::UpdateRequest));
+    Q_EMIT valueChanged(key);
 }
 
 void Defaults::remove(const QString& key)
@@ -263,6 +410,7 @@ void Defaults::remove(const QString& key)
         QMutexLocker lock(&m_mutex);
         if (!m_settings->contains(key))
             return;
+        releaseValueFile(key);
         m_settings->remove(key);
     }
     Q_EMIT valueChanged(key);
@@ -271,8 +419,14 @@ void Defaults::remove(const QString& key)
 void Defaults::sync()
 {
     QMutexLocker lock(&m_mutex);
+    m_syncPosted = false;
+    QMutexLocker files(&valueFilesMutex);
+    // Value files first: the INI file never names a file before its bytes are written whole.
+    writeValueFiles();
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
         qCWarning(lcPlatform) << "could not write the defaults file" << m_settings->fileName();
+    else
+        deleteStaleValueFiles();
     keepPrivate();
 }

@@ -22,6 +22,11 @@ class QVariant;
 // choose. Booleans and numbers are written as that same text, so a value reads the same before and
 // after a restart.
 //
+// Data values of `ownFileBytes` or more are kept each in a file of their own, in a private folder beside
+// the INI file, which holds only a note of that file: saving one of them writes those bytes alone (replaced
+// whole, as the INI file is) instead of escaping them into a rewrite of everything else. The file is written
+// before the INI file that points to it, so a crash at any moment leaves the last synced value readable.
+//
 // Safe from any thread. valueChanged is emitted, on the writing thread, after every write and every
 // removal of a present key, whether or not the value differs; it covers writes through this object
 // only.
@@ -32,6 +37,8 @@ public:
     // The application's defaults, in the user's configuration folder; made on first use, from any
     // thread, and kept until the process ends.
     static Defaults& standard();
+
+    static constexpr qsizetype ownFileBytes = 32 * 1024;
 
     // Defaults kept in the INI file at `iniPath` (tests point this at a temporary file).
     explicit Defaults(const QString& iniPath, QObject* parent = nullptr);
@@ -72,7 +79,15 @@ private:
     std::optional<QVariant> stored(const QString& key) const;
     void write(const QString& key, const QVariant& value);
     void keepPrivate() const;
+    QString valueFileName(const QString& key) const;
+    QString valueFilePath(const QString& name) const;
+    std::optional<QString> valueFileOf(const QVariant& stored) const;
+    QString valueFilesKey() const;
+    void releaseValueFile(const QString& key);
+    void writeValueFiles();
+    void deleteStaleValueFiles();
 
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
+    bool m_syncPosted = false;
 };

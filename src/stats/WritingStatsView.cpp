@@ -9,16 +9,20 @@
 #include "platform/PlatformWords.h"
 
 #include <QButtonGroup>
+#include <QEasingCurve>
 #include <QGraphicsBlurEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeZone>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
@@ -26,6 +30,9 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -90,7 +97,117 @@ QWidget* segmented(const QStringList& titles, int checked, int width, QWidget* p
     return box;
 }
 
+// A spring of response 0.24 s and damping fraction 0.85, from rest at 0 to rest at 1, over the time it takes
+// to settle to within a thousandth; it overshoots 1 by well under a hundredth on the way.
+constexpr double springResponse = 0.24;
+constexpr double springDamping = 0.85;
+constexpr int springMilliseconds = 350;
+constexpr double scrimOpacity = 0.42;
+constexpr double coveredBlur = 1.5;
+constexpr double panelScaleFrom = 0.97;
+
+double spring(double progress)
+{
+    if (progress >= 1.0)
+        return 1.0;
+    const double t = progress * springMilliseconds / 1000.0;
+    const double omega = 2.0 * M_PI / springResponse;
+    const double decay = springDamping * omega;
+    const double damped = omega * std::sqrt(1.0 - springDamping * springDamping);
+    return 1.0 - std::exp(-decay * t) * (std::cos(damped * t) + decay / damped * std::sin(damped * t));
+}
+
 } // namespace
+
+// Black over the whole window, as covering as the motion has got; it also draws a panel that is leaving, from
+// a picture taken as it went. Clicks on it do nothing; while it fades out they go through to the content.
+class WritingStatsView::Scrim : public QWidget {
+public:
+    explicit Scrim(QWidget* parent) : QWidget(parent) { setObjectName(u"statsScrim"_s); }
+
+    double cover() const { return m_cover; }
+    void setCover(double cover)
+    {
+        m_cover = cover;
+        update();
+    }
+    void setLeaving(QPixmap picture, QRect geometry)
+    {
+        m_leaving = std::move(picture);
+        m_leavingGeometry = geometry;
+        m_leavingAmount = 1;
+        update();
+    }
+    void setLeavingAmount(double amount)
+    {
+        m_leavingAmount = amount;
+        update();
+    }
+    void clearLeaving()
+    {
+        m_leaving = QPixmap();
+        update();
+    }
+    bool hasLeaving() const { return !m_leaving.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, qRound(255 * scrimOpacity * std::clamp(m_cover, 0.0, 1.0))));
+        if (m_leaving.isNull())
+            return;
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(std::clamp(m_leavingAmount, 0.0, 1.0));
+        const QPointF centre = QRectF(m_leavingGeometry).center();
+        const double scale = panelScaleFrom + (1 - panelScaleFrom) * m_leavingAmount;
+        p.translate(centre);
+        p.scale(scale, scale);
+        p.translate(-centre);
+        QPainterPath corners; // the picture's corners hold what was behind the panel when it was taken
+        corners.addRoundedRect(QRectF(m_leavingGeometry), 16, 16);
+        p.setClipPath(corners);
+        p.drawPixmap(m_leavingGeometry.topLeft(), m_leaving);
+    }
+
+private:
+    double m_cover = 0;
+    QPixmap m_leaving;
+    QRect m_leavingGeometry;
+    double m_leavingAmount = 0;
+};
+
+// Draws the panel it is set on scaled about its centre and faded, as far in as the motion has got.
+class WritingStatsView::PanelEffect : public QGraphicsEffect {
+public:
+    explicit PanelEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+    void setAmount(double amount)
+    {
+        m_amount = amount;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        const QRectF shown(offset, picture.deviceIndependentSize());
+        const double scale = panelScaleFrom + (1 - panelScaleFrom) * m_amount;
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setOpacity(painter->opacity() * std::clamp(m_amount, 0.0, 1.0));
+        painter->translate(shown.center());
+        painter->scale(scale, scale);
+        painter->translate(-shown.center());
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    double m_amount = 0;
+};
 
 WritingStatsView::WritingStatsView(WritingStatsScript script, WritingStatsStore& store, Defaults& defaults,
                                    std::function<QDateTime()> now, std::function<void()> done, QWidget* parent)
@@ -105,6 +222,15 @@ WritingStatsView::WritingStatsView(WritingStatsScript script, WritingStatsStore&
     m_mainLayout = new QVBoxLayout(m_main);
     m_mainLayout->setContentsMargins(24, 24, 24, 24);
     m_mainLayout->setSpacing(18);
+    m_panelMotion = new QVariantAnimation(this);
+    m_panelMotion->setStartValue(0.0);
+    m_panelMotion->setEndValue(1.0);
+    m_panelMotion->setDuration(springMilliseconds);
+    QEasingCurve curve;
+    curve.setCustomType(spring);
+    m_panelMotion->setEasingCurve(curve);
+    connect(m_panelMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { showMotion(v.toDouble()); });
+    connect(m_panelMotion, &QVariantAnimation::finished, this, [this] { settleMotion(); });
     connect(&m_store, &WritingStatsStore::revisionChanged, this, [this] { rebuild(); });
     rebuild();
 }
@@ -183,31 +309,52 @@ QLineEdit* WritingStatsView::goalField(int index) const
     return index >= 0 && index < 3 ? m_fields[index] : nullptr;
 }
 
+bool WritingStatsView::isMoving() const
+{
+    return m_panelMotion->state() == QAbstractAnimation::Running;
+}
+
+QWidget* WritingStatsView::scrim() const
+{
+    return m_scrim;
+}
+
 void WritingStatsView::setPanels(bool welcome, bool goalEditor)
 {
     m_showsWelcome = welcome;
     m_showsGoalEditor = goalEditor;
-    delete m_scrim;
-    m_scrim = nullptr;
+    m_panelMotion->stop();
+    m_coverFrom = m_cover;
+    // The panel on screen leaves at once as far as the content and the controls go; a picture of it plays its
+    // exit over the scrim.
+    if (QWidget* leaving = m_welcome ? m_welcome : m_goalEditor) {
+        if (m_scrim && isVisible())
+            m_scrim->setLeaving(leaving->grab(), leaving->geometry());
+        delete leaving;
+    }
+    m_entering = nullptr;
     m_welcome = m_goalEditor = nullptr;
     for (auto*& field : m_fields)
         field = nullptr;
     const bool covered = welcome || goalEditor;
     m_main->setEnabled(!covered);
-    if (covered) {
-        auto* blur = new QGraphicsBlurEffect(m_main);
-        blur->setBlurRadius(1.5);
-        m_main->setGraphicsEffect(blur);
-    } else {
-        m_main->setGraphicsEffect(nullptr);
+    if (!m_scrim && !covered)
+        return;
+    if (!m_scrim) {
+        m_scrim = new Scrim(this);
+        m_scrim->setGeometry(rect());
+        m_scrim->show();
+    }
+    m_scrim->setAttribute(Qt::WA_TransparentForMouseEvents, !covered);
+    if (!m_main->graphicsEffect())
+        m_main->setGraphicsEffect(new QGraphicsBlurEffect(m_main));
+    if (!covered) {
+        if (isVisible())
+            m_panelMotion->start();
+        else
+            settleMotion();
         return;
     }
-    m_scrim = new QWidget(this);
-    m_scrim->setGeometry(rect());
-    m_scrim->setAttribute(Qt::WA_StyledBackground);
-    m_scrim->setObjectName(u"statsScrim"_s);
-    // Selected by name, so the scrim's colour does not cascade into the panel on it.
-    m_scrim->setStyleSheet(u"QWidget#statsScrim { background: rgba(0, 0, 0, 107); }"_s);
     auto* panel = new QWidget(this);
     panel->setParent(m_scrim);
     panel->setAttribute(Qt::WA_StyledBackground);
@@ -298,7 +445,52 @@ void WritingStatsView::setPanels(bool welcome, bool goalEditor)
     column->addLayout(buttons);
     panel->adjustSize();
     panel->move((width() - panel->width()) / 2, (height() - panel->height()) / 2);
-    m_scrim->show();
+    m_entering = new PanelEffect(panel);
+    panel->setGraphicsEffect(m_entering);
+    panel->show();
+    if (isVisible()) {
+        showMotion(0);
+        m_panelMotion->start();
+    } else {
+        settleMotion();
+    }
+}
+
+// `progress` runs from 0 to 1 (a little past it on the spring's overshoot) from the state the change left to
+// the state it leads to.
+void WritingStatsView::showMotion(double progress)
+{
+    const double coverTo = m_showsWelcome || m_showsGoalEditor ? 1.0 : 0.0;
+    m_cover = m_coverFrom + (coverTo - m_coverFrom) * progress;
+    if (m_scrim) {
+        m_scrim->setCover(m_cover);
+        m_scrim->setLeavingAmount(1.0 - progress);
+    }
+    if (auto* blur = qobject_cast<QGraphicsBlurEffect*>(m_main->graphicsEffect()))
+        blur->setBlurRadius(std::max(0.0, coveredBlur * m_cover));
+    if (m_entering)
+        m_entering->setAmount(progress);
+}
+
+// At rest: a shown panel drawn as itself on the full scrim over the blurred content, or no scrim, no blur and
+// nothing drawn over the content.
+void WritingStatsView::settleMotion()
+{
+    const bool covered = m_showsWelcome || m_showsGoalEditor;
+    m_cover = covered ? 1.0 : 0.0;
+    if (QWidget* panel = m_welcome ? m_welcome : m_goalEditor)
+        panel->setGraphicsEffect(nullptr);
+    m_entering = nullptr;
+    if (!covered) {
+        delete m_scrim;
+        m_scrim = nullptr;
+        m_main->setGraphicsEffect(nullptr);
+        return;
+    }
+    m_scrim->clearLeaving();
+    m_scrim->setCover(1.0);
+    if (auto* blur = qobject_cast<QGraphicsBlurEffect*>(m_main->graphicsEffect()))
+        blur->setBlurRadius(coveredBlur);
 }
 
 QWidget* WritingStatsView::statCard(const QString& title, const QString& value, const std::optional<QString>& suffix,

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
+class QVariantAnimation;
 class WritingStatsStore;
 
 // What the window reads of its script; each read at the moment of use.
@@ -25,7 +26,9 @@ struct WritingStatsScript {
 
 // The Writing Stats window of one script: four cards, the chart of a metric over a range with the daily
 // goal, the session timeout, the welcome panel once, and the goal editor. Every figure is computed from the
-// store on each rebuild; nothing is cached. `done` closes the sheet.
+// store on each rebuild; nothing is cached. `done` closes the sheet. The welcome and the goal editor come
+// and go on a spring (response 0.24 s, damping 0.85): the panel scales from 0.97 as it fades in, the scrim
+// darkens and the content behind blurs, and the reverse as they leave.
 class WritingStatsView : public QWidget {
     Q_OBJECT
 
@@ -47,6 +50,11 @@ public:
     // The goal editor's three fields: pages, words, minutes.
     QLineEdit* goalField(int index) const;
     QChartView* chartView() const { return m_chart; }
+    // Whether a panel is still coming or going; the scrim while one is shown or leaving.
+    bool isMoving() const;
+    QWidget* scrim() const;
+    // How far the content is covered: 0 clear, 1 under the full scrim and blur.
+    double cover() const { return m_cover; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,6 +63,8 @@ protected:
 private:
     void rebuild();
     void setPanels(bool welcome, bool goalEditor);
+    void showMotion(double progress);
+    void settleMotion();
     QWidget* statCard(const QString& title, const QString& value, const std::optional<QString>& suffix, QWidget* parent);
     QWidget* chartCard(QWidget* parent);
     void leaveWelcome();
@@ -74,7 +84,13 @@ private:
     QWidget* m_main = nullptr;
     QVBoxLayout* m_mainLayout = nullptr;
     QWidget* m_content = nullptr;
-    QWidget* m_scrim = nullptr;
+    class Scrim;
+    class PanelEffect;
+    Scrim* m_scrim = nullptr;
+    PanelEffect* m_entering = nullptr; // the entering panel's scale and fade
+    QVariantAnimation* m_panelMotion = nullptr;
+    double m_coverFrom = 0; // how covered the content was when the motion began (0 clear, 1 scrim and blur)
+    double m_cover = 0;
     QWidget* m_welcome = nullptr;
     QWidget* m_goalEditor = nullptr;
     QLineEdit* m_fields[3] = {};

@@ -4,6 +4,7 @@
 #include "AnalysisTestSupport.h"
 
 #include "analysis/NativeAnalysisModel.h"
+#include "analysis/panel/AnalysisFindingRows.h"
 #include "analysis/panel/AnalysisPalette.h"
 #include "crypto/E2EEAccountKey.h"
 #include "service/NativeSupportLog.h"
@@ -15,6 +16,8 @@
 #include "support/TestPaths.h"
 
 #include <QApplication>
+#include <QGraphicsEffect>
+#include <QVariantAnimation>
 #include <QJsonArray>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -99,8 +102,19 @@ protected:
     {
         service.sendJson("POST", "/__control/analysis/script", {{u"documentId"_s, doc}, {u"steps"_s, steps}});
     }
+    // Once every motion has come to rest, as the writer sees the panel.
+    bool settled() const
+    {
+        if (panel->phaseMotion())
+            return false;
+        for (const CraftFindingRow* row : panel->findChildren<CraftFindingRow*>())
+            if (row->motion().state() == QAbstractAnimation::Running)
+                return false;
+        return true;
+    }
     void save(const QString& name)
     {
+        ASSERT_TRUE(eventually([&] { return settled(); }));
         QCoreApplication::processEvents();
         EXPECT_TRUE(panel->grab().save(QwTest::artifactDir() + u"/analysis-panel-"_s + name + u".png"_s));
     }
@@ -254,4 +268,71 @@ TEST_F(NativeAnalysisPanelTest, ANoticeClearsAfterThreeSeconds)
     EXPECT_FALSE(panel->toast()->isVisible());
 }
 
+// Each change of phase eases the notes in, and nothing stays faded once it has: the content ends opaque
+// with no effect left on any widget.
+TEST_F(NativeAnalysisPanelTest, APhaseChangeEasesInAndEndsOpaque)
+{
+    panel->show();
+    ASSERT_TRUE(eventually([&] { return model->phase().is(Kind::loading); }));
+    ASSERT_TRUE(eventually([&] { return !model->phase().is(Kind::loading); }));
+    ASSERT_NE(panel->phaseMotion(), nullptr) << "loading → idle is a change of phase";
+
+    ASSERT_TRUE(eventually([&] { return settled(); }));
+    for (QWidget* widget : panel->findChildren<QWidget*>())
+        EXPECT_EQ(widget->graphicsEffect(), nullptr) << widget->metaObject()->className();
+    EXPECT_TRUE(buttons(*panel, u"Read the Whole Script"_s).at(0)->isVisible());
+
+    panel->insightsChanged(); // the same phase: nothing moves
+    EXPECT_EQ(panel->phaseMotion(), nullptr);
+}
+
+// A note opens and closes eased, from wherever it is when clicked; at rest it is fully open (detail shown at
+// its full height, opaque, chevron down) or fully closed.
+TEST(CraftFindingRowTest, OpensAndClosesToRest)
+{
+    const NativeAnalysisAPI::ModelFinding finding{{u"pacing"_s}, std::nullopt, u"Cut the second stake-out."_s,
+                                                  u"The middle sags where the chase stalls."_s, {4}, u"high"_s,
+                                                  u"The middle drags"_s};
+    struct Case {
+        const char* name;
+        bool startsOpen;
+        int clicks;
+        bool waitBetween; // false: the second click comes while the first motion runs
+        bool endsOpen;
+    };
+    for (const Case& c : {Case{"one click opens", false, 1, true, true}, Case{"two close again", false, 2, true, false},
+                          Case{"a click mid-way turns back", false, 2, false, false},
+                          Case{"an open row closes", true, 1, true, false},
+                          Case{"three quick clicks end open", false, 3, false, true}}) {
+        SCOPED_TRACE(c.name);
+        QList<bool> reported;
+        CraftFindingRow row(finding, NativeAnalysis::FindingState::open, false, c.startsOpen, [](auto) {}, [] {},
+                            [&](bool open) { reported.append(open); });
+        row.resize(320, row.sizeHint().height());
+        row.show();
+        for (int i = 0; i < c.clicks; ++i) {
+            row.headline()->click();
+            if (c.waitBetween)
+                ASSERT_TRUE(eventually([&] { return row.motion().state() != QAbstractAnimation::Running; }));
+        }
+        ASSERT_TRUE(eventually([&] { return row.motion().state() != QAbstractAnimation::Running; }));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(row.isExpanded(), c.endsOpen);
+        EXPECT_EQ(reported.size(), c.clicks);
+        EXPECT_EQ(row.body()->isVisible(), c.endsOpen);
+        EXPECT_EQ(row.chevronAngle(), c.endsOpen ? 90.0 : 0.0);
+        EXPECT_EQ(row.body()->graphicsEffect(), nullptr);
+        EXPECT_EQ(row.body()->maximumHeight(), QWIDGETSIZE_MAX);
+        if (c.endsOpen) {
+            row.resize(320, row.sizeHint().height());
+            QCoreApplication::processEvents();
+            EXPECT_GE(row.body()->height(), row.body()->sizeHint().height());
+            if (c.clicks == 1)
+                EXPECT_TRUE(row.grab().save(QwTest::artifactDir() + u"/analysis-note-row-open.png"_s));
+        }
+    }
+}
+
 } // namespace
+

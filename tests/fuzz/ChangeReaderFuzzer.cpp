@@ -4,18 +4,26 @@
 #include "shared/authorship/NativeAttribution.h"
 #include "shared/authorship/NativeChangeOps.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
+// Lowercase hexadecimal, two digits a byte; the format sets no upper bound on an actor's length.
+bool hexText(const QString& text)
+{
+    return !text.isEmpty() && text.size() % 2 == 0
+           && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
 bool objectText(const QString& text)
 {
     if (text == u"_root")
         return true;
     const qsizetype at = text.indexOf(u'@');
-    return at > 0 && NativeAttribution::isActorId(text.sliced(at + 1));
+    return at > 0 && hexText(text.sliced(at + 1));
 }
 
 } // namespace
@@ -36,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     if (const auto change = NativeChangeOps::decode(bytes)) {
-        if (!NativeAttribution::isActorId(change->actor) || change->startOp >= (quint64(1) << 53))
+        if (!hexText(change->actor) || change->startOp >= (quint64(1) << 53))
             std::abort();
         for (const QString& object : change->objects) {
             if (!objectText(object))
@@ -45,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (const auto actors = NativeAttribution::snapshotActors(bytes)) {
         for (qsizetype i = 0; i < actors->size(); ++i) {
-            if (!NativeAttribution::isActorId(actors->at(i)) || (i > 0 && !(actors->at(i - 1) < actors->at(i))))
+            if (!hexText(actors->at(i)) || (i > 0 && !(actors->at(i - 1) < actors->at(i))))
                 std::abort();
         }
     }

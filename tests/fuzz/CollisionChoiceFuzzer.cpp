@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto op = NativeAttribution::cursorOp(text)) {
         if (!NativeAttribution::isActorId(op->actor) || op->counter < 0 || op->counter >= (qint64(1) << 53))
             std::abort();
-        if (NativeAttribution::cursorOp(QString::number(op->counter) + u'@' + op->actor) != op)
+        const QString again = QString::number(op->counter) + u'@' + op->actor;
+        if (NativeAttribution::cursorOp(again) != op)
             std::abort();
     }
     return 0;

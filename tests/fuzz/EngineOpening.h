@@ -4,6 +4,7 @@
 // input, and the check that what an engine leaves in its record opens again with nothing lost.
 
 #include "../support/TestKeyring.h"
+#include "FuzzApplication.h"
 
 #include "automerge/AutomergeHost.h"
 #include "crypto/E2EEBytes.h"
@@ -94,17 +95,10 @@ public:
     }
 };
 
-// The application's host of the fuzzer's own thread and its event loop, made once and kept past exit.
+// The application's host of the fuzzer's own thread and its event loop.
 void startOnce()
 {
-    static int argc = 1;
-    static char name[] = "fuzz_engine_opening";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    static auto host = AutomergeHost::forThisThread();
-    Q_UNUSED(app);
-    if (!host)
-        std::abort();
+    startFuzzApplication("fuzz_engine_opening");
 }
 
 std::shared_ptr<NativeSharedDocumentEngine> engineOver(std::shared_ptr<NativeSharedTransport> transport,

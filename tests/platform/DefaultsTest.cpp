@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -295,4 +296,193 @@ TEST_F(DefaultsTest, FileAndFolderArePrivate)
         EXPECT_EQ(modeOf(file), 0600);
         EXPECT_EQ(Defaults(file).stringValue(QStringLiteral("recent")), QStringLiteral("/home/writer/Second.qwg"));
     }
+}
+
+namespace {
+
+// Bytes of every value, so that nothing could pass as text.
+QByteArray largeValue(qsizetype size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + seed) & 0xff);
+    return bytes;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A fresh reader of what is on disk: QSettings keeps what it last wrote for a path, so the INI file and
+// its value files are copied to a new name.
+QString copyToFreshName(const QString& ini, const QString& freshIni)
+{
+    QFile::copy(ini, freshIni);
+    const QDir values(ini + QStringLiteral(".values"));
+    if (values.exists()) {
+        QDir().mkpath(freshIni + QStringLiteral(".values"));
+        for (const QString& name : values.entryList(QDir::Files))
+            QFile::copy(values.filePath(name), freshIni + QStringLiteral(".values/") + name);
+    }
+    return freshIni;
+}
+
+} // namespace
+
+// Large data values are written to a file of their own, named after the key, and read back the same by the
+// writer and by a fresh reader; smaller ones stay in the INI file.
+TEST_F(DefaultsTest, LargeDataIsKeptInAFileOfItsOwn)
+{
+    const OpenUmask umask;
+    struct Case {
+        const char* name;
+        QString key;
+        qsizetype size;
+        const char* fileName; // nullptr: kept in the INI file
+    };
+    const QList<Case> cases = {
+        {"one byte short", QStringLiteral("quirewell.test.value"), Defaults::ownFileBytes - 1, nullptr},
+        {"at the size", QStringLiteral("quirewell.test.value"), Defaults::ownFileBytes, "quirewell.test.value"},
+        {"large", QStringLiteral("quirewell.writingStats.histories"), 3 * 1024 * 1024,
+         "quirewell.writingStats.histories"},
+        {"slash, space and accent", QStringLiteral("Group/scène 1"), Defaults::ownFileBytes, "Group%2Fsc%C3%A8ne%201"},
+        {"leading dot", QStringLiteral("..hidden"), Defaults::ownFileBytes, "%2E.hidden"},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases.at(i);
+        SCOPED_TRACE(c.name);
+        const QString ini = folder.filePath(QStringLiteral("large-%1.ini").arg(i));
+        const QByteArray value = largeValue(c.size, char(i));
+        {
+            Defaults writer(ini);
+            writer.setData(c.key, value);
+            EXPECT_EQ(writer.dataValue(c.key), value) << "before the sync";
+            writer.sync();
+            EXPECT_EQ(writer.dataValue(c.key), value) << "after the sync";
+            EXPECT_TRUE(writer.contains(c.key));
+            EXPECT_EQ(writer.stringValue(c.key), std::nullopt);
+        }
+        const QString valueFile = ini + QStringLiteral(".values/") + QString::fromUtf8(c.fileName ? c.fileName : "");
+        if (c.fileName) {
+            EXPECT_EQ(contentsOf(valueFile), value);
+            EXPECT_EQ(modeOf(valueFile), 0600);
+            EXPECT_EQ(modeOf(ini + QStringLiteral(".values")), 0700);
+            EXPECT_LT(contentsOf(ini).size(), 400) << contentsOf(ini).constData();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(ini + QStringLiteral(".values")));
+            EXPECT_GT(contentsOf(ini).size(), c.size);
+        }
+        const Defaults reader(copyToFreshName(ini, folder.filePath(QStringLiteral("fresh-%1.ini").arg(i))));
+        EXPECT_EQ(reader.dataValue(c.key), value) << "fresh reader";
+    }
+}
+
+// A key's file follows what the key holds: rewritten alone while it stays large (the INI file untouched),
+// deleted once the INI file no longer names it, whichever write or removal replaced it.
+TEST_F(DefaultsTest, AValueFileFollowsItsKey)
+{
+    const QString key = QStringLiteral("quirewell.writingStats.histories");
+    const QString valueFile = path() + QStringLiteral(".values/quirewell.writingStats.histories");
+    struct Step {
+        const char* name;
+        std::function<void(Defaults&)> write;
+        std::optional<QByteArray> fileHolds; // nullopt: no file
+        std::function<void(const Defaults&)> check;
+    };
+    const QByteArray first = largeValue(Defaults::ownFileBytes + 10, 1);
+    const QByteArray second = largeValue(Defaults::ownFileBytes + 20, 2);
+    const QByteArray third = largeValue(Defaults::ownFileBytes, 3);
+    const QByteArray small("{\"a\":1}");
+    auto dataIs = [&key](const QByteArray& bytes) {
+        return [&key, bytes](const Defaults& d) { EXPECT_EQ(d.dataValue(key), bytes); };
+    };
+    const QList<Step> steps = {
+        {"large", [&](Defaults& d) { d.setData(key, first); }, first, dataIs(first)},
+        {"larger", [&](Defaults& d) { d.setData(key, second); }, second, dataIs(second)},
+        {"small", [&](Defaults& d) { d.setData(key, small); }, std::nullopt, dataIs(small)},
+        {"large again", [&](Defaults& d) { d.setData(key, third); }, third, dataIs(third)},
+        {"removed", [&](Defaults& d) { d.remove(key); }, std::nullopt,
+         [&key](const Defaults& d) { EXPECT_FALSE(d.contains(key)); }},
+        {"large, then removed and large before the sync",
+         [&](Defaults& d) {
+             d.setData(key, first);
+             d.remove(key);
+             d.setData(key, second);
+         },
+         second, dataIs(second)},
+        {"text", [&](Defaults& d) { d.setString(key, QStringLiteral("plain")); }, std::nullopt,
+         [&key](const Defaults& d) { EXPECT_EQ(d.stringValue(key), QStringLiteral("plain")); }},
+    };
+    Defaults defaults(path());
+    QByteArray iniBefore;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const Step& step = steps.at(i);
+        SCOPED_TRACE(step.name);
+        step.write(defaults);
+        defaults.sync();
+        if (step.fileHolds)
+            EXPECT_EQ(contentsOf(valueFile), *step.fileHolds);
+        else
+            EXPECT_FALSE(QFileInfo::exists(valueFile));
+        if (i == 1)
+            EXPECT_EQ(contentsOf(path()), iniBefore) << "the INI file already named the file";
+        iniBefore = contentsOf(path());
+        step.check(defaults);
+        step.check(Defaults(copyToFreshName(path(), folder.filePath(QStringLiteral("fresh-%1.ini").arg(i)))));
+    }
+}
+
+// A large value rewritten under a key that already has its file reaches the disk at the next turn of the
+// event loop, as every other write does.
+TEST_F(DefaultsTest, ALargeRewriteReachesTheDiskAtTheNextTurnOfTheEventLoop)
+{
+    const QString key = QStringLiteral("quirewell.writingStats.histories");
+    const QString valueFile = path() + QStringLiteral(".values/") + key;
+    Defaults defaults(path());
+    defaults.setData(key, largeValue(Defaults::ownFileBytes, 1));
+    defaults.sync();
+
+    const QByteArray second = largeValue(Defaults::ownFileBytes, 2);
+    defaults.setData(key, second);
+    EXPECT_NE(contentsOf(valueFile), second);
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(contentsOf(valueFile), second);
+}
+
+// Every Defaults on one INI file shares QSettings' view of it, so one's sync writes another's note: it writes
+// that value's file too, first, and a second reader sees a value not yet synced.
+TEST_F(DefaultsTest, DefaultsOnOneFileShareTheirValueFiles)
+{
+    const QString key = QStringLiteral("quirewell.writingStats.histories");
+    const QByteArray value = largeValue(Defaults::ownFileBytes, 4);
+    Defaults writer(path());
+    Defaults other(path());
+
+    writer.setData(key, value);
+    EXPECT_EQ(other.dataValue(key), value);
+    other.sync();
+
+    EXPECT_EQ(contentsOf(path() + QStringLiteral(".values/") + key), value);
+    EXPECT_EQ(Defaults(copyToFreshName(path(), folder.filePath(QStringLiteral("fresh.ini")))).dataValue(key), value);
+}
+
+// A value whose file cannot be written is kept in the INI file instead, as a small one is.
+TEST_F(DefaultsTest, AValueFileThatCannotBeWrittenStaysInTheIniFile)
+{
+    const QString key = QStringLiteral("quirewell.writingStats.histories");
+    ASSERT_TRUE(QDir().mkpath(path() + QStringLiteral(".values/") + key)); // a folder in the way
+    const QByteArray value = largeValue(Defaults::ownFileBytes, 5);
+    {
+        Defaults writer(path());
+        writer.setData(key, value);
+        writer.sync();
+        EXPECT_EQ(writer.dataValue(key), value);
+    }
+    const QString fresh = folder.filePath(QStringLiteral("fresh.ini"));
+    ASSERT_TRUE(QFile::copy(path(), fresh));
+
+    EXPECT_EQ(Defaults(fresh).dataValue(key), value);
 }

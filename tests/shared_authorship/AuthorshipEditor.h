@@ -11,6 +11,7 @@
 #include "model/QuirewellDocumentModel.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <memory>
 
@@ -32,6 +33,8 @@ struct AuthorshipEditor {
         editor = std::make_unique<NativeScreenplayEditor>(*adapter, session, true, nullptr, now);
         editor->resize(size);
         editor->show();
+        // In a real window nothing paints before the window is on screen.
+        (void)QTest::qWaitForWindowExposed(editor.get());
         settle();
     }
     ~AuthorshipEditor()

@@ -1,4 +1,5 @@
 #include "ServiceWorld.h"
+#include "RecordingOpener.h"
 
 #include "shared/library/NativeSharedOpener.h"
 #include "shared/library/views/NativeSharedNoticeLines.h"
@@ -19,29 +20,6 @@ namespace {
 const QString Pilot = QStringLiteral("quirewell-11111111-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
 const QString Second = QStringLiteral("quirewell-22222222-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
 const QString Broken = QStringLiteral("quirewell-33333333-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
-
-struct GatedOpener final : NativeSharedOpener {
-    std::optional<QFuture<void>> gate;
-    std::optional<NativeAnyError> failure;
-    QStringList opened;
-
-    QCoro::Task<std::expected<void, NativeAnyError>> openShared(NativeSharedLibraryRow row) override
-    {
-        opened.append(row.id);
-        if (gate) {
-            QFuture<void> held = *gate;
-            co_await held;
-        }
-        if (failure)
-            co_return std::unexpected(*failure);
-        co_return std::expected<void, NativeAnyError>();
-    }
-    QCoro::Task<std::expected<NativeSharedLibrary::OpenedSession, NativeAnyError>> openSharedSession(NativeSharedLibraryRow) override
-    {
-        co_return NativeSharedLibrary::OpenedSession{};
-    }
-    void requestShareSheet(const QString&) override {}
-};
 
 void save(QWidget& widget, const QString& name)
 {
@@ -71,7 +49,7 @@ TEST(LibraryPaneService, TwoWritersPanesAsTheySeeThem)
 
     NativeSharedLibrary bens(world.dependencies(*ben));
     QCoro::waitFor(bens.refreshNow());
-    auto opener = std::make_shared<GatedOpener>();
+    auto opener = std::make_shared<RecordingOpener>();
     NativeSharedWithYouSidebarLabel label(bens);
     label.resize(220, 28);
     label.show();

@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "RecordingOpener.h"
 
 #include "shared/library/NativeSharedOpener.h"
 #include "shared/library/views/NativeSharedEntryRow.h"
@@ -19,32 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ViewOpener final : NativeSharedOpener {
-    std::optional<QFuture<void>> gate;
-    std::optional<NativeAnyError> failure;
-    QStringList opened;
-    QStringList sheets;
-    int sessions = 0;
-
-    QCoro::Task<std::expected<void, NativeAnyError>> openShared(NativeSharedLibraryRow row) override
-    {
-        opened.append(row.id);
-        if (gate) {
-            QFuture<void> held = *gate;
-            co_await held;
-        }
-        if (failure)
-            co_return std::unexpected(*failure);
-        co_return std::expected<void, NativeAnyError>();
-    }
-    QCoro::Task<std::expected<NativeSharedLibrary::OpenedSession, NativeAnyError>> openSharedSession(NativeSharedLibraryRow) override
-    {
-        ++sessions;
-        co_return NativeSharedLibrary::OpenedSession{};
-    }
-    void requestShareSheet(const QString& documentId) override { sheets.append(documentId); }
-};
 
 void save(QWidget& widget, const QString& name)
 {
@@ -145,7 +120,7 @@ TEST(LibraryViews, TheEmptyPaneAndItsBadgelessLabel)
     LibraryWorld world;
     NativeSharedLibrary& library = world.make();
     world.pass();
-    auto opener = std::make_shared<ViewOpener>();
+    auto opener = std::make_shared<RecordingOpener>();
 
     NativeSharedWithYouView pane(library, true, opener);
     NativeSharedWithYouSidebarLabel label(library);
@@ -168,7 +143,7 @@ TEST(LibraryViews, ThePaneListsOpensAndMarksRead)
     fill(world);
     world.pass();
     // The sealed titles did not open here (no account key): one is given as opened, as a key would.
-    auto opener = std::make_shared<ViewOpener>();
+    auto opener = std::make_shared<RecordingOpener>();
     NativeSharedWithYouSidebarLabel label(library);
     ASSERT_EQ(label.badge(), QStringLiteral("2"));
     EXPECT_EQ(label.accessibleDescription(), QStringLiteral("2 new"));
@@ -237,7 +212,7 @@ TEST(LibraryViews, RequestLinesOfferLetThemInWhenTheTitleIsOpen)
     NativeSharedLibrary& library = world.make();
     fill(world);
     world.pass();
-    auto opener = std::make_shared<ViewOpener>();
+    auto opener = std::make_shared<RecordingOpener>();
     NativeSharedNoticeLines lines(library, opener);
     QStringList before;
     for (QPushButton* button : lines.buttons())
@@ -288,7 +263,7 @@ TEST(LibraryViews, RowsInThePaneDrawDetailsInTheSecondaryColour)
     NativeSharedLibrary& library = world.make();
     fill(world);
     world.pass();
-    auto opener = std::make_shared<ViewOpener>();
+    auto opener = std::make_shared<RecordingOpener>();
     NativeSharedWithYouView pane(library, false, opener);
     pane.resize(720, 520);
     pane.show();
@@ -349,7 +324,7 @@ TEST(LibraryViews, APaneGoneOffScreenBeforeItsMarkingEndsSendsNoMark)
     fill(world);
     world.pass();
     ASSERT_EQ(library.notices().size(), 2);
-    auto opener = std::make_shared<ViewOpener>();
+    auto opener = std::make_shared<RecordingOpener>();
     NativeSharedWithYouView pane(library, true, opener);
     NativeSharedWithYouSidebarLabel label(library);
 

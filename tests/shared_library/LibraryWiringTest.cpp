@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "RecordingOpener.h"
 
 #include "cloud/service/NativeCloudLiveUpdates.h"
 #include "cloud/service/NativeLiveSignalSource.h"
@@ -21,30 +22,6 @@ class ChangedSource final : public QObject {
     Q_OBJECT
 Q_SIGNALS:
     void sharedLibraryChanged();
-};
-
-struct FakeOpener final : NativeSharedOpener {
-    std::optional<NativeAnyError> failure;
-    std::optional<QFuture<void>> gate;
-    QStringList opened;
-    QStringList sheets;
-
-    QCoro::Task<std::expected<void, NativeAnyError>> openShared(NativeSharedLibraryRow row) override
-    {
-        opened.append(row.id);
-        if (gate) {
-            QFuture<void> held = *gate;
-            co_await held;
-        }
-        if (failure)
-            co_return std::unexpected(*failure);
-        co_return std::expected<void, NativeAnyError>();
-    }
-    QCoro::Task<std::expected<NativeSharedLibrary::OpenedSession, NativeAnyError>> openSharedSession(NativeSharedLibraryRow) override
-    {
-        co_return NativeSharedLibrary::OpenedSession{};
-    }
-    void requestShareSheet(const QString& documentId) override { sheets.append(documentId); }
 };
 
 } // namespace
@@ -140,7 +117,7 @@ TEST(LibraryWiring, OneOpeningAtATimeAndAFailureLeavesOneSentence)
     NativeSharedLibrary& library = world.make();
     world.api->listing = NativeSharedLibraryListing{{libraryRow("a"), libraryRow("b")}, {true}, {}};
     world.pass();
-    auto opener = std::make_shared<FakeOpener>();
+    auto opener = std::make_shared<RecordingOpener>();
     TestGate gate;
     opener->gate = gate.future();
     opener->failure = NativeAnyError(NativeSharedSyncError::offline());

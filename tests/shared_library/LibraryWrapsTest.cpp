@@ -53,11 +53,9 @@ TEST(LibraryWraps, AShownLibraryWrapsTheKeyToAWaitingMember)
     ASSERT_TRUE(waitUntil([&] { return !adas.isRunning(); }));
     ASSERT_TRUE(adas.hasIdentity());
     ASSERT_NE(adas.scheduler(), nullptr);
-    std::optional<NativeWrapRun> ran;
-    adas.scheduler()->addListener([&ran](const NativeWrapRun& run) { ran = run; });
-    ASSERT_TRUE(waitUntil([&] { return ran.has_value(); }));
-    EXPECT_EQ(ran->wrapped, 1);
+    // A run may end before a listener is added, and a run may wrap nothing: count what the runs sealed.
     ASSERT_TRUE(waitUntil([&] { return !world.analytics.events.isEmpty(); }));
+    ASSERT_EQ(world.analytics.events.size(), 1);
 
     EXPECT_EQ(world.analytics.events[0].second.value(QStringLiteral("count")), NativeAnalyticsValue::count(1));
     QCoro::waitFor(bens.refreshNow());

@@ -11,8 +11,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QDeadlineTimer>
+#include <QEnterEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +58,77 @@ TEST(NativeStatusBarButtonStyleTest, LooksByState)
               (Colors{accent, at(label, 0.22), at(accent, 0.32)}));
     NativeStatusBarButton small;
     EXPECT_EQ(small.sizeHint(), QSize(28, 24));
+}
+
+// Pointer and press changes ease to the look of the state they lead to and end there: scale, plate, border
+// and label exactly as the style gives them; a change of `isActive` shows at once.
+TEST(NativeStatusBarButtonStyleTest, EasesToTheLookOfEachStateAndRestsThere)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NativeStatusBarButton&)> act;
+        bool hovered;
+        bool pressed;
+    };
+    const auto enter = [](NativeStatusBarButton& b) {
+        QEnterEvent event(QPointF(5, 5), QPointF(5, 5), b.mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(&b, &event);
+    };
+    const auto leave = [](NativeStatusBarButton& b) {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(&b, &event);
+    };
+    const QList<Case> cases = {
+        {"pointer in", [&](auto& b) { enter(b); }, true, false},
+        {"pointer in and out", [&](auto& b) { enter(b); leave(b); }, false, false},
+        {"held down", [&](auto& b) { enter(b); QTest::mousePress(&b, Qt::LeftButton); }, true, true},
+        {"pressed and released", [&](auto& b) { enter(b); QTest::mouseClick(&b, Qt::LeftButton); }, true, false},
+        {"held, then dragged off", [&](auto& b) {
+             enter(b);
+             QTest::mousePress(&b, Qt::LeftButton);
+             QTest::mouseMove(&b, QPoint(200, 200));
+             leave(b);
+         }, false, false},
+    };
+    for (const bool active : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (active ? ", active" : ""));
+            NativeStatusBarButton button;
+            button.setText(u"12:00"_s);
+            button.setActive(active);
+            button.resize(button.sizeHint());
+            const auto settle = [&button] {
+                QDeadlineTimer deadline(5'000);
+                while (button.isMoving() && !deadline.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            };
+            button.move(600, 500);
+            button.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+            QCoreApplication::processEvents();
+            leave(button); // whatever the platform's pointer did as the window came up
+            settle();
+            c.act(button);
+            settle();
+
+            ASSERT_FALSE(button.isMoving());
+            EXPECT_EQ(button.hoverAmount(), c.hovered ? 1.0 : 0.0);
+            EXPECT_EQ(button.pressAmount(), c.pressed ? 1.0 : 0.0);
+            EXPECT_EQ(button.scale(), c.pressed ? NativeStatusBarButtonStyle::pressedScale : 1.0);
+            const NativeStatusBarButtonStyle style{active};
+            EXPECT_EQ(button.shownColors(), style.colors(c.hovered, c.pressed, button.palette().color(QPalette::WindowText),
+                                                         button.palette().color(QPalette::Highlight)));
+            // Turning the feature on or off restyles at once.
+            button.setActive(!active);
+            EXPECT_FALSE(button.isMoving());
+            EXPECT_EQ(button.shownColors().foreground,
+                      NativeStatusBarButtonStyle{!active}
+                          .colors(c.hovered, c.pressed, button.palette().color(QPalette::WindowText),
+                                  button.palette().color(QPalette::Highlight))
+                          .foreground);
+            QTest::mouseRelease(&button, Qt::LeftButton);
+        }
+    }
 }
 
 class WritingSprintControlTest : public testing::Test {

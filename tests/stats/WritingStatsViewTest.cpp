@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QGraphicsBlurEffect>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,14 @@ bool shows(QWidget& root, const QString& text)
     return false;
 }
 
+// Runs the event loop until the panels have come to rest.
+void settle(WritingStatsView& view)
+{
+    QDeadlineTimer deadline(5'000);
+    while (view.isMoving() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 class WritingStatsViewTest : public testing::Test {
 protected:
     QTemporaryDir dir;
@@ -60,6 +70,8 @@ protected:
     }
     void save(QWidget& view, const QString& name)
     {
+        if (auto* stats = qobject_cast<WritingStatsView*>(&view))
+            settle(*stats);
         QCoreApplication::processEvents();
         EXPECT_TRUE(view.grab().save(QwTest::artifactDir() + u"/writing-stats-"_s + name + u".png"_s));
     }
@@ -147,4 +159,81 @@ TEST_F(WritingStatsViewTest, CancelLeavesTheStoreAndReopeningShowsStoredGoals)
     EXPECT_EQ(store.goals(u"script-1"_s).wordsPerDay, 500);
 }
 
+// Every coming and going of the panels ends at rest: a shown panel drawn as itself over the full scrim and the
+// blurred, disabled content; with none shown, no scrim, no blur, nothing left faded or scaled.
+TEST_F(WritingStatsViewTest, PanelsComeAndGoToRest)
+{
+    struct Case {
+        const char* name;
+        bool onboardingSeen;
+        std::function<void(WritingStatsView&)> act;
+        bool welcome;
+        bool goalEditor;
+    };
+    const auto key = [](WritingStatsView& v, Qt::Key k) { QTest::keyClick(&v, k); };
+    const QList<Case> cases = {
+        {"the first opening brings the welcome", false, [](auto&) {}, true, false},
+        {"Return leaves the welcome", false, [&](auto& v) { key(v, Qt::Key_Return); }, false, false},
+        {"Set Goals turns the welcome into the editor", false,
+         [](WritingStatsView& v) {
+             for (QPushButton* b : v.findChildren<QPushButton*>())
+                 if (b->text() == u"Set Goals"_s && b->isEnabled()) // the welcome's, not the covered content's
+                     return b->click();
+         },
+         false, true},
+        {"the editor opens", true, [](auto& v) { v.openGoalEditor(); }, false, true},
+        {"Escape closes the editor", true,
+         [&](auto& v) {
+             v.openGoalEditor();
+             settle(v);
+             key(v, Qt::Key_Escape);
+         },
+         false, false},
+        {"closed while still coming in", true,
+         [&](auto& v) {
+             v.openGoalEditor();
+             QCoreApplication::processEvents();
+             key(v, Qt::Key_Escape);
+         },
+         false, false},
+        {"saved at once", true,
+         [](auto& v) {
+             v.openGoalEditor();
+             v.saveGoals();
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setBool(u"quirewell.writingStats.onboardingSeen"_s, c.onboardingSeen);
+        auto view = open();
+        c.act(*view);
+        settle(*view);
+        ASSERT_FALSE(view->isMoving());
+
+        const bool covered = c.welcome || c.goalEditor;
+        EXPECT_EQ(view->showsWelcome(), c.welcome);
+        EXPECT_EQ(view->showsGoalEditor(), c.goalEditor);
+        EXPECT_EQ(shows(*view, u"Welcome to Writing Stats"_s), c.welcome);
+        EXPECT_EQ(shows(*view, u"Writing Goals"_s), c.goalEditor);
+        EXPECT_EQ(view->cover(), covered ? 1.0 : 0.0);
+        EXPECT_EQ(view->scrim() != nullptr, covered);
+        QList<QGraphicsEffect*> effects;
+        for (QWidget* widget : view->findChildren<QWidget*>())
+            if (widget->graphicsEffect())
+                effects.append(widget->graphicsEffect());
+        if (covered) {
+            ASSERT_EQ(effects.size(), 1) << "only the content's blur";
+            auto* blur = qobject_cast<QGraphicsBlurEffect*>(effects[0]);
+            ASSERT_NE(blur, nullptr);
+            EXPECT_EQ(blur->blurRadius(), 1.5);
+        } else {
+            EXPECT_TRUE(effects.isEmpty());
+        }
+        EXPECT_EQ(button(*view, u"Done"_s)->isEnabled(), !covered);
+        view.reset();
+    }
+}
+
 } // namespace
+

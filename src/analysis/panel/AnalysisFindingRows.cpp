@@ -6,13 +6,17 @@
 #include "icons/SystemSymbol.h"
 
 #include <QContextMenuEvent>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QTransform>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using NativeAnalysis::FindingState;
@@ -77,7 +81,43 @@ AnalysisPalette::Adaptive severityTint(NativeAnalysis::Severity severity)
     return AnalysisPalette::minor;
 }
 
+// The ease-out timing curve: quick at first, settling gently.
+QEasingCurve easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+constexpr int expandMilliseconds = 180;
+
 } // namespace
+
+// The row's chevron, drawn turned about its centre.
+class CraftFindingRow::Chevron : public QWidget {
+public:
+    explicit Chevron(QWidget* parent) : QWidget(parent) { setFixedSize(12, 12); }
+    double angle() const { return m_angle; }
+    void setAngle(double angle)
+    {
+        m_angle = angle;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(width() / 2.0, height() / 2.0);
+        p.rotate(m_angle);
+        p.translate(-width() / 2.0, -height() / 2.0);
+        p.drawPixmap(0, 0, SystemSymbol::pixmap(u"chevron.right"_s, size(), palette().color(QPalette::PlaceholderText)));
+    }
+
+private:
+    double m_angle = 0;
+};
 
 StructuralFindingRow::StructuralFindingRow(const NativeAnalysis::Finding& finding, std::function<void()> onGo,
                                            QWidget* parent)
@@ -133,9 +173,13 @@ CraftFindingRow::CraftFindingRow(const NativeAnalysisAPI::ModelFinding& finding,
                                  bool expanded, std::function<void(FindingState)> onMark, std::function<void()> onGo,
                                  std::function<void(bool)> onExpanded, QWidget* parent)
     : QWidget(parent), m_state(state), m_onMark(std::move(onMark)), m_onGo(std::move(onGo)),
-      m_onExpanded(std::move(onExpanded)), m_headline(new QPushButton(this)), m_chevron(new QLabel(this)),
-      m_body(new QWidget(this))
+      m_onExpanded(std::move(onExpanded)), m_headline(new QPushButton(this)), m_chevron(new Chevron(this)),
+      m_body(new QWidget(this)), m_motion(new QVariantAnimation(this))
 {
+    m_motion->setDuration(expandMilliseconds);
+    m_motion->setEasingCurve(easeOut());
+    connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { showProgress(v.toDouble()); });
+    connect(m_motion, &QVariantAnimation::finished, this, [this] { showProgress(m_expanded ? 1.0 : 0.0); });
     const auto importance = AnalysisPanelText::importance(finding.importance);
     const bool settled = NativeAnalysis::isSettled(state);
     auto* column = new QVBoxLayout(this);
@@ -170,7 +214,7 @@ CraftFindingRow::CraftFindingRow(const NativeAnalysisAPI::ModelFinding& finding,
     m_headline->setMinimumHeight(head->sizeHint().height());
     column->addWidget(m_headline);
     connect(m_headline, &QPushButton::clicked, this, [this] {
-        setExpanded(!m_expanded);
+        setExpanded(!m_expanded, true);
         if (m_onExpanded)
             m_onExpanded(m_expanded);
     });
@@ -200,16 +244,51 @@ CraftFindingRow::CraftFindingRow(const NativeAnalysisAPI::ModelFinding& finding,
     actions->addWidget(new TriageButtons(state, m_onMark, m_body));
     body->addLayout(actions);
     column->addWidget(m_body);
-    setExpanded(expanded);
+    setExpanded(expanded, false);
 }
 
-void CraftFindingRow::setExpanded(bool expanded)
+double CraftFindingRow::chevronAngle() const
+{
+    return m_chevron->angle();
+}
+
+void CraftFindingRow::setExpanded(bool expanded, bool animated)
 {
     m_expanded = expanded;
-    m_body->setVisible(expanded);
-    // Points down while open.
-    const QPixmap chevron = SystemSymbol::pixmap(u"chevron.right"_s, {12, 12}, palette().color(QPalette::PlaceholderText));
-    m_chevron->setPixmap(expanded ? chevron.transformed(QTransform().rotate(90)) : chevron);
+    // From wherever a motion under way has got to.
+    const double from = m_motion->state() == QAbstractAnimation::Running ? m_motion->currentValue().toDouble()
+                                                                          : (expanded ? 0.0 : 1.0);
+    m_motion->stop();
+    if (!animated) {
+        showProgress(expanded ? 1.0 : 0.0);
+        return;
+    }
+    m_motion->setStartValue(from);
+    m_motion->setEndValue(expanded ? 1.0 : 0.0);
+    m_motion->setDuration(int(expandMilliseconds * std::abs((expanded ? 1.0 : 0.0) - from)));
+    showProgress(from);
+    m_motion->start();
+}
+
+// 0: closed, the detail hidden; 1: open, the detail as laid out; between, the detail partly down from its top
+// edge and partly opaque, the chevron partly turned.
+void CraftFindingRow::showProgress(double progress)
+{
+    m_chevron->setAngle(90.0 * progress); // points down while open
+    m_body->setVisible(m_expanded || progress > 0.0);
+    const bool settled = progress <= 0.0 || progress >= 1.0;
+    if (settled) {
+        m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_body->setGraphicsEffect(nullptr); // deletes the fade
+        m_bodyFade = nullptr;
+        return;
+    }
+    if (!m_bodyFade) {
+        m_bodyFade = new QGraphicsOpacityEffect(m_body);
+        m_body->setGraphicsEffect(m_bodyFade);
+    }
+    m_bodyFade->setOpacity(progress);
+    m_body->setMaximumHeight(int(std::ceil(m_body->sizeHint().height() * progress)));
 }
 
 void CraftFindingRow::contextMenuEvent(QContextMenuEvent* event)

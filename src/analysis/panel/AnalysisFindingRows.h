@@ -7,8 +7,10 @@
 
 #include <functional>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
+class QVariantAnimation;
 
 // One local finding: the whole row is a button that goes to its place.
 class StructuralFindingRow : public QWidget {
@@ -32,7 +34,8 @@ public:
 };
 
 // One note of the deeper read: a headline that opens to the detail, a suggestion, "Go to It" and triage; a
-// context menu with the same actions.
+// context menu with the same actions. Opening and closing are eased out over 0.18 s: the detail fades in as
+// it comes down from its top edge while the chevron turns a quarter (and the reverse on closing).
 class CraftFindingRow : public QWidget {
     Q_OBJECT
 
@@ -43,19 +46,27 @@ public:
 
     bool isExpanded() const { return m_expanded; }
     QPushButton* headline() const { return m_headline; }
+    QWidget* body() const { return m_body; }
+    // The chevron's turn in degrees: 90 while open (pointing down), 0 while closed.
+    double chevronAngle() const;
+    const QVariantAnimation& motion() const { return *m_motion; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void setExpanded(bool expanded);
+    void setExpanded(bool expanded, bool animated);
+    void showProgress(double progress);
 
     NativeAnalysis::FindingState m_state;
     std::function<void(NativeAnalysis::FindingState)> m_onMark;
     std::function<void()> m_onGo;
     std::function<void(bool)> m_onExpanded;
     QPushButton* m_headline;
-    QLabel* m_chevron;
+    class Chevron;
+    Chevron* m_chevron;
     QWidget* m_body;
+    QGraphicsOpacityEffect* m_bodyFade = nullptr;
+    QVariantAnimation* m_motion;
     bool m_expanded = false;
 };

@@ -12,9 +12,12 @@
 #include "service/NativeSupportCode.h"
 #include "window/ScreenplayWindowCommands.h"
 
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -69,6 +72,29 @@ QWidget* stack(QWidget* parent, int spacing, QVBoxLayout** layout)
     (*layout)->setContentsMargins(0, 0, 0, 0);
     (*layout)->setSpacing(spacing);
     return widget;
+}
+
+constexpr int phaseMilliseconds = 200;
+
+// Eases `content` in from transparent, and leaves it as it was drawn before.
+QAbstractAnimation* fadeIn(QWidget* content)
+{
+    auto* fade = new QGraphicsOpacityEffect(content);
+    fade->setOpacity(0);
+    content->setGraphicsEffect(fade);
+    auto* motion = new QPropertyAnimation(fade, "opacity", content);
+    motion->setDuration(phaseMilliseconds);
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    motion->setEasingCurve(easeOut);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    QObject::connect(motion, &QAbstractAnimation::finished, content, [content, motion] {
+        content->setGraphicsEffect(nullptr);
+        motion->deleteLater();
+    });
+    motion->start();
+    return motion;
 }
 
 } // namespace
@@ -191,13 +217,19 @@ void NativeAnalysisPanel::rebuild()
     column->setSpacing(18);
     column->addWidget(new InspectorSummary(AnalysisPanelText::headerSubtitle(m_model.run(), QDateTime::currentDateTimeUtc()),
                                            content));
+    QWidget* notes = deeperRead(content);
     column->addWidget(new InspectorSection(u"Notes on the draft"_s, AnalysisPanelText::notesFooter(m_model.run()),
-                                           deeperRead(content), content));
+                                           notes, content));
     const bool insights = m_environment.insightsEnabled && m_environment.insightsEnabled();
     column->addWidget(new InspectorSection(u"Structure"_s, AnalysisPanelText::structureFooter(insights),
                                            structure(content), content));
     column->addStretch(1);
-    m_scroll->setWidget(content); // the old content goes
+    m_scroll->setWidget(content); // the old content goes, with any fade of it
+    // A new phase eases in over 0.2 s.
+    const std::pair<int, QString> phase{int(m_model.phase().kind), m_model.phase().message};
+    if (m_shownPhase && *m_shownPhase != phase && isVisible())
+        m_phaseMotion = fadeIn(notes);
+    m_shownPhase = phase;
 }
 
 void NativeAnalysisPanel::updateToast()

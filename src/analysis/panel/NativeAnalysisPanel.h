@@ -4,11 +4,14 @@
 #include "model/ScreenplayElement.h"
 #include "service/encryption/NativeEncryptionController.h"
 
+#include <QAbstractAnimation>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <memory>
 
 class NativeAnalysisModel;
@@ -55,6 +58,8 @@ public:
     bool showsHandled() const { return m_showsHandled; }
     bool showsAll() const { return m_showsAll; }
     QLabel* toast() const { return m_toast; }
+    // The fade of the deeper read's content into a new phase while it runs, else null.
+    const QAbstractAnimation* phaseMotion() const { return m_phaseMotion.data(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -92,4 +97,7 @@ private:
     bool m_showsAll = false;
     QSet<QString> m_expanded;
     QList<ScreenplayElement> m_audited;
+    std::optional<std::pair<int, QString>> m_shownPhase; // kind and failure message
+
+    QPointer<QAbstractAnimation> m_phaseMotion;
 };

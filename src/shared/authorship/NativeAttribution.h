@@ -78,6 +78,7 @@ struct StoredLine {
     AutomergeObjectId map;
     std::optional<AutomergeObjectId> text;
     std::optional<qint64> id;
+    qsizetype at = -1; // its place in the list when it was read
     friend bool operator==(const StoredLine&, const StoredLine&) = default;
 };
 // A visible line's text and type ("action" when the type is missing).

@@ -84,6 +84,20 @@ std::optional<NativeAttribution::StoredLine> NativeAttributionIndex::line(const 
     return std::nullopt;
 }
 
+void NativeAttributionIndex::prefetch(const AutomergeDocument& doc, const QList<qint64>& elementIds)
+{
+    if (!m_lines)
+        return;
+    QList<QList<AutomergeProp>> paths;
+    for (qint64 id : elementIds) {
+        const auto found = m_lines->constFind(id);
+        if (found != m_lines->cend() && found->at >= 0)
+            paths.append({QStringLiteral("elements"), qint64(found->at), QStringLiteral("text")});
+    }
+    if (paths.size() > 1)
+        doc.readAhead(AutomergeObjectId::root(), paths, true);
+}
+
 const NativeAttributionIndex::Cached* NativeAttributionIndex::read(const AutomergeDocument& doc, qint64 elementId)
 {
     const auto found = line(doc, elementId);
@@ -99,10 +113,11 @@ const NativeAttributionIndex::Cached* NativeAttributionIndex::read(const Automer
     Cached fresh{*found->text, *body, {}, {}, std::nullopt, -1};
     fresh.actors.reserve(body->size());
     fresh.counters.reserve(body->size());
+    // One cursor per code unit, fetched in one crossing into the engine.
+    m_stats.cursorReads += body->size();
+    const auto cursors = doc.cursors(*found->text, 0, body->size());
     for (qint64 i = 0; i < body->size(); ++i) {
-        ++m_stats.cursorReads;
-        const auto cursor = doc.cursor(*found->text, i);
-        const auto op = cursor ? NativeAttribution::cursorOp(cursor->text()) : std::nullopt;
+        const auto op = cursors ? NativeAttribution::cursorOp(cursors->at(i).text()) : std::nullopt;
         fresh.actors.append(op ? op->actor : QString());
         fresh.counters.append(op ? op->counter : -1);
     }
@@ -137,6 +152,7 @@ QList<NativeAuthorRun> NativeAttributionIndex::runs(const AutomergeDocument& doc
 
 QList<NativeAuthorShare> NativeAttributionIndex::shares(const AutomergeDocument& doc, const QList<qint64>& elementIds)
 {
+    prefetch(doc, elementIds);
     QList<Tally> totals;
     for (qint64 id : elementIds) {
         for (const auto& run : runs(doc, id)) {

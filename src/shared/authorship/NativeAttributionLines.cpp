@@ -50,25 +50,17 @@ QList<StoredLine> storedLines(const AutomergeDocument& doc, const std::optional<
     const auto list = elementList(doc, heads);
     if (!list)
         return lines;
-    const auto items = doc.values(*list, heads);
+    // Every line's id and text in one crossing into the engine.
+    const auto items = doc.itemFields(*list, {QStringLiteral("text"), QStringLiteral("id")}, heads);
     if (!items)
         return lines;
     lines.reserve(items->size());
-    for (const AutomergeValue& item : *items) {
-        const auto map = objectOf(item, AutomergeObjectType::Map);
-        if (!map)
+    for (qsizetype i = 0; i < items->size(); ++i) {
+        const auto& item = items->at(i);
+        const auto map = objectOf(item.item, AutomergeObjectType::Map);
+        if (!map || !item.fields || item.fields->size() != 2)
             continue;
-        const auto entries = doc.entries(*map, heads);
-        StoredLine line{*map, std::nullopt, std::nullopt};
-        if (entries) {
-            const auto text = entries->constFind(QStringLiteral("text"));
-            if (text != entries->cend())
-                line.text = objectOf(*text, AutomergeObjectType::Text);
-            const auto id = entries->constFind(QStringLiteral("id"));
-            if (id != entries->cend())
-                line.id = lineId(*id);
-        }
-        lines.append(std::move(line));
+        lines.append({*map, objectOf(item.fields->at(0), AutomergeObjectType::Text), lineId(item.fields->at(1)), i});
     }
     return lines;
 }

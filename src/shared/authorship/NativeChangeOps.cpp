@@ -1,8 +1,7 @@
 #include "shared/authorship/NativeChangeOps.h"
 
 #include "shared/authorship/NativeAttribution.h"
-
-#include <zlib.h>
+#include "shared/model/SharedAutomergeChunks.h"
 
 #include <algorithm>
 
@@ -11,7 +10,6 @@ namespace NativeChangeOps {
 namespace {
 
 constexpr quint8 magic[4] = {0x85, 0x6F, 0x4A, 0x83};
-constexpr qsizetype inflateCeiling = 67'108'864;
 constexpr qsizetype entryCeiling = 1'048'576;
 constexpr quint64 deflateFlag = 0x08;
 
@@ -45,29 +43,6 @@ std::optional<QString> actorAt(QByteArrayView bytes, qsizetype& at)
     const QString text = NativeAttribution::hex(bytes.sliced(at, qsizetype(*length)));
     at += qsizetype(*length);
     return text;
-}
-
-// Raw DEFLATE into a buffer one byte past the limit, so that output over it shows without growing.
-std::optional<QByteArray> inflate(QByteArrayView input)
-{
-    if (input.isEmpty())
-        return std::nullopt;
-    const qsizetype limit = std::min<qsizetype>(input.size() * 1100 + 1024, inflateCeiling);
-    QByteArray out(limit + 1, Qt::Uninitialized);
-    z_stream stream{};
-    if (inflateInit2(&stream, -15) != Z_OK)
-        return std::nullopt;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    stream.avail_in = uInt(input.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int status = ::inflate(&stream, Z_FINISH);
-    const qsizetype made = qsizetype(stream.total_out);
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END || made == 0 || made > limit)
-        return std::nullopt;
-    out.truncate(made);
-    return out;
 }
 
 } // namespace
@@ -106,7 +81,7 @@ std::optional<QByteArray> body(QByteArrayView chunk)
     if (only.type == 1)
         return stored.toByteArray();
     if (only.type == 2)
-        return inflate(stored);
+        return SharedAutomerge::inflate(stored);
     return std::nullopt;
 }
 
@@ -225,29 +200,29 @@ std::optional<Change> decode(QByteArrayView chunk)
     const qsizetype left = rest.size() - at;
     if (left < 2 ? *count != 0 : *count > quint64(left / 2))
         return std::nullopt;
-    QList<std::pair<quint64, quint64>> specs;
+    QList<std::pair<quint64, quint64>> columnKinds;
     for (quint64 i = 0; i < *count; ++i) {
-        const auto spec = NativeAttribution::uleb(rest, at);
-        if (!spec)
+        const auto kind = NativeAttribution::uleb(rest, at);
+        if (!kind)
             return std::nullopt;
         const auto length = NativeAttribution::uleb(rest, at);
         if (!length)
             return std::nullopt;
-        specs.append({*spec, *length});
+        columnKinds.append({*kind, *length});
     }
     QHash<quint64, QByteArray> columns;
-    for (const auto& [spec, length] : specs) {
+    for (const auto& [kind, length] : columnKinds) {
         if (length > quint64(rest.size() - at))
             return std::nullopt;
         QByteArrayView data = rest.sliced(at, qsizetype(length));
         at += qsizetype(length);
-        if (spec & deflateFlag) {
-            auto inflated = inflate(data);
+        if (kind & deflateFlag) {
+            auto inflated = SharedAutomerge::inflate(data);
             if (!inflated)
                 return std::nullopt;
-            columns.insert(spec & ~deflateFlag, *inflated);
+            columns.insert(kind & ~deflateFlag, *inflated);
         } else {
-            columns.insert(spec, data.toByteArray());
+            columns.insert(kind, data.toByteArray());
         }
     }
     const qsizetype limit = std::min<qsizetype>(qsizetype(bytes->size()) * 64 + 4096, entryCeiling);

@@ -12,7 +12,8 @@
 // Our own reader of the Automerge binary format, for what the library does not tell before a change is
 // applied: who made a change chunk, where it starts counting operations, and which objects it touches.
 // It only reads. Malformed, truncated, oversized or unsupported bytes give nothing for the whole call,
-// never a partial answer; every expansion is bounded in proportion to the input.
+// never a partial answer; every expansion is bounded in proportion to the input (compressed chunks
+// and columns inflate through the shared model's one inflation).
 namespace NativeChangeOps {
 
 // Where a chunk lies in its input: [begin, end).

@@ -67,6 +67,10 @@ QCoro::Task<QHash<qint64, QList<NativeAuthorRun>>> NativeSharedDocumentEngine::a
         if (!readable || !doc)
             co_return runs;
         NativeAttributionIndex& index = attributionIndex();
+        QList<qint64> ids;
+        for (const NativeLineText& line : asked)
+            ids.append(line.id);
+        index.prefetch(*doc, ids);
         for (const NativeLineText& line : asked) {
             // Text typed here and not yet in the document has no writer to show.
             const auto* entry = index.read(*doc, line.id);

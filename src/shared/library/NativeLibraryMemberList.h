@@ -3,17 +3,16 @@
 #include "service/NativeCollaborationEnums.h"
 #include "service/NativeSharedMember.h"
 #include "shared/library/NativeLibraryTypes.h"
+#include "shared/session/KeptMemberList.h"
 
 #include <QList>
 #include <QString>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class NativeCollaborationAPI;
 class NativeKeyDirectory;
-class QThread;
 
 // The member list of one shared script as the service last gave it. One fetch at a time: every caller
 // that comes while it runs gets its outcome, each resumed on its own thread. Each fetch shows the other
@@ -25,7 +24,7 @@ public:
     NativeLibraryMemberList(QString documentId, QString userId, std::shared_ptr<const NativeCollaborationAPI> api,
                             NativeLibraryToken token, std::shared_ptr<NativeKeyDirectory> directory);
 
-    const QString& documentId() const { return m_documentId; }
+    const QString& documentId() const { return m_list.documentId(); }
 
     // Fetches now, joining a fetch that runs.
     QCoro::Task<Members> refresh();
@@ -36,17 +35,5 @@ public:
     int count() const;
 
 private:
-    struct Flight;
-
-    QCoro::Task<Members> fetch();
-
-    const QString m_documentId;
-    const QString m_userId;
-    const std::shared_ptr<const NativeCollaborationAPI> m_api;
-    const NativeLibraryToken m_token;
-    const std::shared_ptr<NativeKeyDirectory> m_directory;
-    mutable std::mutex m_lock;
-    std::optional<QList<NativeSharedMember>> m_current;
-    std::shared_ptr<Flight> m_inFlight;
-    int m_count = 0;
+    KeptMemberList m_list;
 };

@@ -6,6 +6,7 @@
 #include "shared/library/NativeLibraryMemberLists.h"
 #include "shared/library/NativeLockedIds.h"
 #include "shared/library/NativeSharedLibraryModel.h"
+#include "shared/session/SessionWithToken.h"
 
 #include <QCoro/QCoroFuture>
 #include <QThread>
@@ -248,13 +249,14 @@ QCoro::Task<void> NativeSharedLibrary::markSharedWithYouRead(std::shared_ptr<boo
     recompute();
     ids = ids.mid(0, markedPerCall);
     const QPointer self(this);
-    const NativeLibraryToken token = m_dependencies.token;
     const std::shared_ptr<const NativeCollaborationAPI> api = m_dependencies.api;
-    auto asking = token();
-    const auto answer = co_await asking;
-    if (!answer || (cancelled && *cancelled))
-        co_return;
-    auto marking = api->markNoticesRead(ids, *answer);
+    auto marking = SessionWithToken::withToken<qint64>(
+        m_dependencies.token, [api, ids, cancelled](const QString& token) -> QCoro::Task<NativeCollaborationResult<qint64>> {
+            if (cancelled && *cancelled)
+                co_return std::unexpected(NativeAnyError(NativeCancellationError{}));
+            auto calling = api->markNoticesRead(ids, token);
+            co_return co_await calling;
+        });
     co_await marking;
 }
 

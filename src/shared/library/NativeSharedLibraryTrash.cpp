@@ -4,6 +4,7 @@
 #include "service/NativeSharedSyncError.h"
 #include "shared/engine/NativeSharedLocalStore.h"
 #include "shared/library/NativeLockedIds.h"
+#include "shared/session/SessionWithToken.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -23,13 +24,10 @@ bool isNotAMember(const NativeAnyError& error)
 QCoro::Task<bool> NativeSharedLibrary::restore(QString documentId)
 {
     const QPointer self(this);
-    const NativeLibraryToken token = m_dependencies.token;
     const std::shared_ptr<const NativeCollaborationAPI> api = m_dependencies.api;
-    auto asking = token();
-    const auto answer = co_await asking;
-    if (!answer)
-        co_return false;
-    auto restoring = api->setTrashed(documentId, false, *answer);
+    auto restoring = SessionWithToken::withToken<void>(m_dependencies.token, [api, documentId](const QString& token) {
+        return api->setTrashed(documentId, false, token);
+    });
     const auto restored = co_await restoring;
     if (!restored)
         co_return false;

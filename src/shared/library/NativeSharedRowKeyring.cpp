@@ -7,21 +7,13 @@
 #include "shared/library/NativeLibraryTrusted.h"
 #include "service/NativeCollaborationAPI.h"
 #include "shared/engine/NativeSharedLocalStore.h"
+#include "shared/session/SessionWithToken.h"
 
 namespace NativeSharedRows {
 
 namespace {
 
-template <typename T, typename Call>
-QCoro::Task<std::expected<T, NativeAnyError>> withToken(NativeLibraryToken token, Call call)
-{
-    auto asking = token();
-    const auto answer = co_await asking;
-    if (!answer)
-        co_return std::unexpected(answer.error());
-    auto calling = call(*answer);
-    co_return co_await calling;
-}
+using SessionWithToken::withToken;
 
 QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>>
 sealerRole(std::shared_ptr<NativeLibraryMemberList> list, std::shared_ptr<NativeLibraryOnce> once, QString userId)

@@ -3,15 +3,14 @@
 #include "service/NativeAnyError.h"
 #include "service/NativeCollaborationEnums.h"
 #include "service/NativeSharedMember.h"
+#include "shared/session/KeptMemberList.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
 #include <expected>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class NativeCollaborationAPI;
@@ -21,7 +20,7 @@ class NativeKeyDirectory;
 // runs wait for it and share its answer. Safe from any thread that runs an event loop.
 class SessionMemberList : public std::enable_shared_from_this<SessionMemberList> {
 public:
-    using TokenSource = std::function<QCoro::Task<std::expected<QString, NativeAnyError>>()>;
+    using TokenSource = KeptMemberList::TokenSource;
 
     SessionMemberList(QString documentId, QString userId, std::shared_ptr<const NativeCollaborationAPI> api,
                       TokenSource token, std::shared_ptr<NativeKeyDirectory> directory = nullptr);
@@ -39,17 +38,5 @@ public:
     int count() const;
 
 private:
-    QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> fetch();
-
-    const QString m_documentId;
-    const QString m_userId;
-    const std::shared_ptr<const NativeCollaborationAPI> m_api;
-    const TokenSource m_token;
-    const std::shared_ptr<NativeKeyDirectory> m_directory;
-    mutable std::mutex m_lock;
-    std::optional<QList<NativeSharedMember>> m_current;
-    // Callers waiting for the fetch in flight.
-    struct Flight;
-    std::shared_ptr<Flight> m_inFlight;
-    int m_count = 0;
+    KeptMemberList m_list;
 };

@@ -1,15 +1,20 @@
 #pragma once
 
-#include "shared/session/NativeSharedSession.h"
+#include "service/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
+
+#include <expected>
+#include <functional>
 
 namespace SessionWithToken {
 
 // A token first, then the call with it. A free coroutine, so what it uses lives in its own frame and not in
-// whatever started it (a hook, a session operation).
+// whatever started it (a hook, a session operation, a library key ring's call).
 template <typename T, typename Call>
-QCoro::Task<NativeSharedSession::Result<T>> withToken(NativeSharedSession::TokenSource token, Call call)
+QCoro::Task<std::expected<T, NativeAnyError>>
+withToken(std::function<QCoro::Task<std::expected<QString, NativeAnyError>>()> token, Call call)
 {
     auto asking = token();
     const auto answer = co_await asking;

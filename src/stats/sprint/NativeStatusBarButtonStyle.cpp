@@ -2,6 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -9,6 +13,31 @@ QColor at(QColor color, double opacity)
 {
     color.setAlphaF(color.alphaF() * opacity);
     return color;
+}
+
+QColor mix(const QColor& from, const QColor& to, double t)
+{
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
+    const auto lerp = [t](double a, double b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(float(lerp(from.redF(), to.redF())), float(lerp(from.greenF(), to.greenF())),
+                            float(lerp(from.blueF(), to.blueF())), float(lerp(from.alphaF(), to.alphaF())));
+}
+
+NativeStatusBarButtonStyle::Colors mix(const NativeStatusBarButtonStyle::Colors& from,
+                                       const NativeStatusBarButtonStyle::Colors& to, double t)
+{
+    return {mix(from.foreground, to.foreground, t), mix(from.background, to.background, t),
+            mix(from.border, to.border, t)};
+}
+
+QEasingCurve easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
 }
 
 } // namespace
@@ -35,11 +64,65 @@ NativeStatusBarButtonStyle::Colors NativeStatusBarButtonStyle::colors(bool hover
     return c;
 }
 
-NativeStatusBarButton::NativeStatusBarButton(QWidget* parent) : QPushButton(parent)
+NativeStatusBarButton::NativeStatusBarButton(QWidget* parent)
+    : QPushButton(parent), m_hoverMotion(new QVariantAnimation(this)), m_pressMotion(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_Hover);
     setFlat(true);
     setCursor(Qt::ArrowCursor);
+    for (QVariantAnimation* motion : {m_hoverMotion, m_pressMotion}) {
+        motion->setEasingCurve(easeOut());
+        connect(motion, &QVariantAnimation::valueChanged, this, [this, motion](const QVariant& value) {
+            (motion == m_hoverMotion ? m_hoverAmount : m_pressAmount) = value.toDouble();
+            update();
+        });
+    }
+    connect(this, &QAbstractButton::pressed, this, &NativeStatusBarButton::followPressed);
+    connect(this, &QAbstractButton::released, this, &NativeStatusBarButton::followPressed);
+}
+
+void NativeStatusBarButton::ease(QVariantAnimation* motion, double from, double to, int milliseconds)
+{
+    motion->stop();
+    // From wherever it has got to, over the share of the time that is left to go.
+    motion->setStartValue(from);
+    motion->setEndValue(to);
+    motion->setDuration(std::max(1, int(milliseconds * std::abs(to - from))));
+    motion->start();
+}
+
+void NativeStatusBarButton::followPressed()
+{
+    // Also when the pointer leaves or comes back with the button held: the button is then up or down again.
+    if (isDown() == m_pressedShown)
+        return;
+    m_pressedShown = isDown();
+    ease(m_pressMotion, m_pressAmount, m_pressedShown ? 1.0 : 0.0, NativeStatusBarButtonStyle::pressMilliseconds);
+}
+
+void NativeStatusBarButton::mouseMoveEvent(QMouseEvent* event)
+{
+    QPushButton::mouseMoveEvent(event);
+    followPressed();
+}
+
+double NativeStatusBarButton::scale() const
+{
+    return 1.0 - (1.0 - NativeStatusBarButtonStyle::pressedScale) * m_pressAmount;
+}
+
+bool NativeStatusBarButton::isMoving() const
+{
+    return m_hoverMotion->state() == QAbstractAnimation::Running || m_pressMotion->state() == QAbstractAnimation::Running;
+}
+
+NativeStatusBarButtonStyle::Colors NativeStatusBarButton::shownColors() const
+{
+    const QColor label = palette().color(QPalette::WindowText);
+    const QColor accent = palette().color(QPalette::Highlight);
+    const auto at = [&](bool hovered, bool pressed) { return m_style.colors(hovered, pressed, label, accent); };
+    return mix(mix(at(false, false), at(true, false), m_hoverAmount), mix(at(false, true), at(true, true), m_hoverAmount),
+               m_pressAmount);
 }
 
 void NativeStatusBarButton::setActive(bool active)
@@ -64,28 +147,27 @@ QSize NativeStatusBarButton::sizeHint() const
 void NativeStatusBarButton::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
-    update();
+    ease(m_hoverMotion, m_hoverAmount, 1.0, NativeStatusBarButtonStyle::hoverMilliseconds);
     QPushButton::enterEvent(event);
 }
 
 void NativeStatusBarButton::leaveEvent(QEvent* event)
 {
     m_hovered = false;
-    update();
+    ease(m_hoverMotion, m_hoverAmount, 0.0, NativeStatusBarButtonStyle::hoverMilliseconds);
     QPushButton::leaveEvent(event);
 }
 
 void NativeStatusBarButton::paintEvent(QPaintEvent*)
 {
-    const auto colors = m_style.colors(m_hovered, isDown(), palette().color(QPalette::WindowText),
-                                       palette().color(QPalette::Highlight));
+    const auto colors = shownColors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (isDown()) {
+    if (const double s = scale(); s != 1.0) {
         // Shrinks about its centre; the layout keeps its size.
-        p.translate(rect().center());
-        p.scale(NativeStatusBarButtonStyle::pressedScale, NativeStatusBarButtonStyle::pressedScale);
-        p.translate(-rect().center());
+        p.translate(QRectF(rect()).center());
+        p.scale(s, s);
+        p.translate(-QRectF(rect()).center());
     }
     const QRectF plate = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     QPainterPath path;

@@ -36,7 +36,7 @@ QByteArray chunk(quint8 type, const QByteArray& body)
 }
 
 struct Column {
-    quint64 spec;
+    quint64 kind;
     QByteArray data;
 };
 
@@ -49,7 +49,7 @@ QByteArray changeBody(quint64 startOp, const QList<Column>& columns, const QList
         body += uleb(quint64(other.size())) + other;
     body += uleb(quint64(columns.size()));
     for (const Column& column : columns)
-        body += uleb(column.spec) + uleb(quint64(column.data.size()));
+        body += uleb(column.kind) + uleb(quint64(column.data.size()));
     for (const Column& column : columns)
         body += column.data;
     return body;
