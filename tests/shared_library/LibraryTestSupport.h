@@ -58,6 +58,9 @@ struct LibraryWorld {
     std::optional<QString> user = QStringLiteral("ada");
     bool tokenFails = false;
     int tokens = 0;
+    // When set, a token is given only once the gate opens; `tokensGiven` counts those that were.
+    std::optional<QFuture<void>> tokenGate;
+    int tokensGiven = 0;
     QList<NativeCollaborationStatus> told;
     QList<std::pair<QString, QString>> openChecks;
     QSet<QString> open; // scripts open in a window
@@ -69,6 +72,11 @@ struct LibraryWorld {
         deps.api = api;
         deps.token = [this]() -> QCoro::Task<std::expected<QString, NativeAnyError>> {
             ++tokens;
+            if (tokenGate) {
+                QFuture<void> gate = *tokenGate;
+                co_await gate;
+                ++tokensGiven;
+            }
             if (tokenFails || !user)
                 co_return std::unexpected(NativeAnyError(NativeSharedSyncError::signedOut()));
             co_return QStringLiteral("token");

@@ -11,6 +11,9 @@
 #include "support/TestPaths.h"
 
 #include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -229,4 +232,159 @@ TEST(LibraryViews, RequestLinesOfferLetThemInWhenTheTitleIsOpen)
     EXPECT_EQ(std::get<1>(world.api->resolved[0]), QStringLiteral("r1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(lines.lineTexts().size(), 2);
+}
+
+namespace {
+
+// The darkest ink of a label as drawn in a picture of the pane: its lightness, 0 black to 255 white.
+int darkestInk(const QImage& picture, const QWidget& pane, const QLabel& label)
+{
+    const QRect area(label.mapTo(&pane, QPoint(0, 0)), label.size());
+    int darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            darkest = std::min(darkest, QColor(picture.pixel(x, y)).lightness());
+    return darkest;
+}
+
+QLabel* labelWithText(const QWidget& parent, const QString& text)
+{
+    for (QLabel* label : parent.findChildren<QLabel*>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LibraryViews, RowsInThePaneDrawDetailsInTheSecondaryColour)
+{
+    LibraryWorld world;
+    NativeSharedLibrary& library = world.make();
+    fill(world);
+    world.pass();
+    auto opener = std::make_shared<RecordingOpener>();
+    NativeSharedWithYouView pane(library, false, opener);
+    pane.resize(720, 520);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_EQ(pane.rowButtons().size(), 3);
+    // The lines above the list settle through posted layout requests.
+    ASSERT_TRUE(waitUntil([&] { return pane.lines()->height() >= pane.lines()->minimumSizeHint().height(); }));
+    const QImage picture = pane.grab().toImage();
+    save(pane, QStringLiteral("shared-with-you-rows.png"));
+
+    // None of these scripts is open here: inside the rows' buttons every text is in the secondary colour,
+    // lighter than the pane's title, not in the buttons' own text colour.
+    QLabel* header = labelWithText(pane, QStringLiteral("Shared with you"));
+    ASSERT_TRUE(header);
+    const int primaryInk = darkestInk(picture, pane, *header);
+    EXPECT_LT(primaryInk, 60);
+    int texts = 0;
+    for (QPushButton* button : pane.rowButtons()) {
+        for (QLabel* label : button->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            ++texts;
+            EXPECT_GT(darkestInk(picture, pane, *label), primaryInk + 40) << label->text().toStdString();
+        }
+    }
+    EXPECT_GE(texts, 8) << "each row's title and time, and their details";
+}
+
+TEST(LibraryViews, AnOpenedRowInAButtonHasAPrimaryTitleAndSecondaryDetails)
+{
+    NativeSharedLibraryEntry entry;
+    entry.id = QStringLiteral("a");
+    entry.title = QStringLiteral("Pilot");
+    entry.state = NativeOpenedShared::Kind::opened;
+    entry.byline = QStringLiteral("Shared by Ada");
+    entry.updatedAt = QStringLiteral("2025-01-02T00:00:00Z");
+    // As the pane wraps it: a flat button holding the row.
+    QPushButton button;
+    button.setFlat(true);
+    auto* inside = new QHBoxLayout(&button);
+    inside->addWidget(new NativeSharedEntryRow(entry, false, std::nullopt, {}, nullptr, &button));
+    button.resize(480, 60);
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    const QImage picture = button.grab().toImage();
+    QLabel* title = labelWithText(button, QStringLiteral("Pilot"));
+    QLabel* byline = labelWithText(button, QStringLiteral("Shared by Ada"));
+    ASSERT_TRUE(title && byline);
+    const int titleInk = darkestInk(picture, button, *title);
+    EXPECT_LT(titleInk, 60);
+    EXPECT_GT(darkestInk(picture, button, *byline), titleInk + 40);
+}
+
+TEST(LibraryViews, APaneGoneOffScreenBeforeItsMarkingEndsSendsNoMark)
+{
+    LibraryWorld world;
+    NativeSharedLibrary& library = world.make();
+    fill(world);
+    world.pass();
+    ASSERT_EQ(library.notices().size(), 2);
+    auto opener = std::make_shared<RecordingOpener>();
+    NativeSharedWithYouView pane(library, true, opener);
+    NativeSharedWithYouSidebarLabel label(library);
+
+    // Shown, the notices go at once; hidden while the token is awaited, the service is told nothing.
+    TestGate first;
+    world.tokenGate = first.future();
+    pane.show();
+    EXPECT_TRUE(library.notices().isEmpty());
+    EXPECT_EQ(label.badge(), QString());
+    pane.hide();
+    first.open();
+    ASSERT_TRUE(waitUntil([&] { return world.tokensGiven == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(world.api->marked.isEmpty());
+
+    // Still unread at the service, they come back with the next pass, and the next showing marks them.
+    world.pass();
+    ASSERT_EQ(library.notices().size(), 2);
+    EXPECT_EQ(label.badge(), QStringLiteral("2"));
+    TestGate second;
+    world.tokenGate = second.future();
+    pane.show();
+    second.open();
+    ASSERT_TRUE(waitUntil([&] { return world.api->marked.size() == 1; }));
+    EXPECT_EQ(world.api->marked[0], (QStringList{QStringLiteral("n1"), QStringLiteral("n2")}));
+
+    // A pane that goes away mid-way is off screen too.
+    world.tokenGate.reset();
+    world.pass();
+    ASSERT_EQ(library.notices().size(), 2);
+    TestGate third;
+    world.tokenGate = third.future();
+    const int given = world.tokensGiven;
+    auto gone = std::make_unique<NativeSharedWithYouView>(library, true, opener);
+    gone->show();
+    EXPECT_TRUE(library.notices().isEmpty());
+    gone.reset();
+    third.open();
+    ASSERT_TRUE(waitUntil([&] { return world.tokensGiven == given + 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(world.api->marked.size(), 1);
+}
+
+TEST(LibraryViews, LongTextsAreCutToTheRowsWidth)
+{
+    NativeSharedLibraryEntry entry;
+    entry.id = QStringLiteral("a");
+    entry.title = QStringLiteral("A title that goes on ").repeated(12);
+    entry.state = NativeOpenedShared::Kind::opened;
+    entry.byline = QStringLiteral("Shared by someone with a very long name ").repeated(8);
+    entry.updatedAt = QStringLiteral("2025-01-02T00:00:00Z");
+    NativeSharedEntryRow row(entry, false, QStringLiteral("A folder with a long name ").repeated(6), {});
+    EXPECT_LT(row.minimumSizeHint().width(), 400) << row.minimumSizeHint().width();
+
+    // At a list's width every item, the time at the trailing edge among them, stays inside the row.
+    row.resize(560, row.sizeHint().height());
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    EXPECT_EQ(row.width(), 560);
+    for (const QWidget* child : row.findChildren<QWidget*>())
+        EXPECT_LE(child->geometry().right(), row.width()) << child->metaObject()->className();
+    EXPECT_TRUE(row.grab().save(QwTest::artifactDir() + QStringLiteral("/shared-with-you-long-row.png")));
 }

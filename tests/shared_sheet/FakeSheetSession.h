@@ -56,6 +56,8 @@ public:
     bool verifies = true;
     // When set, the next refresh of that kind waits behind the gate (taken by the call).
     std::shared_ptr<SheetGate> holdRequests, holdKeys, holdRecord, holdInvite;
+    // When set, the next key lookup waits behind the gate.
+    std::shared_ptr<SheetGate> holdLookup;
 
     void publish(NativeSharedSessionState state)
     {
@@ -142,6 +144,8 @@ public:
     QCoro::Task<Result<NativeKeyStanding>> lookup(QString, NativeListedKey) override
     {
         calls.append(QStringLiteral("lookup"));
+        auto passing = through(holdLookup);
+        co_await passing;
         co_return standing;
     }
     QCoro::Task<Result<NativeOlderJudgement>> isOlder(QString, QString, qint64) override

@@ -24,10 +24,13 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTest>
 #include <QToolButton>
 
@@ -333,6 +336,41 @@ TEST(SharedMemberRowTest, MenuGroupsAndItems)
     EXPECT_EQ(text.notices(), QStringList{u"Invite again to let them in."_s}) << "no key notice on an invite";
 }
 
+TEST(SharedMemberRowTest, DestructiveItemsAreRed)
+{
+    using A = NativeMemberAction;
+    NativeShareSheetRow row{u"ben"_s, u"Ben Ode"_s, u"ben@example.com"_s, u"BO"_s, u"#b3530f"_s, u"Owner"_s, {}, false, false, false,
+                            false, {A::makeEditor, A::transfer, A::remove}};
+    SharedMemberRow widget(row, false, [](A) {});
+    show(widget);
+    QMenu* menu = widget.menu();
+    ASSERT_TRUE(menu);
+    menu->popup(widget.mapToGlobal(widget.roleButton()->geometry().bottomLeft()));
+    FakeSheetSession::settle();
+    ASSERT_TRUE(menu->isVisible());
+    menu->setActiveAction(nullptr);
+    const QImage picture = menu->grab().toImage();
+    save(*menu, u"member-row-menu-remove.png"_s);
+    const auto redInk = [&](const QAction* action) {
+        const QRect area = menu->actionGeometry(const_cast<QAction*>(action));
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor ink(picture.pixel(x, y));
+                count += ink.red() > 150 && ink.green() < 110 && ink.blue() < 110;
+            }
+        }
+        return count;
+    };
+    QStringList red;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator() && redInk(action) > 10)
+            red.append(action->text());
+    }
+    EXPECT_EQ(red, QStringList{u"Remove"_s});
+    menu->hide();
+}
+
 TEST(NativeChipFlowTest, RowsWrapAtTheWidth)
 {
     // 60 + 4 + 36 = 100 fits in 100; one more point starts a row 4 below the first.
@@ -391,6 +429,105 @@ TEST_F(VerifyViewTest, CodeOlderKeyAndVerified)
     EXPECT_FALSE(older.markButton()->isVisible());
     EXPECT_EQ(older.intro()->text(), u"This is an older key for Ben Ode. Their newest key is the one to compare."_s);
     save(older, u"verify-older-key.png"_s);
+}
+
+TEST_F(VerifyViewTest, APageThatGoesAwayDropsItsLoad)
+{
+    // Hidden while the key's standing is read: the controller is left as it was, and the next showing
+    // loads again.
+    auto controller = page();
+    auto lookup = std::make_shared<SheetGate>();
+    session->holdLookup = lookup;
+    SharedVerifyView view(controller, [] {});
+    view.setFixedWidth(440);
+    show(view);
+    ASSERT_EQ(session->calls, QStringList{u"lookup"_s});
+    view.hide();
+    lookup->open();
+    FakeSheetSession::settle();
+    EXPECT_FALSE(controller->offer().has_value());
+    EXPECT_EQ(session->calls, QStringList{u"lookup"_s}) << "nothing more is asked";
+    show(view);
+    EXPECT_TRUE(controller->offer().has_value());
+    EXPECT_TRUE(view.markButton()->isVisible());
+    EXPECT_EQ(view.codeRows().size(), 3);
+
+    // Gone while the code is computed: the code that comes after is not written.
+    QSemaphore computing;
+    QSemaphore release;
+    NativeSafetyCodeCache slow{[&](const auto&, const auto&) {
+        computing.release();
+        release.acquire();
+        return NativeSafetyCodeCache::Code(u"12345 67890 13579 24680"_s);
+    }};
+    const E2EEX25519::PrivateKey me = *E2EEX25519::privateKey(QByteArray(32, '\x21'));
+    session->m_identity = NativeIdentityKeyPair(u"me"_s, me.publicKey(), E2EEIdentityKey::keyId(me.publicKey()), me, 1);
+    auto later = std::make_shared<NativeVerifyController>(controller->target(), session, slow);
+    auto gone = std::make_unique<SharedVerifyView>(later, [] {});
+    show(*gone);
+    computing.acquire();
+    gone.reset();
+    release.release();
+    QThreadPool::globalInstance()->waitForDone();
+    FakeSheetSession::settle();
+    EXPECT_FALSE(later->code().has_value());
+    EXPECT_FALSE(later->codeFailed());
+}
+
+namespace {
+
+// Whether a button, as drawn in a picture of `page`, is filled with the accent colour just inside its edge.
+bool filledWithAccent(const QImage& picture, const QWidget& page, const QPushButton& button)
+{
+    const QPoint inside = button.mapTo(&page, QPoint(5, button.height() / 2));
+    const QColor drawn(picture.pixel(inside));
+    const QColor accent = button.palette().color(QPalette::Active, QPalette::Highlight);
+    return std::abs(drawn.hue() - accent.hue()) < 20 && drawn.saturation() > 80;
+}
+
+} // namespace
+
+TEST_F(ShareSheetViewTest, LetThemInInviteAndMarkAsVerifiedAreProminent)
+{
+    session->requests = {request(u"r1"_s, u"Fay Ng"_s)};
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [] {});
+    show(view);
+    QTest::keyClicks(view.inviteArea()->field(), u"gus@example.org"_s);
+    FakeSheetSession::settle();
+    ASSERT_EQ(view.requestRows().size(), 1);
+    QPushButton* letIn = view.requestRows()[0]->letInButton();
+    QPushButton* invite = view.inviteArea()->inviteButton();
+    ASSERT_TRUE(letIn->isEnabled() && invite->isEnabled());
+    QImage picture = view.grab().toImage();
+    EXPECT_TRUE(filledWithAccent(picture, view, *letIn));
+    EXPECT_TRUE(filledWithAccent(picture, view, *invite));
+    QPushButton* decline = nullptr;
+    for (QPushButton* button : view.requestRows()[0]->findChildren<QPushButton*>())
+        if (button->text() == u"Decline"_s)
+            decline = button;
+    ASSERT_TRUE(decline);
+    EXPECT_FALSE(filledWithAccent(picture, view, *decline));
+    save(view, u"sheet-root-prominent.png"_s);
+
+    // Disabled, a prominent button looks like any disabled one.
+    QTest::keyClick(view.inviteArea()->field(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view.inviteArea()->field(), Qt::Key_Backspace);
+    FakeSheetSession::settle();
+    ASSERT_FALSE(invite->isEnabled());
+    picture = view.grab().toImage();
+    EXPECT_FALSE(filledWithAccent(picture, view, *invite));
+}
+
+TEST_F(VerifyViewTest, MarkAsVerifiedIsProminent)
+{
+    SharedVerifyView view(page(), [] {});
+    view.setFixedWidth(440);
+    show(view);
+    ASSERT_TRUE(view.markButton()->isEnabled());
+    const QImage picture = view.grab().toImage();
+    EXPECT_TRUE(filledWithAccent(picture, view, *view.markButton()));
+    EXPECT_FALSE(filledWithAccent(picture, view, *view.closeButton()));
 }
 
 TEST_F(ShareSheetViewTest, TheSheetShowsTheVerifyPageAndComesBack)

@@ -238,7 +238,7 @@ void NativeSharedLibrary::cameBack()
         m_scheduler->trigger();
 }
 
-QCoro::Task<void> NativeSharedLibrary::markSharedWithYouRead()
+QCoro::Task<void> NativeSharedLibrary::markSharedWithYouRead(std::shared_ptr<bool> cancelled)
 {
     QStringList ids;
     for (const NativeSharedNotice& notice : std::as_const(m_notices))
@@ -250,9 +250,13 @@ QCoro::Task<void> NativeSharedLibrary::markSharedWithYouRead()
     ids = ids.mid(0, markedPerCall);
     const QPointer self(this);
     const std::shared_ptr<const NativeCollaborationAPI> api = m_dependencies.api;
-    auto marking = SessionWithToken::withToken<qint64>(m_dependencies.token, [api, ids](const QString& token) {
-        return api->markNoticesRead(ids, token);
-    });
+    auto marking = SessionWithToken::withToken<qint64>(
+        m_dependencies.token, [api, ids, cancelled](const QString& token) -> QCoro::Task<NativeCollaborationResult<qint64>> {
+            if (cancelled && *cancelled)
+                co_return std::unexpected(NativeAnyError(NativeCancellationError{}));
+            auto calling = api->markNoticesRead(ids, token);
+            co_return co_await calling;
+        });
     co_await marking;
 }
 

@@ -116,8 +116,9 @@ public:
     QCoro::Task<void> refreshNow();
     // The list is on screen (key-wrap runs may start, a pass starts) or not (key-wrap runs stop).
     void setShowing(bool showing);
-    // Empties the new-share notices and reports up to 100 of them read.
-    QCoro::Task<void> markSharedWithYouRead();
+    // Empties the new-share notices and reports up to 100 of them read; once `cancelled` is set (the list
+    // went off screen meanwhile), nothing more goes to the service.
+    QCoro::Task<void> markSharedWithYouRead(std::shared_ptr<bool> cancelled = {});
     // Stops the library and forgets the account; resume() is the only way back.
     QCoro::Task<void> signedOut();
     void resume();

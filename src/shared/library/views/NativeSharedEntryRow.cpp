@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +49,26 @@ protected:
     }
 };
 
+// A text on one line that, given less than its width, ends in an ellipsis instead of widening the row.
+class OneLineLabel final : public QLabel {
+public:
+    OneLineLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setTextFormat(Qt::PlainText); }
+
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, area.width()), foregroundRole());
+    }
+};
+
 std::shared_ptr<NativeSharedClock> systemClock()
 {
     static const std::shared_ptr<NativeSharedClock> clock = std::make_shared<NativeSystemClock>();
@@ -68,6 +89,9 @@ NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry
                                            std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
     : QWidget(parent), m_symbol(symbolOf(entry.state))
 {
+    // A row is often the content of a button, whose roles its children would inherit: their text would be
+    // drawn in the button's text colour, not in the colours set on them below.
+    setBackgroundRole(QPalette::Window);
     const QColor secondary = LibraryStyle::secondary(*this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
@@ -82,8 +106,7 @@ NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry
     column->setSpacing(3);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    m_title = new QLabel(entry.title, this);
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new OneLineLabel(entry.title, this);
     m_title->setFont(LibraryStyle::font(LibraryStyle::TextStyle::body, QFont::Medium));
     if (entry.state != NativeOpenedShared::Kind::opened)
         LibraryStyle::setTextColor(*m_title, secondary);
@@ -102,7 +125,8 @@ NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry
             detailLine->addWidget(symbolLabel(*icon, 12, secondary, this));
             detailLine->addSpacing(-10);
         }
-        auto* label = new QLabel(text, this);
+        // The first item (status or counts, short) keeps its width; who shared it and the folder give way.
+        QLabel* label = m_details.isEmpty() ? new QLabel(text, this) : new OneLineLabel(text, this);
         label->setTextFormat(Qt::PlainText);
         label->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));
         LibraryStyle::setTextColor(*label, secondary);

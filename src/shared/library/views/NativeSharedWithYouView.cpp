@@ -19,11 +19,11 @@
 
 namespace {
 
-QCoro::Task<void> markRead(QPointer<NativeSharedLibrary> shared)
+QCoro::Task<void> markRead(QPointer<NativeSharedLibrary> shared, std::shared_ptr<bool> cancelled)
 {
     if (!shared)
         co_return;
-    auto marking = shared->markSharedWithYouRead();
+    auto marking = shared->markSharedWithYouRead(std::move(cancelled));
     co_await marking;
 }
 
@@ -108,11 +108,33 @@ bool NativeSharedWithYouView::showsEmptyState() const
     return !m_empty->isHidden();
 }
 
+NativeSharedWithYouView::~NativeSharedWithYouView()
+{
+    endShowing();
+}
+
 void NativeSharedWithYouView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_marksRead)
-        markRead(QPointer(&m_shared));
+    endShowing();
+    if (m_marksRead) {
+        m_markCancelled = std::make_shared<bool>(false);
+        markRead(QPointer(&m_shared), m_markCancelled);
+    }
+}
+
+void NativeSharedWithYouView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    endShowing();
+}
+
+void NativeSharedWithYouView::endShowing()
+{
+    // The marking belongs to one showing: off screen, what it has not yet sent stays unsent.
+    if (m_markCancelled)
+        *m_markCancelled = true;
+    m_markCancelled.reset();
 }
 
 void NativeSharedWithYouView::redraw()

@@ -22,6 +22,7 @@ class NativeSharedWithYouView final : public QWidget {
 public:
     NativeSharedWithYouView(NativeSharedLibrary& shared, bool marksRead, std::shared_ptr<NativeSharedOpener> opener,
                             std::shared_ptr<NativeSharedClock> clock = nullptr, QWidget* parent = nullptr);
+    ~NativeSharedWithYouView() override;
 
     // What shows, for tests: the rows' buttons in order (each row's id in its "entryId" property), and
     // whether the empty-state panel shows.
@@ -32,9 +33,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void redraw();
+    void endShowing();
 
     NativeSharedLibrary& m_shared;
     const bool m_marksRead;
@@ -46,4 +49,6 @@ private:
     QWidget* m_rows = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     NativeSharedOpenMessage* m_message = nullptr;
+    // Set when the showing whose marking runs ends: what that marking has not sent stays unsent.
+    std::shared_ptr<bool> m_markCancelled;
 };

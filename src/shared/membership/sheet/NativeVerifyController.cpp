@@ -30,17 +30,26 @@ QString NativeVerifyController::intro() const
            QStringLiteral(" is private.");
 }
 
-QCoro::Task<void> NativeVerifyController::load()
+namespace {
+
+bool isCancelled(const std::shared_ptr<bool>& cancelled)
+{
+    return cancelled && *cancelled;
+}
+
+} // namespace
+
+QCoro::Task<void> NativeVerifyController::load(std::shared_ptr<bool> cancelled)
 {
     auto self = shared_from_this();
     // The standing is read while the code is computed; both write values of their own.
-    auto standing = readStanding();
-    auto code = computeCode();
+    auto standing = readStanding(cancelled);
+    auto code = computeCode(cancelled);
     co_await code;
     co_await standing;
 }
 
-QCoro::Task<void> NativeVerifyController::computeCode()
+QCoro::Task<void> NativeVerifyController::computeCode(std::shared_ptr<bool> cancelled)
 {
     auto self = shared_from_this();
     const std::optional<NativeIdentityKeyPair> identity = m_session->identity();
@@ -54,6 +63,8 @@ QCoro::Task<void> NativeVerifyController::computeCode()
     NativeSafetyCodeCache::Party member{m_target.userId, m_target.key.keyId, *listed};
     auto computing = m_cache.code(std::move(viewer), std::move(member));
     const NativeSafetyCodeCache::Code code = co_await computing;
+    if (isCancelled(cancelled))
+        co_return;
     if (code)
         m_code = *code;
     else
@@ -61,7 +72,7 @@ QCoro::Task<void> NativeVerifyController::computeCode()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> NativeVerifyController::readStanding()
+QCoro::Task<void> NativeVerifyController::readStanding(std::shared_ptr<bool> cancelled)
 {
     auto self = shared_from_this();
     auto session = m_session;
@@ -69,6 +80,8 @@ QCoro::Task<void> NativeVerifyController::readStanding()
     const NativeListedKey key = m_target.key;
     auto looking = session->lookup(userId, key);
     const auto standing = co_await looking;
+    if (isCancelled(cancelled))
+        co_return;
     if (!standing) {
         m_offer = NativeVerifyOffer{NativeVerifyOffer::None{}};
         Q_EMIT changed();
@@ -76,6 +89,8 @@ QCoro::Task<void> NativeVerifyController::readStanding()
     }
     auto judging = session->isOlder(userId, key.keyId, key.version);
     const auto judgement = co_await judging;
+    if (isCancelled(cancelled))
+        co_return;
     if (!judgement)
         m_offer = NativeVerifyOffer{NativeVerifyOffer::None{}};
     else if (*standing == NativeKeyStanding::invalid)

@@ -32,16 +32,17 @@ public:
     bool showsCode() const;
     QString intro() const;
 
-    // The code and, alongside, the key's standing; ends when both have.
-    QCoro::Task<void> load();
+    // The code and, alongside, the key's standing; ends when both have. Once `cancelled` is set (the page
+    // went away), what is still awaited is dropped and nothing more changes.
+    QCoro::Task<void> load(std::shared_ptr<bool> cancelled = {});
     QCoro::Task<void> markVerified();
 
 Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> readStanding();
-    QCoro::Task<void> computeCode();
+    QCoro::Task<void> readStanding(std::shared_ptr<bool> cancelled = {});
+    QCoro::Task<void> computeCode(std::shared_ptr<bool> cancelled);
 
     NativeVerifyTarget m_target;
     std::shared_ptr<NativeShareSheetSession> m_session;

@@ -80,7 +80,7 @@ ShareSheetInviteArea::ShareSheetInviteArea(std::shared_ptr<NativeShareSheetContr
     m_role->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(m_role, 0, Qt::AlignTop);
     m_invite = new QPushButton(QStringLiteral("Invite"), this);
-    m_invite->setDefault(true);
+    makeProminent(m_invite);
     row->addWidget(m_invite, 0, Qt::AlignTop);
     stack->addLayout(row);
 

@@ -57,7 +57,7 @@ ShareSheetRequestRow::ShareSheetRequestRow(NativeAccessRequest request, std::sha
 
     m_decline = new QPushButton(QStringLiteral("Decline"), this);
     m_letIn = new QPushButton(QStringLiteral("Let them in"), this);
-    m_letIn->setDefault(true);
+    ShareSheetStyle::makeProminent(m_letIn);
     for (QPushButton* button : {m_decline, m_letIn}) {
         button->setFont(ShareSheetStyle::font(*this, 11.5));
         button->setEnabled(!controller->busy());

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // The few looks the share sheet's views share: system fonts at a size, the secondary, separator, red and
@@ -27,6 +28,9 @@ QFrame* divider(QWidget* parent);
 QLabel* label(const QString& text, qreal size, QFont::Weight weight, QWidget* parent, bool wraps = false);
 // Text in the secondary or red colour.
 void setColor(QLabel* label, const QColor& color);
+// A button filled with the accent colour (its text in the highlighted-text colour) while enabled; disabled,
+// it looks like any disabled button. The default button too, so Return presses it.
+void makeProminent(QPushButton* button);
 
 } // namespace ShareSheetStyle
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,6 +53,24 @@ protected:
 private:
     QString m_initials;
     std::optional<QString> m_color;
+};
+
+// The role menu: an item with the "destructive" property is drawn in red, except while highlighted or
+// disabled, where the style's own colours stay readable.
+class RoleMenu final : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        if (!action || !action->property("destructive").toBool())
+            return;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                option->palette.setColor(group, role, red());
+    }
 };
 
 QWidget* badge(const QString& text, bool filled, QWidget* parent)
@@ -146,7 +165,7 @@ SharedMemberRow::SharedMemberRow(NativeShareSheetRow row, bool busy, std::functi
     m_roleButton->setEnabled(!busy);
     m_roleButton->setAccessibleName(m_row.name);
     m_roleButton->setAccessibleDescription(m_row.roleLabel);
-    m_menu = new QMenu(m_roleButton);
+    m_menu = new RoleMenu(m_roleButton);
     const Groups groups = menuGroups(m_row.actions);
     const auto addItem = [&](NativeMemberAction action) {
         QAction* item = m_menu->addAction(NativeMemberActions::label(action));
@@ -159,7 +178,6 @@ SharedMemberRow::SharedMemberRow(NativeShareSheetRow row, bool busy, std::functi
     if (!groups.ordinary.isEmpty() && !groups.leaving.isEmpty())
         m_menu->addSeparator();
     for (const NativeMemberAction action : groups.leaving) {
-        // Marked destructive for the style and for tests; the menu style decides how it looks.
         addItem(action)->setProperty("destructive", true);
     }
     m_roleButton->setMenu(m_menu);

@@ -94,7 +94,7 @@ SharedVerifyView::SharedVerifyView(std::shared_ptr<NativeVerifyController> contr
     bar->addStretch(1);
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_mark = new QPushButton(QStringLiteral("Mark as verified"), this);
-    m_mark->setDefault(true);
+    makeProminent(m_mark);
     bar->addWidget(m_close);
     bar->addWidget(m_mark);
     page->addLayout(bar);
@@ -155,13 +155,31 @@ void SharedVerifyView::refresh()
     m_mark->setEnabled(m_controller->code().has_value() && !m_controller->busy());
 }
 
+SharedVerifyView::~SharedVerifyView()
+{
+    endLoad();
+}
+
 void SharedVerifyView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        m_controller->load();
-    }
+    // Each showing loads again; the cache answers a code it already has at once.
+    endLoad();
+    m_loadCancelled = std::make_shared<bool>(false);
+    m_controller->load(m_loadCancelled);
+}
+
+void SharedVerifyView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    endLoad();
+}
+
+void SharedVerifyView::endLoad()
+{
+    if (m_loadCancelled)
+        *m_loadCancelled = true;
+    m_loadCancelled.reset();
 }
 
 void SharedVerifyView::keyPressEvent(QKeyEvent* event)

@@ -17,6 +17,7 @@ class SharedVerifyView final : public QWidget {
 
 public:
     SharedVerifyView(std::shared_ptr<NativeVerifyController> controller, std::function<void()> close, QWidget* parent = nullptr);
+    ~SharedVerifyView() override;
 
     QLabel* title() const { return m_title; }
     QLabel* intro() const { return m_intro; }
@@ -32,9 +33,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void endLoad();
+
     std::shared_ptr<NativeVerifyController> m_controller;
     std::function<void()> m_closeAction;
     QLabel* m_title;
@@ -49,5 +53,6 @@ private:
     QLabel* m_error;
     QPushButton* m_close;
     QPushButton* m_mark;
-    bool m_loaded = false;
+    // Set when the showing whose load runs ends.
+    std::shared_ptr<bool> m_loadCancelled;
 };
