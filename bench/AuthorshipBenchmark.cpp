@@ -109,7 +109,7 @@ void walkTheLines(benchmark::State& state)
 {
     Script& s = script();
     for (auto _ : state)
-        benchmark::DoNotOptimize(NativeAttribution::linesById(*s.doc, NativeAttribution::storedLines(*s.doc)));
+        benchmark::DoNotOptimize(NativeAttribution::linesById(*s.doc, NativeAttribution::storedLineIds(*s.doc)));
 }
 BENCHMARK(walkTheLines)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -333,6 +333,19 @@ AutomergeDocument::get(const AutomergeObjectId& object, const AutomergeProp& pro
 void AutomergeDocument::readAhead(const AutomergeObjectId& object, const QList<QList<AutomergeProp>>& paths,
                                   bool withTexts) const
 {
+    readAheadFrom(&object, {}, paths, withTexts);
+}
+
+void AutomergeDocument::readAhead(const QList<AutomergeObjectId>& origins, const QList<QList<AutomergeProp>>& paths,
+                                  bool withTexts) const
+{
+    if (origins.size() == paths.size())
+        readAheadFrom(nullptr, origins, paths, withTexts);
+}
+
+void AutomergeDocument::readAheadFrom(const AutomergeObjectId* object, const QList<AutomergeObjectId>& origins,
+                                      const QList<QList<AutomergeProp>>& paths, bool withTexts) const
+{
     JSONArray asked;
     asked.reserve(paths.size());
     for (const auto& path : paths) {
@@ -344,7 +357,17 @@ void AutomergeDocument::readAhead(const AutomergeObjectId& object, const QList<Q
         }
         asked.append(JSONValue(std::move(steps)));
     }
-    auto answer = glue(QStringLiteral("readAhead"), {object.text(), JSONValue(std::move(asked)), withTexts});
+    JSONValue from;
+    if (object) {
+        from = JSONValue(object->text());
+    } else {
+        JSONArray each;
+        each.reserve(origins.size());
+        for (const AutomergeObjectId& origin : origins)
+            each.append(JSONValue(origin.text()));
+        from = JSONValue(std::move(each));
+    }
+    auto answer = glue(QStringLiteral("readAhead"), {std::move(from), JSONValue(std::move(asked)), withTexts});
     const JSONArray* answers = answer ? answer->as<JSONArray>() : nullptr;
     if (!answers || answers->size() != paths.size())
         return;
@@ -353,7 +376,7 @@ void AutomergeDocument::readAhead(const AutomergeObjectId& object, const QList<Q
         const JSONArray* steps = found && found->size() == 2 ? found->at(0).as<JSONArray>() : nullptr;
         if (!steps || steps->size() > paths[p].size())
             return;
-        AutomergeObjectId at = object;
+        AutomergeObjectId at = object ? *object : origins[p];
         std::optional<AutomergeValue> last;
         for (qsizetype i = 0; i < steps->size(); ++i) {
             last.reset();

@@ -97,6 +97,9 @@ public:
     // failure is left for the reads themselves to meet.
     void readAhead(const AutomergeObjectId& object, const QList<QList<AutomergeProp>>& paths,
                    bool withTexts = false) const;
+    // The same with each path from its own object: path i from origins[i] (as many as paths).
+    void readAhead(const QList<AutomergeObjectId>& origins, const QList<QList<AutomergeProp>>& paths,
+                   bool withTexts = false) const;
 
     // Cursors. `position` is an index in UTF-16 code units; the length gives the end cursor.
     Result<AutomergeCursor> cursor(const AutomergeObjectId& sequence, qint64 position,
@@ -183,6 +186,9 @@ private:
     template <JavaScriptResult R = JSONValue>
     Result<R> glue(const QString& name, JavaScriptArguments arguments = {}) const;
     void release();
+    // readAhead from `object`, or path i from origins[i] when there is none.
+    void readAheadFrom(const AutomergeObjectId* object, const QList<AutomergeObjectId>& origins,
+                       const QList<QList<AutomergeProp>>& paths, bool withTexts) const;
 
     // What the document answered since it last changed: an edit reads the same few lines several times,
     // and every read crosses into the engine. Anything that changes the document drops it all.

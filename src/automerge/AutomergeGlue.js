@@ -181,13 +181,15 @@ var QwAutomerge = (function () {
 
   // The values along each path of keys and indices from obj, in one call: [steps, extra] per path,
   // each step's value as `value` gives it, until a step holds no object. Extra: a list's length or,
-  // when asked, a text's content at the path's end; null otherwise.
+  // when asked, a text's content at the path's end; null otherwise. Given a list of objects, path p
+  // starts from object p.
   function readAhead(doc, obj, paths, withTexts) {
     var answers = new Array(paths.length);
+    var each = Array.isArray(obj);
     for (var p = 0; p < paths.length; p++) {
       var path = paths[p];
       var steps = [];
-      var at = obj;
+      var at = each ? obj[p] : obj;
       var full = null;
       for (var i = 0; i < path.length && at !== null; i++) {
         full = doc.getWithType(at, path[i]);

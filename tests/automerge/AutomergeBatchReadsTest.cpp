@@ -41,4 +41,36 @@ TEST_F(AutomergeBatchReads, ItemFieldsReadTheKeysOfEveryMapOfAList)
     EXPECT_FALSE(fields->at(1).fields.has_value());
 }
 
+TEST_F(AutomergeBatchReads, ReadsAheadFromEachPathsOwnObjectAndKeepsWhatTheyRead)
+{
+    AutomergeDocument doc = newDocument();
+    const auto list = *doc.putObject(AutomergeObjectId::root(), QStringLiteral("l"), AutomergeObjectType::List);
+    QList<AutomergeObjectId> maps;
+    QList<AutomergeObjectId> texts;
+    for (qint64 i = 0; i < 3; ++i) {
+        maps.append(*doc.insertObject(list, i, AutomergeObjectType::Map));
+        texts.append(*doc.putObject(maps.last(), QStringLiteral("text"), AutomergeObjectType::Text));
+        ASSERT_TRUE(doc.splice(texts.last(), 0, 0, QStringLiteral(u"line %1 😀").arg(i)).has_value());
+    }
+    ASSERT_TRUE(doc.commit().has_value());
+    AutomergeDocument twin = *AutomergeDocument::load(host, *doc.save());
+
+    // Paths from maps 2 and 0, one to a key that is missing; the reads after answer as a twin with nothing kept.
+    doc.readAhead(QList<AutomergeObjectId>{maps[2], maps[0], maps[1]},
+                  {{QStringLiteral("text")}, {QStringLiteral("text")}, {QStringLiteral("none")}}, true);
+    for (qint64 i = 0; i < 3; ++i) {
+        EXPECT_EQ(*doc.get(maps[i], QStringLiteral("text")), *twin.get(maps[i], QStringLiteral("text"))) << i;
+        EXPECT_EQ(*doc.text(texts[i]), *twin.text(texts[i])) << i;
+    }
+    EXPECT_EQ(*doc.get(maps[1], QStringLiteral("none")), std::nullopt);
+
+    // A change drops what was kept; a count of origins that is not the count of paths reads nothing.
+    doc.readAhead(QList<AutomergeObjectId>{maps[0], maps[1]}, {{QStringLiteral("text")}}, true);
+    ASSERT_TRUE(doc.splice(texts[0], 0, 0, QStringLiteral("x")).has_value());
+    ASSERT_TRUE(doc.commit().has_value());
+    EXPECT_EQ(*doc.text(texts[0]), QStringLiteral(u"xline 0 😀"));
+    doc.readAhead(QList<AutomergeObjectId>{maps[0]}, {{QStringLiteral("text")}, {QStringLiteral("text")}}, true);
+    EXPECT_EQ(*doc.text(texts[1]), *twin.text(texts[1]));
+}
+
 } // namespace

@@ -92,6 +92,8 @@ struct LineState {
 std::optional<AutomergeObjectId> elementList(const AutomergeDocument& doc, const std::optional<AutomergeHeads>& heads = {});
 // The maps of the line list in order; lines without text or id stay in.
 QList<StoredLine> storedLines(const AutomergeDocument& doc, const std::optional<AutomergeHeads>& heads = {});
+// The same now, without the text objects (left none): for finding lines by id.
+QList<StoredLine> storedLineIds(const AutomergeDocument& doc);
 // None for a line without a text object, one that does not read, or one soft-deleted ("deletedAs"
 // equal to its text).
 std::optional<LineState> lineState(const AutomergeDocument& doc, const StoredLine& line,

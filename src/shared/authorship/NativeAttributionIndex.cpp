@@ -67,35 +67,35 @@ void NativeAttributionIndex::apply(const std::optional<QList<AutomergePatch>>& p
 
 std::optional<NativeAttribution::StoredLine> NativeAttributionIndex::line(const AutomergeDocument& doc, qint64 elementId)
 {
-    if (m_lines) {
-        if (auto found = m_lines->find(elementId); found != m_lines->end()) {
-            auto value = doc.get(found->map, QStringLiteral("text"));
-            found->text = value ? objectOf(*value, AutomergeObjectType::Text) : std::nullopt;
-            return *found;
-        }
-        if (m_walked)
-            return std::nullopt;
+    if (!m_lines || (!m_lines->contains(elementId) && !m_walked)) {
+        ++m_stats.listWalks;
+        m_lines = NativeAttribution::linesById(doc, NativeAttribution::storedLineIds(doc));
+        m_walked = true;
     }
-    ++m_stats.listWalks;
-    m_lines = NativeAttribution::linesById(doc, NativeAttribution::storedLines(doc));
-    m_walked = true;
-    if (auto found = m_lines->constFind(elementId); found != m_lines->cend())
-        return *found;
-    return std::nullopt;
+    const auto found = m_lines->find(elementId);
+    if (found == m_lines->end())
+        return std::nullopt;
+    auto value = doc.get(found->map, QStringLiteral("text"));
+    found->text = value ? objectOf(*value, AutomergeObjectType::Text) : std::nullopt;
+    return *found;
 }
 
 void NativeAttributionIndex::prefetch(const AutomergeDocument& doc, const QList<qint64>& elementIds)
 {
     if (!m_lines)
         return;
+    // Each line's text read from its map, as the reads that follow read it.
+    QList<AutomergeObjectId> maps;
     QList<QList<AutomergeProp>> paths;
     for (qint64 id : elementIds) {
         const auto found = m_lines->constFind(id);
-        if (found != m_lines->cend() && found->at >= 0)
-            paths.append({QStringLiteral("elements"), qint64(found->at), QStringLiteral("text")});
+        if (found != m_lines->cend()) {
+            maps.append(found->map);
+            paths.append({QStringLiteral("text")});
+        }
     }
     if (paths.size() > 1)
-        doc.readAhead(AutomergeObjectId::root(), paths, true);
+        doc.readAhead(maps, paths, true);
 }
 
 const NativeAttributionIndex::Cached* NativeAttributionIndex::read(const AutomergeDocument& doc, qint64 elementId)

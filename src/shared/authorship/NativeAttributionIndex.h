@@ -48,8 +48,8 @@ public:
     // The patches of a change to the document (none: anything may have changed).
     void apply(const std::optional<QList<AutomergePatch>>& patches);
 
-    // Reads the texts of the lines in one call into the engine, so that the reads of each that follow
-    // find them kept; a line that moved in the list since the walk is simply read on its own.
+    // Reads the texts of the lines from their maps in one call into the engine, so that the reads of each
+    // that follow find them kept.
     void prefetch(const AutomergeDocument& doc, const QList<qint64>& elementIds);
     // The line's cached entry, read afresh when it changed; none for a line that cannot be read.
     const Cached* read(const AutomergeDocument& doc, qint64 elementId);

@@ -65,6 +65,27 @@ QList<StoredLine> storedLines(const AutomergeDocument& doc, const std::optional<
     return lines;
 }
 
+QList<StoredLine> storedLineIds(const AutomergeDocument& doc)
+{
+    QList<StoredLine> lines;
+    const auto list = elementList(doc, std::nullopt);
+    if (!list)
+        return lines;
+    // Every line's id in one crossing into the engine; no text object is read.
+    const auto items = doc.itemFields(*list, {QStringLiteral("id")});
+    if (!items)
+        return lines;
+    lines.reserve(items->size());
+    for (qsizetype i = 0; i < items->size(); ++i) {
+        const auto& item = items->at(i);
+        const auto map = objectOf(item.item, AutomergeObjectType::Map);
+        if (!map || !item.fields || item.fields->size() != 1)
+            continue;
+        lines.append({*map, std::nullopt, lineId(item.fields->at(0)), i});
+    }
+    return lines;
+}
+
 std::optional<LineState> lineState(const AutomergeDocument& doc, const StoredLine& line,
                                    const std::optional<AutomergeHeads>& heads)
 {
