@@ -79,8 +79,11 @@ void QuirewellAppDelegate::finishLaunching()
     if (s.listen) {
         AccountService* account = s.account;
         NativeAccessController* access = account ? account->accessController() : nullptr;
-        const auto token = [account, access]() -> std::optional<QString> {
-            if (!account)
+        // The opt-in is the process's and outlives a delegate (tests make several): once this delegate
+        // is gone its account service may be too.
+        const std::weak_ptr<int> alive = m_alive;
+        const auto token = [account, access, alive]() -> std::optional<QString> {
+            if (!account || alive.expired())
                 return std::nullopt;
             // Signed out after the launch restore means no session, also while the keyring item is still
             // being deleted: the refresh that a sign-out starts must not use the old token.

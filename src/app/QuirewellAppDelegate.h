@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QuirewellApplicationHost;
@@ -65,4 +66,6 @@ private:
     QuirewellServices m_services;
     QuirewellApplicationHost& m_host;
     std::optional<QMetaObject::Connection> m_windowVisibilityObserver;
+    // Held while this delegate lives: what it hands to process-wide parts checks it before using the services.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
