@@ -14,8 +14,11 @@
 //   menu <text>                   triggers the enabled menu command of that text (the key window's menu bar)
 //   focus <name>                  focuses the visible field of that accessible name, placeholder or object name
 //   type <text>, key <keys>       keys into the focused widget (key: a key sequence, "Return", "Ctrl+S")
+//   state?, away, back            the application's state ("active"); the writer leaves for another program
+//                                 (the windows hidden) and comes back to them
 //   raise <title>                 activates the first visible window whose title contains that
 //   wait <query> => <answer>      asks again on every turn until the answer reads so (60 s)
+//   wait <query> != <answer>      … until it reads otherwise, and answers that
 //   png <path> [title]            a picture of that window (the active one, else the newest shown)
 //   quit                          "ok", then the application ends (also at the end of stdin)
 #include "BrowserCatcher.h"
@@ -41,6 +44,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
 
@@ -202,16 +206,18 @@ public:
     QCoro::Task<QString> run(QString name, QString argument)
     {
         if (name == "wait"_L1) {
-            const qsizetype split = argument.indexOf(u" => "_s);
+            // "=>": until the answer reads so; "!=": until it reads otherwise (the answer then).
+            const bool until = argument.contains(u" => "_s);
+            const qsizetype split = until ? argument.indexOf(u" => "_s) : argument.indexOf(u" != "_s);
             if (split < 0)
-                co_return error(u"wait needs \" => \""_s);
+                co_return error(u"wait needs \" => \" or \" != \""_s);
             const QString query = argument.left(split).trimmed();
             const QString wanted = argument.mid(split + 4).trimmed();
             const QDeadlineTimer deadline(60'000);
             QString last;
             while (true) {
                 last = answerTo(query.section(u' ', 0, 0), query.section(u' ', 1).trimmed());
-                if (last == ok(wanted))
+                if ((last == ok(wanted)) == until && !last.startsWith(u"error "_s))
                     co_return last;
                 if (deadline.hasExpired())
                     co_return error(u"waited for "_s + wanted + u", last: "_s + last);
@@ -319,6 +325,27 @@ private:
                                 keys[i].keyboardModifiers());
             return ok();
         }
+        if (name == "state?"_L1)
+            return ok(qGuiApp->applicationState() == Qt::ApplicationActive ? u"active"_s : u"inactive"_s);
+        if (name == "away"_L1) {
+            // The writer goes to another program (the browser): the windows lose the keyboard.
+            m_away.clear();
+            for (QWidget* window : visibleWindows()) {
+                m_away.append(window);
+                window->hide();
+            }
+            return ok();
+        }
+        if (name == "back"_L1) {
+            // … and comes back to these windows.
+            for (const QPointer<QWidget>& window : std::as_const(m_away))
+                if (window)
+                    window->show();
+            if (!m_away.isEmpty() && m_away.first())
+                m_away.first()->activateWindow();
+            m_away.clear();
+            return ok();
+        }
         if (name == "raise"_L1) {
             QWidget* window = windowTitled(argument);
             if (!window)
@@ -341,6 +368,7 @@ private:
     }
 
     BrowserCatcher m_browser;
+    QList<QPointer<QWidget>> m_away;
     QuirewellApp m_app;
 };
 
