@@ -29,32 +29,67 @@ void signIn(ReferenceService& service, AppInstance& app, const QString& name, co
     EXPECT_EQ(service.approve(code, name, email), 200);
 }
 
-TEST(AppRound, Explore)
+// Sets up encryption from the Privacy settings with a recovery key, confirmed by its last four characters.
+void setUpEncryption(AppInstance& app)
+{
+    app.ok(QStringLiteral("click Privacy"));
+    ASSERT_TRUE(app.waitFor(QStringLiteral("shown? Set Up…"), QStringLiteral("1")));
+    app.ok(QStringLiteral("click Set Up…"));
+    app.ok(QStringLiteral("wait shown? Save a recovery key => 1"));
+    app.png(QStringLiteral("03-encryption-choice"));
+    app.ok(QStringLiteral("click Save a recovery key"));
+    const QString key = app.ok(QStringLiteral("wait accessible? Recovery key != none"));
+    app.png(QStringLiteral("04-recovery-key"));
+    app.ok(QStringLiteral("focus Last four characters"));
+    app.ok(QStringLiteral("type ") + key.right(4));
+    app.ok(QStringLiteral("click Continue"));
+    ASSERT_TRUE(app.waitFor(QStringLiteral("shown? Your scripts are private"), QStringLiteral("1")));
+    app.png(QStringLiteral("05-encryption-done"));
+    app.ok(QStringLiteral("click Done"));
+    EXPECT_TRUE(app.waitFor(QStringLiteral("shown? Your scripts are encrypted. Only you can read them."), QStringLiteral("1")));
+    app.png(QStringLiteral("06-encrypted"), QStringLiteral("Settings"));
+}
+
+TEST(AppRound, TwoWritersFromSignInToRemoval)
 {
     ReferenceService service;
-    AppInstance ada(service.baseUrl(), QStringLiteral("ada"));
+    service.setDeviceTiming(600, 1);
+    AppInstance ada(service.baseUrl(), QStringLiteral("round-ada"));
+    AppInstance ben(service.baseUrl(), QStringLiteral("round-ben"));
+
+    // Sign in: the browser's page is the test's, which approves.
     signIn(service, ada, QStringLiteral("Ada"), QStringLiteral("ada@example.com"));
-    ada.waitFor(QStringLiteral("shown? ada@example.com"), QStringLiteral("1"));
-    show(ada, QStringLiteral("texts? Settings"));
+    signIn(service, ben, QStringLiteral("Ben"), QStringLiteral("ben@example.com"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? ada@example.com"), QStringLiteral("1")));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? ben@example.com"), QStringLiteral("1")));
     ada.png(QStringLiteral("02-signed-in"), QStringLiteral("Settings"));
-    ada.ok(QStringLiteral("click Privacy"));
-    ada.waitFor(QStringLiteral("shown? Set Up…"), QStringLiteral("1"));
-    ada.ok(QStringLiteral("click Set Up…"));
+    ben.png(QStringLiteral("02-signed-in"), QStringLiteral("Settings"));
+
+    // Encryption, each account its own.
+    setUpEncryption(ada);
+    setUpEncryption(ben);
+
+    // Ada writes a new script in her cloud library.
+    ada.ok(QStringLiteral("raise Quirewell"));
+    ada.ok(QStringLiteral("item Quirewell Cloud"));
+    ada.ok(QStringLiteral("click New Screenplay"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Saved to Quirewell Cloud"), QStringLiteral("1")));
+    ada.png(QStringLiteral("07-new-script"), QStringLiteral("Untitled"));
+
+    // Ada shares it from the Share button: the first share, then the sheet, where she invites Ben.
+    ada.ok(QStringLiteral("click Share"));
+    ada.png(QStringLiteral("08-sharing"), QStringLiteral("Untitled"));
+    show(ada, QStringLiteral("wait shown? Sharing this script => 0"));
+    show(ada, QStringLiteral("texts? Untitled"));
+    ada.png(QStringLiteral("08b-not-yet"), QStringLiteral("Untitled"));
+    show(ada, QStringLiteral("click Close"));
+    show(ada, QStringLiteral("wait shown? Saved to Quirewell Cloud => 1"));
+    show(ada, QStringLiteral("texts? Untitled"));
+    show(ada, QStringLiteral("click Share"));
+    show(ada, QStringLiteral("wait shown? Sharing this script => 0"));
     show(ada, QStringLiteral("windows?"));
     show(ada, QStringLiteral("texts?"));
-    ada.ok(QStringLiteral("click Save a recovery key"));
-    const QString key = ada.ok(QStringLiteral("wait accessible? Recovery key != none"));
-    show(ada, QStringLiteral("windows?"));
-    show(ada, QStringLiteral("texts?"));
-    ada.png(QStringLiteral("03-recovery-key"));
-    ada.ok(QStringLiteral("focus Last four characters"));
-    ada.ok(QStringLiteral("type ") + key.right(4));
-    ada.ok(QStringLiteral("click Continue"));
-    ada.waitFor(QStringLiteral("shown? Your scripts are private"), QStringLiteral("1"));
-    ada.png(QStringLiteral("04-encryption-set-up"));
-    ada.ok(QStringLiteral("click Done"));
-    show(ada, QStringLiteral("windows?"));
-    show(ada, QStringLiteral("texts? Settings"));
+    ada.png(QStringLiteral("09-share-sheet"));
 }
 
 } // namespace
