@@ -2,6 +2,8 @@
 
 #include "support/ReferenceService.h"
 
+#include <QDeadlineTimer>
+#include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,19 @@ void signIn(ReferenceService& service, AppInstance& app, const QString& name, co
     ASSERT_FALSE(code.isEmpty()) << "the browser got " << opened.toStdString();
     app.png(QStringLiteral("01-sign-in-waiting"), QStringLiteral("Settings"));
     EXPECT_EQ(service.approve(code, name, email), 200);
+}
+
+// Waits (the event loop running) until the service has had a request of that method whose path ends so.
+bool waitForRequest(ReferenceService& service, const QByteArray& method, const QByteArray& pathEnd)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        for (const auto& request : service.requestLog())
+            if (request.method == method && request.path.endsWith(pathEnd))
+                return true;
+        QTest::qWait(20);
+    }
+    return false;
 }
 
 // Sets up encryption from the Privacy settings with a recovery key, confirmed by its last four characters.
@@ -76,20 +91,29 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Saved to Quirewell Cloud"), QStringLiteral("1")));
     ada.png(QStringLiteral("07-new-script"), QStringLiteral("Untitled"));
 
+    // Ben reads his mail meanwhile.
+    ben.ok(QStringLiteral("away"));
+
     // Ada shares it from the Share button: the first share, then the sheet, where she invites Ben.
     ada.ok(QStringLiteral("click Share"));
     ada.png(QStringLiteral("08-sharing"), QStringLiteral("Untitled"));
     show(ada, QStringLiteral("wait shown? Sharing this script => 0"));
-    show(ada, QStringLiteral("texts? Untitled"));
-    ada.png(QStringLiteral("08b-not-yet"), QStringLiteral("Untitled"));
-    show(ada, QStringLiteral("click Close"));
-    show(ada, QStringLiteral("wait shown? Saved to Quirewell Cloud => 1"));
-    show(ada, QStringLiteral("texts? Untitled"));
-    show(ada, QStringLiteral("click Share"));
-    show(ada, QStringLiteral("wait shown? Sharing this script => 0"));
-    show(ada, QStringLiteral("windows?"));
-    show(ada, QStringLiteral("texts?"));
-    ada.png(QStringLiteral("09-share-sheet"));
+    // The first share waits for the script's first save to the cloud.
+    if (ada.ok(QStringLiteral("shown? Sharing is ready once this script is saved")) == QStringLiteral("1")) {
+        ada.png(QStringLiteral("08b-share-waits-for-save"), QStringLiteral("Untitled"));
+        ada.ok(QStringLiteral("click Close"));
+        ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Saved to Quirewell Cloud"), QStringLiteral("1")));
+        ada.ok(QStringLiteral("click Share"));
+    }
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Move to trash for everyone"), QStringLiteral("1")));
+    ada.png(QStringLiteral("09-share-sheet"), QStringLiteral("popup"));
+    ada.ok(QStringLiteral("focus Add people by email"));
+    ada.ok(QStringLiteral("type ben@example.com"));
+    ada.png(QStringLiteral("10-invite-typed"), QStringLiteral("popup"));
+    ada.ok(QStringLiteral("click Invite"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Invited"), QStringLiteral("1")));
+    ada.png(QStringLiteral("11-invited"), QStringLiteral("popup"));
+
 }
 
 } // namespace

@@ -15,11 +15,12 @@
 //   focus <name>                  focuses the visible field of that accessible name, placeholder or object name
 //   type <text>, key <keys>       keys into the focused widget (key: a key sequence, "Return", "Ctrl+S")
 //   state?, away, back            the application's state ("active"); the writer leaves for another program
-//                                 (the windows hidden) and comes back to them
+//                                 and comes back (the application's state change as the desktop tells it)
 //   raise <title>                 activates the first visible window whose title contains that
 //   wait <query> => <answer>      asks again on every turn until the answer reads so (60 s)
 //   wait <query> != <answer>      … until it reads otherwise, and answers that
-//   png <path> [title]            a picture of that window (the active one, else the newest shown)
+//   png <path> [title]            a picture of that window (the active one, else the newest shown; "popup":
+//                                 the open popup, a share sheet)
 //   quit                          "ok", then the application ends (also at the end of stdin)
 #include "BrowserCatcher.h"
 #include "support/line-commands/LineCommandRunner.h"
@@ -95,6 +96,8 @@ QWidget* windowTitled(const QString& title)
 {
     if (title.isEmpty())
         return currentWindow();
+    if (title == "popup"_L1)
+        return QApplication::activePopupWidget();
     for (QWidget* window : visibleWindows())
         if (window->windowTitle().contains(title))
             return window;
@@ -155,7 +158,10 @@ QModelIndex itemShowing(QAbstractItemView* view, const QString& text)
         return {};
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
-        if (index.data(Qt::DisplayRole).toString().contains(text) || index.data(Qt::AccessibleTextRole).toString().contains(text))
+        // A row may show a widget of its own (a sidebar label): its accessible name is what it shows.
+        const QWidget* shown = view->indexWidget(index);
+        if (index.data(Qt::DisplayRole).toString().contains(text) || index.data(Qt::AccessibleTextRole).toString().contains(text)
+            || (shown && shown->accessibleName().contains(text)))
             return index;
     }
     return {};
@@ -238,6 +244,7 @@ private:
         }
         if (name == "texts?"_L1) {
             QWidget* window = argument.isEmpty() ? nullptr : windowTitled(argument);
+            // (a popup has no title: "popup" names it)
             if (!argument.isEmpty() && !window)
                 return error(u"no window titled "_s + argument);
             return ok(texts(window));
@@ -327,23 +334,10 @@ private:
         }
         if (name == "state?"_L1)
             return ok(qGuiApp->applicationState() == Qt::ApplicationActive ? u"active"_s : u"inactive"_s);
-        if (name == "away"_L1) {
-            // The writer goes to another program (the browser): the windows lose the keyboard.
-            m_away.clear();
-            for (QWidget* window : visibleWindows()) {
-                m_away.append(window);
-                window->hide();
-            }
-            return ok();
-        }
-        if (name == "back"_L1) {
-            // … and comes back to these windows.
-            for (const QPointer<QWidget>& window : std::as_const(m_away))
-                if (window)
-                    window->show();
-            if (!m_away.isEmpty() && m_away.first())
-                m_away.first()->activateWindow();
-            m_away.clear();
+        if (name == "away"_L1 || name == "back"_L1) {
+            // The writer goes to another program (a mail, the browser) and comes back. The offscreen platform
+            // keeps the application active throughout, so its state change is told as the desktop tells it.
+            Q_EMIT qGuiApp->applicationStateChanged(name == "away"_L1 ? Qt::ApplicationInactive : Qt::ApplicationActive);
             return ok();
         }
         if (name == "raise"_L1) {
@@ -368,7 +362,6 @@ private:
     }
 
     BrowserCatcher m_browser;
-    QList<QPointer<QWidget>> m_away;
     QuirewellApp m_app;
 };
 
