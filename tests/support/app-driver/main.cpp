@@ -12,7 +12,8 @@
 //   click <text>                  clicks the visible, enabled button whose text or accessible name is that
 //   item <text>, open-item <text> clicks / double-clicks the row of a visible list that shows that text
 //   menu <text>                   triggers the enabled menu command of that text (the key window's menu bar)
-//   focus <name>                  focuses the visible field of that accessible name, placeholder or object name
+//   focus <name>                  focuses the visible field of that accessible name, placeholder, object name or
+//                                 class (a script's text view: ScreenplayTextView)
 //   type <text>, key <keys>       keys into the focused widget (key: a key sequence, "Return", "Ctrl+S")
 //   state?, away, back            the application's state ("active"); the writer leaves for another program
 //                                 and comes back (the application's state change as the desktop tells it)
@@ -134,6 +135,8 @@ QString shownText(QWidget* widget)
     if (auto* box = qobject_cast<QGroupBox*>(widget))
         return box->title();
     if (auto* edit = qobject_cast<QPlainTextEdit*>(widget))
+        return edit->toPlainText().simplified();
+    if (auto* edit = qobject_cast<QTextEdit*>(widget))
         return edit->toPlainText().simplified();
     return {};
 }
@@ -305,7 +308,7 @@ private:
                     continue;
                 auto* line = qobject_cast<QLineEdit*>(widget);
                 if (widget->accessibleName() == argument || widget->objectName() == argument
-                    || (line && line->placeholderText() == argument)) {
+                    || (line && line->placeholderText() == argument) || widget->inherits(argument.toLatin1().constData())) {
                     widget->window()->activateWindow();
                     widget->setFocus(Qt::OtherFocusReason);
                     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
