@@ -4,6 +4,7 @@
 #include "crypto/documents/screens/NativePairingNoticePresenter.h"
 #include "crypto/shared/keys/NativeIdentityRequests.h"
 #include "platform/NativeSystemClock.h"
+#include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
 
 #include <QGuiApplication>
@@ -34,6 +35,10 @@ NativeEncryptionController& QuirewellEncryption::controller()
                 if (state == Qt::ApplicationActive)
                     m_controller->refresh();
             });
+        // A sign-in ends with the service's answer to a poll, often seconds after the writer came back from the
+        // browser: the status follows the account then, not only at the next activation.
+        connect(&QuirewellAccount::shared().controller(), &NativeAccessController::signedInAccountChanged, this,
+                [this] { m_controller->refresh(); });
     }
     return *m_controller;
 }

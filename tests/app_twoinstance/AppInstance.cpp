@@ -1,0 +1,124 @@
+#include "AppInstance.h"
+
+#include "support/TestPaths.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+AppInstance::AppInstance(const QUrl& service, QString name)
+    : m_name(std::move(name))
+    , m_home(QDir::tempPath() + QStringLiteral("/quirewell-app-XXXXXX"))
+{
+    const QString home = m_home.path();
+    for (const char* folder : {"/.local/share", "/.config", "/.cache", "/.runtime", "/Downloads", "/Documents"})
+        QDir().mkpath(home + QLatin1String(folder));
+    QFile::setPermissions(home + QStringLiteral("/.runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/.runtime"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QUIREWELL_API_URL"), service.toString());
+    // No desktop session of the test's reaches the instance.
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(environment);
+    m_process->setWorkingDirectory(home);
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QStringLiteral(QW_APP_DRIVER), {});
+    const QString ready = readLine(60000);
+    EXPECT_TRUE(ready.startsWith(QStringLiteral("ready "))) << m_name.toStdString() << " did not start: " << ready.toStdString();
+}
+
+AppInstance::~AppInstance()
+{
+    quit();
+}
+
+QString AppInstance::readLine(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        if (!m_process->canReadLine() && m_process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer timer;
+            timer.setSingleShot(true);
+            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, &loop, [&] {
+                if (m_process->canReadLine())
+                    loop.quit();
+            });
+            QObject::connect(m_process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+            timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
+            loop.exec();
+        }
+        if (!m_process->canReadLine())
+            return m_process->state() == QProcess::NotRunning ? QStringLiteral("error exited")
+                                                              : QStringLiteral("error timed out");
+        const QString line = QString::fromUtf8(m_process->readLine()).chopped(1);
+        if (line.startsWith(QStringLiteral("ready ")) || line == QStringLiteral("ok") || line.startsWith(QStringLiteral("ok "))
+            || line.startsWith(QStringLiteral("error ")))
+            return line;
+        std::fprintf(stderr, "%s: %s\n", qPrintable(m_name), line.toLocal8Bit().constData());
+    }
+}
+
+QString AppInstance::send(const QString& command, int timeoutMs)
+{
+    if (m_process->state() == QProcess::NotRunning)
+        return QStringLiteral("error exited");
+    m_process->write(command.toUtf8() + '\n');
+    return readLine(timeoutMs);
+}
+
+QString AppInstance::ok(const QString& command, int timeoutMs)
+{
+    const QString line = send(command, timeoutMs);
+    if (line == QStringLiteral("ok"))
+        return {};
+    if (line.startsWith(QStringLiteral("ok ")))
+        return line.mid(3);
+    ADD_FAILURE() << m_name.toStdString() << ": " << command.toStdString() << " answered: " << line.toStdString();
+    return line;
+}
+
+bool AppInstance::waitFor(const QString& query, const QString& answer)
+{
+    const QString line = send(QStringLiteral("wait ") + query + QStringLiteral(" => ") + answer);
+    if (line == QStringLiteral("ok ") + answer || (answer.isEmpty() && line == QStringLiteral("ok")))
+        return true;
+    ADD_FAILURE() << m_name.toStdString() << ": waiting for " << query.toStdString() << " => " << answer.toStdString()
+                  << ": " << line.toStdString();
+    return false;
+}
+
+void AppInstance::png(const QString& step, const QString& window)
+{
+    const QString path = QwTest::artifactDir() + u'/' + m_name + u'-' + step + QStringLiteral(".png");
+    ok(QStringLiteral("png ") + path + (window.isEmpty() ? QString() : u' ' + window));
+}
+
+void AppInstance::quit()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    send(QStringLiteral("quit"), 20000);
+    m_process->closeWriteChannel();
+    if (!m_process->waitForFinished(20000)) {
+        m_process->kill();
+        m_process->waitForFinished(10000);
+    }
+}

@@ -1,0 +1,119 @@
+#include "AppInstance.h"
+
+#include "support/ReferenceService.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+void show(AppInstance& app, const QString& query)
+{
+    std::fprintf(stderr, "%s %s -> %s\n", qPrintable(app.name()), qPrintable(query), qPrintable(app.send(query)));
+}
+
+// Signs the instance in from its Account settings: the browser's page is the test's, which approves.
+void signIn(ReferenceService& service, AppInstance& app, const QString& name, const QString& email)
+{
+    app.ok(QStringLiteral("click Use These Settings"));
+    app.ok(QStringLiteral("menu Settings…"));
+    app.waitFor(QStringLiteral("shown? Sign In in Browser…"), QStringLiteral("1"));
+    app.ok(QStringLiteral("click Sign In in Browser…"));
+    const QString opened = app.ok(QStringLiteral("wait browser? != none"));
+    const QString code = QUrlQuery(QUrl(opened)).queryItemValue(QStringLiteral("user_code"));
+    ASSERT_FALSE(code.isEmpty()) << "the browser got " << opened.toStdString();
+    app.png(QStringLiteral("01-sign-in-waiting"), QStringLiteral("Settings"));
+    EXPECT_EQ(service.approve(code, name, email), 200);
+}
+
+// Waits (the event loop running) until the service has had a request of that method whose path ends so.
+bool waitForRequest(ReferenceService& service, const QByteArray& method, const QByteArray& pathEnd)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        for (const auto& request : service.requestLog())
+            if (request.method == method && request.path.endsWith(pathEnd))
+                return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+// Sets up encryption from the Privacy settings with a recovery key, confirmed by its last four characters.
+void setUpEncryption(AppInstance& app)
+{
+    app.ok(QStringLiteral("click Privacy"));
+    ASSERT_TRUE(app.waitFor(QStringLiteral("shown? Set Up…"), QStringLiteral("1")));
+    app.ok(QStringLiteral("click Set Up…"));
+    app.ok(QStringLiteral("wait shown? Save a recovery key => 1"));
+    app.png(QStringLiteral("03-encryption-choice"));
+    app.ok(QStringLiteral("click Save a recovery key"));
+    const QString key = app.ok(QStringLiteral("wait accessible? Recovery key != none"));
+    app.png(QStringLiteral("04-recovery-key"));
+    app.ok(QStringLiteral("focus Last four characters"));
+    app.ok(QStringLiteral("type ") + key.right(4));
+    app.ok(QStringLiteral("click Continue"));
+    ASSERT_TRUE(app.waitFor(QStringLiteral("shown? Your scripts are private"), QStringLiteral("1")));
+    app.png(QStringLiteral("05-encryption-done"));
+    app.ok(QStringLiteral("click Done"));
+    EXPECT_TRUE(app.waitFor(QStringLiteral("shown? Your scripts are encrypted. Only you can read them."), QStringLiteral("1")));
+    app.png(QStringLiteral("06-encrypted"), QStringLiteral("Settings"));
+}
+
+TEST(AppRound, TwoWritersFromSignInToRemoval)
+{
+    ReferenceService service;
+    service.setDeviceTiming(600, 1);
+    AppInstance ada(service.baseUrl(), QStringLiteral("round-ada"));
+    AppInstance ben(service.baseUrl(), QStringLiteral("round-ben"));
+
+    // Sign in: the browser's page is the test's, which approves.
+    signIn(service, ada, QStringLiteral("Ada"), QStringLiteral("ada@example.com"));
+    signIn(service, ben, QStringLiteral("Ben"), QStringLiteral("ben@example.com"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? ada@example.com"), QStringLiteral("1")));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? ben@example.com"), QStringLiteral("1")));
+    ada.png(QStringLiteral("02-signed-in"), QStringLiteral("Settings"));
+    ben.png(QStringLiteral("02-signed-in"), QStringLiteral("Settings"));
+
+    // Encryption, each account its own.
+    setUpEncryption(ada);
+    setUpEncryption(ben);
+
+    // Ada writes a new script in her cloud library.
+    ada.ok(QStringLiteral("raise Quirewell"));
+    ada.ok(QStringLiteral("item Quirewell Cloud"));
+    ada.ok(QStringLiteral("click New Screenplay"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Saved to Quirewell Cloud"), QStringLiteral("1")));
+    ada.png(QStringLiteral("07-new-script"), QStringLiteral("Untitled"));
+
+    // Ben reads his mail meanwhile.
+    ben.ok(QStringLiteral("away"));
+
+    // Ada shares it from the Share button: the first share, then the sheet, where she invites Ben.
+    ada.ok(QStringLiteral("click Share"));
+    ada.png(QStringLiteral("08-sharing"), QStringLiteral("Untitled"));
+    show(ada, QStringLiteral("wait shown? Sharing this script => 0"));
+    // The first share waits for the script's first save to the cloud.
+    if (ada.ok(QStringLiteral("shown? Sharing is ready once this script is saved")) == QStringLiteral("1")) {
+        ada.png(QStringLiteral("08b-share-waits-for-save"), QStringLiteral("Untitled"));
+        ada.ok(QStringLiteral("click Close"));
+        ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Saved to Quirewell Cloud"), QStringLiteral("1")));
+        ada.ok(QStringLiteral("click Share"));
+    }
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Move to trash for everyone"), QStringLiteral("1")));
+    ada.png(QStringLiteral("09-share-sheet"), QStringLiteral("popup"));
+    ada.ok(QStringLiteral("focus Add people by email"));
+    ada.ok(QStringLiteral("type ben@example.com"));
+    ada.png(QStringLiteral("10-invite-typed"), QStringLiteral("popup"));
+    ada.ok(QStringLiteral("click Invite"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Invited"), QStringLiteral("1")));
+    ada.png(QStringLiteral("11-invited"), QStringLiteral("popup"));
+
+}
+
+} // namespace
