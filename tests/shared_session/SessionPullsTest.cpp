@@ -295,6 +295,10 @@ TEST_F(SessionPulls, ComingBackPullsAtMostEveryFiveSeconds)
     share(ScriptId);
     const auto session = open();
     ASSERT_TRUE(session);
+    // The opening's own pull reaches the log first: under load it can still be on its way here.
+    for (QDeadlineTimer deadline(30000); pulls() < 1 && !deadline.hasExpired();)
+        QTest::qWait(5);
+    ASSERT_GE(pulls(), 1);
     drain();
     service.clearLog();
 
