@@ -75,7 +75,85 @@ void retireThread(QThread* thread)
     QMetaObject::invokeMethod(app, joinRetiredThreads, Qt::QueuedConnection);
 }
 
+// Engine threads kept after their engine ended, with their Automerge engines, idle until an engine
+// takes one. Each runs its event loop; nothing of the engine that ended is left on it.
+struct KeptThreads {
+    QMutex mutex;
+    QList<QThread*> threads;
+    int limit = 1;
+    const QCoreApplication* routineFor = nullptr;
+};
+
+KeptThreads& keptThreads()
+{
+    static KeptThreads kept;
+    return kept;
+}
+
+// A kept thread for a new engine, or none.
+QThread* takeKeptThread()
+{
+    KeptThreads& kept = keptThreads();
+    const QMutexLocker locker(&kept.mutex);
+    // A thread kept under an application that has ended has already been ended.
+    if (kept.threads.isEmpty() || kept.routineFor != QCoreApplication::instance())
+        return nullptr;
+    return kept.threads.takeLast();
+}
+
+// Keeps an engine thread whose engine has ended, if there is room; called on that thread.
+bool keepThread(QThread* thread)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    KeptThreads& kept = keptThreads();
+    const QMutexLocker locker(&kept.mutex);
+    if (kept.threads.size() >= kept.limit)
+        return false;
+    if (kept.routineFor != app) {
+        kept.routineFor = app;
+        qAddPostRoutine(NativeSharedDocumentEngine::endKeptThreads);
+    }
+    kept.threads.append(thread);
+    return true;
+}
+
 } // namespace
+
+void NativeSharedDocumentEngine::setThreadsKept(int count)
+{
+    {
+        KeptThreads& kept = keptThreads();
+        const QMutexLocker locker(&kept.mutex);
+        kept.limit = std::max(count, 0);
+    }
+    if (count <= 0)
+        endKeptThreads();
+}
+
+int NativeSharedDocumentEngine::threadsKept()
+{
+    KeptThreads& kept = keptThreads();
+    const QMutexLocker locker(&kept.mutex);
+    return kept.limit;
+}
+
+void NativeSharedDocumentEngine::endKeptThreads()
+{
+    QList<QThread*> threads;
+    {
+        KeptThreads& kept = keptThreads();
+        const QMutexLocker locker(&kept.mutex);
+        threads.swap(kept.threads);
+    }
+    // Each thread lets go of its Automerge engine as its loop ends (see the constructor).
+    for (QThread* thread : std::as_const(threads)) {
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+}
 
 std::shared_ptr<NativeSharedDocumentEngine> NativeSharedDocumentEngine::make(NativeSharedEngineOptions options)
 {
@@ -85,14 +163,18 @@ std::shared_ptr<NativeSharedDocumentEngine> NativeSharedDocumentEngine::make(Nat
 NativeSharedDocumentEngine::NativeSharedDocumentEngine(NativeSharedEngineOptions givenOptions)
     : m_events(std::make_shared<NativeSharedEngineEvents>()), options(std::move(givenOptions)), d(std::make_unique<Private>())
 {
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("shared engine"));
+    m_thread = takeKeptThread();
+    if (!m_thread) {
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("shared engine"));
+        // The thread's Automerge engine goes while the thread still runs its loop: whoever waits for the
+        // thread then knows it is gone, and it never outlives the process's exit.
+        QObject::connect(m_thread, &QThread::finished, [] { AutomergeHost::releaseThisThread(); });
+        m_thread->start();
+    }
+    // Each engine has its own context: work posted for an engine that ended never runs for the next.
     m_context = new QObject;
     m_context->moveToThread(m_thread);
-    // The thread's Automerge engine goes while the thread still runs its loop: whoever waits for the
-    // thread then knows it is gone, and it never outlives the process's exit.
-    QObject::connect(m_thread, &QThread::finished, [] { AutomergeHost::releaseThisThread(); });
-    m_thread->start();
     // The document belongs to the engine's thread from its first moment.
     QMetaObject::invokeMethod(
         m_context,
@@ -114,22 +196,35 @@ NativeSharedDocumentEngine::~NativeSharedDocumentEngine()
             timer->cancel();
     }
     m_events->finish();
-    // Automerge objects are released on the thread that made them.
-    auto release = [this] {
+    // Automerge objects are released on the thread that made them. The thread is then kept, with its
+    // Automerge engine, for a later engine, or ends.
+    bool kept = false;
+    auto release = [this, &kept] {
         renderedCopies.clear();
         attribution.reset();
         doc.reset();
-        AutomergeHost::releaseThisThread();
+        // Nothing posted for this engine runs once it is gone, kept thread or not.
+        QCoreApplication::removePostedEvents(m_context);
+        kept = keepThread(m_thread);
+        if (kept)
+            // Deferred deletes still run if the kept thread is ended before it gets back to its loop.
+            m_context->deleteLater();
+        else
+            AutomergeHost::releaseThisThread();
     };
     if (QThread::currentThread() == m_thread) {
         // The last holder let go on the engine's own thread: it cannot wait for itself to end.
         release();
+        if (kept)
+            return;
         m_context->deleteLater();
         m_thread->quit();
         retireThread(m_thread);
         return;
     }
     QMetaObject::invokeMethod(m_context, release, Qt::BlockingQueuedConnection);
+    if (kept)
+        return;
     m_thread->quit();
     m_thread->wait();
     delete m_context;

@@ -11,6 +11,9 @@
 #include "shared/engine/NativeSharedSealing.h"
 #include "shared/engine/NativeSharedUpkeep.h"
 
+#include <QCoro/QCoroThread>
+#include <QThread>
+
 #include <algorithm>
 
 namespace {
@@ -131,6 +134,9 @@ NativeSharedDocumentEngine::rotateNow(NativeRotationPreparing prepare)
         if (!prepared) {
             auto preparing = prepare(key.generation + 1, key);
             auto made = co_await std::move(preparing);
+            // The preparation's fetches may end elsewhere; the document is touched on this thread only.
+            if (QThread::currentThread() != m_thread)
+                co_await QCoro::moveToThread(m_thread);
             if (!made)
                 co_return std::unexpected(made.error());
             if (!*made)

@@ -65,6 +65,7 @@ QCoro::Task<KeptMemberList::Members> KeptMemberList::refresh()
         co_return shared;
     }
 
+    QThread* const mine = QThread::currentThread();
     auto fetching = fetch();
     Members answer = co_await fetching;
     std::vector<std::coroutine_handle<>> waiting;
@@ -79,6 +80,9 @@ QCoro::Task<KeptMemberList::Members> KeptMemberList::refresh()
     }
     for (const std::coroutine_handle<> handle : waiting)
         handle.resume();
+    // The fetch may end on another thread: the caller that started it goes on on its own too.
+    if (m_resume == Resume::onOwnThread && QThread::currentThread() != mine)
+        co_await QCoro::moveToThread(mine);
     co_return answer;
 }
 

@@ -18,7 +18,9 @@
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/model/NativeSharedMembershipMap.h"
 
+#include <QCoro/QCoroThread>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -80,6 +82,8 @@ QCoro::Task<Preparation> prepare(Script script, QString documentId, QString user
                                  std::shared_ptr<NativeSharedLocalStore> inviteSeals, KeyMaker createKey,
                                  qint64 generation, NativeSharedDocumentKey current)
 {
+    // The fetches below may end on another thread; the rest of the preparation goes on on the caller's.
+    QThread* const caller = QThread::currentThread();
     auto readingRecord = script.membership();
     const auto record = co_await readingRecord;
     if (!record)
@@ -89,12 +93,16 @@ QCoro::Task<Preparation> prepare(Script script, QString documentId, QString user
 
     auto fetching = members();
     const auto listed = co_await fetching;
+    if (QThread::currentThread() != caller)
+        co_await QCoro::moveToThread(caller);
     if (!listed)
         co_return std::unexpected(listed.error());
 
     auto deciding = NativeWrapFulfiller::decideWraps(pending(*listed, userId), *record, documentId, userId, identity,
                                                      directory, inviteSeals);
     const NativeWrapDecision decision = co_await deciding;
+    if (QThread::currentThread() != caller)
+        co_await QCoro::moveToThread(caller);
 
     QByteArray material = createKey();
     const Wiped wiped{material};
