@@ -3,69 +3,13 @@
 
 #include "../engine/EngineLogSupport.h"
 #include "../engine/EngineTestSupport.h"
+#include "../engine/SharedChangeRelay.h"
 
 #include "shared/authorship/NativeChangesSince.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 namespace {
-
-// The change log both writers post to; each reaches it as its own user.
-class Log {
-public:
-    class Member final : public NativeSharedTransport {
-    public:
-        Member(Log& log, QString userId) : m_log(log), m_userId(std::move(userId)) {}
-
-        Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString) const override
-        {
-            std::lock_guard lock(m_log.m_lock);
-            co_return std::optional<NativeSharedSnapshotRow>(m_log.m_snapshot);
-        }
-        Task<NativeSharedChangesPage> changes(QString, qint64 after) const override
-        {
-            std::lock_guard lock(m_log.m_lock);
-            NativeSharedChangesPage page;
-            page.lastSeq = m_log.m_rows.size();
-            page.snapshotRevision = 1;
-            for (qsizetype n = after; n < m_log.m_rows.size() && page.changes.size() < 50; ++n)
-                page.changes.append(m_log.m_rows[n]);
-            co_return page;
-        }
-        Task<NativePostedChange> postChange(QString, NativeSharedChangeUpload upload) const override
-        {
-            std::lock_guard lock(m_log.m_lock);
-            if (const auto seq = m_log.m_batches.value(upload.batchId))
-                co_return NativePostedChange{seq, true};
-            const qint64 seq = m_log.m_rows.size() + 1;
-            m_log.m_rows.append({seq, m_userId, upload.generation, upload.ct});
-            m_log.m_batches.insert(upload.batchId, seq);
-            co_return NativePostedChange{seq, false};
-        }
-        Task<void> putSnapshot(QString, NativeSharedSnapshotUpload) const override
-        {
-            co_return std::unexpected(NativeAnyError(NativeSharedSyncError::offline()));
-        }
-        Task<void> rotate(QString, NativeRotationUpload) const override
-        {
-            co_return std::unexpected(NativeAnyError(NativeSharedSyncError::offline()));
-        }
-
-    private:
-        Log& m_log;
-        QString m_userId;
-    };
-
-    explicit Log(NativeSharedSnapshotRow snapshot) : m_snapshot(std::move(snapshot)) {}
-
-private:
-    mutable std::mutex m_lock;
-    NativeSharedSnapshotRow m_snapshot;
-    QList<NativeSharedChangeRow> m_rows;
-    QHash<QString, qint64> m_batches;
-};
 
 struct Writer {
     QString userId;
@@ -74,11 +18,11 @@ struct Writer {
     std::shared_ptr<NativeSharedDocumentEngine> engine;
     std::unique_ptr<EventLog> events;
 
-    void start(Log& log)
+    void start(SharedChangeRelay& log)
     {
         NativeSharedEngineOptions options = parts.options(ScriptId);
         options.userId = userId;
-        options.transport = std::make_shared<Log::Member>(log, userId);
+        options.transport = std::make_shared<SharedChangeRelay::Member>(log, userId);
         options.store = store;
         engine = NativeSharedDocumentEngine::make(options);
         events = std::make_unique<EventLog>(*engine);
@@ -136,7 +80,7 @@ protected:
     }
 
     StartingScript start;
-    Log log{start.snapshotRow()};
+    SharedChangeRelay log{start.snapshotRow()};
     Writer ann;
     Writer ben;
 };
