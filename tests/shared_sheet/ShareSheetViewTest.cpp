@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -634,20 +636,28 @@ TEST(ShareToolbarButtonTest, PlansPressesAndRequests)
     EXPECT_EQ(button.plan(), NativeShareToolbarButton::Plan::manage);
     ASSERT_TRUE(button.sheet());
     EXPECT_TRUE(button.button()->isActive());
+    ASSERT_TRUE(button.popover());
+    EXPECT_TRUE(button.popover()->isVisible()) << "the sheet shows under the button";
     EXPECT_FALSE(NativeShareSheetRequests::asked().contains(id));
     // A request while open stays in the book; pressing closes, pressing again opens a new sheet.
     NativeShareSheetRequests::request(id);
     EXPECT_EQ(sheets, 1);
     const QUuid first = button.sheet()->id();
+    QPointer<QWidget> shown = button.popover();
     button.press();
     EXPECT_FALSE(button.sheet());
+    EXPECT_TRUE(!shown || !shown->isVisible()) << "pressing again takes the sheet away";
     button.press();
     ASSERT_TRUE(button.sheet());
     EXPECT_NE(button.sheet()->id(), first);
+    ASSERT_TRUE(button.popover());
+    EXPECT_TRUE(button.popover()->isVisible());
     // The sheet's own close button closes the popover.
     ASSERT_TRUE(button.sheetView());
+    shown = button.popover();
     button.sheetView()->closeButton()->click();
     EXPECT_FALSE(button.sheet());
+    EXPECT_TRUE(!shown || !shown->isVisible()) << "the close button takes the sheet away";
     // The next trigger takes the request that waited.
     button.takeRequest();
     EXPECT_TRUE(button.sheet());
