@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
 using namespace Qt::StringLiterals;
 using Cache = NativeListenAudioCache;
 using NativeListenAPI::Chunk;
@@ -31,27 +29,14 @@ QString keyNumber(int n)
     return QStringLiteral("%1").arg(n, 64, 16, QLatin1Char('0'));
 }
 
-// A byte buffer of zeros backed by the kernel's zero page, so a test can store hundreds of MiB without
-// holding them in memory.
-class ZeroBytes {
-public:
-    explicit ZeroBytes(qint64 size)
-        : m_size(size)
-        , m_data(mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
-    {
-    }
-    ~ZeroBytes() { munmap(m_data, size_t(m_size)); }
-    QByteArray bytes() const { return QByteArray::fromRawData(static_cast<const char*>(m_data), m_size); }
-
-private:
-    qint64 m_size;
-    void* m_data;
-};
-
 class ListenAudioCacheTest : public ::testing::Test {
 protected:
+    // Limits far below the application's, so that crossing them takes little disk.
+    static constexpr qint64 bytesKept = 64 * 1024;
+    static constexpr int entriesKept = 50;
+
     ListenAudioCacheTest()
-        : cache(folder.filePath(u"Listen Audio"_s))
+        : cache(folder.filePath(u"Listen Audio"_s), bytesKept, entriesKept)
     {
     }
 
@@ -168,13 +153,13 @@ TEST_F(ListenAudioCacheTest, DamagedEntriesAreMissesAndDeleted)
 
 TEST_F(ListenAudioCacheTest, TheByteLimitIsTheLargestAudioAccepted)
 {
-    ZeroBytes limit(Cache::byteLimit + 1);
-    const QByteArray all = limit.bytes();
+    const QByteArray all(bytesKept + 1, '\0');
 
     EXPECT_FALSE(cache.storeNow(Cache::Cached{all, {}}, keyNumber(2), 0));
     EXPECT_FALSE(QFileInfo::exists(cache.directory()));
-    EXPECT_TRUE(cache.storeNow(Cache::Cached{all.left(Cache::byteLimit), {}}, keyNumber(2), 0));
-    EXPECT_EQ(QFileInfo(file(keyNumber(2), "mp3")).size(), Cache::byteLimit);
+    EXPECT_TRUE(cache.storeNow(Cache::Cached{all.left(bytesKept), {}}, keyNumber(2), 0));
+    EXPECT_EQ(QFileInfo(file(keyNumber(2), "mp3")).size(), bytesKept);
+    EXPECT_EQ(Cache(u"elsewhere"_s).bytesKept(), 512 * 1024 * 1024) << "the application keeps 512 MiB";
 }
 
 TEST_F(ListenAudioCacheTest, AClearingBetweenLookupAndStoreWins)
@@ -187,37 +172,35 @@ TEST_F(ListenAudioCacheTest, AClearingBetweenLookupAndStoreWins)
     EXPECT_EQ(QCoro::waitFor(cache.epoch()), 1);
 }
 
-TEST_F(ListenAudioCacheTest, FiveThousandAndOneEntriesLoseTheOldest)
+TEST_F(ListenAudioCacheTest, OneEntryPastTheLimitLosesTheOldest)
 {
     // A store first, so that the cache has looked at its folder before entries arrive behind its back.
     ASSERT_TRUE(cache.storeNow(small(), keyNumber(2), 0));
-    for (int n = 0; n < Cache::entryLimit - 1; ++n)
+    for (int n = 0; n < entriesKept - 1; ++n)
         plant(keyNumber(100 + n), 10, 10 + n);
-    const QString oldest = keyNumber(100 + Cache::entryLimit - 2);
+    const QString oldest = keyNumber(100 + entriesKept - 2);
 
     ASSERT_TRUE(cache.storeNow(small(), keyNumber(1), 0));
 
     EXPECT_FALSE(QFileInfo::exists(file(oldest, "json")));
     EXPECT_FALSE(QFileInfo::exists(file(oldest, "mp3")));
-    EXPECT_TRUE(QFileInfo::exists(file(keyNumber(100 + Cache::entryLimit - 3), "json")));
+    EXPECT_TRUE(QFileInfo::exists(file(keyNumber(100 + entriesKept - 3), "json")));
     EXPECT_TRUE(QFileInfo::exists(file(keyNumber(2), "json")));
     EXPECT_TRUE(QFileInfo::exists(file(keyNumber(1), "mp3")));
 }
 
 TEST_F(ListenAudioCacheTest, OnceTheLimitIsCrossedEveryOlderEntryGoes)
 {
-    const qint64 mib = 1024 * 1024;
-    plant(keyNumber(11), 300 * mib, 100);
+    const qint64 part = bytesKept / 2 + 1024;
+    plant(keyNumber(11), part, 100);
     plant(keyNumber(12), 1024, 200);
     QFile other(cache.directory() + u"/notes.JSON"_s);
     other.open(QIODevice::WriteOnly);
     other.close();
-    ZeroBytes audio(300 * mib);
-
-    ASSERT_TRUE(cache.storeNow(Cache::Cached{audio.bytes(), {}}, keyNumber(10), 0));
+    ASSERT_TRUE(cache.storeNow(Cache::Cached{QByteArray(part, '\0'), {}}, keyNumber(10), 0));
 
     EXPECT_TRUE(QFileInfo::exists(file(keyNumber(10), "mp3")));
     EXPECT_FALSE(QFileInfo::exists(file(keyNumber(11), "mp3")));
-    EXPECT_FALSE(QFileInfo::exists(file(keyNumber(12), "mp3"))) << "1 KiB goes once the total is past 512 MiB";
+    EXPECT_FALSE(QFileInfo::exists(file(keyNumber(12), "mp3"))) << "1 KiB goes once the total is past the limit";
     EXPECT_TRUE(QFileInfo::exists(other.fileName()));
 }

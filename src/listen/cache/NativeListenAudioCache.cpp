@@ -51,8 +51,10 @@ NativeListenAudioCache& NativeListenAudioCache::shared()
     return *cache;
 }
 
-NativeListenAudioCache::NativeListenAudioCache(QString directory)
+NativeListenAudioCache::NativeListenAudioCache(QString directory, qint64 bytesKept, int entriesKept)
     : m_directory(std::move(directory))
+    , m_bytesKept(bytesKept)
+    , m_entriesKept(entriesKept)
     , m_worker(std::make_unique<SerialExecutor>(u"listen audio cache"_s))
 {
 }
@@ -206,7 +208,7 @@ bool NativeListenAudioCache::storeNow(const Cached& cached, const QString& key, 
         return false;
     if (!isValidKey(key))
         return false;
-    if (cached.audio.size() > byteLimit)
+    if (cached.audio.size() > m_bytesKept)
         return false;
     if (!prepareDirectory())
         return false;
@@ -289,7 +291,7 @@ void NativeListenAudioCache::evict()
         qint64 total = 0;
         for (qsizetype position = 0; position < all.size(); ++position) {
             total += all[position].bytes;
-            if (total > byteLimit || position >= entryLimit)
+            if (total > m_bytesKept || position >= m_entriesKept)
                 removeEntry(all[position].key);
         }
     });

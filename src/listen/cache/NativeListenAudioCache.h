@@ -52,12 +52,14 @@ public:
     // The application's one cache, in the data folder.
     static NativeListenAudioCache& shared();
 
-    explicit NativeListenAudioCache(QString directory);
+    // The limits are the cache's own; tests pass small ones so that crossing them costs no disk.
+    explicit NativeListenAudioCache(QString directory, qint64 bytesKept = byteLimit, int entriesKept = entryLimit);
     ~NativeListenAudioCache();
     NativeListenAudioCache(const NativeListenAudioCache&) = delete;
     NativeListenAudioCache& operator=(const NativeListenAudioCache&) = delete;
 
     QString directory() const { return m_directory; }
+    qint64 bytesKept() const { return m_bytesKept; }
 
     // 64 lower-case hexadecimal digits of SHA-256 over the sorted, compact JSON of {future, inputs as
     // [[voiceId, text], …], performance, previous}; an absent text is left out, so absent and empty differ.
@@ -99,6 +101,8 @@ private:
     QString path(const QString& key, const char* extension) const;
 
     QString m_directory;
+    qint64 m_bytesKept;
+    int m_entriesKept;
     qint64 m_epoch = 0;
     // What the folder held at our last look, and its modification time then: a store then does not list
     // 5,000 entries again. Any change not made here moves the folder's time and drops the index.
