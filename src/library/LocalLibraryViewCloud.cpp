@@ -183,7 +183,7 @@ void LocalLibraryView::rebuildSidebar()
         addSource(LibrarySource::cloud(), QStringLiteral("cloud"), QStringLiteral("Quirewell Cloud"));
         if (showsSharedWithYou()) {
             QListWidgetItem* item =
-                addSource(LibrarySource::sharedWithYou(), QStringLiteral("person.2"), QStringLiteral("Shared with You"));
+                addSource(LibrarySource::sharedWithYou(), QStringLiteral("person.2"), QStringLiteral("Shared with you"));
             // The library's own label, with its count of new shares, when it has one.
             if (QWidget* label = m_cloud->shared->makeSidebarLabel(nullptr)) {
                 item->setText(QString());

@@ -554,3 +554,29 @@ TEST_F(CloudLibraryWindowTest, whileLockedNoFolderChangesAndEveryTextSaysWhy)
     click(LibrarySource::unfiled());
     EXPECT_EQ(pane().emptyDescription()->text(), u"Scripts that aren\u2019t in a folder will appear here."_s);
 }
+
+TEST_F(CloudLibraryWindowTest, theSharedRowWithoutTheSharedLibrarysLabelReadsSharedWithYou)
+{
+    QTemporaryDir folder;
+    ManualClock accessClock;
+    SerialExecutor queue{u"test credentials"_s};
+    auto accessAPI = std::make_shared<ManualAccessAPI>();
+    auto accessCredentials = std::make_shared<InMemoryCredentials>();
+    accessCredentials->setToken(u"token-1"_s);
+    auto identity = std::make_shared<NativeAccountIdentityStore>(folder.filePath(u"account.json"_s), accessAPI,
+                                                                 [&] { return accessClock.now(); });
+    identity->keep({u"user-1"_s, u"writer@example.test"_s, u"Test Writer"_s});
+    NativeAccessController::Services services{accessAPI, accessCredentials, identity, &accessClock,
+                                              [](const QUrl&) { return true; }, {}, &queue};
+    NativeAccessController controller(std::move(services), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().kind == NativeAccessState::Kind::account; }));
+    access = &controller;
+    open();
+    cloud->setSharedEnabled(true);
+
+    const int row = sidebarRow(LibrarySource::sharedWithYou());
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(sidebar().item(row)->text(), u"Shared with you"_s);
+    save(*view().sidebar(), u"library-sidebar-shared-with-you.png"_s);
+    window.reset();
+}
