@@ -12,7 +12,7 @@ namespace LibraryStyle {
 
 QFont font(TextStyle style, QFont::Weight weight)
 {
-    // Sizes relative to the body text: 26, 22, 17, 15, 13 (bold), 13 and 10 points against a body of 13.
+    // Sizes relative to the body text: 26, 22, 17, 15, 13 (bold), 13, 10 and 12 (callout) points against a body of 13.
     QFont result = QApplication::font();
     const qreal body = result.pointSizeF() > 0 ? result.pointSizeF() : 10.0;
     qreal scale = 1.0;
@@ -37,6 +37,9 @@ QFont font(TextStyle style, QFont::Weight weight)
         break;
     case TextStyle::caption:
         scale = 10.0 / 13.0;
+        break;
+    case TextStyle::callout:
+        scale = 12.0 / 13.0;
         break;
     }
     result.setPointSizeF(body * scale);

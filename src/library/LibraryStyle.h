@@ -20,6 +20,7 @@ enum class TextStyle {
     headline,
     body,
     caption,
+    callout,
 };
 
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);

@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 #include "RecordingOpener.h"
 
+#include "library/LibraryStyle.h"
 #include "shared/library/NativeSharedOpener.h"
 #include "shared/library/views/NativeSharedEntryRow.h"
 #include "shared/library/views/NativeSharedNoticeLines.h"
@@ -232,6 +233,33 @@ TEST(LibraryViews, RequestLinesOfferLetThemInWhenTheTitleIsOpen)
     EXPECT_EQ(std::get<1>(world.api->resolved[0]), QStringLiteral("r1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(lines.lineTexts().size(), 2);
+}
+
+TEST(LibraryViews, RequestAndNoticeLinesAreInTheCalloutSizeWithTheEmailInCaption)
+{
+    LibraryWorld world;
+    NativeSharedLibrary& library = world.make();
+    fill(world);
+    world.pass();
+    NativeSharedNoticeLines lines(library, std::make_shared<RecordingOpener>());
+    lines.resize(560, lines.sizeHint().height());
+    lines.show();
+    QCoreApplication::processEvents();
+    const QStringList texts = lines.lineTexts();
+    ASSERT_EQ(texts.size(), 3);
+    const qreal callout = LibraryStyle::font(LibraryStyle::TextStyle::callout).pointSizeF();
+    const qreal caption = LibraryStyle::font(LibraryStyle::TextStyle::caption).pointSizeF();
+    ASSERT_LT(callout, LibraryStyle::font(LibraryStyle::TextStyle::body).pointSizeF());
+    for (const QString& text : texts) {
+        const QList<QLabel*> labels = lines.findChildren<QLabel*>();
+        const auto found = std::find_if(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == text; });
+        ASSERT_NE(found, labels.end()) << text.toStdString();
+        EXPECT_DOUBLE_EQ((*found)->font().pointSizeF(), callout) << text.toStdString();
+    }
+    for (const QLabel* label : lines.findChildren<QLabel*>())
+        if (label->text().contains(QLatin1Char('@')))
+            EXPECT_DOUBLE_EQ(label->font().pointSizeF(), caption) << "the requester's e-mail";
+    save(lines, QStringLiteral("shared-with-you-lines-callout.png"));
 }
 
 namespace {

@@ -103,7 +103,7 @@ void NativeSharedNoticeLines::redraw()
     const auto text = [&](const QString& shown, QWidget* parent) {
         auto* label = new QLabel(shown, parent);
         label->setTextFormat(Qt::PlainText);
-        label->setFont(LibraryStyle::font(LibraryStyle::TextStyle::body));
+        label->setFont(LibraryStyle::font(LibraryStyle::TextStyle::callout));
         m_texts.append(shown);
         return label;
     };
