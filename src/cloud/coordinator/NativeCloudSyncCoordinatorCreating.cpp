@@ -80,6 +80,9 @@ ScreenplayDocument* NativeCloudSyncCoordinator::createScript(const QString& titl
     const std::shared_ptr<NativeCloudScriptSync> scriptSync = sync(model.id);
     if (!scriptSync)
         return nullptr;
+    // Nothing of the script is at the service yet: its window says so until the first save is taken
+    // (a sync object starts out "saved"), and Share waits for exactly that.
+    scriptSync->setStatus(NativeCloudScriptSyncStatus{NativeCloudScriptSyncStatus::Kind::Saving, {}});
     ScreenplayDocument* document = openWindow(model, scriptSync);
     if (!document)
         return nullptr;
