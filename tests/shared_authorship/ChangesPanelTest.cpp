@@ -4,7 +4,9 @@
 #include "shared/authorship/attribution/NativeAttributionModel.h"
 #include "shared/authorship/views/NativeChangesPanel.h"
 #include "shared/authorship/views/NativeChangesPanelHost.h"
+#include "shared/authorship/views/NativeAnimationScope.h"
 #include "shared/authorship/views/NativeChangesToolbarButton.h"
+#include "shared/authorship/views/NativeSpring.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayWindowCommands.h"
 
@@ -12,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QImage>
+#include <QGraphicsEffect>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
@@ -34,6 +38,22 @@ const QList<ScreenplayElement> script{
     ScreenplayElement(4, u"scene"_qs, u"EXT. YARD - NIGHT, UNDER THE LONG ROW OF DRIPPING TREES"_qs),
     ScreenplayElement(5, u"action"_qs, u"Ben runs."_qs),
 };
+
+// The host as drawn over the window's background. (A widget's own grab() draws a fading child wrongly.)
+QImage picture(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(widget.palette().color(QPalette::Window));
+    widget.render(&image);
+    return image;
+}
+
+// Whether the panel or the button's look is still on its way.
+bool settling(NativeChangesPanelHost& host, const NativeChangesToolbarButton& button)
+{
+    return host.motion().state() == QAbstractAnimation::Running
+        || button.inkAnimation().state() == QAbstractAnimation::Running;
+}
 
 class ChangesPanelTest : public ::testing::Test {
 protected:
@@ -178,13 +198,15 @@ TEST_F(ChangesPanelTest, TheButtonOpensAfterClosingTheOtherPaneAndTheHostGivesWa
     EXPECT_TRUE(button.isActive());
     ASSERT_TRUE(host.panel());
     EXPECT_TRUE(host.panel()->isVisible());
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
+    EXPECT_EQ(host.width(), NativeChangesPanel::panelWidth);
     EXPECT_TRUE(button.grab().save(artifact(u"changes-button-active.png"_qs)));
 
     button.click();
     EXPECT_EQ(onOpens, 1);
     EXPECT_FALSE(model->panelOpen());
     EXPECT_FALSE(button.isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
     EXPECT_FALSE(host.panel());
     EXPECT_EQ(host.width(), 0);
 
@@ -202,6 +224,152 @@ TEST_F(ChangesPanelTest, TheButtonOpensAfterClosingTheOtherPaneAndTheHostGivesWa
     EXPECT_FALSE(host.panel());
     host.setOtherPanelOpen(false);
     EXPECT_TRUE(host.panel());
+    model->setPanelOpen(false);
+}
+
+TEST(NativeSpringTest, SettlesAtOneOvershootingOnlyWhenUnderdamped)
+{
+    struct Case {
+        NativeSpring spring;
+        double overshootAtMost;
+    };
+    for (const Case& c : {Case{{0.32, 1.0}, 0.0}, Case{{0.32, 0.86}, 0.01}, Case{{0.24, 0.85}, 0.01}}) {
+        SCOPED_TRACE(c.spring.dampingFraction);
+        const int settle = c.spring.settleMilliseconds();
+        EXPECT_GT(settle, 300);
+        EXPECT_LT(settle, 700);
+        EXPECT_EQ(c.spring.value(0), 0);
+        EXPECT_NEAR(c.spring.value(settle / 1000.0), 1, 1e-3);
+        double highest = 0;
+        double previous = 0;
+        bool monotone = true;
+        for (int ms = 1; ms <= settle; ++ms) {
+            const double v = c.spring.value(ms / 1000.0);
+            highest = std::max(highest, v);
+            monotone = monotone && v >= previous;
+            previous = v;
+        }
+        EXPECT_LE(highest - 1, c.overshootAtMost + 1e-12);
+        EXPECT_EQ(monotone, c.overshootAtMost == 0.0) << "only the underdamped spring turns back";
+        // Halfway through its response the spring has covered most of the way.
+        EXPECT_GT(c.spring.value(c.spring.response / 2), 0.5);
+    }
+}
+
+TEST_F(ChangesPanelTest, TheButtonSpringsThePanelInFromTheTrailingEdgeAndOutAgain)
+{
+    NativeChangesToolbarButton button(*model, [] {});
+    NativeChangesPanelHost host(*model, *document);
+    host.resize(0, 480);
+    host.show();
+
+    button.click();
+    ASSERT_TRUE(host.panel());
+    QVariantAnimation& motion = host.motion();
+    ASSERT_EQ(motion.state(), QAbstractAnimation::Running);
+    EXPECT_EQ(motion.duration(), NativeChangesToolbarButton::toggleSpring.settleMilliseconds());
+    // The button's look follows with an ease-out of 0.15 s.
+    EXPECT_EQ(button.inkAnimation().state(), QAbstractAnimation::Running);
+    EXPECT_EQ(button.inkAnimation().duration(), 150);
+    EXPECT_EQ(button.inkAnimation().easingCurve().type(), QEasingCurve::OutCubic);
+
+    // A moment into the move: the slot is part open, the panel keeps its width with its leading edge at the
+    // slot's (so its trailing part is still beyond the edge) and is part faded in.
+    motion.pause();
+    motion.setCurrentTime(60);
+    const double at60 = NativeChangesToolbarButton::toggleSpring.value(0.060);
+    EXPECT_GT(host.width(), 0);
+    EXPECT_LT(host.width(), NativeChangesPanel::panelWidth);
+    EXPECT_NEAR(host.width(), NativeChangesPanel::panelWidth * at60, 1);
+    EXPECT_EQ(host.panel()->geometry(), QRect(0, 0, NativeChangesPanel::panelWidth, host.height()));
+    EXPECT_NEAR(host.panelOpacity(), at60, 1e-9);
+    EXPECT_TRUE(picture(host).save(artifact(u"changes-panel-entering.png"_qs)));
+    motion.resume();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
+    EXPECT_EQ(host.width(), NativeChangesPanel::panelWidth);
+    EXPECT_EQ(host.shownFraction(), 1);
+    EXPECT_EQ(host.panelOpacity(), 1);
+    EXPECT_EQ(host.panel()->graphicsEffect(), nullptr) << "drawn straight once in";
+    EXPECT_EQ(button.inkColor().rgba(), button.activeColor().rgba());
+
+    // Out again: the panel stays while it moves out and fades, then goes.
+    button.click();
+    EXPECT_FALSE(model->panelOpen());
+    ASSERT_TRUE(host.panel());
+    ASSERT_EQ(motion.state(), QAbstractAnimation::Running);
+    motion.pause();
+    motion.setCurrentTime(60);
+    EXPECT_NEAR(host.width(), NativeChangesPanel::panelWidth * (1 - at60), 1);
+    EXPECT_NEAR(host.panelOpacity(), 1 - at60, 1e-9);
+    motion.resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
+    EXPECT_FALSE(host.panel());
+    EXPECT_EQ(host.width(), 0);
+    EXPECT_EQ(button.inkColor().rgba(), button.restingColor().rgba());
+
+    // Pressed again while it leaves, it turns back from where it is.
+    button.click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
+    button.click();
+    motion.pause();
+    motion.setCurrentTime(60);
+    const int leaving = host.width();
+    button.click();
+    EXPECT_TRUE(model->panelOpen());
+    EXPECT_EQ(host.width(), leaving);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
+    EXPECT_EQ(host.width(), NativeChangesPanel::panelWidth);
+    model->setPanelOpen(false);
+}
+
+TEST_F(ChangesPanelTest, CloseAndTheOtherPaneTakeThePanelAwayAtOnce)
+{
+    NativeChangesToolbarButton button(*model, [] {});
+    NativeChangesPanelHost host(*model, *document);
+    host.resize(0, 480);
+    host.show();
+
+    // Close, once the panel is in and halfway through its move in alike.
+    for (const bool halfway : {false, true}) {
+        SCOPED_TRACE(halfway);
+        button.click();
+        if (!halfway)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
+        ASSERT_TRUE(host.panel());
+        QTest::mouseClick(host.panel()->closeButton(), Qt::LeftButton);
+        EXPECT_FALSE(model->panelOpen());
+        EXPECT_FALSE(host.panel()) << "gone with no movement";
+        EXPECT_EQ(host.width(), 0);
+        EXPECT_NE(host.motion().state(), QAbstractAnimation::Running);
+        EXPECT_FALSE(button.isActive()) << "the button shows the panel closed at once";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
+    }
+
+    // The other pane opening inside the window's own panel spring: the panel still goes at once.
+    button.click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
+    {
+        const NativeAnimationScope windowPanel(NativeSpring{0.32, 1.0});
+        host.setOtherPanelOpen(true);
+    }
+    EXPECT_FALSE(model->panelOpen());
+    EXPECT_FALSE(host.panel());
+    EXPECT_EQ(host.width(), 0);
+
+    // Wanted while that pane is open, the panel comes back in the window's spring when the pane closes.
+    model->setPanelOpen(true);
+    EXPECT_FALSE(host.panel());
+    {
+        const NativeAnimationScope windowPanel(NativeSpring{0.32, 1.0});
+        host.setOtherPanelOpen(false);
+    }
+    ASSERT_TRUE(host.panel());
+    EXPECT_EQ(host.motion().state(), QAbstractAnimation::Running);
+    EXPECT_EQ(host.motion().duration(), (NativeSpring{0.32, 1.0}).settleMilliseconds());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
+    EXPECT_EQ(host.width(), NativeChangesPanel::panelWidth);
+    EXPECT_TRUE(host.grab().save(artifact(u"changes-panel-in.png"_qs)));
     model->setPanelOpen(false);
 }
 

@@ -3,6 +3,7 @@
 #include "shared/adapters/keys/NativeKeyNoticeSession.h"
 #include "shared/adapters/keys/NativeSharedKeyChangeNotice.h"
 #include "editor/ScreenplayEditorSession.h"
+#include "shared/authorship/views/NativeAnimationScope.h"
 #include "shared/authorship/views/NativeChangesPanelHost.h"
 #include "shared/authorship/views/NativeChangesToolbarButton.h"
 #include "shared/session/NativeSharedSession.h"
@@ -46,8 +47,11 @@ QWidget* changesHost(NativeSharedWindow& window, ScreenplayDocument& document, Q
         host->setSelectedElementID(held->editorSession().selectedElementID());
     };
     const auto pane = [host, held] {
-        if (held)
-            host->setOtherPanelOpen(held->inspectorPane().has_value() && held->showsSidePanel());
+        if (!held)
+            return;
+        // The window's own pane changes inside its panel spring: a Changes panel still wanted comes back in it.
+        const NativeAnimationScope windowPanel(NativeSpring{0.32, 1.0});
+        host->setOtherPanelOpen(held->inspectorPane().has_value() && held->showsSidePanel());
     };
     // The pane as it is now is the host's starting point, not a change.
     if (held->inspectorPane().has_value() && held->showsSidePanel())

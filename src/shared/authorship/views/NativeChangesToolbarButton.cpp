@@ -1,6 +1,7 @@
 #include "shared/authorship/views/NativeChangesToolbarButton.h"
 
 #include "shared/authorship/attribution/NativeAttributionModel.h"
+#include "shared/authorship/views/NativeAnimationScope.h"
 
 NativeChangesToolbarButton::NativeChangesToolbarButton(NativeAttributionModel& model, std::function<void()> onOpen,
                                                        QWidget* parent)
@@ -18,7 +19,10 @@ NativeChangesToolbarButton::NativeChangesToolbarButton(NativeAttributionModel& m
         const bool opening = !m_model->panelOpen();
         if (opening && m_onOpen)
             m_onOpen();
-        if (m_model)
-            m_model->setPanelOpen(opening);
+        if (!m_model)
+            return;
+        // The panel springs in or out with the toggle.
+        const NativeAnimationScope animated(toggleSpring);
+        m_model->setPanelOpen(opening);
     });
 }

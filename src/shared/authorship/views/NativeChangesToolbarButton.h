@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/authorship/attribution/NativeAttributionModel.h"
+#include "shared/authorship/views/NativeSpring.h"
 #include "window/NativeToolbarActionLabel.h"
 
 #include <QPointer>
@@ -15,6 +16,9 @@ class NativeChangesToolbarButton : public NativeToolbarActionLabel {
 
 public:
     NativeChangesToolbarButton(NativeAttributionModel& model, std::function<void()> onOpen, QWidget* parent = nullptr);
+
+    // The spring the click toggles the panel in.
+    static constexpr NativeSpring toggleSpring{0.32, 0.86};
 
 private:
     QPointer<NativeAttributionModel> m_model;
