@@ -322,9 +322,15 @@ TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClos
     EXPECT_TRUE(window->toolbar()->changesButton()->isEnabled());
 
     window->view()->toggle(InspectorPane::Analysis);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->sidePanel() && window->sidePanel()->isVisible(); }));
     ASSERT_TRUE(onOpen);
     onOpen();
     EXPECT_EQ(window->view()->inspectorPane(), std::nullopt);
+    // The pane goes inside the window's panel motion: it slides out, then is gone.
+    const auto leaving = [&] { return window->findChildren<SidePanelHost*>(); };
+    ASSERT_EQ(leaving().size(), 1);
+    EXPECT_TRUE(leaving().first()->isVisible()) << "still on its way out";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leaving().isEmpty(); }));
 
     // Blocking disables it; leaving the shared session takes it away.
     shared->reading.update(NativeSharedAccess::Edit, true, true);
