@@ -4,6 +4,15 @@
 
 #include "shared/membership/sheet/NativeShareSheetController.h"
 #include "shared/membership/sheet/NativeSharedSheetSession.h"
+#include "shared/membership/sheet/ShareSheetInviteArea.h"
+#include "shared/membership/sheet/ShareSheetView.h"
+#include "shared/membership/sheet/SharedMemberRow.h"
+#include "support/TestPaths.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -66,6 +75,43 @@ TEST_F(ShareSheetSession, InvitesLimitsRolesAndRequests)
     QCoro::waitFor(controller->answer(controller->requests().first(), false));
     EXPECT_EQ(controller->error(), std::nullopt);
     EXPECT_TRUE(controller->requests().isEmpty());
+}
+
+TEST_F(ShareSheetSession, AnInviteThatWentOutLeavesTheFieldEmpty)
+{
+    auto session = begun(row());
+    auto controller = sheet(session);
+    ShareSheetView view(controller, [] {});
+    view.show();
+    ASSERT_TRUE(eventually([&] { return controller->members().size() == 2; }));
+
+    // Typed as the writer types it, then "Invite": the address becomes a chip while it goes out.
+    QTest::keyClicks(view.inviteArea()->field(), QStringLiteral("cy@example.com"));
+    ASSERT_TRUE(view.inviteArea()->inviteButton()->isEnabled());
+    QTest::mouseClick(view.inviteArea()->inviteButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return !controller->busy(); }));
+    EXPECT_EQ(controller->error(), std::nullopt);
+    EXPECT_EQ(pending(), (QStringList{QStringLiteral("ben@example.com"), QStringLiteral("cy@example.com")}));
+    ASSERT_TRUE(eventually([&] {
+        for (const SharedMemberRow* row : view.memberRows())
+            if (row->secondLine() == QStringLiteral("Invited") && row->row().email == QStringLiteral("cy@example.com"))
+                return true;
+        return false;
+    })) << "Cy is listed as invited";
+
+    // What the writer sees: no chip left, an empty field with its placeholder, nothing to send.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->chips().isEmpty());
+    for (const QWidget* chip : view.inviteArea()->chipWidgets())
+        EXPECT_FALSE(chip->isVisible()) << "a chip is still in the field";
+    EXPECT_TRUE(view.inviteArea()->chipWidgets().isEmpty());
+    EXPECT_EQ(view.inviteArea()->field()->text(), QString());
+    EXPECT_EQ(view.inviteArea()->field()->placeholderText(), QStringLiteral("Add people by email"));
+    EXPECT_FALSE(view.inviteArea()->inviteButton()->isEnabled());
+    EXPECT_FALSE(view.inviteArea()->messageLine()->isVisible());
+    const QString folder = QwTest::artifactDir() + QStringLiteral("/shared_sheet");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/sheet-after-invite.png")));
 }
 
 } // namespace
