@@ -4,10 +4,27 @@
 #include "shared/window/NativeSharedStatusViews.h"
 #include "shared/window/NativeSharedWindowViews.h"
 #include "window/ScreenplayWindowServices.h"
+#include "shared/authorship/views/NativeChangesPanelHost.h"
+#include "shared/authorship/views/NativeChangesToolbarButton.h"
+#include "window/ScreenplayDocumentToolbar.h"
+#include "window/ScreenplayDocumentView.h"
+#include "window/DocumentWindowTools.h"
+#include "window/ScreenplayDocumentWindow.h"
+#include "window/SidePanelHost.h"
+
+#include <QLabel>
+#include <QTest>
 
 namespace {
 
 class SharedDocumentWindow : public SharedWindowTest {};
+
+// Listen and Analysis switched on, so the window has its own side pane.
+class ToolsOn final : public ListenAndAnalysisSwitch {
+public:
+    bool isOnThisComputer() const override { return true; }
+    std::optional<bool> accountEnabled() const override { return true; }
+};
 
 // The shared views in a real document window: the banner above the page, the card over the content.
 TEST_F(SharedDocumentWindow, TheDocumentWindowShowsTheSharedViews)
@@ -47,6 +64,57 @@ TEST_F(SharedDocumentWindow, TheDocumentWindowShowsTheSharedViews)
     QCoro::waitFor(window->close());
     doc->close();
     services.sharedView = kept;
+}
+
+// The Changes button in a shared script's window: with the Analysis pane open, a click closes the pane and the
+// Changes panel springs in beside the workspace; Close takes it away at once.
+TEST_F(SharedDocumentWindow, TheChangesButtonTakesOverFromTheAnalysisPane)
+{
+    ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    const auto kept = services;
+    services.sharedView = &NativeSharedWindowViews::make;
+    services.changesButton = &NativeSharedWindowViews::changesButton;
+    services.analysisPanel = [](ScreenplayDocumentView&, QWidget* parent) { return new QLabel(QStringLiteral("Analysis"), parent); };
+    ToolsOn tools;
+    services.listenAndAnalysis = &tools;
+
+    const auto doc = document(true);
+    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    NativeSharedWindow* window = NativeSharedWindow::of(*doc);
+    doc->makeWindowControllers();
+    ASSERT_FALSE(doc->windows().isEmpty());
+    auto* shown = qobject_cast<ScreenplayDocumentWindow*>(doc->windows().first());
+    ASSERT_TRUE(shown);
+    shown->resize(1100, 700);
+    shown->show();
+    drain();
+    auto* button = qobject_cast<NativeChangesToolbarButton*>(shown->toolbar()->changesButton());
+    ASSERT_TRUE(button);
+    auto* host = shown->findChild<NativeChangesPanelHost*>();
+    ASSERT_TRUE(host);
+
+    shown->view()->toggle(InspectorPane::Analysis);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->sidePanel() && shown->sidePanel()->isVisible(); }));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(shown->view()->inspectorPane(), std::nullopt) << "the Analysis pane closes first";
+    ASSERT_TRUE(host->panel());
+    EXPECT_EQ(host->motion().state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(button->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return host->motion().state() != QAbstractAnimation::Running && shown->findChildren<SidePanelHost*>().isEmpty();
+    }));
+    EXPECT_EQ(host->width(), NativeChangesPanel::panelWidth);
+    EXPECT_TRUE(host->panel()->isVisible());
+    EXPECT_TRUE(shown->grab().save(artifact(QStringLiteral("document-window-changes-panel.png"))));
+
+    QTest::mouseClick(host->panel()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(host->panel());
+    EXPECT_EQ(host->width(), 0);
+    EXPECT_FALSE(button->isActive());
+
+    QCoro::waitFor(window->close());
+    doc->close();
+    services = kept;
 }
 
 } // namespace
