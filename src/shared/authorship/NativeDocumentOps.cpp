@@ -529,8 +529,14 @@ std::optional<Document> read(QByteArrayView saved, QByteArrayView listKey, QByte
         }
         field.reset();
     };
+    QSet<OpId> opened;
+    bool scattered = false; // an object's rows not all together
     const auto openObject = [&](const std::optional<OpId>& next) {
         object = next;
+        if (object ? opened.contains(*object) : rootSeen)
+            scattered = true;
+        if (object)
+            opened.insert(*object);
         // The root's rows come first, so the list is known before its own rows.
         if (object && !rootSeen)
             itemsKnown = false;
@@ -618,6 +624,8 @@ std::optional<Document> read(QByteArrayView saved, QByteArrayView listKey, QByte
     }
     if (!first)
         closeObject();
+    if (scattered)
+        return std::nullopt;
 
     Document document{actors, {}, std::nullopt};
     for (const OpId& id : std::as_const(textIds)) {
