@@ -25,12 +25,12 @@ class AutomergeDocument;
 // is cached per line and read again only when the line's text object or text changed. Owned by one
 // engine and used only where its document lives.
 //
-// Asking the library for a cursor costs about as much per character as reading the whole saved
-// document costs per hundred, so many lines read at once (a first look, a scene's shares) are read
-// from one saved copy of the document instead, which names the same operations; and after an edit,
-// the changes since the lines were last checked tell which lines can have changed, so that the
-// others are answered without asking the document again. Both are used only while no change is
-// open, so that reading them never closes one.
+// The library takes 15 to 40 us for each character's cursor, and about as long to save a 120-page
+// script as to answer a thousand of them; so when many lines are read at once (a first look, a
+// scene's shares) they, and the line list, are read from one saved copy of the document, whose
+// operations are the ones the cursors name. After an edit, the changes since the lines were last
+// checked tell which lines they touched; the others are answered without asking the document again.
+// Both are used only while no change is open, so that reading them never closes one.
 class NativeAttributionIndex {
 public:
     struct Stats {
@@ -60,7 +60,7 @@ public:
 
     // Reads the texts of the lines from their maps in one call into the engine, so that the reads of each
     // that follow find them kept.
-    // Lines that many code units of which are to be read afresh are read from one saved copy.
+    // When the lines hold many code units to be read afresh, a saved copy is made for their reads.
     void prefetch(AutomergeDocument& doc, const QList<qint64>& elementIds);
     // The line's cached entry, read afresh when it changed; none for a line that cannot be read.
     const Cached* read(AutomergeDocument& doc, qint64 elementId);
