@@ -315,32 +315,32 @@ std::optional<Layout> layout(QByteArrayView body)
         if (!count || *count > quint64((body.size() - at) / 2))
             return std::nullopt;
         for (quint64 i = 0; i < *count; ++i) {
-            const auto spec = NativeAttribution::uleb(body, at);
-            const auto length = spec ? NativeAttribution::uleb(body, at) : std::nullopt;
+            const auto kind = NativeAttribution::uleb(body, at);
+            const auto length = kind ? NativeAttribution::uleb(body, at) : std::nullopt;
             if (!length)
                 return std::nullopt;
-            list.append({*spec, *length});
+            list.append({*kind, *length});
         }
     }
     // The change columns come first; only the op columns are read.
-    for (const auto& [spec, length] : described[0]) {
+    for (const auto& [kind, length] : described[0]) {
         if (length > quint64(body.size() - at))
             return std::nullopt;
         at += qsizetype(length);
     }
-    for (const auto& [spec, length] : described[1]) {
+    for (const auto& [kind, length] : described[1]) {
         if (length > quint64(body.size() - at))
             return std::nullopt;
         QByteArrayView data = body.sliced(at, qsizetype(length));
         at += qsizetype(length);
-        if (spec & deflateFlag) {
+        if (kind & deflateFlag) {
             auto inflated = SharedAutomerge::inflate(data);
             if (!inflated)
                 return std::nullopt;
             found.inflated.append(std::move(*inflated));
             data = found.inflated.last();
         }
-        found.columns.insert(spec & ~deflateFlag, data);
+        found.columns.insert(kind & ~deflateFlag, data);
     }
     return found;
 }
@@ -475,7 +475,7 @@ std::optional<Document> read(QByteArrayView saved, QByteArrayView listKey, QByte
     if (!found)
         return std::nullopt;
     const QStringList& actors = found->actors;
-    const auto column = [&](quint64 spec) { return found->columns.value(spec); };
+    const auto column = [&](quint64 kind) { return found->columns.value(kind); };
 
     RunLengthReader objActor(column(ObjActor), false);
     RunLengthReader objCounter(column(ObjCounter), false);
