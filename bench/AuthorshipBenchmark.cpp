@@ -1,13 +1,15 @@
 // Who wrote what in a 120-page shared script (3,000 lines) that three writers made in 5,000 changes: the
-// author runs of the ~150 lines near the view (cold: every unit's cursor read, in one crossing per line;
-// warm: nothing read; after one typed character: that line alone), the shares of a 60-line scene, and
-// the scenes changed since the script's first state. These run where the engine's document lives (its
+// author runs of the ~150 lines near the view (cold: the line list and every unit's operation read from
+// one saved copy of the document; warm: nothing read; after one typed character: the change tells which
+// line it touched, and that line alone is read, by its cursors), the shares of a 60-line scene, and the
+// scenes changed since the script's first state. These run where the engine's document lives (its
 // executor thread); the window's main thread only waits for none of them.
 #include "BenchmarkMain.h"
 
 #include "automerge/AutomergeHost.h"
 #include "shared/authorship/NativeAttribution.h"
 #include "shared/authorship/NativeAttributionIndex.h"
+#include "shared/authorship/NativeDocumentOps.h"
 #include "shared/model/NativeSharedScriptModel.h"
 
 #include <QCoreApplication>
@@ -104,7 +106,7 @@ void runsNearTheViewCold(benchmark::State& state)
 }
 BENCHMARK(runsNearTheViewCold)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The walk of the line list that a first lookup makes.
+// The library's own walk of the line list, which the saved copy stands in for when it can be had.
 void walkTheLines(benchmark::State& state)
 {
     Script& s = script();
@@ -112,6 +114,28 @@ void walkTheLines(benchmark::State& state)
         benchmark::DoNotOptimize(NativeAttribution::linesById(*s.doc, NativeAttribution::storedLineIds(*s.doc)));
 }
 BENCHMARK(walkTheLines)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// What a cold look costs before any line: the saved copy made by the library, then read by our reader.
+void saveTheCopy(benchmark::State& state)
+{
+    Script& s = script();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.doc->saveUncompressed());
+}
+BENCHMARK(saveTheCopy)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void readTheCopy(benchmark::State& state)
+{
+    Script& s = script();
+    const QByteArray saved = *s.doc->saveUncompressed();
+    for (auto _ : state) {
+        const auto read = NativeDocumentOps::read(saved, "elements", "id");
+        if (!read || !read->items)
+            state.SkipWithError("the saved copy could not be read");
+    }
+    state.counters["bytes"] = double(saved.size());
+}
+BENCHMARK(readTheCopy)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void runsNearTheViewWarm(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 #include "automerge/AutomergeHost.h"
 #include "automerge/AutomergeLog.h"
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -81,12 +82,20 @@ bool splitsPair(QStringView text, qint64 at)
     return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
 }
 
+// Stamps of document contents, unique in the process.
+quint64 nextStamp()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 } // namespace
 
 AutomergeDocument::AutomergeDocument(std::shared_ptr<AutomergeHost> host, JavaScriptValue handle, AutomergeActorId actor)
     : m_host(std::move(host))
     , m_handle(std::move(handle))
     , m_actor(std::move(actor))
+    , m_stamp(nextStamp())
 {
 }
 
@@ -98,6 +107,7 @@ AutomergeDocument::AutomergeDocument(AutomergeDocument&& other) noexcept
     , m_reads(std::exchange(other.m_reads, Reads{}))
     , m_since(std::exchange(other.m_since, Since::NotStarted))
     , m_splice(std::exchange(other.m_splice, OneSplice{}))
+    , m_stamp(std::exchange(other.m_stamp, nextStamp()))
 {
 }
 
@@ -112,6 +122,7 @@ AutomergeDocument& AutomergeDocument::operator=(AutomergeDocument&& other) noexc
         m_reads = std::exchange(other.m_reads, Reads{});
         m_since = std::exchange(other.m_since, Since::NotStarted);
         m_splice = std::exchange(other.m_splice, OneSplice{});
+        m_stamp = std::exchange(other.m_stamp, nextStamp());
     }
     return *this;
 }
@@ -144,6 +155,7 @@ void AutomergeDocument::changed()
     if (!keeps())
         return; // a call from another thread changes nothing
     m_reads = Reads{};
+    m_stamp = nextStamp();
     if (m_since != Since::NotStarted)
         m_since = Since::More;
 }
@@ -719,6 +731,18 @@ AutomergeDocument::commit(const std::optional<QString>& message, const std::opti
         return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
                                               QStringLiteral("The Automerge library answered with a malformed change hash.")});
     return read;
+}
+
+AutomergeDocument::Result<qint64> AutomergeDocument::pendingOperations() const
+{
+    auto count = method(QStringLiteral("pendingOps"));
+    if (!count)
+        return std::unexpected(count.error());
+    const double* value = count->as<double>();
+    if (!value || *value < 0)
+        return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
+                                              QStringLiteral("The Automerge library gave no count of pending operations.")});
+    return qint64(*value);
 }
 
 AutomergeDocument::Result<AutomergeHeads> AutomergeDocument::heads()

@@ -66,6 +66,11 @@ public:
     const std::shared_ptr<AutomergeHost>& host() const { return m_host; }
     // Who this copy's changes are made by; fixed for the document's life.
     AutomergeActorId actor() const { return m_actor; }
+    // Changes whenever anything may have changed the document's content, and no two documents of the
+    // process share one: an equal stamp means the same content, known without a call into the engine.
+    quint64 stamp() const { return m_stamp; }
+    // How many operations the open change holds (made, not yet committed).
+    Result<qint64> pendingOperations() const;
 
     // Reading. `get` gives nothing for a missing key or index.
     Result<std::optional<AutomergeValue>> get(const AutomergeObjectId& object, const AutomergeProp& prop,
@@ -226,4 +231,5 @@ private:
     mutable Reads m_reads;
     Since m_since = Since::NotStarted;
     OneSplice m_splice;
+    quint64 m_stamp = 0;
 };

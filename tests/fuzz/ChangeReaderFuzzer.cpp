@@ -1,6 +1,6 @@
 // Reads arbitrary bytes with our own reader of Automerge chunks: the container's chunks tile the input
-// exactly, a decoded change names only well-formed objects, and a saved document's actors come sorted,
-// each once.
+// exactly, a decoded change (and a run of them) names only well-formed objects, and a saved document's
+// actors come sorted, each once.
 #include "shared/authorship/NativeAttribution.h"
 #include "shared/authorship/NativeChangeOps.h"
 
@@ -47,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!hexText(change->actor) || change->startOp >= (quint64(1) << 53))
             std::abort();
         for (const QString& object : change->objects) {
+            if (!objectText(object))
+                std::abort();
+        }
+    }
+    if (const auto touched = NativeChangeOps::touchedObjects(bytes)) {
+        for (const QString& object : *touched) {
             if (!objectText(object))
                 std::abort();
         }

@@ -13,7 +13,9 @@ constexpr quint8 magic[4] = {0x85, 0x6F, 0x4A, 0x83};
 constexpr qsizetype entryCeiling = 1'048'576;
 constexpr quint64 deflateFlag = 0x08;
 
-// A signed LEB128 of at most 10 bytes, sign-extended from bit 6 of its last byte.
+} // namespace
+
+// Sign-extended from bit 6 of its last byte.
 std::optional<qint64> sleb(QByteArrayView bytes, qsizetype& at)
 {
     quint64 value = 0;
@@ -33,6 +35,8 @@ std::optional<qint64> sleb(QByteArrayView bytes, qsizetype& at)
     }
     return std::nullopt;
 }
+
+namespace {
 
 // A length-prefixed actor id at `at`, which moves past it.
 std::optional<QString> actorAt(QByteArrayView bytes, qsizetype& at)
@@ -250,6 +254,25 @@ std::optional<Change> decode(QByteArrayView chunk)
             change.objects.insert(QString::number(head->startOp + quint64(i)) + u'@' + head->actor);
     }
     return change;
+}
+
+std::optional<QSet<QString>> touchedObjects(QByteArrayView changes)
+{
+    QSet<QString> touched;
+    if (changes.isEmpty())
+        return touched;
+    const auto list = chunks(changes);
+    if (!list)
+        return std::nullopt;
+    for (const Chunk& chunk : *list) {
+        if (chunk.type != 1 && chunk.type != 2)
+            return std::nullopt;
+        const auto change = decode(changes.sliced(chunk.whole.begin, chunk.whole.end - chunk.whole.begin));
+        if (!change)
+            return std::nullopt;
+        touched.unite(change->objects);
+    }
+    return touched;
 }
 
 } // namespace NativeChangeOps

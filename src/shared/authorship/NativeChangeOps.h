@@ -54,6 +54,11 @@ std::optional<Header> header(QByteArray& body);
 // Only the dependencies and the actor.
 std::optional<QString> headerActor(QByteArrayView body);
 std::optional<Change> decode(QByteArrayView chunk);
+// Every object that change chunks laid end to end act on or make (as decode gives them).
+std::optional<QSet<QString>> touchedObjects(QByteArrayView changes);
+
+// A signed LEB128 of at most 10 bytes at `at`, which moves past it.
+std::optional<qint64> sleb(QByteArrayView bytes, qsizetype& at);
 
 // Exposed for tests and the fuzzer: a run-length column of unsigned values (nulls as none), at most
 // `limit` entries.
