@@ -15,6 +15,8 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -102,11 +104,15 @@ TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherI
     second.model->load();
     ASSERT_TRUE(eventually([&] { return second.model->run() && second.model->run()->findings.size() == 2; }));
     const QString key = second.model->run()->findings[0].key();
+    service.clearLog();
     second.model->mark(key, FindingState::done);
     EXPECT_EQ(second.model->state(key), FindingState::done);
+    // Other requests may follow the mark's own: any of them is the one looked for.
     ASSERT_TRUE(eventually([&] {
         const auto requests = service.requestLog();
-        return !requests.isEmpty() && requests.last().path == "/api/intelligence/analysis/findings";
+        return std::any_of(requests.begin(), requests.end(), [](const auto& request) {
+            return request.path == "/api/intelligence/analysis/findings";
+        });
     }));
     service.clearLog();
     first.model->load();
