@@ -37,7 +37,8 @@ QWidget* changesHost(NativeSharedWindow& window, ScreenplayDocument& document, Q
         return nullptr;
     auto* host = new NativeChangesPanelHost(*model, document, parent);
     // A reopen's new session has a new model: the panel starts closed on it.
-    QObject::connect(&window, &NativeSharedWindow::sessionChanged, host, [host, held = QPointer<NativeSharedWindow>(&window)] {
+    const QPointer<NativeSharedWindow> shared(&window);
+    QObject::connect(&window, &NativeSharedWindow::sessionChanged, host, [host, held = shared] {
         if (NativeAttributionModel* fresh = held ? held->attributionModel() : nullptr)
             host->setModel(*fresh);
     });
@@ -76,7 +77,8 @@ QWidget* NativeSharedWindowViews::changesButton(ScreenplayDocument& document, st
     if (!model)
         return nullptr;
     auto* button = new NativeChangesToolbarButton(*model, std::move(onOpen), parent);
-    QObject::connect(window, &NativeSharedWindow::sessionChanged, button, [button, held = QPointer<NativeSharedWindow>(window)] {
+    const QPointer<NativeSharedWindow> shared(window);
+    QObject::connect(window, &NativeSharedWindow::sessionChanged, button, [button, held = shared] {
         if (NativeAttributionModel* fresh = held ? held->attributionModel() : nullptr)
             button->setModel(*fresh);
     });
