@@ -183,4 +183,46 @@ TEST_F(AuthorColorsDriverTest, AMemberChangeRereadsWhileOnAndTheDarkPaletteIsUse
     EXPECT_EQ(driver.reads(), reads + 1);
 }
 
+// Another model (a new session's): the colours go off, the old model's switch no longer counts and the new
+// one's does, reading through the new model's source; a stopped driver stays stopped.
+TEST_F(AuthorColorsDriverTest, ANewModelTurnsTheColoursOffAndItsSwitchRulesFromThen)
+{
+    AuthorshipEditor editor(script(), {520, 400});
+    model->setAuthorColors(true);
+    NativeAuthorColorsDriver driver(editor.view(), *editor.document, *model);
+    QTest::qWait(30);
+    ASSERT_TRUE(driver.overlay().isVisible());
+    const qsizetype oldAsked = source->askedRuns.size();
+
+    auto freshSource = std::make_shared<TestSource>();
+    freshSource->runs = source->runs;
+    NativeAttributionModel fresh(presence, freshSource);
+    driver.setModel(fresh);
+    EXPECT_FALSE(driver.isOn());
+    EXPECT_FALSE(driver.overlay().isVisible());
+    model->setAuthorColors(false);
+    model->setAuthorColors(true);
+    QTest::qWait(30);
+    EXPECT_FALSE(driver.isOn()) << "the old model's switch is not followed";
+
+    fresh.setAuthorColors(true);
+    QTest::qWait(30);
+    EXPECT_TRUE(driver.isOn());
+    EXPECT_EQ(freshSource->askedRuns.size(), 1);
+    EXPECT_EQ(source->askedRuns.size(), oldAsked);
+    model.reset();
+    driver.changed();
+    QTest::qWait(30);
+    EXPECT_TRUE(driver.isOn());
+
+    driver.stop();
+    NativeAttributionModel later(presence, freshSource);
+    later.setAuthorColors(true);
+    driver.setModel(later);
+    EXPECT_FALSE(driver.isOn());
+    later.setAuthorColors(false);
+    later.setAuthorColors(true);
+    EXPECT_FALSE(driver.isOn());
+}
+
 } // namespace

@@ -191,8 +191,12 @@ NativeAttributionModel* NativeSharedWindow::attributionModel() const
 {
     if (!m_session)
         return nullptr;
-    if (!m_attribution || m_attribution->session() != m_session.get())
+    if (!m_attribution || m_attribution->session() != m_session.get()) {
+        // The views still on the old model rebind when the session is replaced; it goes once they have.
+        if (m_attribution)
+            m_attribution.release()->deleteLater();
         m_attribution = std::make_unique<NativeAttributionModel>(m_session);
+    }
     return m_attribution.get();
 }
 
@@ -206,7 +210,13 @@ std::unique_ptr<ScreenplayAuthorColors> NativeSharedWindow::makeAuthorColors(Scr
     NativeAttributionModel* model = attributionModel();
     if (!model || !m_document)
         return std::make_unique<ScreenplayAuthorColors>();
-    return std::make_unique<NativeAuthorColorsDriver>(textView, *m_document, *model);
+    auto driver = std::make_unique<NativeAuthorColorsDriver>(textView, *m_document, *model);
+    // A reopen's new session has a new model, with the colours off.
+    connect(this, &NativeSharedWindow::sessionChanged, driver.get(), [this, follows = driver.get()] {
+        if (NativeAttributionModel* fresh = attributionModel())
+            follows->setModel(*fresh);
+    });
+    return driver;
 }
 
 // ---- start, the wait for the document, the adapters

@@ -36,6 +36,12 @@ QWidget* changesHost(NativeSharedWindow& window, ScreenplayDocument& document, Q
     if (!model)
         return nullptr;
     auto* host = new NativeChangesPanelHost(*model, document, parent);
+    // A reopen's new session has a new model: the panel starts closed on it.
+    const QPointer<NativeSharedWindow> shared(&window);
+    QObject::connect(&window, &NativeSharedWindow::sessionChanged, host, [host, held = shared] {
+        if (NativeAttributionModel* fresh = held ? held->attributionModel() : nullptr)
+            host->setModel(*fresh);
+    });
     auto* documentWindow = parent ? qobject_cast<ScreenplayDocumentWindow*>(parent->window()) : nullptr;
     ScreenplayDocumentView* view = documentWindow ? documentWindow->view() : nullptr;
     if (!view)
@@ -70,7 +76,13 @@ QWidget* NativeSharedWindowViews::changesButton(ScreenplayDocument& document, st
     NativeAttributionModel* model = window ? window->attributionModel() : nullptr;
     if (!model)
         return nullptr;
-    return new NativeChangesToolbarButton(*model, std::move(onOpen), parent);
+    auto* button = new NativeChangesToolbarButton(*model, std::move(onOpen), parent);
+    const QPointer<NativeSharedWindow> shared(window);
+    QObject::connect(window, &NativeSharedWindow::sessionChanged, button, [button, held = shared] {
+        if (NativeAttributionModel* fresh = held ? held->attributionModel() : nullptr)
+            button->setModel(*fresh);
+    });
+    return button;
 }
 
 QWidget* NativeSharedWindowViews::make(ScreenplayWindowServices::SharedView kind, ScreenplayDocument& document,

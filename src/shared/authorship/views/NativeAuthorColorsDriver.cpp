@@ -42,6 +42,13 @@ NativeAuthorColorsDriver::NativeAuthorColorsDriver(ScreenplayTextView& textView,
         self->m_overlay->reset();
         self->changed();
     };
+    watch(model);
+    if (model.authorColors())
+        turn(true);
+}
+
+void NativeAuthorColorsDriver::watch(NativeAttributionModel& model)
+{
     m_watch = connect(&model, &NativeAttributionModel::authorColorsChanged, this, [this](bool on) {
         if (on != m_on)
             turn(on);
@@ -52,6 +59,24 @@ NativeAuthorColorsDriver::NativeAuthorColorsDriver(ScreenplayTextView& textView,
         m_overlay->reset();
         changed();
     });
+}
+
+void NativeAuthorColorsDriver::setModel(NativeAttributionModel& model)
+{
+    if (m_model == &model)
+        return;
+    // A driver that stopped following the switch stays stopped.
+    const bool following = bool(m_watch);
+    disconnect(m_watch);
+    disconnect(m_renamed);
+    m_watch = {};
+    m_renamed = {};
+    // Runs read for the old model are dropped with it.
+    turn(false);
+    m_model = &model;
+    if (!following)
+        return;
+    watch(model);
     if (model.authorColors())
         turn(true);
 }

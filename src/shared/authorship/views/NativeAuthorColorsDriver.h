@@ -28,6 +28,8 @@ public:
     // Stops following the switch; with turn(false) this is the driver's stop.
     void dropWatch() override;
     void stop();
+    // Follows another model (the window's session was replaced): the colours follow its switch from now on.
+    void setModel(NativeAttributionModel& model);
 
     bool isOn() const { return m_on; }
     NativeAuthorColorsOverlay& overlay() const { return *m_overlay; }
@@ -36,6 +38,7 @@ public:
 
 private:
     void read();
+    void watch(NativeAttributionModel& model);
     QCoro::Task<void> readLines(quint64 generation, QList<ScreenplayElement> lines);
 
     QPointer<ScreenplayTextView> m_textView;

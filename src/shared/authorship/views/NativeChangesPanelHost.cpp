@@ -26,6 +26,22 @@ NativeChangesPanelHost::NativeChangesPanelHost(NativeAttributionModel& model, Sc
     update();
 }
 
+void NativeChangesPanelHost::setModel(NativeAttributionModel& model)
+{
+    if (m_model == &model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    // The panel shows the old model: it goes with it, never moving out.
+    m_motion.stop();
+    if (m_panel)
+        delete m_panel.data();
+    m_model = &model;
+    connect(&model, &NativeAttributionModel::panelOpenChanged, this, &NativeChangesPanelHost::update);
+    const NativeAnimationScope atOnce(std::nullopt);
+    update();
+}
+
 void NativeChangesPanelHost::setSelectedElementID(std::optional<qint64> id)
 {
     m_selected = id;

@@ -24,6 +24,10 @@ class NativeChangesPanelHost : public QWidget {
 public:
     NativeChangesPanelHost(NativeAttributionModel& model, ScreenplayDocument& document, QWidget* parent = nullptr);
 
+    // Shows another model (the window's session was replaced): the panel goes at once and follows the new
+    // model's flag from then on.
+    void setModel(NativeAttributionModel& model);
+    NativeAttributionModel* model() const { return m_model; }
     void setSelectedElementID(std::optional<qint64> id);
     void setOtherPanelOpen(bool open);
     bool otherPanelOpen() const { return m_otherPanelOpen; }

@@ -26,3 +26,14 @@ NativeChangesToolbarButton::NativeChangesToolbarButton(NativeAttributionModel& m
         m_model->setPanelOpen(opening);
     });
 }
+
+void NativeChangesToolbarButton::setModel(NativeAttributionModel& model)
+{
+    if (m_model == &model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = &model;
+    setActive(model.panelOpen());
+    connect(&model, &NativeAttributionModel::panelOpenChanged, this, &NativeChangesToolbarButton::setActive);
+}

@@ -17,6 +17,10 @@ class NativeChangesToolbarButton : public NativeToolbarActionLabel {
 public:
     NativeChangesToolbarButton(NativeAttributionModel& model, std::function<void()> onOpen, QWidget* parent = nullptr);
 
+    // Follows another model (the window's session was replaced), showing its flag.
+    void setModel(NativeAttributionModel& model);
+    NativeAttributionModel* model() const { return m_model; }
+
     // The spring the click toggles the panel in.
     static constexpr NativeSpring toggleSpring{0.32, 0.86};
 
