@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JSONValue.h"
+
 #include <QString>
 
 #include <optional>
@@ -10,6 +12,11 @@ struct NativeAuthorRun {
     qint64 from = 0;
     qint64 to = 0;
     std::optional<QString> userId;
+
+    // {"from", "to", "userId"}; "userId" left out when absent.
+    JSONObject toJson() const;
+    // None unless "from" and "to" are whole numbers; a missing or null "userId" reads as absent.
+    static std::optional<NativeAuthorRun> fromJson(const JSONValue& value);
 
     friend bool operator==(const NativeAuthorRun&, const NativeAuthorRun&) = default;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JSONValue.h"
+
 #include <QList>
 #include <QString>
 
@@ -11,6 +13,13 @@ struct NativeSceneChange {
     std::optional<qint64> sceneElementId;
     QList<std::optional<QString>> authors;
     QList<qint64> elementIds;
+
+    // {"sceneElementId", "authors", "elementIds"}; "sceneElementId" left out when absent, an absent author
+    // as null.
+    JSONObject toJson() const;
+    // None unless "authors" is an array of strings and nulls and "elementIds" one of whole numbers;
+    // "sceneElementId" may be missing or null.
+    static std::optional<NativeSceneChange> fromJson(const JSONValue& value);
 
     friend bool operator==(const NativeSceneChange&, const NativeSceneChange&) = default;
 };
