@@ -3,6 +3,15 @@
 #include "shared/authorship/NativeAttribution.h"
 #include "shared/authorship/NativeChangeOps.h"
 #include "shared/model/SharedAutomergeChunks.h"
+#include "support/TestPaths.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <zlib.h>
 
@@ -208,6 +217,68 @@ TEST_F(ChangeOpsTest, RealChangesReadAsTheLibraryMadeThem)
     EXPECT_EQ(NativeAttribution::snapshotActors(QByteArray(saved + packed)), QStringList{doc.actor().hex()});
     EXPECT_FALSE(NativeAttribution::snapshotActors(encoded).has_value());
     EXPECT_FALSE(NativeAttribution::snapshotActors(QByteArray()).has_value());
+}
+
+// Another client decodes the same changes: every chunk of two writers' history reads with the actor, first
+// operation, hash and objects it gives.
+TEST_F(ChangeOpsTest, ChangesReadAsAnotherClientDecodesThem)
+{
+    AutomergeDocument a = take(AutomergeDocument::create(host, actor('a')));
+    const auto lines = take(a.putObject(AutomergeObjectId::root(), u"lines"_qs, AutomergeObjectType::List));
+    const auto first = take(a.insertObject(lines, 0, AutomergeObjectType::Map));
+    const auto text = take(a.putObject(first, u"text"_qs, AutomergeObjectType::Text));
+    ASSERT_TRUE(a.splice(text, 0, 0, u"INT. ROOM \U0001F3AC"_qs).has_value());
+    take(a.commit());
+    AutomergeDocument b = take(a.fork(actor('b')));
+    ASSERT_TRUE(b.splice(text, 4, 1, u"-"_qs).has_value());
+    const auto second = take(b.insertObject(lines, 1, AutomergeObjectType::Map));
+    take(b.putObject(second, u"text"_qs, AutomergeObjectType::Text));
+    take(b.commit());
+    ASSERT_TRUE(a.put(first, u"type"_qs, AutomergeScalar(u"heading"_qs)).has_value());
+    take(a.commit());
+    ASSERT_TRUE(a.merge(b).has_value());
+    ASSERT_TRUE(a.splice(text, 0, 3, QString()).has_value());
+    take(a.commit());
+    const QByteArray encoded = take(a.encodeChangesSince(AutomergeHeads()));
+
+    const QString node = QStandardPaths::findExecutable(u"node"_qs);
+    ASSERT_FALSE(node.isEmpty()) << "Node.js is needed (scripts/install-deps installs it)";
+    QTemporaryDir folder;
+    QFile file(folder.filePath(u"changes"_qs));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encoded);
+    file.close();
+    QProcess process;
+    process.start(node, {QwTest::sourceDir() + u"/tests/shared/authorship/ChangeOpsNode.cjs"_qs,
+                         QwTest::sourceDir() + u"/third_party/automerge/node_modules/@automerge/automerge"_qs,
+                         file.fileName()});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QJsonArray decoded = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+
+    const auto chunks = NativeChangeOps::chunks(encoded);
+    const auto rows = NativeAttribution::rowChanges(encoded);
+    ASSERT_TRUE(chunks && rows);
+    ASSERT_EQ(decoded.size(), 4);
+    ASSERT_EQ(chunks->size(), decoded.size());
+    ASSERT_EQ(rows->size(), decoded.size());
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        const QJsonObject theirs = decoded[i].toObject();
+        const NativeChangeOps::Chunk& where = chunks->at(i);
+        const auto ours = NativeChangeOps::decode(QByteArrayView(encoded).sliced(where.whole.begin,
+                                                                                  where.whole.end - where.whole.begin));
+        ASSERT_TRUE(ours.has_value()) << i;
+        QStringList objects(ours->objects.begin(), ours->objects.end());
+        objects.sort();
+        QStringList expected;
+        for (const QJsonValue& object : theirs[u"objects"_qs].toArray())
+            expected.append(object.toString());
+        EXPECT_EQ(ours->actor, theirs[u"actor"_qs].toString()) << i;
+        EXPECT_EQ(qint64(ours->startOp), theirs[u"startOp"_qs].toInteger()) << i;
+        EXPECT_EQ(objects, expected) << i;
+        EXPECT_EQ(rows->at(i).actor, theirs[u"actor"_qs].toString()) << i;
+        EXPECT_EQ(rows->at(i).hash.hex(), theirs[u"hash"_qs].toString()) << i;
+    }
 }
 
 } // namespace
