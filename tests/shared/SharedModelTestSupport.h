@@ -86,6 +86,20 @@ protected:
                                                     QStringLiteral("Owner@Example.com"), actor(who), fixedTime()));
     }
 
+    // A second writer's copy of `from`, with its own actor.
+    AutomergeDocument joined(AutomergeDocument& from, char who)
+    {
+        AutomergeDocument copy = take(AutomergeDocument::create(host, actor(who)));
+        EXPECT_TRUE(copy.applyEncodedChanges(take(from.save())).has_value());
+        return copy;
+    }
+
+    // Everything `from` holds, taken in by `to`.
+    static void send(AutomergeDocument& from, AutomergeDocument& to)
+    {
+        ASSERT_TRUE(to.applyEncodedChanges(take(from.save())).has_value());
+    }
+
     // The lines shown as (id, text) pairs, for compact comparisons.
     static QList<std::pair<qint64, QString>> shownLines(const AutomergeDocument& doc)
     {

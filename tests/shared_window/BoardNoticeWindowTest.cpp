@@ -34,12 +34,8 @@ TEST_F(SharedBoardNotice, ARefusedCardChangeShowsTheNoticeAboveTheBoardOnce)
     // This copy must be updated before it edits: the script cannot be edited now.
     window->refresh(state(NativeSharedSyncStatus::needsUpdate));
     ASSERT_FALSE(window->editable());
-    doc->makeWindowControllers();
-    ASSERT_FALSE(doc->windows().isEmpty());
-    auto* shown = qobject_cast<ScreenplayDocumentWindow*>(doc->windows().first());
+    auto* shown = showWindow(*doc, 1000, 700);
     ASSERT_TRUE(shown);
-    shown->resize(1000, 700);
-    shown->show();
     shown->editorSession()->setViewMode(NativeEditorViewMode::BeatBoard);
     drain();
 

@@ -36,12 +36,8 @@ TEST_F(SharedDocumentWindow, TheDocumentWindowShowsTheSharedViews)
     const auto doc = document(true);
     NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
     NativeSharedWindow* window = NativeSharedWindow::of(*doc);
-    doc->makeWindowControllers();
-    ASSERT_FALSE(doc->windows().isEmpty());
-    auto* shown = qobject_cast<QWidget*>(doc->windows().first());
-    shown->resize(1000, 700);
-    shown->show();
-    drain();
+    QWidget* shown = showWindow(*doc, 1000, 700);
+    ASSERT_TRUE(shown);
 
     ASSERT_TRUE(shown->findChild<NativeSharedStatusBanner*>());
     ASSERT_TRUE(shown->findChild<NativeSharedStatusBlock*>());
@@ -81,13 +77,8 @@ TEST_F(SharedDocumentWindow, TheChangesButtonTakesOverFromTheAnalysisPane)
     const auto doc = document(true);
     NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
     NativeSharedWindow* window = NativeSharedWindow::of(*doc);
-    doc->makeWindowControllers();
-    ASSERT_FALSE(doc->windows().isEmpty());
-    auto* shown = qobject_cast<ScreenplayDocumentWindow*>(doc->windows().first());
+    auto* shown = showWindow(*doc);
     ASSERT_TRUE(shown);
-    shown->resize(1100, 700);
-    shown->show();
-    drain();
     auto* button = qobject_cast<NativeChangesToolbarButton*>(shown->toolbar()->changesButton());
     ASSERT_TRUE(button);
     auto* host = shown->findChild<NativeChangesPanelHost*>();

@@ -17,6 +17,7 @@
 #include "shared/session/NativeSharedEngines.h"
 #include "shared/window/NativeSharedWindow.h"
 #include "window/ScreenplayDocumentAlerts.h"
+#include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
 
 #include <QDir>
@@ -97,6 +98,21 @@ protected:
         made.stopped = stopped;
         made.holdsUnsent = holdsUnsent;
         return made;
+    }
+
+    // Makes the document's windows and shows the first, a document window of the given size.
+    static ScreenplayDocumentWindow* showWindow(ScreenplayDocument& doc, int width = 1100, int height = 700)
+    {
+        doc.makeWindowControllers();
+        if (doc.windows().isEmpty())
+            return nullptr;
+        auto* shown = qobject_cast<ScreenplayDocumentWindow*>(doc.windows().first());
+        if (!shown)
+            return nullptr;
+        shown->resize(width, height);
+        shown->show();
+        drain();
+        return shown;
     }
 
     static void drain()

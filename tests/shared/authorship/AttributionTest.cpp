@@ -25,18 +25,6 @@ protected:
                                                     ann, u"ann@example.com"_qs, actor('a'), fixedTime()));
     }
 
-    AutomergeDocument joined(AutomergeDocument& from, char who)
-    {
-        AutomergeDocument copy = take(AutomergeDocument::create(host, actor(who)));
-        EXPECT_TRUE(copy.applyEncodedChanges(take(from.save())).has_value());
-        return copy;
-    }
-
-    static void send(AutomergeDocument& from, AutomergeDocument& to)
-    {
-        ASSERT_TRUE(to.applyEncodedChanges(take(from.save())).has_value());
-    }
-
     static void claimOwn(AutomergeDocument& doc, const QString& user)
     {
         changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) {

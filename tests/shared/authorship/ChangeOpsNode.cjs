@@ -7,23 +7,11 @@
 const fs = require('fs');
 const [packageFolder, changesFile] = process.argv.slice(2);
 const A = require(packageFolder);
+const { chunksOf } = require('../NodeChunks.cjs');
 
-// A file of chunks end to end: each chunk's length comes from its header (magic, checksum, type, length).
-const bytes = new Uint8Array(fs.readFileSync(changesFile));
 const out = [];
-let at = 0;
-while (at < bytes.length) {
-  let length = 0;
-  let shift = 0;
-  let i = at + 9;
-  for (;;) {
-    const b = bytes[i++];
-    length += (b & 0x7f) * 2 ** shift;
-    shift += 7;
-    if ((b & 0x80) === 0) break;
-  }
-  const change = A.decodeChange(bytes.slice(at, i + length));
-  at = i + length;
+for (const chunk of chunksOf(new Uint8Array(fs.readFileSync(changesFile)))) {
+  const change = A.decodeChange(chunk);
   const objects = new Set();
   change.ops.forEach((op, index) => {
     objects.add(op.obj);

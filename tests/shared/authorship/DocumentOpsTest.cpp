@@ -10,22 +10,14 @@ namespace {
 
 class DocumentOpsTest : public SharedModelFixture {
 public:
+    // The cases' own functions make copies too.
+    using SharedModelFixture::joined;
+    using SharedModelFixture::send;
+
     AutomergeDocument begun(const QList<ScreenplayElement>& lines)
     {
         return take(NativeSharedScriptModel::create(script(lines), u"user-ann"_qs, u"ann@example.com"_qs, actor('a'),
                                                     fixedTime()));
-    }
-
-    AutomergeDocument joined(AutomergeDocument& from, char who)
-    {
-        AutomergeDocument copy = take(AutomergeDocument::create(host, actor(who)));
-        EXPECT_TRUE(copy.applyEncodedChanges(take(from.save())).has_value());
-        return copy;
-    }
-
-    static void send(AutomergeDocument& from, AutomergeDocument& to)
-    {
-        ASSERT_TRUE(to.applyEncodedChanges(take(from.save())).has_value());
     }
 
     static AutomergeObjectId textOf(AutomergeDocument& doc, qint64 id)
