@@ -114,6 +114,46 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Invited"), QStringLiteral("1")));
     ada.png(QStringLiteral("11-invited"), QStringLiteral("popup"));
 
+    // Ben comes back and finds the script under Shared with you. The application handles a return at most
+    // once per 5 s, and its launch counted as one: a writer this quick comes back once that has passed.
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("return-due?"), QStringLiteral("1")));
+    ben.ok(QStringLiteral("back"));
+    ben.ok(QStringLiteral("raise Quirewell"));
+    ben.ok(QStringLiteral("item Shared with you"));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? Ada shared a script with you"), QStringLiteral("1")));
+    ben.png(QStringLiteral("12-shared-with-you"), QStringLiteral("Quirewell"));
+    // The row waits for Ada's application to wrap the script's key to him; he opens it meanwhile, and the
+    // window binds once the key came.
+    ben.ok(QStringLiteral("click Shared by Ada"));
+    ben.png(QStringLiteral("13-opening"));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? Untitled Screenplay"), QStringLiteral("1")));
+    ben.png(QStringLiteral("14-opened"), QStringLiteral("Untitled Screenplay"));
+    // Ada's open sheet follows: Ben is a member now, no longer invited.
+    EXPECT_TRUE(ada.waitFor(QStringLiteral("shown? Invited"), QStringLiteral("0")));
+    ada.png(QStringLiteral("12-ben-joined"), QStringLiteral("popup"));
+    ada.ok(QStringLiteral("key Escape"));
+    EXPECT_TRUE(ada.waitFor(QStringLiteral("shown? Move to trash for everyone"), QStringLiteral("0")));
+
+    // Both type: Ada her scene, then Ben a line under it; both windows end with the same text.
+    const QString script = QStringLiteral("script? Untitled Screenplay");
+    ada.ok(QStringLiteral("raise Untitled Screenplay"));
+    ada.ok(QStringLiteral("focus ScreenplayTextView"));
+    ada.ok(QStringLiteral("type INT. KITCHEN - DAY"));
+    ada.ok(QStringLiteral("key Return"));
+    ada.ok(QStringLiteral("type Ada pours the coffee."));
+    const QString adaLines = ada.ok(script);
+    show(ada, script);
+    ASSERT_TRUE(ben.waitFor(script, adaLines));
+    ben.ok(QStringLiteral("raise Untitled Screenplay"));
+    ben.ok(QStringLiteral("focus ScreenplayTextView"));
+    ben.ok(QStringLiteral("key Ctrl+End"));
+    ben.ok(QStringLiteral("key Return"));
+    ben.ok(QStringLiteral("type Ben reads the paper."));
+    const QString bothLines = ben.ok(script);
+    show(ben, script);
+    ASSERT_TRUE(ada.waitFor(script, bothLines));
+    ada.png(QStringLiteral("13-both-typed"), QStringLiteral("Untitled Screenplay"));
+    ben.png(QStringLiteral("15-both-typed"), QStringLiteral("Untitled Screenplay"));
 }
 
 } // namespace
