@@ -86,6 +86,22 @@ QCoro::Task<KeptMemberList::Members> KeptMemberList::refresh()
     co_return answer;
 }
 
+QCoro::Task<KeptMemberList::Members> KeptMemberList::refreshAfterChange()
+{
+    bool running = false;
+    {
+        std::lock_guard guard(m_lock);
+        running = m_inFlight != nullptr;
+    }
+    if (running) {
+        auto waiting = refresh();
+        co_await waiting;
+    }
+    // Any fetch running now started after the one above ended, so after the change.
+    auto refreshing = refresh();
+    co_return co_await refreshing;
+}
+
 QCoro::Task<KeptMemberList::Members> KeptMemberList::fetch()
 {
     auto asking = m_token();

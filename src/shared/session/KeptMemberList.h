@@ -35,6 +35,9 @@ public:
 
     // Fetches now, joining a fetch that runs.
     QCoro::Task<Members> refresh();
+    // A list fetched after this call: a fetch that runs may have been answered before the change the caller
+    // heard of, so that one is waited out and the next is taken (joined with any caller of the same wish).
+    QCoro::Task<Members> refreshAfterChange();
     // A joined member's role, from the kept list when there is one, else through refresh (which the owner
     // gives, holding itself); none for a user the list lacks.
     QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>>

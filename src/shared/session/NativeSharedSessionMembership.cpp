@@ -90,7 +90,8 @@ std::optional<QString> NativeSharedSession::listedEmail(const QString& userId) c
 QCoro::Task<void> NativeSharedSession::refreshMembers()
 {
     const std::shared_ptr<NativeSharedSession> self = shared_from_this();
-    auto refreshing = m_members->refresh();
+    // Called after a change of the members: a fetch answered before it must not stand for the list.
+    auto refreshing = m_members->refreshAfterChange();
     const auto refreshed = co_await refreshing;
     if (!refreshed || m_closed)
         co_return;
@@ -137,7 +138,7 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::invite(QStri
     if (*answered) {
         m_members->take(**answered);
     } else {
-        auto refreshing = m_members->refresh();
+        auto refreshing = m_members->refreshAfterChange();
         co_await refreshing;
     }
     if (const auto current = m_members->current())

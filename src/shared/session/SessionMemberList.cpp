@@ -14,6 +14,13 @@ QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> SessionMem
     co_return co_await refreshing;
 }
 
+QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> SessionMemberList::refreshAfterChange()
+{
+    const std::shared_ptr<SessionMemberList> self = shared_from_this();
+    auto refreshing = m_list.refreshAfterChange();
+    co_return co_await refreshing;
+}
+
 QCoro::Task<std::expected<void, NativeAnyError>> SessionMemberList::see(QList<NativeSharedMember> members)
 {
     const std::shared_ptr<SessionMemberList> self = shared_from_this();

@@ -27,6 +27,8 @@ public:
 
     // Fetches the list again (a token, then the members call, then the key reports) and keeps it.
     QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> refresh();
+    // The same, with a list the service answered after the call (after news that the members changed).
+    QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> refreshAfterChange();
     // The role of a user, fetching the list when none is kept yet; none for a user not listed.
     QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>> role(QString userId);
     std::optional<QList<NativeSharedMember>> current() const;
