@@ -3,12 +3,14 @@
 #include "support/ReferenceService.h"
 
 #include <QDeadlineTimer>
+#include <QJsonObject>
 #include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -42,6 +44,26 @@ bool waitForRequest(ReferenceService& service, const QByteArray& method, const Q
         QTest::qWait(20);
     }
     return false;
+}
+
+qsizetype countRequests(ReferenceService& service, const QByteArray& method, const QByteArray& pathEnd)
+{
+    qsizetype count = 0;
+    for (const auto& request : service.requestLog())
+        count += request.method == method && request.path.endsWith(pathEnd) ? 1 : 0;
+    return count;
+}
+
+// Runs the event loop until `done` holds (60 s at most).
+bool waitUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 // Sets up encryption from the Privacy settings with a recovery key, confirmed by its last four characters.
@@ -154,6 +176,62 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     ASSERT_TRUE(ada.waitFor(script, bothLines));
     ada.png(QStringLiteral("13-both-typed"), QStringLiteral("Untitled Screenplay"));
     ben.png(QStringLiteral("15-both-typed"), QStringLiteral("Untitled Screenplay"));
+
+    // Changes names Ben on his line, Ada on hers.
+    ada.ok(QStringLiteral("click Changes"));
+    ada.ok(QStringLiteral("focus ScreenplayTextView"));
+    ada.ok(QStringLiteral("key Ctrl+End"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Written by Ben."), QStringLiteral("1")));
+    ada.png(QStringLiteral("14-changes"), QStringLiteral("Untitled Screenplay"));
+    ada.ok(QStringLiteral("key Up"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Written by you."), QStringLiteral("1")));
+    ada.ok(QStringLiteral("click Changes"));
+
+    // Both rewrite Ben's line while the relay tells neither of the other's change: once it speaks again
+    // each merges the other's rewrite and shows both versions under the line.
+    const auto relay = [&](const QByteArray& what, const QJsonObject& body) {
+        ASSERT_EQ(service.sendJson("POST", "/__control/relay/" + what, body, {}).status, 200);
+    };
+    // Their uploads fail meanwhile too, so each rewrite waits on its writer's computer and neither sees the
+    // other's before writing its own; a rewrite that waited that long is searched for collisions once merged.
+    relay("silence", {{QStringLiteral("silent"), true}});
+    service.addFault({.method = "POST", .path = "/api/shared-documents/*", .count = 1000, .status = 503});
+    const qsizetype posted = countRequests(service, "POST", "/changes");
+    for (AppInstance* writer : {&ada, &ben}) {
+        writer->ok(QStringLiteral("raise Untitled Screenplay"));
+        writer->ok(QStringLiteral("focus ScreenplayTextView"));
+        writer->ok(QStringLiteral("key Ctrl+End"));
+        writer->ok(QStringLiteral("key Shift+Home"));
+    }
+    // Rewrites that keep almost nothing of the line (the edit is the change between the texts).
+    ada.ok(QStringLiteral("type SILENCE. THEN A KNOCK!"));
+    ben.ok(QStringLiteral("type ALL THE LIGHTS GO OUT!"));
+    // Each writer's upload and its first retry fail (a second apart): both rewrites waited past the moment
+    // an upload normally goes.
+    ASSERT_TRUE(waitUntil([&] { return countRequests(service, "POST", "/changes") >= posted + 4; }));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("accessible? Offline"), QStringLiteral("Offline")));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("accessible? Offline"), QStringLiteral("Offline")));
+    ada.png(QStringLiteral("15-rewritten-offline"), QStringLiteral("Untitled Screenplay"));
+    ben.png(QStringLiteral("16-rewritten-offline"), QStringLiteral("Untitled Screenplay"));
+    service.clearFaults();
+    relay("silence", {{QStringLiteral("silent"), false}});
+    relay("close", {});
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Keep this version"), QStringLiteral("1")));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? Keep this version"), QStringLiteral("1")));
+    ada.png(QStringLiteral("16-collision"), QStringLiteral("Untitled Screenplay"));
+    ben.png(QStringLiteral("17-collision"), QStringLiteral("Untitled Screenplay"));
+
+    // Ada keeps a version; both show it, the mark gone.
+    ada.ok(QStringLiteral("click Keep this version"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Keep this version"), QStringLiteral("0")));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? Keep this version"), QStringLiteral("0")));
+    const QString kept = ada.ok(script);
+    const QString start = QStringLiteral("INT. KITCHEN - DAY | Ada pours the coffee. | ");
+    EXPECT_TRUE(kept == start + QStringLiteral("SILENCE. THEN A KNOCK!") || kept == start + QStringLiteral("ALL THE LIGHTS GO OUT!"))
+        << kept.toStdString();
+    ASSERT_TRUE(ben.waitFor(script, kept));
+    ada.png(QStringLiteral("17-version-kept"), QStringLiteral("Untitled Screenplay"));
+    ben.png(QStringLiteral("18-version-kept"), QStringLiteral("Untitled Screenplay"));
 }
 
 } // namespace
