@@ -80,3 +80,33 @@ TEST(MemberListAfterChange, NewsDuringAFetchWaitsForTheNextFetch)
         }
     }
 }
+
+TEST(MemberListAfterChange, AnAnswerOlderThanTheKeptListDoesNotReplaceIt)
+{
+    const auto api = std::make_shared<FakeLibraryAPI>();
+    const QList<NativeSharedMember> invitedBen{member(QStringLiteral("ada")), invited(QStringLiteral("ben@example.com"))};
+    const QList<NativeSharedMember> joinedBen{member(QStringLiteral("ada")), member(QStringLiteral("ben"))};
+    KeptMemberList list(QStringLiteral("doc"), QStringLiteral("ada"), api,
+                        []() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return QStringLiteral("t"); },
+                        nullptr, KeptMemberList::Resume::whereFetchEnds);
+
+    // Ada's invite goes out; Ben joins and a fetch made after the invite answers first.
+    const quint64 invite = list.mark();
+    api->memberLists.insert(QStringLiteral("doc"), joinedBen);
+    ASSERT_TRUE(QCoro::waitFor(list.refresh()));
+    list.keep(invitedBen, invite); // the invite's own answer, from before Ben joined
+    EXPECT_EQ(list.current(), joinedBen);
+
+    // A fetch that went out before a list was kept ends after it: the kept list stays.
+    api->memberLists.insert(QStringLiteral("doc"), invitedBen);
+    TestGate gate;
+    api->membersGate = gate.future();
+    std::optional<KeptMemberList::Members> late;
+    auto fetching = into(list.refresh(), late);
+    ASSERT_TRUE(waitUntil([&] { return api->membersInFlight == 1; }));
+    list.keep(joinedBen);
+    api->membersGate.reset();
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return late.has_value(); }));
+    EXPECT_EQ(list.current(), joinedBen);
+}

@@ -34,8 +34,10 @@ public:
     std::optional<QList<NativeSharedMember>> current() const;
     // Tells the key directory every other joined member's listed key; the first failure stops it.
     QCoro::Task<std::expected<void, NativeAnyError>> see(QList<NativeSharedMember> members);
-    // Keeps a list another call answered with; its key reports run on their own, their failures dropped.
-    void take(QList<NativeSharedMember> members);
+    // Keeps a list another call answered with, unless a fetch sent after that call (mark() before it) has
+    // answered; its key reports run on their own, their failures dropped.
+    quint64 mark();
+    void take(QList<NativeSharedMember> members, std::optional<quint64> stamp = std::nullopt);
     // Fetches started, for tests.
     int count() const;
 
