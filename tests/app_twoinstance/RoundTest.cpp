@@ -3,6 +3,8 @@
 #include "support/ReferenceService.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QJsonObject>
 #include <QTest>
 #include <QUrlQuery>
@@ -51,6 +53,28 @@ qsizetype countRequests(ReferenceService& service, const QByteArray& method, con
     qsizetype count = 0;
     for (const auto& request : service.requestLog())
         count += request.method == method && request.path.endsWith(pathEnd) ? 1 : 0;
+    return count;
+}
+
+// The shared script's id, from the service's log of its calls.
+QString sharedDocumentId(ReferenceService& service)
+{
+    for (const auto& request : service.requestLog()) {
+        const QList<QByteArray> parts = request.path.split('/');
+        if (parts.size() >= 5 && parts[2] == "shared-documents" && parts[3].size() == 36)
+            return QString::fromLatin1(parts[3]);
+    }
+    return {};
+}
+
+// The files under that home whose path names the script.
+int filesNaming(const QString& home, const QString& documentId)
+{
+    int count = 0;
+    QDirIterator files(home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        if (files.next().contains(documentId))
+            ++count;
     return count;
 }
 
@@ -203,9 +227,9 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
         writer->ok(QStringLiteral("key Ctrl+End"));
         writer->ok(QStringLiteral("key Shift+Home"));
     }
-    // Rewrites that keep almost nothing of the line (the edit is the change between the texts).
-    ada.ok(QStringLiteral("type SILENCE. THEN A KNOCK!"));
-    ben.ok(QStringLiteral("type ALL THE LIGHTS GO OUT!"));
+    // Rewrites that keep almost nothing of the line, each pasted over it in one edit.
+    ada.ok(QStringLiteral("paste SILENCE. THEN A KNOCK!"));
+    ben.ok(QStringLiteral("paste ALL THE LIGHTS GO OUT!"));
     // Each writer's upload and its first retry fail (a second apart): both rewrites waited past the moment
     // an upload normally goes.
     ASSERT_TRUE(waitUntil([&] { return countRequests(service, "POST", "/changes") >= posted + 4; }));
@@ -224,7 +248,13 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     // Ada keeps a version; both show it, the mark gone.
     ada.ok(QStringLiteral("click Keep this version"));
     ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Keep this version"), QStringLiteral("0")));
-    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? Keep this version"), QStringLiteral("0")));
+    if (!ben.waitFor(QStringLiteral("shown? Keep this version"), QStringLiteral("0"))) {
+        show(ada, script);
+        show(ben, script);
+        show(ben, QStringLiteral("texts? Untitled Screenplay"));
+        ben.png(QStringLiteral("18b-still-marked"), QStringLiteral("Untitled Screenplay"));
+        FAIL();
+    }
     const QString kept = ada.ok(script);
     const QString start = QStringLiteral("INT. KITCHEN - DAY | Ada pours the coffee. | ");
     EXPECT_TRUE(kept == start + QStringLiteral("SILENCE. THEN A KNOCK!") || kept == start + QStringLiteral("ALL THE LIGHTS GO OUT!"))
@@ -232,6 +262,75 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     ASSERT_TRUE(ben.waitFor(script, kept));
     ada.png(QStringLiteral("17-version-kept"), QStringLiteral("Untitled Screenplay"));
     ben.png(QStringLiteral("18-version-kept"), QStringLiteral("Untitled Screenplay"));
+
+    // Again through a service that drops, cuts, delays and refuses the script's calls: each writer types a
+    // line; both end with the same script holding each typed line once, and nothing left to send.
+    struct Trouble {
+        const char* name;
+        ReferenceService::Fault fault;
+    };
+    const QList<Trouble> troubles{
+        {"dropping", {.path = "/api/shared-documents/*", .count = 4, .closeSocket = true}},
+        {"cutting", {.path = "/api/shared-documents/*", .count = 4, .cutBodyAt = 10}},
+        {"delaying", {.path = "/api/shared-documents/*", .count = 4, .delayMs = 1500}},
+        {"refusing", {.path = "/api/shared-documents/*", .count = 4, .status = 503}},
+    };
+    int line = 0;
+    for (const Trouble& trouble : troubles) {
+        SCOPED_TRACE(trouble.name);
+        service.addFault(trouble.fault);
+        const QString adaLine = QStringLiteral("ADA WRITES LINE %1.").arg(++line);
+        const QString benLine = QStringLiteral("BEN WRITES LINE %1.").arg(line);
+        for (const auto& [writer, text] : {std::pair{&ada, adaLine}, std::pair{&ben, benLine}}) {
+            writer->ok(QStringLiteral("raise Untitled Screenplay"));
+            writer->ok(QStringLiteral("focus ScreenplayTextView"));
+            writer->ok(QStringLiteral("key Ctrl+End"));
+            writer->ok(QStringLiteral("key Return"));
+            writer->ok(QStringLiteral("type ") + text);
+        }
+        const auto settled = [&](AppInstance& writer, QString* lines) {
+            const QString answer = writer.send(script);
+            *lines = answer.mid(3);
+            return answer.startsWith(QStringLiteral("ok ")) && answer.count(adaLine) == 1 && answer.count(benLine) == 1;
+        };
+        QString adaNow;
+        QString benNow;
+        const bool same = waitUntil([&] { return settled(ada, &adaNow) && settled(ben, &benNow) && adaNow == benNow; });
+        EXPECT_TRUE(same) << "Ada: " << adaNow.toStdString() << "\nBen: " << benNow.toStdString();
+        service.clearFaults();
+        EXPECT_TRUE(ada.waitFor(QStringLiteral("accessible? Saved"), QStringLiteral("Saved")));
+        EXPECT_TRUE(ben.waitFor(QStringLiteral("accessible? Saved"), QStringLiteral("Saved")));
+        if (!same)
+            break;
+    }
+    ada.png(QStringLiteral("18-after-trouble"), QStringLiteral("Untitled Screenplay"));
+    ben.png(QStringLiteral("19-after-trouble"), QStringLiteral("Untitled Screenplay"));
+
+    // Ada removes Ben from the share sheet: his window shows "No access" and, once he closes it, his copy of
+    // the script is gone from his computer.
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("accessible? Saved"), QStringLiteral("Saved")));
+    const QString documentId = sharedDocumentId(service);
+    ASSERT_FALSE(documentId.isEmpty());
+    EXPECT_GT(filesNaming(ben.home(), documentId), 0);
+    ada.ok(QStringLiteral("raise Untitled Screenplay"));
+    ada.ok(QStringLiteral("click Share"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Move to trash for everyone"), QStringLiteral("1")));
+    ada.ok(QStringLiteral("choose Ben => Remove"));
+    ada.png(QStringLiteral("19-remove-asks"), QStringLiteral("popup"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Remove Ben from this script?"), QStringLiteral("1")));
+    ada.ok(QStringLiteral("click Remove"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? ben@example.com"), QStringLiteral("0")));
+    ada.png(QStringLiteral("20-removed"), QStringLiteral("popup"));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("accessible? No access"), QStringLiteral("No access")));
+    ben.png(QStringLiteral("20-no-access"), QStringLiteral("A shared script"));
+    ben.ok(QStringLiteral("menu Close"));
+    if (ben.ok(QStringLiteral("shown? Close anyway?")) == QStringLiteral("1")) {
+        ben.png(QStringLiteral("21-close-asks"));
+        ben.ok(QStringLiteral("click Close"));
+    }
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? A shared script"), QStringLiteral("0")));
+    ASSERT_TRUE(waitUntil([&] { return filesNaming(ben.home(), documentId) == 0; }));
+    ben.png(QStringLiteral("22-purged"));
 }
 
 } // namespace

@@ -13,9 +13,12 @@
 //   click <text>                  clicks the visible, enabled button whose text or accessible name is that
 //                                 (else a text-less button, a list's row, with a label inside that shows it)
 //   item <text>, open-item <text> clicks / double-clicks the row of a visible list that shows that text
+//   choose <button> => <item>     triggers the item of the menu that the visible button of that text or
+//                                 accessible name pops up (a member row's role menu), without showing it
 //   menu <text>                   triggers the enabled menu command of that text (the key window's menu bar)
 //   focus <name>                  focuses the visible field of that accessible name, placeholder, object name or
 //                                 class (a script's text view: ScreenplayTextView)
+//   paste <text>                  puts the text on the clipboard and pastes it into the focused widget (Ctrl+V)
 //   type <text>, key <keys>       keys into the focused widget (key: a key sequence, "Return", "Ctrl+S")
 //   state?, away, back            the application's state ("active"); the writer leaves for another program
 //                                 and comes back (the application's state change as the desktop tells it)
@@ -41,6 +44,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -55,6 +59,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <QCoro/QCoroTimer>
 
@@ -316,6 +321,19 @@ private:
                 }
             return error(u"no row showing "_s + argument);
         }
+        if (name == "choose"_L1) {
+            const QString buttonName = argument.section(u" => "_s, 0, 0).trimmed();
+            const QString itemText = argument.section(u" => "_s, 1).trimmed();
+            for (QWidget* widget : visibleWidgets())
+                if (auto* button = qobject_cast<QToolButton*>(widget); button && button->isEnabled() && button->menu()
+                    && (plain(button->text()) == buttonName || button->accessibleName() == buttonName))
+                    for (QAction* action : button->menu()->actions())
+                        if (plain(action->text()) == itemText && action->isEnabled()) {
+                            action->trigger();
+                            return ok();
+                        }
+            return error(u"no menu item "_s + itemText + u" under "_s + buttonName);
+        }
         if (name == "menu"_L1) {
             QAction* action = menuCommand(argument);
             if (!action)
@@ -339,6 +357,14 @@ private:
                 }
             }
             return error(u"no field "_s + argument);
+        }
+        if (name == "paste"_L1) {
+            QWidget* target = QApplication::focusWidget();
+            if (!target)
+                return error(u"nothing has the keyboard"_s);
+            QGuiApplication::clipboard()->setText(argument);
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+            return ok();
         }
         if (name == "type"_L1 || name == "key"_L1) {
             QWidget* target = QApplication::focusWidget();
