@@ -323,14 +323,12 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     ada.png(QStringLiteral("20-removed"), QStringLiteral("popup"));
     ASSERT_TRUE(ben.waitFor(QStringLiteral("accessible? No access"), QStringLiteral("No access")));
     ben.png(QStringLiteral("20-no-access"), QStringLiteral("A shared script"));
+    // Nothing of his is left in it: the window closes without asking.
     ben.ok(QStringLiteral("menu Close"));
-    if (ben.ok(QStringLiteral("shown? Close anyway?")) == QStringLiteral("1")) {
-        ben.png(QStringLiteral("21-close-asks"));
-        ben.ok(QStringLiteral("click Close"));
-    }
     ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? A shared script"), QStringLiteral("0")));
+    EXPECT_EQ(ben.ok(QStringLiteral("shown? Close anyway?")), QStringLiteral("0"));
     ASSERT_TRUE(waitUntil([&] { return filesNaming(ben.home(), documentId) == 0; }));
-    ben.png(QStringLiteral("22-purged"));
+    ben.png(QStringLiteral("21-purged"));
 }
 
 } // namespace
