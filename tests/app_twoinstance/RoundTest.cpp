@@ -3,12 +3,16 @@
 #include "support/ReferenceService.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonObject>
 #include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -42,6 +46,48 @@ bool waitForRequest(ReferenceService& service, const QByteArray& method, const Q
         QTest::qWait(20);
     }
     return false;
+}
+
+qsizetype countRequests(ReferenceService& service, const QByteArray& method, const QByteArray& pathEnd)
+{
+    qsizetype count = 0;
+    for (const auto& request : service.requestLog())
+        count += request.method == method && request.path.endsWith(pathEnd) ? 1 : 0;
+    return count;
+}
+
+// The shared script's id, from the service's log of its calls.
+QString sharedDocumentId(ReferenceService& service)
+{
+    for (const auto& request : service.requestLog()) {
+        const QList<QByteArray> parts = request.path.split('/');
+        if (parts.size() >= 5 && parts[2] == "shared-documents" && parts[3].size() == 36)
+            return QString::fromLatin1(parts[3]);
+    }
+    return {};
+}
+
+// The files under that home whose path names the script.
+int filesNaming(const QString& home, const QString& documentId)
+{
+    int count = 0;
+    QDirIterator files(home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        if (files.next().contains(documentId))
+            ++count;
+    return count;
+}
+
+// Runs the event loop until `done` holds (60 s at most).
+bool waitUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 // Sets up encryption from the Privacy settings with a recovery key, confirmed by its last four characters.
@@ -114,6 +160,175 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Invited"), QStringLiteral("1")));
     ada.png(QStringLiteral("11-invited"), QStringLiteral("popup"));
 
+    // Ben comes back and finds the script under Shared with you. The application handles a return at most
+    // once per 5 s, and its launch counted as one: a writer this quick comes back once that has passed.
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("return-due?"), QStringLiteral("1")));
+    ben.ok(QStringLiteral("back"));
+    ben.ok(QStringLiteral("raise Quirewell"));
+    ben.ok(QStringLiteral("item Shared with you"));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? Ada shared a script with you"), QStringLiteral("1")));
+    ben.png(QStringLiteral("12-shared-with-you"), QStringLiteral("Quirewell"));
+    // The row waits for Ada's application to wrap the script's key to him; he opens it meanwhile, and the
+    // window binds once the key came.
+    ben.ok(QStringLiteral("click Shared by Ada"));
+    ben.png(QStringLiteral("13-opening"));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? Untitled Screenplay"), QStringLiteral("1")));
+    ben.png(QStringLiteral("14-opened"), QStringLiteral("Untitled Screenplay"));
+    // Ada's open sheet follows: Ben is a member now, no longer invited.
+    EXPECT_TRUE(ada.waitFor(QStringLiteral("shown? Invited"), QStringLiteral("0")));
+    ada.png(QStringLiteral("12-ben-joined"), QStringLiteral("popup"));
+    ada.ok(QStringLiteral("key Escape"));
+    EXPECT_TRUE(ada.waitFor(QStringLiteral("shown? Move to trash for everyone"), QStringLiteral("0")));
+
+    // Both type: Ada her scene, then Ben a line under it; both windows end with the same text.
+    const QString script = QStringLiteral("script? Untitled Screenplay");
+    ada.ok(QStringLiteral("raise Untitled Screenplay"));
+    ada.ok(QStringLiteral("focus ScreenplayTextView"));
+    ada.ok(QStringLiteral("type INT. KITCHEN - DAY"));
+    ada.ok(QStringLiteral("key Return"));
+    ada.ok(QStringLiteral("type Ada pours the coffee."));
+    const QString adaLines = ada.ok(script);
+    show(ada, script);
+    ASSERT_TRUE(ben.waitFor(script, adaLines));
+    ben.ok(QStringLiteral("raise Untitled Screenplay"));
+    ben.ok(QStringLiteral("focus ScreenplayTextView"));
+    ben.ok(QStringLiteral("key Ctrl+End"));
+    ben.ok(QStringLiteral("key Return"));
+    ben.ok(QStringLiteral("type Ben reads the paper."));
+    const QString bothLines = ben.ok(script);
+    show(ben, script);
+    ASSERT_TRUE(ada.waitFor(script, bothLines));
+    ada.png(QStringLiteral("13-both-typed"), QStringLiteral("Untitled Screenplay"));
+    ben.png(QStringLiteral("15-both-typed"), QStringLiteral("Untitled Screenplay"));
+
+    // Changes names Ben on his line, Ada on hers.
+    ada.ok(QStringLiteral("click Changes"));
+    ada.ok(QStringLiteral("focus ScreenplayTextView"));
+    ada.ok(QStringLiteral("key Ctrl+End"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Written by Ben."), QStringLiteral("1")));
+    ada.png(QStringLiteral("14-changes"), QStringLiteral("Untitled Screenplay"));
+    ada.ok(QStringLiteral("key Up"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Written by you."), QStringLiteral("1")));
+    ada.ok(QStringLiteral("click Changes"));
+
+    // Both rewrite Ben's line while the relay tells neither of the other's change: once it speaks again
+    // each merges the other's rewrite and shows both versions under the line.
+    const auto relay = [&](const QByteArray& what, const QJsonObject& body) {
+        ASSERT_EQ(service.sendJson("POST", "/__control/relay/" + what, body, {}).status, 200);
+    };
+    // Their uploads fail meanwhile too, so each rewrite waits on its writer's computer and neither sees the
+    // other's before writing its own; a rewrite that waited that long is searched for collisions once merged.
+    relay("silence", {{QStringLiteral("silent"), true}});
+    service.addFault({.method = "POST", .path = "/api/shared-documents/*", .count = 1000, .status = 503});
+    const qsizetype posted = countRequests(service, "POST", "/changes");
+    for (AppInstance* writer : {&ada, &ben}) {
+        writer->ok(QStringLiteral("raise Untitled Screenplay"));
+        writer->ok(QStringLiteral("focus ScreenplayTextView"));
+        writer->ok(QStringLiteral("key Ctrl+End"));
+        writer->ok(QStringLiteral("key Shift+Home"));
+    }
+    // Rewrites that keep almost nothing of the line, each pasted over it in one edit.
+    ada.ok(QStringLiteral("paste SILENCE. THEN A KNOCK!"));
+    ben.ok(QStringLiteral("paste ALL THE LIGHTS GO OUT!"));
+    // Each writer's upload and its first retry fail (a second apart): both rewrites waited past the moment
+    // an upload normally goes.
+    ASSERT_TRUE(waitUntil([&] { return countRequests(service, "POST", "/changes") >= posted + 4; }));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("accessible? Offline"), QStringLiteral("Offline")));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("accessible? Offline"), QStringLiteral("Offline")));
+    ada.png(QStringLiteral("15-rewritten-offline"), QStringLiteral("Untitled Screenplay"));
+    ben.png(QStringLiteral("16-rewritten-offline"), QStringLiteral("Untitled Screenplay"));
+    service.clearFaults();
+    relay("silence", {{QStringLiteral("silent"), false}});
+    relay("close", {});
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Keep this version"), QStringLiteral("1")));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? Keep this version"), QStringLiteral("1")));
+    ada.png(QStringLiteral("16-collision"), QStringLiteral("Untitled Screenplay"));
+    ben.png(QStringLiteral("17-collision"), QStringLiteral("Untitled Screenplay"));
+
+    // Ada keeps a version; both show it, the mark gone.
+    ada.ok(QStringLiteral("click Keep this version"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Keep this version"), QStringLiteral("0")));
+    if (!ben.waitFor(QStringLiteral("shown? Keep this version"), QStringLiteral("0"))) {
+        show(ada, script);
+        show(ben, script);
+        show(ben, QStringLiteral("texts? Untitled Screenplay"));
+        ben.png(QStringLiteral("18b-still-marked"), QStringLiteral("Untitled Screenplay"));
+        FAIL();
+    }
+    const QString kept = ada.ok(script);
+    const QString start = QStringLiteral("INT. KITCHEN - DAY | Ada pours the coffee. | ");
+    EXPECT_TRUE(kept == start + QStringLiteral("SILENCE. THEN A KNOCK!") || kept == start + QStringLiteral("ALL THE LIGHTS GO OUT!"))
+        << kept.toStdString();
+    ASSERT_TRUE(ben.waitFor(script, kept));
+    ada.png(QStringLiteral("17-version-kept"), QStringLiteral("Untitled Screenplay"));
+    ben.png(QStringLiteral("18-version-kept"), QStringLiteral("Untitled Screenplay"));
+
+    // Again through a service that drops, cuts, delays and refuses the script's calls: each writer types a
+    // line; both end with the same script holding each typed line once, and nothing left to send.
+    struct Trouble {
+        const char* name;
+        ReferenceService::Fault fault;
+    };
+    const QList<Trouble> troubles{
+        {"dropping", {.path = "/api/shared-documents/*", .count = 4, .closeSocket = true}},
+        {"cutting", {.path = "/api/shared-documents/*", .count = 4, .cutBodyAt = 10}},
+        {"delaying", {.path = "/api/shared-documents/*", .count = 4, .delayMs = 1500}},
+        {"refusing", {.path = "/api/shared-documents/*", .count = 4, .status = 503}},
+    };
+    int line = 0;
+    for (const Trouble& trouble : troubles) {
+        SCOPED_TRACE(trouble.name);
+        service.addFault(trouble.fault);
+        const QString adaLine = QStringLiteral("ADA WRITES LINE %1.").arg(++line);
+        const QString benLine = QStringLiteral("BEN WRITES LINE %1.").arg(line);
+        for (const auto& [writer, text] : {std::pair{&ada, adaLine}, std::pair{&ben, benLine}}) {
+            writer->ok(QStringLiteral("raise Untitled Screenplay"));
+            writer->ok(QStringLiteral("focus ScreenplayTextView"));
+            writer->ok(QStringLiteral("key Ctrl+End"));
+            writer->ok(QStringLiteral("key Return"));
+            writer->ok(QStringLiteral("type ") + text);
+        }
+        const auto settled = [&](AppInstance& writer, QString* lines) {
+            const QString answer = writer.send(script);
+            *lines = answer.mid(3);
+            return answer.startsWith(QStringLiteral("ok ")) && answer.count(adaLine) == 1 && answer.count(benLine) == 1;
+        };
+        QString adaNow;
+        QString benNow;
+        const bool same = waitUntil([&] { return settled(ada, &adaNow) && settled(ben, &benNow) && adaNow == benNow; });
+        EXPECT_TRUE(same) << "Ada: " << adaNow.toStdString() << "\nBen: " << benNow.toStdString();
+        service.clearFaults();
+        EXPECT_TRUE(ada.waitFor(QStringLiteral("accessible? Saved"), QStringLiteral("Saved")));
+        EXPECT_TRUE(ben.waitFor(QStringLiteral("accessible? Saved"), QStringLiteral("Saved")));
+        if (!same)
+            break;
+    }
+    ada.png(QStringLiteral("18-after-trouble"), QStringLiteral("Untitled Screenplay"));
+    ben.png(QStringLiteral("19-after-trouble"), QStringLiteral("Untitled Screenplay"));
+
+    // Ada removes Ben from the share sheet: his window shows "No access" and, once he closes it, his copy of
+    // the script is gone from his computer.
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("accessible? Saved"), QStringLiteral("Saved")));
+    const QString documentId = sharedDocumentId(service);
+    ASSERT_FALSE(documentId.isEmpty());
+    EXPECT_GT(filesNaming(ben.home(), documentId), 0);
+    ada.ok(QStringLiteral("raise Untitled Screenplay"));
+    ada.ok(QStringLiteral("click Share"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Move to trash for everyone"), QStringLiteral("1")));
+    ada.ok(QStringLiteral("choose Ben => Remove"));
+    ada.png(QStringLiteral("19-remove-asks"), QStringLiteral("popup"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Remove Ben from this script?"), QStringLiteral("1")));
+    ada.ok(QStringLiteral("click Remove"));
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? ben@example.com"), QStringLiteral("0")));
+    ada.png(QStringLiteral("20-removed"), QStringLiteral("popup"));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("accessible? No access"), QStringLiteral("No access")));
+    ben.png(QStringLiteral("20-no-access"), QStringLiteral("A shared script"));
+    // Nothing of his is left in it: the window closes without asking.
+    ben.ok(QStringLiteral("menu Close"));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? A shared script"), QStringLiteral("0")));
+    EXPECT_EQ(ben.ok(QStringLiteral("shown? Close anyway?")), QStringLiteral("0"));
+    ASSERT_TRUE(waitUntil([&] { return filesNaming(ben.home(), documentId) == 0; }));
+    ben.png(QStringLiteral("21-purged"));
 }
 
 } // namespace

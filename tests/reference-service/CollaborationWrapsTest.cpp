@@ -1,8 +1,12 @@
 #include "support/ReferenceService.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkRequest>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -134,3 +138,44 @@ TEST_F(CollaborationWraps, ANewIdentityKeyMakesEveryScriptWaitAgain)
 }
 
 } // namespace
+
+TEST_F(CollaborationWraps, AWaitingMembersFirstIdentityKeyIsAnnouncedOnTheRelay)
+{
+    // Dan joins before he has an identity key: nobody can wrap to him until he publishes one.
+    const Account dan = service.signIn(QStringLiteral("dan@example.com"), QStringLiteral("Dan"));
+    ASSERT_EQ(service.enrollEncryption(dan.token), 201);
+    QJsonObject invite;
+    invite.insert(QStringLiteral("emails"), QJsonArray{QStringLiteral("dan@example.com")});
+    invite.insert(QStringLiteral("role"), QStringLiteral("editor"));
+    ASSERT_EQ(call(ada, "POST", "/members", invite).status, 200);
+    ASSERT_EQ(call(dan, "GET", "", {}).status, 200);
+    EXPECT_FALSE(waiting(ada).contains(dan.userId));
+
+    // Ada has the script open: her relay link hears the members frame once Dan's key is on file.
+    QUrl url = service.baseUrl();
+    url.setScheme(QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/api/sync/shared/doc-1"));
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + ada.token.toUtf8());
+    QWebSocket link;
+    QStringList frames;
+    QObject::connect(&link, &QWebSocket::textMessageReceived, [&](const QString& frame) { frames.append(frame); });
+    link.open(request);
+    const auto heard = [&](const QString& type) {
+        const QDeadlineTimer deadline(10'000);
+        while (!deadline.hasExpired()) {
+            for (const QString& frame : std::as_const(frames))
+                if (QJsonDocument::fromJson(frame.toUtf8())[QStringLiteral("t")].toString() == type)
+                    return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        }
+        return false;
+    };
+    ASSERT_TRUE(heard(QStringLiteral("hello")));
+    frames.clear();
+
+    ASSERT_EQ(publishKey(dan, "POST", "pk-"), 200);
+    EXPECT_TRUE(heard(QStringLiteral("members")));
+    EXPECT_EQ(waiting(ada).value(dan.userId), QStringLiteral("invite"));
+    link.close();
+}

@@ -78,6 +78,19 @@ TEST_F(SharedWindowTest, ARemovalClearsTheScriptOnce)
     EXPECT_FALSE(window->editable());
 }
 
+TEST_F(SharedWindowTest, ARemovalThatClearedTheScriptAsksNothingOnClose)
+{
+    // The cleared window shows an empty script under its placeholder title: nothing of the writer's is
+    // left to lose, though the fields now differ from the script's.
+    const auto doc = document();
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    window->refresh(state(NativeSharedSyncStatus::removed));
+    ASSERT_TRUE(window->isCleared());
+    ASSERT_FALSE(window->keepsUnsentText());
+
+    EXPECT_FALSE(QCoro::waitFor(window->asksBeforeClosing()));
+}
+
 TEST_F(SharedWindowTest, ARemovalWhileOnlyThisWindowHoldsTheWorkKeepsTheTextReadOnlyUntilClose)
 {
     const auto doc = document();

@@ -3,6 +3,7 @@
 #include "Auth.h"
 #include "CollaborationWire.h"
 #include "Encryption.h"
+#include "Relay.h"
 #include "Router.h"
 #include "ServiceClock.h"
 #include "Store.h"
@@ -327,5 +328,11 @@ Answer Collaboration::writeIdentityKey(const Call& call, const QString& userId)
     if (existing && existing->value(k("publicKey")) != record.value(k("publicKey")))
         waitAfterKeyChange(userId);
     m_store.commit();
+    // A member who waits can be wrapped to from now on: the scripts' open sessions hear of it.
+    if (m_relay) {
+        for (const auto& [docId, member] : m_store.recordsWithId(kMember, userId))
+            if (member.value(k("keyState")).toString() == QLatin1String("waiting"))
+                m_relay->membersChanged(docId);
+    }
     return Answer::json(200, QJsonObject{{k("identityKey"), record}});
 }

@@ -150,6 +150,8 @@ public:
     const std::optional<QString>& account() const { return m_account; }
     bool isStopped() const { return m_stopped; }
     bool isRunning() const { return m_running; }
+    // When the last return to the application was handled (a return within 5 s of it is ignored).
+    const std::optional<QDateTime>& lastReturn() const { return m_lastReturn; }
     int keptCount() const { return int(m_kept.size()); }
     bool hasIdentity() const { return m_identity != nullptr; }
     const QSet<QString>& purged() const { return m_purged; }

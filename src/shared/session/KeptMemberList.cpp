@@ -11,6 +11,7 @@
 
 // The fetch in flight and the callers waiting for its answer; touched under the list's lock only.
 struct KeptMemberList::Flight {
+    quint64 stamp = 0;
     std::optional<Members> answer;
     std::vector<std::coroutine_handle<>> waiting;
 };
@@ -34,6 +35,7 @@ QCoro::Task<KeptMemberList::Members> KeptMemberList::refresh()
         std::lock_guard guard(m_lock);
         if (!m_inFlight) {
             m_inFlight = std::make_shared<Flight>();
+            m_inFlight->stamp = ++m_stamp;
             ++m_count;
             first = true;
         }
@@ -71,8 +73,11 @@ QCoro::Task<KeptMemberList::Members> KeptMemberList::refresh()
     std::vector<std::coroutine_handle<>> waiting;
     {
         std::lock_guard guard(m_lock);
-        if (answer)
+        // An answer to a request older than the kept list's does not replace it.
+        if (answer && flight->stamp > m_currentStamp) {
             m_current = *answer;
+            m_currentStamp = flight->stamp;
+        }
         flight->answer = answer;
         waiting = std::exchange(flight->waiting, {});
         if (m_inFlight == flight)
@@ -84,6 +89,22 @@ QCoro::Task<KeptMemberList::Members> KeptMemberList::refresh()
     if (m_resume == Resume::onOwnThread && QThread::currentThread() != mine)
         co_await QCoro::moveToThread(mine);
     co_return answer;
+}
+
+QCoro::Task<KeptMemberList::Members> KeptMemberList::refreshAfterChange()
+{
+    bool running = false;
+    {
+        std::lock_guard guard(m_lock);
+        running = m_inFlight != nullptr;
+    }
+    if (running) {
+        auto waiting = refresh();
+        co_await waiting;
+    }
+    // Any fetch running now started after the one above ended, so after the change.
+    auto refreshing = refresh();
+    co_return co_await refreshing;
 }
 
 QCoro::Task<KeptMemberList::Members> KeptMemberList::fetch()
@@ -141,10 +162,20 @@ std::optional<QList<NativeSharedMember>> KeptMemberList::current() const
     return m_current;
 }
 
-void KeptMemberList::keep(QList<NativeSharedMember> members)
+quint64 KeptMemberList::mark()
 {
     std::lock_guard guard(m_lock);
+    return ++m_stamp;
+}
+
+void KeptMemberList::keep(QList<NativeSharedMember> members, std::optional<quint64> stamp)
+{
+    std::lock_guard guard(m_lock);
+    const quint64 at = stamp ? *stamp : ++m_stamp;
+    if (at <= m_currentStamp)
+        return;
     m_current = std::move(members);
+    m_currentStamp = at;
 }
 
 int KeptMemberList::count() const

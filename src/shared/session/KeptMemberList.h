@@ -35,12 +35,19 @@ public:
 
     // Fetches now, joining a fetch that runs.
     QCoro::Task<Members> refresh();
+    // A list fetched after this call: a fetch that runs may have been answered before the change the caller
+    // heard of, so that one is waited out and the next is taken (joined with any caller of the same wish).
+    QCoro::Task<Members> refreshAfterChange();
     // A joined member's role, from the kept list when there is one, else through refresh (which the owner
     // gives, holding itself); none for a user the list lacks.
     QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>>
     role(QString userId, std::function<QCoro::Task<Members>()> refresh);
     std::optional<QList<NativeSharedMember>> current() const;
-    void keep(QList<NativeSharedMember> members);
+    // A stamp for an answer whose request goes out now: keep(members, stamp) then yields to any fetch that
+    // started after it, and a fetch that started before it no longer replaces what it kept.
+    quint64 mark();
+    // Keeps another call's answer (none: as of now).
+    void keep(QList<NativeSharedMember> members, std::optional<quint64> stamp = std::nullopt);
     // Tells the key directory every other joined member's listed key; the first failure stops it.
     QCoro::Task<std::expected<void, NativeAnyError>> see(QList<NativeSharedMember> members);
     // Fetches started so far.
@@ -59,6 +66,9 @@ private:
     const Resume m_resume;
     mutable std::mutex m_lock;
     std::optional<QList<NativeSharedMember>> m_current;
+    // Requests are stamped as they go out; the kept list is the answer with the highest stamp.
+    quint64 m_stamp = 0;
+    quint64 m_currentStamp = 0;
     std::shared_ptr<Flight> m_inFlight;
     int m_count = 0;
 };

@@ -90,7 +90,8 @@ std::optional<QString> NativeSharedSession::listedEmail(const QString& userId) c
 QCoro::Task<void> NativeSharedSession::refreshMembers()
 {
     const std::shared_ptr<NativeSharedSession> self = shared_from_this();
-    auto refreshing = m_members->refresh();
+    // Called after a change of the members: a fetch answered before it must not stand for the list.
+    auto refreshing = m_members->refreshAfterChange();
     const auto refreshed = co_await refreshing;
     if (!refreshed || m_closed)
         co_return;
@@ -106,6 +107,8 @@ QCoro::Task<void> NativeSharedSession::refreshMembers()
 QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::invite(QStringList emails, NativeInviteRole role)
 {
     const std::shared_ptr<NativeSharedSession> self = shared_from_this();
+    // The answer's list is as of this call: one fetched after it (an invitee joining meanwhile) stands.
+    const quint64 stamp = m_members->mark();
     auto calling = withToken<std::optional<QList<NativeSharedMember>>>(m_token, [&](const QString& token) {
         return m_api->invite(m_documentId, emails, role, token);
     });
@@ -135,9 +138,9 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::invite(QStri
     }
 
     if (*answered) {
-        m_members->take(**answered);
+        m_members->take(**answered, stamp);
     } else {
-        auto refreshing = m_members->refresh();
+        auto refreshing = m_members->refreshAfterChange();
         co_await refreshing;
     }
     if (const auto current = m_members->current())

@@ -108,7 +108,8 @@ void NativeSharedSession::membersChanged()
         auto fetching = session->fetchRow();
         co_await fetching; // a row that cannot be had changes nothing here
         const std::shared_ptr<SessionMemberList> list = session->m_members;
-        auto refreshing = list->refresh();
+        // A fetch already running may have been answered before the change this news tells of.
+        auto refreshing = list->refreshAfterChange();
         const auto refreshed = co_await refreshing;
         if (refreshed && session->m_closed)
             co_return;

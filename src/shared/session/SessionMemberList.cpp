@@ -14,6 +14,13 @@ QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> SessionMem
     co_return co_await refreshing;
 }
 
+QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> SessionMemberList::refreshAfterChange()
+{
+    const std::shared_ptr<SessionMemberList> self = shared_from_this();
+    auto refreshing = m_list.refreshAfterChange();
+    co_return co_await refreshing;
+}
+
 QCoro::Task<std::expected<void, NativeAnyError>> SessionMemberList::see(QList<NativeSharedMember> members)
 {
     const std::shared_ptr<SessionMemberList> self = shared_from_this();
@@ -21,14 +28,19 @@ QCoro::Task<std::expected<void, NativeAnyError>> SessionMemberList::see(QList<Na
     co_return co_await seeing;
 }
 
-void SessionMemberList::take(QList<NativeSharedMember> members)
+quint64 SessionMemberList::mark()
+{
+    return m_list.mark();
+}
+
+void SessionMemberList::take(QList<NativeSharedMember> members, std::optional<quint64> stamp)
 {
     auto report = [](std::shared_ptr<SessionMemberList> list, QList<NativeSharedMember> members) -> QCoro::Task<void> {
         auto seeing = list->see(std::move(members));
         co_await seeing;
     };
     report(shared_from_this(), members);
-    m_list.keep(std::move(members));
+    m_list.keep(std::move(members), stamp);
 }
 
 QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>> SessionMemberList::role(QString userId)

@@ -27,13 +27,17 @@ public:
 
     // Fetches the list again (a token, then the members call, then the key reports) and keeps it.
     QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> refresh();
+    // The same, with a list the service answered after the call (after news that the members changed).
+    QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> refreshAfterChange();
     // The role of a user, fetching the list when none is kept yet; none for a user not listed.
     QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>> role(QString userId);
     std::optional<QList<NativeSharedMember>> current() const;
     // Tells the key directory every other joined member's listed key; the first failure stops it.
     QCoro::Task<std::expected<void, NativeAnyError>> see(QList<NativeSharedMember> members);
-    // Keeps a list another call answered with; its key reports run on their own, their failures dropped.
-    void take(QList<NativeSharedMember> members);
+    // Keeps a list another call answered with, unless a fetch sent after that call (mark() before it) has
+    // answered; its key reports run on their own, their failures dropped.
+    quint64 mark();
+    void take(QList<NativeSharedMember> members, std::optional<quint64> stamp = std::nullopt);
     // Fetches started, for tests.
     int count() const;
 

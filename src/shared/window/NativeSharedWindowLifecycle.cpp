@@ -280,7 +280,8 @@ QCoro::Task<bool> NativeSharedWindow::asksBeforeClosing()
         co_return true;
     if (m_binding && m_binding->hasUnsent())
         co_return true;
-    if (m_fields && m_fields->unsent())
+    // Once a removal cleared the script, its fields differ from the script's by the clearing alone.
+    if (m_fields && !m_cleared && m_fields->unsent())
         co_return true;
     // Text kept from a removed script is lost when the window closes.
     co_return m_keepsUnsent;

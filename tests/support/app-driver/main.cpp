@@ -8,15 +8,22 @@
 //   texts? [title]                the visible texts (labels, buttons, fields) of that window (or all), " | "
 //   shown? <text>                 "1" when a visible widget shows text containing it, else "0"
 //   accessible? <prefix>          the whole accessible name of the first visible widget whose name starts so
+//   script? <title>               the lines of the script's text view in that window, joined by " | "
 //   browser?                      the link handed to the browser last, or "none"
 //   click <text>                  clicks the visible, enabled button whose text or accessible name is that
+//                                 (else a text-less button, a list's row, with a label inside that shows it)
 //   item <text>, open-item <text> clicks / double-clicks the row of a visible list that shows that text
+//   choose <button> => <item>     triggers the item of the menu that the visible button of that text or
+//                                 accessible name pops up (a member row's role menu), without showing it
 //   menu <text>                   triggers the enabled menu command of that text (the key window's menu bar)
 //   focus <name>                  focuses the visible field of that accessible name, placeholder, object name or
 //                                 class (a script's text view: ScreenplayTextView)
+//   paste <text>                  puts the text on the clipboard and pastes it into the focused widget (Ctrl+V)
 //   type <text>, key <keys>       keys into the focused widget (key: a key sequence, "Return", "Ctrl+S")
 //   state?, away, back            the application's state ("active"); the writer leaves for another program
 //                                 and comes back (the application's state change as the desktop tells it)
+//   return-due?                   "1" once a return to the application would refresh the shared-with-you list
+//                                 (returns within 5 s of the last one it handled are ignored), else "0"
 //   raise <title>                 activates the first visible window whose title contains that
 //   wait <query> => <answer>      asks again on every turn until the answer reads so (60 s)
 //   wait <query> != <answer>      … until it reads otherwise, and answers that
@@ -29,12 +36,15 @@
 
 #include "app/QuirewellApp.h"
 #include "app/QuirewellOpenRequest.h"
+#include "app/QuirewellSharedLibrary.h"
+#include "shared/library/NativeSharedLibrary.h"
 #include "service/NativeKeychain.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -49,6 +59,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <QCoro/QCoroTimer>
 
@@ -267,6 +278,15 @@ private:
                     return ok(widget->accessibleName());
             return ok(u"none"_s);
         }
+        if (name == "script?"_L1) {
+            QWidget* window = windowTitled(argument);
+            if (!window)
+                return error(u"no window titled "_s + argument);
+            for (QTextEdit* edit : window->findChildren<QTextEdit*>())
+                if (edit->inherits("ScreenplayTextView") && edit->isVisible())
+                    return ok(edit->toPlainText().split(u'\n').join(u" | "_s));
+            return error(u"no script in "_s + argument);
+        }
         if (name == "browser?"_L1)
             return ok(m_browser.opened.isEmpty() ? u"none"_s : m_browser.opened.last());
         if (name == "click"_L1) {
@@ -276,6 +296,14 @@ private:
                     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
                     return ok();
                 }
+            // A row drawn as a button carries its texts in labels inside it.
+            for (QWidget* widget : visibleWidgets())
+                if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isEnabled() && button->text().isEmpty())
+                    for (QLabel* label : button->findChildren<QLabel*>())
+                        if (label->isVisible() && plain(label->text()) == argument) {
+                            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+                            return ok();
+                        }
             return error(u"no enabled button "_s + argument);
         }
         if (name == "item"_L1 || name == "open-item"_L1) {
@@ -292,6 +320,19 @@ private:
                     return ok();
                 }
             return error(u"no row showing "_s + argument);
+        }
+        if (name == "choose"_L1) {
+            const QString buttonName = argument.section(u" => "_s, 0, 0).trimmed();
+            const QString itemText = argument.section(u" => "_s, 1).trimmed();
+            for (QWidget* widget : visibleWidgets())
+                if (auto* button = qobject_cast<QToolButton*>(widget); button && button->isEnabled() && button->menu()
+                    && (plain(button->text()) == buttonName || button->accessibleName() == buttonName))
+                    for (QAction* action : button->menu()->actions())
+                        if (plain(action->text()) == itemText && action->isEnabled()) {
+                            action->trigger();
+                            return ok();
+                        }
+            return error(u"no menu item "_s + itemText + u" under "_s + buttonName);
         }
         if (name == "menu"_L1) {
             QAction* action = menuCommand(argument);
@@ -316,6 +357,14 @@ private:
                 }
             }
             return error(u"no field "_s + argument);
+        }
+        if (name == "paste"_L1) {
+            QWidget* target = QApplication::focusWidget();
+            if (!target)
+                return error(u"nothing has the keyboard"_s);
+            QGuiApplication::clipboard()->setText(argument);
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+            return ok();
         }
         if (name == "type"_L1 || name == "key"_L1) {
             QWidget* target = QApplication::focusWidget();
@@ -342,6 +391,10 @@ private:
             // keeps the application active throughout, so its state change is told as the desktop tells it.
             Q_EMIT qGuiApp->applicationStateChanged(name == "away"_L1 ? Qt::ApplicationInactive : Qt::ApplicationActive);
             return ok();
+        }
+        if (name == "return-due?"_L1) {
+            const std::optional<QDateTime>& last = QuirewellSharedLibrary::shared().library().lastReturn();
+            return ok(!last || last->msecsTo(QDateTime::currentDateTimeUtc()) >= 5000 ? u"1"_s : u"0"_s);
         }
         if (name == "raise"_L1) {
             QWidget* window = windowTitled(argument);
