@@ -173,8 +173,11 @@ struct Meeting {
     const char* name;
     bool backspaces;
     // 'a'/'b': that writer flushes (posting its batches, then pulling); 'A'/'B': that writer pulls;
-    // '1'..'9': Ben is delivered only that many rows from now on; '*': Ben is delivered every row.
+    // '1'..'9': the held-back writer (Ben unless said) is delivered only that many rows from now on;
+    // '*': every row.
     const char* steps;
+    // The numbered steps hold Ada's deliveries back instead of Ben's.
+    bool adaHeldBack = false;
 };
 
 class KeyByKeyMeetings : public KeyByKeyRewrite, public ::testing::WithParamInterface<Meeting> {};
@@ -182,14 +185,15 @@ class KeyByKeyMeetings : public KeyByKeyRewrite, public ::testing::WithParamInte
 TEST_P(KeyByKeyMeetings, BothKeepEachWritersWholeTextAndOneChoiceEndsTheCollisionOnBoth)
 {
     rewriteApart(GetParam().backspaces);
+    CutRelayMember& held = *(GetParam().adaHeldBack ? ada.relay : ben.relay);
     for (const char* step = GetParam().steps; *step; ++step) {
         switch (*step) {
         case 'a': QCoro::waitFor(ada.engine->flush()); break;
         case 'b': QCoro::waitFor(ben.engine->flush()); break;
         case 'A': QCoro::waitFor(ada.engine->pull()); break;
         case 'B': QCoro::waitFor(ben.engine->pull()); break;
-        case '*': ben.relay->reach = -1; break;
-        default: ben.relay->reach = *step - '0';
+        case '*': held.reach = -1; break;
+        default: held.reach = *step - '0';
         }
         QCoreApplication::processEvents();
     }
@@ -228,7 +232,9 @@ INSTANTIATE_TEST_SUITE_P(Orders, KeyByKeyMeetings,
                                            Meeting{"BenFlushesBetweenAdasBatches", false, "a1b2B3B*B"},
                                            Meeting{"BenPullsAdasBatchesOneAtATime", false, "a1B2B3B4B*Bb"},
                                            Meeting{"BackspacesFirstAdaPostsAll", true, "abA"},
-                                           Meeting{"BackspacesFirstOneAtATime", true, "a1B2b3B4B5B6B*B"}),
+                                           Meeting{"BackspacesFirstOneAtATime", true, "a1B2b3B4B5B6B*B"},
+                                           Meeting{"AdaPullsBensBatchesOneAtATime", false, "b1A2A3A4A*Aa", true},
+                                           Meeting{"AdaFlushesBetweenBensBatches", true, "b2a4A*AB", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
