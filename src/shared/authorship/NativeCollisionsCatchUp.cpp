@@ -23,12 +23,12 @@ SharedModelError failed(const AutomergeError& error)
 SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const AutomergeHeads& local,
                                                 const AutomergeHeads& remote)
 {
-    QList<StaleVersion> stale;
-    auto base = commonHistory(doc, local, remote);
-    if (!base)
-        return std::unexpected(base.error());
-    if (*base == local || *base == remote)
-        return stale;
+    struct Open {
+        AutomergeObjectId line;
+        AutomergeObjectId text;
+        QMap<QString, AutomergeValue> versions;
+    };
+    QList<Open> open;
     auto lines = NativeSharedScriptModel::elementLines(doc);
     if (!lines)
         return std::unexpected(lines.error());
@@ -48,16 +48,28 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
         auto entries = doc.entries(*versions);
         if (!entries)
             return std::unexpected(failed(entries.error()));
-        if (entries->size() < 2)
-            continue;
-        auto shared = doc.text(*text, *base);
-        auto theirs = doc.text(*text, remote);
+        if (entries->size() >= 2)
+            open.append({*map, *text, std::move(*entries)});
+    }
+
+    QList<StaleVersion> stale;
+    // The shared history is read only when some collision is open.
+    if (open.isEmpty())
+        return stale;
+    auto base = commonHistory(doc, local, remote);
+    if (!base)
+        return std::unexpected(base.error());
+    if (*base == local || *base == remote)
+        return stale;
+    for (const Open& line : std::as_const(open)) {
+        auto shared = doc.text(line.text, *base);
+        auto theirs = doc.text(line.text, remote);
         if (!shared || !theirs || sameUnits(*shared, *theirs))
             continue;
-        for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
+        for (auto it = line.versions.cbegin(); it != line.versions.cend(); ++it) {
             const auto* value = std::get_if<QString>(&it.value());
             if (value && sameUnits(*value, *shared)) {
-                stale.append({*map, it.key(), {versionKey(*theirs), *theirs}});
+                stale.append({line.line, it.key(), {versionKey(*theirs), *theirs}});
                 break;
             }
         }
