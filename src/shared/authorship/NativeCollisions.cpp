@@ -114,6 +114,11 @@ std::optional<QString> versionText(const AutomergeDocument& doc, const Automerge
 
 } // namespace
 
+SharedResult<AutomergeHeads> commonHistory(AutomergeDocument& doc, const AutomergeHeads& a, const AutomergeHeads& b)
+{
+    return commonAncestor(doc, a, b);
+}
+
 SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const AutomergeHeads& local,
                                                    const AutomergeHeads& remote)
 {

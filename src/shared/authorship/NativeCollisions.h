@@ -19,6 +19,24 @@ namespace NativeCollisions {
 // `remote` the heads it added. Versions come sorted by key.
 SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const AutomergeHeads& local,
                                                    const AutomergeHeads& remote);
+// The heads of the history both sets of heads share.
+SharedResult<AutomergeHeads> commonHistory(AutomergeDocument& doc, const AutomergeHeads& a, const AutomergeHeads& b);
+
+// A version taken when only part of one side's work had come in: that side's text then. `current` is
+// the text the same side has now.
+struct StaleVersion {
+    AutomergeObjectId line;
+    QString key;
+    NativeVersion current;
+};
+// The open collisions that more of one side's work has caught up with: `remote` extends the heads a
+// version was taken at, so the line's text in the shared history is that version and `remote` moved
+// it on. Reads only.
+SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const AutomergeHeads& local,
+                                                const AutomergeHeads& remote);
+// Puts each side's text now in place of the one taken from part of its work.
+SharedResult<void> catchUp(AutomergeDocument& doc, const QList<StaleVersion>& stale);
+
 // After remote changes came in: removes from the given lines (every line when none are given) the
 // versions their choice has already seen, unless exactly one unseen version would remain. Reads
 // `current` when given, writes `doc`.

@@ -234,6 +234,7 @@ bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
 
     // Changes that build on every earlier head met nothing of this writer's: no collision is possible.
     QList<NativeRewriteCollision> collisions;
+    QList<NativeCollisions::StaleVersion> stale;
     const bool concurrent = std::any_of(after.begin(), after.end(), [&](const AutomergeChangeHash& hash) {
         return before.contains(hash);
     });
@@ -245,6 +246,11 @@ bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
             auto found = options.detectCollisions(*doc, before, AutomergeHeads(added));
             if (found)
                 collisions = std::move(*found);
+            else
+                log({NativeSharedProblem::Kind::collisionSearchFailed});
+            // More of a writer's batches than a collision was found with.
+            if (auto found = NativeCollisions::staleVersions(*doc, before, AutomergeHeads(added)))
+                stale = std::move(*found);
             else
                 log({NativeSharedProblem::Kind::collisionSearchFailed});
         }
@@ -259,13 +265,17 @@ bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
     }
     const bool settleAll = touch.settleAll || std::any_of(touch.unidentifiedText.cbegin(), touch.unidentifiedText.cend(),
                                                           [&](const AutomergeObjectId& line) { return hasChosen(*doc, line); });
-    if (!collisions.isEmpty() || !settle.isEmpty() || settleAll) {
+    if (!collisions.isEmpty() || !stale.isEmpty() || !settle.isEmpty() || settleAll) {
         AutomergeDocument& current = *doc;
         auto made = SharedAutomerge::change(current, headsOf(current), nullptr,
                                             [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
                                                 if (!collisions.isEmpty()) {
                                                     if (auto recorded = NativeCollisions::record(working, collisions); !recorded)
                                                         return recorded;
+                                                }
+                                                if (!stale.isEmpty()) {
+                                                    if (auto caught = NativeCollisions::catchUp(working, stale); !caught)
+                                                        return caught;
                                                 }
                                                 if (settleAll)
                                                     return NativeCollisions::settle(working, std::nullopt, &current);

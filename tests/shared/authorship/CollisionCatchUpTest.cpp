@@ -1,0 +1,100 @@
+// A collision found when only another writer's first batch had come in, and the rest of that batch
+// arriving afterwards.
+
+#include "../SharedTestEngine.h"
+
+#include "shared/authorship/NativeCollisions.h"
+#include "shared/model/SharedAutomergeValues.h"
+
+namespace {
+
+class CollisionCatchUpTest : public SharedModelFixture {
+protected:
+    AutomergeDocument ann = take(NativeSharedScriptModel::create(
+        script({line(1, u"0123456789"_qs), line(2, u"Untouched"_qs)}), u"user-ann"_qs, u"ann@example.com"_qs, actor('a'), fixedTime()));
+
+    AutomergeDocument copyOf(AutomergeDocument& from, char who)
+    {
+        AutomergeDocument copy = take(AutomergeDocument::create(host, actor(who)));
+        EXPECT_TRUE(copy.applyEncodedChanges(take(from.save())).has_value());
+        return copy;
+    }
+
+    static void retype(AutomergeDocument& doc, qint64 id, const QString& text)
+    {
+        auto lines = shownElements(doc);
+        for (auto& l : lines) {
+            if (l.id() == id)
+                l.setText(text);
+        }
+        editElements(doc, shownElements(doc), lines);
+    }
+
+    // Changes merged into `into`: the heads before and the heads the merge added.
+    static std::pair<AutomergeHeads, AutomergeHeads> merge(AutomergeDocument& into, const QByteArray& changes)
+    {
+        const AutomergeHeads before = take(into.heads());
+        EXPECT_TRUE(into.applyEncodedChanges(changes).has_value());
+        QList<AutomergeChangeHash> added;
+        for (const auto& hash : take(into.heads())) {
+            if (!before.contains(hash))
+                added.append(hash);
+        }
+        return {before, AutomergeHeads(added)};
+    }
+
+    static QStringList versionTexts(const AutomergeDocument& doc)
+    {
+        QStringList texts;
+        const auto shown = take(NativeSharedScriptModel::visibleElements(doc));
+        for (const auto& version : shown.first().versions)
+            texts.append(version.text);
+        texts.sort();
+        return texts;
+    }
+};
+
+TEST_F(CollisionCatchUpTest, TheVersionTakenFromAWritersFirstBatchMovesOnWithTheRestOfIt)
+{
+    struct Case {
+        const char* name;
+        bool chosenMeanwhile;   // Ann kept a version before the rest came
+        bool restTouchesLine;   // the rest of Bo's work changes the collided line
+        QStringList after;      // the versions shown once the rest is in
+    };
+    const QList<Case> cases{
+        {"the rest moves the line on", false, true, {u"Ann's line"_qs, u"So it ends"_qs}},
+        {"the rest is elsewhere", false, false, {u"Ann's line"_qs, u"S"_qs}},
+        {"a choice ended it first", true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutomergeDocument mine = copyOf(ann, 'c');
+        AutomergeDocument bo = copyOf(ann, 'b');
+        retype(mine, 1, u"Ann's line"_qs);
+        retype(bo, 1, u"S"_qs);
+        const QByteArray first = take(bo.save());
+        if (c.restTouchesLine)
+            retype(bo, 1, u"So it ends"_qs);
+        else
+            retype(bo, 2, u"Bo's own line"_qs);
+
+        const auto [local, partial] = merge(mine, first);
+        const auto found = take(NativeCollisions::detect(mine, local, partial));
+        ASSERT_EQ(found.size(), 1);
+        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, found); });
+        if (c.chosenMeanwhile)
+            changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"S"_qs); });
+        const auto [before, rest] = merge(mine, take(bo.save()));
+
+        // The rest no longer looks like a rewrite from where the two histories now meet.
+        EXPECT_TRUE(take(NativeCollisions::detect(mine, before, rest)).isEmpty());
+        const auto stale = take(NativeCollisions::staleVersions(mine, before, rest));
+        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::catchUp(working, stale); });
+
+        EXPECT_EQ(stale.size(), c.restTouchesLine && !c.chosenMeanwhile ? 1 : 0);
+        EXPECT_EQ(versionTexts(mine), c.after);
+    }
+}
+
+} // namespace
