@@ -141,6 +141,20 @@ protected:
         }
     }
 
+    // Waits until the engine has ended every operation asked of it so far, timer work included: a pull
+    // that was started has reached the service's log by then.
+    void settle(NativeSharedSession& session) { QCoro::waitFor(session.engine()->settled()); }
+
+    // Lets the opening's own work end before requests are counted: its pull, and the membership record
+    // that the reconciliation writes, sent at once rather than when a step of the manual clock passes
+    // the engine's seal delay, with the engine's pull after sending.
+    void quiet(NativeSharedSession& session)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pulls() >= 1 && !session.reconciling(); }, 30000));
+        QCoro::waitFor(session.engine()->flush());
+        settle(session);
+    }
+
     // A scheduler over `runs` on the session's clock and a queue of its own.
     NativeSharedSession::NetworkHooks schedulerHooks(HeldRuns& runs)
     {
@@ -295,28 +309,26 @@ TEST_F(SessionPulls, ComingBackPullsAtMostEveryFiveSeconds)
     share(ScriptId);
     const auto session = open();
     ASSERT_TRUE(session);
-    // The opening's own pull reaches the log first: under load it can still be on its way here.
-    for (QDeadlineTimer deadline(30000); pulls() < 1 && !deadline.hasExpired();)
-        QTest::qWait(5);
-    ASSERT_GE(pulls(), 1);
-    drain();
+    quiet(*session);
     service.clearLog();
 
     session->cameBack(false);
-    QTRY_COMPARE(pulls(), 1);
+    settle(*session);
+    EXPECT_EQ(pulls(), 1);
     parts.clock->advance(4.9);
     session->cameBack(false);
-    drain();
+    settle(*session);
     EXPECT_EQ(pulls(), 1);
     parts.clock->advance(0.1);
     session->cameBack(false);
-    QTRY_COMPARE(pulls(), 2);
+    settle(*session);
+    EXPECT_EQ(pulls(), 2);
 
     // A stopped session does not catch up.
     session->stop(NativeSharedStop::sessionEnded);
     parts.clock->advance(10);
     session->cameBack(true);
-    drain();
+    settle(*session);
     EXPECT_EQ(pulls(), 2);
     QCoro::waitFor(session->close());
 }
