@@ -456,35 +456,38 @@ TEST_F(SessionPulls, TheSafetyPullRunsEvery180SecondsWhileLiveAndPullsOnlyWhileA
     share(RelayScript);
     const auto session = open(true);
     ASSERT_TRUE(session && session->relay());
+    quiet(*session);
     service.clearLog();
-    QTRY_COMPARE(sockets.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sockets.size() == 1; }));
     sockets[0]->accept();
-    QTRY_VERIFY(session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().relay.isLive(); }));
     EXPECT_TRUE(session->safetyPullArmed());
     // The live link's own pull.
-    QTRY_COMPARE(pulls(), 1);
+    settle(*session);
+    EXPECT_EQ(pulls(), 1);
 
     advanceLive(179.5);
-    drain();
+    settle(*session);
     EXPECT_EQ(pulls(), 1);
     advanceLive(0.5);
-    QTRY_COMPARE(pulls(), 2);
+    settle(*session);
+    EXPECT_EQ(pulls(), 2);
     EXPECT_TRUE(session->safetyPullArmed());
 
     // In the background the timer comes round again without pulling.
     active = false;
     advanceLive(180);
-    drain();
+    settle(*session);
     EXPECT_EQ(pulls(), 2);
     EXPECT_TRUE(session->safetyPullArmed());
 
     // Off the live link it stops until the next live state.
     active = true;
     sockets[0]->end(std::nullopt);
-    QTRY_VERIFY(!session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->state().relay.isLive(); }));
     EXPECT_FALSE(session->safetyPullArmed());
     parts.clock->advance(180);
-    drain();
+    settle(*session);
     EXPECT_EQ(pulls(), 2);
     QCoro::waitFor(session->close());
 }
