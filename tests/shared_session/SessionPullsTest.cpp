@@ -497,25 +497,27 @@ TEST_F(SessionPulls, ComingBackReconnectsARelayWaitingToRetryButLeavesALiveOneAl
     share(RelayScript);
     const auto session = open(true);
     ASSERT_TRUE(session && session->relay());
-    QTRY_COMPARE(sockets.size(), 1);
+    quiet(*session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sockets.size() == 1; }));
     sockets[0]->accept();
-    QTRY_VERIFY(session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().relay.isLive(); }));
 
     // The link is lost; the relay waits a second before it tries again. Coming back connects at once.
     sockets[0]->end(std::nullopt);
-    QTRY_VERIFY(!session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->state().relay.isLive(); }));
     ASSERT_EQ(sockets.size(), 1);
     session->cameBack(true);
-    QTRY_COMPARE(sockets.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sockets.size() == 2; }));
     sockets[1]->accept();
-    QTRY_VERIFY(session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().relay.isLive(); }));
 
     // Live: a pull, no new connection.
     advanceLive(5);
-    drain();
+    settle(*session);
     service.clearLog();
     session->cameBack(true);
-    QTRY_COMPARE(pulls(), 1);
+    settle(*session);
+    EXPECT_EQ(pulls(), 1);
     drain();
     EXPECT_EQ(sockets.size(), 2);
     QCoro::waitFor(session->close());
