@@ -245,9 +245,10 @@ TEST_F(SessionPulls, AnUnconfirmedRevocationIsCheckedAgainAfter5_10_20_40_60_60S
         ASSERT_EQ(rowReads(), probes) << "asked before " << wait << " s";
         parts.clock->advance(0.5);
         ++probes;
-        QTRY_COMPARE(rowReads(), probes);
-        QTRY_COMPARE(session->revokedWait(), std::min(wait * 2, 60.0));
-        EXPECT_TRUE(session->revokedRecheckArmed());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowReads() == probes; })) << "not asked after " << wait << " s";
+        // The probe has answered once the next re-check is armed: the wait has grown by then.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->revokedRecheckArmed(); })) << "not armed after " << wait << " s";
+        EXPECT_EQ(session->revokedWait(), std::min(wait * 2, 60.0));
     }
     EXPECT_FALSE(session->stopped());
 
@@ -255,8 +256,9 @@ TEST_F(SessionPulls, AnUnconfirmedRevocationIsCheckedAgainAfter5_10_20_40_60_60S
     session->relayState(NativeRelayState::live());
     EXPECT_EQ(session->revokedWait(), 0);
     parts.clock->advance(60);
-    QTRY_COMPARE(rowReads(), probes + 1);
-    QTRY_COMPARE(session->revokedWait(), 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowReads() == probes + 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->revokedRecheckArmed(); }));
+    EXPECT_EQ(session->revokedWait(), 5);
 
     // Stopping cancels the re-check.
     session->stop(NativeSharedStop::collaborationOff);
