@@ -141,6 +141,20 @@ protected:
         }
     }
 
+    // Waits until the engine has ended every operation asked of it so far, timer work included: a pull
+    // that was started has reached the service's log by then.
+    void settle(NativeSharedSession& session) { QCoro::waitFor(session.engine()->settled()); }
+
+    // Lets the opening's own work end before requests are counted: its pull, and the membership record
+    // that the reconciliation writes, sent at once rather than when a step of the manual clock passes
+    // the engine's seal delay, with the engine's pull after sending.
+    void quiet(NativeSharedSession& session)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pulls() >= 1 && !session.reconciling(); }, 30000));
+        QCoro::waitFor(session.engine()->flush());
+        settle(session);
+    }
+
     // A scheduler over `runs` on the session's clock and a queue of its own.
     NativeSharedSession::NetworkHooks schedulerHooks(HeldRuns& runs)
     {
@@ -231,9 +245,10 @@ TEST_F(SessionPulls, AnUnconfirmedRevocationIsCheckedAgainAfter5_10_20_40_60_60S
         ASSERT_EQ(rowReads(), probes) << "asked before " << wait << " s";
         parts.clock->advance(0.5);
         ++probes;
-        QTRY_COMPARE(rowReads(), probes);
-        QTRY_COMPARE(session->revokedWait(), std::min(wait * 2, 60.0));
-        EXPECT_TRUE(session->revokedRecheckArmed());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowReads() == probes; })) << "not asked after " << wait << " s";
+        // The probe has answered once the next re-check is armed: the wait has grown by then.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->revokedRecheckArmed(); })) << "not armed after " << wait << " s";
+        EXPECT_EQ(session->revokedWait(), std::min(wait * 2, 60.0));
     }
     EXPECT_FALSE(session->stopped());
 
@@ -241,8 +256,9 @@ TEST_F(SessionPulls, AnUnconfirmedRevocationIsCheckedAgainAfter5_10_20_40_60_60S
     session->relayState(NativeRelayState::live());
     EXPECT_EQ(session->revokedWait(), 0);
     parts.clock->advance(60);
-    QTRY_COMPARE(rowReads(), probes + 1);
-    QTRY_COMPARE(session->revokedWait(), 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowReads() == probes + 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->revokedRecheckArmed(); }));
+    EXPECT_EQ(session->revokedWait(), 5);
 
     // Stopping cancels the re-check.
     session->stop(NativeSharedStop::collaborationOff);
@@ -295,28 +311,26 @@ TEST_F(SessionPulls, ComingBackPullsAtMostEveryFiveSeconds)
     share(ScriptId);
     const auto session = open();
     ASSERT_TRUE(session);
-    // The opening's own pull reaches the log first: under load it can still be on its way here.
-    for (QDeadlineTimer deadline(30000); pulls() < 1 && !deadline.hasExpired();)
-        QTest::qWait(5);
-    ASSERT_GE(pulls(), 1);
-    drain();
+    quiet(*session);
     service.clearLog();
 
     session->cameBack(false);
-    QTRY_COMPARE(pulls(), 1);
+    settle(*session);
+    EXPECT_EQ(pulls(), 1);
     parts.clock->advance(4.9);
     session->cameBack(false);
-    drain();
+    settle(*session);
     EXPECT_EQ(pulls(), 1);
     parts.clock->advance(0.1);
     session->cameBack(false);
-    QTRY_COMPARE(pulls(), 2);
+    settle(*session);
+    EXPECT_EQ(pulls(), 2);
 
     // A stopped session does not catch up.
     session->stop(NativeSharedStop::sessionEnded);
     parts.clock->advance(10);
     session->cameBack(true);
-    drain();
+    settle(*session);
     EXPECT_EQ(pulls(), 2);
     QCoro::waitFor(session->close());
 }
@@ -444,35 +458,38 @@ TEST_F(SessionPulls, TheSafetyPullRunsEvery180SecondsWhileLiveAndPullsOnlyWhileA
     share(RelayScript);
     const auto session = open(true);
     ASSERT_TRUE(session && session->relay());
+    quiet(*session);
     service.clearLog();
-    QTRY_COMPARE(sockets.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sockets.size() == 1; }));
     sockets[0]->accept();
-    QTRY_VERIFY(session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().relay.isLive(); }));
     EXPECT_TRUE(session->safetyPullArmed());
     // The live link's own pull.
-    QTRY_COMPARE(pulls(), 1);
+    settle(*session);
+    EXPECT_EQ(pulls(), 1);
 
     advanceLive(179.5);
-    drain();
+    settle(*session);
     EXPECT_EQ(pulls(), 1);
     advanceLive(0.5);
-    QTRY_COMPARE(pulls(), 2);
+    settle(*session);
+    EXPECT_EQ(pulls(), 2);
     EXPECT_TRUE(session->safetyPullArmed());
 
     // In the background the timer comes round again without pulling.
     active = false;
     advanceLive(180);
-    drain();
+    settle(*session);
     EXPECT_EQ(pulls(), 2);
     EXPECT_TRUE(session->safetyPullArmed());
 
     // Off the live link it stops until the next live state.
     active = true;
     sockets[0]->end(std::nullopt);
-    QTRY_VERIFY(!session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->state().relay.isLive(); }));
     EXPECT_FALSE(session->safetyPullArmed());
     parts.clock->advance(180);
-    drain();
+    settle(*session);
     EXPECT_EQ(pulls(), 2);
     QCoro::waitFor(session->close());
 }
@@ -482,25 +499,27 @@ TEST_F(SessionPulls, ComingBackReconnectsARelayWaitingToRetryButLeavesALiveOneAl
     share(RelayScript);
     const auto session = open(true);
     ASSERT_TRUE(session && session->relay());
-    QTRY_COMPARE(sockets.size(), 1);
+    quiet(*session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sockets.size() == 1; }));
     sockets[0]->accept();
-    QTRY_VERIFY(session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().relay.isLive(); }));
 
     // The link is lost; the relay waits a second before it tries again. Coming back connects at once.
     sockets[0]->end(std::nullopt);
-    QTRY_VERIFY(!session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->state().relay.isLive(); }));
     ASSERT_EQ(sockets.size(), 1);
     session->cameBack(true);
-    QTRY_COMPARE(sockets.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sockets.size() == 2; }));
     sockets[1]->accept();
-    QTRY_VERIFY(session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().relay.isLive(); }));
 
     // Live: a pull, no new connection.
     advanceLive(5);
-    drain();
+    settle(*session);
     service.clearLog();
     session->cameBack(true);
-    QTRY_COMPARE(pulls(), 1);
+    settle(*session);
+    EXPECT_EQ(pulls(), 1);
     drain();
     EXPECT_EQ(sockets.size(), 2);
     QCoro::waitFor(session->close());

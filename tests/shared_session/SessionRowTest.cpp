@@ -163,6 +163,11 @@ TEST_F(SessionRow, OnlyTheNewestOfOverlappingFetchesIsAppliedAndAnUnchangedRowPu
     // The service's row names Ada root; the same row again publishes nothing.
     ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
     EXPECT_EQ(session->state().role, NativeSharedRole::root);
+    // The opening's reconciliation edits the membership record, which the session publishes as the engine's
+    // new state: it is over, and published, before the spy listens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->reconciling(); }, 10000));
+    QCoro::waitFor(session->engine()->settled());
+    drain();
     QSignalSpy published(session.get(), &NativeSharedSession::stateChanged);
     ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
     EXPECT_EQ(published.count(), 0);
