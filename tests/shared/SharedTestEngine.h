@@ -66,4 +66,15 @@ struct ElementEdit {
     return lines;
 }
 
+// Line `id` retyped to `text` as the editor would write it.
+[[maybe_unused]] void retype(AutomergeDocument& doc, qint64 id, const QString& text)
+{
+    auto lines = shownElements(doc);
+    for (auto& l : lines) {
+        if (l.id() == id)
+            l.setText(text);
+    }
+    editElements(doc, shownElements(doc), lines);
+}
+
 } // namespace

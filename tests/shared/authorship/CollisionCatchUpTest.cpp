@@ -13,23 +13,6 @@ protected:
     AutomergeDocument ann = take(NativeSharedScriptModel::create(
         script({line(1, u"0123456789"_qs), line(2, u"Untouched"_qs)}), u"user-ann"_qs, u"ann@example.com"_qs, actor('a'), fixedTime()));
 
-    AutomergeDocument copyOf(AutomergeDocument& from, char who)
-    {
-        AutomergeDocument copy = take(AutomergeDocument::create(host, actor(who)));
-        EXPECT_TRUE(copy.applyEncodedChanges(take(from.save())).has_value());
-        return copy;
-    }
-
-    static void retype(AutomergeDocument& doc, qint64 id, const QString& text)
-    {
-        auto lines = shownElements(doc);
-        for (auto& l : lines) {
-            if (l.id() == id)
-                l.setText(text);
-        }
-        editElements(doc, shownElements(doc), lines);
-    }
-
     // Changes merged into `into`: the heads before and the heads the merge added.
     static std::pair<AutomergeHeads, AutomergeHeads> merge(AutomergeDocument& into, const QByteArray& changes)
     {
@@ -69,8 +52,8 @@ TEST_F(CollisionCatchUpTest, TheVersionTakenFromAWritersFirstBatchMovesOnWithThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AutomergeDocument mine = copyOf(ann, 'c');
-        AutomergeDocument bo = copyOf(ann, 'b');
+        AutomergeDocument mine = joined(ann, 'c');
+        AutomergeDocument bo = joined(ann, 'b');
         retype(mine, 1, u"Ann's line"_qs);
         retype(bo, 1, u"S"_qs);
         const QByteArray first = take(bo.save());

@@ -10,12 +10,6 @@ protected:
     AutomergeDocument ann = take(NativeSharedScriptModel::create(script({line(1, u"0123456789"_qs)}), u"user-ann"_qs,
                                                                  u"ann@example.com"_qs, actor('a'), fixedTime()));
 
-    AutomergeDocument copyOf(AutomergeDocument& from, char who)
-    {
-        AutomergeDocument copy = take(AutomergeDocument::create(host, actor(who)));
-        EXPECT_TRUE(copy.applyEncodedChanges(take(from.save())).has_value());
-        return copy;
-    }
 };
 
 TEST(CollisionKeys, VersionKeysAreFnvOfTheUtf8AndMarkersEscapeLikeJson)
@@ -40,7 +34,7 @@ TEST_F(CollisionChoiceTest, TwoWritersChoosingOneVersionAtOnceKeepOneCopyOnBothS
     const NativeRewriteCollision collision{1, {{NativeCollisions::versionKey(u"abcd"_qs), u"abcd"_qs},
                                                {NativeCollisions::versionKey(u"wxyz"_qs), u"wxyz"_qs}}};
     changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, {collision}); });
-    AutomergeDocument bo = copyOf(ann, 'b');
+    AutomergeDocument bo = joined(ann, 'b');
     changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"wxyz"_qs); });
     changed(bo, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"wxyz"_qs); });
     const QByteArray fromAnn = take(ann.save());

@@ -10,23 +10,6 @@ protected:
     AutomergeDocument ann = take(NativeSharedScriptModel::create(
         script({line(1, u"0123456789"_qs), line(2, u"Untouched"_qs)}), u"user-ann"_qs, u"ann@example.com"_qs, actor('a'), fixedTime()));
 
-    AutomergeDocument copyOf(AutomergeDocument& from, char who)
-    {
-        AutomergeDocument copy = take(AutomergeDocument::create(host, actor(who)));
-        EXPECT_TRUE(copy.applyEncodedChanges(take(from.save())).has_value());
-        return copy;
-    }
-
-    static void retype(AutomergeDocument& doc, qint64 id, const QString& text)
-    {
-        auto lines = shownElements(doc);
-        for (auto& l : lines) {
-            if (l.id() == id)
-                l.setText(text);
-        }
-        editElements(doc, shownElements(doc), lines);
-    }
-
     // Bo's changes merged into Ann's copy: the heads before and the heads the merge added.
     static std::pair<AutomergeHeads, AutomergeHeads> merge(AutomergeDocument& into, AutomergeDocument& from)
     {
@@ -64,8 +47,8 @@ TEST_F(CollisionsTest, OnlyLinesBothSidesRewroteToDifferentTextsCollide)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AutomergeDocument mine = copyOf(ann, 'c');
-        AutomergeDocument bo = copyOf(ann, 'b');
+        AutomergeDocument mine = joined(ann, 'c');
+        AutomergeDocument bo = joined(ann, 'b');
         if (c.annText)
             retype(mine, 1, *c.annText);
         retype(mine, 2, u"Ann's own line"_qs);
@@ -90,7 +73,7 @@ TEST_F(CollisionsTest, OnlyLinesBothSidesRewroteToDifferentTextsCollide)
 
 TEST_F(CollisionsTest, ChangesBuiltOnEveryLocalHeadAndUnknownHeadsNeverCollide)
 {
-    AutomergeDocument bo = copyOf(ann, 'b');
+    AutomergeDocument bo = joined(ann, 'b');
     retype(ann, 1, u"abcd"_qs);
     ASSERT_TRUE(bo.applyEncodedChanges(take(ann.save())).has_value());
     retype(bo, 1, u"wxyz"_qs);
@@ -110,7 +93,7 @@ TEST_F(CollisionsTest, AResolvedLineTakesTheChosenTextAndSettlingDropsWhatTheCho
     const NativeRewriteCollision collision{1, {{NativeCollisions::versionKey(u"abcd"_qs), u"abcd"_qs},
                                                {NativeCollisions::versionKey(u"wxyz"_qs), u"wxyz"_qs}}};
     changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, {collision}); });
-    AutomergeDocument bo = copyOf(ann, 'b');
+    AutomergeDocument bo = joined(ann, 'b');
 
     changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"nope"_qs); });
     const auto unchanged = shownElements(ann);
