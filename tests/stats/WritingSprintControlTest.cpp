@@ -201,4 +201,17 @@ TEST_F(WritingSprintControlTest, DurationButtonsClamp)
     EXPECT_EQ(session.durationMinutes(), 180);
 }
 
+TEST_F(WritingSprintControlTest, ThePopoverGoesWithItsButtonAndWithEscape)
+{
+    control->button()->click();
+    ASSERT_TRUE(control->popover()->isVisible());
+    control->button()->click();
+    EXPECT_FALSE(control->popover()->isVisible()) << "the button pressed again closes it";
+
+    control->button()->click();
+    ASSERT_TRUE(control->popover()->isVisible());
+    QTest::keyClick(control->popover(), Qt::Key_Escape);
+    EXPECT_FALSE(control->popover()->isVisible()) << "Escape closes it";
+}
+
 } // namespace
