@@ -150,12 +150,8 @@ DocumentSidePanel::DocumentSidePanel(SidePanelBinding<std::optional<InspectorPan
     columnPalette.setColor(QPalette::Window, InspectorStyle::windowBackground(*this));
     m_column->setPalette(columnPalette);
 
-    auto* bar = new QWidget(m_column);
+    auto* bar = InspectorStyle::makeBar(*this, m_column);
     bar->setFixedHeight(37);
-    bar->setAutoFillBackground(true);
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, InspectorStyle::barMaterial(*this));
-    bar->setPalette(barPalette);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(10, 0, 10, 0);
     barLayout->setSpacing(4);

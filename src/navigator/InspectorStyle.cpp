@@ -76,4 +76,14 @@ QColor barMaterial(const QWidget& widget)
     return withAlpha(widget.palette().color(QPalette::Button), 0.92f);
 }
 
+QWidget* makeBar(const QWidget& styleFrom, QWidget* parent)
+{
+    auto* bar = new QWidget(parent);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, barMaterial(styleFrom));
+    bar->setPalette(palette);
+    return bar;
+}
+
 } // namespace InspectorStyle

@@ -22,5 +22,7 @@ QColor controlBackground(const QWidget& widget);
 QColor windowBackground(const QWidget& widget);
 // The translucent bar behind toolbars and tab bars.
 QColor barMaterial(const QWidget& widget);
+// A bar filled with the bar material of `styleFrom`, as panes put above their content.
+QWidget* makeBar(const QWidget& styleFrom, QWidget* parent);
 
 } // namespace InspectorStyle

@@ -43,11 +43,7 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
     : QWidget(parent)
     , m_model(model)
 {
-    auto* bar = new QWidget(this);
-    bar->setAutoFillBackground(true);
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, InspectorStyle::barMaterial(*this));
-    bar->setPalette(barPalette);
+    auto* bar = InspectorStyle::makeBar(*this, this);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 12, 12, 12);
     barLayout->setSpacing(18);

@@ -120,12 +120,8 @@ NativeChangesPanel::NativeChangesPanel(NativeAttributionModel& model, Screenplay
     column->setSpacing(0);
     outer->addLayout(column, 1);
 
-    auto* bar = new QWidget(this);
+    auto* bar = InspectorStyle::makeBar(*this, this);
     bar->setFixedHeight(37);
-    bar->setAutoFillBackground(true);
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, InspectorStyle::barMaterial(*this));
-    bar->setPalette(barPalette);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 0, 8, 0);
     auto* title = new QLabel(QStringLiteral("Changes"), bar);
