@@ -26,6 +26,13 @@ NativeAnalyticsCapture::NativeAnalyticsCapture(const NativeAppInfo& appInfo, boo
 
 NativeAnalyticsCapture::~NativeAnalyticsCapture() = default;
 
+void NativeAnalyticsCapture::setClientMaker(ClientMaker makeClient)
+{
+    const QMutexLocker locker(&m_lock);
+    if (!m_configured)
+        m_makeClient = std::move(makeClient);
+}
+
 void NativeAnalyticsCapture::configure(const QuirewellAppInformation& information, bool consent)
 {
     const QMutexLocker locker(&m_lock);

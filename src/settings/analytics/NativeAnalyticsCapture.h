@@ -39,6 +39,9 @@ public:
     NativeAnalyticsCapture(const NativeAppInfo& appInfo, bool consent, Sink sink);
     ~NativeAnalyticsCapture() override;
 
+    // The client the next configuration builds: the transport of usage events. Ignored once configured.
+    void setClientMaker(ClientMaker makeClient);
+
     // Once, at launch; without a project token analytics stays off for the life of the process.
     void configure(const QuirewellAppInformation& information, bool consent);
     void setConsent(bool consent);

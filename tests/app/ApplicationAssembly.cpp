@@ -1,0 +1,120 @@
+#include "ApplicationAssembly.h"
+
+#include "app/QuirewellApp.h"
+#include "app/QuirewellOpenRequest.h"
+#include "platform/JSONValue.h"
+#include "platform/QuirewellAppInformation.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "service/NativeKeychain.h"
+#include "settings/analytics/NativeAnalyticsCapture.h"
+#include "settings/analytics/NativeAnalyticsPreferences.h"
+#include "support/MemoryKeychain.h"
+#include "support/ReferenceService.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The transport as the capture point drives it: what is captured is kept; nothing leaves the process.
+class RecordingClient final : public NativeAnalyticsClient {
+public:
+    explicit RecordingClient(std::shared_ptr<RecordingAnalyticsTransport> transport) : m_transport(std::move(transport)) {}
+
+    void setup(const Configuration& configuration) override { m_optedOut = configuration.optOut; }
+    void optIn() override { m_optedOut = false; }
+    void optOut() override { m_optedOut = true; }
+    void reset() override {}
+    void identify(const QString&) override {}
+    void capture(const QString& event, const QVariantMap& properties) override
+    {
+        if (!m_optedOut)
+            m_transport->record(event, properties);
+    }
+
+private:
+    std::shared_ptr<RecordingAnalyticsTransport> m_transport;
+    bool m_optedOut = true;
+};
+
+} // namespace
+
+QList<RecordingAnalyticsTransport::Event> RecordingAnalyticsTransport::events() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_events;
+}
+
+QList<RecordingAnalyticsTransport::Event> RecordingAnalyticsTransport::named(const QString& name) const
+{
+    QList<Event> found;
+    for (const Event& event : events())
+        if (event.name == name)
+            found.append(event);
+    return found;
+}
+
+void RecordingAnalyticsTransport::clear()
+{
+    const QMutexLocker locker(&m_lock);
+    m_events.clear();
+}
+
+void RecordingAnalyticsTransport::record(const QString& name, const QVariantMap& properties)
+{
+    const QMutexLocker locker(&m_lock);
+    m_events.append({name, properties});
+}
+
+ApplicationAssembly::ApplicationAssembly(Edges edges)
+    : m_edges(edges)
+    , m_analytics(std::make_shared<RecordingAnalyticsTransport>())
+    , m_keyring(std::make_shared<MemoryKeychain>())
+{
+    // The service's address: every client of the application reads it from the environment.
+    qputenv("QUIREWELL_API_URL",
+            (m_edges.service ? m_edges.service->baseUrl() : QUrl(u"http://127.0.0.1:9"_s)).toString().toUtf8());
+    if (m_edges.service && m_edges.signedInAs) {
+        const ReferenceService::Account account = m_edges.service->signIn(*m_edges.signedInAs);
+        m_userId = account.userId;
+        m_token = account.token;
+        m_keyring->items.insert(MemoryKeychain::key(NativeCloudCredentialStore::service(), u"session"_s),
+                                m_token.toUtf8());
+    }
+    NativeKeychain::setBackend(m_keyring);
+    NativeKeychain::clearCache();
+    QDesktopServices::setUrlHandler(u"http"_s, this, "openInBrowser");
+    QDesktopServices::setUrlHandler(u"https"_s, this, "openInBrowser");
+    // A development build carries no analytics token: the build's token is an edge too. The launch's own
+    // configuration then finds analytics configured already.
+    NativeAnalyticsPreferences::shared().setEnabled(m_edges.analyticsConsent);
+    NativeAnalyticsCapture& capture = NativeAnalyticsCapture::shared();
+    capture.setClientMaker([transport = m_analytics] { return std::make_unique<RecordingClient>(transport); });
+    JSONObject information;
+    information.insert(QString::fromLatin1(NativeAnalyticsCapture::projectTokenKey), JSONValue(u"test-token"_s));
+    capture.configure(QuirewellAppInformation(information), m_edges.analyticsConsent);
+}
+
+ApplicationAssembly::~ApplicationAssembly()
+{
+    m_app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDesktopServices::unsetUrlHandler(u"http"_s);
+    QDesktopServices::unsetUrlHandler(u"https"_s);
+}
+
+QuirewellApp& ApplicationAssembly::app()
+{
+    if (!m_app)
+        m_app = std::make_unique<QuirewellApp>();
+    return *m_app;
+}
+
+QuirewellApp& ApplicationAssembly::launch()
+{
+    QuirewellApp& application = app();
+    application.launch({});
+    return application;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "settings/analytics/NativeAnalyticsClient.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+class MemoryKeychain;
+class QuirewellApp;
+class ReferenceService;
+
+// The usage events that reached the transport, in order. Made by the capture point at configuration, so
+// only events that passed its consent and schema checks arrive here.
+class RecordingAnalyticsTransport {
+public:
+    struct Event {
+        QString name;
+        QVariantMap properties;
+    };
+
+    QList<Event> events() const;
+    // The events of that name, oldest first.
+    QList<Event> named(const QString& name) const;
+    void clear();
+
+    void record(const QString& name, const QVariantMap& properties);
+
+private:
+    mutable QMutex m_lock;
+    QList<Event> m_events;
+};
+
+// The application as `main` assembles it (QuirewellApp over QuirewellServices::live()), with fakes only at
+// its edges: the service's address (the reference service, or an address nobody answers), the keyring (in
+// memory, holding a session token when the writer is signed in), the analytics transport (a recorder; the
+// writer consents unless told otherwise) and the browser (links are kept, not opened). One per test process:
+// the application's services live until the process ends.
+class ApplicationAssembly : public QObject {
+    Q_OBJECT
+
+public:
+    struct Edges {
+        ReferenceService* service = nullptr;  // none: the client talks to an address nobody answers
+        std::optional<QString> signedInAs;    // an e-mail address: signed in at launch as that writer
+        bool analyticsConsent = true;
+    };
+
+    explicit ApplicationAssembly(Edges edges);
+    ~ApplicationAssembly() override;
+
+    // The application, made on first use (the edges are in place by then).
+    QuirewellApp& app();
+    // Makes the application and launches it as `main` does, with no files to open.
+    QuirewellApp& launch();
+
+    RecordingAnalyticsTransport& analytics() { return *m_analytics; }
+    MemoryKeychain& keyring() { return *m_keyring; }
+    // The signed-in writer's id and token at the service, when signed in.
+    const QString& userId() const { return m_userId; }
+    const QString& token() const { return m_token; }
+    // Links handed to the browser, newest last.
+    const QList<QUrl>& browserLinks() const { return m_browserLinks; }
+
+public Q_SLOTS:
+    void openInBrowser(const QUrl& url) { m_browserLinks.append(url); }
+
+private:
+    Edges m_edges;
+    std::shared_ptr<RecordingAnalyticsTransport> m_analytics;
+    std::shared_ptr<MemoryKeychain> m_keyring;
+    QString m_userId;
+    QString m_token;
+    QList<QUrl> m_browserLinks;
+    std::unique_ptr<QuirewellApp> m_app;
+};
