@@ -150,24 +150,40 @@ TEST_F(TitlePageEditorTest, TypingGoesToTheDocumentAndTheTitleShowsInCapitals)
     view.show();
     InlineTitlePageField* title = view.page().field(u"title"_s);
     title->setFocus();
-    QTest::keyClicks(title, u"night"_s);
-    // Each keystroke is stored as typed and shown in capitals after the update that follows.
-    EXPECT_EQ(member(u"title"_s), u"NIGHt"_s);
-    EXPECT_EQ(title->toPlainText(), u"NIGHT"_s);
-    EXPECT_EQ(title->textCursor().position(), 5);
-    EXPECT_EQ(document.undoStack()->count(), 5);
+    QTest::keyClicks(title, u"Kitchen Night"_s);
+    // Each keystroke is stored as typed, in every letter's own case, and shown in capitals.
+    EXPECT_EQ(member(u"title"_s), u"Kitchen Night"_s);
+    EXPECT_EQ(title->toPlainText(), u"Kitchen Night"_s);
+    QTextCursor shown(title->document());
+    for (int position = 1; position <= 13; ++position) {
+        shown.setPosition(position);
+        EXPECT_EQ(shown.charFormat().fontCapitalization(), QFont::AllUppercase) << position;
+    }
+    EXPECT_EQ(title->textCursor().position(), 13);
+    EXPECT_EQ(document.undoStack()->count(), 13);
+    EXPECT_TRUE(view.grab().save(QwTest::artifactDir() + u"/title-page-typed-title.png"_s));
 
     // Undo is the document's: one step per keystroke, shown at once.
     QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(title->toPlainText(), u"NIGH"_s);
-    EXPECT_EQ(title->textCursor().position(), 4);
+    EXPECT_EQ(title->toPlainText(), u"Kitchen Nigh"_s);
+    EXPECT_EQ(member(u"title"_s), u"Kitchen Nigh"_s);
+    EXPECT_EQ(title->textCursor().position(), 12);
 
     // Also with the focus on the paper.
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     view.page().setFocus();
     QTest::keyClick(&view.page(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(title->toPlainText(), u"NIG"_s);
+    EXPECT_EQ(title->toPlainText(), u"Kitchen Nig"_s);
+
+    // The other fields show what was typed as it was typed.
+    InlineTitlePageField* authors = view.page().field(u"authors"_s);
+    authors->setFocus();
+    QTest::keyClicks(authors, u"Ada"_s);
+    EXPECT_EQ(member(u"authors"_s), u"Ada"_s);
+    shown = QTextCursor(authors->document());
+    shown.setPosition(1);
+    EXPECT_EQ(shown.charFormat().fontCapitalization(), QFont::MixedCase);
 
     // Quotes are substituted as in the editor.
     InlineTitlePageField* credit = view.page().field(u"credit"_s);
