@@ -39,7 +39,14 @@ private:
     bool m_optedOut = true;
 };
 
+int assembliesMade = 0;
+
 } // namespace
+
+bool ApplicationAssembly::freshProcess()
+{
+    return assembliesMade == 0;
+}
 
 QList<RecordingAnalyticsTransport::Event> RecordingAnalyticsTransport::events() const
 {
@@ -73,6 +80,7 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     , m_analytics(std::make_shared<RecordingAnalyticsTransport>())
     , m_keyring(std::make_shared<MemoryKeychain>())
 {
+    ++assembliesMade;
     // The service's address: every client of the application reads it from the environment.
     qputenv("QUIREWELL_API_URL",
             (m_edges.service ? m_edges.service->baseUrl() : QUrl(u"http://127.0.0.1:9"_s)).toString().toUtf8());
@@ -108,7 +116,7 @@ ApplicationAssembly::~ApplicationAssembly()
 QuirewellApp& ApplicationAssembly::app()
 {
     if (!m_app)
-        m_app = std::make_unique<QuirewellApp>();
+        m_app = std::make_unique<QuirewellApp>([this] { ++m_quitRequests; });
     return *m_app;
 }
 

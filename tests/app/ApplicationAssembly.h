@@ -53,6 +53,9 @@ public:
     };
 
     explicit ApplicationAssembly(Edges edges);
+    // False once an assembly was made earlier in this process: the application's services, made then, still
+    // hold the earlier edges (a run of the whole test program rather than ctest's one test a process).
+    static bool freshProcess();
     ~ApplicationAssembly() override;
 
     // The application, made on first use (the edges are in place by then).
@@ -65,6 +68,8 @@ public:
     // The signed-in writer's id and token at the service, when signed in.
     const QString& userId() const { return m_userId; }
     const QString& token() const { return m_token; }
+    // How often the application asked the desktop to end it (the test process keeps running).
+    int quitRequests() const { return m_quitRequests; }
     // Links handed to the browser, newest last.
     const QList<QUrl>& browserLinks() const { return m_browserLinks; }
 
@@ -78,5 +83,6 @@ private:
     QString m_userId;
     QString m_token;
     QList<QUrl> m_browserLinks;
+    int m_quitRequests = 0;
     std::unique_ptr<QuirewellApp> m_app;
 };
