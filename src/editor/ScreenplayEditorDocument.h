@@ -11,6 +11,7 @@
 #include <optional>
 
 class NativeSharedEditorLink;
+class ScreenplayMeasure;
 class NativeSharedEditorWindow;
 class ScreenplayTextView;
 
@@ -53,6 +54,10 @@ public:
     virtual NativeSharedEditorLink* sharedEditorLink() const { return nullptr; }
     // The text view of the shared editor, which the shared window's binding renders into.
     virtual void setSharedTextView(ScreenplayTextView*) {}
+
+    // The measure of the editor's last page count, offered after every count: a document whose own
+    // measure has measured nothing yet takes it, so that it need not measure the whole script again.
+    virtual void seedMeasure(const ScreenplayMeasure&) {}
 
     virtual bool canUndo() const = 0;
     virtual bool canRedo() const = 0;

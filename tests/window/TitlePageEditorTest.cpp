@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QMouseEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -233,6 +234,47 @@ TEST_F(TitlePageEditorTest, InsertedJpegStoresItsMediaTypeAndName)
     model.removeImage();
     EXPECT_EQ(member(u"imageDataUrl"_s), u"<absent>"_s);
     EXPECT_FALSE(model.imageIsSelected());
+}
+
+TEST_F(TitlePageEditorTest, InsertedHeicPhotoShowsOnThePage)
+{
+    TitlePageEditorView view(document);
+    view.resize(760, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // The open panel offers HEIC among the kinds it lets the writer choose.
+    view.button(u"Insert Image"_s)->click();
+    auto* panel = view.findChild<QFileDialog*>();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->nameFilters(), QStringList{u"Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff *.gif)"_s});
+    panel->close();
+    QFile fixture(QwTest::sourceDir() + u"/tests/layout/fixtures/title-page.heic"_s);
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    const QString path = writeFile(u"Poster.heic"_s, bytes);
+
+    EXPECT_TRUE(view.model().insertImageFile(path));
+    QApplication::processEvents();
+
+    EXPECT_TRUE(member(u"imageDataUrl"_s).endsWith(u";base64,"_s + QString::fromLatin1(bytes.toBase64())));
+    EXPECT_EQ(member(u"imageName"_s), u"Poster.heic"_s);
+    EXPECT_EQ(view.model().image().size(), QSize(48, 32));
+    ASSERT_TRUE(view.page().image());
+    EXPECT_TRUE(view.page().image()->isVisible());
+    EXPECT_FALSE(view.button(u"Remove Image"_s)->isHidden());
+    // The photo's own colours reach the page: red on the left of the picture, blue on the right.
+    const QImage page = view.page().grab().toImage();
+    const QRectF picture = view.page().image()->pictureRect();
+    const QPoint origin = view.page().image()->mapTo(&view.page(), QPoint(0, 0));
+    const QColor left = page.pixelColor(origin + QPoint(int(picture.left() + picture.width() * 0.2), int(picture.center().y())));
+    const QColor right = page.pixelColor(origin + QPoint(int(picture.left() + picture.width() * 0.8), int(picture.center().y())));
+    EXPECT_GT(left.red(), 150);
+    EXPECT_LT(left.blue(), 100);
+    EXPECT_GT(right.blue(), 150);
+    EXPECT_LT(right.red(), 100);
+    const QString folderPath = QwTest::artifactDir() + u"/window"_s;
+    QDir().mkpath(folderPath);
+    EXPECT_TRUE(view.grab().save(folderPath + u"/title-page-window-heic-image.png"_s));
 }
 
 TEST_F(TitlePageEditorTest, StoredImageThatCannotBeShownIsStillOfferedForRemoval)
