@@ -20,9 +20,11 @@
 #include "shared/library/NativeSharedLibrary.h"
 #include "shared/library/views/NativeSharedNoticeLines.h"
 #include "shared/library/views/NativeSharedOpenMessage.h"
+#include "shared/session/NativeSharedSession.h"
 #include "shared/session/NativeUnrecordedInvites.h"
 #include "shared/window/NativeSharedSignOut.h"
 #include "shared/window/NativeSharedWindow.h"
+#include "shared/window/PresenceAvatarsView.h"
 #include "support/ReferenceService.h"
 #include "support/SharedHarness.h"
 #include "support/TestPaths.h"
@@ -287,6 +289,36 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
     // The notice lines keep their place above the list.
     expectShown(*lines, asking);
     ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-open-failed.png"_s)));
+}
+
+// Signed out and in again, the shared window works on a new session; the avatars of who else is here follow
+// it instead of the closed one.
+TEST_F(AssemblyShared, AfterSigningOutAndInThePresenceAvatarsFollowTheReopenedSession)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    const std::shared_ptr<NativeSharedSession> first = window->currentSession();
+    ASSERT_TRUE(shown->findChild<PresenceAvatarsView*>());
+    ASSERT_EQ(shown->findChild<PresenceAvatarsView*>()->session(), first);
+
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    access.signOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); }, Wait));
+    service.setDeviceTiming(600, 1);
+    access.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, Wait));
+    ASSERT_EQ(service.approve(*access.state().userCode, u"Test Writer"_s, u"ada@example.org"_s), 200);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QuirewellAccount::shared().isSignedIn() && window->currentSession() != first && !window->isReopening(); },
+        Wait));
+
+    const QList<PresenceAvatarsView*> avatars = shown->findChildren<PresenceAvatarsView*>();
+    ASSERT_FALSE(avatars.isEmpty());
+    for (PresenceAvatarsView* each : avatars)
+        EXPECT_EQ(each->session(), window->currentSession());
 }
 
 // Signing out forgets the invites of the account that its scripts had not recorded yet, and only those.
