@@ -2,16 +2,21 @@
 
 #include "app/QuirewellApp.h"
 #include "app/QuirewellOpenRequest.h"
+#include "crypto/E2EEAccountKey.h"
+#include "crypto/E2EEBytes.h"
 #include "platform/JSONValue.h"
 #include "platform/QuirewellAppInformation.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeKeychain.h"
+#include "service/encryption/NativeEncryptionKeys.h"
 #include "settings/analytics/NativeAnalyticsCapture.h"
 #include "settings/analytics/NativeAnalyticsPreferences.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QJsonObject>
 #include <QDesktopServices>
 
 using namespace Qt::StringLiterals;
@@ -93,6 +98,23 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     }
     NativeKeychain::setBackend(m_keyring);
     NativeKeychain::clearCache();
+    if (m_edges.service && m_edges.signedInAs && m_edges.accountKeySeed) {
+        const auto key = NativeEncryptionKeys::make(accountKeyBytes(*m_edges.accountKeySeed, m_userId));
+        if (!key)
+            qFatal("the seed made no account key");
+        // The recovery method's wrap is never opened: the keyring holds the key.
+        const QJsonObject method{{u"kind"_s, u"recovery-key"_s}, {u"wrapped"_s, u"d3JhcHBlZA"_s}};
+        const int enrolled = m_edges.service
+                                 ->sendJson("POST", "/api/encryption/account",
+                                            {{u"amkId"_s, E2EEBytes::base64URL(NativeEncryptionKeys::id(**key))},
+                                             {u"amkCheck"_s, E2EEBytes::base64URL(NativeEncryptionKeys::check(**key))},
+                                             {u"method"_s, method}},
+                                            m_token)
+                                 .status;
+        if (enrolled != 201)
+            qFatal("the service did not set up encryption for the account: %d", enrolled);
+        NativeEncryptionKeys::store(NativeCloudCredentialStore::service(), **key, m_userId, false);
+    }
     QDesktopServices::setUrlHandler(u"http"_s, this, "openInBrowser");
     QDesktopServices::setUrlHandler(u"https"_s, this, "openInBrowser");
     // A development build carries no analytics token: the build's token is an edge too. The launch's own
@@ -103,6 +125,11 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     JSONObject information;
     information.insert(QString::fromLatin1(NativeAnalyticsCapture::projectTokenKey), JSONValue(u"test-token"_s));
     capture.configure(QuirewellAppInformation(information), m_edges.analyticsConsent);
+}
+
+QByteArray ApplicationAssembly::accountKeyBytes(quint32 seed, const QString& userId)
+{
+    return QCryptographicHash::hash(QByteArray(QByteArray::number(seed) + '/' + userId.toUtf8()), QCryptographicHash::Sha256);
 }
 
 ApplicationAssembly::~ApplicationAssembly()

@@ -50,6 +50,10 @@ public:
         ReferenceService* service = nullptr;  // none: the client talks to an address nobody answers
         std::optional<QString> signedInAs;    // an e-mail address: signed in at launch as that writer
         bool analyticsConsent = true;
+        // With a signed-in writer: encryption set up at the service for the account, with the account key
+        // this seed makes (as the shared harness makes it, so a harness of the same writer and seed is the
+        // writer's other computer), and that key kept in the keyring.
+        std::optional<quint32> accountKeySeed;
     };
 
     explicit ApplicationAssembly(Edges edges);
@@ -70,6 +74,8 @@ public:
     const QString& token() const { return m_token; }
     // How often the application asked the desktop to end it (the test process keeps running).
     int quitRequests() const { return m_quitRequests; }
+    // The account key of `accountKeySeed` for `userId` (the shared harness's derivation).
+    static QByteArray accountKeyBytes(quint32 seed, const QString& userId);
     // Links handed to the browser, newest last.
     const QList<QUrl>& browserLinks() const { return m_browserLinks; }
 
