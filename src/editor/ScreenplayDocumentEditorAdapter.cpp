@@ -87,6 +87,11 @@ void ScreenplayDocumentEditorAdapter::setSharedTextView(ScreenplayTextView* text
         m_document->setSharedTextView(textView);
 }
 
+MainOperationWatch* ScreenplayDocumentEditorAdapter::operationWatch() const
+{
+    return m_document ? m_document->services().watchdog.get() : nullptr;
+}
+
 bool ScreenplayDocumentEditorAdapter::canUndo() const
 {
     return m_document && m_document->undoStack()->canUndo();

@@ -25,6 +25,7 @@ public:
     NativeSharedEditorWindow* sharedEditorWindow() const override;
     NativeSharedEditorLink* sharedEditorLink() const override;
     void setSharedTextView(ScreenplayTextView* textView) override;
+    MainOperationWatch* operationWatch() const override;
     bool canUndo() const override;
     bool canRedo() const override;
     void undo() override;

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class MainOperationWatch;
 class NativeSharedEditorLink;
 class NativeSharedEditorWindow;
 class ScreenplayTextView;
@@ -53,6 +54,10 @@ public:
     virtual NativeSharedEditorLink* sharedEditorLink() const { return nullptr; }
     // The text view of the shared editor, which the shared window's binding renders into.
     virtual void setSharedTextView(ScreenplayTextView*) {}
+
+    // The application's main-thread watchdog, under whose "editing" operation the editor takes in the
+    // writer's text changes; none: they run untagged.
+    virtual MainOperationWatch* operationWatch() const { return nullptr; }
 
     virtual bool canUndo() const = 0;
     virtual bool canRedo() const = 0;
