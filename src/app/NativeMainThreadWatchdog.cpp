@@ -344,10 +344,17 @@ void NativeMainThreadWatchdog::stop()
         QObject::disconnect(connection);
     if (timer)
         timer->cancel();
-    if (following.memoryPressure)
-        following.memoryPressure->stop();
-    if (following.wake)
-        following.wake->stop();
+    // The sources live on the main thread, which also stops them.
+    const auto stopSources = [following] {
+        if (following.memoryPressure)
+            following.memoryPressure->stop();
+        if (following.wake)
+            following.wake->stop();
+    };
+    if (MainThread::isCurrent())
+        stopSources();
+    else if (following.memoryPressure || following.wake)
+        MainThread::post(stopSources);
 }
 
 QList<NativeMainOperation> NativeMainThreadWatchdog::runningOperations() const
