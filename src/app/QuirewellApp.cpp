@@ -182,6 +182,11 @@ LocalDocumentLibrary& QuirewellApp::localLibrary()
         m_localOpening = std::make_unique<LocalDocumentControllerOpening>(documentController());
         LocalDocumentLibrary::Services services;
         services.opening = m_localOpening.get();
+        // New scripts ask the cloud first: it makes them when the writer wants them there and can.
+        if (CloudSyncService* cloud = m_services.cloudSync)
+            services.createCloudScript = [cloud](const QString& title, const std::optional<QString>& folderId) {
+                return cloud->createScript(title, folderId, false);
+            };
         m_localLibrary = std::make_unique<LocalDocumentLibrary>(std::move(services));
     }
     return *m_localLibrary;

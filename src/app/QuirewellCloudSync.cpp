@@ -241,6 +241,11 @@ QCoro::Task<bool> QuirewellCloudSync::openCloudScript(QString documentId)
     co_return opened.has_value();
 }
 
+bool QuirewellCloudSync::createScript(const QString& title, const std::optional<QString>& folderId, bool askedForCloud)
+{
+    return coordinator().createScript(title, folderId, askedForCloud) != nullptr;
+}
+
 void QuirewellCloudSync::turnOnAutoSave(ScreenplayDocument& document)
 {
     coordinator().turnOnAutoSave(document);

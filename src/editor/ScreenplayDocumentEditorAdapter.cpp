@@ -94,6 +94,11 @@ void ScreenplayDocumentEditorAdapter::seedMeasure(const ScreenplayMeasure& measu
         m_document->seedMeasure(ScriptMeasure{measure});
 }
 
+MainOperationWatch* ScreenplayDocumentEditorAdapter::operationWatch() const
+{
+    return m_document ? m_document->services().watchdog.get() : nullptr;
+}
+
 bool ScreenplayDocumentEditorAdapter::canUndo() const
 {
     return m_document && m_document->undoStack()->canUndo();

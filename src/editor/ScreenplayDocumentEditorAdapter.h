@@ -26,6 +26,7 @@ public:
     NativeSharedEditorLink* sharedEditorLink() const override;
     void setSharedTextView(ScreenplayTextView* textView) override;
     void seedMeasure(const ScreenplayMeasure& measure) override;
+    MainOperationWatch* operationWatch() const override;
     bool canUndo() const override;
     bool canRedo() const override;
     void undo() override;

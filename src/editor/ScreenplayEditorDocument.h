@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class MainOperationWatch;
 class NativeSharedEditorLink;
 class ScreenplayMeasure;
 class NativeSharedEditorWindow;
@@ -58,6 +59,9 @@ public:
     // The measure of the editor's last page count, offered after every count: a document whose own
     // measure has measured nothing yet takes it, so that it need not measure the whole script again.
     virtual void seedMeasure(const ScreenplayMeasure&) {}
+    // The application's main-thread watchdog, under whose "editing" operation the editor takes in the
+    // writer's text changes; none: they run untagged.
+    virtual MainOperationWatch* operationWatch() const { return nullptr; }
 
     virtual bool canUndo() const = 0;
     virtual bool canRedo() const = 0;

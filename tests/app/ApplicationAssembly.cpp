@@ -1,23 +1,31 @@
 #include "ApplicationAssembly.h"
 
+#include "FakeSystemConditions.h"
+
+#include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellEncryption.h"
 #include "app/QuirewellOpenRequest.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEBytes.h"
 #include "platform/JSONValue.h"
 #include "platform/QuirewellAppInformation.h"
 #include "service/NativeCloudCredentialStore.h"
+#include "service/NativeAccessController.h"
 #include "service/NativeKeychain.h"
 #include "service/encryption/NativeEncryptionKeys.h"
+#include "service/encryption/NativeEncryptionController.h"
 #include "settings/analytics/NativeAnalyticsCapture.h"
 #include "settings/analytics/NativeAnalyticsPreferences.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
 
+#include <QCoro/QCoroTask>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonObject>
 #include <QDesktopServices>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -84,8 +92,12 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     : m_edges(edges)
     , m_analytics(std::make_shared<RecordingAnalyticsTransport>())
     , m_keyring(std::make_shared<MemoryKeychain>())
+    , m_memoryPressure(std::make_shared<FakeMemoryPressureSource>())
+    , m_systemWake(std::make_shared<FakeSystemWakeSource>())
 {
     ++assembliesMade;
+    NativeSystemConditions::setMemoryPressure(m_memoryPressure);
+    NativeSystemConditions::setWake(m_systemWake);
     // The service's address: every client of the application reads it from the environment.
     qputenv("QUIREWELL_API_URL",
             (m_edges.service ? m_edges.service->baseUrl() : QUrl(u"http://127.0.0.1:9"_s)).toString().toUtf8());
@@ -138,6 +150,8 @@ ApplicationAssembly::~ApplicationAssembly()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QDesktopServices::unsetUrlHandler(u"http"_s);
     QDesktopServices::unsetUrlHandler(u"https"_s);
+    NativeSystemConditions::setMemoryPressure(nullptr);
+    NativeSystemConditions::setWake(nullptr);
 }
 
 QuirewellApp& ApplicationAssembly::app()
@@ -152,4 +166,25 @@ QuirewellApp& ApplicationAssembly::launch()
     QuirewellApp& application = app();
     application.launch({});
     return application;
+}
+
+bool ApplicationAssembly::setUpEncryption()
+{
+    using Kind = NativeEncryptionController::Status::Kind;
+    if (!m_edges.service || !m_edges.signedInAs)
+        return false;
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    if (!QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); },
+                         20000))
+        return false;
+    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    // A refresh asked for while one runs only has that one run again: the status settles afterwards.
+    encryption.refresh();
+    if (!QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20000))
+        return false;
+    encryption.prepareRecoveryKey();
+    if (!QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))))
+        return false;
+    encryption.dismissSheet();
+    return encryption.status().is(Kind::unlocked);
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class FakeMemoryPressureSource;
+class FakeSystemWakeSource;
 class MemoryKeychain;
 class QuirewellApp;
 class ReferenceService;
@@ -40,8 +42,9 @@ private:
 // The application as `main` assembles it (QuirewellApp over QuirewellServices::live()), with fakes only at
 // its edges: the service's address (the reference service, or an address nobody answers), the keyring (in
 // memory, holding a session token when the writer is signed in), the analytics transport (a recorder; the
-// writer consents unless told otherwise) and the browser (links are kept, not opened). One per test process:
-// the application's services live until the process ends.
+// writer consents unless told otherwise), the browser (links are kept, not opened) and the system's memory
+// pressure and sleep (fakes the test drives). One per test process: the application's services live until
+// the process ends.
 class ApplicationAssembly : public QObject {
     Q_OBJECT
 
@@ -69,6 +72,13 @@ public:
 
     RecordingAnalyticsTransport& analytics() { return *m_analytics; }
     MemoryKeychain& keyring() { return *m_keyring; }
+    FakeMemoryPressureSource& memoryPressure() { return *m_memoryPressure; }
+    FakeSystemWakeSource& systemWake() { return *m_systemWake; }
+
+    // The signed-in writer sets up encryption for the account through the application's encryption
+    // controller, as the sheet does (a recovery key, confirmed), after the launch; true once the account
+    // key is unlocked. Needs a service and a signed-in writer.
+    bool setUpEncryption();
     // The signed-in writer's id and token at the service, when signed in.
     const QString& userId() const { return m_userId; }
     const QString& token() const { return m_token; }
@@ -86,6 +96,8 @@ private:
     Edges m_edges;
     std::shared_ptr<RecordingAnalyticsTransport> m_analytics;
     std::shared_ptr<MemoryKeychain> m_keyring;
+    std::shared_ptr<FakeMemoryPressureSource> m_memoryPressure;
+    std::shared_ptr<FakeSystemWakeSource> m_systemWake;
     QString m_userId;
     QString m_token;
     QList<QUrl> m_browserLinks;
