@@ -139,7 +139,8 @@ TEST(FindAndReplace, FindWrapsAndReplaceTakesTheSelectedOccurrence)
     EXPECT_EQ(ScreenplayTextFinder::matches(u"aaaa"_s, u"aa"_s).size(), 2);
 }
 
-TEST(FindAndReplace, TheBarOpensWithCtrlFAndReplacesAll)
+// Its keys are the window's Edit menu's (tests/app): here the bar is opened as that menu's Find… does.
+TEST(FindAndReplace, TheBarOpensAndReplacesAll)
 {
     Harness editor(elements({{"scene", "INT. HALL - NIGHT"},
                              {"action", "A door. Another door."},
@@ -151,7 +152,7 @@ TEST(FindAndReplace, TheBarOpensWithCtrlFAndReplacesAll)
     ASSERT_TRUE(bar);
     EXPECT_FALSE(bar->isVisible());
 
-    QTest::keyClick(&editor.view(), Qt::Key_F, Qt::ControlModifier);
+    bar->open();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->findField()->hasFocus());
     QTest::keyClicks(bar->findField(), u"door"_s);
