@@ -217,6 +217,27 @@ TEST(SpellingInTheScript, MisspeltWordsAreUnderlinedButHeadingsPartsAndKnownName
     EXPECT_EQ(editor.document.elements()[2].text(), u"Pass me teh cup."_s);
 }
 
+// Extensions are marks of the screenplay, not words: none is underlined, while the words of the same
+// letters elsewhere still are.
+TEST(SpellingInTheScript, ACuesExtensionsAreNeverUnderlined)
+{
+    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
+    Harness editor(elements({{"scene", "INT. HALL - NIGHT"},
+                             {"character", "MARA (V.O.)"},
+                             {"dialogue", "Wait."},
+                             {"character", "MARA (O.S.) (CONT'D)"},
+                             {"dialogue", "Prelap, he sayd."},
+                             {"character", "MARA (PRELAP)"},
+                             {"dialogue", "Now."}}));
+    editor.settle();
+
+    EXPECT_EQ(flagged(editor.view()), (QStringList{u"Prelap"_s, u"sayd"_s}));
+    const QString folder = QwTest::artifactDir() + u"/editor"_s;
+    QDir().mkpath(folder);
+    editor.editor->resize(760, 420);
+    EXPECT_TRUE(editor.editor->grab().save(folder + u"/cue-extensions-unmarked.png"_s));
+}
+
 TEST(SpellingInTheScript, ScenePrefixesAndCueNames)
 {
     struct Case {
