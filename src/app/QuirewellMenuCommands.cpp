@@ -7,11 +7,15 @@
 #include "app/ScriptAssistMenuItem.h"
 #include "app/ScriptNoteMenuItem.h"
 #include "document/ScreenplayDocument.h"
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayFindBar.h"
 #include "window/ScreenplayDocumentExport.h"
+#include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowCommands.h"
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,6 +61,19 @@ constexpr std::pair<const char*, const char*> viewModes[] = {
 
 const QString separator = QStringLiteral("-");
 const QString elementSubmenu = QStringLiteral(">element");
+const QString findSubmenu = QStringLiteral(">find");
+
+// The Find submenu's commands in their order.
+const QStringList findItemKeys = {QStringLiteral("find"), QStringLiteral("findNext"), QStringLiteral("findPrevious"),
+                                  QStringLiteral("useSelectionForFind"), QStringLiteral("replace")};
+
+// The find bar of the key window's script editor, while the editor is on screen (not the beat board).
+ScreenplayFindBar* keyFindBar()
+{
+    auto* window = qobject_cast<ScreenplayDocumentWindow*>(QuirewellDocumentActions::keyWindow());
+    NativeScreenplayEditor* editor = window ? window->editor() : nullptr;
+    return editor && editor->isVisible() ? editor->findBar() : nullptr;
+}
 
 const QStringList saveItemKeys = {QStringLiteral("save"), QStringLiteral("saveAs"),
                                   QLatin1StringView(MoveScriptMenuItem::key), QStringLiteral("earlierVersions")};
@@ -89,7 +106,7 @@ QList<std::pair<QString, QStringList>> menuLayout()
              + QStringList{separator, QStringLiteral("print"), separator, QStringLiteral("close")}},
         {QStringLiteral("Edit"),
          {QStringLiteral("undo"), QStringLiteral("redo"), separator, QStringLiteral("cut"), QStringLiteral("copy"),
-          QStringLiteral("paste"), QStringLiteral("selectAll")}},
+          QStringLiteral("paste"), QStringLiteral("selectAll"), separator, findSubmenu}},
         {QStringLiteral("View"), view},
         {QStringLiteral("Format"), {elementSubmenu, separator, QStringLiteral("dualDialogue")}},
         {QStringLiteral("Insert"),
@@ -189,6 +206,37 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     add(QStringLiteral("copy"), QStringLiteral("Copy"), {keys(Qt::CTRL | Qt::Key_C)}, sendAction("copy"));
     add(QStringLiteral("paste"), QStringLiteral("Paste"), {keys(Qt::CTRL | Qt::Key_V)}, sendAction("paste"));
     add(QStringLiteral("selectAll"), QStringLiteral("Select All"), {keys(Qt::CTRL | Qt::Key_A)}, sendAction("selectAll"));
+    // Find works on the key window's script wherever the keyboard is in that window.
+    add(QStringLiteral("find"), QStringLiteral("Find…"), {keys(Qt::CTRL | Qt::Key_F)}, [] {
+        if (ScreenplayFindBar* bar = keyFindBar())
+            bar->open();
+    });
+    // Without a search text yet, finding again asks for one.
+    const auto findAgain = [](bool backwards) {
+        return [backwards] {
+            ScreenplayFindBar* bar = keyFindBar();
+            if (!bar)
+                return;
+            if (bar->findField()->text().isEmpty())
+                bar->open();
+            else if (backwards)
+                bar->findPrevious();
+            else
+                bar->findNext();
+        };
+    };
+    add(QStringLiteral("findNext"), QStringLiteral("Find Next"), {keys(Qt::CTRL | Qt::Key_G)}, findAgain(false));
+    add(QStringLiteral("findPrevious"), QStringLiteral("Find Previous"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+        findAgain(true));
+    add(QStringLiteral("useSelectionForFind"), QStringLiteral("Use Selection for Find"), {keys(Qt::CTRL | Qt::Key_E)},
+        [] {
+            if (ScreenplayFindBar* bar = keyFindBar())
+                bar->useSelection();
+        });
+    add(QStringLiteral("replace"), QStringLiteral("Replace…"), {keys(Qt::CTRL | Qt::Key_H)}, [] {
+        if (ScreenplayFindBar* bar = keyFindBar())
+            bar->openForReplace();
+    });
 
     // View. Ctrl+Alt+L locks the screen on several desktops, so Listen takes Ctrl+Shift+L.
     add(QStringLiteral("showLibrary"), QStringLiteral("Show Local Library"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
@@ -307,6 +355,12 @@ void QuirewellMenuCommands::build(QMenuBar& bar)
                 QMenu* submenu = menu->addMenu(QStringLiteral("Change Element To"));
                 for (const auto& [type, label] : elementOptions)
                     submenu->addAction(m_actions.value(QStringLiteral("element.") + QLatin1StringView(type)));
+            } else if (entry == findSubmenu) {
+                QMenu* submenu = menu->addMenu(QStringLiteral("Find"));
+                submenu->setObjectName(QStringLiteral("Find"));
+                connect(submenu, &QMenu::aboutToShow, this, &QuirewellMenuCommands::refresh);
+                for (const QString& key : findItemKeys)
+                    submenu->addAction(m_actions.value(key));
             } else {
                 menu->addAction(m_actions.value(entry));
             }
@@ -346,6 +400,11 @@ void QuirewellMenuCommands::refresh()
     apply(ScriptNoteMenuItem(focused).content(), {QStringLiteral("scriptNote")});
     apply(ScriptAssistMenuItem(focused).content(), {QStringLiteral("scriptAssist")});
     m_actions.value(QStringLiteral("print"))->setEnabled(!focused || focused->accessPolicy().canPrint);
+    // Find needs a script window (its commands do nothing while the beat board stands in for the editor);
+    // replacing, a script the writer may change.
+    for (const QString& key : findItemKeys)
+        m_actions.value(key)->setEnabled(focused);
+    m_actions.value(QStringLiteral("replace"))->setEnabled(focused && focused->accessPolicy().canEdit);
 
     // Undo and redo name the script's step.
     QAction* undo = m_actions.value(QStringLiteral("undo"));

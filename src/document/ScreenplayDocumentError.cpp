@@ -47,3 +47,12 @@ ScreenplayDocumentError ScreenplayDocumentError::writeFailed(const QString& path
 {
     return {Kind::WriteFailed, QStringLiteral("The file “%1” couldn’t be saved.").arg(nameOf(path)), reason};
 }
+
+ScreenplayDocumentError ScreenplayDocumentError::openElsewhere(const QString& path)
+{
+    return {Kind::OpenElsewhere,
+            QStringLiteral("The file “%1” couldn’t be saved because it is open in another window. Choose another "
+                           "name, or close that script first.")
+                .arg(nameOf(path)),
+            QStringLiteral("the file is another open script's")};
+}

@@ -14,6 +14,7 @@ struct ScreenplayDocumentError {
         ImportFailed,    // an importer refused the file
         NoPermission,    // this save is not allowed for the script
         WriteFailed,     // the file could not be written; the old file is untouched
+        OpenElsewhere,   // the file is another open script's: writing it would undo that window's work
     };
 
     Kind kind = Kind::Unreadable;
@@ -26,4 +27,5 @@ struct ScreenplayDocumentError {
     static ScreenplayDocumentError importFailed(const QString& message);
     static ScreenplayDocumentError noPermission(const QString& path);
     static ScreenplayDocumentError writeFailed(const QString& path, const QString& reason);
+    static ScreenplayDocumentError openElsewhere(const QString& path);
 };

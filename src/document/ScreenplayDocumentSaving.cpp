@@ -4,6 +4,7 @@
 
 #include "document/AtomicFileWrite.h"
 #include "document/DocumentLogging.h"
+#include "document/ScreenplayDocumentController.h"
 #include "document/ScreenplayDocumentPendingSaves.h"
 #include "document/ScreenplayDocumentPrompts.h"
 #include "platform/Async.h"
@@ -23,6 +24,13 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
     // session allows it.
     if (m_sharedWindow && !(operation == SaveOperation::SaveTo && canSaveCopy()))
         co_return std::unexpected(ScreenplayDocumentError::noPermission(path));
+    // Another window's script lives in that file: writing this one over it would lose the other's work
+    // at its next save, or this one's.
+    if (const auto* controller = qobject_cast<const ScreenplayDocumentController*>(parent())) {
+        const ScreenplayDocument* holder = controller->documentForPath(path);
+        if (holder && holder != this)
+            co_return std::unexpected(ScreenplayDocumentError::openElsewhere(path));
+    }
     std::shared_ptr<SerialExecutor> queue = m_services.saveQueue;
     if (!queue) {
         qCWarning(lcDocument) << "document has no save queue";

@@ -55,7 +55,6 @@ NativeScreenplayEditor::NativeScreenplayEditor(ScreenplayEditorDocument& documen
     setFocusProxy(m_textView);
     m_findBar = new ScreenplayFindBar(*m_textView, this);
     layout->insertWidget(0, m_findBar);
-    ScreenplayFindBar::addShortcuts(*this, *m_findBar);
 
     // The document publishes its changes; the view follows on the next turn, after the edit that caused
     // them has finished.

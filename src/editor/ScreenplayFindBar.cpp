@@ -3,7 +3,6 @@
 #include "editor/ScreenplayTextFinder.h"
 #include "editor/ScreenplayTextView.h"
 
-#include <QAction>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,20 +54,6 @@ ScreenplayFindBar::ScreenplayFindBar(ScreenplayTextView& view, QWidget* parent)
     hide();
 }
 
-void ScreenplayFindBar::addShortcuts(QWidget& host, ScreenplayFindBar& bar)
-{
-    const auto add = [&host, &bar](QKeySequence::StandardKey key, void (ScreenplayFindBar::*action)()) {
-        auto* command = new QAction(&host);
-        command->setShortcuts(key);
-        command->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(command, &QAction::triggered, &bar, action);
-        host.addAction(command);
-    };
-    add(QKeySequence::Find, &ScreenplayFindBar::open);
-    add(QKeySequence::FindNext, &ScreenplayFindBar::findNext);
-    add(QKeySequence::FindPrevious, &ScreenplayFindBar::findPrevious);
-}
-
 QPushButton* ScreenplayFindBar::button(const QString& title) const
 {
     for (QPushButton* button : m_buttons) {
@@ -78,13 +63,21 @@ QPushButton* ScreenplayFindBar::button(const QString& title) const
     return nullptr;
 }
 
+bool ScreenplayFindBar::useSelection()
+{
+    if (!m_view)
+        return false;
+    const QString selected = m_view->textCursor().selectedText();
+    if (selected.isEmpty() || selected.contains(QChar::ParagraphSeparator) || selected.contains(QChar::LineSeparator))
+        return false;
+    m_find->setText(selected);
+    return true;
+}
+
 void ScreenplayFindBar::open()
 {
     if (m_view) {
-        const QString selected = m_view->textCursor().selectedText();
-        if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)
-            && !selected.contains(QChar::LineSeparator))
-            m_find->setText(selected);
+        useSelection();
         // Replacing needs a script the writer may change.
         const bool editable = m_view->isEditable();
         m_replace->setEnabled(editable);
@@ -94,6 +87,15 @@ void ScreenplayFindBar::open()
     show();
     m_find->setFocus(Qt::ShortcutFocusReason);
     m_find->selectAll();
+}
+
+void ScreenplayFindBar::openForReplace()
+{
+    open();
+    if (m_replace->isEnabled()) {
+        m_replace->setFocus(Qt::ShortcutFocusReason);
+        m_replace->selectAll();
+    }
 }
 
 void ScreenplayFindBar::close()

@@ -8,21 +8,23 @@ class QLineEdit;
 class QPushButton;
 class ScreenplayTextView;
 
-// The find bar above the script (Ctrl+F): a search field with Previous and Next, a replace field with
-// Replace and Replace All, and Done. Return in the search field finds the next occurrence, Shift+Return
-// the previous one, Escape closes the bar and gives the script the keyboard back. The searching itself
-// is ScreenplayTextFinder's.
+// The find bar above the script: a search field with Previous and Next, a replace field with Replace and
+// Replace All, and Done. Return in the search field finds the next occurrence, Shift+Return the previous
+// one, Escape closes the bar and gives the script the keyboard back. The searching itself is
+// ScreenplayTextFinder's. Its keys (Ctrl+F, Ctrl+G, ...) are the Edit menu's, so that they work wherever
+// the keyboard is in the script's window.
 class ScreenplayFindBar : public QWidget {
     Q_OBJECT
 
 public:
     explicit ScreenplayFindBar(ScreenplayTextView& view, QWidget* parent = nullptr);
 
-    // Ctrl+F, Ctrl+G and Shift+Ctrl+G anywhere in `host` (the editor) open the bar and search.
-    static void addShortcuts(QWidget& host, ScreenplayFindBar& bar);
-
     // Shows the bar with the search field focused; a selection on one line becomes the search text.
     void open();
+    // Shows the bar with the replace field focused (the search field as open() leaves it).
+    void openForReplace();
+    // Makes a selection on one line the search text, without showing the bar; false when there is none.
+    bool useSelection();
     void close();
     void findNext();
     void findPrevious();

@@ -130,10 +130,10 @@ bool ScreenplayTextViewSpelling::flags(const QTextBlock& block, int position, in
         return position >= scenePrefixLength(text);
     if (type != u"character")
         return true;
-    const QString word = text.mid(position, length).toUpper();
+    // A cue's extensions, (V.O.), (O.S.), (CONT'D), (PRELAP) and the like, are screenplay marks, not words.
     const qsizetype open = text.indexOf(u'(');
     if (open >= 0 && position > open)
-        return word != u"CONT'D" && word != u"CONT’D" && word != u"CONT";
+        return false;
     refreshNames();
     const QString name = cueName(text);
     int others = m_cueCounts.value(name);

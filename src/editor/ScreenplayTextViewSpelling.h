@@ -14,8 +14,8 @@ class ScreenplayTextView;
 class SpellChecker;
 
 // Continuous spell checking in the screenplay text view, with the screenplay's exceptions: the
-// INT./EXT. part of a scene heading is not checked, nor the extension words the editor writes itself
-// ("CONT'D"), nor a cue's name when another cue of the script already carries that name. A new name
+// INT./EXT. part of a scene heading is not checked, nor a cue's extensions ("V.O.", "CONT'D"), nor a
+// cue's name when another cue of the script already carries that name. A new name
 // is checked, so a misspelt cue stands out until the name is used again; the cues are checked again
 // whenever the script's set of names changes. Suggestions replace a word as typing would.
 class ScreenplayTextViewSpelling : public QObject {

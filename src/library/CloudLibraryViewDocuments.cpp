@@ -1,4 +1,5 @@
 #include "library/CloudLibraryView.h"
+#include "library/LibraryDoubleClickGuard.h"
 
 #include "icons/SystemSymbol.h"
 #include "library/CloudLibraryRowLabel.h"
@@ -100,7 +101,12 @@ QWidget* CloudLibraryView::makeDocumentsPage()
     footerColumn->addLayout(footerTexts);
     column->addWidget(m_footer);
 
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { activate(m_list->row(item)); });
+    // The rest of a double click on a row must not reach the window the row opens.
+    auto* clicks = new LibraryDoubleClickGuard(*m_list->viewport());
+    connect(m_list, &QListWidget::itemClicked, this, [this, clicks](QListWidgetItem* item) {
+        clicks->rowOpened();
+        activate(m_list->row(item));
+    });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         const QListWidgetItem* item = m_list->itemAt(position);
         QMenu* menu = item ? makeContextMenu(m_list->row(item), this) : nullptr;

@@ -1,4 +1,5 @@
 #include "library/LocalLibraryPane.h"
+#include "library/LibraryDoubleClickGuard.h"
 
 #include "icons/SystemSymbol.h"
 #include "cloud/library/CloudDocumentLibrary.h"
@@ -55,7 +56,12 @@ LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_pt
     column->addWidget(LibraryStyle::makeDivider(this));
     column->addWidget(makeFooter());
 
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { activate(m_list->row(item)); });
+    // The rest of a double click on a row must not reach the window the row opens.
+    auto* clicks = new LibraryDoubleClickGuard(*m_list->viewport());
+    connect(m_list, &QListWidget::itemClicked, this, [this, clicks](QListWidgetItem* item) {
+        clicks->rowOpened();
+        activate(m_list->row(item));
+    });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         const QListWidgetItem* item = m_list->itemAt(position);
         QMenu* menu = item ? makeContextMenu(m_list->row(item), this) : nullptr;

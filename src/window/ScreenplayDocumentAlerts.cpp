@@ -4,6 +4,7 @@
 #include "document/ScreenplayDocument.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -116,13 +117,28 @@ QCoro::Task<bool> ScreenplayDocumentAlerts::askToCloseAnyway(ScreenplayDocument&
     co_return answer == close;
 }
 
-QCoro::Task<std::optional<QString>> ScreenplayDocumentAlerts::chooseSaveLocation(ScreenplayDocument& document)
+QString ScreenplayDocumentAlerts::proposedSavePath(const ScreenplayDocument& document)
 {
     QString name = document.displayName();
     if (!name.endsWith(QStringLiteral(".qwg"), Qt::CaseInsensitive))
         name += QStringLiteral(".qwg");
+    // An imported script is proposed beside the file it came from, under a name no file there has yet:
+    // its name is often that of a script already made from the same file, perhaps open in a window.
+    const QString source = document.importedSourcePath();
+    if (source.isEmpty())
+        return name;
+    const QDir folder = QFileInfo(source).absoluteDir();
+    const QString base = QFileInfo(name).completeBaseName();
+    QString candidate = name;
+    for (int number = 2; QFileInfo::exists(folder.filePath(candidate)); ++number)
+        candidate = base + QLatin1Char(' ') + QString::number(number) + QStringLiteral(".qwg");
+    return folder.filePath(candidate);
+}
+
+QCoro::Task<std::optional<QString>> ScreenplayDocumentAlerts::chooseSaveLocation(ScreenplayDocument& document)
+{
     auto choosing = chooseSaveFile(windowOf(&document), QStringLiteral("Quirewell Screenplay (*.qwg)"),
-                                   QStringLiteral("qwg"), name);
+                                   QStringLiteral("qwg"), proposedSavePath(document));
     co_return co_await choosing;
 }
 

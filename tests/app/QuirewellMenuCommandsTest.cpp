@@ -101,6 +101,8 @@ TEST_F(QuirewellMenuCommandsTest, theMenuBarListsEveryCommandInOrderWithItsShort
         "Edit | Copy | Ctrl+C",
         "Edit | Paste | Ctrl+V",
         "Edit | Select All | Ctrl+A",
+        "Edit | —",
+        "Edit | Find ▸",
         "View | Show Local Library | Ctrl+Shift+O",
         "View | Show/Hide Scene Navigator | Ctrl+Alt+0",
         "View | Show/Hide Analysis | Ctrl+Alt+A",
@@ -168,7 +170,7 @@ TEST_F(QuirewellMenuCommandsTest, commandsOfMissingServicesAreDisabledAndListenA
         EXPECT_TRUE(rows.contains(QString::fromUtf8(off))) << off;
     for (const char* absent : {"Move to", "Show/Hide Analysis", "Show/Hide Listen"})
         EXPECT_FALSE(rows.join(u'\n').contains(QLatin1StringView(absent))) << absent;
-    EXPECT_EQ(rows.size(), 60);
+    EXPECT_EQ(rows.size(), 62);
 }
 
 TEST_F(QuirewellMenuCommandsTest, listenAndAnalysisFollowTheirPreference)

@@ -139,7 +139,8 @@ TEST(FindAndReplace, FindWrapsAndReplaceTakesTheSelectedOccurrence)
     EXPECT_EQ(ScreenplayTextFinder::matches(u"aaaa"_s, u"aa"_s).size(), 2);
 }
 
-TEST(FindAndReplace, TheBarOpensWithCtrlFAndReplacesAll)
+// Its keys are the window's Edit menu's (tests/app): here the bar is opened as that menu's Find… does.
+TEST(FindAndReplace, TheBarOpensAndReplacesAll)
 {
     Harness editor(elements({{"scene", "INT. HALL - NIGHT"},
                              {"action", "A door. Another door."},
@@ -151,7 +152,7 @@ TEST(FindAndReplace, TheBarOpensWithCtrlFAndReplacesAll)
     ASSERT_TRUE(bar);
     EXPECT_FALSE(bar->isVisible());
 
-    QTest::keyClick(&editor.view(), Qt::Key_F, Qt::ControlModifier);
+    bar->open();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->findField()->hasFocus());
     QTest::keyClicks(bar->findField(), u"door"_s);
@@ -214,6 +215,27 @@ TEST(SpellingInTheScript, MisspeltWordsAreUnderlinedButHeadingsPartsAndKnownName
     EXPECT_EQ(flagged(editor.view()).size(), 2);
     EXPECT_EQ(editor.document.editCount(), edits);
     EXPECT_EQ(editor.document.elements()[2].text(), u"Pass me teh cup."_s);
+}
+
+// Extensions are marks of the screenplay, not words: none is underlined, while the words of the same
+// letters elsewhere still are.
+TEST(SpellingInTheScript, ACuesExtensionsAreNeverUnderlined)
+{
+    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
+    Harness editor(elements({{"scene", "INT. HALL - NIGHT"},
+                             {"character", "MARA (V.O.)"},
+                             {"dialogue", "Wait."},
+                             {"character", "MARA (O.S.) (CONT'D)"},
+                             {"dialogue", "Prelap, he sayd."},
+                             {"character", "MARA (PRELAP)"},
+                             {"dialogue", "Now."}}));
+    editor.settle();
+
+    EXPECT_EQ(flagged(editor.view()), (QStringList{u"Prelap"_s, u"sayd"_s}));
+    const QString folder = QwTest::artifactDir() + u"/editor"_s;
+    QDir().mkpath(folder);
+    editor.editor->resize(760, 420);
+    EXPECT_TRUE(editor.editor->grab().save(folder + u"/cue-extensions-unmarked.png"_s));
 }
 
 TEST(SpellingInTheScript, ScenePrefixesAndCueNames)

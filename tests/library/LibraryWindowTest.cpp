@@ -26,6 +26,9 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -246,4 +249,62 @@ TEST_F(LibraryWindowTest, theSidebarHoldsTheWordmarkAndRecent)
     EXPECT_LE(window->view().splitter()->widget(0)->width(), 260);
     EXPECT_GE(window->centralWidget()->minimumWidth(), 820);
     EXPECT_GE(window->centralWidget()->minimumHeight(), 540);
+}
+
+namespace {
+
+// A mouse event as the desktop delivers it, at a time of the test's choosing.
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint position, Qt::MouseButtons buttons, ulong time)
+{
+    QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
+    event.setTimestamp(time);
+    QApplication::instance()->notify(widget, &event);
+}
+
+} // namespace
+
+// Rows open on a single click; the second click of a writer's double click must not reach the window
+// that opened under the pointer (there it selected a word of the script).
+TEST_F(LibraryWindowTest, theSecondClickOfADoubleClickOnARowStaysOutOfTheWindowItOpens)
+{
+    const QString pilot = home.writeScript(home.screenplays() + "/Pilot.qwg", at(10));
+    open();
+    QWidget* rows = pane().list()->viewport();
+    const QPoint onRow = pane().list()->visualItemRect(pane().list()->item(0)).center();
+    const QPoint pointer = rows->mapToGlobal(onRow);
+    // What the opening shows: a script's text, under the pointer.
+    QTextEdit opened;
+    opened.setPlainText(QStringLiteral("INT. KITCHEN - NIGHT"));
+    opened.resize(400, 200);
+    const auto showOpened = [&] {
+        opened.show();
+        const QPoint word(55, 10);
+        opened.move(opened.pos() + pointer - opened.viewport()->mapToGlobal(word));
+        return opened.viewport()->mapFromGlobal(pointer);
+    };
+    const ulong interval = ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const ulong start = 1000000;
+
+    sendMouse(rows, QEvent::MouseButtonPress, onRow, Qt::LeftButton, start);
+    sendMouse(rows, QEvent::MouseButtonRelease, onRow, Qt::NoButton, start + 60);
+    drainEvents();
+    ASSERT_EQ(opening.opened, QStringList{pilot});
+    const QPoint inText = showOpened();
+    QWidget* text = opened.viewport();
+    sendMouse(text, QEvent::MouseButtonPress, inText, Qt::LeftButton, start + 150);
+    sendMouse(text, QEvent::MouseButtonDblClick, inText, Qt::LeftButton, start + 150);
+    sendMouse(text, QEvent::MouseMove, inText + QPoint(40, 0), Qt::LeftButton, start + 170);
+    sendMouse(text, QEvent::MouseButtonRelease, inText + QPoint(40, 0), Qt::NoButton, start + 200);
+
+    EXPECT_FALSE(opened.textCursor().hasSelection()) << opened.textCursor().selectedText().toStdString();
+    EXPECT_TRUE(opened.grab().save(QwTest::artifactDir() + "/library-double-click-opened-window.png"));
+
+    // The writer's own double click in that window, later, selects a word as ever.
+    const ulong later = start + 200 + 2 * interval;
+    sendMouse(text, QEvent::MouseButtonPress, inText, Qt::LeftButton, later);
+    sendMouse(text, QEvent::MouseButtonRelease, inText, Qt::NoButton, later + 40);
+    sendMouse(text, QEvent::MouseButtonPress, inText, Qt::LeftButton, later + 120);
+    sendMouse(text, QEvent::MouseButtonDblClick, inText, Qt::LeftButton, later + 120);
+    sendMouse(text, QEvent::MouseButtonRelease, inText, Qt::NoButton, later + 160);
+    EXPECT_EQ(opened.textCursor().selectedText(), QStringLiteral("KITCHEN"));
 }

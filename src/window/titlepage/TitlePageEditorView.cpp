@@ -106,8 +106,9 @@ TitlePageEditorView::TitlePageEditorView(ScreenplayDocument& document, QWidget* 
     scroll->setWidget(new TitlePageCanvas(m_page, scroll));
     scroll->setWidgetResizable(true);
     scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Scroll bars only while the page is larger than the view: an empty bar reads as hidden content.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QPalette canvas = scroll->palette();
     canvas.setColor(QPalette::Window, ScreenplayFormatting::canvasBackgroundColor(palette()));
     scroll->setPalette(canvas);
