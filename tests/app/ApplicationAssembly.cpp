@@ -85,6 +85,8 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     }
     NativeKeychain::setBackend(m_keyring);
     NativeKeychain::clearCache();
+    if (m_edges.updates)
+        NativeUpdateController::setSharedEdges(*m_edges.updates);
     QDesktopServices::setUrlHandler(u"http"_s, this, "openInBrowser");
     QDesktopServices::setUrlHandler(u"https"_s, this, "openInBrowser");
     // A development build carries no analytics token: the build's token is an edge too. The launch's own

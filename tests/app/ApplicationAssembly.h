@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/NativeUpdateController.h"
 #include "settings/analytics/NativeAnalyticsClient.h"
 
 #include <QList>
@@ -50,6 +51,9 @@ public:
         ReferenceService* service = nullptr;  // none: the client talks to an address nobody answers
         std::optional<QString> signedInAs;    // an e-mail address: signed in at launch as that writer
         bool analyticsConsent = true;
+        // The build's information resource and the feed server's trust in place of the program's own:
+        // none, a development build that never checks for updates.
+        std::optional<NativeUpdateController::SharedEdges> updates;
     };
 
     explicit ApplicationAssembly(Edges edges);
