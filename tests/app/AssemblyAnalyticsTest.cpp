@@ -20,6 +20,9 @@
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "support/ReferenceService.h"
+#include "document/ScreenplayDocumentBindings.h"
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayTextView.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayDocumentWindow.h"
 
@@ -265,4 +268,40 @@ TEST(AssemblyAnalyticsTest, TheFirstShareReportsTheOpenedSharedScriptWithItsRole
     EXPECT_EQ(own(assembly.analytics().named(u"shared_script_opened"_s).first()),
               (QVariantMap{{u"access"_s, u"edit"_s}, {u"member_role"_s, u"root"_s}}));
     EXPECT_EQ(assembly.analytics().named(u"share_first_completed"_s).size(), 1);
+}
+
+// A shared script moved to the trash elsewhere: the next edit is refused, and the session reports the
+// refusal with the schema's "refusal_reason".
+TEST(AssemblyAnalyticsTest, ASharedScriptInTheTrashReportsTheRefusedSync)
+{
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    NativeEncryptionController& encryption = signedInEncryption(assembly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20'000));
+    encryption.prepareRecoveryKey();
+    ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
+    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.collaboration().enabled; }, 20'000));
+    assembly.app().menuCommands().action(u"newScreenplay"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
+    QCoro::waitFor(coordinator.share(onlyScriptWindow()->document()));
+    ScreenplayDocumentWindow* window = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        window = onlyScriptWindow();
+        return window && window->document()->sharedWindow() && window->editor();
+    }, 20'000));
+    const QString documentId = window->document()->sharedWindow()->sharedDocumentID().value_or(QString());
+    ASSERT_FALSE(documentId.isEmpty());
+
+    const auto trashed = service.sendJson("DELETE", "/api/shared-documents/" + documentId.toUtf8(), {}, assembly.token());
+    ASSERT_EQ(trashed.status, 200) << trashed.body.toStdString();
+    ScreenplayTextView* text = window->editor()->textView();
+    text->setFocus();
+    QTest::keyClicks(text, u"Rain on the glass."_s);
+
+    ASSERT_TRUE(waitForEvent(assembly, u"shared_sync_refused"_s));
+    EXPECT_EQ(own(assembly.analytics().named(u"shared_sync_refused"_s).first()),
+              (QVariantMap{{u"refusal_reason"_s, u"script_in_trash"_s}}));
 }
