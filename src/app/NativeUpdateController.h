@@ -2,7 +2,6 @@
 
 #include "app/NativeUpdater.h"
 #include "app/QuirewellServices.h"
-
 #include "platform/QuirewellAppInformation.h"
 
 #include <QObject>
@@ -16,7 +15,7 @@
 // secure feed address and a signing key gets an updater; without one nothing can be checked. It
 // publishes whether a check can start now (following the updater's own flag) and records the outcome
 // of each check as a usage event. Main thread only.
-class NativeUpdateController final : public QObject, public UpdateService, public NativeUpdaterDelegate {
+class NativeUpdateController final : public QObject, public UpdateService, private NativeUpdaterDelegate {
     Q_OBJECT
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 
@@ -64,14 +63,12 @@ private:
     void followUpdater();
     void recordCompleted(const QString& result);
 
-public:
     // NativeUpdaterDelegate: each records "update_completed" with its result.
     void updaterDidFindValidUpdate(const NativeUpdateFeed& update) override;
     void updaterDidNotFindUpdate(const QString& reason) override;
     void updaterDidDownloadUpdate(const NativeUpdateFeed& update, const QString& path) override;
     void updaterDidAbort(const QString& error) override;
 
-private:
     AnalyticsService* m_analytics = nullptr;
     bool m_canCheckForUpdates = false;
     std::unique_ptr<NativeUpdater> m_updaterController;
