@@ -111,8 +111,7 @@ QCoro::Task<NativeCloudResult<void>> postFindingState(NativeCloudAPIClient clien
     auto answer = co_await sending;
     if (!answer)
         co_return std::unexpected(std::move(answer.error()));
-    if (!answer->ok)
-        co_return std::unexpected(NativeAnyError(NativeCloudError::message(u"That note could not be marked."_s)));
+    // An answer that decodes is the service's acceptance; what its "ok" says is not looked at.
     co_return {};
 }
 

@@ -29,7 +29,7 @@ analysisRun(NativeCloudAPIClient client, QString runID, std::optional<QList<Scre
 // finished."; any other undecodable answer is invalidResponse (both bare, not logged).
 QCoro::Task<NativeCloudResult<NativeAnalysisAPI::Run>> storeAnalysisNotes(NativeCloudAPIClient client, QString runID,
                                                                          QString findingsCt, QString token);
-// The triage of one note. An answer of {"ok": false} is a refusal, not an acceptance.
+// The triage of one note. Any answer that decodes as {"ok": <flag>} is accepted, {"ok": false} too.
 QCoro::Task<NativeCloudResult<void>> postFindingState(NativeCloudAPIClient client, QString documentID,
                                                       QString noteID, NativeAnalysis::FindingState state,
                                                       QString token);

@@ -5,6 +5,7 @@
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
 #include "platform/NativeSystemClock.h"
+#include "platform/NativeSystemConditions.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -56,6 +57,16 @@ QString rawValue(NativeMainThreadWatchdog::MemoryPressure pressure)
     return {};
 }
 
+NativeMainThreadWatchdog::MemoryPressure pressureOf(NativeMemoryPressureLevel level)
+{
+    switch (level) {
+    case NativeMemoryPressureLevel::normal: return NativeMainThreadWatchdog::MemoryPressure::normal;
+    case NativeMemoryPressureLevel::warning: return NativeMainThreadWatchdog::MemoryPressure::warning;
+    case NativeMemoryPressureLevel::critical: return NativeMainThreadWatchdog::MemoryPressure::critical;
+    }
+    return NativeMainThreadWatchdog::MemoryPressure::normal;
+}
+
 // The shared watchdog's clock thread, made only when the watchdog first schedules a check, so that
 // tagging work alone starts no thread.
 class LazySystemClock final : public NativeSharedClock {
@@ -77,8 +88,10 @@ private:
 } // namespace
 
 struct NativeMainThreadWatchdog::Core : std::enable_shared_from_this<Core> {
-    Core(NativeSharedClock& scheduler, Clock clock, Report report, double threshold, double interval)
-        : scheduler(scheduler), clock(std::move(clock)), report(std::move(report)), threshold(threshold), interval(interval)
+    Core(NativeSharedClock& scheduler, Clock clock, Report report, double threshold, double interval,
+         SystemSourcesLookup sources)
+        : scheduler(scheduler), clock(std::move(clock)), report(std::move(report)), threshold(threshold)
+        , interval(interval), sources(std::move(sources))
     {
     }
 
@@ -91,6 +104,7 @@ struct NativeMainThreadWatchdog::Core : std::enable_shared_from_this<Core> {
     const Report report;
     const double threshold;
     const double interval;
+    const SystemSourcesLookup sources;
 
     mutable QMutex lock; // guards everything below
     QList<NativeMainOperation> running;
@@ -108,6 +122,7 @@ struct NativeMainThreadWatchdog::Core : std::enable_shared_from_this<Core> {
     quint64 chain = 0;
     std::shared_ptr<NativeScheduled> timer;
     QList<QMetaObject::Connection> observers;
+    SystemSources following; // the sources started by the last start, until its stop
 };
 
 void NativeMainThreadWatchdog::Core::schedule(quint64 forChain)
@@ -211,14 +226,19 @@ NativeMainThreadWatchdog& NativeMainThreadWatchdog::shared()
             if (NativeCrashReportClient* client = NativeCrashReporting::shared().client())
                 breadcrumb(event, *client);
         };
-        return new NativeMainThreadWatchdog(*scheduler, monotonic, toCrashReports);
+        const SystemSourcesLookup system = [] {
+            return SystemSources{NativeSystemConditions::memoryPressure(), NativeSystemConditions::wake()};
+        };
+        return new NativeMainThreadWatchdog(*scheduler, monotonic, toCrashReports, defaultThreshold, defaultInterval,
+                                            system);
     }();
     return *instance;
 }
 
 NativeMainThreadWatchdog::NativeMainThreadWatchdog(NativeSharedClock& scheduler, Clock clock, Report report,
-                                                   double threshold, double interval)
-    : m_core(std::make_shared<Core>(scheduler, std::move(clock), std::move(report), threshold, interval))
+                                                   double threshold, double interval, SystemSourcesLookup sources)
+    : m_core(std::make_shared<Core>(scheduler, std::move(clock), std::move(report), threshold, interval,
+                                    std::move(sources)))
 {
 }
 
@@ -264,13 +284,53 @@ void NativeMainThreadWatchdog::start()
         if (now)
             m_core->appState = *now;
     }
+    followSystem();
     m_core->schedule(chain);
+}
+
+void NativeMainThreadWatchdog::followSystem()
+{
+    // The sources watch from the main thread's event loop.
+    if (!MainThread::isCurrent())
+        return;
+    SystemSources sources = m_core->sources ? m_core->sources() : SystemSources{};
+    QList<QMetaObject::Connection> connections;
+    const std::weak_ptr<Core> weak(m_core);
+    if (sources.memoryPressure) {
+        connections.append(QObject::connect(sources.memoryPressure.get(), &NativeMemoryPressureSource::levelChanged,
+                                            [weak](NativeMemoryPressureLevel level) {
+                                                if (const auto core = weak.lock()) {
+                                                    QMutexLocker locker(&core->lock);
+                                                    core->memoryPressure = pressureOf(level);
+                                                }
+                                            }));
+    }
+    if (sources.wake) {
+        connections.append(QObject::connect(sources.wake.get(), &NativeSystemWakeSource::woke, [weak] {
+            if (const auto core = weak.lock()) {
+                const quint64 now = core->clock();
+                QMutexLocker locker(&core->lock);
+                core->lastWake = now;
+            }
+        }));
+    }
+    {
+        QMutexLocker locker(&m_core->lock);
+        m_core->observers.append(connections);
+        m_core->following = sources;
+    }
+    // Started once connected, so that a level the source reads at once is not missed.
+    if (sources.memoryPressure)
+        sources.memoryPressure->start();
+    if (sources.wake)
+        sources.wake->start();
 }
 
 void NativeMainThreadWatchdog::stop()
 {
     QList<QMetaObject::Connection> observers;
     std::shared_ptr<NativeScheduled> timer;
+    SystemSources following;
     {
         QMutexLocker locker(&m_core->lock);
         m_core->isRunning = false;
@@ -278,11 +338,29 @@ void NativeMainThreadWatchdog::stop()
         m_core->stall.reset();
         observers.swap(m_core->observers);
         timer.swap(m_core->timer);
+        std::swap(following, m_core->following);
     }
     for (const auto& connection : observers)
         QObject::disconnect(connection);
     if (timer)
         timer->cancel();
+    // The sources live on the main thread, which also stops them.
+    const auto stopSources = [following] {
+        if (following.memoryPressure)
+            following.memoryPressure->stop();
+        if (following.wake)
+            following.wake->stop();
+    };
+    if (MainThread::isCurrent())
+        stopSources();
+    else if (following.memoryPressure || following.wake)
+        MainThread::post(stopSources);
+}
+
+QList<NativeMainOperation> NativeMainThreadWatchdog::runningOperations() const
+{
+    QMutexLocker locker(&m_core->lock);
+    return m_core->running;
 }
 
 bool NativeMainThreadWatchdog::isRunning() const

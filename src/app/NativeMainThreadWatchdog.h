@@ -4,6 +4,7 @@
 #include "document/ScreenplayDocumentServices.h"
 #include "platform/MainThread.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -13,7 +14,9 @@
 #include <utility>
 
 class NativeCrashReportClient;
+class NativeMemoryPressureSource;
 class NativeSharedClock;
+class NativeSystemWakeSource;
 
 // Notices when the main thread stops answering for half a second or more (a stall), blames the
 // main-thread operation that was running, and reports the stall's beginning and end.
@@ -28,6 +31,9 @@ class NativeSharedClock;
 // function must outlive the watchdog. Everything else is safe from any thread.
 //
 // Open documents tag their work through the document's watch interface, by the operation's text.
+//
+// While started it also follows the application's state, the system's memory pressure and its wakes from
+// sleep, which the hang tags report.
 class NativeMainThreadWatchdog final : public MainOperationWatch {
 public:
     enum class AppState { active, inactive, hidden };
@@ -55,24 +61,35 @@ public:
     // Monotonic nanoseconds.
     using Clock = std::function<quint64()>;
 
+    // What tells the watchdog of memory pressure and of wakes from sleep; either may be none.
+    struct SystemSources {
+        std::shared_ptr<NativeMemoryPressureSource> memoryPressure;
+        std::shared_ptr<NativeSystemWakeSource> wake;
+    };
+    // Asked at each start, on the main thread.
+    using SystemSourcesLookup = std::function<SystemSources()>;
+
     static constexpr double defaultThreshold = 0.5;
     static constexpr double defaultInterval = 0.25;
 
-    // The application's watchdog: checks on a clock thread of its own, reads the monotonic clock and
-    // reports to the crash-report client of NativeCrashReporting::shared(). Made on first use.
+    // The application's watchdog: checks on a clock thread of its own, reads the monotonic clock,
+    // follows the system's sources (NativeSystemConditions) and reports to the crash-report client of
+    // NativeCrashReporting::shared(). Made on first use.
     static NativeMainThreadWatchdog& shared();
 
     NativeMainThreadWatchdog(NativeSharedClock& scheduler, Clock clock, Report report,
-                             double threshold = defaultThreshold, double interval = defaultInterval);
+                             double threshold = defaultThreshold, double interval = defaultInterval,
+                             SystemSourcesLookup sources = {});
     ~NativeMainThreadWatchdog() override;
 
     NativeMainThreadWatchdog(const NativeMainThreadWatchdog&) = delete;
     NativeMainThreadWatchdog& operator=(const NativeMainThreadWatchdog&) = delete;
 
-    // Starts checking (call on the main thread, so the application state is read at once); a second
-    // call while started does nothing.
+    // Starts checking and following the system's sources (call on the main thread, so the application
+    // state is read at once); a second call while started does nothing.
     void start();
-    // Stops checking; a check outstanding and a stall in progress are dropped without an end report.
+    // Stops checking and following the sources; a check outstanding and a stall in progress are
+    // dropped without an end report.
     void stop();
     bool isRunning() const;
 
@@ -89,6 +106,9 @@ public:
     // The same, with the operation named by its text ("document_open"); a text that names no
     // operation runs the work untagged.
     void during(QLatin1StringView operation, const std::function<void()>& work) override;
+
+    // The operations running on the main thread now, innermost last.
+    QList<NativeMainOperation> runningOperations() const;
 
     // The stall in progress; else the last one if it ended at most `seconds` ago; else nothing.
     std::optional<Stall> recentStall(double seconds) const;
@@ -108,6 +128,9 @@ public:
 
 private:
     struct Core;
+
+    // Connects to the sources of the lookup and starts them; stop() ends both.
+    void followSystem();
 
     class Tag {
     public:

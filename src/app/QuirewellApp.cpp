@@ -50,14 +50,40 @@
 
 #include <algorithm>
 
-QuirewellApp::QuirewellApp()
-    : QuirewellApp(QuirewellServices::live())
+QuirewellApp::QuirewellApp(std::function<void()> quit)
+    : QuirewellApp(QuirewellServices::live(), std::move(quit))
 {
     // The application's scripts open in windows that carry its menu bar; they go with the application.
     m_liveDocuments = &QuirewellDocuments::shared();
     m_liveDocuments->setWindowPreparer([this](QMainWindow& window) { m_commands->install(window); });
     // The menus' library commands act on this application's library.
     QuirewellLocalLibrary::shared().setLibrary([this] { return &localLibrary(); });
+    followScriptsClosing();
+}
+
+void QuirewellApp::followScriptsClosing()
+{
+    // A window closing never quits by itself: the library window stays the application's home.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(&documentController(), &ScreenplayDocumentController::documentRemoved, this, [this] {
+        // Once the last script has gone the library comes back, unless the application is quitting.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_terminationGate->isWaiting() || !m_services.documents || m_services.documents->hasOpenDocuments())
+                return;
+            if (m_libraryWindow && m_libraryWindow->isVisible())
+                return;
+            QuirewellWindowActions::showLibrary();
+        }, Qt::QueuedConnection);
+    });
+}
+
+bool QuirewellApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // The writer closed the library window with no script open: that is the quit on this desktop.
+    if (event->type() == QEvent::Close && m_libraryWindow && watched == m_libraryWindow.get()
+        && !m_terminationGate->isWaiting() && m_services.documents && !m_services.documents->hasOpenDocuments())
+        QMetaObject::invokeMethod(this, [this] { m_quit(); }, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void()> quit)
@@ -157,6 +183,11 @@ LocalDocumentLibrary& QuirewellApp::localLibrary()
         m_localOpening = std::make_unique<LocalDocumentControllerOpening>(documentController());
         LocalDocumentLibrary::Services services;
         services.opening = m_localOpening.get();
+        // New scripts ask the cloud first: it makes them when the writer wants them there and can.
+        if (CloudSyncService* cloud = m_services.cloudSync)
+            services.createCloudScript = [cloud](const QString& title, const std::optional<QString>& folderId) {
+                return cloud->createScript(title, folderId, false);
+            };
         m_localLibrary = std::make_unique<LocalDocumentLibrary>(std::move(services));
     }
     return *m_localLibrary;
@@ -166,6 +197,7 @@ LibraryWindow& QuirewellApp::libraryWindow()
 {
     if (!m_libraryWindow) {
         m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), AutosavePreferences::shared());
+        m_libraryWindow->installEventFilter(this);
         m_commands->install(*m_libraryWindow);
         QuirewellLibraryCloud::attach(*m_libraryWindow,
                                       m_services.account ? m_services.account->accessController() : nullptr,

@@ -31,8 +31,8 @@ class QuirewellApp : public QObject {
     Q_OBJECT
 
 public:
-    // With the application's own services.
-    QuirewellApp();
+    // With the application's own services; `quit` as below.
+    explicit QuirewellApp(std::function<void()> quit = {});
     // `quit` asks the application to quit (the desktop's request); the application's own by default.
     explicit QuirewellApp(const QuirewellServices& services, std::function<void()> quit = {});
     ~QuirewellApp() override;
@@ -65,8 +65,13 @@ public:
     // The scripts on this computer, made on first use; they open through the document controller.
     LocalDocumentLibrary& localLibrary();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QCoro::Task<void> closeScriptsThenQuit();
+    // Closing the last script brings the library back; closing the library with no script open quits.
+    void followScriptsClosing();
     // The application's encryption controller, when the services have one.
     NativeEncryptionController* encryptionController() const;
     void showAbout();

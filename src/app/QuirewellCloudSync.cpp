@@ -90,11 +90,6 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
             co_return std::nullopt;
         co_return co_await encryptionHeld->recoveryWrapsForCopies();
     };
-    // While the account moves to encryption the service may still hold older scripts readable.
-    deps.accountMigrating = [encryptionHeld] {
-        return encryptionHeld && encryptionHeld->account()
-               && encryptionHeld->account()->state == NativeEncryptionAccount::State::migrating;
-    };
     deps.preferences = &NativeCloudSyncPreferences::shared();
     deps.analytics = &QuirewellAnalytics::shared();
     deps.liveSource = std::make_shared<NativeWebSocketSignalSource>(NativeCloudAPIClient::defaultBaseURL(), *m_clock);
@@ -244,6 +239,11 @@ QCoro::Task<bool> QuirewellCloudSync::openCloudScript(QString documentId)
 {
     const auto opened = co_await coordinator().open(std::move(documentId));
     co_return opened.has_value();
+}
+
+bool QuirewellCloudSync::createScript(const QString& title, const std::optional<QString>& folderId, bool askedForCloud)
+{
+    return coordinator().createScript(title, folderId, askedForCloud) != nullptr;
 }
 
 void QuirewellCloudSync::turnOnAutoSave(ScreenplayDocument& document)

@@ -45,6 +45,7 @@ public:
     QCoro::Task<void> flushBeforeQuitting(double timeout) override;
     QCoro::Task<bool> openShared(NativeSharedLibraryRow row) override;
     QCoro::Task<bool> openCloudScript(QString documentId) override;
+    bool createScript(const QString& title, const std::optional<QString>& folderId, bool askedForCloud) override;
     void turnOnAutoSave(ScreenplayDocument& document) override;
     void turnOffAutoSave(ScreenplayDocument& document) override;
 

@@ -33,11 +33,14 @@ void QuirewellLocalLibrary::recordRecent(const QString& path)
 
 void QuirewellLocalLibrary::createDocument(const QString& title, const std::optional<QString>& cloudFolderId)
 {
-    // Without a cloud library a cloud folder cannot take the script: it becomes a file here.
-    if (cloudFolderId)
-        qCInfo(lcApp) << "no cloud library: the new script is made on this computer";
     if (LocalDocumentLibrary* library = this->library())
-        library->createDocument(title);
+        library->createDocument(title, cloudFolderId);
+}
+
+std::optional<QString> QuirewellLocalLibrary::cloudFolderForNewScripts() const
+{
+    LocalDocumentLibrary* library = m_library ? m_library() : nullptr;
+    return library ? library->cloudFolderForNewScripts() : std::nullopt;
 }
 
 void QuirewellLocalLibrary::chooseAndOpenDocument()

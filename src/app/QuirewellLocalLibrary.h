@@ -7,10 +7,10 @@
 class LocalDocumentLibrary;
 
 // The shell's local library service over the application's LocalDocumentLibrary: New Screenplay makes
-// "Untitled Screenplay" in the screenplay folder and opens it, Open… asks with the open panel and opens
-// the chosen script, and Show Quirewell Folder shows the screenplay folder in the file manager. Files the
-// application opened are noted among the recent scripts. There is no cloud library yet, so new scripts
-// are always files on this computer. Main thread only.
+// "Untitled Screenplay" (in the cloud folder selected in the library window, or in the cloud when new
+// scripts use AutoSave, when the cloud takes it; else in the screenplay folder) and opens it, Open… asks
+// with the open panel and opens the chosen script, and Show Quirewell Folder shows the screenplay folder
+// in the file manager. Files the application opened are noted among the recent scripts. Main thread only.
 class QuirewellLocalLibrary final : public LocalLibraryService {
 public:
     // The library in use, or none (then every call does nothing).
@@ -25,7 +25,7 @@ public:
 
     void recordRecent(const QString& path) override;
     void createDocument(const QString& title, const std::optional<QString>& cloudFolderId) override;
-    std::optional<QString> cloudFolderForNewScripts() const override { return std::nullopt; }
+    std::optional<QString> cloudFolderForNewScripts() const override;
     void chooseAndOpenDocument() override;
     void showLibraryFolder() override;
 

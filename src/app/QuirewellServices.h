@@ -141,6 +141,10 @@ public:
     virtual QCoro::Task<bool> openShared(NativeSharedLibraryRow row) = 0;
     // Opens a private cloud script in its window, or brings it forward; false when it could not.
     virtual QCoro::Task<bool> openCloudScript(QString documentId) = 0;
+    // Makes a new cloud script (in the folder, when one is given) and opens its window, when the cloud
+    // takes it: asked for the cloud, given a folder, or new scripts use AutoSave; and signed in with the
+    // account key at hand. False when it made none: the caller makes a file on this computer.
+    virtual bool createScript(const QString& title, const std::optional<QString>& folderId, bool askedForCloud) = 0;
     // Move a script on this computer to the cloud, or a cloud script to this computer, once the writer
     // confirms; each does nothing for a script it does not apply to.
     virtual void turnOnAutoSave(ScreenplayDocument& document) = 0;

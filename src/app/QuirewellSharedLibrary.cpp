@@ -9,6 +9,8 @@
 #include "shared/library/NativeSharedLibraryActions.h"
 #include "shared/library/NativeSharedOpener.h"
 #include "shared/library/views/NativeSharedEntryRow.h"
+#include "shared/library/views/NativeSharedNoticeLines.h"
+#include "shared/library/views/NativeSharedOpenMessage.h"
 #include "shared/library/views/NativeSharedWithYouSidebarLabel.h"
 #include "shared/library/views/NativeSharedWithYouView.h"
 
@@ -101,7 +103,10 @@ std::optional<QString> QuirewellSharedLibrary::openingId() const
 
 void QuirewellSharedLibrary::setShowing(bool showing)
 {
-    m_library->setShowing(showing);
+    // Once the list has been on screen the library's key-wrap runs go on while the library window is
+    // closed: members invited meanwhile still get the script's key from this computer.
+    if (showing)
+        m_library->setShowing(true);
 }
 
 void QuirewellSharedLibrary::open(const Entry& entry)
@@ -135,6 +140,16 @@ QWidget* QuirewellSharedLibrary::makePane(QWidget* parent)
 QWidget* QuirewellSharedLibrary::makeSidebarLabel(QWidget* parent)
 {
     return new NativeSharedWithYouSidebarLabel(*m_library, parent);
+}
+
+QWidget* QuirewellSharedLibrary::makeNoticeLines(QWidget* parent)
+{
+    return new NativeSharedNoticeLines(*m_library, m_opener, parent);
+}
+
+QWidget* QuirewellSharedLibrary::makeOpenMessage(QWidget* parent)
+{
+    return new NativeSharedOpenMessage(*m_library, parent);
 }
 
 bool QuirewellSharedLibrary::hasLibrary() const

@@ -34,6 +34,8 @@ public:
                           QWidget* parent) override;
     QWidget* makePane(QWidget* parent) override;
     QWidget* makeSidebarLabel(QWidget* parent) override;
+    QWidget* makeNoticeLines(QWidget* parent) override;
+    QWidget* makeOpenMessage(QWidget* parent) override;
 
     // SharedLibraryService
     bool hasLibrary() const override;

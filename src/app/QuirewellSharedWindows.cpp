@@ -6,6 +6,7 @@
 #include "shared/library/NativeSharedLibrary.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellShareSheets.h"
+#include "app/QuirewellSharedWindowParts.h"
 #include "app/QuirewellSharedSessions.h"
 #include "app/QuirewellWindowActions.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
@@ -16,6 +17,7 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeSupportLog.h"
 #include "shared/session/NativeSharedEngines.h"
+#include "shared/session/NativeUnrecordedInvites.h"
 #include "shared/window/NativeSharedSignOut.h"
 #include "shared/window/NativeSharedWindow.h"
 #include "shared/window/NativeSharedWindowViews.h"
@@ -45,6 +47,8 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
 
     ScreenplayWindowServices::installed().sharedView = &NativeSharedWindowViews::make;
     ScreenplayWindowServices::installed().changesButton = &NativeSharedWindowViews::changesButton;
+    // The sealed summary every open shared script publishes, and the Listen and Analysis tools of its window.
+    QuirewellSharedWindowParts::install();
     QuirewellShareSheets::install();
 
     NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
@@ -77,6 +81,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
     app.clock = std::make_shared<NativeSystemClock>();
     app.supportLog = &NativeSupportLog::shared();
     app.librarySignedOut = []() -> QCoro::Task<void> { co_await QuirewellSharedLibrary::shared().library().signedOut(); };
+    app.forgetUnrecordedInvites = [](const QString& userId) { NativeUnrecordedInvites::shared().forget(userId); };
     NativeSharedSignOut::install(std::move(app));
 }
 

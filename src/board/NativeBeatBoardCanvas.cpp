@@ -321,10 +321,7 @@ void NativeBeatBoardCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 std::unique_ptr<QMenu> NativeBeatBoardCanvas::canvasMenu()
 {
     auto menu = std::make_unique<QMenu>(this);
-    menu->addAction(u"New Beat"_s, this, [this] {
-        const QRectF visible = visibleArea();
-        m_controller.newBeatInView(visible.size(), visible.topLeft());
-    });
+    menu->addAction(u"New Beat"_s, this, [this] { m_controller.newBeatInView(visibleArea().size()); });
     menu->addAction(u"Sync Script Scenes"_s, this, [this] { m_controller.syncScenes(); });
     return menu;
 }

@@ -269,10 +269,10 @@ void NativeBeatBoardController::clickCanvas()
     setSelected(std::nullopt);
 }
 
-void NativeBeatBoardController::newBeatInView(QSizeF viewport, QPointF scrollOffset)
+void NativeBeatBoardController::newBeatInView(QSizeF viewport)
 {
-    // The canvas point of the viewport's middle: where the writer is looking, however far they scrolled.
-    createBeat(scrollOffset + QPointF(viewport.width() * 0.5, viewport.height() * 0.5));
+    // The scroll offset is not added: the same point however far the board is scrolled.
+    createBeat(QPointF(viewport.width() * 0.5, viewport.height() * 0.5));
 }
 
 void NativeBeatBoardController::syncScenes()

@@ -83,8 +83,9 @@ public:
     // --- Board actions ---
     void clickCanvas();
     void doubleClickCanvas(QPointF canvasPoint) { createBeat(canvasPoint); }
-    // "New Beat" of the canvas menu: the middle of what the writer sees, the scroll offset included.
-    void newBeatInView(QSizeF viewport, QPointF scrollOffset);
+    // "New Beat" of the canvas menu: the middle of the viewport's size taken as a canvas point as it is,
+    // so on a scrolled board the card lands near the canvas origin, not where the writer looks.
+    void newBeatInView(QSizeF viewport);
     // "Sync Script Scenes".
     void syncScenes();
     void exitCommand();

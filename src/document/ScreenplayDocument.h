@@ -259,6 +259,11 @@ public:
     void recountStatsSoon();
     // How many measurements were written into the model (each edit counts one).
     int measureChanges() const { return m_measureChanges; }
+    // Takes a measure of this script's elements made elsewhere (the editor's page count) while the
+    // document's own has measured nothing yet, so that the first edit or save after opening a long script
+    // does not measure it all again. True when it was taken; a measure already in use is kept.
+    bool seedMeasure(ScriptMeasure measure);
+    bool measureHoldsElements() const { return m_measure.holdsElements(); }
     bool isRecountingStats() const { return m_recountingStats; }
 
     // --- Close ---

@@ -55,6 +55,16 @@ QString ScreenplayDocument::saveStatusText() const
     return QStringLiteral("Saved locally");
 }
 
+bool ScreenplayDocument::seedMeasure(ScriptMeasure measure)
+{
+    if (m_measure.holdsElements() || !measure.isValid())
+        return false;
+    m_measure = std::move(measure);
+    // A recount already running started from the empty measure: it must not put that one back.
+    ++m_measureChanges;
+    return true;
+}
+
 void ScreenplayDocument::recountStatsSoon()
 {
     if (m_recountingStats) {

@@ -43,6 +43,9 @@ public:
 
     // Whether a real measure is held; an empty one counts nothing.
     bool isValid() const { return m_measure != nullptr; }
+    // Whether the measure has measured any elements yet. A measure that keeps no element list of its own
+    // reads as holding some, so that nothing replaces it.
+    bool holdsElements() const { return m_measure && m_measure->holdsElements(); }
 
     // The pages and words of `elements`; zero counts from an empty measure.
     QuirewellStats stats(const QList<ScreenplayElement>& elements)
@@ -55,12 +58,20 @@ private:
         virtual ~Base() = default;
         virtual std::unique_ptr<Base> clone() const = 0;
         virtual QuirewellStats stats(const QList<ScreenplayElement>& elements) = 0;
+        virtual bool holdsElements() const = 0;
     };
     template <typename Measure>
     struct Holder final : Base {
         explicit Holder(Measure m) : measure(std::move(m)) {}
         std::unique_ptr<Base> clone() const override { return std::make_unique<Holder>(measure); }
         QuirewellStats stats(const QList<ScreenplayElement>& elements) override { return measure.stats(elements); }
+        bool holdsElements() const override
+        {
+            if constexpr (requires { measure.elements().isEmpty(); })
+                return !measure.elements().isEmpty();
+            else
+                return true;
+        }
         Measure measure;
     };
 

@@ -2,6 +2,7 @@
 // stretch of text the writer changed.
 #include "editor/NativeScreenplayEditorCoordinator.h"
 
+#include "document/ScreenplayDocumentServices.h"
 #include "editor/NativeElementEdits.h"
 #include "editor/ScreenplayCanvasView.h"
 #include "editor/ScreenplayEditorDocument.h"
@@ -99,7 +100,11 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeText(Screenpl
 {
     if (!m_applyingModel)
         m_session.caretDidAct();
-    takeInTextChange();
+    // A stall while the change is taken in is blamed on editing.
+    if (MainOperationWatch* watch = m_document.operationWatch())
+        watch->during(QLatin1StringView("editing"), [this] { takeInTextChange(); });
+    else
+        takeInTextChange();
 }
 
 std::optional<NativeScreenplayBehavior::TypingHold> NativeScreenplayEditorCoordinator::caretHold() const

@@ -234,6 +234,7 @@ void NativeScreenplayEditorCoordinator::countEnded(int pages, ScreenplayMeasure 
     m_countingPages = false;
     m_pageMeasure = std::move(measure);
     m_pageMeasureGeneration = generation;
+    m_document.seedMeasure(m_pageMeasure);
     if (generation == m_pageCountGeneration)
         finishRefresh(pages);
     else

@@ -4,6 +4,7 @@
 #include "editor/NativeSharedEditorLink.h"
 #include "editor/ScreenplaySharedDrivers.h"
 #include "editor/ScreenplayTextView.h"
+#include "layout/ScreenplayMeasure.h"
 
 #include <QUndoStack>
 
@@ -85,6 +86,17 @@ void ScreenplayDocumentEditorAdapter::setSharedTextView(ScreenplayTextView* text
 {
     if (m_document)
         m_document->setSharedTextView(textView);
+}
+
+void ScreenplayDocumentEditorAdapter::seedMeasure(const ScreenplayMeasure& measure)
+{
+    if (m_document && !m_document->measureHoldsElements())
+        m_document->seedMeasure(ScriptMeasure{measure});
+}
+
+MainOperationWatch* ScreenplayDocumentEditorAdapter::operationWatch() const
+{
+    return m_document ? m_document->services().watchdog.get() : nullptr;
 }
 
 bool ScreenplayDocumentEditorAdapter::canUndo() const

@@ -25,6 +25,8 @@ public:
     NativeSharedEditorWindow* sharedEditorWindow() const override;
     NativeSharedEditorLink* sharedEditorLink() const override;
     void setSharedTextView(ScreenplayTextView* textView) override;
+    void seedMeasure(const ScreenplayMeasure& measure) override;
+    MainOperationWatch* operationWatch() const override;
     bool canUndo() const override;
     bool canRedo() const override;
     void undo() override;

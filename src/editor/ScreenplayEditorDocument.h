@@ -10,7 +10,9 @@
 
 #include <optional>
 
+class MainOperationWatch;
 class NativeSharedEditorLink;
+class ScreenplayMeasure;
 class NativeSharedEditorWindow;
 class ScreenplayTextView;
 
@@ -53,6 +55,13 @@ public:
     virtual NativeSharedEditorLink* sharedEditorLink() const { return nullptr; }
     // The text view of the shared editor, which the shared window's binding renders into.
     virtual void setSharedTextView(ScreenplayTextView*) {}
+
+    // The measure of the editor's last page count, offered after every count: a document whose own
+    // measure has measured nothing yet takes it, so that it need not measure the whole script again.
+    virtual void seedMeasure(const ScreenplayMeasure&) {}
+    // The application's main-thread watchdog, under whose "editing" operation the editor takes in the
+    // writer's text changes; none: they run untagged.
+    virtual MainOperationWatch* operationWatch() const { return nullptr; }
 
     virtual bool canUndo() const = 0;
     virtual bool canRedo() const = 0;

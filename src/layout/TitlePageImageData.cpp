@@ -1,5 +1,6 @@
 #include "layout/TitlePageImageData.h"
 
+#include "layout/HeifImage.h"
 #include "platform/Base64.h"
 
 #include <QBuffer>
@@ -41,6 +42,9 @@ QImage decode(const QString& dataURL)
     std::optional<QByteArray> data = bytes(dataURL);
     if (!data || data->isEmpty())
         return {};
+    // HEIC, as phones take pictures, is read with libheif; Qt reads the other kinds.
+    if (HeifImage::canRead(*data))
+        return HeifImage::read(*data, allocationLimitMB);
     QBuffer buffer(&*data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

@@ -21,8 +21,8 @@ QString mediaType(const QString& fileName);
 // The bytes after the first comma decoded as strict Base64; nothing without a comma or on bad Base64.
 std::optional<QByteArray> bytes(const QString& dataURL);
 
-// The picture of a data URL; a null image when it has no comma, bad Base64, bytes that are no image, or
-// an image past the allocation limit.
+// The picture of a data URL (PNG, JPEG, HEIC, TIFF, GIF and the other kinds Qt reads); a null image when
+// it has no comma, bad Base64, bytes that are no image, or an image past the allocation limit.
 QImage decode(const QString& dataURL);
 
 } // namespace TitlePageImageData

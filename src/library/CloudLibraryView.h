@@ -101,6 +101,10 @@ public:
     bool showsEmptyState() const;
     QLabel* emptyTitle() const { return m_emptyTitle; }
     QLabel* emptyDescription() const { return m_emptyDescription; }
+    // The shared notice lines (shown under "all" only) and the failed opening's sentence, when the shared
+    // library makes them.
+    QWidget* sharedNotices() const { return m_sharedNotices; }
+    QWidget* sharedOpenMessage() const { return m_sharedOpenMessage; }
     QWidget* footer() const { return m_footer; }
     QLabel* footerMessage() const { return m_footerMessage; }
     QWidget* footerSupportCode() const { return m_footerCode; }
@@ -169,6 +173,9 @@ private:
     QPushButton* m_signOut = nullptr;
     QPushButton* m_newScreenplay = nullptr;
     QVBoxLayout* m_noticesSlot = nullptr;
+    // Holds the shared notice lines, which hide themselves while they have none.
+    QWidget* m_sharedNotices = nullptr;
+    QWidget* m_sharedOpenMessage = nullptr;
     QStackedWidget* m_content = nullptr;
     QListWidget* m_list = nullptr;
     QLabel* m_emptySymbol = nullptr;

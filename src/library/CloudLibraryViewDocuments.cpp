@@ -54,6 +54,13 @@ QWidget* CloudLibraryView::makeDocumentsPage()
     m_noticesSlot->setContentsMargins(0, 0, 0, 0);
     m_noticesSlot->setSpacing(0);
     column->addLayout(m_noticesSlot);
+    if (QWidget* lines = m_shared.makeNoticeLines(page)) {
+        m_sharedNotices = new QWidget(page);
+        auto* holder = new QVBoxLayout(m_sharedNotices);
+        holder->setContentsMargins(0, 0, 0, 0);
+        holder->addWidget(lines);
+        column->addWidget(m_sharedNotices);
+    }
 
     m_content = new QStackedWidget(page);
     m_content->addWidget(makeEmptyState(m_content));
@@ -69,6 +76,9 @@ QWidget* CloudLibraryView::makeDocumentsPage()
     insetLayout->addWidget(m_list);
     m_content->addWidget(inset);
     column->addWidget(m_content, 1);
+    m_sharedOpenMessage = m_shared.makeOpenMessage(page);
+    if (m_sharedOpenMessage)
+        column->addWidget(m_sharedOpenMessage);
 
     m_footer = new QWidget(page);
     auto* footerColumn = new QVBoxLayout(m_footer);
@@ -177,6 +187,8 @@ void CloudLibraryView::renderDocuments()
 {
     m_headerTitle->setText(title());
     m_headerDescription->setText(description(m_filter));
+    if (m_sharedNotices)
+        m_sharedNotices->setVisible(m_filter.kind == CloudLibraryFilter::Kind::all);
     const bool refreshing = m_cloudLibrary.isRefreshing();
     m_refreshing->setVisible(refreshing);
     m_refresh->setVisible(!refreshing);

@@ -19,6 +19,7 @@ LocalDocumentLibrary::LocalDocumentLibrary(Services services, QObject* parent)
     , m_desktop(services.desktop)
     , m_documentsFolder(services.documentsFolder)
     , m_runScan(std::move(services.runScan))
+    , m_createCloudScript(std::move(services.createCloudScript))
 {
     if (!m_desktop) {
         m_ownDesktop = std::make_unique<LocalLibrarySystemDesktop>();
@@ -63,8 +64,11 @@ QCoro::Task<void> LocalDocumentLibrary::runRefresh(quint64 generation, QStringLi
     Q_EMIT documentsChanged();
 }
 
-void LocalDocumentLibrary::createDocument(const QString& title)
+void LocalDocumentLibrary::createDocument(const QString& title, const std::optional<QString>& cloudFolderId)
 {
+    // A script the cloud took has its window open already: nothing is made here, nothing rescanned.
+    if (m_createCloudScript && m_createCloudScript(title, cloudFolderId))
+        return;
     runCreate(title);
 }
 

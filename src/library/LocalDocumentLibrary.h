@@ -20,7 +20,7 @@ class LocalLibraryDesktop;
 
 // The scripts on this computer: the script files of the screenplay folder ("Quirewell" in the
 // writer's Documents folder) and the script files opened recently from anywhere, newest first. It
-// creates new scripts in the screenplay folder, opens scripts through the document controller, and
+// creates new scripts (in the cloud when the coordinator takes them, else in the screenplay folder), opens scripts through the document controller, and
 // keeps the recent list. One per application, made by the application object; main thread only.
 //
 // The folder is listed off the main thread. Refreshes may overlap: each takes the next generation
@@ -36,6 +36,9 @@ public:
     using ScanJob = std::function<ScanResult()>;
     // Runs a scan off the main thread and hands back its result.
     using ScanRunner = std::function<QCoro::Task<ScanResult>(ScanJob)>;
+    // The cloud sync coordinator's new script: makes the script in the cloud (in the folder, when one is
+    // given) and opens its window when the cloud takes it, and says whether it did.
+    using CloudScriptMaker = std::function<bool(const QString& title, const std::optional<QString>& folderId)>;
 
     struct Services {
         Defaults* defaults = nullptr;              // holds the recent list; the standard defaults when null
@@ -43,6 +46,7 @@ public:
         LocalLibraryDesktop* desktop = nullptr;    // alerts, open panel, file manager; the real desktop when null
         QString documentsFolder;                   // the writer's Documents folder when empty
         ScanRunner runScan;                        // a thread of the global pool when empty
+        CloudScriptMaker createCloudScript;        // new scripts are always files here when empty
     };
 
     explicit LocalDocumentLibrary(Services services, QObject* parent = nullptr);
@@ -63,9 +67,11 @@ public:
 
     // Starts a rescan and returns at once; the result arrives through documentsChanged().
     void refresh();
-    // Creates a script with this title as a new file in the screenplay folder and opens it. The file
-    // name is made from the title; the script keeps the title as given.
-    void createDocument(const QString& title);
+    // Creates a script with this title and opens it: in the cloud when the cloud sync coordinator takes
+    // it (a folder is given, or new scripts start in the cloud, and the writer is signed in with the key
+    // at hand), else as a new file in the screenplay folder. The file name is made from the title; the
+    // script keeps the title as given.
+    void createDocument(const QString& title, const std::optional<QString>& cloudFolderId = std::nullopt);
     // Opens the script file in its window.
     void open(const QString& path);
     // Asks the writer for a script file and opens it.
@@ -116,6 +122,7 @@ private:
     LocalLibraryDesktop* m_desktop = nullptr;
     QString m_documentsFolder;
     ScanRunner m_runScan;
+    CloudScriptMaker m_createCloudScript;
 
     QList<LocalDocumentItem> m_documents;
     std::optional<QString> m_libraryPath;

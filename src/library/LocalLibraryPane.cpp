@@ -164,7 +164,7 @@ QString LocalLibraryPane::subtitle() const
 
 void LocalLibraryPane::createScreenplay()
 {
-    m_library.createDocument(QString::fromLatin1(newScriptTitle));
+    m_library.createDocument(QString::fromLatin1(newScriptTitle), m_library.cloudFolderForNewScripts());
 }
 
 QMenu* LocalLibraryPane::makeContextMenu(const LocalDocumentItem& item, QWidget* parent)

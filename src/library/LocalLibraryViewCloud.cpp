@@ -7,6 +7,7 @@
 #include "library/CloudFolderSidebarLabel.h"
 #include "library/CloudLibraryActions.h"
 #include "library/CloudLibraryView.h"
+#include "library/NativeCloudCopiesSection.h"
 #include "library/LibraryNotifications.h"
 #include "library/LibraryStyle.h"
 #include "library/LocalDocumentLibrary.h"
@@ -89,6 +90,9 @@ void LocalLibraryView::setCloud(Cloud cloud)
             if (!m_onScreen)
                 return;
             handOverKey();
+            // The copies' titles are read with the key unlocked here: a new status may unlock or lock them.
+            if (m_cloudCopies)
+                m_cloudCopies->model().reload();
             if (encryption->status().is(NativeEncryptionController::Status::Kind::unlocked)
                 && m_cloud->coordination.replay)
                 m_cloud->coordination.replay();

@@ -86,6 +86,8 @@ NativeCloudCopiesSection::NativeCloudCopiesSection(NativeCloudCopiesModel& model
     m_rows->setSpacing(0);
     column->addWidget(m_list);
 
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, &NativeCloudCopiesSection::updateSavedTimes);
     connect(&m_model, &NativeCloudCopiesModel::entriesChanged, this, &NativeCloudCopiesSection::rebuild);
     connect(&m_model, &NativeCloudCopiesModel::askingForRecoveryKeyChanged, this,
             &NativeCloudCopiesSection::updateSheet);
@@ -126,8 +128,34 @@ QList<QPushButton*> NativeCloudCopiesSection::openButtons() const
     return m_list->findChildren<QPushButton*>();
 }
 
+void NativeCloudCopiesSection::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateSavedTimes();
+    m_tick.start();
+}
+
+void NativeCloudCopiesSection::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_tick.stop();
+}
+
+void NativeCloudCopiesSection::updateSavedTimes()
+{
+    const QDateTime now = m_now();
+    for (const SavedLine& line : std::as_const(m_savedLines)) {
+        if (!line.label)
+            continue;
+        const QString text = savedText(line.savedAt, now);
+        if (line.label->text() != text)
+            line.label->setText(text);
+    }
+}
+
 void NativeCloudCopiesSection::rebuild()
 {
+    m_savedLines.clear();
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* widget = item->widget())
             delete widget;
@@ -173,6 +201,7 @@ QWidget* NativeCloudCopiesSection::makeRow(const NativeCloudCopiesModel::Entry& 
     LibraryStyle::setTextColor(*title, entry.title ? LibraryStyle::primary(*title) : LibraryStyle::secondary(*title));
     texts->addWidget(title);
     auto* saved = new QLabel(savedText(entry.copy.savedAt, m_now()), row);
+    m_savedLines.append({saved, entry.copy.savedAt});
     saved->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));
     LibraryStyle::setTextColor(*saved, LibraryStyle::secondary(*saved));
     texts->addWidget(saved);

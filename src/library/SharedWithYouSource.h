@@ -43,6 +43,10 @@ public:
     // The "Shared with you" pane and the sidebar row's label; none: an empty pane and a plain sidebar row.
     virtual QWidget* makePane(QWidget* /*parent*/) { return nullptr; }
     virtual QWidget* makeSidebarLabel(QWidget* /*parent*/) { return nullptr; }
+    // The lines of requests to join the writer's scripts and of new shares, and the sentence of the last
+    // opening that failed, each hiding itself while it has nothing to say; none: nothing is placed.
+    virtual QWidget* makeNoticeLines(QWidget* /*parent*/) { return nullptr; }
+    virtual QWidget* makeOpenMessage(QWidget* /*parent*/) { return nullptr; }
 
 Q_SIGNALS:
     // Any of the above changed.

@@ -167,6 +167,8 @@ void NavigatorWindowView::render()
     m_shown = std::move(shown);
 
     m_table->clear();
+    // clear() keeps spans: a message row's would hide the next tab's first row.
+    m_table->clearSpans();
     m_table->setColumnCount(int(columns.size()));
     m_table->setRowCount(int(1 + (message ? 1 : cells.size())));
     for (int c = 0; c < columns.size(); ++c) {

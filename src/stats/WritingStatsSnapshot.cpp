@@ -166,7 +166,8 @@ QList<WritingChartPoint> WritingStatsSnapshot::chartPoints(WritingStatsMetric me
         const double end = WritingStatsDate::fromDateTime(bucket.end);
         double value = 0;
         for (const WritingActivitySample& sample : samples) {
-            if (sample.date < start || sample.date >= end)
+            // Both ends belong to the bucket: a sample stamped on a boundary counts in both neighbours.
+            if (sample.date < start || sample.date > end)
                 continue;
             switch (metric) {
             case WritingStatsMetric::words: value += double(sample.words); break;

@@ -30,8 +30,8 @@ struct WritingStatsSnapshot {
     static WritingStatsSnapshot of(const WritingDocumentHistory& history, const QDateTime& now, const QTimeZone& zone,
                                    const QLocale& locale = QLocale());
 
-    // One point per hour, day or month of the range, earliest first. A sample counts in the bucket whose
-    // interval [start, end) holds it, so one on a boundary counts once.
+    // One point per hour, day or month of the range, earliest first. A sample counts in every bucket whose
+    // interval [start, end], both ends included, holds it, so one on a boundary counts in both neighbours.
     QList<WritingChartPoint> chartPoints(WritingStatsMetric metric, WritingStatsRange range, const QDateTime& now,
                                          const QTimeZone& zone, const QLocale& locale = QLocale()) const;
 

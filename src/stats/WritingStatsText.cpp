@@ -107,6 +107,30 @@ QStringList axisValues(WritingStatsRange range, const QList<WritingChartPoint>& 
     return labels;
 }
 
+ValueAxisScale valueAxisScale(double highest, WritingStatsMetric metric)
+{
+    // Pages come in tenths; words and minutes in wholes.
+    const double smallest = metric == WritingStatsMetric::pages ? 0.1 : 1;
+    if (!(highest > 0))
+        return {smallest * 5, smallest};
+    const double rough = highest / 4;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power * 10;
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (power * factor >= rough) {
+            step = power * factor;
+            break;
+        }
+    }
+    step = std::max(step, smallest);
+    // Clear of float dust, so 0.30000000000000004 reads as 0.3.
+    step = std::round(step / smallest) * smallest;
+    double top = std::ceil(highest / step - 1e-9) * step;
+    if (top <= highest)
+        top += step;
+    return {top, step};
+}
+
 QString streakSuffix(qint64 streak)
 {
     return streak == 1 ? u"day"_s : u"days"_s;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <optional>
 
 // The rules of what the Writing Stats window shows: totals, units, goals, axis labels and the goal fields'
@@ -28,6 +29,15 @@ std::optional<qint64> goalOf(const WritingGoals& goals, WritingStatsMetric metri
 QString goalBadge(qint64 goal, WritingStatsMetric metric);
 QStringList axisValues(WritingStatsRange range, const QList<WritingChartPoint>& points);
 QString streakSuffix(qint64 streak); // day or days
+
+// The value axis of the chart: marks from 0 to `top` every `step`, a round step (1, 2 or 5 times a power of
+// ten, a whole number except for pages) that gives about four marks above the highest value.
+struct ValueAxisScale {
+    double top = 1;
+    double step = 1;
+    int tickCount() const { return int(std::lround(top / step)) + 1; }
+};
+ValueAxisScale valueAxisScale(double highest, WritingStatsMetric metric);
 // 30 points, or 18 for a value longer than 10 characters as the reader counts them.
 int cardValuePointSize(const QString& value);
 

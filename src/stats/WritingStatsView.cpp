@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
@@ -616,13 +617,30 @@ QWidget* WritingStatsView::chartCard(QWidget* parent)
         line->attachAxis(yAxis);
         top = std::max(top, double(*goal));
     }
-    yAxis->setRange(0, top > 0 ? top * 1.15 : 1);
-    // A category axis needs distinct names: the ticks left unlabelled get distinct invisible ones.
+    const WritingStatsText::ValueAxisScale scale = WritingStatsText::valueAxisScale(top, m_metric);
+    yAxis->setRange(0, scale.top);
+    yAxis->setTickCount(scale.tickCount());
+    // A category axis fits each label into its own bar's width ("12 AM" under one of 24 bars reads "1…"):
+    // when only some bars are labelled, the labels stand on a value axis over the same places instead, where
+    // each has the room up to its neighbour. The category axis keeps the bars and the grid; its names must be
+    // distinct, so the unlabelled ones get distinct invisible names.
     if (labels != categories) {
         QStringList distinct;
         for (qsizetype i = 0; i < labels.size(); ++i)
             distinct.append(labels[i].isEmpty() ? QString(i + 1, QChar(0x200B)) : labels[i]);
         xAxis->setCategories(distinct);
+        xAxis->setLabelsVisible(false);
+        auto* marks = new QCategoryAxis;
+        marks->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        marks->setRange(-0.5, double(labels.size()) - 0.5);
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (!labels[i].isEmpty())
+                marks->append(labels[i], double(i));
+        marks->setLabelsColor(palette().color(QPalette::PlaceholderText));
+        marks->setLabelsFont(small);
+        marks->setLineVisible(false);
+        marks->setGridLineVisible(false);
+        chart->addAxis(marks, Qt::AlignBottom);
     }
     m_chart = new QChartView(chart, card);
     m_chart->setRenderHint(QPainter::Antialiasing);

@@ -20,12 +20,23 @@ public:
 
     explicit NativeCloudConflictBanner(std::optional<QString> copyTitle, QWidget* parent = nullptr);
 
-    QString text() const;
+    // The whole message; the banner shows it cut after its second line when the row is narrow.
+    QString text() const { return m_text; }
+    QString shownText() const;
+    // The banner's symbol, "square.on.square".
+    QLabel* symbol() const { return m_symbol; }
 
 Q_SIGNALS:
     void compareChosen();
     void dismissChosen();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitText();
+
+    QString m_text;
+    QLabel* m_symbol = nullptr;
     QLabel* m_message = nullptr;
 };

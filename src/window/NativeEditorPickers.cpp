@@ -5,8 +5,12 @@
 #include "editor/ScreenplayTextView.h"
 
 #include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -224,8 +228,6 @@ NativeZoomSlider::NativeZoomSlider(double lower, double upper, std::function<voi
     , m_onChange(std::move(onChange))
 {
     setZoomRange(lower, upper);
-    // The other platform's Option-drag step of 10 has no counterpart here; Page Up and Down stand in.
-    setPageStep(10 * unitsPerValue);
     setSingleStep(unitsPerValue);
     setTracking(true);
     setTickPosition(QSlider::NoTicks);
@@ -241,6 +243,92 @@ NativeZoomSlider::NativeZoomSlider(double lower, double upper, std::function<voi
 int NativeZoomSlider::toUnits(double value)
 {
     return int(std::lround(value * unitsPerValue));
+}
+
+QRect NativeZoomSlider::handleRect() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+}
+
+int NativeZoomSlider::unitsAtKnobEdge(int edge) const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = handleRect();
+    const bool across = orientation() == Qt::Horizontal;
+    const int start = across ? groove.x() : groove.y();
+    const int span = (across ? groove.right() - handle.width() : groove.bottom() - handle.height()) + 1 - start;
+    return QStyle::sliderValueFromPosition(minimum(), maximum(), edge - start, span, option.upsideDown);
+}
+
+QPoint NativeZoomSlider::knobCentre(double value) const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.sliderPosition = toUnits(value);
+    option.sliderValue = option.sliderPosition;
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this).center();
+}
+
+void NativeZoomSlider::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || maximum() == minimum()) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    const QPoint at = event->position().toPoint();
+    const QRect handle = handleRect();
+    const bool across = orientation() == Qt::Horizontal;
+    const int pressed = across ? at.x() : at.y();
+    const bool onKnob = handle.contains(at);
+    if ((event->modifiers() & Qt::AltModifier) && !onKnob) {
+        // The alternate increment: one step toward the click, however far away it is.
+        const int step = toUnits(alternateIncrement);
+        const int target = unitsAtKnobEdge(pressed - (across ? handle.width() : handle.height()) / 2);
+        setValue(std::clamp(target > value() ? value() + step : value() - step, minimum(), maximum()));
+        return;
+    }
+    // A click on the track takes the knob there, and the drag goes on from it.
+    m_grabOffset = onKnob ? pressed - (across ? handle.x() : handle.y())
+                          : (across ? handle.width() : handle.height()) / 2;
+    if (!onKnob)
+        setValue(unitsAtKnobEdge(pressed - m_grabOffset));
+    m_dragStart = value();
+    m_dragging = true;
+    setSliderDown(true);
+}
+
+void NativeZoomSlider::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging) {
+        QSlider::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const QPoint at = event->position().toPoint();
+    int units = unitsAtKnobEdge((orientation() == Qt::Horizontal ? at.x() : at.y()) - m_grabOffset);
+    // With Alt held the knob moves in whole steps from where the drag began.
+    if (event->modifiers() & Qt::AltModifier) {
+        const int step = toUnits(alternateIncrement);
+        const int steps = int(std::lround(double(units - m_dragStart) / step));
+        units = std::clamp(m_dragStart + steps * step, minimum(), maximum());
+    }
+    setSliderPosition(units);
+}
+
+void NativeZoomSlider::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_dragging) {
+        QSlider::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    m_dragging = false;
+    setSliderDown(false);
 }
 
 void NativeZoomSlider::setZoomRange(double lower, double upper)

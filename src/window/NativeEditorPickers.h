@@ -79,7 +79,9 @@ private:
 
 // A small continuous slider over a range of doubles. The host's value moves the knob only when it
 // differs from the knob's by more than 0.01, so a value echoed back with rounding leaves the knob where
-// the writer put it. Page Up and Page Down move it by 10; only the writer's moves are reported.
+// the writer put it; only the writer's moves are reported. A click on the track takes the knob there and
+// drags on from it; with Alt held (the alternate increment) a click on the track moves the knob 10
+// toward the click, and a drag moves it in steps of 10 from where it started.
 class NativeZoomSlider : public QSlider {
     Q_OBJECT
 
@@ -95,13 +97,29 @@ public:
     void setOnChange(std::function<void(double)> onChange) { m_onChange = std::move(onChange); }
     // Moves the knob as the writer would (reported).
     void moveKnob(double value) { setValue(toUnits(value)); }
+    // Where the knob's centre stands for `value`, in the slider's coordinates.
+    QPoint knobCentre(double value) const;
 
     // The slider counts in hundredths of the value.
     static constexpr int unitsPerValue = 100;
+    // The step of a click or a drag with Alt held.
+    static constexpr double alternateIncrement = 10;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     static int toUnits(double value);
+    QRect handleRect() const;
+    // The value whose knob would stand with its left (or top) edge at `edge`.
+    int unitsAtKnobEdge(int edge) const;
 
     std::function<void(double)> m_onChange;
     bool m_updating = false;
+    // A drag of the knob: where the press took hold of it and the value it started from.
+    bool m_dragging = false;
+    int m_grabOffset = 0;
+    int m_dragStart = 0;
 };

@@ -6,6 +6,7 @@
 #include "navigator/NativeScreenplayAnalysis.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/Defaults.h"
+#include "service/NativeCloudNotifications.h"
 #include "window/AbsentWindowTools.h"
 #include "window/ScreenplayWindowCommands.h"
 
@@ -223,11 +224,21 @@ void ScreenplayDocumentView::appeared()
         return serviceIdentity(document->model().id);
     });
     m_listen->player().setSharedDocumentID(m_sharedDocumentID);
+    // The lineage lookup may now answer otherwise for a script file whose id is not random.
+    if (!m_lineageChanged) {
+        m_lineageChanged = connect(&NativeCloudNotifications::shared(), &NativeCloudNotifications::documentLineageChanged,
+                                   this, [document] {
+                                       if (document)
+                                           document->adoptRandomIdentityIfNeeded(false);
+                                   }, Qt::QueuedConnection);
+    }
 }
 
 void ScreenplayDocumentView::disappeared()
 {
     m_listen->player().stop();
+    disconnect(m_lineageChanged);
+    m_lineageChanged = {};
 }
 
 void ScreenplayDocumentView::turnOff()

@@ -121,10 +121,11 @@ public:
 
     // --- Window lifetime ---
 
-    // The window came on screen: applies the preview view mode, keeps the library window hidden and
-    // hooks the tools up to the document.
+    // The window came on screen: applies the preview view mode, keeps the library window hidden, hooks
+    // the tools up to the document, and from now on a change of the cloud documents' lineage has the
+    // document take a random id if it needs one.
     void appeared();
-    // The window left the screen: Listen stops.
+    // The window left the screen: Listen stops, and lineage changes are no longer followed.
     void disappeared();
 
     // --- Window commands ---
@@ -192,4 +193,5 @@ private:
     bool m_wasBlocking = false;
     QString m_documentID;
     std::optional<QString> m_sharedDocumentID;
+    QMetaObject::Connection m_lineageChanged;
 };

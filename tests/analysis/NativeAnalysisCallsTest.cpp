@@ -140,11 +140,28 @@ TEST_F(NativeAnalysisCallsTest, NotesStoreAnswers409And410)
     EXPECT_FALSE(log.entries().isEmpty());
 }
 
-TEST_F(NativeAnalysisCallsTest, TriageRefusedWithOkFalseIsAFailure)
+TEST_F(NativeAnalysisCallsTest, ATriageAnswerThatDecodesIsAcceptedWhateverItsOkSays)
 {
-    service.addFault({.method = "POST", .path = "/api/intelligence/analysis/findings", .body = R"({"ok":false})"});
-
-    EXPECT_FALSE(run(postFindingState(client(), doc, u"n"_s, NativeAnalysis::FindingState::working, account.token)));
+    const struct {
+        QByteArray body;
+        bool accepted;
+    } cases[] = {
+        {R"({"ok":false})", true},
+        {R"({"ok":true,"extra":1})", true},
+        {R"({"ok":"yes"})", false},
+        {R"({"ok":null})", false},
+        {R"({})", false},
+    };
+    for (const auto& c : cases) {
+        service.addFault({.method = "POST", .path = "/api/intelligence/analysis/findings", .body = c.body});
+        const auto answer =
+            run(postFindingState(client(), doc, u"n"_s, NativeAnalysis::FindingState::working, account.token));
+        EXPECT_EQ(bool(answer), c.accepted) << c.body.constData();
+        if (!c.accepted && !answer) {
+            EXPECT_EQ(answer.error().cloudError(), NativeCloudError::invalidResponse()) << c.body.constData();
+            EXPECT_TRUE(answer.error().as<NativeAPIFailure>()) << c.body.constData();
+        }
+    }
 }
 
 TEST_F(NativeAnalysisCallsTest, OverviewWithAnUnknownStateIsInvalid)

@@ -267,12 +267,37 @@ TEST_F(NativeAnalysisModelTest, AFailedMarkReturnsToThePreviousStateWithANotice)
     ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
     const QString key = one.model->run()->findings[0].key();
 
-    service.addFault({.method = "POST", .path = "/api/intelligence/analysis/findings", .body = R"({"ok":false})"});
+    // An answer that does not decode is a failure.
+    service.addFault({.method = "POST", .path = "/api/intelligence/analysis/findings", .body = R"({"ok":"no"})"});
     one.model->mark(key, FindingState::working);
     ASSERT_TRUE(eventually([&] { return one.model->notice().has_value(); }));
 
     EXPECT_EQ(one.model->state(key), FindingState::open);
     EXPECT_EQ(*one.model->notice(), u"That note could not be marked. Try again."_s);
+}
+
+TEST_F(NativeAnalysisModelTest, ATriageAnswerOfOkFalseIsAccepted)
+{
+    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
+    Instance one(service, account, clock);
+    one.model->start(elements());
+    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
+    const QString key = one.model->run()->findings[0].key();
+    service.clearLog();
+
+    service.addFault({.method = "POST", .path = "/api/intelligence/analysis/findings", .body = R"({"ok":false})"});
+    one.model->mark(key, FindingState::working);
+    one.model->mark(key, FindingState::done);
+    // The second mark's request leaves only after the first's answer has been taken in.
+    ASSERT_TRUE(eventually([&] {
+        const auto requests = service.requestLog();
+        return std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+                   return request.path == "/api/intelligence/analysis/findings";
+               }) == 2;
+    }));
+
+    EXPECT_FALSE(one.model->notice());
+    EXPECT_EQ(one.model->state(key), FindingState::done);
 }
 
 TEST_F(NativeAnalysisModelTest, MarksOfOneNoteGoInOrderAndALaterMarkSurvivesAnEarlierFailure)

@@ -1,18 +1,31 @@
 #include "ApplicationAssembly.h"
 
+#include "FakeSystemConditions.h"
+
+#include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellEncryption.h"
 #include "app/QuirewellOpenRequest.h"
+#include "crypto/E2EEAccountKey.h"
+#include "crypto/E2EEBytes.h"
 #include "platform/JSONValue.h"
 #include "platform/QuirewellAppInformation.h"
 #include "service/NativeCloudCredentialStore.h"
+#include "service/NativeAccessController.h"
 #include "service/NativeKeychain.h"
+#include "service/encryption/NativeEncryptionKeys.h"
+#include "service/encryption/NativeEncryptionController.h"
 #include "settings/analytics/NativeAnalyticsCapture.h"
 #include "settings/analytics/NativeAnalyticsPreferences.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
 
+#include <QCoro/QCoroTask>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QJsonObject>
 #include <QDesktopServices>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +52,14 @@ private:
     bool m_optedOut = true;
 };
 
+int assembliesMade = 0;
+
 } // namespace
+
+bool ApplicationAssembly::freshProcess()
+{
+    return assembliesMade == 0;
+}
 
 QList<RecordingAnalyticsTransport::Event> RecordingAnalyticsTransport::events() const
 {
@@ -72,7 +92,12 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     : m_edges(edges)
     , m_analytics(std::make_shared<RecordingAnalyticsTransport>())
     , m_keyring(std::make_shared<MemoryKeychain>())
+    , m_memoryPressure(std::make_shared<FakeMemoryPressureSource>())
+    , m_systemWake(std::make_shared<FakeSystemWakeSource>())
 {
+    ++assembliesMade;
+    NativeSystemConditions::setMemoryPressure(m_memoryPressure);
+    NativeSystemConditions::setWake(m_systemWake);
     // The service's address: every client of the application reads it from the environment.
     qputenv("QUIREWELL_API_URL",
             (m_edges.service ? m_edges.service->baseUrl() : QUrl(u"http://127.0.0.1:9"_s)).toString().toUtf8());
@@ -85,6 +110,23 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     }
     NativeKeychain::setBackend(m_keyring);
     NativeKeychain::clearCache();
+    if (m_edges.service && m_edges.signedInAs && m_edges.accountKeySeed) {
+        const auto key = NativeEncryptionKeys::make(accountKeyBytes(*m_edges.accountKeySeed, m_userId));
+        if (!key)
+            qFatal("the seed made no account key");
+        // The recovery method's wrap is never opened: the keyring holds the key.
+        const QJsonObject method{{u"kind"_s, u"recovery-key"_s}, {u"wrapped"_s, u"d3JhcHBlZA"_s}};
+        const int enrolled = m_edges.service
+                                 ->sendJson("POST", "/api/encryption/account",
+                                            {{u"amkId"_s, E2EEBytes::base64URL(NativeEncryptionKeys::id(**key))},
+                                             {u"amkCheck"_s, E2EEBytes::base64URL(NativeEncryptionKeys::check(**key))},
+                                             {u"method"_s, method}},
+                                            m_token)
+                                 .status;
+        if (enrolled != 201)
+            qFatal("the service did not set up encryption for the account: %d", enrolled);
+        NativeEncryptionKeys::store(NativeCloudCredentialStore::service(), **key, m_userId, false);
+    }
     if (m_edges.updates)
         NativeUpdateController::setSharedEdges(*m_edges.updates);
     QDesktopServices::setUrlHandler(u"http"_s, this, "openInBrowser");
@@ -99,18 +141,25 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     capture.configure(QuirewellAppInformation(information), m_edges.analyticsConsent);
 }
 
+QByteArray ApplicationAssembly::accountKeyBytes(quint32 seed, const QString& userId)
+{
+    return QCryptographicHash::hash(QByteArray(QByteArray::number(seed) + '/' + userId.toUtf8()), QCryptographicHash::Sha256);
+}
+
 ApplicationAssembly::~ApplicationAssembly()
 {
     m_app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QDesktopServices::unsetUrlHandler(u"http"_s);
     QDesktopServices::unsetUrlHandler(u"https"_s);
+    NativeSystemConditions::setMemoryPressure(nullptr);
+    NativeSystemConditions::setWake(nullptr);
 }
 
 QuirewellApp& ApplicationAssembly::app()
 {
     if (!m_app)
-        m_app = std::make_unique<QuirewellApp>();
+        m_app = std::make_unique<QuirewellApp>([this] { ++m_quitRequests; });
     return *m_app;
 }
 
@@ -119,4 +168,25 @@ QuirewellApp& ApplicationAssembly::launch()
     QuirewellApp& application = app();
     application.launch({});
     return application;
+}
+
+bool ApplicationAssembly::setUpEncryption()
+{
+    using Kind = NativeEncryptionController::Status::Kind;
+    if (!m_edges.service || !m_edges.signedInAs)
+        return false;
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    if (!QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); },
+                         20000))
+        return false;
+    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    // A refresh asked for while one runs only has that one run again: the status settles afterwards.
+    encryption.refresh();
+    if (!QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20000))
+        return false;
+    encryption.prepareRecoveryKey();
+    if (!QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))))
+        return false;
+    encryption.dismissSheet();
+    return encryption.status().is(Kind::unlocked);
 }

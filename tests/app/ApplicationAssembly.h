@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class FakeMemoryPressureSource;
+class FakeSystemWakeSource;
 class MemoryKeychain;
 class QuirewellApp;
 class ReferenceService;
@@ -41,8 +43,9 @@ private:
 // The application as `main` assembles it (QuirewellApp over QuirewellServices::live()), with fakes only at
 // its edges: the service's address (the reference service, or an address nobody answers), the keyring (in
 // memory, holding a session token when the writer is signed in), the analytics transport (a recorder; the
-// writer consents unless told otherwise) and the browser (links are kept, not opened). One per test process:
-// the application's services live until the process ends.
+// writer consents unless told otherwise), the browser (links are kept, not opened) and the system's memory
+// pressure and sleep (fakes the test drives). One per test process: the application's services live until
+// the process ends.
 class ApplicationAssembly : public QObject {
     Q_OBJECT
 
@@ -51,12 +54,19 @@ public:
         ReferenceService* service = nullptr;  // none: the client talks to an address nobody answers
         std::optional<QString> signedInAs;    // an e-mail address: signed in at launch as that writer
         bool analyticsConsent = true;
+        // With a signed-in writer: encryption set up at the service for the account, with the account key
+        // this seed makes (as the shared harness makes it, so a harness of the same writer and seed is the
+        // writer's other computer), and that key kept in the keyring.
+        std::optional<quint32> accountKeySeed;
         // The build's information resource and the feed server's trust in place of the program's own:
         // none, a development build that never checks for updates.
         std::optional<NativeUpdateController::SharedEdges> updates;
     };
 
     explicit ApplicationAssembly(Edges edges);
+    // False once an assembly was made earlier in this process: the application's services, made then, still
+    // hold the earlier edges (a run of the whole test program rather than ctest's one test a process).
+    static bool freshProcess();
     ~ApplicationAssembly() override;
 
     // The application, made on first use (the edges are in place by then).
@@ -66,9 +76,20 @@ public:
 
     RecordingAnalyticsTransport& analytics() { return *m_analytics; }
     MemoryKeychain& keyring() { return *m_keyring; }
+    FakeMemoryPressureSource& memoryPressure() { return *m_memoryPressure; }
+    FakeSystemWakeSource& systemWake() { return *m_systemWake; }
+
+    // The signed-in writer sets up encryption for the account through the application's encryption
+    // controller, as the sheet does (a recovery key, confirmed), after the launch; true once the account
+    // key is unlocked. Needs a service and a signed-in writer.
+    bool setUpEncryption();
     // The signed-in writer's id and token at the service, when signed in.
     const QString& userId() const { return m_userId; }
     const QString& token() const { return m_token; }
+    // How often the application asked the desktop to end it (the test process keeps running).
+    int quitRequests() const { return m_quitRequests; }
+    // The account key of `accountKeySeed` for `userId` (the shared harness's derivation).
+    static QByteArray accountKeyBytes(quint32 seed, const QString& userId);
     // Links handed to the browser, newest last.
     const QList<QUrl>& browserLinks() const { return m_browserLinks; }
 
@@ -79,8 +100,11 @@ private:
     Edges m_edges;
     std::shared_ptr<RecordingAnalyticsTransport> m_analytics;
     std::shared_ptr<MemoryKeychain> m_keyring;
+    std::shared_ptr<FakeMemoryPressureSource> m_memoryPressure;
+    std::shared_ptr<FakeSystemWakeSource> m_systemWake;
     QString m_userId;
     QString m_token;
     QList<QUrl> m_browserLinks;
+    int m_quitRequests = 0;
     std::unique_ptr<QuirewellApp> m_app;
 };

@@ -4,7 +4,14 @@
 #include "app/QuirewellApp.h"
 #include "app/QuirewellAccount.h"
 #include "service/NativeAccessController.h"
+#include "app/QuirewellMenuCommands.h"
+#include "library/LibraryWindow.h"
 #include "support/ReferenceService.h"
+#include "support/TestPaths.h"
+#include "window/ScreenplayDocumentWindow.h"
+
+#include <QAction>
+#include <QApplication>
 
 #include <QTest>
 
@@ -27,7 +34,9 @@ TEST(ApplicationAssemblyTest, ALaunchSendsAppOpenedWithTheCommonProperties)
 
 TEST(ApplicationAssemblyTest, WithoutConsentNothingReachesTheTransport)
 {
-    ApplicationAssembly assembly({.analyticsConsent = false});
+    ApplicationAssembly::Edges edges;
+    edges.analyticsConsent = false;
+    ApplicationAssembly assembly(edges);
 
     assembly.launch();
 
@@ -36,6 +45,8 @@ TEST(ApplicationAssemblyTest, WithoutConsentNothingReachesTheTransport)
 
 TEST(ApplicationAssemblyTest, AWriterSignedInAtTheServiceIsSignedInAfterTheLaunch)
 {
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "the account was made by an earlier assembly of this process";
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
@@ -45,4 +56,42 @@ TEST(ApplicationAssemblyTest, AWriterSignedInAtTheServiceIsSignedInAfterTheLaunc
     NativeAccessController& access = QuirewellAccount::shared().controller();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, 20000));
     EXPECT_FALSE(assembly.userId().isEmpty());
+}
+
+namespace {
+
+QList<ScreenplayDocumentWindow*> openScriptWindows()
+{
+    QList<ScreenplayDocumentWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<ScreenplayDocumentWindow*>(widget); window && window->isVisible())
+            windows.append(window);
+    return windows;
+}
+
+} // namespace
+
+TEST(ApplicationAssemblyTest, ClosingTheLastScriptBringsTheLibraryBackAndClosingTheLibraryQuits)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    LibraryWindow& library = app.libraryWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&library));
+
+    app.menuCommands().action(u"newScreenplay"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return openScriptWindows().size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.isVisible(); }));
+    ScreenplayDocumentWindow* script = openScriptWindows().constFirst();
+
+    script->close();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.isVisible(); }));
+    EXPECT_TRUE(openScriptWindows().isEmpty());
+    QTest::qWait(0);
+    EXPECT_EQ(assembly.quitRequests(), 0) << "closing the last script is no quit";
+    EXPECT_TRUE(library.grab().save(QwTest::artifactDir() + u"/library-after-last-script-closed.png"_s));
+
+    library.close();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return assembly.quitRequests() == 1; }));
 }

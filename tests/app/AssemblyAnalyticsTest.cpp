@@ -20,6 +20,7 @@
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "support/ReferenceService.h"
+#include "document/NativeScriptStorage.h"
 #include "document/ScreenplayDocumentBindings.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayTextView.h"
@@ -35,6 +36,11 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+
+// The application's services are made once a process, over the edges of its first assembly.
+#define FRESH_PROCESS_ONLY()                                                                                          \
+    if (!ApplicationAssembly::freshProcess())                                                                         \
+    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
 
 namespace {
 
@@ -110,6 +116,7 @@ struct UpToDateFeed {
 // (the service's 429 is "limit"), not the controller's fallback "unknown".
 TEST(AssemblyAnalyticsTest, AFailedSignInReportsItsFailureCategory)
 {
+    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service});
@@ -130,6 +137,7 @@ TEST(AssemblyAnalyticsTest, AFailedSignInReportsItsFailureCategory)
 // service causes (named by its category) and the completion with its duration as a number.
 TEST(AssemblyAnalyticsTest, EncryptionSetupReportsItsStartFailureAndCompletion)
 {
+    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
@@ -161,6 +169,7 @@ TEST(AssemblyAnalyticsTest, EncryptionSetupReportsItsStartFailureAndCompletion)
 // "Check for Updates…" in a packaged build: the start and the outcome of the check against the feed.
 TEST(AssemblyAnalyticsTest, AnUpdateCheckFromTheMenuReportsItsStartAndResult)
 {
+    FRESH_PROCESS_ONLY();
     UpToDateFeed feed;
     ApplicationAssembly assembly({.updates = feed.edges()});
     QuirewellApp& app = assembly.launch();
@@ -184,6 +193,7 @@ TEST(AssemblyAnalyticsTest, AnUpdateCheckFromTheMenuReportsItsStartAndResult)
 // button starts the check as the menu does, with the same event.
 TEST(AssemblyAnalyticsTest, TheEncryptionBannersUpdateButtonReportsTheCheck)
 {
+    FRESH_PROCESS_ONLY();
     UpToDateFeed feed;
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
@@ -216,6 +226,7 @@ TEST(AssemblyAnalyticsTest, TheEncryptionBannersUpdateButtonReportsTheCheck)
 // then a reading that starts.
 TEST(AssemblyAnalyticsTest, ListenReportsAFailedStudioLoadAndAStartedReading)
 {
+    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
@@ -248,6 +259,7 @@ TEST(AssemblyAnalyticsTest, ListenReportsAFailedStudioLoadAndAStartedReading)
 // the writer's access and role by the schema's own property names.
 TEST(AssemblyAnalyticsTest, TheFirstShareReportsTheOpenedSharedScriptWithItsRole)
 {
+    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
@@ -262,6 +274,10 @@ TEST(AssemblyAnalyticsTest, TheFirstShareReportsTheOpenedSharedScriptWithItsRole
     assembly.app().menuCommands().action(u"newScreenplay"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
 
+    // A new cloud script is shared once it is saved at the service.
+    if (onlyScriptWindow()->document()->storage() == NativeScriptStorage::Cloud)
+        ASSERT_TRUE(waitForEvent(assembly, u"sync_succeeded"_s));
+
     QCoro::waitFor(coordinator.share(onlyScriptWindow()->document()));
 
     ASSERT_TRUE(waitForEvent(assembly, u"shared_script_opened"_s));
@@ -274,6 +290,7 @@ TEST(AssemblyAnalyticsTest, TheFirstShareReportsTheOpenedSharedScriptWithItsRole
 // refusal with the schema's "refusal_reason".
 TEST(AssemblyAnalyticsTest, ASharedScriptInTheTrashReportsTheRefusedSync)
 {
+    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
@@ -286,6 +303,8 @@ TEST(AssemblyAnalyticsTest, ASharedScriptInTheTrashReportsTheRefusedSync)
     ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.collaboration().enabled; }, 20'000));
     assembly.app().menuCommands().action(u"newScreenplay"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
+    if (onlyScriptWindow()->document()->storage() == NativeScriptStorage::Cloud)
+        ASSERT_TRUE(waitForEvent(assembly, u"sync_succeeded"_s));
     QCoro::waitFor(coordinator.share(onlyScriptWindow()->document()));
     ScreenplayDocumentWindow* window = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {

@@ -171,6 +171,12 @@ public:
         log << QStringLiteral("cloud.openCloudScript %1").arg(documentId);
         co_return openSharedSucceeds;
     }
+    bool createScript(const QString& title, const std::optional<QString>& folderId, bool askedForCloud) override
+    {
+        log << QStringLiteral("cloud.createScript %1 %2 %3")
+                   .arg(title, folderId.value_or(QStringLiteral("-")), askedForCloud ? QStringLiteral("asked") : QStringLiteral("not-asked"));
+        return false;
+    }
     void turnOnAutoSave(ScreenplayDocument&) override { log << QStringLiteral("cloud.turnOnAutoSave"); }
     void turnOffAutoSave(ScreenplayDocument&) override { log << QStringLiteral("cloud.turnOffAutoSave"); }
 

@@ -1,4 +1,5 @@
 #include "AppInstance.h"
+#include "RoundSteps.h"
 
 #include "support/ReferenceService.h"
 
@@ -15,25 +16,6 @@
 #include <functional>
 
 namespace {
-
-void show(AppInstance& app, const QString& query)
-{
-    std::fprintf(stderr, "%s %s -> %s\n", qPrintable(app.name()), qPrintable(query), qPrintable(app.send(query)));
-}
-
-// Signs the instance in from its Account settings: the browser's page is the test's, which approves.
-void signIn(ReferenceService& service, AppInstance& app, const QString& name, const QString& email)
-{
-    app.ok(QStringLiteral("click Use These Settings"));
-    app.ok(QStringLiteral("menu Settings…"));
-    app.waitFor(QStringLiteral("shown? Sign In in Browser…"), QStringLiteral("1"));
-    app.ok(QStringLiteral("click Sign In in Browser…"));
-    const QString opened = app.ok(QStringLiteral("wait browser? != none"));
-    const QString code = QUrlQuery(QUrl(opened)).queryItemValue(QStringLiteral("user_code"));
-    ASSERT_FALSE(code.isEmpty()) << "the browser got " << opened.toStdString();
-    app.png(QStringLiteral("01-sign-in-waiting"), QStringLiteral("Settings"));
-    EXPECT_EQ(service.approve(code, name, email), 200);
-}
 
 // Waits (the event loop running) until the service has had a request of that method whose path ends so.
 bool waitForRequest(ReferenceService& service, const QByteArray& method, const QByteArray& pathEnd)
@@ -76,39 +58,6 @@ int filesNaming(const QString& home, const QString& documentId)
         if (files.next().contains(documentId))
             ++count;
     return count;
-}
-
-// Runs the event loop until `done` holds (60 s at most).
-bool waitUntil(const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-// Sets up encryption from the Privacy settings with a recovery key, confirmed by its last four characters.
-void setUpEncryption(AppInstance& app)
-{
-    app.ok(QStringLiteral("click Privacy"));
-    ASSERT_TRUE(app.waitFor(QStringLiteral("shown? Set Up…"), QStringLiteral("1")));
-    app.ok(QStringLiteral("click Set Up…"));
-    app.ok(QStringLiteral("wait shown? Save a recovery key => 1"));
-    app.png(QStringLiteral("03-encryption-choice"));
-    app.ok(QStringLiteral("click Save a recovery key"));
-    const QString key = app.ok(QStringLiteral("wait accessible? Recovery key != none"));
-    app.png(QStringLiteral("04-recovery-key"));
-    app.ok(QStringLiteral("focus Last four characters"));
-    app.ok(QStringLiteral("type ") + key.right(4));
-    app.ok(QStringLiteral("click Continue"));
-    ASSERT_TRUE(app.waitFor(QStringLiteral("shown? Your scripts are private"), QStringLiteral("1")));
-    app.png(QStringLiteral("05-encryption-done"));
-    app.ok(QStringLiteral("click Done"));
-    EXPECT_TRUE(app.waitFor(QStringLiteral("shown? Your scripts are encrypted. Only you can read them."), QStringLiteral("1")));
-    app.png(QStringLiteral("06-encrypted"), QStringLiteral("Settings"));
 }
 
 TEST(AppRound, TwoWritersFromSignInToRemoval)

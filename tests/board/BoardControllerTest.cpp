@@ -49,13 +49,13 @@ TEST_F(BoardControllerTest, CreatingSnapsTheCanvasPointAndOpensTheCard)
     }
 }
 
-TEST_F(BoardControllerTest, NewBeatLandsInTheMiddleOfWhatTheWriterSees)
+TEST_F(BoardControllerTest, NewBeatTakesHalfTheViewportAsACanvasPoint)
 {
-    // Scrolled 2000 right and 1000 down: the viewport's middle is canvas point (2500, 1300).
+    // A viewport of 1000 × 600 gives canvas point (500, 300); at 200 % that is board point (250, 150).
     board.setZoom(200);
-    board.newBeatInView(QSizeF(1000, 600), QPointF(2000, 1000));
-    EXPECT_EQ(newest().value(u"x"_s), JSONValue(1250));
-    EXPECT_EQ(newest().value(u"y"_s), JSONValue(650));
+    board.newBeatInView(QSizeF(1000, 600));
+    EXPECT_EQ(newest().value(u"x"_s), JSONValue(250));
+    EXPECT_EQ(newest().value(u"y"_s), JSONValue(150));
 }
 
 TEST_F(BoardControllerTest, CommitTrimsOnFilesOnlyAndWritesBothFields)

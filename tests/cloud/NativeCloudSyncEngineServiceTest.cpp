@@ -2,12 +2,14 @@
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "service/NativeSupportLog.h"
 #include "support/CloudSyncTestContext.h"
 #include "support/ReferenceService.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
@@ -142,6 +144,46 @@ TEST_F(EngineServiceTest, ABareRefusalIsResolvedWithTheRowTheServiceHolds)
     EXPECT_EQ(a.store->record(documentId)->revision, 2);
     EXPECT_TRUE(a.store->queued(documentId).isEmpty());
     EXPECT_EQ(atService(a).elements[1].text(), u"Drizzle."_s);
+}
+
+// A script saved before the account turned encryption on comes back readable while the account counts as
+// encrypted: the check takes it in and shows the script in step, and the next save goes back sealed.
+TEST_F(EngineServiceTest, ARowThatArrivesReadableIsAdoptedAndTheNextSaveGoesBackSealed)
+{
+    NativeCloudScriptSync sync(documentId, a.coordinator.make(a.store, a.api));
+    ASSERT_TRUE(run(sync.engine()->enqueue(script())));
+    run(sync.engine()->uploadWaitingSaves());
+    ASSERT_EQ(a.store->record(documentId)->revision, 1);
+    QuirewellDocumentModel older = script();
+    older.elements[1].setText(u"Hail."_s);
+    const QJsonObject readable = QJsonDocument::fromJson(older.encoded({}).value()).object();
+    ASSERT_EQ(service.alterRow(u"documents"_s, account.userId, documentId,
+                               {{u"document"_s, readable}, {u"revision"_s, 2}},
+                               {u"encVersion"_s, u"wrappedDek"_s, u"contentCt"_s, u"metaCt"_s}),
+              200);
+
+    run(sync.engine()->checkForChanges(std::nullopt));
+
+    EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+    const auto record = a.store->record(documentId);
+    ASSERT_TRUE(record && record->contentCt);
+    EXPECT_EQ(record->revision, 2);
+    const auto adopted = run(sync.engine()->baseModel(*record, a.coordinator.accountKey));
+    ASSERT_TRUE(adopted);
+    EXPECT_EQ(adopted->elements[1].text(), u"Hail."_s);
+
+    QuirewellDocumentModel next = older;
+    next.elements[2].setText(u"Thunder."_s);
+    ASSERT_TRUE(run(sync.engine()->enqueue(next)));
+    run(sync.engine()->uploadWaitingSaves());
+
+    EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+    EXPECT_EQ(a.store->record(documentId)->revision, 3);
+    const auto row = run(a.api->cloudRow(documentId, account.token));
+    ASSERT_TRUE(row && *row && (*row)->sealed());
+    const QuirewellDocumentModel stored = atService(a);
+    EXPECT_EQ(stored.elements[1].text(), u"Hail."_s);
+    EXPECT_EQ(stored.elements[2].text(), u"Thunder."_s);
 }
 
 } // namespace

@@ -298,7 +298,9 @@ TEST_F(UploadTest, AMergeThatCannotBeQueuedLeavesTheLocalSideInTheOutbox)
     EXPECT_TRUE(store->queued(documentId).isEmpty());
 }
 
-TEST_F(UploadTest, APlaintextRowIsTakenInOnlyWhileTheAccountIsMigrating)
+// A row saved before the account turned encryption on arrives readable, whatever the account's state says
+// now: it is sealed into the record under a new document key, which the next plaintext row keeps.
+TEST_F(UploadTest, APlaintextRowIsAdoptedAndSealedIntoTheRecord)
 {
     saveRecord(2);
     NativeCloudScriptRecord empty = *store->record(documentId);
@@ -309,13 +311,8 @@ TEST_F(UploadTest, APlaintextRowIsTakenInOnlyWhileTheAccountIsMigrating)
     row.revision = 5;
     row.content = NativeCloudRow::Plaintext{script(u"Readable."_s).encoded({}).value()};
 
-    const auto refused = run(engine->adopt(row, coordinator.accountKey));
-    ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().as<E2EEError>());
-    EXPECT_EQ(store->record(documentId), empty);
-
-    coordinator.migrating = true;
     ASSERT_TRUE(run(engine->adopt(row, coordinator.accountKey)));
+
     const auto record = store->record(documentId);
     ASSERT_TRUE(record && record->contentCt);
     EXPECT_FALSE(record->wrappedDek.isEmpty());

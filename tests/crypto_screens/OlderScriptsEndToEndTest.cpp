@@ -96,8 +96,10 @@ protected:
         services.credentials = credentials;
         services.clock = &clock;
         services.keyStoreService = u"quirewell.older-scripts.tests"_s;
-        services.identity = [this] {
-            return std::optional<NativeEncryptionController::Identity>({writer.userId, u"writer@example.com"_s});
+        services.identity = [this]() -> std::optional<NativeEncryptionController::Identity> {
+            if (!signedIn)
+                return std::nullopt;
+            return NativeEncryptionController::Identity{writer.userId, u"writer@example.com"_s};
         };
         controller = std::make_unique<NativeEncryptionController>(std::move(services));
     }
@@ -184,6 +186,7 @@ protected:
     std::shared_ptr<MemoryKeychain> keyring = std::make_shared<MemoryKeychain>();
     std::shared_ptr<InMemoryCredentials> credentials = std::make_shared<InMemoryCredentials>();
     std::unique_ptr<NativeEncryptionController> controller;
+    bool signedIn = true;
     QMainWindow window;
     QTemporaryDir copies;
 };
@@ -388,4 +391,43 @@ TEST_F(OlderScriptsEndToEnd, twoRefusedSavesAreTriedAgainAndTheCardEndsDone)
     const auto content = opened(u"42"_s);
     ASSERT_TRUE(content);
     EXPECT_EQ(*content->value(u"meta"_s).as<JSONObject>()->value(u"title"_s).as<QString>(), u"Pilot"_s);
+}
+
+// The writer signs out while a script's save is on its way: the save ends as the service answers it, no
+// request with the old token follows (not even its read-back), the scripts not reached stay as they were,
+// and the script caught half-way is kept as it was in the Downloads folder.
+TEST_F(OlderScriptsEndToEnd, aSignOutDuringASaveSendsNothingMoreAndKeepsThePlaintextCopy)
+{
+    const QString title = u"Signed Out "_s + uppercaseUuid().left(8);
+    ASSERT_EQ(service.seedDocument(writer.userId, u"41"_s, script(title)), 201);
+    ASSERT_EQ(service.seedDocument(writer.userId, u"42"_s, script(u"Untouched"_s)), 201);
+    makeController(false);
+    setUpEncryption();
+    startMigrating();
+    service.addFault({.method = "PUT", .path = "/api/documents/41", .hold = true});
+    const auto shown = card(2, 0);
+    QTest::mouseClick(shown->encryptButton(), Qt::LeftButton);
+    ASSERT_EQ(service.waitForHeld(1), QStringList{u"PUT /api/documents/41"_s});
+    const qsizetype sent = service.requestLog().size();
+
+    signedIn = false;
+    ASSERT_TRUE(credentials->deleteSessionToken());
+    QCoro::waitFor(controller->refresh());
+    ASSERT_EQ(controller->status(), NativeEncryptionController::Status::of(Kind::inactive));
+    service.release();
+
+    const QString kept =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).filePath(title + u".qwg"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(kept); }, 20000));
+    EXPECT_EQ(readJson(kept), script(title));
+    QStringList called;
+    const auto log = service.requestLog();
+    for (qsizetype i = sent; i < log.size(); ++i)
+        called.append(QString::fromLatin1(log[i].method + ' ' + log[i].path));
+    EXPECT_EQ(called, QStringList{});
+    EXPECT_EQ(controller->olderScripts(), Older::idle());
+    const auto untouched = QCoro::waitFor(calls->plaintextDocument(u"42"_s, writer.token));
+    ASSERT_TRUE(untouched && *untouched);
+    EXPECT_EQ(QJsonDocument::fromJson((*untouched)->json).object(), script(u"Untouched"_s));
+    QFile::remove(kept);
 }

@@ -2,11 +2,14 @@
 // caret queries and view-mode switches that the page indicator and the window rely on.
 #include "EditorTestSupport.h"
 
+#include "document/ScreenplayDocument.h"
 #include "editor/NativeScreenplayEditorCoordinator.h"
+#include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorScrollView.h"
 #include "editor/ScreenplayEditorText.h"
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayLayoutManager.h"
+#include "layout/ScreenplayMeasure.h"
 #include "layout/ScreenplayParagraph.h"
 
 #include <QScrollBar>
@@ -84,6 +87,44 @@ TEST(EditorRefresh, OneCountRunsAtATimeAndTheLastRequestIsMeasured)
     editor.finishAll();
     EXPECT_FALSE(editor.coordinator().isCountingPages());
     EXPECT_GE(editor.session.totalPages(), 2) << "the newest list's pages are shown";
+}
+
+TEST(EditorRefresh, TheFirstCountSeedsTheDocumentsEmptyMeasure)
+{
+    // An opened script whose document has measured nothing yet, with the editor the window gives it.
+    ScreenplayDocumentServices services;
+    services.measure = ScriptMeasure(ScreenplayMeasure());
+    ScreenplayDocument document(services);
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Long"_s);
+    model.elements = lines(120);
+    document.setInitialModel(model);
+    ScreenplayDocumentEditorAdapter adapter(document);
+    ScreenplayEditorSession session;
+    session.setScheduler([](int, std::function<void()>) {});
+    QList<std::pair<std::function<void()>, std::function<void()>>> jobs;
+    auto later = [&jobs](std::function<void()> work, std::function<void()> done) {
+        jobs.append({std::move(work), std::move(done)});
+    };
+    NativeScreenplayEditor editor(adapter, session, true, nullptr, later);
+    const int measuredBefore = document.measureChanges();
+    ASSERT_FALSE(document.measureHoldsElements());
+
+    auto finishAll = [&jobs] {
+        while (!jobs.isEmpty()) {
+            auto [work, done] = jobs.takeFirst();
+            work();
+            done();
+        }
+    };
+    finishAll();
+
+    EXPECT_TRUE(document.measureHoldsElements()) << "the editor's count became the document's cache";
+    EXPECT_EQ(document.measureChanges(), measuredBefore + 1);
+
+    // Once the document measures for itself, later counts leave its measure alone.
+    editor.coordinator()->refresh();
+    finishAll();
+    EXPECT_EQ(document.measureChanges(), measuredBefore + 1);
 }
 
 TEST(EditorRefresh, AWarmedTidierIsDroppedWhenTheWriterWasFaster)

@@ -1,6 +1,6 @@
 // Decodes arbitrary text as a title-page image data URL, as the title-page editor and the printed title
 // page do with whatever a script file holds: strict Base64 after the first comma, then the image readers
-// with their allocation limit. A picture that decodes must have a size within that limit.
+// (libheif for HEIC) with their allocation limit. A picture that decodes must have a size within that limit.
 #include "layout/TitlePageImageData.h"
 
 #include <QGuiApplication>

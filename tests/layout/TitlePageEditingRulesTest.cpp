@@ -1,11 +1,14 @@
 // The rules under the title-page editor: image data URLs and their decoding, the image frame while it is
 // dragged, the ruler's ticks and the zoom steps.
+#include "layout/HeifImage.h"
 #include "layout/TitlePageImageData.h"
 #include "layout/TitlePageImageFrame.h"
 #include "layout/TitlePageRuler.h"
 #include "layout/TitlePageZoom.h"
+#include "support/TestPaths.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,45 @@ QByteArray pngBytes(QSize size = {40, 20})
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A 48 x 32 HEIC picture, red on its left half and blue on its right (tests/layout/fixtures/README.md).
+QByteArray heicBytes()
+{
+    QFile file(QwTest::sourceDir() + u"/tests/layout/fixtures/title-page.heic"_s);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return file.readAll();
+}
+
+TEST(TitlePageImageDataTest, HeicPicturesDecodeWithTheirColours)
+{
+    const QImage image = TitlePageImageData::decode(TitlePageImageData::dataURL(heicBytes(), u"Poster.heic"_s));
+
+    ASSERT_EQ(image.size(), QSize(48, 32));
+    const QColor left = image.pixelColor(6, 16);
+    const QColor right = image.pixelColor(42, 16);
+    EXPECT_GT(left.red(), 150);
+    EXPECT_LT(left.blue(), 100);
+    EXPECT_GT(right.blue(), 150);
+    EXPECT_LT(right.red(), 100);
+    EXPECT_EQ(left.alpha(), 255);
+}
+
+TEST(TitlePageImageDataTest, BrokenOrOversizedHeicShowsNothing)
+{
+    const QByteArray bytes = heicBytes();
+    ASSERT_TRUE(HeifImage::canRead(bytes));
+
+    // Cut short after its header: still recognised, never decoded.
+    EXPECT_TRUE(TitlePageImageData::decode(TitlePageImageData::dataURL(bytes.left(bytes.size() / 2), u"a.heic"_s))
+                    .isNull());
+    EXPECT_TRUE(TitlePageImageData::decode(TitlePageImageData::dataURL(bytes.left(40), u"a.heic"_s)).isNull());
+    // Past the allocation limit (here, any picture at all) nothing is decoded.
+    EXPECT_TRUE(HeifImage::read(bytes, 0).isNull());
+    EXPECT_FALSE(HeifImage::read(bytes, 1).isNull());
+    // Other kinds are left to Qt's readers.
+    EXPECT_FALSE(HeifImage::canRead(pngBytes()));
+    EXPECT_FALSE(HeifImage::canRead(QByteArray(5, 'x')));
 }
 
 TEST(TitlePageImageDataTest, MediaTypeFollowsTheExtensionElsePng)

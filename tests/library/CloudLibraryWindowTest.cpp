@@ -2,6 +2,9 @@
 #include "LibraryTestSupport.h"
 
 #include "cloud/library/CloudDocumentLibrary.h"
+#include "cloud/stores/CloudCopyFixtures.h"
+#include "cloud/stores/NativeCloudCopyStore.h"
+#include "crypto_screens/ScreensControllerTesting.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/documents/screens/NotEncryptedYetLabel.h"
 #include "crypto/documents/screens/SupportCodeLine.h"
@@ -13,6 +16,8 @@
 #include "library/LibraryNotifications.h"
 #include "library/LibraryRowLabel.h"
 #include "library/LibraryWindow.h"
+#include "library/NativeCloudCopiesModel.h"
+#include "library/NativeCloudCopiesSection.h"
 #include "library/LocalLibraryPane.h"
 #include "library/LocalLibraryView.h"
 #include "recovery/AutosavePreferences.h"
@@ -98,6 +103,7 @@ protected:
     std::unique_ptr<CloudDocumentLibrary> cloud;
     std::unique_ptr<LibraryWindow> window;
     NativeAccessController* access = nullptr;
+    NativeEncryptionController* encryption = nullptr;
     QStringList opened;
     QPromise<void> openRelease;
 
@@ -136,6 +142,7 @@ protected:
         LocalLibraryView::Cloud half;
         half.library = cloud.get();
         half.access = access;
+        half.encryption = encryption;
         half.coordination.autoSaveAvailability = [this] { return availability; };
         half.coordination.createScript = [this](const QString& title, const std::optional<QString>& folderId) {
             createdScripts.append({title, folderId});
@@ -234,6 +241,36 @@ TEST_F(CloudLibraryWindowTest, recentListsFilesAndCloudScriptsByWhereTheyLive)
     openRelease.finish();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->openingDocumentID(); }));
     EXPECT_FALSE(label(0)->showsProgress());
+}
+
+// The copies' titles are read with the key unlocked here: once the account unlocks, they are read again.
+TEST_F(CloudLibraryWindowTest, theLocalCopiesAreReadAgainWhenTheAccountUnlocks)
+{
+    const CloudCopyAccount account = CloudCopyAccount::make(u"user-1"_s);
+    QTemporaryDir root;
+    NativeCloudCopyStore store(NativeCloudCopyStore::accountDirectory(root.path(), account.userId));
+    ASSERT_TRUE(store.write(account.copy(u"night"_s, u"Night Shift"_s)));
+    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
+    encryption = controller.get();
+    PanelTesting::setStatus(*controller, NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+    const auto key = [&]() -> std::optional<CloudLibraryDecryptionKey> {
+        if (!controller->status().is(NativeEncryptionController::Status::Kind::unlocked))
+            return std::nullopt;
+        return CloudLibraryDecryptionKey{std::make_shared<E2EEAccountKey>(account.key), account.userId};
+    };
+    NativeCloudCopiesModel copies(root.path(), key, [](const QString&) { return std::optional<E2EEAccountKey>(); }, {});
+    open(false);
+    auto* section = new NativeCloudCopiesSection(copies);
+    view().setCloudCopies(section);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copies.entries().size() == 1; }));
+    EXPECT_EQ(copies.entries()[0].title, std::nullopt);
+
+    PanelTesting::setStatus(*controller, NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::unlocked));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copies.entries().value(0).title == u"Night Shift"_s; }));
+    const QList<QLabel*> labels = section->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) { return label->text() == u"Night Shift"_s; }));
+    window.reset();
 }
 
 TEST_F(CloudLibraryWindowTest, theCloudPaneShowsConnectLoadingFailureAndTheList)

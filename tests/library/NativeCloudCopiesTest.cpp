@@ -344,6 +344,29 @@ TEST_F(CloudCopiesSection, AnUntitledScriptIsNamedAfterTheCopyAlone)
     EXPECT_EQ(documents->untitled[0].first, u" (copy from this computer)"_s);
 }
 
+TEST_F(CloudCopiesSection, TheSavedTimeMovesOnWhileTheListIsShown)
+{
+    write(alice(), alice().copy(u"night"_s, u"Night Shift"_s, 3, now.addSecs(-33)));
+    QDateTime clock = now;
+    model = std::make_unique<NativeCloudCopiesModel>(
+        temp.path(), [this] { return unlocked; }, [](const QString&) { return std::optional<E2EEAccountKey>(); },
+        documents);
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    section = new NativeCloudCopiesSection(*model, [&clock] { return clock; }, window.get());
+    layout->addWidget(section);
+    window->show();
+    QSignalSpy reloaded(model.get(), &NativeCloudCopiesModel::entriesChanged);
+    model->reload();
+    ASSERT_TRUE(reloaded.wait(5000));
+    ASSERT_TRUE(labelWithText(*section, u"Saved on this computer 33 seconds ago"_s));
+
+    clock = now.addSecs(40);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labelWithText(*section, u"Saved on this computer 1 minute ago"_s); }, 3000));
+    EXPECT_FALSE(labelWithText(*section, u"Saved on this computer 33 seconds ago"_s));
+}
+
 TEST(CloudCopiesSavedText, NamedDaysAndFullUnitWords)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

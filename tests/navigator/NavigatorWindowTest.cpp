@@ -135,6 +135,32 @@ TEST_F(NavigatorWindowTest, LocationsRowsTakeNoClicksAndInsightMessagesSpanTheRo
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(NavigatorWindowTest, EveryTabsFirstRowShowsItsCellsAfterWorthALook)
+{
+    auto document = makeDocument(smallScript, {});
+    NavigatorWindow* window = show(*document);
+    QTableWidget* table = window->view()->table();
+    for (const NavigatorTab tab : {NavigatorTab::scenes, NavigatorTab::characters, NavigatorTab::locations}) {
+        SCOPED_TRACE(int(tab));
+        window->model()->setTab(NavigatorTab::worthALook);
+        ASSERT_EQ(table->columnSpan(1, 0), 3);
+
+        window->model()->setTab(tab);
+
+        const QStringList first = window->model()->rows(tab).value(0).cells;
+        ASSERT_FALSE(first.isEmpty());
+        for (int c = 0; c < table->columnCount(); ++c) {
+            EXPECT_EQ(table->columnSpan(1, c), 1) << c;
+            ASSERT_NE(table->item(1, c), nullptr) << c;
+            EXPECT_EQ(table->item(1, c)->text(), first.value(c)) << c;
+            EXPECT_FALSE(table->visualRect(table->model()->index(1, c)).isEmpty()) << c;
+        }
+    }
+    EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/navigator-locations-after-worth-a-look.png"_s));
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(NavigatorWindowTest, SavesAPictureOfTheNavigator)
 {
     auto document = makeDocument(smallScript, {scriptNote(u"n1"_s, 4, u"Too neat?"_s, u""_s)});

@@ -175,7 +175,7 @@ protected:
     std::shared_ptr<NativeWrapRunQueue> queue = std::make_shared<NativeWrapRunQueue>();
 };
 
-TEST_F(SessionPulls, TheThirdSilentDropProbesOnceAndALiveRelayStartsTheCountAgain)
+TEST_F(SessionPulls, TheThirdRelayDropProbesOnceAndALiveRelayStartsTheCountAgain)
 {
     share(ScriptId);
     const auto session = open();
@@ -184,18 +184,17 @@ TEST_F(SessionPulls, TheThirdSilentDropProbesOnceAndALiveRelayStartsTheCountAgai
 
     session->relayDropped(std::nullopt);
     session->relayDropped(std::nullopt);
-    // A refusal with a status is an answer, not silence.
-    session->relayDropped(503);
     drain();
     EXPECT_EQ(rowReads(), 0);
     EXPECT_EQ(session->noAnswer(), 2);
 
+    // A refused upgrade with its status is a drop like the others: the third starts the probe.
     service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .hold = true});
-    session->relayDropped(std::nullopt);
+    session->relayDropped(503);
     service.waitForHeld(1);
     EXPECT_TRUE(session->isProbing());
     // A fourth drop during the probe starts no second one.
-    session->relayDropped(std::nullopt);
+    session->relayDropped(403);
     EXPECT_EQ(session->noAnswer(), 4);
     service.release();
     QTRY_VERIFY(!session->isProbing());
@@ -220,6 +219,32 @@ TEST_F(SessionPulls, TheThirdSilentDropProbesOnceAndALiveRelayStartsTheCountAgai
     // Leaving live cancels the safety pull.
     session->relayState(NativeRelayState::offline());
     EXPECT_FALSE(session->safetyPullArmed());
+    QCoro::waitFor(session->close());
+}
+
+// Through the relay itself: upgrades the service refuses with a status it answers none of the membership
+// questions; the third such drop asks the script's row.
+TEST_F(SessionPulls, ThreeRelayUpgradesRefusedWithAStatusProbeTheMembership)
+{
+    share(RelayScript);
+    const auto session = open(true);
+    ASSERT_TRUE(session && session->relay());
+    quiet(*session);
+    service.clearLog();
+    for (int drop = 1; drop <= 3; ++drop) {
+        // Each retry waits on the session clock: 1, 2, 4 s.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            parts.clock->advance(1);
+            return sockets.size() == drop;
+        }, 10'000));
+        sockets.last()->refuse(503);
+        if (drop < 3) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return session->noAnswer() == drop; }, 10'000)) << drop;
+            EXPECT_EQ(rowReads(), 0);
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowReads() == 1 && session->noAnswer() == 0; }, 10'000));
+    EXPECT_FALSE(session->stopped());
     QCoro::waitFor(session->close());
 }
 

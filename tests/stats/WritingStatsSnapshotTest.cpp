@@ -82,20 +82,41 @@ TEST(WritingStatsSnapshotTest, HourLabels)
     EXPECT_EQ(WritingStatsSnapshot::hourLabel(13), u"1–2pm"_s);
 }
 
-TEST(WritingStatsSnapshotTest, ASampleOnABoundaryCountsOnce)
+TEST(WritingStatsSnapshotTest, ASampleOnABoundaryCountsInBothBuckets)
 {
-    const WritingStatsSnapshot s{0, 0, {}, {}, {{at(2026, 3, 10, 0), 7, 0, 0}, {at(2026, 3, 10, 12), 0, 0, 90}}};
+    // Midnight between Monday 9 and Tuesday 10 March, 13:00 on Tuesday, midnight of 1 April, and 90 s of
+    // writing inside Tuesday.
+    const WritingStatsSnapshot s{0, 0, {}, {},
+                                 {{at(2026, 3, 10, 0), 7, 0, 0}, {at(2026, 3, 10, 13), 3, 0, 0},
+                                  {at(2026, 4, 1, 0), 5, 0, 0}, {at(2026, 3, 10, 12, 30), 0, 0, 90}}};
 
     const auto week = s.chartPoints(WritingStatsMetric::words, WritingStatsRange::week, now(2026, 3, 12), berlin, english);
-    const auto time = s.chartPoints(WritingStatsMetric::time, WritingStatsRange::week, now(2026, 3, 12), berlin, english);
-
-    double total = 0;
-    for (const auto& p : week)
-        total += p.value;
-    EXPECT_EQ(total, 7);
-    EXPECT_EQ(week[4], (WritingChartPoint{u"Tue"_s, 7}));
+    ASSERT_EQ(week.size(), 7);
+    EXPECT_EQ(week[3], (WritingChartPoint{u"Mon"_s, 7}));
+    EXPECT_EQ(week[4], (WritingChartPoint{u"Tue"_s, 10}));
+    EXPECT_EQ(week[5], (WritingChartPoint{u"Wed"_s, 0}));
     EXPECT_EQ(week[6].label, u"Thu"_s);
+
+    const auto day = s.chartPoints(WritingStatsMetric::words, WritingStatsRange::day, now(2026, 3, 10), berlin, english);
+    ASSERT_EQ(day.size(), 24);
+    EXPECT_EQ(day[0].value, 7);  // midnight opens the day's first hour
+    EXPECT_EQ(day[12], (WritingChartPoint{u"12 PM"_s, 3}));
+    EXPECT_EQ(day[13], (WritingChartPoint{u"1 PM"_s, 3}));
+    EXPECT_EQ(day[14].value, 0);
+
+    const auto month = s.chartPoints(WritingStatsMetric::words, WritingStatsRange::month, now(2026, 3, 12), berlin, english);
+    ASSERT_EQ(month.size(), 31);
+    EXPECT_EQ(month[8].value, 7);   // 9 March ends at the sample
+    EXPECT_EQ(month[9].value, 10);  // 10 March begins with it
+    EXPECT_EQ(month[30].value, 5);  // 31 March ends at 1 April's midnight
+
+    const auto year = s.chartPoints(WritingStatsMetric::words, WritingStatsRange::year, now(2026, 3, 12), berlin, english);
+    EXPECT_EQ(year[2], (WritingChartPoint{u"Mar"_s, 15}));
+    EXPECT_EQ(year[3], (WritingChartPoint{u"Apr"_s, 5}));
+
+    const auto time = s.chartPoints(WritingStatsMetric::time, WritingStatsRange::week, now(2026, 3, 12), berlin, english);
     EXPECT_DOUBLE_EQ(time[4].value, 1.5);
+    EXPECT_DOUBLE_EQ(time[3].value, 0);
 }
 
 TEST(WritingStatsSnapshotTest, DaylightSavingDaysKeep24Buckets)

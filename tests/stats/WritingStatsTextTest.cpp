@@ -60,3 +60,29 @@ TEST(WritingStatsTextTest, BadgesAxesAndCards)
 }
 
 } // namespace
+
+TEST(WritingStatsTextTest, TheValueAxisStepsAreRoundAndWholeButForPages)
+{
+    const struct {
+        double highest;
+        WritingStatsMetric metric;
+        double top;
+        double step;
+    } cases[] = {
+        {0.25, WritingStatsMetric::pages, 0.3, 0.1},     // was 0 … 0.2875
+        {16.75, WritingStatsMetric::words, 20, 5},       // was 0 … 19.2625
+        {0.4, WritingStatsMetric::time, 1, 1},           // never a fraction of a minute
+        {3, WritingStatsMetric::words, 4, 1},            // the top stands clear of the highest bar
+        {1200, WritingStatsMetric::words, 1500, 500},
+        {3.2, WritingStatsMetric::pages, 4, 1},
+        {0, WritingStatsMetric::words, 5, 1},            // nothing written yet
+        {0, WritingStatsMetric::pages, 0.5, 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.highest);
+        const ValueAxisScale scale = valueAxisScale(c.highest, c.metric);
+        EXPECT_DOUBLE_EQ(scale.top, c.top);
+        EXPECT_DOUBLE_EQ(scale.step, c.step);
+        EXPECT_EQ(scale.tickCount(), int(std::lround(c.top / c.step)) + 1);
+    }
+}

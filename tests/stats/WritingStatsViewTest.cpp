@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QGraphicsBlurEffect>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QtCharts/QChartView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -119,6 +122,42 @@ TEST_F(WritingStatsViewTest, GoalsAreSetThroughTheEditorAndDrawnOnTheDayChart)
         view->setRange(range);
         save(*view, u"range-"_s + rawValue(range));
     }
+}
+
+// The texts the chart draws (its axes' labels), as the writer reads them.
+QStringList chartTexts(QChartView& chart)
+{
+    QStringList texts;
+    for (QGraphicsItem* item : chart.scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            texts.append(text->toPlainText());
+    return texts;
+}
+
+TEST_F(WritingStatsViewTest, TheChartsLabelsAreWholeAndItsValuesRound)
+{
+    defaults.setBool(u"quirewell.writingStats.onboardingSeen"_s, true);
+    store.record(u"script-1"_s, 1200, 6, clock->now(), 3);
+    clock->advance(30);
+    store.record(u"script-1"_s, 1217, 6, clock->now(), 3);
+    auto view = open();
+    view->resize(640, 720);
+    view->setMetric(WritingStatsMetric::words);
+    view->setRange(WritingStatsRange::day);
+    settle(*view);
+    QCoreApplication::processEvents();
+
+    const QStringList texts = chartTexts(*view->chartView());
+    for (const QString& hour : {u"12 AM"_s, u"6 AM"_s, u"12 PM"_s, u"6 PM"_s})
+        EXPECT_TRUE(texts.contains(hour)) << hour.toStdString() << " in " << texts.join(u" | "_s).toStdString();
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString(); // nothing cut short
+        bool number = false;
+        const double value = text.toDouble(&number);
+        if (number)
+            EXPECT_DOUBLE_EQ(value, std::round(value)) << text.toStdString();
+    }
+    save(*view, u"day-words"_s);
 }
 
 TEST_F(WritingStatsViewTest, OpeningRecordsTheModelsTotalsSoReopeningAddsNothing)

@@ -71,7 +71,6 @@ NativeCloudSyncContext CloudSyncTestContext::make(std::shared_ptr<NativeCloudScr
         if (!alive.expired())
             movedToShared.append(documentId);
     };
-    context.accountMigrating = [this, alive] { return !alive.expired() && migrating; };
     return context;
 }
 

@@ -46,7 +46,6 @@ public:
     QStringList orphanedFiles;
     bool orphanWritesFail = false;
     QStringList movedToShared;
-    bool migrating = false;
     RecordingAnalytics analytics;
     std::shared_ptr<ScreenplayVersionStore> versions;
 

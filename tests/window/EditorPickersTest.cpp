@@ -356,13 +356,70 @@ TEST(NativeZoomSlider, KeepsTheKnobForEchoesAndReportsOnlyTheWritersMoves)
     EXPECT_DOUBLE_EQ(slider.zoomValue(), 120);
     EXPECT_TRUE(reported.isEmpty());
 
-    // The writer's moves are reported as they happen; Page Up steps by 10.
+    // The writer's moves are reported as they happen.
     slider.moveKnob(150);
-    slider.triggerAction(QAbstractSlider::SliderPageStepAdd);
     slider.triggerAction(QAbstractSlider::SliderSingleStepSub);
-    EXPECT_EQ(reported, (QList<double>{150, 160, 159}));
+    EXPECT_EQ(reported, (QList<double>{150, 149}));
     EXPECT_TRUE(slider.hasTracking());
     EXPECT_EQ(slider.accessibleName(), u"Zoom the screenplay"_s);
+}
+
+// Mouse events as the window system hands them over, with the keyboard's modifiers.
+static void sendMouse(QWidget& target, QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), target.mapToGlobal(QPointF(at)), button, held, modifiers);
+    QApplication::sendEvent(&target, &event);
+}
+
+TEST(NativeZoomSlider, AltClickAndAltDragStepByTen)
+{
+    QList<double> reported;
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* slider = new NativeZoomSlider(50, 200, [&reported](double value) { reported.append(value); }, &window);
+    layout->addWidget(slider);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    slider->setZoomValue(100);
+    // One pixel of the track is worth this much zoom.
+    const double pixel = 150.0 / (slider->knobCentre(200).x() - slider->knobCentre(50).x());
+
+    // Alt-clicks on the track move the knob by 10 toward the click, however far off it is; at the end
+    // of the range they stop there.
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::AltModifier, slider->knobCentre(190));
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::AltModifier, slider->knobCentre(190));
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::AltModifier, slider->knobCentre(60));
+    EXPECT_EQ(reported, (QList<double>{110, 120, 110}));
+    slider->setZoomValue(191);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::AltModifier, QPoint(slider->width() - 2, slider->height() / 2));
+    EXPECT_DOUBLE_EQ(slider->zoomValue(), 200);
+
+    // A plain click takes the knob to the click.
+    slider->setZoomValue(100);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, slider->knobCentre(150));
+    EXPECT_NEAR(slider->zoomValue(), 150, pixel);
+
+    // An Alt-drag of the knob moves it in whole steps of 10 from where it started; without Alt it
+    // follows the pointer.
+    slider->setZoomValue(150);
+    reported.clear();
+    sendMouse(*slider, QEvent::MouseButtonPress, slider->knobCentre(150), Qt::AltModifier);
+    sendMouse(*slider, QEvent::MouseMove, slider->knobCentre(163), Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(slider->zoomValue(), 160);
+    sendMouse(*slider, QEvent::MouseMove, slider->knobCentre(178), Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(slider->zoomValue(), 180);
+    sendMouse(*slider, QEvent::MouseMove, slider->knobCentre(40) - QPoint(20, 0), Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(slider->zoomValue(), 50) << "the range still bounds the steps";
+    sendMouse(*slider, QEvent::MouseMove, slider->knobCentre(137), Qt::NoModifier);
+    EXPECT_NEAR(slider->zoomValue(), 137, pixel);
+    sendMouse(*slider, QEvent::MouseButtonRelease, slider->knobCentre(137), Qt::NoModifier);
+    EXPECT_FALSE(slider->isSliderDown());
+    EXPECT_EQ(reported.mid(0, 3), (QList<double>{160, 180, 50}));
+    EXPECT_EQ(reported.last(), slider->zoomValue()) << "every move reaches the host";
+
+    EXPECT_TRUE(window.grab().save(artifactFolder() + u"/zoom-slider-after-alt-drag.png"_s));
 }
 
 TEST(NativeEditorPickers, SavesPicturesOfTheFacesAndMenus)

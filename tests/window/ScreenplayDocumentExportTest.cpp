@@ -30,7 +30,9 @@ namespace {
 struct Operations : MainOperationWatch {
     void during(QLatin1StringView operation, const std::function<void()>& work) override
     {
-        names << QString(operation);
+        // The editor takes in its text as "editing" while the window fills it; only the rest is counted.
+        if (operation != QLatin1StringView("editing"))
+            names << QString(operation);
         work();
     }
     QStringList names;

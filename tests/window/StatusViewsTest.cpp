@@ -1,14 +1,24 @@
 // The save-status item, the script-location label and the conflict banner.
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
+#include "icons/SystemSymbol.h"
+#include "support/TestPaths.h"
 #include "window/DocumentSaveStatus.h"
 #include "window/NativeCloudConflictBanner.h"
 #include "window/NativeScriptLocationLabel.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +41,38 @@ struct CloudBinding : DocumentCloudBinding {
 };
 
 using Kind = DocumentSaveStatus::Kind;
+
+QString artifact(const QString& name)
+{
+    const QString folder = QwTest::artifactDir() + u"/window"_s;
+    QDir().mkpath(folder);
+    return folder + u"/"_s + name;
+}
+
+// How many pixels of a symbol's picture are drawn, and whether they are drawn in `ink`.
+struct Ink {
+    int drawn = 0;
+    bool inInk = true;
+};
+Ink inkOf(const QLabel& symbol, const QColor& ink)
+{
+    Ink result;
+    const QImage image = symbol.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            // Only the strokes' cores: their antialiased edges blend toward transparent. The ink may
+            // itself be translucent (the secondary colour is).
+            if (pixel.alpha() < ink.alpha() * 2 / 5)
+                continue;
+            ++result.drawn;
+            if (std::abs(pixel.red() - ink.red()) > 8 || std::abs(pixel.green() - ink.green()) > 8
+                || std::abs(pixel.blue() - ink.blue()) > 8)
+                result.inInk = false;
+        }
+    }
+    return result;
+}
 
 } // namespace
 
@@ -77,6 +119,82 @@ TEST(NativeScriptLocationLabel, namesWhereTheScriptLives)
     NativeScriptLocationLabel label(NativeScriptStorage::Cloud);
     EXPECT_EQ(label.text(), u"Quirewell Cloud"_s);
     EXPECT_EQ(label.toolTip(), u"Saved in Quirewell Cloud"_s);
+}
+
+TEST(NativeScriptLocationLabel, showsItsSymbolBesideTheTitleInEachPlace)
+{
+    for (const auto& [storage, symbol, file] :
+         {std::tuple{NativeScriptStorage::ThisMac, u"laptopcomputer"_s, u"script-location-this-computer.png"_s},
+          std::tuple{NativeScriptStorage::Cloud, u"icloud"_s, u"script-location-cloud.png"_s}}) {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* label = new NativeScriptLocationLabel(storage, &window);
+        row->addWidget(label);
+        row->addStretch();
+        window.resize(260, 40);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        EXPECT_EQ(label->symbolName(), symbol);
+        ASSERT_TRUE(label->iconLabel()->isVisible());
+        ASSERT_TRUE(label->titleLabel()->isVisible());
+        // The symbol is drawn in the title's secondary colour, left of the title and clear of it.
+        const QColor secondary = label->palette().color(QPalette::PlaceholderText);
+        const Ink ink = inkOf(*label->iconLabel(), secondary);
+        EXPECT_GT(ink.drawn, 6) << label->text().toStdString();
+        EXPECT_TRUE(ink.inInk);
+        EXPECT_EQ(label->titleLabel()->palette().color(label->titleLabel()->foregroundRole()), secondary);
+        EXPECT_LE(label->iconLabel()->geometry().right(), label->titleLabel()->geometry().left());
+        // The title is not cut.
+        const QFontMetrics metrics(label->titleLabel()->font());
+        EXPECT_GE(label->titleLabel()->width(), metrics.horizontalAdvance(label->text()));
+        EXPECT_LT(label->titleLabel()->font().pointSizeF(), QApplication::font().pointSizeF()) << "caption size";
+        EXPECT_TRUE(window.grab().save(artifact(file)));
+    }
+
+    // Moving the script redraws the symbol for its new place.
+    NativeScriptLocationLabel label(NativeScriptStorage::ThisMac);
+    const QImage before = label.iconLabel()->pixmap().toImage();
+    label.setStorage(NativeScriptStorage::Cloud);
+    EXPECT_EQ(label.symbolName(), u"icloud"_s);
+    EXPECT_NE(label.iconLabel()->pixmap().toImage(), before);
+    EXPECT_EQ(label.text(), u"Quirewell Cloud"_s);
+}
+
+TEST(NativeCloudConflictBanner, showsItsOwnSymbolBeforeTheMessage)
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* banner = new NativeCloudConflictBanner(u"Pilot (other device)"_s, &window);
+    row->addWidget(banner);
+    window.resize(720, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QLabel* symbol = banner->symbol();
+    ASSERT_TRUE(symbol);
+    EXPECT_TRUE(symbol->isVisible());
+    EXPECT_EQ(symbol->property("symbol").toString(), u"square.on.square"_s);
+    const Ink ink = inkOf(*symbol, banner->palette().color(QPalette::WindowText));
+    EXPECT_GT(ink.drawn, 6);
+    EXPECT_TRUE(ink.inInk) << "the symbol of the icon set, in the banner's text colour";
+    EXPECT_EQ(symbol->pixmap().toImage(),
+              SystemSymbol::pixmap(u"square.on.square"_s, QSize(16, 16), banner->palette().color(QPalette::WindowText),
+                                   symbol->devicePixelRatioF())
+                  .toImage());
+    const QLabel* message = nullptr;
+    for (const QLabel* label : banner->findChildren<QLabel*>())
+        message = label != symbol ? label : message;
+    ASSERT_TRUE(message);
+    EXPECT_LT(symbol->geometry().right(), message->geometry().left());
+    // Too long for two lines at this width: cut after the second with an ellipsis, and nothing of the
+    // two lines clipped.
+    EXPECT_EQ(message->text(), banner->shownText());
+    EXPECT_TRUE(banner->shownText().endsWith(u"…"_s)) << banner->shownText().toStdString();
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_LE(message->heightForWidth(message->width()), message->fontMetrics().lineSpacing() * 2 + 2);
+    EXPECT_TRUE(window.grab().save(artifact(u"cloud-conflict-banner-symbol.png"_s)));
 }
 
 TEST(NativeCloudConflictBanner, namesTheOtherVersionAndReportsTheChoice)

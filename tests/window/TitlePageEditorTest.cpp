@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QMouseEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -150,24 +151,40 @@ TEST_F(TitlePageEditorTest, TypingGoesToTheDocumentAndTheTitleShowsInCapitals)
     view.show();
     InlineTitlePageField* title = view.page().field(u"title"_s);
     title->setFocus();
-    QTest::keyClicks(title, u"night"_s);
-    // Each keystroke is stored as typed and shown in capitals after the update that follows.
-    EXPECT_EQ(member(u"title"_s), u"NIGHt"_s);
-    EXPECT_EQ(title->toPlainText(), u"NIGHT"_s);
-    EXPECT_EQ(title->textCursor().position(), 5);
-    EXPECT_EQ(document.undoStack()->count(), 5);
+    QTest::keyClicks(title, u"Kitchen Night"_s);
+    // Each keystroke is stored as typed, in every letter's own case, and shown in capitals.
+    EXPECT_EQ(member(u"title"_s), u"Kitchen Night"_s);
+    EXPECT_EQ(title->toPlainText(), u"Kitchen Night"_s);
+    QTextCursor shown(title->document());
+    for (int position = 1; position <= 13; ++position) {
+        shown.setPosition(position);
+        EXPECT_EQ(shown.charFormat().fontCapitalization(), QFont::AllUppercase) << position;
+    }
+    EXPECT_EQ(title->textCursor().position(), 13);
+    EXPECT_EQ(document.undoStack()->count(), 13);
+    EXPECT_TRUE(view.grab().save(QwTest::artifactDir() + u"/title-page-typed-title.png"_s));
 
     // Undo is the document's: one step per keystroke, shown at once.
     QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(title->toPlainText(), u"NIGH"_s);
-    EXPECT_EQ(title->textCursor().position(), 4);
+    EXPECT_EQ(title->toPlainText(), u"Kitchen Nigh"_s);
+    EXPECT_EQ(member(u"title"_s), u"Kitchen Nigh"_s);
+    EXPECT_EQ(title->textCursor().position(), 12);
 
     // Also with the focus on the paper.
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     view.page().setFocus();
     QTest::keyClick(&view.page(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(title->toPlainText(), u"NIG"_s);
+    EXPECT_EQ(title->toPlainText(), u"Kitchen Nig"_s);
+
+    // The other fields show what was typed as it was typed.
+    InlineTitlePageField* authors = view.page().field(u"authors"_s);
+    authors->setFocus();
+    QTest::keyClicks(authors, u"Ada"_s);
+    EXPECT_EQ(member(u"authors"_s), u"Ada"_s);
+    shown = QTextCursor(authors->document());
+    shown.setPosition(1);
+    EXPECT_EQ(shown.charFormat().fontCapitalization(), QFont::MixedCase);
 
     // Quotes are substituted as in the editor.
     InlineTitlePageField* credit = view.page().field(u"credit"_s);
@@ -217,6 +234,47 @@ TEST_F(TitlePageEditorTest, InsertedJpegStoresItsMediaTypeAndName)
     model.removeImage();
     EXPECT_EQ(member(u"imageDataUrl"_s), u"<absent>"_s);
     EXPECT_FALSE(model.imageIsSelected());
+}
+
+TEST_F(TitlePageEditorTest, InsertedHeicPhotoShowsOnThePage)
+{
+    TitlePageEditorView view(document);
+    view.resize(760, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // The open panel offers HEIC among the kinds it lets the writer choose.
+    view.button(u"Insert Image"_s)->click();
+    auto* panel = view.findChild<QFileDialog*>();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->nameFilters(), QStringList{u"Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff *.gif)"_s});
+    panel->close();
+    QFile fixture(QwTest::sourceDir() + u"/tests/layout/fixtures/title-page.heic"_s);
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    const QString path = writeFile(u"Poster.heic"_s, bytes);
+
+    EXPECT_TRUE(view.model().insertImageFile(path));
+    QApplication::processEvents();
+
+    EXPECT_TRUE(member(u"imageDataUrl"_s).endsWith(u";base64,"_s + QString::fromLatin1(bytes.toBase64())));
+    EXPECT_EQ(member(u"imageName"_s), u"Poster.heic"_s);
+    EXPECT_EQ(view.model().image().size(), QSize(48, 32));
+    ASSERT_TRUE(view.page().image());
+    EXPECT_TRUE(view.page().image()->isVisible());
+    EXPECT_FALSE(view.button(u"Remove Image"_s)->isHidden());
+    // The photo's own colours reach the page: red on the left of the picture, blue on the right.
+    const QImage page = view.page().grab().toImage();
+    const QRectF picture = view.page().image()->pictureRect();
+    const QPoint origin = view.page().image()->mapTo(&view.page(), QPoint(0, 0));
+    const QColor left = page.pixelColor(origin + QPoint(int(picture.left() + picture.width() * 0.2), int(picture.center().y())));
+    const QColor right = page.pixelColor(origin + QPoint(int(picture.left() + picture.width() * 0.8), int(picture.center().y())));
+    EXPECT_GT(left.red(), 150);
+    EXPECT_LT(left.blue(), 100);
+    EXPECT_GT(right.blue(), 150);
+    EXPECT_LT(right.red(), 100);
+    const QString folderPath = QwTest::artifactDir() + u"/window"_s;
+    QDir().mkpath(folderPath);
+    EXPECT_TRUE(view.grab().save(folderPath + u"/title-page-window-heic-image.png"_s));
 }
 
 TEST_F(TitlePageEditorTest, StoredImageThatCannotBeShownIsStillOfferedForRemoval)

@@ -122,9 +122,6 @@ NativeCloudSyncContext NativeCloudSyncCoordinator::context(const std::shared_ptr
         if (self)
             self->scriptMovedToShared(documentId);
     };
-    context.accountMigrating = [self]() -> bool {
-        return self && self->m_deps.accountMigrating && self->m_deps.accountMigrating();
-    };
     return context;
 }
 

@@ -93,8 +93,6 @@ public:
         // A free ".qwg" path for a title in a folder (the screenplay folder when none); none on failure.
         std::function<std::optional<QString>(const QString& title, const std::optional<QString>& directory)>
             newFilePath;
-        // Whether the account's move to encryption is under way (handed to every context).
-        std::function<bool()> accountMigrating;
         // Reloads the cloud library at once (the live library event).
         std::function<void()> refreshCloudLibrary;
     };

@@ -43,8 +43,4 @@ struct NativeCloudSyncContext {
     std::function<QCoro::Task<std::optional<QString>>(QuirewellDocumentModel)> onConflictedCopy;
     // The script (its document id) became a shared script.
     std::function<void(QString)> onMovedToShared;
-    // Whether the account's move to end-to-end encryption is still under way, so that the service may
-    // still hold some of its scripts readable. Only then is a plaintext row taken in; otherwise the service
-    // could replace an encrypted script with text of its own. None counts as finished.
-    std::function<bool()> accountMigrating;
 };

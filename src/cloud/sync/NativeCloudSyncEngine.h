@@ -131,7 +131,8 @@ public:
     // one way a row, the record and a queued save open.
     QCoro::Task<Result<QuirewellDocumentModel>> openSealed(QString wrappedDek, QString contentCt, qint64 revision,
                                                            Key key);
-    // A row the service holds unencrypted, read as a script; refused unless the account is migrating.
+    // A row the service holds unencrypted (a script saved before the account turned encryption on), read
+    // as a script with this script's id.
     QCoro::Task<Result<QuirewellDocumentModel>> openPlaintext(NativeCloudRow row);
     // A new document key for this script, wrapped under the account key; heldKey is not touched.
     QCoro::Task<Result<QString>> newWrappedDek(Key key);

@@ -77,11 +77,9 @@ QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::adopt(Na
 
 QCoro::Task<NativeCloudSyncEngine::Result<QuirewellDocumentModel>> NativeCloudSyncEngine::openPlaintext(NativeCloudRow row)
 {
-    // A readable row is taken in only while the account is still being moved to encryption; after that it
-    // can only be the service putting text of its own in place of an encrypted script.
-    if (!m_context.accountMigrating || !m_context.accountMigrating())
-        co_return std::unexpected(NativeAnyError(
-            E2EEError{E2EEError::Reason::malformed, u"Quirewell Cloud sent this script unencrypted."_s}));
+    // Taken in whatever the account's encryption state: that state is the service's own word, so refusing
+    // here would not keep out text the service put in, only leave an older script unopenable for good. The
+    // row is sealed on adoption and goes back sealed with the next save.
     const NativeCloudRow::Plaintext* plaintext = row.plaintext();
     if (!plaintext)
         co_return std::unexpected(NativeCloudSealing::invalidResponse());

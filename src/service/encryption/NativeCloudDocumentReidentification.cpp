@@ -37,6 +37,50 @@ QList<QuirewellLineageEntry> lineageOf(const JSONObject& script)
     return lineage;
 }
 
+NativeAnyError cancellation()
+{
+    return NativeAnyError(NativeCancellationError{});
+}
+
+// The calls of one run: once the run is cancelled (the writer signed out, say) no request leaves with its
+// token; each call fails as a cancelled request would. A request already under way ends as the network
+// reports it.
+class UntilCancelled final : public NativeReidentificationAPI {
+public:
+    UntilCancelled(std::shared_ptr<NativeReidentificationAPI> api, std::function<bool()> isCancelled)
+        : m_api(std::move(api))
+        , m_isCancelled(std::move(isCancelled))
+    {
+    }
+
+    QCoro::Task<std::expected<QStringList, NativeAnyError>> cloudDocumentIDs(QString token) const override
+    {
+        if (m_isCancelled())
+            co_return std::unexpected(cancellation());
+        co_return co_await m_api->cloudDocumentIDs(std::move(token));
+    }
+    QCoro::Task<std::expected<std::optional<NativeStoredCloudDocument>, NativeAnyError>>
+    storedDocument(QString id, QString token) const override
+    {
+        if (m_isCancelled())
+            co_return std::unexpected(cancellation());
+        co_return co_await m_api->storedDocument(std::move(id), std::move(token));
+    }
+    QCoro::Task<std::expected<NativeReidentificationOutcome, NativeAnyError>>
+    moveDocument(QString formerID, QString newID, qint64 baseRevision, NativeSealedDocument sealed,
+                 QString token) const override
+    {
+        if (m_isCancelled())
+            co_return std::unexpected(cancellation());
+        co_return co_await m_api->moveDocument(std::move(formerID), std::move(newID), baseRevision,
+                                               std::move(sealed), std::move(token));
+    }
+
+private:
+    std::shared_ptr<NativeReidentificationAPI> m_api;
+    std::function<bool()> m_isCancelled;
+};
+
 } // namespace
 
 std::expected<NativeSealedDocument, NativeAnyError>
@@ -69,8 +113,10 @@ NativeCloudDocumentReidentification::NativeCloudDocumentReidentification(std::fu
 QCoro::Task<std::expected<QList<NativeDocumentReidentification::Move>, NativeAnyError>>
 NativeCloudDocumentReidentification::run(std::shared_ptr<const E2EEAccountKey> account, QString userId,
                                          std::shared_ptr<NativeReidentificationAPI> api, QString token,
-                                         bool includeReadable)
+                                         bool includeReadable, std::function<bool()> isCancelled)
 {
+    if (isCancelled)
+        api = std::make_shared<UntilCancelled>(std::move(api), isCancelled);
     auto listed = co_await api->cloudDocumentIDs(token);
     if (!listed)
         co_return std::unexpected(std::move(listed.error()));
@@ -84,6 +130,9 @@ NativeCloudDocumentReidentification::run(std::shared_ptr<const E2EEAccountKey> a
     for (const QString& formerID : *listed) {
         if (NativeDocumentIdentity::isRandom(formerID))
             continue;
+        // Stopped before the next script: what was noted so far no longer counts.
+        if (isCancelled && isCancelled())
+            co_return std::unexpected(cancellation());
         const QString newID = m_newID();
         const QString formerTag = account->documentLineageTag(userId, formerID);
         for (int attempt = 0;; ++attempt) {

@@ -17,7 +17,8 @@ public:
     QCoro::Task<std::expected<QList<Move>, NativeAnyError>> run(std::shared_ptr<const E2EEAccountKey> account,
                                                                 QString userId,
                                                                 std::shared_ptr<NativeReidentificationAPI> api,
-                                                                QString token, bool includeReadable) override;
+                                                                QString token, bool includeReadable,
+                                                                std::function<bool()> isCancelled = {}) override;
 
 private:
     std::function<QString()> m_newID;

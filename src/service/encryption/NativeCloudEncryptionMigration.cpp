@@ -29,9 +29,74 @@ struct NativeCloudEncryptionMigration::Context {
     QString userId;
     std::shared_ptr<NativeMigrationAPI> api;
     QString token;
+    std::function<bool()> isCancelled;
+
+    bool cancelled() const { return isCancelled && isCancelled(); }
 };
 
 namespace {
+
+NativeAnyError cancellation()
+{
+    return NativeAnyError(NativeCancellationError{});
+}
+
+// The service calls of one run: once the run is cancelled (the writer signed out, say) no request leaves
+// with its token; each call fails as a cancelled request would. A request already under way ends as the
+// network reports it.
+class UntilCancelled final : public NativeMigrationAPI {
+public:
+    UntilCancelled(std::shared_ptr<NativeMigrationAPI> api, std::function<bool()> isCancelled)
+        : m_api(std::move(api))
+        , m_isCancelled(std::move(isCancelled))
+    {
+    }
+
+    QCoro::Task<std::expected<NativeMigrationLibrary, NativeAnyError>> migrationLibrary(QString token) const override
+    {
+        if (m_isCancelled())
+            co_return std::unexpected(cancellation());
+        co_return co_await m_api->migrationLibrary(std::move(token));
+    }
+    QCoro::Task<std::expected<std::optional<NativePlaintextCloudDocument>, NativeAnyError>>
+    plaintextDocument(QString id, QString token) const override
+    {
+        if (m_isCancelled())
+            co_return std::unexpected(cancellation());
+        co_return co_await m_api->plaintextDocument(std::move(id), std::move(token));
+    }
+    QCoro::Task<std::expected<std::optional<NativeStoredCloudDocument>, NativeAnyError>>
+    storedDocument(QString id, QString token) const override
+    {
+        if (m_isCancelled())
+            co_return std::unexpected(cancellation());
+        co_return co_await m_api->storedDocument(std::move(id), std::move(token));
+    }
+    QCoro::Task<std::expected<NativeMigrationSave, NativeAnyError>>
+    saveDocument(QString id, qint64 baseRevision, NativeSealedDocument sealed, QString token) const override
+    {
+        if (m_isCancelled())
+            co_return std::unexpected(cancellation());
+        co_return co_await m_api->saveDocument(std::move(id), baseRevision, std::move(sealed), std::move(token));
+    }
+    QCoro::Task<std::expected<NativeMigrationFolderSave, NativeAnyError>>
+    saveFolderName(QString id, NativeSealedFolderName sealed, QString token) const override
+    {
+        if (m_isCancelled())
+            co_return std::unexpected(cancellation());
+        co_return co_await m_api->saveFolderName(std::move(id), std::move(sealed), std::move(token));
+    }
+    QCoro::Task<std::expected<bool, NativeAnyError>> finalizeEncryption(QString token) const override
+    {
+        if (m_isCancelled())
+            co_return std::unexpected(cancellation());
+        co_return co_await m_api->finalizeEncryption(std::move(token));
+    }
+
+private:
+    std::shared_ptr<NativeMigrationAPI> m_api;
+    std::function<bool()> m_isCancelled;
+};
 
 NativeAnyError stop(Kind kind, const std::optional<QByteArray>& original = {}, const QString& title = {})
 {
@@ -129,9 +194,13 @@ bool NativeCloudEncryptionMigration::opensAsExpected(const Context& context, con
 QCoro::Task<std::expected<NativeEncryptionMigration::Outcome, NativeAnyError>>
 NativeCloudEncryptionMigration::run(std::shared_ptr<const E2EEAccountKey> account, QString userId,
                                     std::shared_ptr<NativeMigrationAPI> api, QString token,
-                                    std::function<void(Readable)> onStart, std::function<void(Progress)> onProgress)
+                                    std::function<void(Readable)> onStart, std::function<void(Progress)> onProgress,
+                                    std::function<bool()> isCancelled)
 {
-    const Context context{std::move(account), std::move(userId), std::move(api), std::move(token)};
+    if (isCancelled)
+        api = std::make_shared<UntilCancelled>(std::move(api), isCancelled);
+    const Context context{std::move(account), std::move(userId), std::move(api), std::move(token),
+                          std::move(isCancelled)};
     auto listed = co_await context.api->migrationLibrary(context.token);
     if (!listed)
         co_return std::unexpected(std::move(listed.error()));
@@ -153,6 +222,8 @@ NativeCloudEncryptionMigration::run(std::shared_ptr<const E2EEAccountKey> accoun
 
     QHash<QString, QStringList> recorded;
     for (const NativeMigrationLibrary::Folder& folder : folders) {
+        if (context.cancelled())
+            co_return std::unexpected(cancellation());
         QString candidate = folder.name;
         QStringList tried;
         for (int attempts = 0;;) {
@@ -182,6 +253,8 @@ NativeCloudEncryptionMigration::run(std::shared_ptr<const E2EEAccountKey> accoun
 
     int done = 0;
     for (const QString& id : documents) {
+        if (context.cancelled())
+            co_return std::unexpected(cancellation());
         auto encrypted = co_await encrypt(context, id);
         if (!encrypted)
             co_return std::unexpected(std::move(encrypted.error()));

@@ -33,7 +33,8 @@ public:
     QCoro::Task<std::expected<Outcome, NativeAnyError>> run(std::shared_ptr<const E2EEAccountKey> account,
                                                             QString userId, std::shared_ptr<NativeMigrationAPI> api,
                                                             QString token, std::function<void(Readable)> onStart,
-                                                            std::function<void(Progress)> onProgress) override;
+                                                            std::function<void(Progress)> onProgress,
+                                                            std::function<bool()> isCancelled = {}) override;
 
     QString message(const Failure& failure, const std::optional<QUrl>& keptAt) const override;
 

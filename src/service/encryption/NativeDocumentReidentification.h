@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 #include <memory>
 
 class E2EEAccountKey;
@@ -39,8 +40,11 @@ public:
                                                                     qint64 revision, const E2EEAccountKey& account,
                                                                     const QString& userId);
 
-    // The moves made; readable documents are included only with `includeReadable`.
+    // The moves made; readable documents are included only with `includeReadable`. `isCancelled` (none:
+    // never) is asked before each script that needs a new identifier and before every request: once it says
+    // so nothing more goes out with this token, and the run throws the cancellation at the next such script.
     virtual QCoro::Task<std::expected<QList<Move>, NativeAnyError>> run(
         std::shared_ptr<const E2EEAccountKey> account, QString userId,
-        std::shared_ptr<NativeReidentificationAPI> api, QString token, bool includeReadable) = 0;
+        std::shared_ptr<NativeReidentificationAPI> api, QString token, bool includeReadable,
+        std::function<bool()> isCancelled = {}) = 0;
 };

@@ -97,7 +97,10 @@ void NativeEncryptionController::encryptOlderScripts()
             });
         };
 
-        auto running = migration->run(key, userId, api, token, onStart, onProgress);
+        // A reset of the controller (a sign-out, another account) stops the run: nothing more is sent with
+        // this token.
+        auto running = migration->run(key, userId, api, token, onStart, onProgress,
+                                      [job] { return job->isCancelled(); });
         const auto outcome = co_await running;
 
         if (outcome) {
@@ -119,9 +122,18 @@ void NativeEncryptionController::encryptOlderScripts()
             co_return;
         }
 
+        const NativeAnyError& error = outcome.error();
+        // A script the run could not vouch for is kept before anything else, even when the controller was
+        // reset meanwhile: its plaintext may be the only copy known to be whole.
+        using Kind = NativeEncryptionMigration::Failure::Kind;
+        const auto* failure = error.as<NativeEncryptionMigration::Failure>();
+        const bool keepsOriginal =
+            failure && failure->original && (failure->kind == Kind::unchecked || failure->kind == Kind::readBack);
+        std::optional<QUrl> kept;
+        if (keepsOriginal && copier)
+            kept = copier->keep(*failure->original, failure->title, std::nullopt, copier->keptFallback());
         if (job->isCancelled())
             co_return; // deactivate() already reset the card
-        const NativeAnyError& error = outcome.error();
         int done = 0;
         int total = 0;
         if (self && self->m_olderScripts.kind == OlderScripts::Kind::running) {
@@ -129,26 +141,15 @@ void NativeEncryptionController::encryptOlderScripts()
             total = self->m_olderScripts.total;
         }
         if (!error.isCancellation() && hooks.capture) {
-            const QString failure = hooks.failureCategory ? hooks.failureCategory(error) : u"unknown"_s;
-            capture(u"encryption_older_scripts_failed"_s, {{u"failure"_s, failure},
+            const QString category = hooks.failureCategory ? hooks.failureCategory(error) : u"unknown"_s;
+            capture(u"encryption_older_scripts_failed"_s, {{u"failure"_s, category},
                                                           {u"done"_s, QString::number(done)},
                                                           {u"total"_s, QString::number(total)}});
         }
 
         QString message;
-        if (const auto* failure = error.as<NativeEncryptionMigration::Failure>()) {
-            using Kind = NativeEncryptionMigration::Failure::Kind;
-            const bool keepsOriginal = failure->original
-                && (failure->kind == Kind::unchecked || failure->kind == Kind::readBack);
-            if (keepsOriginal) {
-                // The unsealed bytes are saved before the writer is told where they are.
-                std::optional<QUrl> kept;
-                if (copier)
-                    kept = copier->keep(*failure->original, failure->title, std::nullopt, copier->keptFallback());
-                message = migration->message(*failure, kept);
-            } else {
-                message = failure->errorDescription();
-            }
+        if (failure) {
+            message = keepsOriginal ? migration->message(*failure, kept) : failure->errorDescription();
         } else {
             message = partialText(done, total);
         }
@@ -219,7 +220,7 @@ void NativeEncryptionController::startReidentificationIfNeeded()
     [](QPointer<NativeEncryptionController> self, Job job, std::shared_ptr<NativeDocumentReidentification> mover,
        std::shared_ptr<const E2EEAccountKey> key, QString userId, std::shared_ptr<NativeReidentificationAPI> api,
        QString token) -> QCoro::Task<void> {
-        auto moving = mover->run(key, userId, api, token, false);
+        auto moving = mover->run(key, userId, api, token, false, [job] { return job->isCancelled(); });
         const auto moves = co_await moving;
         // A failure still tells the library to look again: some documents may have moved before it.
         if (!moves)

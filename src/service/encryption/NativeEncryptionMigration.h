@@ -63,10 +63,14 @@ public:
 
     // Encrypts every readable document and folder with the migration's own sealing of saved documents.
     // onStart once, before anything is sealed, with the readable documents and folders; onProgress with each
-    // new progress, on any thread. Fails with a Failure, a service failure or a cancellation.
+    // new progress, on any thread. `isCancelled` (none: never) is asked before each folder and each script,
+    // and before every request: once it says so nothing more goes out with this token, and the run ends
+    // with a cancellation (a script caught half-way ends unchecked, carrying its plaintext). Fails with a
+    // Failure, a service failure or a cancellation.
     virtual QCoro::Task<std::expected<Outcome, NativeAnyError>> run(
         std::shared_ptr<const E2EEAccountKey> account, QString userId, std::shared_ptr<NativeMigrationAPI> api,
-        QString token, std::function<void(Readable)> onStart, std::function<void(Progress)> onProgress) = 0;
+        QString token, std::function<void(Readable)> onStart, std::function<void(Progress)> onProgress,
+        std::function<bool()> isCancelled = {}) = 0;
 
     // The failure's text when a copy of the script was kept at `keptAt`, or could not be kept (none).
     virtual QString message(const Failure& failure, const std::optional<QUrl>& keptAt) const = 0;

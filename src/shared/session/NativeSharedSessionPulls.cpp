@@ -131,10 +131,11 @@ void NativeSharedSession::membersChanged()
         refreshKeyThenPull();
 }
 
-void NativeSharedSession::relayDropped(std::optional<int> status)
+void NativeSharedSession::relayDropped(std::optional<int>)
 {
-    // A refusal with a status is an answer from the service; only silent drops count.
-    if (m_closed || m_state.stopped || status)
+    // Every drop counts, a refused upgrade with its status too: what the status means for membership is
+    // the probe's to find out, from the script's row.
+    if (m_closed || m_state.stopped)
         return;
     ++m_noAnswer;
     if (m_noAnswer < dropsBeforeProbe || m_probing)

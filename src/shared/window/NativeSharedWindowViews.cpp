@@ -28,6 +28,19 @@ QWidget* keyChangeNotice(NativeSharedWindow& window, QWidget* parent)
     return notice;
 }
 
+// The avatars follow the window's session, also after a reopen: the closed one hears nobody any more.
+QWidget* presenceAvatars(NativeSharedWindow& window, QWidget* parent)
+{
+    const std::shared_ptr<NativeSharedSession>& session = window.currentSession();
+    auto* avatars = new PresenceAvatarsView(session, session->clock(), parent);
+    QObject::connect(&window, &NativeSharedWindow::sessionChanged, avatars,
+                     [avatars, held = QPointer<NativeSharedWindow>(&window)] {
+                         if (held && held->currentSession())
+                             avatars->setSession(held->currentSession(), held->currentSession()->clock());
+                     });
+    return avatars;
+}
+
 // The Changes panel's host in the document window's main row, told of the caret's element and of the
 // window's own side pane.
 QWidget* changesHost(NativeSharedWindow& window, ScreenplayDocument& document, QWidget* parent)
@@ -99,8 +112,7 @@ QWidget* NativeSharedWindowViews::make(ScreenplayWindowServices::SharedView kind
     case Kind::BoardNotice: return new NativeSharedBoardNotice(*window, parent);
     case Kind::StatusBlock: return new NativeSharedStatusBlock(*window, parent);
     case Kind::StatusLabel: return new NativeSharedStatusLabel(*window, parent);
-    case Kind::PresenceAvatars:
-        return new PresenceAvatarsView(window->currentSession(), window->currentSession()->clock(), parent);
+    case Kind::PresenceAvatars: return presenceAvatars(*window, parent);
     case Kind::ChangesPanel: return changesHost(*window, document, parent);
     }
     return nullptr;

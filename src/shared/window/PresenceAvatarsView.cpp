@@ -28,13 +28,28 @@ PresenceAvatarsView::PresenceAvatarsView(std::shared_ptr<NativePresenceSession> 
     m_refresh->setInterval(refreshMs);
     connect(m_refresh, &QTimer::timeout, this, &PresenceAvatarsView::refresh);
     m_refresh->start();
-    connect(m_session.get(), &NativePresenceSession::stateChanged, this, [this] {
+    m_watch = connect(m_session.get(), &NativePresenceSession::stateChanged, this, [this] {
         updateGeometry();
         update();
     });
     // One element for assistive technology.
     setAccessibleName(NativeSharedCopy::peopleHere());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void PresenceAvatarsView::setSession(std::shared_ptr<NativePresenceSession> session,
+                                     std::shared_ptr<NativeSharedClock> clock)
+{
+    if (!session || session == m_session)
+        return;
+    disconnect(m_watch);
+    m_session = std::move(session);
+    m_clock = std::move(clock);
+    m_watch = connect(m_session.get(), &NativePresenceSession::stateChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
+    refresh();
 }
 
 bool PresenceAvatarsView::dark() const

@@ -27,6 +27,10 @@ public:
     PresenceAvatarsView(std::shared_ptr<NativePresenceSession> session, std::shared_ptr<NativeSharedClock> clock,
                         QWidget* parent = nullptr);
 
+    // Follows another session from now on (the window's session after a reopen).
+    void setSession(std::shared_ptr<NativePresenceSession> session, std::shared_ptr<NativeSharedClock> clock);
+    const std::shared_ptr<NativePresenceSession>& session() const { return m_session; }
+
     // The entries to show, against `tick`.
     QList<NativePresenceEntry> entries() const;
     const QDateTime& tick() const { return m_tick; }
@@ -49,6 +53,7 @@ private:
 
     std::shared_ptr<NativePresenceSession> m_session;
     std::shared_ptr<NativeSharedClock> m_clock;
+    QMetaObject::Connection m_watch;
     QDateTime m_tick;
     QTimer* m_refresh = nullptr;
 };

@@ -63,13 +63,14 @@ void InlineTitlePageField::updateField(const QString& text, const QString& place
                                   bool uppercase)
 {
     m_updating = true;
-    const QString display = uppercase ? TextCase::upper(text) : text;
-    const bool replaced = toPlainText() != display;
+    // The field holds the text as typed; capitals are the font's, so what the field reports back (and the
+    // script stores) is never the capitals it shows.
+    const bool replaced = toPlainText() != text;
     if (replaced) {
         const int location = textCursor().selectionStart();
-        setPlainText(display);
+        setPlainText(text);
         QTextCursor cursor(document());
-        cursor.setPosition(std::min(location, int(display.size())));
+        cursor.setPosition(std::min(location, int(text.size())));
         setTextCursor(cursor);
     }
     m_reported = toPlainText();
@@ -99,7 +100,8 @@ void InlineTitlePageField::setScale(double scale)
 void InlineTitlePageField::applyStyle()
 {
     // A style always covers the whole field, and typing continues in it.
-    const QTextCharFormat format = textFormat(m_style, m_scale, palette());
+    QTextCharFormat format = textFormat(m_style, m_scale, palette());
+    format.setFontCapitalization(m_uppercase ? QFont::AllUppercase : QFont::MixedCase);
     QTextBlockFormat block;
     block.setAlignment(TitlePagePrintView::fieldAlignment(m_style.align));
     block.setLineHeight(18 * m_scale, QTextBlockFormat::FixedHeight);

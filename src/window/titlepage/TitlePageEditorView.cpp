@@ -307,7 +307,7 @@ void TitlePageEditorView::chooseImage()
     panel->setWindowModality(Qt::NonModal);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.tif *.tiff *.gif)"));
+    panel->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff *.gif)"));
     panel->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!path.isEmpty())

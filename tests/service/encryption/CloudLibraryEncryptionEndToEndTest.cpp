@@ -52,6 +52,50 @@ std::optional<JSONObject> opened(const NativeStoredCloudDocument& stored, const 
     return *value->as<JSONObject>();
 }
 
+// A writer at the service with two plaintext folders and three plaintext scripts, encryption set up and
+// the account migrating; the document calls reach it.
+struct OlderLibrary {
+    OlderLibrary()
+    {
+        EXPECT_EQ(service.seedFolder(writer.userId, u"F1"_s, u"Drafts"_s), 201);
+        EXPECT_EQ(service.seedFolder(writer.userId, u"F2"_s, u"Notes"_s), 201);
+        for (int n = 0; n < ids.size(); ++n)
+            EXPECT_EQ(service.seedDocument(writer.userId, ids[n], script(u"Script "_s + QString::number(n + 1))), 201);
+        const QJsonObject enrollment{
+            {k("amkId"), k("aWQ")},
+            {k("amkCheck"), k("Y2hlY2s")},
+            {k("method"), QJsonObject{{k("kind"), k("recovery-key")}, {k("wrapped"), k("dw")}}}};
+        EXPECT_EQ(service.sendJson("POST", "/api/encryption/account", enrollment, writer.token).status, 201);
+        EXPECT_EQ(service.setEncryptionState(writer.userId, u"migrating"_s), 204);
+    }
+
+    bool isSealed(const QString& id)
+    {
+        const auto stored = QCoro::waitFor(calls->storedDocument(id, writer.token));
+        return stored && *stored && (*stored)->isSealed();
+    }
+
+    // The service calls the client made, as "METHOD path", leaving out the service's control calls.
+    QStringList calledSince(qsizetype first = 0)
+    {
+        QStringList called;
+        const auto log = service.requestLog();
+        for (qsizetype i = first; i < log.size(); ++i) {
+            if (log[i].path.startsWith("/api/"))
+                called.append(QString::fromLatin1(log[i].method + ' ' + log[i].path));
+        }
+        return called;
+    }
+
+    ReferenceService service;
+    QNetworkAccessManager network;
+    NativeSupportLog log{nullptr};
+    ReferenceService::Account writer = service.signIn(u"writer@example.test"_s);
+    const QStringList ids = {u"41"_s, u"42"_s, u"43"_s};
+    std::shared_ptr<NativeCloudDocumentCalls> calls =
+        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+};
+
 } // namespace
 
 TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRandomIds)
@@ -148,4 +192,105 @@ TEST(CloudLibraryEncryptionEndToEnd, TwoRefusedSavesAreTriedAgainUntilTheScriptI
     const auto content = opened(**stored, u"42"_s, writer.userId);
     ASSERT_TRUE(content);
     EXPECT_EQ(*content->value(u"meta"_s).as<JSONObject>()->value(u"title"_s).as<QString>(), u"Pilot"_s);
+}
+
+// Cancelling a run (a sign-out does) stops it before the next folder or script: nothing after that point
+// is sealed or sent, what was sealed stays sealed, and the account is not finalized.
+TEST(CloudLibraryEncryptionEndToEnd, ACancelledRunSealsNothingAfterTheCancellation)
+{
+    struct Case {
+        const char* name;
+        int cancelAfter; // scripts finished when the run is cancelled; -1: as it starts
+        int foldersSealed;
+        int scriptsSealed;
+    };
+    const std::vector<Case> cases{
+        {"as it starts", -1, 0, 0},
+        {"between the first and the second script", 1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OlderLibrary older;
+        bool cancelled = false;
+        const auto onStart = [&](NativeEncryptionMigration::Readable) { cancelled = c.cancelAfter < 0; };
+        const auto onProgress = [&](NativeEncryptionMigration::Progress progress) {
+            cancelled = cancelled || progress.done == c.cancelAfter;
+        };
+        NativeCloudEncryptionMigration migration;
+
+        const auto outcome = QCoro::waitFor(migration.run(account(), older.writer.userId, older.calls,
+                                                          older.writer.token, onStart, onProgress,
+                                                          [&] { return cancelled; }));
+
+        ASSERT_FALSE(outcome);
+        EXPECT_TRUE(outcome.error().isCancellation());
+        const QStringList called = older.calledSince();
+        EXPECT_EQ(called.filter(u"PATCH /api/folders/"_s).size(), c.foldersSealed);
+        EXPECT_EQ(called.filter(u"PUT /api/documents/"_s).size(), c.scriptsSealed);
+        EXPECT_TRUE(called.filter(u"/api/encryption/finalize"_s).isEmpty());
+        for (int n = 0; n < older.ids.size(); ++n)
+            EXPECT_EQ(older.isSealed(older.ids[n]), n < c.scriptsSealed) << older.ids[n].toStdString();
+        const auto state = older.service.sendJson("GET", "/api/encryption/account", {}, older.writer.token);
+        EXPECT_EQ(state.json().value(k("account")).toObject().value(k("state")).toString(), k("migrating"));
+    }
+}
+
+// Cancelled while a script's save is on its way: the save ends as the service answers it, then nothing
+// more is asked with the token, not even the read-back, and the run hands the script's plaintext back.
+TEST(CloudLibraryEncryptionEndToEnd, ARunCancelledDuringASaveSendsNothingMoreAndHandsThePlaintextBack)
+{
+    OlderLibrary older;
+    const QByteArray fetched = QCoro::waitFor(older.calls->plaintextDocument(u"41"_s, older.writer.token))
+                                   .value()
+                                   .value()
+                                   .json;
+    older.service.addFault({.method = "PUT", .path = "/api/documents/41", .hold = true});
+    bool cancelled = false;
+    NativeCloudEncryptionMigration migration;
+    auto running = migration.run(account(), older.writer.userId, older.calls, older.writer.token, {}, {},
+                                 [&] { return cancelled; });
+    ASSERT_EQ(older.service.waitForHeld(1), QStringList{u"PUT /api/documents/41"_s});
+    const qsizetype sent = older.service.requestLog().size();
+
+    cancelled = true;
+    older.service.release();
+    const auto outcome = QCoro::waitFor(std::move(running));
+
+    ASSERT_FALSE(outcome);
+    const auto* failure = outcome.error().as<NativeEncryptionMigration::Failure>();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, NativeEncryptionMigration::Failure::Kind::unchecked);
+    EXPECT_EQ(failure->original, fetched);
+    EXPECT_EQ(failure->title, u"Script 1"_s);
+    EXPECT_EQ(older.calledSince(sent), QStringList{});
+    EXPECT_FALSE(older.isSealed(u"42"_s));
+    EXPECT_FALSE(older.isSealed(u"43"_s));
+}
+
+// Re-identification cancelled while a move is on its way: the move lands, and no later script is read or
+// moved.
+TEST(CloudLibraryEncryptionEndToEnd, AReidentificationCancelledDuringAMoveMovesNoLaterScript)
+{
+    OlderLibrary older;
+    NativeCloudEncryptionMigration migration;
+    ASSERT_TRUE(QCoro::waitFor(migration.run(account(), older.writer.userId, older.calls, older.writer.token, {}, {})));
+    older.service.addFault({.method = "POST", .path = "/api/documents/*", .hold = true});
+    const qsizetype before = older.service.requestLog().size();
+    bool cancelled = false;
+    NativeCloudDocumentReidentification reidentification;
+    auto running = reidentification.run(account(), older.writer.userId, older.calls, older.writer.token, false,
+                                        [&] { return cancelled; });
+    ASSERT_EQ(older.service.waitForHeld(1), QStringList{u"POST /api/documents/41/reidentify"_s});
+
+    cancelled = true;
+    older.service.release();
+    const auto moves = QCoro::waitFor(std::move(running));
+
+    ASSERT_FALSE(moves);
+    EXPECT_TRUE(moves.error().isCancellation());
+    EXPECT_EQ(older.calledSince(before),
+              (QStringList{u"GET /api/documents"_s, u"GET /api/documents/41"_s, u"POST /api/documents/41/reidentify"_s}));
+    EXPECT_FALSE(*QCoro::waitFor(older.calls->storedDocument(u"41"_s, older.writer.token)));
+    EXPECT_TRUE(older.isSealed(u"42"_s));
+    EXPECT_TRUE(older.isSealed(u"43"_s));
 }

@@ -77,9 +77,11 @@ class FakeMigration final : public NativeEncryptionMigration {
 public:
     QCoro::Task<RunResult> run(std::shared_ptr<const E2EEAccountKey>, QString, std::shared_ptr<NativeMigrationAPI>,
                              QString, std::function<void(Readable)> onStart,
-                             std::function<void(Progress)> onProgress) override
+                             std::function<void(Progress)> onProgress,
+                             std::function<bool()> cancelled) override
     {
         ++runs;
+        isCancelled = cancelled;
         onStart(readable);
         for (const Progress& step : progress)
             onProgress(step);
@@ -100,6 +102,7 @@ public:
     RunResult outcome = RunResult(RunResult::value_type{10, false});
     int runs = 0;
     bool released = false;
+    std::function<bool()> isCancelled;
 };
 
 class FakeCopy final : public NativeOlderScriptsCopy {
@@ -135,15 +138,23 @@ class FakeReidentification final : public NativeDocumentReidentification {
 public:
     QCoro::Task<std::expected<QList<Move>, NativeAnyError>> run(std::shared_ptr<const E2EEAccountKey>, QString,
                                                                 std::shared_ptr<NativeReidentificationAPI>, QString,
-                                                                bool includeReadable) override
+                                                                bool includeReadable,
+                                                                std::function<bool()> cancelled) override
     {
         ++runs;
+        isCancelled = cancelled;
         EXPECT_FALSE(includeReadable);
+        if (gate)
+            co_await gate->future();
+        released = true;
         co_return answer;
     }
 
     std::expected<QList<Move>, NativeAnyError> answer = QList<Move>{};
     int runs = 0;
+    std::shared_ptr<Gate> gate;
+    bool released = false;
+    std::function<bool()> isCancelled;
 };
 
 // Handed on to the re-identification double, never called.
@@ -301,6 +312,30 @@ TEST_F(OlderScriptsTest, DeactivatingStopsTheMigrationSilently)
     EXPECT_EQ(libraryRefreshes.count(), 0);
 }
 
+// A sign-out resets the controller while the run is on a script: the run is told to stop, and the script
+// it then cannot vouch for is still kept, though nothing is shown or recorded.
+TEST_F(OlderScriptsTest, AResetStopsTheRunAndStillKeepsTheScriptItCouldNotVouchFor)
+{
+    migrating();
+    migration->gate = std::make_shared<Gate>();
+    migration->outcome = std::unexpected(NativeAnyError(NativeEncryptionMigration::Failure{
+        NativeEncryptionMigration::Failure::Kind::unchecked, "FADE IN:", u"Pilot"_s, u"Pilot wasn't checked."_s}));
+    (*writer)->encryptOlderScripts();
+    ASSERT_TRUE(migration->isCancelled);
+    EXPECT_FALSE(migration->isCancelled());
+    libraryRefreshes.clear();
+
+    (*writer)->deactivate();
+    EXPECT_TRUE(migration->isCancelled());
+    migration->gate->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return migration->released; }, 5000));
+
+    EXPECT_EQ(copy->kept, QList<QByteArray>{"FADE IN:"});
+    EXPECT_EQ((*writer)->olderScripts(), Older::idle());
+    EXPECT_TRUE(writer->eventsNamed(u"encryption_older_scripts_failed"_s).isEmpty());
+    EXPECT_EQ(libraryRefreshes.count(), 0);
+}
+
 TEST_F(OlderScriptsTest, AReadableCopyNamesItsFolderOrSaysItCouldNotBeMade)
 {
     copy->gate = std::make_shared<Gate>();
@@ -381,6 +416,20 @@ TEST_F(OlderScriptsTest, ReidentificationTellsTheLibraryOnlyWhenDocumentsMovedOr
         EXPECT_EQ(reidentification->runs, runs + 1);
         EXPECT_EQ(reidentified.count(), c.notices);
     }
+}
+
+TEST_F(OlderScriptsTest, AResetStopsAReidentificationUnderWay)
+{
+    reidentification->gate = std::make_shared<Gate>();
+    run((*writer)->refresh());
+    ASSERT_TRUE(reidentification->isCancelled);
+    EXPECT_FALSE(reidentification->isCancelled());
+
+    (*writer)->deactivate();
+
+    EXPECT_TRUE(reidentification->isCancelled());
+    reidentification->gate->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reidentification->released; }, 5000));
 }
 
 } // namespace

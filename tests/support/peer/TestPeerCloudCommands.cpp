@@ -150,7 +150,6 @@ NativeCloudSyncContext makeContext(TestPeerSession& session)
         co_return title;
     };
     context.onMovedToShared = [](QString) {};
-    context.accountMigrating = [] { return false; };
     return context;
 }
 

@@ -5,6 +5,7 @@
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 
+#include "app/QuirewellSharedWindowParts.h"
 #include "crypto/E2EEAccountKey.h"
 #include "document/ScreenplayDocument.h"
 #include "editor/NativeScreenplayEditor.h"
@@ -83,7 +84,8 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     NativeSharedEngines::installShared(m_registry);
     NativeSharedWindowBinder::install(m_registry);
     ScreenplayWindowServices::installed().sharedView = &NativeSharedWindowViews::make;
-    NativeSharedWindow::hooks().metaUploader = [](NativeSharedSession& session) { return session.metaUploader(); };
+    // What the application gives every shared script's window: the sealed summary, the Listen and Analysis tools.
+    QuirewellSharedWindowParts::install();
 
     // An invitee joins with its first fetch of the script's row, as the library's listing fetches it.
     const auto api = std::make_shared<const NativeCloudAPIClient>(m_link->url(), nullptr, nullptr);

@@ -145,6 +145,9 @@ QCoro::Task<void> NativeSharedBoardSync::run(JSONArray before, JSONArray after, 
         co_return;
     QMap<QString, JSONValue> newIds;
     const bool refused = !outcome.has_value();
+    // The engine keeps nothing of a change it could never seal; the writer is told why the card went back.
+    const auto* refusal = refused ? std::get_if<NativeSharedEngineError>(&outcome.error()) : nullptr;
+    const bool tooLarge = refusal && refusal->kind == NativeSharedEngineError::Kind::tooLargeToSeal;
     if (outcome)
         newIds = outcome->cardIds;
     lower(keys);
@@ -167,8 +170,12 @@ QCoro::Task<void> NativeSharedBoardSync::run(JSONArray before, JSONArray after, 
     co_await read(toRead);
     if (!self)
         co_return;
-    if (refused && onRefused)
+    if (tooLarge) {
+        if (m_window)
+            m_window->sayTooLarge();
+    } else if (refused && onRefused) {
         onRefused();
+    }
 }
 
 JSONArray NativeSharedBoardSync::withNewIds(const JSONArray& cards) const

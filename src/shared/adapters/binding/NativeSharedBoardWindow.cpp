@@ -1,5 +1,7 @@
 #include "shared/adapters/binding/NativeSharedBoardWindow.h"
 
+#include "shared/adapters/binding/NativeSharedEditorBinding.h"
+
 void NativeSharedBoardWindow::setRestoredCards(QSet<QString> keys)
 {
     if (keys == m_restoredCards)
@@ -15,6 +17,11 @@ void NativeSharedBoardWindow::sayCannotEdit()
     m_boardSaid = true;
     m_boardNotice = QString::fromUtf8(cannotEditNotice);
     Q_EMIT boardNoticeChanged();
+}
+
+void NativeSharedBoardWindow::sayTooLarge()
+{
+    setBoardNotice(QString::fromUtf8(NativeSharedEditorBinding::tooMuchText));
 }
 
 void NativeSharedBoardWindow::setBoardNotice(std::optional<QString> notice)

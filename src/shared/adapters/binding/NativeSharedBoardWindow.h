@@ -31,6 +31,8 @@ public:
     bool boardSaid() const { return m_boardSaid; }
     // Shows the notice the first time only.
     void sayCannotEdit();
+    // A card edit refused for its size: said each time, since each time the writer's edit was taken back.
+    void sayTooLarge();
     // The writer dismissed the notice (none), or another text is shown; the notice is never said again.
     void setBoardNotice(std::optional<QString> notice);
 

@@ -8,6 +8,7 @@
 #include "platform/NativeSystemClock.h"
 #include "service/NativeSupportLog.h"
 #include "shared/adapters/binding/NativeSharedDocumentWrites.h"
+#include "shared/adapters/binding/NativeSharedDrawBack.h"
 #include "shared/adapters/binding/NativeSharedUndoHistory.h"
 #include "shared/model/NativeSharedUndo.h"
 
@@ -238,7 +239,8 @@ QCoro::Task<void> NativeSharedEditorBinding::sendTask(QList<Mode> modes, QList<S
             break;
         }
         // The engine refuses a change it could never seal and keeps its lines: the view must show
-        // them again, or every later edit would be made against text the script lacks.
+        // them again, or every later edit would be made against text the script lacks. What the
+        // writer typed meanwhile stays, and goes out as the next send.
         if (isEngineError(outcome.error(), NativeSharedEngineError::Kind::tooLargeToSeal)) {
             tooLarge = true;
             break;
@@ -251,11 +253,12 @@ QCoro::Task<void> NativeSharedEditorBinding::sendTask(QList<Mode> modes, QList<S
     }
 
     if (tooLarge && !m_disposed) {
-        co_await drawBack();
+        co_await drawBack(after);
         if (!self)
             co_return;
         const std::optional<Trigger> wanted = endFlight();
         showNotice(QString::fromUtf8(tooMuchText));
+        // Typing kept from the flight wanted its pump: it goes out now, against the engine's lines.
         if (wanted)
             pump(*wanted);
         co_return;
@@ -355,7 +358,7 @@ void NativeSharedEditorBinding::took(const NativeSharedEditResult& result, Mode 
         m_onLanded();
 }
 
-QCoro::Task<void> NativeSharedEditorBinding::drawBack()
+QCoro::Task<void> NativeSharedEditorBinding::drawBack(QList<ScreenplayElement> sent)
 {
     const QPointer<NativeSharedEditorBinding> self(this);
     const std::shared_ptr<NativeSharedEditing> engine = m_engine;
@@ -364,17 +367,19 @@ QCoro::Task<void> NativeSharedEditorBinding::drawBack()
         co_return;
     const Reading reading{shown.heads, shown.elements, m_latest.serial};
     const QList<ScreenplayElement> lines = reading.lines();
+    // The writer's lines now, read after the engine answered: typing during either wait is in them.
+    const QList<ScreenplayElement> kept = NativeSharedDrawBack::lines(sent, lines, m_pending);
     NativeScreenplayBehavior::CharacterCues cues;
     const QList<ScreenplayElement> showing = NativeScreenplayBehavior::applyAutomaticCharacterContinuations(
-        NativeScreenplayBehavior::normalizeElementContent(lines), cues);
+        NativeScreenplayBehavior::normalizeElementContent(kept), cues);
     NativeSharedEditorSurface* shownBy = surface();
     if (shownBy && m_textView && shownBy->textView())
         shownBy->apply(showing, true, std::nullopt);
     writeLines(showing, true);
     m_latest = reading;
     m_base = lines;
-    m_pending = lines;
-    m_unsent = false;
+    m_pending = kept;
+    m_unsent = !sameLines(lines, kept);
     m_renderedHeads = reading.heads;
     m_shadows.clear();
     m_changedSinceRender.clear();

@@ -168,8 +168,9 @@ private:
                           const AutomergeHeads& at, const QMap<qint64, NativeTextShadow>& shadows) const;
     void took(const NativeSharedEditResult& result, Mode mode, const QList<ScreenplayElement>& sent);
     void render();
-    // An edit the engine refused for its size: the engine's lines are drawn back and the writer told.
-    QCoro::Task<void> drawBack();
+    // An edit the engine refused for its size: the engine's lines are drawn back, keeping what the writer
+    // did since the refused lines (`sent`) left, and the writer is told.
+    QCoro::Task<void> drawBack(QList<ScreenplayElement> sent);
     void writeLines(const QList<ScreenplayElement>& lines, bool clearUndo);
     void showNotice(const QString& text);
     QCoro::Task<void> waitForFlight();

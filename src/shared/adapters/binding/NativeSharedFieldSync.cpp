@@ -5,6 +5,7 @@
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
 #include "shared/adapters/binding/NativeSharedDocumentWrites.h"
+#include "shared/adapters/binding/NativeSharedDrawBack.h"
 #include "shared/model/NativeElementEdits.h"
 #include "shared/model/SharedText.h"
 
@@ -117,8 +118,9 @@ QCoro::Task<void> NativeSharedFieldSync::sendTask(NativeDocumentFields before, N
     }
     const auto* refusal = std::get_if<NativeSharedEngineError>(&outcome.error());
     if (refusal && refusal->kind == NativeSharedEngineError::Kind::tooLargeToSeal) {
-        // The engine kept none of it: show its fields again, so the document holds what the script holds.
-        co_await readBack();
+        // The engine kept none of it: show its fields again, so the document holds what the script holds,
+        // with the writer's field edits made since this send left kept (and unsent).
+        co_await readBack(after);
         if (!self)
             co_return;
     }
@@ -126,15 +128,17 @@ QCoro::Task<void> NativeSharedFieldSync::sendTask(NativeDocumentFields before, N
     Q_EMIT sendEnded();
 }
 
-QCoro::Task<void> NativeSharedFieldSync::readBack()
+QCoro::Task<void> NativeSharedFieldSync::readBack(NativeDocumentFields sent)
 {
     const QPointer<NativeSharedFieldSync> self(this);
     const std::shared_ptr<NativeSharedEditing> engine = m_engine;
     const SharedResult<std::optional<NativeDocumentFields>> fields = co_await engine->documentFields();
     if (!self || m_stopped || !fields || !*fields || !m_document)
         co_return;
+    const std::optional<NativeDocumentFields> now = current();
     m_base = **fields;
-    NativeSharedDocumentWrites::showSharedFields(*m_document, **fields);
+    NativeSharedDocumentWrites::showSharedFields(*m_document,
+                                                 now ? NativeSharedDrawBack::fields(sent, **fields, *now) : **fields);
 }
 
 void NativeSharedFieldSync::remoteChange()

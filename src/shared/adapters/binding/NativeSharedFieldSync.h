@@ -56,8 +56,9 @@ private:
     void remoteChange();
     QCoro::Task<void> sendTask(NativeDocumentFields before, NativeDocumentFields after);
     QCoro::Task<void> readTask();
-    // After a refused edit: the engine's fields are shown again.
-    QCoro::Task<void> readBack();
+    // After an edit refused for its size: the engine's fields are shown again, with the changes made
+    // since `sent` left laid over them.
+    QCoro::Task<void> readBack(NativeDocumentFields sent);
     QCoro::Task<void> waitForSend();
 
     std::shared_ptr<NativeSharedEditing> m_engine;

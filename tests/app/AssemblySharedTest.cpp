@@ -1,0 +1,341 @@
+// Shared scripts in the application as main assembles it. The writer's other computer (the shared harness,
+// same account and account key) shares a script first; the application then lists it, opens it and works
+// on it against the reference service, with fakes only at the application's edges.
+#include "ApplicationAssembly.h"
+
+#include "app/QuirewellAccount.h"
+#include "app/QuirewellApp.h"
+#include "app/QuirewellCloudSync.h"
+#include "app/QuirewellEncryption.h"
+#include "app/QuirewellSharedLibrary.h"
+#include "app/QuirewellWindowActions.h"
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
+#include "document/ScreenplayDocument.h"
+#include "editor/ScreenplayTextView.h"
+#include "library/CloudLibraryView.h"
+#include "library/LibraryWindow.h"
+#include "library/LocalLibraryView.h"
+#include "service/NativeAccessController.h"
+#include "service/encryption/NativeEncryptionController.h"
+#include "shared/library/NativeSharedLibrary.h"
+#include "shared/library/views/NativeSharedNoticeLines.h"
+#include "shared/library/views/NativeSharedOpenMessage.h"
+#include "shared/session/NativeSharedSession.h"
+#include "shared/session/NativeUnrecordedInvites.h"
+#include "shared/window/NativeSharedSignOut.h"
+#include "shared/window/NativeSharedWindow.h"
+#include "shared/window/PresenceAvatarsView.h"
+#include "support/ReferenceService.h"
+#include "support/SharedHarness.h"
+#include "support/TestPaths.h"
+#include "window/ScreenplayDocumentView.h"
+#include "window/ScreenplayDocumentWindow.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ScriptId = u"7b2e4c61-0d3f-4a58-9e1c-5f6a7b8c9d0e"_s;
+constexpr quint32 KeySeed = 4127;
+constexpr int Wait = 30'000;
+
+NativeSharedLibrary& sharedLibrary()
+{
+    return QuirewellSharedLibrary::shared().library();
+}
+
+std::optional<NativeSharedLibraryEntry> listed(const QString& id)
+{
+    for (const NativeSharedLibraryEntry& entry : sharedLibrary().entries()) {
+        if (entry.id == id)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+LibraryWindow* libraryWindow()
+{
+    return qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+}
+
+class AssemblyShared : public ::testing::Test {
+protected:
+    // The writer's other computer shares the script, then closes it.
+    void shareFromOtherComputer()
+    {
+        SharedHarness other(service.baseUrl(), {assembly.token(), assembly.userId()}, ScriptId, KeySeed,
+                            SharedHarness::Clock::system, {u"--share"_s, u"ada@example.org"_s});
+        ASSERT_EQ(other.ready(), u"ready"_s);
+    }
+
+    // Launched, signed in with the account key unlocked, and the shared script listed.
+    void launchUntilListed()
+    {
+        assembly.launch();
+        NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QuirewellAccount::shared().isSignedIn()
+                       && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
+            },
+            Wait));
+        // The library window first showed while the account was still being restored, so its shared list has
+        // not been fetched yet: the writer brings the window back (as after the application became active).
+        LibraryWindow* library = libraryWindow();
+        ASSERT_TRUE(library);
+        library->hide();
+        QuirewellWindowActions::showLibrary();
+        ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId).has_value(); }, Wait));
+    }
+
+    // Opens the listed script as a click on its row does; its shared window once it shows the script.
+    NativeSharedWindow* openShared()
+    {
+        QuirewellSharedLibrary::shared().open({ScriptId, {}, {}, false});
+        NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+        NativeSharedWindow* window = nullptr;
+        const bool bound = QTest::qWaitFor(
+            [&] {
+                const QList<DocumentSharedWindow*> windows = coordinator.sharedWindows();
+                window = windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
+                return window && window->binding() && window->editable() && documentWindow(*window);
+            },
+            Wait);
+        return bound ? window : nullptr;
+    }
+
+    static ScreenplayDocumentWindow* documentWindow(const NativeSharedWindow& window)
+    {
+        ScreenplayDocument* document = window.document();
+        if (!document || document->windows().isEmpty())
+            return nullptr;
+        return qobject_cast<ScreenplayDocumentWindow*>(document->windows().first());
+    }
+
+    bool metaPut()
+    {
+        for (const ReferenceService::LoggedRequest& request : service.requestLog()) {
+            if (request.method == "PUT" && request.path == "/api/shared-documents/" + ScriptId.toUtf8() + "/meta")
+                return true;
+        }
+        return false;
+    }
+
+    // Queued shows and layouts done, as before the window is drawn.
+    static void settle()
+    {
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+    }
+
+    // The widget shows `text` in full: on screen, and as wide as the text needs.
+    static void expectShown(QWidget& within, const QString& text)
+    {
+        QList<QWidget*> holders;
+        for (QLabel* label : within.findChildren<QLabel*>())
+            if (label->text() == text)
+                holders.append(label);
+        if (auto* button = qobject_cast<QPushButton*>(&within); button && button->text() == text)
+            holders.append(button);
+        ASSERT_FALSE(holders.isEmpty()) << text.toStdString();
+        for (QWidget* holder : holders) {
+            EXPECT_TRUE(holder->isVisible()) << text.toStdString();
+            EXPECT_LE(holder->sizeHint().width(), holder->width()) << text.toStdString();
+            EXPECT_GE(holder->height(), holder->fontMetrics().height()) << text.toStdString();
+        }
+    }
+
+    static QString artifact(const QString& name)
+    {
+        const QString folder = QwTest::artifactDir() + u"/app"_s;
+        QDir().mkpath(folder);
+        return folder + u'/' + name;
+    }
+
+    ReferenceService service;
+    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = KeySeed}};
+};
+
+} // namespace
+
+// What the writer types into an open shared script goes out, sealed, as its title, page and word counts:
+// the rows of everyone on the script follow them.
+TEST_F(AssemblyShared, AnOpenSharedScriptsCountsReachItsRows)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    const qint64 wordsBefore = listed(ScriptId)->words;
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    auto* text = shown->findChild<ScreenplayTextView*>();
+    ASSERT_TRUE(text);
+    const qint64 counted = document->model().stats.words;
+
+    shown->activateWindow();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, u" Thunder rolls over the harbour."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->model().stats.words >= counted + 5; }, Wait));
+    const qint64 words = document->model().stats.words;
+    service.clearLog();
+
+    // Closing the script sends its newest summary at once.
+    shown->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return metaPut(); }, Wait));
+    QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(ScriptId) && listed(ScriptId)->words == words; }, Wait))
+        << "listed " << (listed(ScriptId) ? listed(ScriptId)->words : -1) << ", typed " << words;
+    EXPECT_GT(words, wordsBefore);
+    EXPECT_EQ(listed(ScriptId)->title, u"Harbour Lights"_s);
+    EXPECT_GE(listed(ScriptId)->pages, 1);
+}
+
+// The window's Listen and Analysis tools follow the shared script: a refusal of the service for this script
+// (what the Listen player and the Analysis model report) hides them in its window.
+TEST_F(AssemblyShared, ARefusalForTheSharedScriptHidesListenAndAnalysisInItsWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocumentView* view = documentWindow(*window)->view();
+    ASSERT_TRUE(view);
+    DocumentSharedTools& tools = view->sharedTools();
+    ASSERT_FALSE(tools.hidden());
+    QSignalSpy changes(&tools, &DocumentSharedTools::hiddenChanged);
+
+    tools.refusedByServer();
+
+    EXPECT_TRUE(tools.hidden());
+    EXPECT_EQ(changes.count(), 1);
+}
+
+// Closing the library window leaves its key-wrap runs going: members invited meanwhile still get keys.
+TEST_F(AssemblyShared, TheLibrarysKeyWrapRunsGoOnWhileTheLibraryWindowIsClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    ASSERT_TRUE(QTest::qWaitFor([] { return sharedLibrary().scheduler() != nullptr; }, Wait));
+    LibraryWindow* library = libraryWindow();
+    ASSERT_TRUE(library && library->isVisible());
+
+    library->close();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(library->isVisible());
+    EXPECT_NE(sharedLibrary().scheduler(), nullptr);
+}
+
+// The cloud list shows the shared notices (here a request to join the writer's script) above its rows, and
+// the sentence of a shared script that failed to open below them.
+TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
+    const auto asked = service.sendJson("POST", "/__control/access-requests",
+                                        {{u"documentId"_s, ScriptId}, {u"requesterId"_s, ben.userId}});
+    ASSERT_LT(asked.status, 300) << asked.body.constData();
+    // This computer cannot fetch the writer's identity key, which opening the script needs.
+    service.addFault({.method = "GET", .path = "/api/encryption/identity-key", .count = 1000, .status = 500});
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !sharedLibrary().accessLines().isEmpty(); }, Wait));
+
+    LibraryWindow* library = libraryWindow();
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    library->view().select(LibrarySource::cloud());
+    CloudLibraryView* pane = library->view().cloudPane();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(pane->sharedNotices());
+    auto* lines = pane->sharedNotices()->findChild<NativeSharedNoticeLines*>();
+    ASSERT_TRUE(lines);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines->isVisible() && !lines->lineTexts().isEmpty(); }, Wait));
+    settle();
+    const QString asking = lines->lineTexts().first();
+    EXPECT_TRUE(asking.contains(u"Ben Okafor"_s)) << asking.toStdString();
+    expectShown(*lines, asking);
+    ASSERT_FALSE(lines->buttons().isEmpty());
+    for (QPushButton* button : lines->buttons())
+        expectShown(*button, button->text());
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-join-request.png"_s)));
+
+    // Under a folder filter the notices stay out of the list.
+    library->view().select(LibrarySource::unfiled());
+    EXPECT_FALSE(pane->sharedNotices()->isVisible());
+    library->view().select(LibrarySource::cloud());
+
+    // Without the identity key the script does not open.
+    ASSERT_TRUE(pane->sharedOpenMessage());
+    EXPECT_FALSE(pane->sharedOpenMessage()->isVisible());
+    QuirewellSharedLibrary::shared().open({ScriptId, {}, {}, false});
+    ASSERT_TRUE(QTest::qWaitFor([] { return sharedLibrary().openMessage().has_value() && !sharedLibrary().openingId(); }, Wait));
+    settle();
+    auto* message = qobject_cast<NativeSharedOpenMessage*>(pane->sharedOpenMessage());
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), *sharedLibrary().openMessage());
+    EXPECT_FALSE(message->text().isEmpty());
+    expectShown(*message, message->text());
+    // The notice lines keep their place above the list.
+    expectShown(*lines, asking);
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-open-failed.png"_s)));
+}
+
+// Signed out and in again, the shared window works on a new session; the avatars of who else is here follow
+// it instead of the closed one.
+TEST_F(AssemblyShared, AfterSigningOutAndInThePresenceAvatarsFollowTheReopenedSession)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    const std::shared_ptr<NativeSharedSession> first = window->currentSession();
+    ASSERT_TRUE(shown->findChild<PresenceAvatarsView*>());
+    ASSERT_EQ(shown->findChild<PresenceAvatarsView*>()->session(), first);
+
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    access.signOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); }, Wait));
+    service.setDeviceTiming(600, 1);
+    access.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, Wait));
+    ASSERT_EQ(service.approve(*access.state().userCode, u"Test Writer"_s, u"ada@example.org"_s), 200);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QuirewellAccount::shared().isSignedIn() && window->currentSession() != first && !window->isReopening(); },
+        Wait));
+
+    const QList<PresenceAvatarsView*> avatars = shown->findChildren<PresenceAvatarsView*>();
+    ASSERT_FALSE(avatars.isEmpty());
+    for (PresenceAvatarsView* each : avatars)
+        EXPECT_EQ(each->session(), window->currentSession());
+}
+
+// Signing out forgets the invites of the account that its scripts had not recorded yet, and only those.
+TEST(AssemblySharedSignOut, SigningOutForgetsTheAccountsUnrecordedInvites)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    assembly.launch();
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, Wait));
+    NativeUnrecordedInvites& invites = NativeUnrecordedInvites::shared();
+    invites.keep(assembly.userId(), ScriptId, {u"ben@example.org"_s}, NativeInviteRole::editor);
+    invites.keep(u"another-account"_s, ScriptId, {u"carl@example.org"_s}, NativeInviteRole::editor);
+
+    access.signOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); }, Wait));
+
+    EXPECT_TRUE(invites.list(assembly.userId(), ScriptId).isEmpty());
+    EXPECT_EQ(invites.list(u"another-account"_s, ScriptId).size(), 1);
+}

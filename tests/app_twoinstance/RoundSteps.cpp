@@ -1,0 +1,64 @@
+#include "RoundSteps.h"
+
+#include "AppInstance.h"
+
+#include "support/ReferenceService.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+void show(AppInstance& app, const QString& query)
+{
+    std::fprintf(stderr, "%s %s -> %s\n", qPrintable(app.name()), qPrintable(query), qPrintable(app.send(query)));
+}
+
+void signIn(ReferenceService& service, AppInstance& app, const QString& name, const QString& email)
+{
+    app.ok(QStringLiteral("click Use These Settings"));
+    app.ok(QStringLiteral("menu Settings…"));
+    app.waitFor(QStringLiteral("shown? Sign In in Browser…"), QStringLiteral("1"));
+    app.ok(QStringLiteral("click Sign In in Browser…"));
+    const QString opened = app.ok(QStringLiteral("wait browser? != none"));
+    const QString code = QUrlQuery(QUrl(opened)).queryItemValue(QStringLiteral("user_code"));
+    ASSERT_FALSE(code.isEmpty()) << "the browser got " << opened.toStdString();
+    app.png(QStringLiteral("01-sign-in-waiting"), QStringLiteral("Settings"));
+    EXPECT_EQ(service.approve(code, name, email), 200);
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void setUpEncryption(AppInstance& app)
+{
+    app.ok(QStringLiteral("click Privacy"));
+    ASSERT_TRUE(app.waitFor(QStringLiteral("shown? Set Up…"), QStringLiteral("1")));
+    app.ok(QStringLiteral("click Set Up…"));
+    app.ok(QStringLiteral("wait shown? Save a recovery key => 1"));
+    app.png(QStringLiteral("03-encryption-choice"));
+    app.ok(QStringLiteral("click Save a recovery key"));
+    const QString key = app.ok(QStringLiteral("wait accessible? Recovery key != none"));
+    app.png(QStringLiteral("04-recovery-key"));
+    app.ok(QStringLiteral("focus Last four characters"));
+    app.ok(QStringLiteral("type ") + key.right(4));
+    app.ok(QStringLiteral("click Continue"));
+    ASSERT_TRUE(app.waitFor(QStringLiteral("shown? Your scripts are private"), QStringLiteral("1")));
+    app.png(QStringLiteral("05-encryption-done"));
+    app.ok(QStringLiteral("click Done"));
+    EXPECT_TRUE(app.waitFor(QStringLiteral("shown? Your scripts are encrypted. Only you can read them."), QStringLiteral("1")));
+    app.png(QStringLiteral("06-encrypted"), QStringLiteral("Settings"));
+}
+
