@@ -2,7 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/NativeUpdateWindow.h"
-#include "platform/QuirewellAppInformation.h"
+#include "app/QuirewellAnalytics.h"
 #include "platform/PrivateFiles.h"
 
 #include <QCoreApplication>
@@ -10,20 +10,40 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
+namespace {
+
+std::optional<NativeUpdateController::SharedEdges>& sharedEdges()
+{
+    static std::optional<NativeUpdateController::SharedEdges> edges;
+    return edges;
+}
+
+} // namespace
+
+void NativeUpdateController::setSharedEdges(SharedEdges edges)
+{
+    sharedEdges() = std::move(edges);
+}
+
 NativeUpdateController& NativeUpdateController::shared()
 {
-    static NativeUpdateController* const instance = new NativeUpdateController( // kept until the process ends
-        QuirewellAppInformation::main(), nullptr,
-        [](const QUrl& feedURL, const QString& publicKey, NativeUpdaterDelegate& delegate) {
-            auto* network = new QNetworkAccessManager(qApp);
-            auto* window = new NativeUpdateWindow;
-            NativeUpdater::Configuration configuration;
-            configuration.feedURL = feedURL;
-            configuration.publicKey = publicKey;
-            configuration.currentVersion = QCoreApplication::applicationVersion();
-            configuration.downloadFolder = QDir(applicationDataFolder()).filePath(QStringLiteral("Updates"));
-            return std::make_unique<NativeUpdater>(std::move(configuration), *network, *window, delegate);
-        });
+    static NativeUpdateController* const instance = [] { // kept until the process ends
+        const std::optional<SharedEdges>& edges = sharedEdges();
+        const std::optional<QSslConfiguration> tls = edges ? edges->tls : std::nullopt;
+        return new NativeUpdateController(
+            edges ? edges->information : QuirewellAppInformation::main(), &QuirewellAnalytics::shared(),
+            [tls](const QUrl& feedURL, const QString& publicKey, NativeUpdaterDelegate& delegate) {
+                auto* network = new QNetworkAccessManager(qApp);
+                auto* window = new NativeUpdateWindow;
+                NativeUpdater::Configuration configuration;
+                configuration.feedURL = feedURL;
+                configuration.publicKey = publicKey;
+                configuration.currentVersion = QCoreApplication::applicationVersion();
+                configuration.downloadFolder = QDir(applicationDataFolder()).filePath(QStringLiteral("Updates"));
+                configuration.tls = tls;
+                return std::make_unique<NativeUpdater>(std::move(configuration), *network, *window, delegate);
+            });
+    }();
     return *instance;
 }
 

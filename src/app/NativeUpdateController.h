@@ -2,13 +2,14 @@
 
 #include "app/NativeUpdater.h"
 #include "app/QuirewellServices.h"
+#include "platform/QuirewellAppInformation.h"
 
 #include <QObject>
+#include <QSslConfiguration>
 
 #include <functional>
 #include <memory>
-
-class QuirewellAppInformation;
+#include <optional>
 
 // Connects the application to its software updater (NativeUpdater). Only a production build with a
 // secure feed address and a signing key gets an updater; without one nothing can be checked. It
@@ -24,8 +25,18 @@ public:
     using UpdaterMaker = std::function<std::unique_ptr<NativeUpdater>(const QUrl& feedURL, const QString& publicKey,
                                                                       NativeUpdaterDelegate& delegate)>;
 
-    // Over the program's information resource, with the updater's window; made on first use.
+    // Over the program's information resource, with the updater's window and the application's
+    // analytics; made on first use.
     static NativeUpdateController& shared();
+
+    // What the shared controller takes from outside the program, in place of the information resource
+    // and the system's certificates; only before its first use. The application never sets them: a test
+    // stands in a packaged build whose feed is served by a server of its own.
+    struct SharedEdges {
+        QuirewellAppInformation information;
+        std::optional<QSslConfiguration> tls;
+    };
+    static void setSharedEdges(SharedEdges edges);
 
     // `analytics` may be null (no events are then recorded).
     NativeUpdateController(const QuirewellAppInformation& information, AnalyticsService* analytics,
@@ -52,7 +63,7 @@ private:
     void followUpdater();
     void recordCompleted(const QString& result);
 
-    // NativeUpdaterDelegate
+    // NativeUpdaterDelegate: each records "update_completed" with its result.
     void updaterDidFindValidUpdate(const NativeUpdateFeed& update) override;
     void updaterDidNotFindUpdate(const QString& reason) override;
     void updaterDidDownloadUpdate(const NativeUpdateFeed& update, const QString& path) override;

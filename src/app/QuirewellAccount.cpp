@@ -43,6 +43,7 @@ QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
     hooks.capture = [](const QString& event, const QMap<QString, QString>& properties) {
         QuirewellAnalytics::shared().capture(event, properties);
     };
+    hooks.failureCategory = &QuirewellAnalytics::failureCategory;
     hooks.identify = [](const QString& userId) { QuirewellAnalytics::shared().identify(userId); };
     hooks.resetAnalytics = [] { QuirewellAnalytics::shared().reset(); };
     hooks.forgetSafetyCodes = [] { NativeSafetyCodeCache::shared().clear(); };

@@ -121,8 +121,9 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
         if (QWidget* library = QuirewellWindowActions::libraryWindow())
             library->hide();
     };
-    // Listen: each window's model and pane, the opt-in it follows.
-    ListenWindowTools::install(windowServices, services.account ? services.account->accessController() : nullptr);
+    // Listen: each window's model and pane, the opt-in it follows, its usage events.
+    ListenWindowTools::install(windowServices, services.account ? services.account->accessController() : nullptr,
+                               services.analytics);
     QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
     m_commands = std::make_unique<QuirewellMenuCommands>(
         services, QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
@@ -204,9 +205,15 @@ LibraryWindow& QuirewellApp::libraryWindow()
                                       [this] { showSettings(); });
         if (NativeEncryptionController* encryption = encryptionController()) {
             UpdateService* updates = m_services.updates;
-            auto* notices = new CloudEncryptionNotices(*encryption, [updates] {
-                if (updates && updates->canCheckForUpdates())
-                    updates->checkForUpdates();
+            NativeAnalytics* analytics = m_services.analytics;
+            // The banner's check for updates is the writer's, as from the menu.
+            auto* notices = new CloudEncryptionNotices(*encryption, [updates, analytics] {
+                if (!updates || !updates->canCheckForUpdates())
+                    return;
+                if (analytics)
+                    analytics->capture(QStringLiteral("update_check_started"),
+                                       {{QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("app_menu"))}});
+                updates->checkForUpdates();
             });
             QuirewellLibraryCloud::followReadableCounts(*notices);
             m_libraryWindow->view().setCloudNotices(notices);

@@ -1,6 +1,7 @@
 #include "app/QuirewellEncryption.h"
 
 #include "app/QuirewellAccount.h"
+#include "app/QuirewellAnalytics.h"
 #include "crypto/documents/screens/NativePairingNoticePresenter.h"
 #include "crypto/shared/keys/NativeIdentityRequests.h"
 #include "platform/NativeSystemClock.h"
@@ -27,6 +28,12 @@ NativeEncryptionController& QuirewellEncryption::controller()
         services.isApplicationActive = [] {
             return !qGuiApp || qGuiApp->applicationState() == Qt::ApplicationActive;
         };
+        // Setup, unlock, pairing and the older scripts report through the application's analytics, their
+        // failures named by the analytics area's categories.
+        services.hooks.capture = [](const QString& event, const QMap<QString, QString>& properties) {
+            QuirewellAnalytics::shared().capture(event, properties);
+        };
+        services.hooks.failureCategory = &QuirewellAnalytics::failureCategory;
         m_controller = std::make_unique<NativeEncryptionController>(std::move(services));
         // A publish the service finds invalid is tried again once, when this controller's key changed.
         NativeIdentityRequests::shared().setDefaultRecheck(NativeIdentityRequests::encryptionRecheck(m_controller.get()));

@@ -1,5 +1,6 @@
 #include "app/QuirewellSharedLibrary.h"
 
+#include "app/QuirewellAnalytics.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/QuirewellEncryption.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
@@ -53,7 +54,7 @@ static std::unique_ptr<NativeSharedLibrary> made()
 {
     // The coordinator first: the library's observers follow its live connection and library signal.
     QuirewellCloudSync::shared().coordinator();
-    return NativeSharedLibrary::inApp(&QuirewellEncryption::shared().controller(), nullptr);
+    return NativeSharedLibrary::inApp(&QuirewellEncryption::shared().controller(), &QuirewellAnalytics::shared());
 }
 
 QuirewellSharedLibrary::QuirewellSharedLibrary()

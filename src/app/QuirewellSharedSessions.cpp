@@ -1,5 +1,6 @@
 #include "app/QuirewellSharedSessions.h"
 
+#include "app/QuirewellAnalytics.h"
 #include "crypto/shared/keys/NativeIdentityRequests.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudCredentialStore.h"
@@ -38,6 +39,8 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
     app.clock = std::move(clock);
     app.environment = NativeSharedSessionEnvironment::system();
     app.supportLog = &NativeSupportLog::shared();
+    // Invites, collisions, refused syncs and sealed wraps of every session.
+    app.analytics = &QuirewellAnalytics::shared();
 
     std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::inApp(std::move(app));
     NativeSharedEngines::installShared(made);

@@ -57,13 +57,14 @@ NativeCloudCredentialStoring& credentials()
 
 namespace ListenWindowTools {
 
-void install(ScreenplayWindowServices& services, NativeAccessController* access)
+void install(ScreenplayWindowServices& services, NativeAccessController* access, NativeAnalytics* analytics)
 {
     services.listenAndAnalysis = &windowSwitch();
-    services.makeListenModel = [](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
+    services.makeListenModel = [analytics](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
         NativeListenModel::Dependencies dependencies;
         dependencies.documentID = documentID;
         dependencies.credentials = &credentials();
+        dependencies.analytics = analytics;
         return std::make_unique<NativeListenModel>(std::move(dependencies));
     };
     QPointer<NativeAccessController> following = access;

@@ -4,6 +4,7 @@
 
 class ListenSettingsMoving;
 class NativeAccessController;
+class NativeAnalytics;
 struct ScreenplayWindowServices;
 
 // What Listen gives the application: each script window's Listen model, the Listen pane, the window's view
@@ -11,8 +12,8 @@ struct ScreenplayWindowServices;
 namespace ListenWindowTools {
 
 // Installs the model maker, the opt-in and the panel maker; `access` (optional) lets the panel follow
-// sign-in.
-void install(ScreenplayWindowServices& services, NativeAccessController* access);
+// sign-in; the models record their usage events through `analytics` (optional, kept for good).
+void install(ScreenplayWindowServices& services, NativeAccessController* access, NativeAnalytics* analytics);
 // Takes them out again.
 void uninstall(ScreenplayWindowServices& services);
 // Moves the settings under "listen." + an old id to a new one, in the standard defaults.

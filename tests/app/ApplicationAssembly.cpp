@@ -127,6 +127,8 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
             qFatal("the service did not set up encryption for the account: %d", enrolled);
         NativeEncryptionKeys::store(NativeCloudCredentialStore::service(), **key, m_userId, false);
     }
+    if (m_edges.updates)
+        NativeUpdateController::setSharedEdges(*m_edges.updates);
     QDesktopServices::setUrlHandler(u"http"_s, this, "openInBrowser");
     QDesktopServices::setUrlHandler(u"https"_s, this, "openInBrowser");
     // A development build carries no analytics token: the build's token is an edge too. The launch's own

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/NativeUpdateController.h"
 #include "settings/analytics/NativeAnalyticsClient.h"
 
 #include <QList>
@@ -57,6 +58,9 @@ public:
         // this seed makes (as the shared harness makes it, so a harness of the same writer and seed is the
         // writer's other computer), and that key kept in the keyring.
         std::optional<quint32> accountKeySeed;
+        // The build's information resource and the feed server's trust in place of the program's own:
+        // none, a development build that never checks for updates.
+        std::optional<NativeUpdateController::SharedEdges> updates;
     };
 
     explicit ApplicationAssembly(Edges edges);

@@ -78,8 +78,7 @@ void NativeSharingSteps::sendOpened(NativeAnalytics* analytics, const CloudShare
     const QString access = state.access == NativeSharedAccess::Edit ? QStringLiteral("edit") : QStringLiteral("read");
     analytics->capture(QStringLiteral("shared_script_opened"),
                        {{QStringLiteral("access"), NativeAnalyticsValue::member(access)},
-                        {QStringLiteral("role"),
-                         NativeAnalyticsValue::member(rawValue(state.role))}});
+                        {QStringLiteral("member_role"), NativeAnalyticsValue::member(rawValue(state.role))}});
 }
 
 void NativeSharingSteps::observeWindow(ScreenplayDocument& document)

@@ -102,7 +102,7 @@ QCoro::Task<void> NativeSharedSession::show()
 
     if (const std::optional<QString> reason = refusalReason(m_state.status, status); reason && m_analytics)
         m_analytics->capture(QStringLiteral("shared_sync_refused"),
-                             {{QStringLiteral("reason"), NativeAnalyticsValue::member(*reason)}});
+                             {{QStringLiteral("refusal_reason"), NativeAnalyticsValue::member(*reason)}});
 
     setState([&](NativeSharedSessionState& state) {
         state.status = status;

@@ -1,0 +1,326 @@
+// The usage events of the application as main assembles it: each driven through the application's own
+// objects, and checked as it reaches the analytics transport (past the capture point's consent and schema).
+#include "ApplicationAssembly.h"
+#include "UpdateFeedServer.h"
+
+#include "app/NativeUpdateController.h"
+#include "app/QuirewellAccount.h"
+#include "app/QuirewellApp.h"
+#include "app/QuirewellCloudSync.h"
+#include "app/QuirewellEncryption.h"
+#include "app/QuirewellSharedLibrary.h"
+#include "app/QuirewellMenuCommands.h"
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
+#include "document/ScreenplayDocument.h"
+#include "library/LibrarySource.h"
+#include "library/LibraryWindow.h"
+#include "library/LocalLibraryView.h"
+#include "listen/model/NativeListenModel.h"
+#include "platform/JSONValue.h"
+#include "service/NativeAccessController.h"
+#include "service/encryption/NativeEncryptionController.h"
+#include "support/ReferenceService.h"
+#include "document/NativeScriptStorage.h"
+#include "document/ScreenplayDocumentBindings.h"
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayTextView.h"
+#include "window/ScreenplayDocumentView.h"
+#include "window/ScreenplayDocumentWindow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+// The application's services are made once a process, over the edges of its first assembly.
+#define FRESH_PROCESS_ONLY()                                                                                          \
+    if (!ApplicationAssembly::freshProcess())                                                                         \
+    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
+
+namespace {
+
+using Kind = NativeEncryptionController::Status::Kind;
+
+// The event's properties without the common ones the capture point adds.
+QVariantMap own(const RecordingAnalyticsTransport::Event& event)
+{
+    QVariantMap properties = event.properties;
+    for (const char* common : {"surface", "app_environment", "client_version", "client_build"})
+        properties.remove(QString::fromLatin1(common));
+    return properties;
+}
+
+bool waitForEvent(ApplicationAssembly& assembly, const QString& name, qsizetype count = 1)
+{
+    return QTest::qWaitFor([&] { return assembly.analytics().named(name).size() >= count; }, 20'000);
+}
+
+NativeEncryptionController& signedInEncryption(ApplicationAssembly& assembly)
+{
+    assembly.launch();
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); },
+                                20'000));
+    return QuirewellEncryption::shared().controller();
+}
+
+ScreenplayDocumentWindow* onlyScriptWindow()
+{
+    QList<ScreenplayDocumentWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<ScreenplayDocumentWindow*>(widget);
+        if (window && window->isVisible() && window->document() && !window->document()->isClosed())
+            windows.append(window);
+    }
+    return windows.size() == 1 ? windows.constFirst() : nullptr;
+}
+
+QAbstractButton* visibleButton(QWidget& root, const QString& text)
+{
+    for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
+        if (button->text() == text && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+// A packaged build whose feed, served on the loopback interface, offers no newer version.
+struct UpToDateFeed {
+    UpdateFeedServer server;
+    UpdateSigningKey key;
+
+    UpToDateFeed()
+    {
+        const QUrl package = server.url(u"/quirewell-0.deb"_s);
+        server.serve(u"/feed"_s, key.signedFeed(feedJson(u"0"_s, package, "never fetched", key)));
+    }
+
+    NativeUpdateController::SharedEdges edges() const
+    {
+        JSONObject entries;
+        entries.insert(QString::fromLatin1(QuirewellAppInformation::environmentKey), JSONValue(u"production"_s));
+        entries.insert(QString::fromLatin1(QuirewellAppInformation::updateFeedURLKey),
+                       JSONValue(server.url(u"/feed"_s).toString()));
+        entries.insert(QString::fromLatin1(QuirewellAppInformation::updatePublicKeyKey), JSONValue(key.publicKeyText()));
+        return {QuirewellAppInformation(std::move(entries)), server.clientConfiguration()};
+    }
+};
+
+} // namespace
+
+// A sign-in the service turns away: "auth_failed" names the failure by the analytics area's categories
+// (the service's 429 is "limit"), not the controller's fallback "unknown".
+TEST(AssemblyAnalyticsTest, AFailedSignInReportsItsFailureCategory)
+{
+    FRESH_PROCESS_ONLY();
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    ApplicationAssembly assembly({&service});
+    assembly.launch();
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }, 20'000));
+    service.addFault({.method = "POST", .path = "/api/auth/device/code", .status = 429});
+
+    access.connect();
+
+    ASSERT_TRUE(waitForEvent(assembly, u"auth_failed"_s));
+    const auto failed = assembly.analytics().named(u"auth_failed"_s);
+    EXPECT_EQ(own(failed.first()), (QVariantMap{{u"failure"_s, u"limit"_s}, {u"method"_s, u"browser_device"_s}}));
+    EXPECT_EQ(assembly.analytics().named(u"auth_started"_s).size(), 1);
+}
+
+// Setting encryption up with a recovery key through the application's controller: the start, a failure the
+// service causes (named by its category) and the completion with its duration as a number.
+TEST(AssemblyAnalyticsTest, EncryptionSetupReportsItsStartFailureAndCompletion)
+{
+    FRESH_PROCESS_ONLY();
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    NativeEncryptionController& encryption = signedInEncryption(assembly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20'000));
+
+    encryption.prepareRecoveryKey();
+    const QString shown = encryption.setupStage().recoveryKey;
+    ASSERT_FALSE(shown.isEmpty());
+    service.addFault({.method = "POST", .path = "/api/encryption/account", .status = 429});
+    EXPECT_FALSE(QCoro::waitFor(encryption.confirmRecoveryKey(shown.right(4))));
+    if (encryption.setupStage().kind != NativeEncryptionController::SetupStage::Kind::recoveryKey)
+        encryption.prepareRecoveryKey();
+    ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
+    EXPECT_TRUE(encryption.status().is(Kind::unlocked));
+
+    EXPECT_EQ(assembly.analytics().named(u"encryption_setup_started"_s).size(), 1);
+    const auto failed = assembly.analytics().named(u"encryption_setup_failed"_s);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(own(failed.first()), (QVariantMap{{u"failure"_s, u"limit"_s}, {u"recovery_method"_s, u"recovery_key"_s}}));
+    const auto completed = assembly.analytics().named(u"encryption_setup_completed"_s);
+    ASSERT_EQ(completed.size(), 1);
+    EXPECT_EQ(own(completed.first()).value(u"recovery_method"_s), u"recovery_key"_s);
+    const QVariant duration = completed.first().properties.value(u"duration_ms"_s);
+    EXPECT_EQ(duration.typeId(), QMetaType::LongLong) << "a number, not a text";
+    EXPECT_GE(duration.toLongLong(), 0);
+}
+
+// "Check for Updates…" in a packaged build: the start and the outcome of the check against the feed.
+TEST(AssemblyAnalyticsTest, AnUpdateCheckFromTheMenuReportsItsStartAndResult)
+{
+    FRESH_PROCESS_ONLY();
+    UpToDateFeed feed;
+    ApplicationAssembly assembly({.updates = feed.edges()});
+    QuirewellApp& app = assembly.launch();
+    NativeUpdateController& updates = NativeUpdateController::shared();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates.canCheckForUpdates(); }, 20'000));
+    app.menuCommands().refresh();
+
+    app.menuCommands().action(u"checkForUpdates"_s)->trigger();
+
+    ASSERT_TRUE(waitForEvent(assembly, u"update_completed"_s));
+    const auto started = assembly.analytics().named(u"update_check_started"_s);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(own(started.first()), (QVariantMap{{u"source"_s, u"app_menu"_s}}));
+    const auto completed = assembly.analytics().named(u"update_completed"_s);
+    ASSERT_EQ(completed.size(), 1);
+    EXPECT_EQ(own(completed.first()), (QVariantMap{{u"result"_s, u"up_to_date"_s}}));
+    EXPECT_EQ(feed.server.requests(), QStringList{u"/feed"_s});
+}
+
+// The library's "Update Quirewell" banner (the service says this version is too old for encryption): its
+// button starts the check as the menu does, with the same event.
+TEST(AssemblyAnalyticsTest, TheEncryptionBannersUpdateButtonReportsTheCheck)
+{
+    FRESH_PROCESS_ONLY();
+    UpToDateFeed feed;
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    service.addFault({.method = "GET", .path = "/api/encryption/account", .count = 1000, .status = 426});
+    ApplicationAssembly assembly({.service = &service, .signedInAs = u"ada@example.org"_s, .updates = feed.edges()});
+    NativeEncryptionController& encryption = signedInEncryption(assembly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::updateRequired); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NativeUpdateController::shared().canCheckForUpdates(); }, 20'000));
+    LibraryWindow& library = assembly.app().libraryWindow();
+    library.show();
+    // The first-run question about saving comes first; the cloud column shows once it is answered.
+    if (QAbstractButton* notNow = visibleButton(library, u"Not Now"_s))
+        notNow->click();
+    library.view().select(LibrarySource::cloud()); // the sidebar's cloud scripts
+    QAbstractButton* update = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (update = visibleButton(library, u"Check for Updates…"_s)) != nullptr; },
+                                20'000));
+
+    update->click();
+
+    ASSERT_TRUE(waitForEvent(assembly, u"update_completed"_s));
+    const auto started = assembly.analytics().named(u"update_check_started"_s);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(own(started.first()), (QVariantMap{{u"source"_s, u"app_menu"_s}}));
+    EXPECT_EQ(own(assembly.analytics().named(u"update_completed"_s).first()),
+              (QVariantMap{{u"result"_s, u"up_to_date"_s}}));
+}
+
+// Listen with the studio voices in a script window the application made: a load the service refuses,
+// then a reading that starts.
+TEST(AssemblyAnalyticsTest, ListenReportsAFailedStudioLoadAndAStartedReading)
+{
+    FRESH_PROCESS_ONLY();
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    QuirewellApp& app = assembly.launch();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, 20'000));
+    app.menuCommands().action(u"newScreenplay"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
+    auto* model = dynamic_cast<NativeListenModel*>(&onlyScriptWindow()->view()->listenModel());
+    ASSERT_NE(model, nullptr) << "the application's Listen model";
+    const QList<ScreenplayElement> script{ScreenplayElement(1, u"scene"_s, u"INT. HALL - DAY"_s),
+                                          ScreenplayElement(2, u"action"_s, u"A clock ticks."_s)};
+    model->setStudioAllowed(true, script);
+    service.addFault({.method = "GET", .path = "/api/listen/voices", .status = 429});
+
+    QCoro::waitFor(model->choose(NativeListenModel::Engine::studio, script));
+
+    ASSERT_TRUE(waitForEvent(assembly, u"listen_failed"_s));
+    EXPECT_EQ(own(assembly.analytics().named(u"listen_failed"_s).first()),
+              (QVariantMap{{u"failure"_s, u"limit"_s}, {u"voices"_s, u"studio"_s}}));
+
+    QCoro::waitFor(model->load(script));
+    ASSERT_EQ(model->phase().kind, NativeListenModel::Phase::Kind::ready);
+    QCoro::waitFor(model->play(script, std::nullopt));
+    ASSERT_TRUE(waitForEvent(assembly, u"listen_started"_s));
+    EXPECT_EQ(own(assembly.analytics().named(u"listen_started"_s).first()), (QVariantMap{{u"voices"_s, u"studio"_s}}));
+    model->listenPlayer().stop();
+}
+
+// The first share of a script from its window: once its shared window opens, "shared_script_opened" names
+// the writer's access and role by the schema's own property names.
+TEST(AssemblyAnalyticsTest, TheFirstShareReportsTheOpenedSharedScriptWithItsRole)
+{
+    FRESH_PROCESS_ONLY();
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    NativeEncryptionController& encryption = signedInEncryption(assembly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20'000));
+    encryption.prepareRecoveryKey();
+    ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
+    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    // The shared-with-you listing, as the library refreshes it, tells whether the service shares scripts.
+    QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.collaboration().enabled; }, 20'000));
+    assembly.app().menuCommands().action(u"newScreenplay"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
+
+    // A new cloud script is shared once it is saved at the service.
+    if (onlyScriptWindow()->document()->storage() == NativeScriptStorage::Cloud)
+        ASSERT_TRUE(waitForEvent(assembly, u"sync_succeeded"_s));
+
+    QCoro::waitFor(coordinator.share(onlyScriptWindow()->document()));
+
+    ASSERT_TRUE(waitForEvent(assembly, u"shared_script_opened"_s));
+    EXPECT_EQ(own(assembly.analytics().named(u"shared_script_opened"_s).first()),
+              (QVariantMap{{u"access"_s, u"edit"_s}, {u"member_role"_s, u"root"_s}}));
+    EXPECT_EQ(assembly.analytics().named(u"share_first_completed"_s).size(), 1);
+}
+
+// A shared script moved to the trash elsewhere: the next edit is refused, and the session reports the
+// refusal with the schema's "refusal_reason".
+TEST(AssemblyAnalyticsTest, ASharedScriptInTheTrashReportsTheRefusedSync)
+{
+    FRESH_PROCESS_ONLY();
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    NativeEncryptionController& encryption = signedInEncryption(assembly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20'000));
+    encryption.prepareRecoveryKey();
+    ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
+    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.collaboration().enabled; }, 20'000));
+    assembly.app().menuCommands().action(u"newScreenplay"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
+    if (onlyScriptWindow()->document()->storage() == NativeScriptStorage::Cloud)
+        ASSERT_TRUE(waitForEvent(assembly, u"sync_succeeded"_s));
+    QCoro::waitFor(coordinator.share(onlyScriptWindow()->document()));
+    ScreenplayDocumentWindow* window = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        window = onlyScriptWindow();
+        return window && window->document()->sharedWindow() && window->editor();
+    }, 20'000));
+    const QString documentId = window->document()->sharedWindow()->sharedDocumentID().value_or(QString());
+    ASSERT_FALSE(documentId.isEmpty());
+
+    const auto trashed = service.sendJson("DELETE", "/api/shared-documents/" + documentId.toUtf8(), {}, assembly.token());
+    ASSERT_EQ(trashed.status, 200) << trashed.body.toStdString();
+    ScreenplayTextView* text = window->editor()->textView();
+    text->setFocus();
+    QTest::keyClicks(text, u"Rain on the glass."_s);
+
+    ASSERT_TRUE(waitForEvent(assembly, u"shared_sync_refused"_s));
+    EXPECT_EQ(own(assembly.analytics().named(u"shared_sync_refused"_s).first()),
+              (QVariantMap{{u"refusal_reason"_s, u"script_in_trash"_s}}));
+}
