@@ -106,7 +106,8 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     ada.ok(QStringLiteral("type ben@example.com"));
     ada.png(QStringLiteral("10-invite-typed"), QStringLiteral("popup"));
     ada.ok(QStringLiteral("click Invite"));
-    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Invited"), QStringLiteral("1")));
+    // Ben is listed, invited or (once his application heard of the invite and fetched it) a member.
+    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? ben@example.com"), QStringLiteral("1")));
     ada.png(QStringLiteral("11-invited"), QStringLiteral("popup"));
 
     // Ben comes back and finds the script under Shared with you. The application handles a return at most
@@ -114,14 +115,19 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     ASSERT_TRUE(ben.waitFor(QStringLiteral("return-due?"), QStringLiteral("1")));
     ben.ok(QStringLiteral("back"));
     ben.ok(QStringLiteral("raise Quirewell"));
-    ben.ok(QStringLiteral("item Shared with you"));
+    // The cloud list tells him first; "Shared with you" lists the script (and takes the notice as read).
+    ben.ok(QStringLiteral("item Quirewell Cloud"));
     ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? Ada shared a script with you"), QStringLiteral("1")));
+    ben.png(QStringLiteral("12-shared-notice"), QStringLiteral("Quirewell"));
+    ben.ok(QStringLiteral("item Shared with you"));
+    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? Shared by Ada"), QStringLiteral("1")));
     ben.png(QStringLiteral("12-shared-with-you"), QStringLiteral("Quirewell"));
     // The row waits for Ada's application to wrap the script's key to him; he opens it meanwhile, and the
     // window binds once the key came.
     ben.ok(QStringLiteral("click Shared by Ada"));
     ben.png(QStringLiteral("13-opening"));
-    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? Untitled Screenplay"), QStringLiteral("1")));
+    // The list names the script too: wait for its window.
+    ASSERT_TRUE(waitUntil([&] { return ben.send(QStringLiteral("script? Untitled Screenplay")).startsWith(QStringLiteral("ok")); }));
     ben.png(QStringLiteral("14-opened"), QStringLiteral("Untitled Screenplay"));
     // Ada's open sheet follows: Ben is a member now, no longer invited.
     EXPECT_TRUE(ada.waitFor(QStringLiteral("shown? Invited"), QStringLiteral("0")));

@@ -1,8 +1,12 @@
 #include "support/ReferenceService.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkRequest>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +174,74 @@ TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices[0][QStringLiteral("kind")].toString(), QStringLiteral("shared"));
     EXPECT_EQ(notices[0][QStringLiteral("actorId")].toString(), ada.userId);
+}
+
+// A writer's live-update socket: counts the {"library":"changed"} frames it hears.
+class LiveLink {
+public:
+    LiveLink(const ReferenceService& service, const Account& who)
+    {
+        QUrl url = service.baseUrl();
+        url.setScheme(QStringLiteral("ws"));
+        url.setPath(QStringLiteral("/api/sync/live"));
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + who.token.toUtf8());
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString& frame) {
+            if (QJsonDocument::fromJson(frame.toUtf8()).object() == QJsonObject{{QStringLiteral("library"), QStringLiteral("changed")}})
+                ++m_changes;
+        });
+        m_socket.open(request);
+    }
+
+    bool connected()
+    {
+        return spin([&] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+    }
+    // Waits until more library changes than `seen` were heard.
+    bool heardMoreThan(int seen)
+    {
+        return spin([&] { return m_changes > seen; });
+    }
+    int changes() const { return m_changes; }
+
+private:
+    static bool spin(const std::function<bool()>& done)
+    {
+        const QDeadlineTimer deadline(10'000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        return done();
+    }
+
+    QWebSocket m_socket;
+    int m_changes = 0;
+};
+
+// What changes a writer's "Shared with you" reaches that writer's live-update socket, so that an open list follows.
+TEST_F(Collaboration, EveryoneWhoseSharedListChangedHearsOfIt)
+{
+    LiveLink adaLive(service, ada);
+    LiveLink benLive(service, ben);
+    ASSERT_TRUE(adaLive.connected());
+    ASSERT_TRUE(benLive.connected());
+
+    const int benBefore = benLive.changes();
+    ASSERT_EQ(call(ada, "POST", "/members", R"({"emails":["ben@example.com"],"role":"editor"})").status, 200);
+    EXPECT_TRUE(benLive.heardMoreThan(benBefore)) << "the invitee, who sees a new row";
+
+    const int adaBefore = adaLive.changes();
+    ASSERT_EQ(call(ben, "GET", "").status, 200); // Ben joins
+    EXPECT_TRUE(adaLive.heardMoreThan(adaBefore)) << "the root, who wraps the key to the new member";
+
+    const QByteArray wraps = R"({"generation":1,"wraps":[{"userId":")" + ben.userId.toUtf8()
+        + R"(","identityKeyId":"kid","wrappedKey":"wrap-ben-1"}]})";
+    const int benBeforeWrap = benLive.changes();
+    ASSERT_EQ(call(ada, "PUT", "/wraps", wraps).status, 200);
+    EXPECT_TRUE(benLive.heardMoreThan(benBeforeWrap)) << "the member whose key came";
+
+    const int benBeforeMeta = benLive.changes();
+    ASSERT_EQ(call(ada, "PUT", "/meta", R"({"generation":1,"metaCt":"meta-2"})").status, 200);
+    EXPECT_TRUE(benLive.heardMoreThan(benBeforeMeta)) << "every member: the title and counts changed";
 }
 
 TEST_F(Collaboration, ChangeLogNumbersBatchesOnceAndSnapshotsAndRotationsCheckTheirBase)

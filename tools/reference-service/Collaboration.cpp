@@ -249,6 +249,7 @@ Answer Collaboration::trash(Caller& caller, bool trashed)
     caller.doc.insert(k("deletedAt"), trashed ? QJsonValue(now()) : QJsonValue(QJsonValue::Null));
     caller.doc.insert(k("updatedAt"), now());
     m_store.put(kDoc, {}, caller.docId, caller.doc);
+    announce(caller.docId);
     return ok();
 }
 

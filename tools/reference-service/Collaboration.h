@@ -9,6 +9,7 @@
 
 class Auth;
 class Encryption;
+class Live;
 class Relay;
 class Router;
 class ServiceClock;
@@ -26,6 +27,8 @@ public:
     void addRoutes(Router& router);
     // Where logged changes, snapshots, rotations and member changes are announced.
     void setRelay(Relay* relay) { m_relay = relay; }
+    // Where each person's library changes are announced ({"library": "changed"} on the live-update socket).
+    void setLive(Live* live) { m_live = live; }
     // Whose encryption is set up: a first identity key needs it.
     void setEncryption(Encryption* encryption) { m_encryption = encryption; }
 
@@ -54,6 +57,10 @@ private:
 
     void user(Router& router, const QByteArray& method, const QString& path, UserHandler handler);
     void doc(Router& router, const QByteArray& method, const QString& suffix, DocHandler handler);
+
+    // Tells every member of the script, and `others`, that their library changed: their "Shared with you"
+    // lists fetch again.
+    void announce(const QString& docId, const QStringList& others = {});
 
     Answer share(const Call& call, const QString& userId);
     Answer library(const QString& userId);
@@ -108,5 +115,6 @@ private:
     const ServiceClock& m_clock;
     Auth& m_auth;
     Relay* m_relay = nullptr;
+    Live* m_live = nullptr;
     Encryption* m_encryption = nullptr;
 };

@@ -134,6 +134,7 @@ Answer Collaboration::putMeta(const Call& call, Caller& caller)
     caller.doc.insert(k("metaAuthorId"), caller.userId);
     caller.doc.insert(k("updatedAt"), now());
     m_store.put(kDoc, {}, caller.docId, caller.doc);
+    announce(caller.docId);
     return ok();
 }
 

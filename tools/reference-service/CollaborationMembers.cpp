@@ -1,6 +1,7 @@
 #include "Collaboration.h"
 
 #include "CollaborationWire.h"
+#include "Live.h"
 #include "Relay.h"
 #include "Store.h"
 
@@ -22,6 +23,20 @@ int Collaboration::people(const QString& docId)
     return int(m_store.records(kMember, docId).size() + m_store.records(kInvite, docId).size());
 }
 
+void Collaboration::announce(const QString& docId, const QStringList& others)
+{
+    if (!m_live)
+        return;
+    QStringList told;
+    for (const QJsonObject& member : m_store.records(kMember, docId))
+        told.append(member.value(k("userId")).toString());
+    for (const QString& other : others)
+        if (!other.isEmpty() && !told.contains(other))
+            told.append(other);
+    for (const QString& userId : std::as_const(told))
+        m_live->libraryChanged(userId);
+}
+
 // ---- members -----------------------------------------------------------------------------------------
 
 void Collaboration::join(const QString& docId, const QString& userId, const QString& role, const QString& reason,
@@ -36,6 +51,7 @@ void Collaboration::join(const QString& docId, const QString& userId, const QStr
     notify(userId, k("shared"), docId, actorId);
     if (m_relay)
         m_relay->membersChanged(docId);
+    announce(docId);
 }
 
 bool Collaboration::claimInvites(const QString& userId, const QString& docId)
@@ -98,6 +114,7 @@ Answer Collaboration::invite(const Call& call, Caller& caller)
     if (!caller.managesMembers() || (role == QLatin1String("owner") && !caller.isRoot()))
         return roleNotAllowed();
     m_store.begin();
+    QStringList invitees; // those with an account see the invite in their list
     int count = people(caller.docId);
     for (const QJsonValue& value : body.value(k("emails")).toArray()) {
         const QString email = value.toString();
@@ -108,6 +125,7 @@ Answer Collaboration::invite(const Call& call, Caller& caller)
             m_store.value(QStringLiteral("SELECT id FROM users WHERE lower(email) = ?"), {emailKey(email)}).toString();
         if (!userId.isEmpty() && m_store.record(kMember, caller.docId, userId))
             continue;
+        invitees.append(userId);
         if (!m_store.record(kInvite, caller.docId, emailKey(email)) && ++count > MostPeople) {
             m_store.rollback();
             return memberLimit();
@@ -119,6 +137,7 @@ Answer Collaboration::invite(const Call& call, Caller& caller)
     m_store.commit();
     if (m_relay)
         m_relay->membersChanged(caller.docId);
+    announce(caller.docId, invitees);
     return members(caller);
 }
 
@@ -134,6 +153,9 @@ Answer Collaboration::cancelInvite(const Call& call, Caller& caller)
     m_store.remove(kInvite, caller.docId, emailKey(email.toString()));
     if (m_relay)
         m_relay->membersChanged(caller.docId);
+    announce(caller.docId, {m_store.value(QStringLiteral("SELECT id FROM users WHERE lower(email) = ?"),
+                                          {emailKey(email.toString())})
+                                .toString()});
     return ok();
 }
 
@@ -151,6 +173,7 @@ Answer Collaboration::changeRole(const Call& call, const QString& userId, Caller
     m_store.put(kMember, caller.docId, userId, *member);
     if (m_relay)
         m_relay->membersChanged(caller.docId);
+    announce(caller.docId);
     return ok();
 }
 
@@ -182,6 +205,7 @@ Answer Collaboration::removeMember(const QString& userId, Caller& caller)
         m_relay->removed(caller.docId, userId);
         m_relay->membersChanged(caller.docId);
     }
+    announce(caller.docId, {userId});
     return ok();
 }
 
@@ -206,6 +230,7 @@ Answer Collaboration::transferRoot(const Call& call, Caller& caller)
     m_store.commit();
     if (m_relay)
         m_relay->membersChanged(caller.docId);
+    announce(caller.docId);
     return ok();
 }
 
@@ -305,6 +330,7 @@ Answer Collaboration::putWraps(const Call& call, Caller& caller)
         recordWrap(caller.docId, userId, generation, *member);
     }
     m_store.commit();
+    announce(caller.docId);
     return ok();
 }
 
@@ -347,6 +373,7 @@ Answer Collaboration::addAccessRequest(const QJsonObject& request)
             notify(member.value(k("userId")).toString(), k("access_requested"), docId, requesterId);
     }
     m_store.commit();
+    announce(docId);
     return Answer::json(200, QJsonObject{{k("id"), id}});
 }
 
@@ -376,5 +403,6 @@ Answer Collaboration::resolveAccessRequest(const Call& call, const QString& requ
     if (approve.toBool())
         join(caller.docId, request->value(k("requesterId")).toString(), k("editor"), k("invite"), caller.userId);
     m_store.commit();
+    announce(caller.docId, {request->value(k("requesterId")).toString()});
     return ok();
 }

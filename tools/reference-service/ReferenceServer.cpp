@@ -89,6 +89,7 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
     m_analysis.addRoutes(m_api);
     m_telemetry.addRoutes(m_api);
     m_collaboration.setRelay(&m_relay);
+    m_collaboration.setLive(&m_live);
     m_collaboration.setEncryption(&m_encryption);
     if (testControl) {
         m_control = std::make_unique<Control>(m_clock, m_auth, m_collaboration, m_encryption, m_documents, m_live);
