@@ -3,6 +3,7 @@
 #include "shared/authorship/NativeCollisions.h"
 #include "shared/model/SharedAutomergeValues.h"
 
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -245,6 +246,62 @@ TEST_F(CollisionsTest, ResolvingRemovesWhatTheChoiceSawFromEveryVersionsMap)
     const auto choice = NativeCollisions::choiceOf(*take(ann.get(lineMap(ann, 1), u"chosen"_qs)));
     ASSERT_TRUE(choice.has_value());
     EXPECT_EQ(choice->seen, sortedKeys({u"abcd"_qs, u"wxyz"_qs}));
+}
+
+// Another client may have written a version as any kind of value: it is chosen by its text as
+// JavaScript prints it.
+TEST_F(CollisionsTest, AVersionOfAnyKindIsChosenByItsTextAsJavaScriptPrintsIt)
+{
+    struct Case {
+        const char* name;
+        std::function<SharedResult<void>(AutomergeDocument&, const AutomergeObjectId&)> write;
+        QString text;
+    };
+    const auto scalar = [](AutomergeScalar value) {
+        return [value](AutomergeDocument& doc, const AutomergeObjectId& versions) {
+            return SharedAutomergeValues::lift(doc.put(versions, u"k"_qs, value));
+        };
+    };
+    const QList<Case> cases{
+        {"a whole number", scalar(qint64(5)), u"5"_qs},
+        {"a fraction", scalar(1.5), u"1.5"_qs},
+        {"a boolean", scalar(true), u"true"_qs},
+        {"null", scalar(nullptr), u"null"_qs},
+        {"a text object", [](AutomergeDocument& doc, const AutomergeObjectId& versions) -> SharedResult<void> {
+             auto text = doc.putObject(versions, u"k"_qs, AutomergeObjectType::Text);
+             if (!text)
+                 return std::unexpected(SharedModelError(text.error()));
+             return SharedAutomergeValues::lift(doc.splice(*text, 0, 0, u"abc"_qs));
+         }, u"abc"_qs},
+        {"a list", [](AutomergeDocument& doc, const AutomergeObjectId& versions) -> SharedResult<void> {
+             auto list = doc.putObject(versions, u"k"_qs, AutomergeObjectType::List);
+             if (!list)
+                 return std::unexpected(SharedModelError(list.error()));
+             if (auto done = doc.insert(*list, 0, qint64(1)); !done)
+                 return std::unexpected(SharedModelError(done.error()));
+             return SharedAutomergeValues::lift(doc.insert(*list, 1, u"b"_qs));
+         }, u"1,b"_qs},
+        {"a map", [](AutomergeDocument& doc, const AutomergeObjectId& versions) -> SharedResult<void> {
+             if (auto map = doc.putObject(versions, u"k"_qs, AutomergeObjectType::Map); !map)
+                 return std::unexpected(SharedModelError(map.error()));
+             return {};
+         }, u"[object Object]"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutomergeDocument mine = joined(ann, 'c');
+        record(mine, {u"abcd"_qs});
+        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) {
+            const auto versions = SharedAutomergeValues::objectOf(take(working.get(lineMap(working, 1), u"versions"_qs)),
+                                                                  AutomergeObjectType::Map);
+            return c.write(working, *versions);
+        });
+
+        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, c.text); });
+
+        EXPECT_EQ(shownElements(mine).first().text(), c.text);
+        EXPECT_EQ(versionKeys(mine), QList<QStringList>{QStringList{}});
+    }
 }
 
 // Ann recorded and resolved a collision while Bo, seeing neither, recorded it with two more versions.
