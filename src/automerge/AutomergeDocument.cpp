@@ -414,6 +414,24 @@ void AutomergeDocument::readAheadFrom(const AutomergeObjectId* object, const QLi
     }
 }
 
+AutomergeDocument::Result<QList<AutomergeValue>>
+AutomergeDocument::conflicts(const AutomergeObjectId& object, const AutomergeProp& prop, const std::optional<AutomergeHeads>& at) const
+{
+    if (isNegative(prop))
+        return std::unexpected(negative());
+    auto encoded = glue(QStringLiteral("conflicts"), {object.text(), AutomergeForms::prop(prop), headsOrNull(at)});
+    if (!encoded)
+        return std::unexpected(encoded.error());
+    QList<AutomergeValue> result;
+    for (const JSONValue& item : encoded->is<JSONArray>() ? *encoded->as<JSONArray>() : JSONArray()) {
+        auto value = AutomergeForms::value(item);
+        if (!value)
+            return std::unexpected(value.error());
+        result.append(std::move(*value));
+    }
+    return result;
+}
+
 AutomergeDocument::Result<QStringList> AutomergeDocument::keys(const AutomergeObjectId& map,
                                                                const std::optional<AutomergeHeads>& at) const
 {
@@ -865,6 +883,16 @@ AutomergeDocument::Result<void> AutomergeDocument::merge(AutomergeDocument& othe
     if (!done)
         return std::unexpected(done.error());
     return {};
+}
+
+AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::diff(const AutomergeHeads& from, const AutomergeHeads& to)
+{
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
+    auto patches = glue(QStringLiteral("diff"), {AutomergeForms::heads(from), AutomergeForms::heads(to)});
+    if (!patches)
+        return std::unexpected(patches.error());
+    return AutomergeForms::patches(*patches);
 }
 
 AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::mergeWithPatches(AutomergeDocument& other)

@@ -75,6 +75,11 @@ public:
     // Reading. `get` gives nothing for a missing key or index.
     Result<std::optional<AutomergeValue>> get(const AutomergeObjectId& object, const AutomergeProp& prop,
                                               const std::optional<AutomergeHeads>& at = std::nullopt) const;
+    // Every value a key (or list index) holds at once, the one `get` gives last: writers who set it
+    // concurrently each leave theirs beside the others until a later write replaces them all. Empty
+    // for a missing key. Not kept between calls.
+    Result<QList<AutomergeValue>> conflicts(const AutomergeObjectId& object, const AutomergeProp& prop,
+                                            const std::optional<AutomergeHeads>& at = std::nullopt) const;
     Result<QStringList> keys(const AutomergeObjectId& map, const std::optional<AutomergeHeads>& at = std::nullopt) const;
     Result<QMap<QString, AutomergeValue>> entries(const AutomergeObjectId& map,
                                                   const std::optional<AutomergeHeads>& at = std::nullopt) const;
@@ -155,6 +160,11 @@ public:
     // The same, with the patches that turn the document as it was into the document as it is.
     Result<QList<AutomergePatch>> applyEncodedChangesWithPatches(const QByteArray& bytes);
     Result<void> merge(AutomergeDocument& other);
+    // The patches that turn the document as it stood at `from` into the document as it stood at `to`
+    // (any two states of its history), their paths read at `to`. Heads the document does not hold are
+    // not refused: the library reads them as an empty document, so callers check them first. The
+    // library rebuilds the document at `from` for it: the cost grows with the history.
+    Result<QList<AutomergePatch>> diff(const AutomergeHeads& from, const AutomergeHeads& to);
     Result<QList<AutomergePatch>> mergeWithPatches(AutomergeDocument& other);
 
     // Edits straight on a document, with what a fork would give: `startPatches` marks the document as it

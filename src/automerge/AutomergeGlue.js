@@ -101,6 +101,16 @@ var QwAutomerge = (function () {
     return encode(doc.getWithType(obj, prop, atHeads(heads)));
   }
 
+  // Every value the key holds at once, the one getWithType gives last: writers that set a key
+  // concurrently each leave theirs beside the others until a later write replaces them all.
+  function conflicts(doc, obj, prop, heads) {
+    var all = doc.getAll(obj, prop, atHeads(heads));
+    var result = new Array(all.length);
+    for (var i = 0; i < all.length; i++)
+      result[i] = encode([all[i][0], all[i][1]]);
+    return result;
+  }
+
   function values(doc, obj, heads) {
     var at = atHeads(heads);
     var length = doc.length(obj, at);
@@ -241,7 +251,8 @@ var QwAutomerge = (function () {
   //   [action, object, prop, path, payload]
   // with path the flat list object0, prop0, object1, prop1, ... from the root, and payload by action:
   // put [value, conflict], insert [values], splice text, del length, inc value, mark/unmark marks.
-  function resolvePatches(doc, patches) {
+  // A diff between two heads reads its paths in the document at the later heads (`at`).
+  function resolvePatches(doc, patches, at) {
     // Everything is read in the document after the change, so what a key or index holds is one
     // answer for the whole batch, whichever patch asks first.
     var children = new Map();
@@ -255,7 +266,7 @@ var QwAutomerge = (function () {
       var known = children.get(key);
       if (known !== undefined)
         return known;
-      var full = doc.getWithType(parent, prop);
+      var full = doc.getWithType(parent, prop, at);
       var id = full && objectTypes[full[0]] ? full[1] : '';
       children.set(key, id);
       return id;
@@ -282,7 +293,7 @@ var QwAutomerge = (function () {
       }
       if (obj === '')
         return null;
-      var full = doc.getWithType(obj, prop);
+      var full = doc.getWithType(obj, prop, at);
       if (full && objectTypes[full[0]])
         children.set(childKey(obj, prop), full[1]);
       return encode(full);
@@ -366,6 +377,12 @@ var QwAutomerge = (function () {
     return resolvePatches(doc, doc.diffIncremental());
   }
 
+  // The patches from the document at `before` to the document at `after`, which may be any two
+  // states of its history; the package rebuilds the document at `before` for it.
+  function diff(doc, before, after) {
+    return resolvePatches(doc, doc.diff(before, after), after);
+  }
+
   function mergeWithPatches(doc, other) {
     doc.updateDiffCursor();
     doc.merge(other);
@@ -377,6 +394,7 @@ var QwAutomerge = (function () {
     create: create,
     load: load,
     value: value,
+    conflicts: conflicts,
     values: values,
     itemFields: itemFields,
     entries: entries,
@@ -389,6 +407,7 @@ var QwAutomerge = (function () {
     history: history,
     applyWithPatches: applyWithPatches,
     mergeWithPatches: mergeWithPatches,
+    diff: diff,
     patchesSinceCursor: patchesSinceCursor,
   };
 })();

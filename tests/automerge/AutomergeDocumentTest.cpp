@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -298,6 +299,71 @@ TEST_F(AutomergeDocumentTest, ConcurrentPutsOfOneKeyReportAConflict)
     // The higher actor wins, in both copies.
     EXPECT_EQ(patches->front().values, QList<AutomergeValue>{QStringLiteral("Right")});
     EXPECT_EQ(**left.get(root, QStringLiteral("title")), AutomergeValue(QStringLiteral("Right")));
+}
+
+// A plain read gives one of the concurrent values; the others stay readable until a write replaces them.
+TEST_F(AutomergeDocumentTest, EveryConcurrentValueOfAKeyIsReadWithTheWinnerLast)
+{
+    AutomergeDocument first = newDocument(actorId(QStringLiteral("01")));
+    auto map = first.putObject(root, QStringLiteral("claims"), AutomergeObjectType::Map);
+    ASSERT_TRUE(succeeded(first.put(*map, QStringLiteral("alone"), qint64(1))));
+    ASSERT_TRUE(succeeded(first.commit()));
+    auto second = first.fork(actorId(QStringLiteral("02")));
+    auto third = first.fork(actorId(QStringLiteral("03")));
+    ASSERT_TRUE(succeeded(second) && succeeded(third));
+    const AutomergeHeads before = *first.heads();
+    auto mine = first.putObject(*map, QStringLiteral("key"), AutomergeObjectType::Map);
+    auto theirs = second->putObject(*map, QStringLiteral("key"), AutomergeObjectType::Map);
+    ASSERT_TRUE(succeeded(third->put(*map, QStringLiteral("key"), QStringLiteral("text"))));
+    ASSERT_TRUE(succeeded(first.merge(*second)));
+    ASSERT_TRUE(succeeded(first.merge(*third)));
+
+    auto all = first.conflicts(*map, QStringLiteral("key"));
+    auto winner = first.get(*map, QStringLiteral("key"));
+
+    ASSERT_TRUE(succeeded(all) && succeeded(winner));
+    EXPECT_EQ(*all, (QList<AutomergeValue>{AutomergeObject{AutomergeObjectType::Map, *mine},
+                                           AutomergeObject{AutomergeObjectType::Map, *theirs}, QStringLiteral("text")}));
+    EXPECT_EQ(all->last(), **winner);
+    EXPECT_EQ(*first.conflicts(*map, QStringLiteral("alone")), QList<AutomergeValue>{qint64(1)});
+    EXPECT_TRUE(first.conflicts(*map, QStringLiteral("missing"))->isEmpty());
+    EXPECT_TRUE(first.conflicts(*map, QStringLiteral("key"), before)->isEmpty());
+    // One write over them all leaves one value.
+    ASSERT_TRUE(succeeded(first.put(*map, QStringLiteral("key"), true)));
+    EXPECT_EQ(*first.conflicts(*map, QStringLiteral("key")), QList<AutomergeValue>{true});
+}
+
+TEST_F(AutomergeDocumentTest, ADiffBetweenOlderHeadsGivesEachDeletionAndNamesObjectsAsTheyStoodThen)
+{
+    AutomergeDocument document = newDocument(actorId(QStringLiteral("01")));
+    auto elements = document.putObject(root, QStringLiteral("elements"), AutomergeObjectType::List);
+    auto line = document.insertObject(*elements, 0, AutomergeObjectType::Map);
+    auto text = document.putObject(*line, QStringLiteral("text"), AutomergeObjectType::Text);
+    ASSERT_TRUE(succeeded(document.splice(*text, 0, 0, QStringLiteral("0123456789"))));
+    ASSERT_TRUE(succeeded(document.commit()));
+    const AutomergeHeads from = *document.heads();
+    ASSERT_TRUE(succeeded(document.splice(*text, 1, 3, QString())));
+    ASSERT_TRUE(succeeded(document.splice(*text, 3, 4, QString())));
+    ASSERT_TRUE(succeeded(document.commit()));
+    const AutomergeHeads to = *document.heads();
+    // Later, another line goes in before it: the path at `to` still leads through the first item.
+    auto later = document.insertObject(*elements, 0, AutomergeObjectType::Map);
+    ASSERT_TRUE(succeeded(document.putObject(*later, QStringLiteral("text"), AutomergeObjectType::Text)));
+    ASSERT_TRUE(succeeded(document.commit()));
+
+    auto patches = document.diff(from, to);
+
+    ASSERT_TRUE(succeeded(patches));
+    ASSERT_EQ(patches->size(), 2);
+    for (const auto& [patch, at, length] : {std::tuple{patches->at(0), 1, 3}, std::tuple{patches->at(1), 3, 4}}) {
+        EXPECT_EQ(patch.action, AutomergePatch::Action::Delete);
+        EXPECT_EQ(patch.object, *text);
+        EXPECT_EQ(patch.prop, AutomergeProp(qint64(at)));
+        EXPECT_EQ(patch.length, length);
+        EXPECT_EQ(patch.path, (QList<AutomergePathElement>{{root, QStringLiteral("elements")}, {*elements, qint64(0)},
+                                                           {*line, QStringLiteral("text")}}));
+    }
+    EXPECT_TRUE(document.diff(to, to)->isEmpty());
 }
 
 TEST_F(AutomergeDocumentTest, PatchesNameTheObjectsOfNestedEditsInOneBatch)

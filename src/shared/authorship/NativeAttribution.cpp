@@ -122,18 +122,30 @@ QMap<QString, QSet<QString>> scriptClaims(const AutomergeDocument& doc)
     auto entries = doc.entries(*map);
     if (!entries)
         return claimed;
-    for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
-        const auto key = claimKey(it.key());
-        const auto object = objectOf(it.value(), AutomergeObjectType::Map);
-        if (!key || !object)
-            continue;
-        // Only the claimed actor can have made the claim's map: a claim written for someone else's
-        // actor does not count.
+    // Only the claimed actor can have made the claim's map: a claim written for someone else's
+    // actor does not count.
+    const auto madeBy = [](const AutomergeValue& value, const QString& actor) {
+        const auto object = objectOf(value, AutomergeObjectType::Map);
+        if (!object)
+            return false;
         const QString made = object->text();
         const qsizetype at = made.indexOf(u'@');
-        if (at < 0 || made.sliced(at + 1) != key->actor)
+        return at >= 0 && made.sliced(at + 1) == actor;
+    };
+    for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
+        const auto key = claimKey(it.key());
+        if (!key)
             continue;
-        claimed[key->actor].insert(key->user);
+        // Copies that claimed the same key at once each left their own map there, and the one a
+        // plain read gives may be a forger's: the claimed actor's own may stand beside it.
+        bool counts = madeBy(it.value(), key->actor);
+        if (!counts) {
+            const auto all = doc.conflicts(*map, it.key());
+            counts = all && std::any_of(all->cbegin(), all->cend(),
+                                        [&](const AutomergeValue& value) { return madeBy(value, key->actor); });
+        }
+        if (counts)
+            claimed[key->actor].insert(key->user);
     }
     return claimed;
 }

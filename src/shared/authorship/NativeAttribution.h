@@ -46,7 +46,8 @@ std::optional<CursorOp> cursorOp(QStringView text);
 // Puts the claim of `actor` by `userId` unless it is there; nothing for a malformed actor, an empty
 // user or a document without an "actors" map.
 SharedResult<void> claim(AutomergeDocument& doc, const QString& actor, const QString& userId);
-// Actor to the users that claim it. A claim counts only when its map was made by the claimed actor.
+// Actor to the users that claim it. A claim counts only when one of its maps (copies that set the key
+// at once each leave one) was made by the claimed actor.
 // Unreadable values count as absent.
 QMap<QString, QSet<QString>> scriptClaims(const AutomergeDocument& doc);
 // The claims checked against the evidence, ascending by actor: one claimant borne out by every piece of

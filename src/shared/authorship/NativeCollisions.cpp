@@ -1,5 +1,6 @@
 #include "shared/authorship/NativeCollisions.h"
 
+#include "model/NativeTypedKey.h"
 #include "platform/JsonReader.h"
 #include "shared/authorship/NativeAttribution.h"
 #include "shared/model/SharedAutomergeChunks.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <variant>
 
 namespace NativeCollisions {
 
@@ -87,29 +89,163 @@ SharedResult<AutomergeHeads> commonAncestor(AutomergeDocument& doc, const Autome
     return AutomergeHeads(kept);
 }
 
-std::optional<QString> textAt(const AutomergeDocument& doc, const AutomergeObjectId& text, const AutomergeHeads& heads)
+SharedResult<void> utf16(const AutomergeDocument& doc)
 {
-    auto read = doc.text(text, heads);
-    return read ? std::optional(*read) : std::nullopt;
+    if (const NativeTextEncoding found = SharedAutomerge::textEncoding(doc); found != NativeTextEncoding::utf16)
+        return std::unexpected(SharedModelError(SharedAutomergeError::textEncodingOf(found)));
+    return {};
 }
 
-// How many units of `from` a writer removed on the way to `to`, as one splice sees it.
-qint64 removed(const QString& from, const QString& to)
-{
-    return NativeTextDiff::splice(from, to).remove;
-}
+// Which text deletions were made in: the object's identity, the same in every copy, or the object id
+// when it has none.
+struct ObjectKey {
+    std::variant<NativeObjectIdentity, AutomergeObjectId> name;
 
-
-// A version's value as text: strings and text objects; anything else never matches a chosen text.
-std::optional<QString> versionText(const AutomergeDocument& doc, const AutomergeValue& value)
-{
-    if (const auto* s = std::get_if<QString>(&value))
-        return *s;
-    if (const auto text = objectOf(value, AutomergeObjectType::Text)) {
-        auto read = doc.text(*text);
-        return read ? std::optional(*read) : std::nullopt;
+    static ObjectKey of(const AutomergeObjectId& object)
+    {
+        if (auto identity = SharedAutomerge::identity(object))
+            return {*identity};
+        return {object};
     }
-    return std::nullopt;
+    friend bool operator==(const ObjectKey&, const ObjectKey&) = default;
+    friend size_t qHash(const ObjectKey& key, size_t seed = 0)
+    {
+        return std::visit([&](const auto& name) { return qHash(name, seed); }, key.name) ^ key.name.index();
+    }
+};
+
+// The units each sequence lost between the two states, summed over the patches: a side that removed
+// three units in one place and four in another removed seven, however its text now lines up with the
+// old one. A text that was only typed into is there with 0. A failed diff counts nothing.
+QHash<ObjectKey, qint64> deletedText(AutomergeDocument& doc, const AutomergeHeads& from, const AutomergeHeads& to)
+{
+    QHash<ObjectKey, qint64> counts;
+    auto patches = doc.diff(from, to);
+    if (!patches)
+        return counts;
+    for (const AutomergePatch& patch : *patches) {
+        if (patch.action == AutomergePatch::Action::Delete && std::holds_alternative<qint64>(patch.prop))
+            counts[ObjectKey::of(patch.object)] += patch.length;
+        else if (patch.action == AutomergePatch::Action::SpliceText)
+            counts[ObjectKey::of(patch.object)] += 0;
+    }
+    return counts;
+}
+
+// A value as JavaScript prints it, whichever client wrote it and as whatever kind.
+SharedResult<QString> javaScriptString(const AutomergeDocument& doc, const AutomergeValue& value)
+{
+    return std::visit(
+        [&](const auto& v) -> SharedResult<QString> {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, QString>) {
+                return v;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return v ? QStringLiteral("true") : QStringLiteral("false");
+            } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
+                return QStringLiteral("null");
+            } else if constexpr (std::is_same_v<T, qint64> || std::is_same_v<T, quint64> || std::is_same_v<T, double>) {
+                return NativeTypedKey::javaScriptString(double(v));
+            } else if constexpr (std::is_same_v<T, AutomergeCounter>) {
+                return NativeTypedKey::javaScriptString(double(v.value));
+            } else if constexpr (std::is_same_v<T, AutomergeObject>) {
+                switch (v.type) {
+                case AutomergeObjectType::Text:
+                    return lift(doc.text(v.id));
+                case AutomergeObjectType::List: {
+                    auto items = lift(doc.values(v.id));
+                    if (!items)
+                        return std::unexpected(items.error());
+                    QStringList texts;
+                    for (const AutomergeValue& item : *items) {
+                        auto text = javaScriptString(doc, item);
+                        if (!text)
+                            return text;
+                        texts.append(*text);
+                    }
+                    return texts.join(u',');
+                }
+                default:
+                    return QStringLiteral("[object Object]");
+                }
+            } else {
+                return QString(); // bytes, timestamps
+            }
+        },
+        value);
+}
+
+// Every map the line holds under "versions": writers who recorded a collision at once each made one.
+SharedResult<QList<AutomergeObjectId>> versionMaps(const AutomergeDocument& doc, const AutomergeObjectId& line)
+{
+    auto all = lift(doc.conflicts(line, QStringLiteral("versions")));
+    if (!all)
+        return std::unexpected(all.error());
+    QList<AutomergeObjectId> maps;
+    for (const AutomergeValue& value : *all) {
+        if (const auto map = objectOf(value, AutomergeObjectType::Map))
+            maps.append(*map);
+    }
+    return maps;
+}
+
+// Deletes the keys from every versions map of the line that holds them.
+SharedResult<void> removeEverywhere(AutomergeDocument& doc, const AutomergeObjectId& line, const QStringList& keys)
+{
+    auto maps = versionMaps(doc, line);
+    if (!maps)
+        return std::unexpected(maps.error());
+    for (const AutomergeObjectId& map : *maps) {
+        for (const QString& key : keys) {
+            auto held = doc.get(map, key);
+            if (!held)
+                return failed(held.error());
+            if (!*held)
+                continue;
+            if (auto done = doc.remove(map, key); !done)
+                return failed(done.error());
+        }
+    }
+    return {};
+}
+
+// The versions of a line, gathered into the map a plain read gives: what only a concurrent map holds
+// moves into it (as text), and what both hold stays where it is. The keys of that map.
+SharedResult<QStringList> gatheredVersions(AutomergeDocument& doc, const AutomergeObjectId& line)
+{
+    auto held = doc.get(line, QStringLiteral("versions"));
+    if (!held)
+        return std::unexpected(SharedModelError(held.error()));
+    const auto winner = objectOf(*held, AutomergeObjectType::Map);
+    if (!winner)
+        return QStringList();
+    auto maps = versionMaps(doc, line);
+    if (!maps)
+        return std::unexpected(maps.error());
+    if (maps->size() > 1) {
+        for (const AutomergeObjectId& other : std::as_const(*maps)) {
+            if (other == *winner)
+                continue;
+            auto entries = doc.entries(other);
+            if (!entries)
+                return std::unexpected(SharedModelError(entries.error()));
+            for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
+                auto there = doc.get(*winner, it.key());
+                if (!there)
+                    return std::unexpected(SharedModelError(there.error()));
+                if (*there)
+                    continue;
+                auto text = javaScriptString(doc, it.value());
+                if (!text)
+                    return std::unexpected(text.error());
+                if (auto done = doc.put(*winner, it.key(), AutomergeScalar(*text)); !done)
+                    return std::unexpected(SharedModelError(done.error()));
+                if (auto done = doc.remove(other, it.key()); !done)
+                    return std::unexpected(SharedModelError(done.error()));
+            }
+        }
+    }
+    return lift(doc.keys(*winner));
 }
 
 } // namespace
@@ -122,16 +258,29 @@ SharedResult<AutomergeHeads> commonHistory(AutomergeDocument& doc, const Automer
 SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const AutomergeHeads& local,
                                                    const AutomergeHeads& remote)
 {
+    if (auto ok = utf16(doc); !ok)
+        return std::unexpected(ok.error());
     QList<NativeRewriteCollision> found;
     auto base = commonAncestor(doc, local, remote);
     if (!base)
         return std::unexpected(base.error());
     if (*base == local || *base == remote)
         return found;
+    const auto mineDeleted = deletedText(doc, *base, local);
+    const auto theirsDeleted = deletedText(doc, *base, remote);
+    QSet<ObjectKey> candidates;
+    for (auto it = mineDeleted.cbegin(); it != mineDeleted.cend(); ++it) {
+        if (theirsDeleted.contains(it.key()))
+            candidates.insert(it.key());
+    }
+    if (candidates.isEmpty())
+        return found;
     auto lines = NativeSharedScriptModel::elementLines(doc);
     if (!lines)
         return std::unexpected(lines.error());
     for (const auto& map : *lines) {
+        if (candidates.isEmpty())
+            break;
         if (!map)
             continue;
         auto fields = doc.entries(*map);
@@ -140,15 +289,29 @@ SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const
         const auto text = objectOf(fields->value(QStringLiteral("text")), AutomergeObjectType::Text);
         if (!text)
             continue;
-        const auto ancestor = textAt(doc, *text, *base);
-        const auto mine = textAt(doc, *text, local);
-        const auto theirs = textAt(doc, *text, remote);
-        if (!ancestor || !mine || !theirs || ancestor->isEmpty())
+        const ObjectKey key = ObjectKey::of(*text);
+        if (!candidates.remove(key))
             continue;
-        if (sameUnits(*mine, *ancestor) || sameUnits(*theirs, *ancestor) || sameUnits(*mine, *theirs))
+        auto ancestor = lift(doc.text(*text, *base));
+        if (!ancestor)
+            return std::unexpected(ancestor.error());
+        if (ancestor->isEmpty())
             continue;
+        auto mine = lift(doc.text(*text, local));
+        if (!mine)
+            return std::unexpected(mine.error());
+        auto theirs = lift(doc.text(*text, remote));
+        if (!theirs)
+            return std::unexpected(theirs.error());
         const double n = double(ancestor->size());
-        if (removed(*ancestor, *mine) / n <= 0.5 || removed(*ancestor, *theirs) / n <= 0.5)
+        const double mineFraction = double(mineDeleted.value(key)) / n;
+        const double theirsFraction = double(theirsDeleted.value(key)) / n;
+        if (sameUnits(*mine, *ancestor) || sameUnits(*theirs, *ancestor))
+            continue;
+        // A rewrite removed more than half of what the line was.
+        if (mineFraction <= 0.5 || theirsFraction <= 0.5)
+            continue;
+        if (sameUnits(*mine, *theirs))
             continue;
         const auto id = SharedAutomergeValues::wholeNumber(fields->value(QStringLiteral("id")));
         if (!id)
@@ -229,16 +392,16 @@ std::optional<Choice> choiceOf(const AutomergeValue& value)
 SharedResult<void> settle(AutomergeDocument& doc, const std::optional<QSet<AutomergeObjectId>>& lines,
                           const AutomergeDocument* current)
 {
+    if (auto ok = utf16(doc); !ok)
+        return std::unexpected(ok.error());
     if (lines && lines->isEmpty())
         return {};
     const AutomergeDocument& reading = current ? *current : doc;
     std::optional<QSet<NativeObjectIdentity>> named;
     if (lines) {
         named.emplace();
-        for (const auto& id : *lines) {
-            if (auto identity = SharedAutomerge::identity(id))
-                named->insert(*identity);
-        }
+        for (const auto& id : *lines)
+            named->insert(SharedAutomerge::identity(id).value_or(NativeObjectIdentity{}));
     }
     auto items = NativeSharedScriptModel::elementLines(reading);
     if (!items)
@@ -246,39 +409,55 @@ SharedResult<void> settle(AutomergeDocument& doc, const std::optional<QSet<Autom
     for (const auto& map : *items) {
         if (!map)
             continue;
-        if (named) {
-            const auto identity = SharedAutomerge::identity(*map);
-            if (!identity || !named->contains(*identity))
-                continue;
-        }
+        if (named && !named->contains(SharedAutomerge::identity(*map).value_or(NativeObjectIdentity{})))
+            continue;
         auto fields = reading.entries(*map);
         if (!fields)
             return failed(fields.error());
-        const auto chosen = fields->constFind(QStringLiteral("chosen"));
-        if (chosen == fields->cend())
-            continue;
-        const auto choice = choiceOf(*chosen);
+        std::optional<AutomergeValue> chosen;
+        if (const auto it = fields->constFind(QStringLiteral("chosen")); it != fields->cend())
+            chosen = *it;
+        // Only a line with a choice is settled, and only then are its versions maps gathered: gathered
+        // while the collision is open, a version taken from part of a writer's work could move from
+        // that writer's map into the shown one before the writer caught it up, and outlive the
+        // catch-up there (NativeCollisionsCatchUp.cpp).
+        const auto choice = chosen ? choiceOf(*chosen) : std::nullopt;
         if (!choice)
             continue;
-        // The same map in the written document: copies share object ids.
-        auto written = doc.get(*map, QStringLiteral("versions"));
-        if (!written)
-            return failed(written.error());
-        if (const auto versions = objectOf(*written, AutomergeObjectType::Map)) {
-            auto keys = doc.keys(*versions);
-            if (!keys)
-                return failed(keys.error());
-            QStringList seen;
-            for (const QString& key : *keys) {
-                if (choice->seen.contains(key))
-                    seen.append(key);
+        QStringList versions;
+        if (fields->contains(QStringLiteral("versions"))) {
+            // Reading the live document's one map spares a write into the copy; several maps, made by
+            // writers who recorded at once, are gathered into one in the copy (copies share object ids).
+            std::optional<AutomergeObjectId> single;
+            if (current) {
+                auto maps = versionMaps(reading, *map);
+                if (!maps)
+                    return std::unexpected(maps.error());
+                if (maps->size() <= 1)
+                    single = objectOf(fields->value(QStringLiteral("versions")), AutomergeObjectType::Map);
             }
-            if (!seen.isEmpty() && keys->size() - seen.size() != 1) {
-                for (const QString& key : seen) {
-                    if (auto done = doc.remove(*versions, key); !done)
-                        return failed(done.error());
-                }
+            if (single) {
+                auto keys = reading.keys(*single);
+                if (!keys)
+                    return failed(keys.error());
+                versions = std::move(*keys);
+            } else {
+                auto gathered = gatheredVersions(doc, *map);
+                if (!gathered)
+                    return std::unexpected(gathered.error());
+                versions = std::move(*gathered);
             }
+        }
+        QStringList seen;
+        for (const QString& key : std::as_const(versions)) {
+            if (choice->seen.contains(key))
+                seen.append(key);
+        }
+        // Deleting the seen versions around one unseen version would leave it alone, which is no
+        // collision to show: then all stay.
+        if (!seen.isEmpty() && versions.size() - seen.size() != 1) {
+            if (auto done = removeEverywhere(doc, *map, seen); !done)
+                return done;
         }
         // Two writers who chose the same version at once both wrote its text: keep the earlier copy.
         const auto text = objectOf(fields->value(QStringLiteral("text")), AutomergeObjectType::Text);
@@ -286,7 +465,7 @@ SharedResult<void> settle(AutomergeDocument& doc, const std::optional<QSet<Autom
             continue;
         const auto body = reading.text(*text);
         if (!body)
-            continue;
+            return failed(body.error());
         const qsizetype n = body->size();
         if (n < 2 || n % 2 != 0 || QStringView(*body).first(n / 2) != QStringView(*body).sliced(n / 2))
             continue;
@@ -331,6 +510,8 @@ SharedResult<void> removeLaterCopy(AutomergeDocument& doc, const AutomergeObject
 
 SharedResult<void> resolve(AutomergeDocument& doc, qint64 elementId, const QString& text)
 {
+    if (auto ok = utf16(doc); !ok)
+        return std::unexpected(ok.error());
     auto found = line(doc, elementId);
     if (!found)
         return std::unexpected(found.error());
@@ -348,8 +529,10 @@ SharedResult<void> resolve(AutomergeDocument& doc, qint64 elementId, const QStri
         return failed(entries.error());
     bool known = false;
     for (auto it = entries->cbegin(); it != entries->cend() && !known; ++it) {
-        const auto value = versionText(doc, it.value());
-        known = value && sameUnits(*value, text);
+        auto value = javaScriptString(doc, it.value());
+        if (!value)
+            return std::unexpected(value.error());
+        known = sameUnits(*value, text);
     }
     if (!known)
         return {};
@@ -372,10 +555,10 @@ SharedResult<void> resolve(AutomergeDocument& doc, qint64 elementId, const QStri
                 return failed(done.error());
         }
     }
-    for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
-        if (auto done = doc.remove(*versions, it.key()); !done)
-            return failed(done.error());
-    }
+    // Writers who recorded the collision at once each left a versions map; what this choice saw goes
+    // from all of them, or the next reader would find the versions it ended in another map.
+    if (auto done = removeEverywhere(doc, map, entries->keys()); !done)
+        return done;
     if (fields->contains(QStringLiteral("deletedAs"))) {
         if (auto done = doc.remove(map, QStringLiteral("deletedAs")); !done)
             return failed(done.error());

@@ -1,6 +1,9 @@
 // Versions taken from part of a writer's work. A writer's batches come in one row at a time, so a
 // collision can be found when only the first of them has arrived; the rest must move that writer's
 // version on, or the line would keep a text neither writer ended with.
+//
+// Writers who recorded a collision at once each made a versions map, and a partial version can stand
+// in any of them: each is caught up where it stands.
 
 #include "shared/authorship/NativeCollisions.h"
 
@@ -26,7 +29,9 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
     struct Open {
         AutomergeObjectId line;
         AutomergeObjectId text;
-        QMap<QString, AutomergeValue> versions;
+        // Each versions map of the line with its entries: a writer's partial version can stand in any
+        // of them, and settling gathers them all into the one that is shown.
+        QList<std::pair<AutomergeObjectId, QMap<QString, AutomergeValue>>> maps;
     };
     QList<Open> open;
     auto lines = NativeSharedScriptModel::elementLines(doc);
@@ -41,15 +46,27 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
         // Only a collision still open: a choice already ended it.
         if (fields->contains(QStringLiteral("chosen")))
             continue;
-        const auto versions = objectOf(fields->value(QStringLiteral("versions")), AutomergeObjectType::Map);
         const auto text = objectOf(fields->value(QStringLiteral("text")), AutomergeObjectType::Text);
-        if (!versions || !text)
+        if (!text || !objectOf(fields->value(QStringLiteral("versions")), AutomergeObjectType::Map))
             continue;
-        auto entries = doc.entries(*versions);
-        if (!entries)
-            return std::unexpected(failed(entries.error()));
-        if (entries->size() >= 2)
-            open.append({*map, *text, std::move(*entries)});
+        auto all = doc.conflicts(*map, QStringLiteral("versions"));
+        if (!all)
+            return std::unexpected(failed(all.error()));
+        Open line{*map, *text, {}};
+        QSet<QString> keys;
+        for (const AutomergeValue& value : std::as_const(*all)) {
+            const auto versions = objectOf(value, AutomergeObjectType::Map);
+            if (!versions)
+                continue;
+            auto entries = doc.entries(*versions);
+            if (!entries)
+                return std::unexpected(failed(entries.error()));
+            for (auto it = entries->cbegin(); it != entries->cend(); ++it)
+                keys.insert(it.key());
+            line.maps.append({*versions, std::move(*entries)});
+        }
+        if (keys.size() >= 2)
+            open.append(std::move(line));
     }
 
     QList<StaleVersion> stale;
@@ -66,11 +83,13 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
         auto theirs = doc.text(line.text, remote);
         if (!shared || !theirs || sameUnits(*shared, *theirs))
             continue;
-        for (auto it = line.versions.cbegin(); it != line.versions.cend(); ++it) {
-            const auto* value = std::get_if<QString>(&it.value());
-            if (value && sameUnits(*value, *shared)) {
-                stale.append({line.line, it.key(), {versionKey(*theirs), *theirs}});
-                break;
+        for (const auto& [versions, entries] : line.maps) {
+            for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+                const auto* value = std::get_if<QString>(&it.value());
+                if (value && sameUnits(*value, *shared)) {
+                    stale.append({line.line, versions, it.key(), {versionKey(*theirs), *theirs}});
+                    break;
+                }
             }
         }
     }
@@ -80,15 +99,15 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
 SharedResult<void> catchUp(AutomergeDocument& doc, const QList<StaleVersion>& stale)
 {
     for (const StaleVersion& version : stale) {
-        auto held = doc.get(version.line, QStringLiteral("versions"));
+        // The same map in the written copy: copies share object ids.
+        auto held = doc.get(version.versions, version.key);
         if (!held)
             return std::unexpected(failed(held.error()));
-        const auto versions = objectOf(*held, AutomergeObjectType::Map);
-        if (!versions)
+        if (!*held)
             continue;
-        if (auto removed = doc.remove(*versions, version.key); !removed)
+        if (auto removed = doc.remove(version.versions, version.key); !removed)
             return std::unexpected(failed(removed.error()));
-        if (auto put = doc.put(*versions, version.current.key, AutomergeScalar(version.current.text)); !put)
+        if (auto put = doc.put(version.versions, version.current.key, AutomergeScalar(version.current.text)); !put)
             return std::unexpected(failed(put.error()));
     }
     return {};

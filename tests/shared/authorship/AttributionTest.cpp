@@ -138,6 +138,42 @@ TEST_F(AttributionTest, AClaimCountsOnlyWhenTheClaimedActorMadeItAndForgettingRe
     EXPECT_EQ(take(doc.keys(*actors)), QStringList{hexOf('b') + u'/' + bo});
 }
 
+// A copy that writes Bo's claim key for him at the same moment as Bo's own copy leaves its map beside
+// Bo's. Whichever map a plain read gives, Bo's own is there and the claim counts, in both copies.
+TEST_F(AttributionTest, AClaimCountsWhenTheClaimantsMapStandsBesideAConcurrentOne)
+{
+    struct Case {
+        const char* name;
+        char other; // the other copy's actor: the higher actor's map is the one a plain read gives
+    };
+    const QList<Case> cases{{"the other copy's map is read first", 'f'}, {"the claimant's map is read first", '1'}};
+    const QString b = hexOf('b');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutomergeDocument doc = annCopy();
+        AutomergeDocument bos = joined(doc, 'b');
+        AutomergeDocument other = joined(doc, c.other);
+        claimOwn(bos, bo);
+        changed(other, [&](AutomergeDocument& working, const NativeChangeAt&) {
+            return NativeAttribution::claim(working, b, bo);
+        });
+        send(other, bos);
+        send(bos, other);
+        const auto actors = SharedAutomergeValues::objectOf(take(bos.get(AutomergeObjectId::root(), u"actors"_qs)),
+                                                            AutomergeObjectType::Map);
+        const auto read = SharedAutomergeValues::objectOf(take(bos.get(*actors, b + u'/' + bo)), AutomergeObjectType::Map);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_EQ(read->text().endsWith(b), c.other < 'b');
+        ASSERT_EQ(take(bos.conflicts(*actors, b + u'/' + bo)).size(), 2);
+
+        for (const AutomergeDocument* copy : {&bos, &other}) {
+            EXPECT_EQ(NativeAttribution::scriptClaims(*copy).value(b), QSet<QString>{bo});
+            EXPECT_EQ(NativeAttribution::claims(*copy, {{b, bo, false}}), (QList<NativeActorClaim>{{hexOf('a'), ann, false}, {b, bo, true}}));
+            EXPECT_TRUE(NativeAttribution::contradicted(*copy, {{b, bo, false}}).isEmpty());
+        }
+    }
+}
+
 TEST_F(AttributionTest, RowChangesNameEachChunksActorAndSnapshotsTheirActorTable)
 {
     AutomergeDocument doc = annCopy();

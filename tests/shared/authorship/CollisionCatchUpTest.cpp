@@ -80,4 +80,43 @@ TEST_F(CollisionCatchUpTest, TheVersionTakenFromAWritersFirstBatchMovesOnWithThe
     }
 }
 
+// A third writer recorded another collision in the line at the same time, in a map that is read
+// before Ann's: the version taken from Bo's first batch is caught up in Ann's map all the same.
+TEST_F(CollisionCatchUpTest, AVersionIsCaughtUpInAMapThatIsNotTheOneRead)
+{
+    AutomergeDocument mine = joined(ann, 'c');
+    AutomergeDocument bo = joined(ann, 'b');
+    AutomergeDocument third = joined(ann, 'f');
+    retype(mine, 1, u"Ann's line"_qs);
+    retype(bo, 1, u"S"_qs);
+    const QByteArray first = take(bo.save());
+    retype(bo, 1, u"So it ends"_qs);
+    // Enough operations first that the third writer's versions map is the one a plain read gives.
+    retype(third, 2, QString(40, u'x'));
+    const NativeRewriteCollision other{1, {{NativeCollisions::versionKey(u"x1"_qs), u"x1"_qs},
+                                           {NativeCollisions::versionKey(u"x2"_qs), u"x2"_qs}}};
+    changed(third, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, {other}); });
+
+    const auto [local, partial] = merge(mine, first);
+    const auto found = take(NativeCollisions::detect(mine, local, partial));
+    changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, found); });
+    const auto mineMap = SharedAutomergeValues::objectOf(
+        take(mine.get(*take(NativeCollisions::line(mine, 1)), u"versions"_qs)), AutomergeObjectType::Map);
+    send(third, mine);
+    ASSERT_EQ(versionTexts(mine), (QStringList{u"x1"_qs, u"x2"_qs}));
+    const auto [before, rest] = merge(mine, take(bo.save()));
+
+    const auto stale = take(NativeCollisions::staleVersions(mine, before, rest));
+    changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::catchUp(working, stale); });
+
+    ASSERT_EQ(stale.size(), 1);
+    EXPECT_EQ(stale.first().versions, *mineMap);
+    QStringList texts;
+    for (const AutomergeValue& value : take(mine.entries(*mineMap)))
+        texts.append(*std::get_if<QString>(&value));
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{u"Ann's line"_qs, u"So it ends"_qs}));
+    EXPECT_EQ(versionTexts(mine), (QStringList{u"x1"_qs, u"x2"_qs}));
+}
+
 } // namespace
