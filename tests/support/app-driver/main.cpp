@@ -42,6 +42,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -352,7 +353,11 @@ private:
                     || (line && line->placeholderText() == argument) || widget->inherits(argument.toLatin1().constData())) {
                     widget->window()->activateWindow();
                     widget->setFocus(Qt::OtherFocusReason);
-                    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+                    // A text edit takes its clicks on its viewport: a click on its frame goes on to its parent,
+                    // which may take the keyboard away from it.
+                    auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+                    QWidget* clicked = area ? area->viewport() : widget;
+                    QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
                     return ok();
                 }
             }
