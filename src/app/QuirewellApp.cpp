@@ -207,14 +207,7 @@ LibraryWindow& QuirewellApp::libraryWindow()
             UpdateService* updates = m_services.updates;
             NativeAnalytics* analytics = m_services.analytics;
             // The banner's check for updates is the writer's, as from the menu.
-            auto* notices = new CloudEncryptionNotices(*encryption, [updates, analytics] {
-                if (!updates || !updates->canCheckForUpdates())
-                    return;
-                if (analytics)
-                    analytics->capture(QStringLiteral("update_check_started"),
-                                       {{QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("app_menu"))}});
-                updates->checkForUpdates();
-            });
+            auto* notices = new CloudEncryptionNotices(*encryption, [updates, analytics] { checkForUpdatesAsked(updates, analytics); });
             QuirewellLibraryCloud::followReadableCounts(*notices);
             m_libraryWindow->view().setCloudNotices(notices);
             // The encryption sheets wait for the first-run auto-save question and the sign-in.

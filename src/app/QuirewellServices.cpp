@@ -20,6 +20,16 @@
 #include "app/QuirewellWritingStats.h"
 #include "service/NativeKeychain.h"
 
+void checkForUpdatesAsked(UpdateService* updates, NativeAnalytics* analytics)
+{
+    if (!updates || !updates->canCheckForUpdates())
+        return;
+    if (analytics)
+        analytics->capture(QStringLiteral("update_check_started"),
+                           {{QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("app_menu"))}});
+    updates->checkForUpdates();
+}
+
 QuirewellServices QuirewellServices::live()
 {
     QuirewellServices services;

@@ -215,6 +215,10 @@ public:
     virtual QCoro::Task<bool> closeAll() = 0;
 };
 
+// A check for updates the writer asked for outside the menu (a banner's or a notice's Update button): reported
+// as the menu's check is, then run by the update controller. Nothing when updates cannot be checked for.
+void checkForUpdatesAsked(UpdateService* updates, NativeAnalytics* analytics);
+
 struct QuirewellServices {
     NativeLaunchSession* launchSession = nullptr;
     NativeMainThreadWatchdog* watchdog = nullptr;

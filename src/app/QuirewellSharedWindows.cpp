@@ -34,14 +34,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
     NativeSharedWindow::Hooks& hooks = NativeSharedWindow::hooks();
     UpdateService* updates = services.updates;
     AnalyticsService* analytics = services.analytics;
-    hooks.checkForUpdates = [updates, analytics] {
-        if (!updates || !updates->canCheckForUpdates())
-            return;
-        if (analytics)
-            analytics->capture(QStringLiteral("update_check_started"),
-                               {{QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("app_menu"))}});
-        updates->checkForUpdates();
-    };
+    hooks.checkForUpdates = [updates, analytics] { checkForUpdatesAsked(updates, analytics); };
     hooks.showLibrary = &QuirewellWindowActions::showLibrary;
     hooks.askToSignIn = [] { LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested)); };
 

@@ -110,6 +110,26 @@ struct UpToDateFeed {
     }
 };
 
+// Sets up encryption with a recovery key through the application's controller, makes a script with File ▸ New
+// and shares it once the service holds it.
+void shareANewScript(ApplicationAssembly& assembly)
+{
+    NativeEncryptionController& encryption = signedInEncryption(assembly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20'000));
+    encryption.prepareRecoveryKey();
+    ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
+    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    // The shared-with-you listing, as the library refreshes it, tells whether the service shares scripts.
+    QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.collaboration().enabled; }, 20'000));
+    assembly.app().menuCommands().action(u"newScreenplay"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
+    // A new cloud script is shared once it is saved at the service.
+    if (onlyScriptWindow()->document()->storage() == NativeScriptStorage::Cloud)
+        ASSERT_TRUE(waitForEvent(assembly, u"sync_succeeded"_s));
+    QCoro::waitFor(coordinator.share(onlyScriptWindow()->document()));
+}
+
 } // namespace
 
 // A sign-in the service turns away: "auth_failed" names the failure by the analytics area's categories
@@ -263,22 +283,9 @@ TEST(AssemblyAnalyticsTest, TheFirstShareReportsTheOpenedSharedScriptWithItsRole
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
-    NativeEncryptionController& encryption = signedInEncryption(assembly);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20'000));
-    encryption.prepareRecoveryKey();
-    ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
-    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
-    // The shared-with-you listing, as the library refreshes it, tells whether the service shares scripts.
-    QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.collaboration().enabled; }, 20'000));
-    assembly.app().menuCommands().action(u"newScreenplay"_s)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
-
-    // A new cloud script is shared once it is saved at the service.
-    if (onlyScriptWindow()->document()->storage() == NativeScriptStorage::Cloud)
-        ASSERT_TRUE(waitForEvent(assembly, u"sync_succeeded"_s));
-
-    QCoro::waitFor(coordinator.share(onlyScriptWindow()->document()));
+    shareANewScript(assembly);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     ASSERT_TRUE(waitForEvent(assembly, u"shared_script_opened"_s));
     EXPECT_EQ(own(assembly.analytics().named(u"shared_script_opened"_s).first()),
@@ -294,18 +301,9 @@ TEST(AssemblyAnalyticsTest, ASharedScriptInTheTrashReportsTheRefusedSync)
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
-    NativeEncryptionController& encryption = signedInEncryption(assembly);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20'000));
-    encryption.prepareRecoveryKey();
-    ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
-    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
-    QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.collaboration().enabled; }, 20'000));
-    assembly.app().menuCommands().action(u"newScreenplay"_s)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
-    if (onlyScriptWindow()->document()->storage() == NativeScriptStorage::Cloud)
-        ASSERT_TRUE(waitForEvent(assembly, u"sync_succeeded"_s));
-    QCoro::waitFor(coordinator.share(onlyScriptWindow()->document()));
+    shareANewScript(assembly);
+    if (::testing::Test::HasFatalFailure())
+        return;
     ScreenplayDocumentWindow* window = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         window = onlyScriptWindow();
