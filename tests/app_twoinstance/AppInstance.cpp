@@ -33,6 +33,15 @@ AppInstance::AppInstance(const QUrl& service, QString name)
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // For a walk by hand in real windows: QW_APP_DISPLAYS=":98,:99" gives the first instance of the process
+    // the X display :98, the second :99 (an Xvfb each); unset, every instance is offscreen.
+    static int made = 0;
+    const QStringList displays = qEnvironmentVariable("QW_APP_DISPLAYS").split(u',', Qt::SkipEmptyParts);
+    if (made < displays.size()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), displays[made].trimmed());
+    }
+    ++made;
 
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(environment);
