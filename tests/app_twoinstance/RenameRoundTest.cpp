@@ -89,6 +89,8 @@ TEST(AppRound, ANewTitleReachesBothWritersSharedWithYou)
     show(ada, QStringLiteral("texts? Quirewell"));
     show(ben, QStringLiteral("texts? Quirewell"));
     EXPECT_TRUE(adaFollowed);
+    // The private script it was made from is gone from her list: one script, shared.
+    EXPECT_FALSE(ada.send(QStringLiteral("texts? Quirewell")).contains(QStringLiteral("Untitled Screenplay")));
     EXPECT_TRUE(benFollowed);
     EXPECT_LT(took, 15000);
 }

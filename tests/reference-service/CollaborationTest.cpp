@@ -125,6 +125,15 @@ TEST_F(Collaboration, AFirstShareMustStartFromThePrivateScriptAsStored)
     EXPECT_EQ(clear.json().value(QStringLiteral("code")).toString(), QStringLiteral("share_stale"));
     EXPECT_EQ(clear.json().value(QStringLiteral("revision")).toInt(), 1) << "the very revision sent";
     EXPECT_EQ(share(QStringLiteral("sealed-1"), 2).status, 200);
+
+    // The private script it was made from is the shared one now: gone from the cloud listing, and its saves and
+    // reads are answered as shared, so no second version goes its own way.
+    const QJsonArray listed = service.sendJson("GET", "/api/documents", {}, ada.token)
+                                  .json().value(QStringLiteral("library")).toObject().value(QStringLiteral("documents")).toArray();
+    for (const QJsonValue& row : listed)
+        EXPECT_NE(row[QStringLiteral("id")].toString(), QStringLiteral("sealed-1"));
+    EXPECT_EQ(save(QStringLiteral("sealed-1"), 2, QStringLiteral("m3")), 410);
+    EXPECT_EQ(service.sendJson("GET", "/api/documents/sealed-1", {}, ada.token).status, 410);
 }
 
 TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)

@@ -187,7 +187,14 @@ Answer Collaboration::share(const Call& call, const QString& userId)
     m_store.put(kMember, docId, userId, member);
     m_store.remove(kRemoved, userId, docId);
     recordWrap(docId, userId, 1, member);
+    // The private script has become the shared one: it leaves the cloud listing, and a later save or read of
+    // it is answered "document_shared", which its other computers follow to the shared script.
+    if (auto own = m_store.record(QStringLiteral("document"), userId, docId)) {
+        own->insert(k("shared"), true);
+        m_store.put(QStringLiteral("document"), userId, docId, *own);
+    }
     m_store.commit();
+    announce(docId);
     return Answer::json(200, QJsonObject{{k("document"), libraryRow(docId, doc, member)}});
 }
 

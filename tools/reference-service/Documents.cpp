@@ -193,8 +193,11 @@ void Documents::addRoutes(Router& router)
 Answer Documents::library(const QString& userId)
 {
     QJsonArray documents;
-    for (const QJsonObject& row : m_store.records(kDocument, userId))
-        documents.append(listed(row));
+    for (const QJsonObject& row : m_store.records(kDocument, userId)) {
+        // A script that became shared is listed as shared only.
+        if (!row.value(k("shared")).toBool())
+            documents.append(listed(row));
+    }
     QJsonArray folders;
     for (const QJsonObject& folder : m_store.records(kFolder, userId))
         folders.append(listedFolder(folder));
