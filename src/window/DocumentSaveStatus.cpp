@@ -58,6 +58,9 @@ void DocumentSaveStatus::refresh()
         layout()->addWidget(m_syncLabel);
         m_syncLabel->show();
     }
+    // An edited cloud script has changes its seal timer has not handed on yet.
+    if (m_syncLabel)
+        m_syncLabel->setChangesWaiting(m_document->isEdited());
     m_text->setVisible(!m_syncLabel);
     m_text->setText(shown.text);
     m_text->setToolTip(shown.toolTip);

@@ -39,8 +39,11 @@ bool isCalm(Kind kind)
 NativeCloudSyncStatusLabel::Content NativeCloudSyncStatusLabel::content(const NativeCloudScriptSyncStatus& status,
                                                                         const std::optional<QDateTime>& lastSyncedAt,
                                                                         const std::optional<QDateTime>& updatedFromElsewhereAt,
-                                                                        const QLocale& locale)
+                                                                        const QLocale& locale,
+                                                                        bool changesWaiting)
 {
+    if (changesWaiting && status.kind == Kind::Saved)
+        return content(NativeCloudScriptSyncStatus{Kind::Saving, {}}, lastSyncedAt, updatedFromElsewhereAt, locale);
     Content shown;
     shown.showsUpdate = status.kind == Kind::Saved && updatedFromElsewhereAt.has_value();
     shown.tone = isCalm(status.kind) ? Tone::Secondary : Tone::Orange;
@@ -88,6 +91,7 @@ NativeCloudSyncStatusLabel::NativeCloudSyncStatusLabel(NativeCloudScriptSync& sy
     connect(&sync, &NativeCloudScriptSync::statusChanged, this, &NativeCloudSyncStatusLabel::refresh);
     connect(&sync, &NativeCloudScriptSync::lastSyncedAtChanged, this, &NativeCloudSyncStatusLabel::refresh);
     connect(&sync, &NativeCloudScriptSync::updatedFromElsewhereAtChanged, this, &NativeCloudSyncStatusLabel::refresh);
+    connect(&sync, &NativeCloudScriptSync::pumpDrained, this, &NativeCloudSyncStatusLabel::refresh);
     refresh();
 }
 
@@ -96,11 +100,22 @@ NativeCloudScriptSync* NativeCloudSyncStatusLabel::sync() const
     return m_sync;
 }
 
+void NativeCloudSyncStatusLabel::setChangesWaiting(bool waiting)
+{
+    if (waiting == m_changesWaiting)
+        return;
+    m_changesWaiting = waiting;
+    refresh();
+}
+
 void NativeCloudSyncStatusLabel::refresh()
 {
     if (!m_sync)
         return;
-    const Content next = content(m_sync->status(), m_sync->lastSyncedAt(), m_sync->updatedFromElsewhereAt());
+    // A seal handed to the pump is not in the outbox until the pump drains.
+    const bool waiting = m_changesWaiting || m_sync->isPumping();
+    const Content next =
+        content(m_sync->status(), m_sync->lastSyncedAt(), m_sync->updatedFromElsewhereAt(), QLocale(), waiting);
     if (m_hasShown && next == m_shown)
         return;
     const bool updateTurned = m_hasShown && next.showsUpdate != m_shown.showsUpdate;

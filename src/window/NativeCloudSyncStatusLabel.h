@@ -34,9 +34,12 @@ public:
         friend bool operator==(const Content&, const Content&) = default;
     };
 
-    // What the label shows for a sync object's published state; times in `locale`'s short form.
+    // What the label shows for a sync object's published state; times in `locale`'s short form. While
+    // the window's changes wait to be sealed or handed to the outbox (`changesWaiting`), a script the
+    // sync object last knew as saved reads "Saving…": the latest changes are not in the cloud yet.
     static Content content(const NativeCloudScriptSyncStatus& status, const std::optional<QDateTime>& lastSyncedAt,
-                           const std::optional<QDateTime>& updatedFromElsewhereAt, const QLocale& locale = QLocale());
+                           const std::optional<QDateTime>& updatedFromElsewhereAt, const QLocale& locale = QLocale(),
+                           bool changesWaiting = false);
     // The colour of a tone: the palette's secondary text, or the system orange (a lighter one on dark).
     static QColor color(Tone tone, const QPalette& palette);
 
@@ -44,6 +47,8 @@ public:
 
     const Content& shown() const { return m_shown; }
     NativeCloudScriptSync* sync() const;
+    // The window tells the label whether its changes still wait to be sealed.
+    void setChangesWaiting(bool waiting);
 
 private:
     void refresh();
@@ -54,4 +59,5 @@ private:
     QGraphicsOpacityEffect* m_fade = nullptr;
     Content m_shown;
     bool m_hasShown = false;
+    bool m_changesWaiting = false;
 };

@@ -3,6 +3,7 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "document/ScreenplayDocument.h"
+#include "model/ScreenplayElement.h"
 #include "icons/SystemSymbol.h"
 #include "support/ManualClock.h"
 #include "support/TestPaths.h"
@@ -169,6 +170,42 @@ TEST(NativeCloudSyncStatusLabel, standsInTheStatusBarOnceTheScriptIsBoundToItsSy
     ASSERT_TRUE(status.syncLabel());
     EXPECT_TRUE(status.syncLabel()->isVisible());
     EXPECT_EQ(status.text(), u"Offline: changes will sync"_s);
+}
+
+TEST(NativeCloudSyncStatusLabel, readsSavingWhileTheWritersChangesWaitToBeSealed)
+{
+    auto sync = makeSync();
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    document.becomeCloudScript(sync);
+    QWidget frame;
+    frame.resize(320, 32);
+    auto* status = new DocumentSaveStatus(document, u"help"_s, &frame);
+    status->move(8, 6);
+    frame.show();
+    ASSERT_TRUE(status->syncLabel());
+    EXPECT_EQ(status->text(), u"Saved to Quirewell Cloud"_s);
+
+    // The writer types: nothing of it is in the cloud until the seal timer hands it on.
+    document.replaceElements({ScreenplayElement(1, u"action"_s, u"The mill wakes."_s)});
+    ASSERT_TRUE(document.isEdited());
+    status->adjustSize();
+    EXPECT_EQ(status->text(), u"Saving\u2026"_s);
+    EXPECT_EQ(status->syncLabel()->shown().symbol, u"arrow.triangle.2.circlepath.icloud"_s);
+    EXPECT_EQ(status->syncLabel()->toolTip(), u"Your latest changes are on their way to Quirewell Cloud."_s);
+    EXPECT_EQ(status->syncLabel()->shown().tone, Tone::Secondary);
+    const QSize needed = status->syncLabel()->sizeHint();
+    EXPECT_GE(status->syncLabel()->width(), needed.width()) << "the title is not clipped";
+    EXPECT_TRUE(frame.grab().save(artifact(u"cloud-sync-status-changes-waiting.png"_s)));
+
+    // A status that is not "saved" says more than "Saving…" would, and stays.
+    sync->setStatus({Status::Kind::Offline, {}});
+    EXPECT_EQ(status->text(), u"Offline: changes will sync"_s);
+    sync->setStatus({Status::Kind::Saved, {}});
+    EXPECT_EQ(status->text(), u"Saving\u2026"_s);
+
+    // Once the changes are sealed the document is no longer edited and the label says saved again.
+    document.updateChangeCount(ScreenplayDocument::ChangeKind::Cleared);
+    EXPECT_EQ(status->text(), u"Saved to Quirewell Cloud"_s);
 }
 
 TEST(NativeCloudSyncBanners, showTheConflictNoticeAndClearItOnEitherButton)
