@@ -46,11 +46,22 @@ ScreenplayDocumentToolbar::ScreenplayDocumentToolbar(ScreenplayDocumentView& vie
     const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
 
     // Leading group.
-    addWidget(new NativeStorageToolbarItem(document, this));
+    // Share sits with the storage item in one piece that keeps its room while Share is hidden: it appears
+    // at sign-in, and Library and Beat Board must not move then.
+    auto* leading = new QWidget(this);
+    auto* leadingRow = new QHBoxLayout(leading);
+    leadingRow->setContentsMargins(0, 0, 0, 0);
+    leadingRow->setSpacing(8);
+    leadingRow->addWidget(new NativeStorageToolbarItem(document, leading));
     if (services.shareButton) {
-        if (QWidget* share = services.shareButton(document, this))
-            addWidget(share);
+        if (QWidget* share = services.shareButton(document, leading)) {
+            QSizePolicy keep = share->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            share->setSizePolicy(keep);
+            leadingRow->addWidget(share);
+        }
     }
+    addWidget(leading);
     addButton(QStringLiteral("Library"), QStringLiteral("books.vertical"), [] {
         if (const auto& show = ScreenplayWindowServices::installed().showLibrary)
             show();

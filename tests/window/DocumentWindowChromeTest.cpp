@@ -303,6 +303,66 @@ TEST_F(DocumentWindowChromeTest, TheToolbarCarriesTheAutoSaveSwitch)
     ScreenplayWindowServices::installed().autoSaveSwitch = {};
 }
 
+TEST_F(DocumentWindowChromeTest, SigningInAddsAutoSaveAndShareWithoutMovingTheOtherButtons)
+{
+    // Signed out: no AutoSave switch and no Share button; signing in brings both.
+    struct Coordinator final : NativeAutoSaveCoordinating {
+        NativeAutoSaveAvailability autoSaveAvailability(NativeScriptStorage) const override
+        {
+            return signedIn ? NativeAutoSaveAvailability::available() : NativeAutoSaveAvailability::hidden();
+        }
+        void turnOnAutoSave(ScreenplayDocument&) override {}
+        void turnOffAutoSave(ScreenplayDocument&) override {}
+        bool signedIn = false;
+    } coordinator;
+    QPointer<QWidget> share;
+    ScreenplayWindowServices::installed().autoSaveSwitch = [&coordinator](ScreenplayDocument& document,
+                                                                          QWidget* parent) -> QWidget* {
+        return new NativeAutoSaveSwitch(document, coordinator, parent);
+    };
+    ScreenplayWindowServices::installed().shareButton = [&share](ScreenplayDocument&, QWidget* parent) -> QWidget* {
+        share = new NativeToolbarActionLabel(u"Share"_s, u"person.crop.circle.badge.plus"_s, parent);
+        share->setVisible(false);
+        return share;
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    window->resize(1180, 300);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(share);
+    auto* autoSave = window->toolbar()->findChild<NativeAutoSaveSwitch*>();
+    ASSERT_TRUE(autoSave);
+    EXPECT_FALSE(autoSave->toggle()->isVisible());
+
+    const QStringList titles{u"Library"_s, u"Beat Board"_s, u"Title Page"_s, u"Writing Stats"_s, u"Navigator"_s};
+    const auto places = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QList<int> xs;
+        for (const QString& title : titles) {
+            NativeToolbarActionLabel* button = nullptr;
+            for (auto* candidate : window->toolbar()->findChildren<NativeToolbarActionLabel*>())
+                if (candidate->text() == title)
+                    button = candidate;
+            xs.append(button ? button->mapTo(window, QPoint()).x() : -1);
+        }
+        return xs;
+    };
+    const QList<int> before = places();
+    EXPECT_FALSE(before.contains(-1));
+    EXPECT_TRUE(window->toolbar()->grab().save(QwTest::artifactDir() + u"/toolbar-signed-out.png"_s));
+
+    coordinator.signedIn = true;
+    Q_EMIT coordinator.availabilityChanged();
+    share->setVisible(true);
+    EXPECT_TRUE(autoSave->toggle()->isVisible());
+    EXPECT_EQ(places(), before) << "the buttons stay where the writer's pointer expects them";
+    EXPECT_TRUE(window->toolbar()->grab().save(QwTest::artifactDir() + u"/toolbar-signed-in.png"_s));
+    window->close();
+    ScreenplayWindowServices::installed().autoSaveSwitch = {};
+    ScreenplayWindowServices::installed().shareButton = {};
+}
+
 TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClosesTheSidePanel)
 {
     std::function<void()> onOpen;
