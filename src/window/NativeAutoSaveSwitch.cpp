@@ -26,13 +26,6 @@ NativeAutoSaveSwitch::NativeAutoSaveSwitch(ScreenplayDocument& document, NativeA
     m_toggle = new NativeSwitchToggle(NativeSwitchToggle::Size::Mini, this);
     m_toggle->setAccessibleName(QStringLiteral("AutoSave"));
     row->addWidget(m_toggle, 0, Qt::AlignVCenter);
-    // The switch keeps its room while it is hidden (signed out), so that signing in does not push the
-    // toolbar's other buttons from under the writer's pointer.
-    for (QWidget* piece : {static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_toggle)}) {
-        QSizePolicy keep = piece->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        piece->setSizePolicy(keep);
-    }
     setFixedHeight(38);
     setAccessibleName(QStringLiteral("AutoSave"));
 

@@ -5,6 +5,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+
+#include <algorithm>
 
 NativeStorageToolbarItem::NativeStorageToolbarItem(ScreenplayDocument& document, QWidget* parent)
     : QWidget(parent)
@@ -48,6 +51,7 @@ void NativeStorageToolbarItem::rebuild()
         delete item;
     }
     m_statusText = nullptr;
+    setMinimumWidth(0);
     const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
     if (m_shared) {
         using Kind = ScreenplayWindowServices::SharedView;
@@ -66,7 +70,21 @@ void NativeStorageToolbarItem::rebuild()
         return;
     }
     if (services.autoSaveSwitch) {
-        if (QWidget* autoSave = services.autoSaveSwitch(*m_document, this))
+        if (QWidget* autoSave = services.autoSaveSwitch(*m_document, this)) {
+            // The item keeps the switch's full room while the switch shows nothing (signed out), so that
+            // signing in does not push the toolbar's other buttons from under the writer's pointer.
+            int room = 0;
+            int pieces = 0;
+            for (QWidget* piece : autoSave->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                room += piece->sizeHint().width();
+                ++pieces;
+            }
+            if (QLayout* inner = autoSave->layout()) {
+                const QMargins margins = inner->contentsMargins();
+                room += margins.left() + margins.right() + std::max(0, pieces - 1) * std::max(0, inner->spacing());
+            }
+            setMinimumWidth(room);
             m_row->addWidget(autoSave);
+        }
     }
 }
