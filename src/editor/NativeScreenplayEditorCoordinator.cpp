@@ -153,6 +153,8 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
         m_document.replaceElements(tidied, range);
     if (m_presence)
         m_presence->typed();
+    if (m_authorColors)
+        m_authorColors->changed();
     if (followed && *followed != notes.scriptNotes()) {
         m_appliedNotesSignature.clear();
         applyNotes(*followed);

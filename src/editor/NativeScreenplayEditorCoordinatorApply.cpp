@@ -125,6 +125,8 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
             if (!(mayDiffer && documentStillOld))
                 m_appliedElements = next;
             view.setDocumentElements(next);
+            if (m_authorColors)
+                m_authorColors->changed();
             return false;
         }
     }
@@ -192,6 +194,9 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
         refresh();
     if (m_presence)
         m_presence->show();
+    // Lines another writer changed have no colouring for their new text yet.
+    if (m_authorColors)
+        m_authorColors->changed();
     return true;
 }
 

@@ -29,7 +29,7 @@ public:
 class ScreenplayAuthorColors {
 public:
     virtual ~ScreenplayAuthorColors() = default;
-    // An own edit landed: colours may have changed.
+    // New lines were applied, taken in from the text or landed: colours may have changed.
     virtual void changed() {}
     virtual void turn(bool on) { (void)on; }
     // Stops following the attribution model.

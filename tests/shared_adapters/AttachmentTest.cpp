@@ -144,15 +144,20 @@ TEST_F(Attachment, TheAttachedBindingRendersIntoTheEditorsTextView)
     }
     change.changedIds = {2};
     change.serial = 1;
+    shared->log->calls.clear();
     engine->send(NativeSharedEngineEvent{NativeSharedEngineEvent::Remote{change}});
     EXPECT_EQ(window.view().document()->findBlockByNumber(1).text(), u"Two, remote"_s);
     EXPECT_EQ(window.texts(), (QStringList{u"One"_s, u"Two, remote"_s, u"Three"_s}));
+    // Another writer's lines, once applied, tell the author colours.
+    EXPECT_EQ(shared->log->calls, (QStringList{u"colours changed"_s}));
 
-    // Landed sends tell the author colours.
+    // So do the writer's own typing, once taken in, and its send when it lands.
     shared->log->calls.clear();
     window.caretAt(3, 5);
     window.type(u"!"_s);
+    EXPECT_EQ(shared->log->calls, (QStringList{u"colours changed"_s}));
     ASSERT_EQ(engine->waiting(), 1);
+    shared->log->calls.clear();
     engine->answer(landed(2));
     EXPECT_EQ(shared->log->calls, (QStringList{u"colours changed"_s}));
 }

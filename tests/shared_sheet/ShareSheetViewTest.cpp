@@ -669,3 +669,64 @@ TEST(ShareToolbarButtonTest, PlansPressesAndRequests)
 }
 
 } // namespace
+
+namespace {
+
+// The sheet hangs from the Share button: when a removal is asked and confirmed, the popover takes the
+// sheet's new height and its top stays under the button, with no empty band above the sheet.
+TEST(ShareToolbarButtonTest, ThePopoverFollowsTheSheetsHeightAndKeepsItsTop)
+{
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    auto session = std::make_shared<FakeSheetSession>();
+    session->m_state.role = NativeSharedRole::owner;
+    session->m_state.members = {joined(u"ada"_s, u"Ada Park"_s, NativeSharedRole::root, true),
+                                joined(u"ben"_s, u"Ben Ode"_s, NativeSharedRole::owner, true),
+                                joined(u"cy"_s, u"Cy Lu"_s, NativeSharedRole::editor, true)};
+    session->m_userId = u"ben"_s;
+    NativeShareButtonCoordination coordination;
+    coordination.enabled = [] { return true; };
+    coordination.sheetFor = [&](ScreenplayDocument&) { return NativeShareSheetController::make(session, {}); };
+    document.setSharedWindow(std::make_shared<PresentSharedWindow>());
+    QWidget window;
+    window.resize(600, 120);
+    auto* button = new NativeShareToolbarButton(document, coordination, &window);
+    button->move(20, 10);
+    window.show();
+    FakeSheetSession::settle();
+    button->press();
+    FakeSheetSession::settle();
+    QWidget* popover = button->popover();
+    ShareSheetView* view = button->sheetView();
+    ASSERT_TRUE(popover && view);
+    const QPoint under = button->button()->mapToGlobal(QPoint(0, button->button()->height()));
+    // Where the sheet's top stands on the screen, and how much of the popover it leaves empty.
+    const auto top = [&] { return view->mapToGlobal(QPoint(0, 0)).y(); };
+    const auto spare = [&] { return popover->height() - view->height(); };
+    // The sheet starts right under the button (the window system may put a 2-point frame around the popup).
+    const int opening = top();
+    EXPECT_GE(opening, under.y());
+    EXPECT_LE(opening, under.y() + 2);
+    EXPECT_EQ(spare(), 0);
+    const int opened = popover->height();
+
+    QCoro::waitFor(view->controller()->perform(NativeMemberAction::remove, view->memberRows()[2]->row()));
+    FakeSheetSession::settle();
+    ASSERT_TRUE(view->questionBox()->isVisible());
+    EXPECT_EQ(top(), opening) << "the question grows the sheet downwards";
+    EXPECT_EQ(spare(), 0);
+    EXPECT_GT(popover->height(), opened);
+
+    view->confirmButton()->click();
+    FakeSheetSession::settle();
+    ASSERT_TRUE(session->calls.contains(u"remove cy"_s));
+    ASSERT_FALSE(view->questionBox()->isVisible());
+    EXPECT_EQ(top(), opening) << "the sheet's top stays where it was";
+    EXPECT_EQ(view->y(), 0) << "no empty band above the sheet";
+    EXPECT_EQ(spare(), 0) << "the popover shrinks with the sheet";
+    EXPECT_EQ(popover->height(), opened);
+    const QString folder = QwTest::artifactDir() + u"/shared_sheet"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(popover->grab().save(folder + u"/sheet-after-remove.png"_s));
+}
+
+} // namespace

@@ -22,6 +22,10 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
+        // The popover is always as tall as the sheet: a sheet that shrinks (a question answered, a member
+        // removed) takes the popover up with it instead of floating in an empty band over the window.
+        // A window keeps its top left corner when resized, so the sheet stays hanging from the button.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     }
     void forget() { m_dismissed = {}; }
 
