@@ -88,12 +88,9 @@ protected:
                        && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
             },
             Wait));
-        // The library window first showed while the account was still being restored, so its shared list has
-        // not been fetched yet: the writer brings the window back (as after the application became active).
-        LibraryWindow* library = libraryWindow();
-        ASSERT_TRUE(library);
-        library->hide();
-        QuirewellWindowActions::showLibrary();
+        // The library window first showed while the account was still being restored; the list follows the
+        // account once it is there.
+        ASSERT_TRUE(libraryWindow());
         ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId).has_value(); }, Wait));
     }
 
@@ -319,6 +316,47 @@ TEST_F(AssemblyShared, AfterSigningOutAndInThePresenceAvatarsFollowTheReopenedSe
     ASSERT_FALSE(avatars.isEmpty());
     for (PresenceAvatarsView* each : avatars)
         EXPECT_EQ(each->session(), window->currentSession());
+}
+
+// The library window comes on screen at launch while the account is still being restored, so the list it
+// asks for then finds nobody signed in. Once the restore ends the shared script is listed, titled, in the
+// cloud list on screen, and "Shared with you" joins the sidebar, without the window being shown again.
+TEST_F(AssemblyShared, TheSharedListFollowsTheAccountRestoredAfterTheLibraryShowed)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    assembly.launch();
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    LibraryWindow* library = libraryWindow();
+    ASSERT_TRUE(library && library->isVisible());
+    ASSERT_FALSE(access.hasCompletedInitialRestore()) << "the restore ended before the library showed";
+    library->resize(1100, 720);
+    library->view().select(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, Wait));
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId) && listed(ScriptId)->title == u"Harbour Lights"_s; }, Wait));
+    CloudLibraryView* pane = library->view().cloudPane();
+    ASSERT_TRUE(pane);
+    const auto shows = [&] {
+        for (const CloudLibraryView::Item& item : pane->visibleItems())
+            if (item.shared() && item.shared()->id == ScriptId)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(shows, Wait));
+    EXPECT_TRUE(library->view().showsSharedWithYou());
+    // The list redraws for each change the pass publishes; the rows of an earlier drawing go a turn later.
+    QLabel* title = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            for (QLabel* label : pane->findChildren<QLabel*>())
+                if (label->text() == u"Harbour Lights"_s && label->isVisible())
+                    title = label;
+            return title != nullptr;
+        },
+        Wait));
+    EXPECT_LE(title->sizeHint().width(), title->width());
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-after-restore.png"_s)));
 }
 
 // Signing out forgets the invites of the account that its scripts had not recorded yet, and only those.
