@@ -20,6 +20,9 @@
 #include "shared/library/NativeSharedLibrary.h"
 #include "shared/library/views/NativeSharedNoticeLines.h"
 #include "shared/library/views/NativeSharedOpenMessage.h"
+#include "shared/library/views/NativeSharedWithYouView.h"
+#include "crypto/E2EEBytes.h"
+#include "service/encryption/NativeEncryptionKeys.h"
 #include "shared/session/NativeSharedSession.h"
 #include "shared/session/NativeUnrecordedInvites.h"
 #include "shared/window/NativeSharedSignOut.h"
@@ -357,6 +360,75 @@ TEST_F(AssemblyShared, TheSharedListFollowsTheAccountRestoredAfterTheLibraryShow
         Wait));
     EXPECT_LE(title->sizeHint().width(), title->width());
     ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-after-restore.png"_s)));
+}
+
+// Ben shares his script with the writer while her "Shared with you" pane is open. The pane follows the
+// service's news as it comes, without the writer switching panes: the row of the invite shows, and once
+// Ben's computer has wrapped the script's key to her, the row's line turns from the wait to the title.
+TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
+{
+    const QString bensScript = u"2c4d6e80-1a3b-4c5d-8e9f-0a1b2c3d4e5f"_s;
+    constexpr quint32 BenSeed = 5519;
+    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
+    {
+        const auto key = NativeEncryptionKeys::make(ApplicationAssembly::accountKeyBytes(BenSeed, ben.userId));
+        ASSERT_TRUE(key);
+        const QJsonObject method{{u"kind"_s, u"recovery-key"_s}, {u"wrapped"_s, u"d3JhcHBlZA"_s}};
+        ASSERT_EQ(service
+                      .sendJson("POST", "/api/encryption/account",
+                                {{u"amkId"_s, E2EEBytes::base64URL(NativeEncryptionKeys::id(**key))},
+                                 {u"amkCheck"_s, E2EEBytes::base64URL(NativeEncryptionKeys::check(**key))},
+                                 {u"method"_s, method}},
+                                ben.token)
+                      .status,
+                  201);
+    }
+    assembly.launch();
+    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QuirewellAccount::shared().isSignedIn()
+                   && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
+        },
+        Wait));
+    LibraryWindow* library = libraryWindow();
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, Wait));
+    library->view().select(LibrarySource::sharedWithYou());
+    auto* pane = library->findChild<NativeSharedWithYouView*>();
+    ASSERT_TRUE(pane);
+    settle();
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_TRUE(pane->showsEmptyState());
+
+    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, bensScript, BenSeed, SharedHarness::Clock::system,
+                       {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
+    ASSERT_EQ(bens.ready(), u"ready"_s);
+
+    // The row's visible line, once the pane shows one row.
+    const auto rowShows = [&](const QString& text) {
+        settle();
+        const QList<QPushButton*> rows = pane->rowButtons();
+        if (rows.size() != 1 || !rows.first()->isVisible())
+            return false;
+        for (QLabel* label : rows.first()->findChildren<QLabel*>())
+            if (label->text() == text && label->isVisible())
+                return true;
+        return false;
+    };
+    const QString waiting = u"Opens once someone else on this script has Quirewell open."_s;
+    const QString title = u"Harbour Lights"_s;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(waiting) || rowShows(title); }, Wait));
+    EXPECT_EQ(pane->rowButtons().first()->property("entryId").toString(), bensScript);
+    if (rowShows(waiting))
+        ASSERT_TRUE(library->grab().save(artifact(u"shared-with-you-waiting.png"_s)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(title); }, Wait));
+    EXPECT_FALSE(pane->showsEmptyState());
+    for (QLabel* label : pane->rowButtons().first()->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+    ASSERT_TRUE(library->grab().save(artifact(u"shared-with-you-key-arrived.png"_s)));
 }
 
 // Signing out forgets the invites of the account that its scripts had not recorded yet, and only those.
