@@ -7,7 +7,6 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/library/CloudDocumentLibrary.h"
 #include "service/NativeAccessController.h"
-#include "service/encryption/NativeEncryptionController.h"
 #include "shared/library/NativeSharedLibrary.h"
 #include "shared/library/NativeSharedLibraryActions.h"
 #include "shared/library/NativeSharedOpener.h"
@@ -80,24 +79,18 @@ QuirewellSharedLibrary::QuirewellSharedLibrary()
     // signed in, and the cloud listing that resumes the library may have ended before the restore did.
     connect(&QuirewellAccount::shared().controller(), &NativeAccessController::stateChanged, this,
             &QuirewellSharedLibrary::followAccount);
-    connect(&QuirewellEncryption::shared().controller(), &NativeEncryptionController::statusChanged, this,
-            &QuirewellSharedLibrary::followAccount);
     followAccount();
 }
 
 void QuirewellSharedLibrary::followAccount()
 {
-    // The same reading as the library's own: a writer signed in, and their account key in use.
+    // The same reading as the library's own signed-in user.
     const NativeAccessController& access = QuirewellAccount::shared().controller();
     std::optional<QString> user;
     if (access.state().kind == NativeAccessState::Kind::account && access.signedInAccount())
         user = access.signedInAccount()->userId;
-    const NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
-    const bool keyed = user && encryption.accountKey() && encryption.identityInUse()
-                       && encryption.identityInUse()->userId == *user;
-    const bool arrived = user && (user != m_user || (keyed && !m_keyed));
+    const bool arrived = user && user != m_user;
     m_user = user;
-    m_keyed = keyed;
     // A stopped library (signed out) waits for the cloud listing to resume it.
     if (arrived && m_shown)
         m_library->refresh();

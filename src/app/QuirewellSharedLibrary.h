@@ -44,14 +44,13 @@ public:
 
 private:
     QuirewellSharedLibrary();
-    // Once the list has been asked for, a new signed-in writer or their account key arriving fetches it.
+    // Once the list has been asked for, a newly signed-in writer has it fetched.
     void followAccount();
 
     std::unique_ptr<NativeSharedLibrary> m_library;
     std::shared_ptr<NativeSharedOpener> m_opener;
     QTimer m_changed;
     bool m_shown = false;
-    // The signed-in writer and whether their account key was there, as last seen.
+    // The signed-in writer as last seen.
     std::optional<QString> m_user;
-    bool m_keyed = false;
 };

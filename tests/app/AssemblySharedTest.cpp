@@ -70,6 +70,42 @@ LibraryWindow* libraryWindow()
     return qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
 }
 
+const QString BensScript = u"2c4d6e80-1a3b-4c5d-8e9f-0a1b2c3d4e5f"_s;
+constexpr quint32 BenSeed = 5519;
+
+// Encryption set up at the service for another writer's account, with the account key that seed makes (as
+// the shared harness makes it, so a harness of that writer and seed is their computer).
+void setUpEncryptionAtService(ReferenceService& service, const ReferenceService::Account& writer, quint32 seed)
+{
+    const auto key = NativeEncryptionKeys::make(ApplicationAssembly::accountKeyBytes(seed, writer.userId));
+    ASSERT_TRUE(key);
+    const QJsonObject method{{u"kind"_s, u"recovery-key"_s}, {u"wrapped"_s, u"d3JhcHBlZA"_s}};
+    ASSERT_EQ(service
+                  .sendJson("POST", "/api/encryption/account",
+                            {{u"amkId"_s, E2EEBytes::base64URL(NativeEncryptionKeys::id(**key))},
+                             {u"amkCheck"_s, E2EEBytes::base64URL(NativeEncryptionKeys::check(**key))},
+                             {u"method"_s, method}},
+                            writer.token)
+                  .status,
+              201);
+}
+
+// The row's visible line, while the pane shows exactly one row.
+bool rowShows(const NativeSharedWithYouView& pane, const QString& text)
+{
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    const QList<QPushButton*> rows = pane.rowButtons();
+    if (rows.size() != 1 || !rows.first()->isVisible())
+        return false;
+    for (QLabel* label : rows.first()->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible())
+            return true;
+    return false;
+}
+
+const QString Waiting = u"Opens once someone else on this script has Quirewell open."_s;
+
 class AssemblyShared : public ::testing::Test {
 protected:
     // The writer's other computer shares the script, then closes it.
@@ -367,22 +403,8 @@ TEST_F(AssemblyShared, TheSharedListFollowsTheAccountRestoredAfterTheLibraryShow
 // Ben's computer has wrapped the script's key to her, the row's line turns from the wait to the title.
 TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
 {
-    const QString bensScript = u"2c4d6e80-1a3b-4c5d-8e9f-0a1b2c3d4e5f"_s;
-    constexpr quint32 BenSeed = 5519;
     const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
-    {
-        const auto key = NativeEncryptionKeys::make(ApplicationAssembly::accountKeyBytes(BenSeed, ben.userId));
-        ASSERT_TRUE(key);
-        const QJsonObject method{{u"kind"_s, u"recovery-key"_s}, {u"wrapped"_s, u"d3JhcHBlZA"_s}};
-        ASSERT_EQ(service
-                      .sendJson("POST", "/api/encryption/account",
-                                {{u"amkId"_s, E2EEBytes::base64URL(NativeEncryptionKeys::id(**key))},
-                                 {u"amkCheck"_s, E2EEBytes::base64URL(NativeEncryptionKeys::check(**key))},
-                                 {u"method"_s, method}},
-                                ben.token)
-                      .status,
-                  201);
-    }
+    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
     assembly.launch();
     NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -402,28 +424,16 @@ TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
     ASSERT_TRUE(pane->isVisible());
     EXPECT_TRUE(pane->showsEmptyState());
 
-    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, bensScript, BenSeed, SharedHarness::Clock::system,
+    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
                        {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
     ASSERT_EQ(bens.ready(), u"ready"_s);
 
-    // The row's visible line, once the pane shows one row.
-    const auto rowShows = [&](const QString& text) {
-        settle();
-        const QList<QPushButton*> rows = pane->rowButtons();
-        if (rows.size() != 1 || !rows.first()->isVisible())
-            return false;
-        for (QLabel* label : rows.first()->findChildren<QLabel*>())
-            if (label->text() == text && label->isVisible())
-                return true;
-        return false;
-    };
-    const QString waiting = u"Opens once someone else on this script has Quirewell open."_s;
     const QString title = u"Harbour Lights"_s;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(waiting) || rowShows(title); }, Wait));
-    EXPECT_EQ(pane->rowButtons().first()->property("entryId").toString(), bensScript);
-    if (rowShows(waiting))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, Waiting) || rowShows(*pane, title); }, Wait));
+    EXPECT_EQ(pane->rowButtons().first()->property("entryId").toString(), BensScript);
+    if (rowShows(*pane, Waiting))
         ASSERT_TRUE(library->grab().save(artifact(u"shared-with-you-waiting.png"_s)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(title); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, title); }, Wait));
     EXPECT_FALSE(pane->showsEmptyState());
     for (QLabel* label : pane->rowButtons().first()->findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty())
@@ -448,4 +458,37 @@ TEST(AssemblySharedSignOut, SigningOutForgetsTheAccountsUnrecordedInvites)
 
     EXPECT_TRUE(invites.list(assembly.userId(), ScriptId).isEmpty());
     EXPECT_EQ(invites.list(u"another-account"_s, ScriptId).size(), 1);
+}
+
+// The writer is signed in without encryption when Ben shares his script with her: its row waits, and her
+// computer has no identity key to be given the script's key with. Once she sets up encryption here, the
+// open pane fetches again with her account key, and after Ben's computer has wrapped the key to her the row
+// shows the title, all without the pane being shown again.
+TEST(AssemblySharedKeyLater, TheOpenPaneFollowsTheAccountKeyArrivingAfterTheInvite)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({.service = &service, .signedInAs = u"ada@example.org"_s});
+    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
+    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
+    assembly.launch();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, Wait));
+    library->view().select(LibrarySource::sharedWithYou());
+    auto* pane = library->findChild<NativeSharedWithYouView*>();
+    ASSERT_TRUE(pane);
+
+    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
+                       {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
+    ASSERT_EQ(bens.ready(), u"ready"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, Waiting); }, Wait));
+
+    ASSERT_TRUE(assembly.setUpEncryption());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, u"Harbour Lights"_s); }, Wait));
+    EXPECT_TRUE(pane->isVisible());
+    const QString folder = QwTest::artifactDir() + u"/app"_s;
+    QDir().mkpath(folder);
+    ASSERT_TRUE(library->grab().save(folder + u"/shared-with-you-after-encryption.png"_s));
 }
