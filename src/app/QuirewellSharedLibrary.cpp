@@ -1,10 +1,12 @@
 #include "app/QuirewellSharedLibrary.h"
 
+#include "app/QuirewellAccount.h"
 #include "app/QuirewellAnalytics.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/QuirewellEncryption.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/library/CloudDocumentLibrary.h"
+#include "service/NativeAccessController.h"
 #include "shared/library/NativeSharedLibrary.h"
 #include "shared/library/NativeSharedLibraryActions.h"
 #include "shared/library/NativeSharedOpener.h"
@@ -73,6 +75,25 @@ QuirewellSharedLibrary::QuirewellSharedLibrary()
     m_changed.setInterval(0);
     connect(&m_changed, &QTimer::timeout, this, &SharedWithYouSource::changed);
     connect(m_library.get(), &NativeSharedLibrary::changed, &m_changed, qOverload<>(&QTimer::start));
+    // The library window may ask for the list while the launch restore still runs; that pass finds nobody
+    // signed in, and the cloud listing that resumes the library may have ended before the restore did.
+    connect(&QuirewellAccount::shared().controller(), &NativeAccessController::stateChanged, this,
+            &QuirewellSharedLibrary::followAccount);
+    followAccount();
+}
+
+void QuirewellSharedLibrary::followAccount()
+{
+    // The same reading as the library's own signed-in user.
+    const NativeAccessController& access = QuirewellAccount::shared().controller();
+    std::optional<QString> user;
+    if (access.state().kind == NativeAccessState::Kind::account && access.signedInAccount())
+        user = access.signedInAccount()->userId;
+    const bool arrived = user && user != m_user;
+    m_user = user;
+    // A stopped library (signed out) waits for the cloud listing to resume it.
+    if (arrived && m_shown)
+        m_library->refresh();
 }
 
 bool QuirewellSharedLibrary::enabled() const
@@ -105,8 +126,10 @@ void QuirewellSharedLibrary::setShowing(bool showing)
 {
     // Once the list has been on screen the library's key-wrap runs go on while the library window is
     // closed: members invited meanwhile still get the script's key from this computer.
-    if (showing)
+    if (showing) {
+        m_shown = true;
         m_library->setShowing(true);
+    }
 }
 
 void QuirewellSharedLibrary::open(const Entry& entry)

@@ -44,8 +44,13 @@ public:
 
 private:
     QuirewellSharedLibrary();
+    // Once the list has been asked for, a newly signed-in writer has it fetched.
+    void followAccount();
 
     std::unique_ptr<NativeSharedLibrary> m_library;
     std::shared_ptr<NativeSharedOpener> m_opener;
     QTimer m_changed;
+    bool m_shown = false;
+    // The signed-in writer as last seen.
+    std::optional<QString> m_user;
 };

@@ -20,6 +20,9 @@
 #include "shared/library/NativeSharedLibrary.h"
 #include "shared/library/views/NativeSharedNoticeLines.h"
 #include "shared/library/views/NativeSharedOpenMessage.h"
+#include "shared/library/views/NativeSharedWithYouView.h"
+#include "crypto/E2EEBytes.h"
+#include "service/encryption/NativeEncryptionKeys.h"
 #include "shared/session/NativeSharedSession.h"
 #include "shared/session/NativeUnrecordedInvites.h"
 #include "shared/window/NativeSharedSignOut.h"
@@ -67,6 +70,42 @@ LibraryWindow* libraryWindow()
     return qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
 }
 
+const QString BensScript = u"2c4d6e80-1a3b-4c5d-8e9f-0a1b2c3d4e5f"_s;
+constexpr quint32 BenSeed = 5519;
+
+// Encryption set up at the service for another writer's account, with the account key that seed makes (as
+// the shared harness makes it, so a harness of that writer and seed is their computer).
+void setUpEncryptionAtService(ReferenceService& service, const ReferenceService::Account& writer, quint32 seed)
+{
+    const auto key = NativeEncryptionKeys::make(ApplicationAssembly::accountKeyBytes(seed, writer.userId));
+    ASSERT_TRUE(key);
+    const QJsonObject method{{u"kind"_s, u"recovery-key"_s}, {u"wrapped"_s, u"d3JhcHBlZA"_s}};
+    ASSERT_EQ(service
+                  .sendJson("POST", "/api/encryption/account",
+                            {{u"amkId"_s, E2EEBytes::base64URL(NativeEncryptionKeys::id(**key))},
+                             {u"amkCheck"_s, E2EEBytes::base64URL(NativeEncryptionKeys::check(**key))},
+                             {u"method"_s, method}},
+                            writer.token)
+                  .status,
+              201);
+}
+
+// The row's visible line, while the pane shows exactly one row.
+bool rowShows(const NativeSharedWithYouView& pane, const QString& text)
+{
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    const QList<QPushButton*> rows = pane.rowButtons();
+    if (rows.size() != 1 || !rows.first()->isVisible())
+        return false;
+    for (QLabel* label : rows.first()->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible())
+            return true;
+    return false;
+}
+
+const QString Waiting = u"Opens once someone else on this script has Quirewell open."_s;
+
 class AssemblyShared : public ::testing::Test {
 protected:
     // The writer's other computer shares the script, then closes it.
@@ -88,12 +127,9 @@ protected:
                        && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
             },
             Wait));
-        // The library window first showed while the account was still being restored, so its shared list has
-        // not been fetched yet: the writer brings the window back (as after the application became active).
-        LibraryWindow* library = libraryWindow();
-        ASSERT_TRUE(library);
-        library->hide();
-        QuirewellWindowActions::showLibrary();
+        // The library window first showed while the account was still being restored; the list follows the
+        // account once it is there.
+        ASSERT_TRUE(libraryWindow());
         ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId).has_value(); }, Wait));
     }
 
@@ -321,6 +357,90 @@ TEST_F(AssemblyShared, AfterSigningOutAndInThePresenceAvatarsFollowTheReopenedSe
         EXPECT_EQ(each->session(), window->currentSession());
 }
 
+// The library window comes on screen at launch while the account is still being restored, so the list it
+// asks for then finds nobody signed in. Once the restore ends the shared script is listed, titled, in the
+// cloud list on screen, and "Shared with you" joins the sidebar, without the window being shown again.
+TEST_F(AssemblyShared, TheSharedListFollowsTheAccountRestoredAfterTheLibraryShowed)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    assembly.launch();
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    LibraryWindow* library = libraryWindow();
+    ASSERT_TRUE(library && library->isVisible());
+    ASSERT_FALSE(access.hasCompletedInitialRestore()) << "the restore ended before the library showed";
+    library->resize(1100, 720);
+    library->view().select(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, Wait));
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId) && listed(ScriptId)->title == u"Harbour Lights"_s; }, Wait));
+    CloudLibraryView* pane = library->view().cloudPane();
+    ASSERT_TRUE(pane);
+    const auto shows = [&] {
+        for (const CloudLibraryView::Item& item : pane->visibleItems())
+            if (item.shared() && item.shared()->id == ScriptId)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(shows, Wait));
+    EXPECT_TRUE(library->view().showsSharedWithYou());
+    // The list redraws for each change the pass publishes; the rows of an earlier drawing go a turn later.
+    QLabel* title = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            for (QLabel* label : pane->findChildren<QLabel*>())
+                if (label->text() == u"Harbour Lights"_s && label->isVisible())
+                    title = label;
+            return title != nullptr;
+        },
+        Wait));
+    EXPECT_LE(title->sizeHint().width(), title->width());
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-after-restore.png"_s)));
+}
+
+// Ben shares his script with the writer while her "Shared with you" pane is open. The pane follows the
+// service's news as it comes, without the writer switching panes: the row of the invite shows, and once
+// Ben's computer has wrapped the script's key to her, the row's line turns from the wait to the title.
+TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
+{
+    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
+    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
+    assembly.launch();
+    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QuirewellAccount::shared().isSignedIn()
+                   && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
+        },
+        Wait));
+    LibraryWindow* library = libraryWindow();
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, Wait));
+    library->view().select(LibrarySource::sharedWithYou());
+    auto* pane = library->findChild<NativeSharedWithYouView*>();
+    ASSERT_TRUE(pane);
+    settle();
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_TRUE(pane->showsEmptyState());
+
+    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
+                       {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
+    ASSERT_EQ(bens.ready(), u"ready"_s);
+
+    const QString title = u"Harbour Lights"_s;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, Waiting) || rowShows(*pane, title); }, Wait));
+    EXPECT_EQ(pane->rowButtons().first()->property("entryId").toString(), BensScript);
+    if (rowShows(*pane, Waiting))
+        ASSERT_TRUE(library->grab().save(artifact(u"shared-with-you-waiting.png"_s)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, title); }, Wait));
+    EXPECT_FALSE(pane->showsEmptyState());
+    for (QLabel* label : pane->rowButtons().first()->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+    ASSERT_TRUE(library->grab().save(artifact(u"shared-with-you-key-arrived.png"_s)));
+}
+
 // Signing out forgets the invites of the account that its scripts had not recorded yet, and only those.
 TEST(AssemblySharedSignOut, SigningOutForgetsTheAccountsUnrecordedInvites)
 {
@@ -338,4 +458,37 @@ TEST(AssemblySharedSignOut, SigningOutForgetsTheAccountsUnrecordedInvites)
 
     EXPECT_TRUE(invites.list(assembly.userId(), ScriptId).isEmpty());
     EXPECT_EQ(invites.list(u"another-account"_s, ScriptId).size(), 1);
+}
+
+// The writer is signed in without encryption when Ben shares his script with her: its row waits, and her
+// computer has no identity key to be given the script's key with. Once she sets up encryption here, the
+// open pane fetches again with her account key, and after Ben's computer has wrapped the key to her the row
+// shows the title, all without the pane being shown again.
+TEST(AssemblySharedKeyLater, TheOpenPaneFollowsTheAccountKeyArrivingAfterTheInvite)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({.service = &service, .signedInAs = u"ada@example.org"_s});
+    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
+    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
+    assembly.launch();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, Wait));
+    library->view().select(LibrarySource::sharedWithYou());
+    auto* pane = library->findChild<NativeSharedWithYouView*>();
+    ASSERT_TRUE(pane);
+
+    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
+                       {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
+    ASSERT_EQ(bens.ready(), u"ready"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, Waiting); }, Wait));
+
+    ASSERT_TRUE(assembly.setUpEncryption());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, u"Harbour Lights"_s); }, Wait));
+    EXPECT_TRUE(pane->isVisible());
+    const QString folder = QwTest::artifactDir() + u"/app"_s;
+    QDir().mkpath(folder);
+    ASSERT_TRUE(library->grab().save(folder + u"/shared-with-you-after-encryption.png"_s));
 }

@@ -1,10 +1,12 @@
 #include "ServiceWorld.h"
 #include "RecordingOpener.h"
 
+#include "shared/library/NativeSharedLibraryModel.h"
 #include "shared/library/NativeSharedOpener.h"
 #include "shared/library/views/NativeSharedNoticeLines.h"
 #include "shared/library/views/NativeSharedOpenMessage.h"
 #include "shared/library/views/NativeSharedWithYouSidebarLabel.h"
+#include "shared/library/views/NativeSharedEntryRow.h"
 #include "shared/library/views/NativeSharedWithYouView.h"
 #include "support/TestPaths.h"
 
@@ -102,5 +104,61 @@ TEST(LibraryPaneService, TwoWritersPanesAsTheySeeThem)
     save(adasPane, QStringLiteral("shared-with-you-request-lines.png"));
 
     ServiceWorld::stop(adas);
+    ServiceWorld::stop(bens);
+}
+
+namespace {
+
+// The row a pane button holds.
+NativeSharedEntryRow* rowOf(QPushButton* button)
+{
+    return button ? button->findChild<NativeSharedEntryRow*>() : nullptr;
+}
+
+} // namespace
+
+// Ben's pane stays on screen while Ada's news comes in (the library-changed notice of the live connection,
+// heard as the library hears it): a second invite's row joins the list, and the waiting row of the script
+// whose key Ada then wraps to him turns to its title and counts, each without the pane being shown again.
+TEST(LibraryPaneService, AnOpenPaneFollowsNewInvitesAndKeys)
+{
+    ServiceWorld world;
+    auto ada = world.writer(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
+    auto ben = world.writer(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
+    world.share(*ada, Pilot, {QStringLiteral("Pilot"), 98, 21400});
+    world.invite(*ada, Pilot, *ben);
+
+    NativeSharedLibrary bens(world.dependencies(*ben));
+    QCoro::waitFor(bens.refreshNow());
+    NativeSharedWithYouView pane(bens, false, std::make_shared<RecordingOpener>());
+    pane.resize(760, 360);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_EQ(pane.rowButtons().size(), 1);
+    ASSERT_TRUE(rowOf(pane.rowButtons()[0]));
+    EXPECT_EQ(rowOf(pane.rowButtons()[0])->details(), QStringList{NativeSharedLibraryModel::opensLater});
+    save(pane, QStringLiteral("shared-with-you-follows-waiting.png"));
+
+    world.share(*ada, Second, {QStringLiteral("Second"), 1, 1});
+    world.invite(*ada, Second, *ben);
+    bens.libraryChangedHeard();
+    ASSERT_TRUE(waitUntil([&] { return pane.rowButtons().size() == 2; }));
+
+    world.wrapTo(*ada, Pilot, *ben);
+    bens.libraryChangedHeard();
+    const auto pilotRow = [&]() -> NativeSharedEntryRow* {
+        for (QPushButton* button : pane.rowButtons())
+            if (button->property("entryId").toString() == Pilot)
+                return rowOf(button);
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return pilotRow() && pilotRow()->title() == QStringLiteral("Pilot"); }));
+    QCoreApplication::processEvents();
+    NativeSharedEntryRow* row = pilotRow();
+    ASSERT_TRUE(row && row->isVisible());
+    EXPECT_FALSE(row->details().contains(NativeSharedLibraryModel::opensLater));
+    EXPECT_TRUE(pane.isVisible());
+    save(pane, QStringLiteral("shared-with-you-follows-key.png"));
+
     ServiceWorld::stop(bens);
 }
