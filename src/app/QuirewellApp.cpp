@@ -27,6 +27,7 @@
 #include "recovery/DocumentControllerOpening.h"
 #include "recovery/ScreenplayStores.h"
 #include "settings/analytics/NativeAnalyticsPreferences.h"
+#include "settings/analytics/NativeAppInfo.h"
 #include "settings/crash/NativeCrashReportingPreferences.h"
 #include "settings/window/NativeSettingsView.h"
 #include "document/NativeCloudSyncPreferences.h"
@@ -45,6 +46,7 @@
 #include "listen/ListenWindowTools.h"
 #include "listen/optin/NativeListenAndAnalysisPreferences.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -303,9 +305,26 @@ void QuirewellApp::showSettings()
 
 void QuirewellApp::showAbout()
 {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Quirewell"),
-                                QStringLiteral("Quirewell %1").arg(QCoreApplication::applicationVersion()).trimmed(),
+    // What the desktop's own about box holds: the mark, the name, the version with its build, and a line
+    // saying what the program is.
+    const NativeAppInfo info = NativeAppInfo::main();
+    QString version = info.version.value_or(QCoreApplication::applicationVersion()).trimmed();
+    if (info.build)
+        version += QStringLiteral(" (%1)").arg(*info.build);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Quirewell"), QStringLiteral("Quirewell"),
                                 QMessageBox::Ok, QApplication::activeWindow());
+    box->setObjectName(QStringLiteral("aboutBox"));
+    QFont heading = box->font();
+    heading.setPointSizeF(heading.pointSizeF() * 1.4);
+    heading.setWeight(QFont::DemiBold);
+    if (auto* name = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        name->setFont(heading);
+    box->setInformativeText(
+        (version.isEmpty() ? QString() : QStringLiteral("Version %1\n").arg(version))
+        + QStringLiteral("A screenwriting application."));
+    const QSize mark(64, 64);
+    if (const std::optional<QuirewellBrandImage>& image = QuirewellBrandAssets::launchMarkImage())
+        box->setIconPixmap(image->pixmap(mark, box->palette().color(QPalette::WindowText), box->devicePixelRatioF()));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -179,7 +179,9 @@ QWidget* CloudLibraryView::makeEmptyState(QWidget* parent)
     m_emptyDescription->setWordWrap(true);
     m_emptyDescription->setAlignment(Qt::AlignHCenter);
     LibraryStyle::setTextColor(*m_emptyDescription, LibraryStyle::secondary(*this));
-    column->addWidget(m_emptyDescription, 0, Qt::AlignHCenter);
+    // The full width, its lines centred inside: a wrapped label given only its own size hint is laid out one
+    // line tall and cuts the rest of its sentence.
+    column->addWidget(m_emptyDescription);
     column->addStretch();
     return empty;
 }

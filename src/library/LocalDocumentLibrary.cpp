@@ -8,6 +8,7 @@
 #include "library/LocalRecentDocumentStore.h"
 #include "model/QuirewellDocumentModel.h"
 #include "platform/Async.h"
+#include "platform/FileDialogFolder.h"
 #include "platform/Defaults.h"
 
 #include <QPointer>
@@ -60,6 +61,8 @@ QCoro::Task<void> LocalDocumentLibrary::runRefresh(quint64 generation, QStringLi
     if (!self || generation != m_refreshGeneration)
         co_return;
     m_libraryPath = std::move(result.folder);
+    if (m_libraryPath)
+        FileDialogFolder::setScreenplayFolder(*m_libraryPath);
     m_documents = std::move(result.items);
     Q_EMIT documentsChanged();
 }

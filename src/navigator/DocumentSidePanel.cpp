@@ -188,7 +188,9 @@ DocumentSidePanel::DocumentSidePanel(SidePanelBinding<std::optional<InspectorPan
     for (QWidget* view : {analysis, listen}) {
         if (view) {
             view->setParent(m_paneArea);
-            paneLayout->addWidget(view, 1, Qt::AlignTop);
+            // The pane takes the whole height below the tabs: a pane that scrolls (Analysis) would otherwise
+            // stop at its own small size hint and cut its findings above empty space.
+            paneLayout->addWidget(view, 1);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "document/NativeSharedCloseQuestion.h"
 #include "document/ScreenplayDocument.h"
+#include "platform/FileDialogFolder.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -59,10 +60,12 @@ QCoro::Task<std::optional<int>> ScreenplayDocumentAlerts::resultOf(QDialog* dial
     co_return answered.result();
 }
 
-QCoro::Task<std::optional<QString>> ScreenplayDocumentAlerts::chooseSaveFile(QWidget* parent, QString nameFilter,
-                                                                            QString suffix, QString suggestedName)
+QCoro::Task<std::optional<QString>> ScreenplayDocumentAlerts::chooseSaveFile(QWidget* parent, QString title,
+                                                                            QString nameFilter, QString suffix,
+                                                                            QString suggestedName)
 {
-    auto* dialog = new QFileDialog(parent);
+    const bool bareName = QFileInfo(suggestedName).fileName() == suggestedName;
+    auto* dialog = new QFileDialog(parent, title, bareName ? FileDialogFolder::start() : QString());
     dialog->setObjectName(QStringLiteral("savePanel"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(nameFilter);
@@ -74,6 +77,7 @@ QCoro::Task<std::optional<QString>> ScreenplayDocumentAlerts::chooseSaveFile(QWi
     const std::optional<int> result = co_await answering;
     if (!guard || result != QDialog::Accepted || guard->selectedFiles().isEmpty())
         co_return std::nullopt;
+    FileDialogFolder::remember(guard->selectedFiles().first());
     co_return guard->selectedFiles().first();
 }
 
@@ -137,7 +141,7 @@ QString ScreenplayDocumentAlerts::proposedSavePath(const ScreenplayDocument& doc
 
 QCoro::Task<std::optional<QString>> ScreenplayDocumentAlerts::chooseSaveLocation(ScreenplayDocument& document)
 {
-    auto choosing = chooseSaveFile(windowOf(&document), QStringLiteral("Quirewell Screenplay (*.qwg)"),
+    auto choosing = chooseSaveFile(windowOf(&document), QStringLiteral("Save As"), QStringLiteral("Quirewell Screenplay (*.qwg)"),
                                    QStringLiteral("qwg"), proposedSavePath(document));
     co_return co_await choosing;
 }

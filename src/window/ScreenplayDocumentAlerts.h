@@ -24,8 +24,10 @@ public:
     // Opens `dialog` and waits, without blocking the event loop, until it is answered (its result), or
     // gone with the window it was shown on (nothing). The dialog is deleted afterwards.
     static QCoro::Task<std::optional<int>> resultOf(QDialog* dialog);
-    // A save panel on `parent` (application-modal without one) for files of `nameFilter`, ending in
-    // `suffix`, that suggests `suggestedName`; the chosen path, or nothing when the writer cancelled.
-    static QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget* parent, QString nameFilter, QString suffix,
-                                                              QString suggestedName);
+    // A save panel titled `title` on `parent` (application-modal without one) for files of `nameFilter`,
+    // ending in `suffix`, that suggests `suggestedName`; the chosen path, or nothing when the writer
+    // cancelled. A bare name is proposed in the folder file dialogs start in, and the folder chosen is
+    // where the next one starts.
+    static QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget* parent, QString title, QString nameFilter,
+                                                              QString suffix, QString suggestedName);
 };

@@ -51,13 +51,14 @@ void showFailure(ScreenplayDocument& document, const QString& message)
 struct EditableFormatFacts {
     QString extension;
     QString nameFilter;
+    QString title;
 };
 
 EditableFormatFacts factsOf(EditableFormat format)
 {
     if (format == EditableFormat::FDX)
-        return {QStringLiteral("fdx"), QStringLiteral("Final Draft (*.fdx)")};
-    return {QStringLiteral("fountain"), QStringLiteral("Fountain (*.fountain)")};
+        return {QStringLiteral("fdx"), QStringLiteral("Final Draft (*.fdx)"), QStringLiteral("Export as Final Draft")};
+    return {QStringLiteral("fountain"), QStringLiteral("Fountain (*.fountain)"), QStringLiteral("Export as Fountain")};
 }
 
 QCoro::Task<void> exportEditable(ScreenplayDocument& document, EditableFormat format)
@@ -65,7 +66,7 @@ QCoro::Task<void> exportEditable(ScreenplayDocument& document, EditableFormat fo
     QPointer<ScreenplayDocument> self(&document);
     const EditableFormatFacts facts = factsOf(format);
     auto choosing = ScreenplayDocumentAlerts::chooseSaveFile(ScreenplayDocumentAlerts::windowOf(&document),
-                                                             facts.nameFilter, facts.extension,
+                                                             facts.title, facts.nameFilter, facts.extension,
                                                              suggestedFileName(document, facts.extension));
     const std::optional<QString> path = co_await choosing;
     if (!self || !path)
@@ -106,7 +107,7 @@ QCoro::Task<void> exportPDF(ScreenplayDocument& document)
 {
     QPointer<ScreenplayDocument> self(&document);
     auto choosing = ScreenplayDocumentAlerts::chooseSaveFile(ScreenplayDocumentAlerts::windowOf(&document),
-                                                             QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"),
+                                                             QStringLiteral("Export as PDF"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"),
                                                              suggestedFileName(document, QStringLiteral("pdf")));
     const std::optional<QString> path = co_await choosing;
     if (!self || !path)

@@ -2,11 +2,14 @@
 #include "app/QuirewellApp.h"
 #include "library/LibraryWindow.h"
 #include "settings/SettingsWindow.h"
+#include "settings/analytics/NativeAppInfo.h"
 #include "settings/window/NativeSettingsView.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,4 +68,46 @@ TEST(QuirewellApp, settingsItemOpensTheSettingsWindow)
 
     EXPECT_TRUE(app.settingsWindow().isVisible());
     EXPECT_EQ(app.settingsWindow().windowTitle(), QStringLiteral("Settings"));
+}
+
+TEST(QuirewellApp, aboutTellsTheNameTheVersionAndWhatItIs)
+{
+    QuirewellApp app;
+    app.start();
+
+    QAction* about = nullptr;
+    for (QAction* action : app.libraryWindow().menuBar()->actions().first()->menu()->actions()) {
+        if (action->text() == QStringLiteral("About Quirewell"))
+            about = action;
+    }
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QStringLiteral("aboutBox") && window->isVisible())
+                box = qobject_cast<QMessageBox*>(window);
+        }
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("About Quirewell"));
+    EXPECT_EQ(box->text(), QStringLiteral("Quirewell"));
+    // The version the program's information file carries, as the update check and crash reports read it.
+    const QString version = NativeAppInfo::main().version.value_or(QString());
+    ASSERT_FALSE(version.isEmpty());
+    EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("Version ") + version))
+        << box->informativeText().toStdString();
+    EXPECT_TRUE(box->informativeText().endsWith(QStringLiteral("\nA screenwriting application.")))
+        << box->informativeText().toStdString();
+    EXPECT_FALSE(box->iconPixmap().isNull()) << "the mark beside the name";
+    // Every line reads whole within the box.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+    EXPECT_TRUE(box->grab().save(QwTest::artifactDir() + QStringLiteral("/about-box.png")));
+    box->close();
 }

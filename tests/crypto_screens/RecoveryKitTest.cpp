@@ -89,6 +89,18 @@ TEST_F(RecoveryKit, isOneLetterPageWithTheKeyOnOneLine)
     out.write(pdf);
 }
 
+TEST_F(RecoveryKit, namesNoUnlockMethodThisComputerLacks)
+{
+    // Neither passkeys nor a keyring that travels between computers exist here, so the kit's first
+    // paragraph ends with approving from another device.
+    auto document = open(NativeRecoveryKit::pdf(key, QStringLiteral("writer@example.com"), june3));
+    ASSERT_TRUE(document);
+    const QString text = lines(*document).join(u' ');
+    EXPECT_FALSE(text.contains(QStringLiteral("iCloud"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("passkey"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("if you can't approve it from one you already use."))) << text.toStdString();
+}
+
 TEST_F(RecoveryKit, anEmptyAddressLeavesForWithNothingAfterIt)
 {
     auto document = open(NativeRecoveryKit::pdf(key, {}, june3));

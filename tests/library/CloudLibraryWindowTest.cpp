@@ -396,6 +396,32 @@ TEST_F(CloudLibraryWindowTest, foldersAreCreatedRenamedAndDeletedFromTheSidebar)
     EXPECT_EQ(view().selection(), LibrarySource::cloud()) << "the selected folder vanished";
 }
 
+TEST_F(CloudLibraryWindowTest, theEmptyCloudPageReadsItsSentenceWhole)
+{
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(pane().showsEmptyState());
+    for (const QSize size : {window->size(), QSize(820, 540)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        QLabel* sentence = pane().emptyDescription();
+        ASSERT_TRUE(sentence->isVisible());
+        EXPECT_EQ(sentence->text(), u"Screenplays saved to this Quirewell account will appear here."_s);
+        // Every wrapped line has the room it needs: as wide as its longest word, as tall as its lines.
+        const QFontMetrics metrics(sentence->font());
+        for (const QString& word : sentence->text().split(u' '))
+            EXPECT_LE(metrics.horizontalAdvance(word), sentence->contentsRect().width());
+        EXPECT_GE(sentence->contentsRect().height(), sentence->heightForWidth(sentence->width()))
+            << sentence->width() << " wide";
+        const QRect box = metrics.boundingRect(sentence->contentsRect(), Qt::TextWordWrap | Qt::AlignHCenter,
+                                               sentence->text());
+        EXPECT_TRUE(sentence->contentsRect().contains(box)) << box.width() << "x" << box.height() << " in "
+                                                            << sentence->contentsRect().width() << "x"
+                                                            << sentence->contentsRect().height();
+    }
+    save(*window, u"library-window-cloud-empty.png"_s);
+}
+
 TEST_F(CloudLibraryWindowTest, aRefusedDeleteIsToldInAnAlertThatClosesOnOK)
 {
     api->listing.folders = {CloudLibraryFolder{u"f-1"_s, {}, u"Drafts"_s, {}}};

@@ -3,6 +3,7 @@
 #include "listen/optin/NativeListenAndAnalysisPreferences.h"
 #include "listen/player/NativeListenVirtualOutput.h"
 #include "listen/speech/NativeSpeechSynthesizer.h"
+#include "listen/views/NativeListenCastSection.h"
 #include "listen/views/NativeListenNowPlaying.h"
 #include "listen/views/NativeListenPanel.h"
 
@@ -115,8 +116,8 @@ protected:
         d.catalog = [this]() -> QCoro::Task<NativeSpeechVoices::Catalog> {
             ++catalogReads;
             NativeSpeechVoices::Catalog catalog;
-            for (const char* name : {"Ava", "Ben", "Cleo"})
-                catalog.voices.append({QString::fromLatin1(name).toLower(), QString::fromLatin1(name),
+            for (const QString& name : voiceNames)
+                catalog.voices.append({name.toLower(), name,
                                        u"Standard quality voice on this computer"_s, {}, {}, u"American"_s, {}, {},
                                        u"Standard"_s});
             co_return catalog;
@@ -172,6 +173,7 @@ protected:
     ScreenplayDocument document;
     std::optional<qint64> selected;
     int catalogReads = 0; // one per on-device load
+    QStringList voiceNames{u"Ava"_s, u"Ben"_s, u"Cleo"_s};
     std::unique_ptr<Model> model;
     std::unique_ptr<NativeListenPanel> panel;
 };
@@ -334,6 +336,45 @@ TEST_F(ListenPanelTest, PickingAVoiceRecastsThePartAndSavesIt)
 
     EXPECT_EQ(model->cast()->characters.value(u"MARY"_s), u"cleo"_s);
     EXPECT_EQ(Model::saved(u"panel-doc"_s, defaults)->deviceCast, model->cast());
+}
+
+TEST_F(ListenPanelTest, CastRowsOfThisComputersVoicesReadWholeAndApart)
+{
+    // This computer's voices are named for their language first.
+    voiceNames = {u"English (America)"_s, u"English (Great Britain)"_s, u"English (Scotland)"_s,
+                  u"English (America, New York)"_s};
+    make();
+    ASSERT_TRUE(model->cast());
+    NativeListenAPI::Cast cast = *model->cast();
+    cast.characters.insert(u"MARY"_s, u"english (great britain)"_s);
+    cast.characters.insert(u"BOB"_s, u"english (america, new york)"_s);
+    model->setCast(cast);
+    settle();
+
+    QHash<QString, QToolButton*> menus;
+    for (QToolButton* button : visible<QToolButton>(*panel)) {
+        if (button->accessibleName().startsWith(u"Voice for "_s))
+            menus.insert(button->accessibleName(), button);
+    }
+    ASSERT_TRUE(menus.contains(u"Voice for Mary"_s));
+    ASSERT_TRUE(menus.contains(u"Voice for Bob"_s));
+    EXPECT_EQ(menus[u"Voice for Mary"_s]->text(), u"Great Britain"_s);
+    EXPECT_EQ(menus[u"Voice for Bob"_s]->text(), u"America, New York"_s);
+    for (QToolButton* menu : std::as_const(menus)) {
+        // Whole, never cut: the title fits the button that shows it, and the button its row.
+        EXPECT_FALSE(menu->text().contains(u'…')) << menu->text().toStdString();
+        EXPECT_GE(menu->width(), menu->sizeHint().width()) << menu->text().toStdString();
+        EXPECT_TRUE(menu->parentWidget()->rect().contains(menu->geometry())) << menu->text().toStdString();
+        EXPECT_TRUE(menu->toolTip().startsWith(u"English ("_s)) << menu->toolTip().toStdString();
+    }
+
+    QStringList letters;
+    for (NativeListenVoiceAvatar* avatar : visible<NativeListenVoiceAvatar>(*panel)) {
+        if (!avatar->isNarrator())
+            letters << avatar->letter();
+    }
+    EXPECT_EQ(letters, (QStringList{u"G"_s, u"A"_s})) << letters.join(u',').toStdString();
+    save("cast-of-this-computers-voices");
 }
 
 TEST_F(ListenPanelTest, TheStudioRowSwitchesEngines)

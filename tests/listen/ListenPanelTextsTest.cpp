@@ -99,3 +99,34 @@ TEST(ListenPanelTextsTest, CastRowsAndThePlayButton)
     EXPECT_FALSE(texts::playEnabled(Status::Idle, false, false));
     EXPECT_TRUE(texts::playEnabled(Status::Paused, false, false));
 }
+
+TEST(ListenPanelTextsTest, TheAvatarAndMenuTellVoicesApartByWhatDiffers)
+{
+    const auto voices = [](std::initializer_list<const char16_t*> names) {
+        QList<NativeListenAPI::Voice> list;
+        for (const char16_t* name : names)
+            list.append({QString::fromUtf16(name).toLower(), QString::fromUtf16(name), u"d"_s});
+        return list;
+    };
+    const auto english = voices({u"English (America)", u"English (Great Britain)", u"English (Scotland)",
+                                 u"English (America, New York)", u"English"});
+    struct Case {
+        QString name;
+        QList<NativeListenAPI::Voice> offered;
+        QString distinguishing;
+        QString letter;
+    };
+    for (const Case& c : {
+             Case{u"English (Great Britain)"_s, english, u"Great Britain"_s, u"G"_s},
+             Case{u"English (America, New York)"_s, english, u"America, New York"_s, u"A"_s},
+             Case{u"English"_s, english, u"English"_s, u"E"_s}, // nothing follows the shared word
+             Case{u"Ava"_s, voices({u"Ava", u"Ben"}), u"Ava"_s, u"A"_s},
+             Case{u"English (America)"_s, voices({u"English (America)"}), u"English (America)"_s, u"E"_s},
+             Case{u"ébène (x)"_s, voices({u"ébène (x)", u"Ben"}), u"ébène (x)"_s, u"é"_s},
+         }) {
+        EXPECT_EQ(texts::distinguishingName(c.name, c.offered), c.distinguishing) << c.name.toStdString();
+        const NativeListenAPI::Voice voice{c.name.toLower(), c.name, u"d"_s};
+        EXPECT_EQ(texts::avatarLetter(voice, c.offered), c.letter) << c.name.toStdString();
+    }
+    EXPECT_EQ(texts::avatarLetter(std::nullopt, english), u"?"_s);
+}

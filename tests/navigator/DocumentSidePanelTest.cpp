@@ -4,8 +4,14 @@
 #include "navigator/PlayingIndicator.h"
 #include "navigator/SidePanelResize.h"
 #include "platform/Defaults.h"
+#include "support/TestPaths.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -136,6 +142,43 @@ TEST_F(SidePanelWidgetTest, TabsAndCloseWriteThePaneAndShowOnePane)
     EXPECT_EQ(m_pane, std::nullopt);
     EXPECT_TRUE(m_analysis->isVisible());
     EXPECT_EQ(panel->shownPaneView(), m_analysis);
+}
+
+TEST(SidePanelPaneTest, AScrollingPaneFillsTheHeightBelowTheTabsAndCutsNothingItHasRoomFor)
+{
+    // The Analysis pane scrolls its findings; its own size hint is far shorter than the window.
+    auto* analysis = new QScrollArea;
+    analysis->setWidgetResizable(true);
+    auto* findings = new QWidget;
+    auto* column = new QVBoxLayout(findings);
+    QList<QLabel*> rows;
+    for (int index = 1; index <= 12; ++index) {
+        rows.append(new QLabel(u"Finding %1: a scene heading without a location"_s.arg(index)));
+        column->addWidget(rows.last());
+    }
+    column->addStretch(1);
+    analysis->setWidget(findings);
+    std::optional<InspectorPane> pane = InspectorPane::Analysis;
+    DocumentSidePanel panel(
+        SidePanelBinding<std::optional<InspectorPane>>{[&] { return pane; }, [&](std::optional<InspectorPane> p) { pane = p; }},
+        SidePanelBinding<double>{[] { return 340.0; }, [](double) {}}, false, true, analysis, new QWidget);
+    panel.resize(341, 760);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(analysis->isVisible());
+    EXPECT_LT(analysis->sizeHint().height(), 400) << "the fault needs a short hint";
+    const QPoint bottom = analysis->mapTo(&panel, QPoint(0, analysis->height()));
+    EXPECT_GE(bottom.y(), panel.height() - 1) << "the pane stops " << panel.height() - bottom.y() << " px short";
+    // Twelve one-line findings fit in 760 px: every one shows whole in the visible part of the pane.
+    const QRect visible = analysis->viewport()->rect();
+    for (QLabel* row : rows) {
+        const QRect shown(row->mapTo(analysis->viewport(), QPoint()), row->size());
+        EXPECT_TRUE(visible.contains(shown)) << row->text().toStdString();
+        EXPECT_GE(row->width(), row->sizeHint().width()) << row->text().toStdString();
+    }
+    EXPECT_TRUE(panel.grab().save(QwTest::artifactDir() + u"/side-panel-analysis-full-height.png"_s));
 }
 
 TEST_F(SidePanelWidgetTest, WithoutAnalysisOnlyListenIsOffered)

@@ -5,6 +5,8 @@
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "layout/ScreenplayMeasure.h"
 #include "document/ScreenplayDocumentController.h"
+#include "platform/FileDialogFolder.h"
+#include "support/TestPaths.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentExport.h"
 #include "window/ScreenplayDocumentWindow.h"
@@ -156,6 +158,45 @@ TEST_F(ScreenplayDocumentExportTest, ExportWritesThePdfChosenInThePanelAndLeaves
     EXPECT_FALSE(document->isEdited());
     EXPECT_EQ(document->lastSuccessfulSaveAt(), savedAt);
     EXPECT_TRUE(m_controller->recentDocumentPaths().isEmpty()); // an export is not a script file
+}
+
+TEST_F(ScreenplayDocumentExportTest, EachPanelIsTitledForItsExportAndStartsWhereTheLastChoiceWasMade)
+{
+    ScreenplayDocument* document = opened(u"Harbour.qwg"_s);
+    const QString screenplays = m_folder.filePath(u"Screenplays"_s);
+    const QString elsewhere = m_folder.filePath(u"For the producer"_s);
+    ASSERT_TRUE(QDir().mkpath(screenplays));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    FileDialogFolder::setScreenplayFolder(screenplays);
+
+    // The first panel starts in the screenplay folder, never the home folder.
+    auto pdf = ScreenplayDocumentExport::exportPDF(*document);
+    QFileDialog* dialog = panel(document);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), u"Export as PDF"_s);
+    EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).absolutePath(), screenplays);
+    EXPECT_TRUE(dialog->grab().save(QwTest::artifactDir() + u"/export-pdf-panel.png"_s));
+    dialog->selectFile(QDir(elsewhere).filePath(u"Harbour.pdf"_s));
+    static_cast<QDialog*>(dialog)->accept();
+    QCoro::waitFor(std::move(pdf));
+
+    // The next starts where the writer chose last.
+    struct Case {
+        ScreenplayDocumentExport::EditableFormat format;
+        QString title;
+    };
+    for (const Case& c : {Case{ScreenplayDocumentExport::EditableFormat::FDX, u"Export as Final Draft"_s},
+                          Case{ScreenplayDocumentExport::EditableFormat::Fountain, u"Export as Fountain"_s}}) {
+        auto exporting = c.format == ScreenplayDocumentExport::EditableFormat::FDX ? ScreenplayDocumentExport::exportFDX(*document)
+                                                         : ScreenplayDocumentExport::exportFountain(*document);
+        QFileDialog* next = panel(document);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->windowTitle(), c.title);
+        EXPECT_EQ(QFileInfo(next->selectedFiles().value(0)).absolutePath(), elsewhere);
+        next->reject();
+        QCoro::waitFor(std::move(exporting));
+    }
+    FileDialogFolder::reset();
 }
 
 TEST_F(ScreenplayDocumentExportTest, CancellingThePanelExportsNothing)

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,13 +18,6 @@ using namespace Qt::StringLiterals;
 namespace texts = NativeListenPanelTexts;
 
 namespace {
-
-QString firstGrapheme(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype next = finder.toNextBoundary();
-    return next > 0 ? text.left(next) : QString();
-}
 
 QWidget* castRow(NativeListenModel& model, const QString& name, const QString& detail,
                  const std::optional<QString>& speaker, int order, QWidget* parent)
@@ -36,7 +28,7 @@ QWidget* castRow(NativeListenModel& model, const QString& name, const QString& d
     row->setSpacing(10);
     const std::optional<NativeListenAPI::Voice> voice = model.voice(speaker);
 
-    row->addWidget(new NativeListenVoiceAvatar(voice ? firstGrapheme(voice->name) : u"?"_s, !speaker, order, content));
+    row->addWidget(new NativeListenVoiceAvatar(texts::avatarLetter(voice, model.voices()), !speaker, order, content));
     auto* names = new QVBoxLayout();
     names->setSpacing(1);
     auto* title = new QLabel(name, content);
@@ -51,9 +43,12 @@ QWidget* castRow(NativeListenModel& model, const QString& name, const QString& d
 
     auto* menuButton = new QToolButton(content);
     menuButton->setFont(InspectorStyle::font(InspectorStyle::TextStyle::callout));
-    // The voice's name in a frame of 78 points (cut with an ellipsis), room for the menu's arrow beside it.
-    menuButton->setFixedWidth(78 + 14);
-    menuButton->setText(menuButton->fontMetrics().elidedText(voice ? voice->name : u"Choose"_s, Qt::ElideRight, 78));
+    // What tells the voice apart, whole: this computer's voice names all begin with their language, so the
+    // closed menu shows the rest ("Scotland"), at least 78 points wide with room for the menu's arrow. The
+    // full name is in the help text and in every item.
+    const QString voiceTitle = voice ? texts::distinguishingName(voice->name, model.voices()) : u"Choose"_s;
+    menuButton->setText(voiceTitle);
+    menuButton->setMinimumWidth(std::max(78, menuButton->fontMetrics().horizontalAdvance(voiceTitle)) + 20);
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setAutoRaise(true);
     menuButton->setAccessibleName(u"Voice for "_s + name);

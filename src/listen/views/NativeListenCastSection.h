@@ -14,7 +14,7 @@ public:
     explicit NativeListenCastSection(NativeListenModel& model, QWidget* parent = nullptr);
 };
 
-// The round badge of a row: the book for the narrator, else the first letter of the voice's name in the
+// The round badge of a row: the book for the narrator, else the first letter of what tells the voice apart in the
 // row's tint (seven tints by the part's position).
 class NativeListenVoiceAvatar : public QWidget {
     Q_OBJECT
@@ -23,6 +23,8 @@ public:
     NativeListenVoiceAvatar(QString letter, bool isNarrator, int order, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {28, 28}; }
     static QColor tint(int order);
+    const QString& letter() const { return m_letter; }
+    bool isNarrator() const { return m_isNarrator; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

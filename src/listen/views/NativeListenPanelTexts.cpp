@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QTextBoundaryFinder>
+
 using namespace Qt::StringLiterals;
 
 namespace NativeListenPanelTexts {
@@ -154,6 +156,39 @@ QString capitalised(const QString& name)
             word = word.left(1).toUpper() + word.mid(1).toLower();
     }
     return words.join(u' ');
+}
+
+QString distinguishingName(const QString& name, const QList<NativeListenAPI::Voice>& offered)
+{
+    const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+    qsizetype shared = words.size();
+    qsizetype others = 0;
+    for (const NativeListenAPI::Voice& voice : offered) {
+        if (voice.name == name)
+            continue;
+        ++others;
+        const QStringList theirs = voice.name.split(u' ', Qt::SkipEmptyParts);
+        qsizetype same = 0;
+        while (same < shared && same < theirs.size() && theirs[same] == words[same])
+            ++same;
+        shared = same;
+    }
+    if (others == 0 || shared == 0 || shared >= words.size())
+        return name;
+    QString rest = words.mid(shared).join(u' ');
+    if (rest.size() > 2 && rest.startsWith(u'(') && rest.endsWith(u')'))
+        rest = rest.mid(1, rest.size() - 2).trimmed();
+    return rest.isEmpty() ? name : rest;
+}
+
+QString avatarLetter(const std::optional<NativeListenAPI::Voice>& voice, const QList<NativeListenAPI::Voice>& offered)
+{
+    if (!voice)
+        return u"?"_s;
+    const QString name = distinguishingName(voice->name, offered);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype next = finder.toNextBoundary();
+    return next > 0 ? name.left(next) : QString();
 }
 
 QString lineCount(qint64 lines)

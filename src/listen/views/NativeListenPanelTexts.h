@@ -49,6 +49,12 @@ QString capitalised(const QString& name);
 QString lineCount(qint64 lines);
 QString previewHelp(const std::optional<NativeListenAPI::Voice>& voice, const QString& part,
                     NativeListenModel::Engine engine);
+// The part of a voice's name that tells it apart from the other offered voices: the words that begin every
+// offered name are left out, and the brackets round what remains ("English (Scotland)" among other
+// "English (…)" voices gives "Scotland"). The whole name when nothing is left or only one voice is offered.
+QString distinguishingName(const QString& name, const QList<NativeListenAPI::Voice>& offered);
+// The avatar's letter: the first grapheme of the distinguishing name, its case unchanged; "?" without a voice.
+QString avatarLetter(const std::optional<NativeListenAPI::Voice>& voice, const QList<NativeListenAPI::Voice>& offered);
 
 // The play button.
 QString playHelp(Status status, bool active);

@@ -3,7 +3,10 @@
 #include "icons/SystemSymbol.h"
 #include "library/QuirewellBrandAssets.h"
 #include "recovery/ScreenplayCalendar.h"
+#include "platform/NativeKeychainBackend.h"
+#include "platform/NativePlatformPasskeys.h"
 #include "service/NativeCloudAPIClient.h"
+#include "service/NativeKeychain.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -74,10 +77,7 @@ struct Paragraph {
 };
 
 const Paragraph paragraphs[] = {
-    {"What it's for",
-     "Your scripts in Quirewell Cloud are encrypted so only you can read them. Not even Quirewell can. This key "
-     "unlocks them on a new device if you can't approve it from one you already use, or use your passkey or "
-     "iCloud Keychain."},
+    {"What it's for", nullptr},
     {"Keep it safe",
      "Print this page and keep it somewhere safe, or save the key in your password manager. Anyone with this key "
      "and your Quirewell sign-in could read your scripts."},
@@ -85,6 +85,19 @@ const Paragraph paragraphs[] = {
      "Making a new recovery key in Settings replaces this one, and this key stops working."},
     {"Your files", "Scripts saved on your own devices are never affected by encryption or by losing this key."},
 };
+
+// The first paragraph names the passkey and the synchronised keyring only where this computer has them:
+// a kit that sends the writer to a facility the platform lacks would mislead them on the day they need it.
+QString whatItsFor()
+{
+    const auto keyring = NativeKeychain::backend();
+    if (NativePlatformPasskeys::platformSupportsPasskeys || (keyring && keyring->canSynchronize()))
+        return tr("Your scripts in Quirewell Cloud are encrypted so only you can read them. Not even Quirewell "
+                  "can. This key unlocks them on a new device if you can't approve it from one you already use, "
+                  "or use your passkey or iCloud Keychain.");
+    return tr("Your scripts in Quirewell Cloud are encrypted so only you can read them. Not even Quirewell can. "
+              "This key unlocks them on a new device if you can't approve it from one you already use.");
+}
 
 } // namespace
 
@@ -170,7 +183,7 @@ void RecoveryKitPage::paint(QPainter& painter) const
         painter.drawText(QRectF(inset, y, column, titleLine), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::fromUtf8(paragraph.title));
         y += titleLine + 3;
-        y += drawWrapped(painter, QString::fromUtf8(paragraph.body), paragraphBody, inset, y, column);
+        y += drawWrapped(painter, paragraph.body ? tr(paragraph.body) : whatItsFor(), paragraphBody, inset, y, column);
     }
 
     // Footer at the foot of the inset area.
