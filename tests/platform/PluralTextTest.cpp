@@ -21,6 +21,8 @@ TEST(PluralText, EveryCountedTextHasASingularAndAPlural)
         {"%n page(s)", u"0 pages"_s, u"1 page"_s, u"2 pages"_s},
         {"%n word(s)", u"0 words"_s, u"1 word"_s, u"2 words"_s},
         {"%n minute(s)", u"0 minutes"_s, u"1 minute"_s, u"2 minutes"_s},
+        {"%n element(s)", u"0 elements"_s, u"1 element"_s, u"2 elements"_s},
+        {"%n note(s)", u"0 notes"_s, u"1 note"_s, u"2 notes"_s},
         {"page(s)", u"pages"_s, u"page"_s, u"pages"_s},
         {"word(s)", u"words"_s, u"word"_s, u"words"_s},
         {"minute(s)", u"minutes"_s, u"minute"_s, u"minutes"_s},
