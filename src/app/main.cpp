@@ -2,6 +2,7 @@
 #include "app/QuirewellFirstPaintExit.h"
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellSingleInstance.h"
+#include "platform/PluralText.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quirewell"));
     QApplication::setApplicationVersion(QStringLiteral(QUIREWELL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quirewell"));
+    PluralText::installEnglishPlurals();
 
     const QuirewellOpenRequest request =
         QuirewellOpenRequest::fromArguments(QApplication::arguments().mid(1), QDir::currentPath());

@@ -7,6 +7,7 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "model/NativeBeatBoardSteps.h"
 #include "model/NativeBeatIdentifier.h"
+#include "platform/PluralText.h"
 
 #include <QSet>
 #include <QUndoStack>
@@ -137,7 +138,7 @@ void ScreenplayDocument::syncSceneBeats(const QList<NativeBeatScene>& scenes)
         cards.append(JSONObject{
             {u"id"_s, QString(u"scene-"_s + QString::number(scene.id))},
             {u"title"_s, scene.heading.isEmpty() ? u"Untitled scene"_s : scene.heading},
-            {u"note"_s, QString(QString::number(scene.words) + u" words"_s)},
+            {u"note"_s, PluralText::count("%n word(s)", scene.words)},
             {u"type"_s, u"scene"_s},
             {u"status"_s, u"drafted"_s},
             {u"color"_s, u"white"_s},

@@ -3,6 +3,7 @@
 #include "formats/FileImportModule.h"
 #include "formats/FileImportReader.h"
 #include "layout/ScreenplayMeasure.h"
+#include "platform/PluralText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,8 +77,8 @@ std::expected<Outcome, ImportError> importScreenplay(const QString& path, const 
 
 QString notice(const Outcome& outcome, bool fromPdf)
 {
-    QString text = u"Imported %1 elements from %2."_s.arg(outcome.result.elements.size())
-                       .arg(fromPdf ? u"PDF"_s : u"Word"_s);
+    QString text = u"Imported "_s + PluralText::count("%n element(s)", outcome.result.elements.size()) + u" from "_s
+                   + (fromPdf ? u"PDF"_s : u"Word"_s) + u'.';
     const int uncertain = outcome.result.uncertain;
     if (uncertain >= 1)
         text += u" %1 %2 — Analysis will point at anything that looks wrong."_s.arg(uncertain).arg(

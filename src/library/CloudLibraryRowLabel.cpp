@@ -3,6 +3,7 @@
 #include "icons/SystemSymbol.h"
 #include "library/LibraryStyle.h"
 #include "library/LocalDocumentTimestampLabel.h"
+#include "platform/PluralText.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -76,10 +77,8 @@ QString CloudLibraryRowLabel::secondLine(const CloudLibraryRow::Content& content
 {
     switch (content.kind) {
     case Kind::readable:
-        // One localizable text, pages first: "%lld pages, %lld words".
-        return QCoreApplication::translate("CloudLibraryRowLabel", "%1 pages, %2 words")
-            .arg(content.pages)
-            .arg(content.words);
+        // Pages first: "12 pages, 3400 words", each count in its own plural form.
+        return PluralText::count("%n page(s)", content.pages) + u", " + PluralText::count("%n word(s)", content.words);
     case Kind::locked:
         return QStringLiteral("Unlock to see this script");
     case Kind::unreadable:

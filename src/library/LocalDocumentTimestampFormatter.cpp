@@ -2,6 +2,7 @@
 
 #include "library/LibraryLog.h"
 #include "library/LocalDocumentItem.h"
+#include "platform/IcuRelativeDate.h"
 
 #include <QLocale>
 
@@ -25,7 +26,7 @@ QString fromIcu(const icu::UnicodeString& text)
 
 icu::Locale currentLocale()
 {
-    return icu::Locale(QLocale().name().toLatin1().constData());
+    return icu::Locale(IcuRelativeDate::localeName().constData());
 }
 
 // The named form where the locale has one ("now", "yesterday"), abbreviated units otherwise.

@@ -4,6 +4,7 @@
 #include "library/LibraryLog.h"
 #include "library/LibraryStyle.h"
 #include "library/NativeCloudCopyRecoveryKeyView.h"
+#include "platform/IcuRelativeDate.h"
 #include "platform/PlatformWords.h"
 
 #include <QFrame>
@@ -44,7 +45,7 @@ protected:
 QString relativeText(double offset, URelativeDateTimeUnit unit)
 {
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale(QLocale().name().toLatin1().constData()), nullptr,
+    icu::RelativeDateTimeFormatter formatter(icu::Locale(IcuRelativeDate::localeName().constData()), nullptr,
                                              UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString text;
     formatter.format(offset, unit, text, status);

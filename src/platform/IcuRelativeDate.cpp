@@ -15,7 +15,7 @@ namespace {
 
 icu::Locale localeOf(const QByteArray& name)
 {
-    const QByteArray id = name.isEmpty() ? QLocale().name().toLatin1() : name;
+    const QByteArray id = name.isEmpty() ? IcuRelativeDate::localeName() : name;
     return icu::Locale(id.constData());
 }
 
@@ -32,6 +32,15 @@ icu::UnicodeString toIcu(const QString& text)
 } // namespace
 
 namespace IcuRelativeDate {
+
+QByteArray localeName(const QLocale& locale)
+{
+    if (locale.language() == QLocale::C)
+        return QByteArrayLiteral("en_US_POSIX");
+    return locale.name().toLatin1();
+}
+
+QByteArray localeName() { return localeName(QLocale()); }
 
 QString describe(const QDateTime& date, const QDateTime& now, const QByteArray& locale)
 {

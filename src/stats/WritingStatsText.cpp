@@ -1,5 +1,7 @@
 #include "stats/WritingStatsText.h"
 
+#include "platform/PluralText.h"
+
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -71,12 +73,15 @@ QString rangeTitle(WritingStatsRange range)
     return raw.left(1).toUpper() + raw.mid(1);
 }
 
-QString unitWord(WritingStatsMetric metric)
+QString unitWord(WritingStatsMetric metric, double total)
 {
+    // The word follows the total as shown: minutes with one fraction digit, the others whole.
+    const double shown = metric == WritingStatsMetric::time ? std::round(total * 10) / 10 : std::round(total);
+    const qint64 n = shown == 1 ? 1 : 2;
     switch (metric) {
-    case WritingStatsMetric::words: return u"words"_s;
-    case WritingStatsMetric::pages: return u"pages"_s;
-    case WritingStatsMetric::time: return u"minutes"_s;
+    case WritingStatsMetric::words: return PluralText::count("word(s)", n);
+    case WritingStatsMetric::pages: return PluralText::count("page(s)", n);
+    case WritingStatsMetric::time: return PluralText::count("minute(s)", n);
     }
     return {};
 }
@@ -93,7 +98,10 @@ std::optional<qint64> goalOf(const WritingGoals& goals, WritingStatsMetric metri
 
 QString goalBadge(qint64 goal, WritingStatsMetric metric)
 {
-    return u"Goal: "_s + QString::number(goal) + u' ' + unitWord(metric) + u" / day"_s;
+    const char* text = metric == WritingStatsMetric::words ? "%n word(s)"
+                       : metric == WritingStatsMetric::pages ? "%n page(s)"
+                                                             : "%n minute(s)";
+    return u"Goal: "_s + PluralText::count(text, goal) + u" / day"_s;
 }
 
 QStringList axisValues(WritingStatsRange range, const QList<WritingChartPoint>& points)

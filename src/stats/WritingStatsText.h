@@ -23,7 +23,8 @@ QString currentTotal(const QList<WritingChartPoint>& points, WritingStatsMetric 
 
 QString metricTitle(WritingStatsMetric metric); // Words, Pages, Time
 QString rangeTitle(WritingStatsRange range);    // Day, Week, Month, Year
-QString unitWord(WritingStatsMetric metric);    // words, pages, minutes
+// "words", "pages", "minutes"; "word", "page", "minute" after a total that shows as 1.
+QString unitWord(WritingStatsMetric metric, double total);
 std::optional<qint64> goalOf(const WritingGoals& goals, WritingStatsMetric metric);
 // "Goal: 500 words / day".
 QString goalBadge(qint64 goal, WritingStatsMetric metric);

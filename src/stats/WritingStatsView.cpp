@@ -7,6 +7,7 @@
 #include "icons/SystemSymbol.h"
 #include "platform/Defaults.h"
 #include "platform/PlatformWords.h"
+#include "platform/PluralText.h"
 
 #include <QButtonGroup>
 #include <QEasingCurve>
@@ -538,8 +539,11 @@ QWidget* WritingStatsView::chartCard(QWidget* parent)
     left->addWidget(text(u"TOTAL"_s, card, 11, QFont::Bold, true));
     auto* totalRow = new QHBoxLayout;
     totalRow->setSpacing(6);
+    double total = 0;
+    for (const WritingChartPoint& point : points)
+        total += point.value;
     totalRow->addWidget(text(WritingStatsText::currentTotal(points, m_metric), card, 34, QFont::Medium), 0, Qt::AlignBaseline);
-    totalRow->addWidget(text(WritingStatsText::unitWord(m_metric), card, 0, QFont::Normal, true), 0, Qt::AlignBaseline);
+    totalRow->addWidget(text(WritingStatsText::unitWord(m_metric, total), card, 0, QFont::Normal, true), 0, Qt::AlignBaseline);
     totalRow->addStretch(1);
     left->addLayout(totalRow);
     left->addWidget(text(QLocale().toString(now.toTimeZone(zone).date(), QLocale::LongFormat), card, 0, QFont::DemiBold, true));
@@ -693,10 +697,14 @@ void WritingStatsView::rebuild()
     auto* stepper = new QSpinBox(m_content);
     stepper->setRange(1, 30);
     stepper->setValue(int(std::clamp<qint64>(timeoutMinutes(), 1, 30)));
-    stepper->setSuffix(u" minutes"_s);
+    // The unit follows the number: "1 minute", "2 minutes".
+    const auto suffix = [](int value) -> QString { return u" "_s + PluralText::count("minute(s)", value); };
+    stepper->setSuffix(suffix(stepper->value()));
     stepper->setObjectName(u"sessionTimeout"_s);
-    connect(stepper, &QSpinBox::valueChanged, this,
-            [this](int value) { m_defaults.setInt(QString::fromLatin1(timeoutKey), value); });
+    connect(stepper, &QSpinBox::valueChanged, this, [this, stepper, suffix](int value) {
+        stepper->setSuffix(suffix(value));
+        m_defaults.setInt(QString::fromLatin1(timeoutKey), value);
+    });
     footer->addWidget(stepper);
     footer->addStretch(1);
     auto* setGoals = new QPushButton(u"Set Goals"_s, m_content);

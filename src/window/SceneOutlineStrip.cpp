@@ -3,6 +3,7 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
 #include "document/ScreenplayDocument.h"
+#include "platform/PluralText.h"
 #include "window/NativeSceneTimelineViewport.h"
 #include "window/SceneOutlineButton.h"
 #include "window/SceneOutlineStripMetrics.h"
@@ -113,8 +114,7 @@ void SceneOutlineStrip::setTimelineZoom(double zoom)
 
 QString SceneOutlineStrip::countText() const
 {
-    // One form for every count: "1 scenes" too.
-    return QString::number(m_analysis->scenes.size()) + tr(" scenes");
+    return PluralText::count("%n scene(s)", m_analysis->scenes.size());
 }
 
 QList<NativeSceneOutlineButton::Coordinator*> SceneOutlineStrip::chips() const

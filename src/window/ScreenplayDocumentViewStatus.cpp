@@ -5,6 +5,7 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/PlatformWords.h"
+#include "platform/PluralText.h"
 
 #include <QLocale>
 
@@ -23,7 +24,7 @@ QStringList ScreenplayDocumentView::locationTexts() const
         const QList<ScreenplayElement>& elements = m_document ? m_document->model().elements
                                                               : QList<ScreenplayElement>();
         const auto scenes = std::count_if(elements.begin(), elements.end(), isSceneHeading);
-        return {QStringLiteral("Beat Board"), QString::number(scenes) + QStringLiteral(" scenes")};
+        return {QStringLiteral("Beat Board"), PluralText::count("%n scene(s)", scenes)};
     }
     return {QStringLiteral("Page ") + QString::number(m_session->currentPage()) + QStringLiteral(" of ")
                 + QString::number(m_session->totalPages()),

@@ -97,6 +97,11 @@ TEST_F(AnalysisPanelTextTest, HeadlinesAndHandledToggle)
               u"Finished, with nothing it could point at in the script."_s);
     const Results handled = results(finished(three), states, std::nullopt, false, false);
     EXPECT_EQ(handled.headline, u"All 3 notes handled."_s);
+    for (qsizetype count : {1, 2}) {
+        const QList<ModelFinding> some = three.mid(0, count);
+        EXPECT_EQ(results(finished(some), states, std::nullopt, false, false).headline,
+                  count == 1 ? u"All 1 note handled."_s : u"All 2 notes handled."_s);
+    }
     EXPECT_TRUE(handled.shown.isEmpty());
     EXPECT_EQ(handled.handledTitle, u"Show 3 Handled"_s);
     EXPECT_EQ(results(finished(three), states, std::nullopt, true, false).handledTitle, u"Hide Handled"_s);

@@ -120,6 +120,16 @@ TEST_F(DocumentBeatsTest, SceneSyncAddsCardsForUnnamedHeadingsOnce)
     EXPECT_EQ(document->undoStack()->count(), steps);
 }
 
+TEST_F(DocumentBeatsTest, ASceneCardsNoteCountsWordsInTheirPluralForm)
+{
+    ScreenplayDocument* document = fileScript({});
+    document->syncSceneBeats({{10, QString(), 0}, {20, QString(), 1}, {30, QString(), 2}});
+    ASSERT_EQ(document->model().beats.size(), 3);
+    EXPECT_EQ(cardAt(*document, 0).value(u"note"_s), JSONValue(u"0 words"_s));
+    EXPECT_EQ(cardAt(*document, 1).value(u"note"_s), JSONValue(u"1 word"_s));
+    EXPECT_EQ(cardAt(*document, 2).value(u"note"_s), JSONValue(u"2 words"_s));
+}
+
 TEST_F(DocumentBeatsTest, SceneIdsBeyondTheIntegerRangeDoNotStopTheSync)
 {
     ScreenplayDocument* document = fileScript({JSONObject{{u"id"_s, u"a"_s}, {u"sceneId"_s, 1e300}},

@@ -136,7 +136,7 @@ TEST_F(FileImportTest, ReaderByExtension)
 
     ASSERT_TRUE(docx.has_value());
     EXPECT_EQ(docx->model.meta.title, u"Pilot episode"_s);
-    EXPECT_EQ(docx->notice, u"Imported 1 elements from Word."_s);
+    EXPECT_EQ(docx->notice, u"Imported 1 element from Word."_s);
     EXPECT_EQ(doc.error().kind, ImportError::Kind::Unreadable);
     EXPECT_EQ(doc.error().message(), u"That file could not be opened."_s);
     EXPECT_EQ(missing.error().kind, ImportError::Kind::ReadFailed);

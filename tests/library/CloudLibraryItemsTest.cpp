@@ -153,6 +153,9 @@ TEST(CloudLibraryItems, theSourcesTextsAreTheSystemsOwn)
     };
     const QList<Case> cases{
         {Content::readable(u"Pilot"_s, 12, 3400), u"doc.text"_s, u"Pilot"_s, u"12 pages, 3400 words"_s},
+        {Content::readable(u"Pilot"_s, 0, 0), u"doc.text"_s, u"Pilot"_s, u"0 pages, 0 words"_s},
+        {Content::readable(u"Pilot"_s, 1, 1), u"doc.text"_s, u"Pilot"_s, u"1 page, 1 word"_s},
+        {Content::readable(u"Pilot"_s, 2, 2), u"doc.text"_s, u"Pilot"_s, u"2 pages, 2 words"_s},
         {Content::locked(), u"lock.doc"_s, u"Locked"_s, u"Unlock to see this script"_s},
         {Content::unreadable(), u"lock.doc"_s, u"Can't be opened"_s, u"This copy wasn't encrypted with your current key"_s},
         {Content::needsUpdate(), u"lock.doc"_s, u"Locked"_s, u"Update Quirewell to open your encrypted scripts."_s},

@@ -323,6 +323,26 @@ TEST_F(CloudLibraryWindowTest, theCloudPaneShowsConnectLoadingFailureAndTheList)
     save(*window, u"library-window-cloud-loaded.png"_s);
 }
 
+TEST_F(CloudLibraryWindowTest, aOnePageScriptReadsOnePageInItsRow)
+{
+    CloudLibraryDocument single = document(u"doc-1"_s, u"Cold Open"_s, at(24 * 60 - 5));
+    single.pages = 1;
+    single.words = 1;
+    api->listing.documents = {single};
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    ASSERT_EQ(pane().list()->count(), 1);
+    auto* row = qobject_cast<CloudLibraryRowLabel*>(pane().list()->itemWidget(pane().list()->item(0)));
+    ASSERT_NE(row, nullptr);
+    QCoreApplication::processEvents();
+    QLabel* detail = row->detailLabel();
+    EXPECT_EQ(detail->text(), u"1 page, 1 word"_s);
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_GE(detail->width(), detail->fontMetrics().horizontalAdvance(detail->text())) << "the count is cut off";
+    save(*window, u"library-window-cloud-one-page.png"_s);
+}
+
 TEST_F(CloudLibraryWindowTest, foldersAreCreatedRenamedAndDeletedFromTheSidebar)
 {
     api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5))};

@@ -367,6 +367,25 @@ TEST_F(CloudCopiesSection, TheSavedTimeMovesOnWhileTheListIsShown)
     EXPECT_FALSE(labelWithText(*section, u"Saved on this computer 33 seconds ago"_s));
 }
 
+// Qt's C locale (a machine with LANG=C) reads English too, with English plural rules.
+TEST(CloudCopiesSavedText, TheCLocaleCountsInEnglishPluralForms)
+{
+    QLocale::setDefault(QLocale::c());
+    const auto saved = [](qint64 secondsAgo) { return NativeCloudCopiesSection::savedText(now.addSecs(-secondsAgo), now); };
+    const std::pair<qint64, QString> cases[] = {
+        {0, u"Saved on this computer now"_s},
+        {1, u"Saved on this computer 1 second ago"_s},
+        {2, u"Saved on this computer 2 seconds ago"_s},
+        {60, u"Saved on this computer 1 minute ago"_s},
+        {120, u"Saved on this computer 2 minutes ago"_s},
+        {3600, u"Saved on this computer 1 hour ago"_s},
+        {2 * 3600, u"Saved on this computer 2 hours ago"_s},
+    };
+    for (const auto& [secondsAgo, text] : cases)
+        EXPECT_EQ(saved(secondsAgo), text) << secondsAgo;
+    QLocale::setDefault(QLocale::system());
+}
+
 TEST(CloudCopiesSavedText, NamedDaysAndFullUnitWords)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -95,6 +95,29 @@ TEST(LibraryViews, RowsShowTheirStateDetailsAndTrailingItem)
     EXPECT_EQ(opening.trailing(), QStringLiteral("progress"));
 }
 
+TEST(LibraryViews, AnOpenedRowCountsPagesAndWordsInTheirPluralForms)
+{
+    const struct {
+        qint64 pages, words;
+        QString detail;
+    } cases[] = {
+        {0, 0, QStringLiteral("0 pages, 0 words")},
+        {1, 1, QStringLiteral("1 page, 1 word")},
+        {2, 2, QStringLiteral("2 pages, 2 words")},
+        {1, 3400, QStringLiteral("1 page, 3400 words")},
+    };
+    for (const auto& test : cases) {
+        NativeSharedLibraryEntry entry;
+        entry.id = QStringLiteral("a");
+        entry.title = QStringLiteral("Pilot");
+        entry.state = NativeOpenedShared::Kind::opened;
+        entry.pages = test.pages;
+        entry.words = test.words;
+        const NativeSharedEntryRow row(entry, false, std::nullopt, {});
+        EXPECT_EQ(row.details(), QStringList{test.detail}) << test.pages << " " << test.words;
+    }
+}
+
 TEST(LibraryViews, TheListIsNewestFirstWithUnreadableTimesLast)
 {
     const auto make = [](const char* id, const char* updatedAt) {

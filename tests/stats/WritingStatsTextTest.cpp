@@ -42,6 +42,40 @@ TEST(WritingStatsTextTest, Totals)
     EXPECT_EQ(currentTotal({}, WritingStatsMetric::pages, en), u"0"_s);
 }
 
+TEST(WritingStatsTextTest, GoalBadgesAndTheTotalsUnitFollowTheCount)
+{
+    const struct {
+        WritingStatsMetric metric;
+        qint64 goal;
+        QString badge;
+    } badges[] = {
+        {WritingStatsMetric::pages, 0, u"Goal: 0 pages / day"_s},   {WritingStatsMetric::pages, 1, u"Goal: 1 page / day"_s},
+        {WritingStatsMetric::pages, 2, u"Goal: 2 pages / day"_s},   {WritingStatsMetric::words, 0, u"Goal: 0 words / day"_s},
+        {WritingStatsMetric::words, 1, u"Goal: 1 word / day"_s},    {WritingStatsMetric::words, 2, u"Goal: 2 words / day"_s},
+        {WritingStatsMetric::time, 0, u"Goal: 0 minutes / day"_s},  {WritingStatsMetric::time, 1, u"Goal: 1 minute / day"_s},
+        {WritingStatsMetric::time, 2, u"Goal: 2 minutes / day"_s},
+    };
+    for (const auto& test : badges)
+        EXPECT_EQ(goalBadge(test.goal, test.metric), test.badge) << test.goal;
+
+    // The word after the total as it is shown: 0.96 minutes shows as 1, 1.04 pages as 1, 0.5 minutes as 0.5.
+    const struct {
+        WritingStatsMetric metric;
+        double total;
+        QString unit;
+    } units[] = {
+        {WritingStatsMetric::pages, 0, u"pages"_s},     {WritingStatsMetric::pages, 1, u"page"_s},
+        {WritingStatsMetric::pages, 2, u"pages"_s},     {WritingStatsMetric::pages, 1.04, u"page"_s},
+        {WritingStatsMetric::words, 0, u"words"_s},     {WritingStatsMetric::words, 1, u"word"_s},
+        {WritingStatsMetric::words, 2, u"words"_s},     {WritingStatsMetric::time, 0, u"minutes"_s},
+        {WritingStatsMetric::time, 1, u"minute"_s},     {WritingStatsMetric::time, 2, u"minutes"_s},
+        {WritingStatsMetric::time, 0.96, u"minute"_s},  {WritingStatsMetric::time, 0.5, u"minutes"_s},
+        {WritingStatsMetric::time, 1.2, u"minutes"_s},
+    };
+    for (const auto& test : units)
+        EXPECT_EQ(unitWord(test.metric, test.total), test.unit) << test.total;
+}
+
 TEST(WritingStatsTextTest, BadgesAxesAndCards)
 {
     EXPECT_EQ(goalBadge(1500, WritingStatsMetric::words), u"Goal: 1500 words / day"_s);

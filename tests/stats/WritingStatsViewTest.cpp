@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QGraphicsBlurEffect>
@@ -122,6 +123,37 @@ TEST_F(WritingStatsViewTest, GoalsAreSetThroughTheEditorAndDrawnOnTheDayChart)
         view->setRange(range);
         save(*view, u"range-"_s + rawValue(range));
     }
+}
+
+TEST_F(WritingStatsViewTest, AGoalAndATimeoutOfOneReadInTheSingular)
+{
+    defaults.setBool(u"quirewell.writingStats.onboardingSeen"_s, true);
+    defaults.setInt(QString::fromLatin1(WritingStatsView::timeoutKey), 1);
+    pages = 1; // today's total, recorded as the view opens
+    auto view = open();
+    button(*view, u"Set Goals"_s)->click();
+    ASSERT_TRUE(view->showsGoalEditor());
+    view->goalField(0)->setText(u"1"_s);
+    view->goalField(2)->setText(u"1"_s);
+    button(*view, u"Save Goals"_s)->click();
+    settle(*view);
+
+    EXPECT_TRUE(shows(*view, u"Goal: 1 page / day"_s));
+    EXPECT_TRUE(shows(*view, u"page"_s)) << "the unit after a total of 1";
+    EXPECT_FALSE(shows(*view, u"pages"_s));
+    auto* timeout = view->findChild<QSpinBox*>(u"sessionTimeout"_s);
+    ASSERT_NE(timeout, nullptr);
+    const struct {
+        int minutes;
+        QString text;
+    } cases[] = {{1, u"1 minute"_s}, {2, u"2 minutes"_s}, {30, u"30 minutes"_s}, {1, u"1 minute"_s}};
+    for (const auto& test : cases) {
+        timeout->setValue(test.minutes);
+        EXPECT_EQ(timeout->text().toStdString(), test.text.toStdString());
+    }
+    save(*view, u"goal-one-page"_s);
+    view->setMetric(WritingStatsMetric::time);
+    EXPECT_TRUE(shows(*view, u"Goal: 1 minute / day"_s));
 }
 
 // The texts the chart draws (its axes' labels), as the writer reads them.

@@ -1,5 +1,6 @@
 // The main of every test program: widgets offscreen, and a private home folder so that no test
 // reads or writes a real user's settings or data.
+#include "platform/PluralText.h"
 #include "support/PrivateHome.h"
 
 #include <QApplication>
@@ -18,5 +19,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quirewell"));
     QApplication::setApplicationName(QStringLiteral("Quirewell"));
+    PluralText::installEnglishPlurals();
     return RUN_ALL_TESTS();
 }

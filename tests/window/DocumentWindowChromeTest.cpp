@@ -238,7 +238,7 @@ TEST_F(DocumentWindowChromeTest, TheRulerAndOutlineStripFollowTheirSwitchesAndTh
     EXPECT_TRUE(content->beatBoard()->isVisibleTo(content));
     EXPECT_FALSE(content->editor()->isVisibleTo(content));
     EXPECT_FALSE(content->rulerArea()->isVisibleTo(content));
-    EXPECT_EQ(window->screenplayStatusBar()->locationTexts(), (QStringList{u"Beat Board"_s, u"1 scenes"_s}));
+    EXPECT_EQ(window->screenplayStatusBar()->locationTexts(), (QStringList{u"Beat Board"_s, u"1 scene"_s}));
     center.post(u"QuirewellSetViewMode"_s, window->document(), {{u"mode"_s, u"page"_s}});
     EXPECT_TRUE(content->editor()->isVisibleTo(content));
     EXPECT_TRUE(content->rulerArea()->isVisibleTo(content));

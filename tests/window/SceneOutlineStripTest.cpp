@@ -102,14 +102,16 @@ TEST(SceneOutlineStrip, zoomsPastTheLaneAndScrolls)
     EXPECT_EQ(f.strip->timeline()->container()->zoomSlider()->value(), 250);
 }
 
-TEST(SceneOutlineStrip, countsScenesWithoutASingular)
+TEST(SceneOutlineStrip, countsScenesInTheirPluralForm)
 {
     StripFixture none(StripTest::elements({{"action", "Nothing."}}));
     StripFixture one(StripTest::elements({{"scene", "INT. HALL"}}));
+    StripFixture two(StripTest::elements({{"scene", "INT. HALL"}, {"scene", "EXT. YARD"}}));
 
     EXPECT_EQ(none.strip->countText(), u"0 scenes"_s);
     EXPECT_TRUE(none.strip->chips().isEmpty());
-    EXPECT_EQ(one.strip->countText(), u"1 scenes"_s);
+    EXPECT_EQ(one.strip->countText(), u"1 scene"_s);
+    EXPECT_EQ(two.strip->countText(), u"2 scenes"_s);
 }
 
 TEST(SceneOutlineStrip, namesAChipAfterItsScene)

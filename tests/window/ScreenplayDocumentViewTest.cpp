@@ -525,6 +525,12 @@ TEST_F(ScreenplayDocumentViewTest, TheSceneLabelNamesTheHeadingAtOrAboveTheCaret
     auto bare = makeView(empty);
     bare->editorSession().setViewMode(NativeEditorViewMode::BeatBoard);
     EXPECT_EQ(bare->locationTexts(), (QStringList{u"Beat Board"_s, u"0 scenes"_s}));
+
+    ScreenplayDocument single(documentServices());
+    single.setInitialModel(scriptOf({ScreenplayElement(1, u"scene"_s, u"INT. HALL - DAY"_s)}));
+    auto one = makeView(single);
+    one->editorSession().setViewMode(NativeEditorViewMode::BeatBoard);
+    EXPECT_EQ(one->locationTexts(), (QStringList{u"Beat Board"_s, u"1 scene"_s}));
 }
 
 TEST_F(ScreenplayDocumentViewTest, ZoomStaysWithinTheRangeOfTheViewItActsOn)

@@ -36,7 +36,7 @@ struct HeldImport : ScriptImporting {
         progress(3, 3);
         QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Scan"_s);
         model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - DAY"_s)};
-        return Imported{model, u"Imported 1 elements from PDF."_s};
+        return Imported{model, u"Imported 1 element from PDF."_s};
     }
 
     QSemaphore release;
@@ -88,7 +88,7 @@ TEST_F(ScreenplayOpeningProgressTest, ShowsThePagesReadWhileTheApplicationRunsAn
     const auto opened = QCoro::waitFor(std::move(opening));
 
     ASSERT_TRUE(opened.has_value());
-    EXPECT_EQ(opened->document->importNotice(), u"Imported 1 elements from PDF."_s);
+    EXPECT_EQ(opened->document->importNotice(), u"Imported 1 element from PDF."_s);
     EXPECT_FALSE(progress.window(path));
 }
 

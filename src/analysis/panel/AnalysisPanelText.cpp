@@ -2,6 +2,7 @@
 
 #include "platform/IcuRelativeDate.h"
 #include "platform/PlatformWords.h"
+#include "platform/PluralText.h"
 
 #include <algorithm>
 
@@ -183,7 +184,7 @@ Results results(const Run& run, const States& states, const std::optional<QList<
     if (visible.isEmpty())
         out.headline = u"Finished, with nothing it could point at in the script."_s;
     else if (unhandled.isEmpty())
-        out.headline = u"All %1 notes handled."_s.arg(visible.size());
+        out.headline = u"All "_s + PluralText::count("%n note(s)", visible.size()) + u" handled."_s;
     else {
         out.headline = QString::number(unhandled.size()) + (unhandled.size() == 1 ? u" note"_s : u" notes"_s)
                        + u" to work through"_s;

@@ -37,6 +37,7 @@
 #include "app/QuirewellApp.h"
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellSharedLibrary.h"
+#include "platform/PluralText.h"
 #include "shared/library/NativeSharedLibrary.h"
 #include "service/NativeKeychain.h"
 
@@ -436,6 +437,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(u"Quirewell"_s);
     QApplication::setApplicationName(u"Quirewell"_s);
+    PluralText::installEnglishPlurals();
     QApplication::setApplicationDisplayName(u"Quirewell"_s);
     QApplication::setApplicationVersion(QStringLiteral(QUIREWELL_VERSION));
     QApplication::setDesktopFileName(u"quirewell"_s);

@@ -7,6 +7,7 @@
 #include "TestPeerSession.h"
 #include "support/line-commands/LineCommandRunner.h"
 
+#include "platform/PluralText.h"
 #include "service/NativeKeychain.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(u"Quirewell"_s);
     QApplication::setApplicationName(u"Quirewell"_s);
+    PluralText::installEnglishPlurals();
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The system keyring is process-wide and may be missing here: each peer keeps its own in its home,

@@ -18,6 +18,7 @@
 #include "SharedHarnessSession.h"
 #include "support/line-commands/LineCommandRunner.h"
 
+#include "platform/PluralText.h"
 #include "shared/session/NativeSharedSession.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(u"Quirewell"_s);
     QApplication::setApplicationName(u"Quirewell"_s);
+    PluralText::installEnglishPlurals();
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;

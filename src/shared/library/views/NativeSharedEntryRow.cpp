@@ -4,6 +4,7 @@
 #include "library/LibraryStyle.h"
 #include "library/LocalDocumentTimestampLabel.h"
 #include "platform/NativeSystemClock.h"
+#include "platform/PluralText.h"
 #include "shared/library/NativeSharedLibraryModel.h"
 
 #include <QHBoxLayout>
@@ -136,7 +137,7 @@ NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry
     if (entry.status)
         addDetail(*entry.status, std::nullopt);
     else if (entry.state == NativeOpenedShared::Kind::opened)
-        addDetail(tr("%1 pages, %2 words").arg(entry.pages).arg(entry.words), QStringLiteral("person.2"));
+        addDetail(PluralText::count("%n page(s)", entry.pages) + u", " + PluralText::count("%n word(s)", entry.words), QStringLiteral("person.2"));
     if (entry.byline)
         addDetail(*entry.byline, std::nullopt);
     if (folderLabel)
