@@ -305,6 +305,8 @@ TEST_F(ListenPanelTest, APlaybackErrorWithItsSupportCode)
 
     QTest::mouseClick(panel->nowPlaying()->playButton(), Qt::LeftButton);
     settle();
+    // The refused load comes back through the player's queue: under load it may take more turns than settle's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->nowPlaying()->errorLabel()->isVisible(); }));
 
     EXPECT_EQ(model->listenPlayer().status(), Status::Idle);
     EXPECT_TRUE(panel->nowPlaying()->errorLabel()->isVisible());
