@@ -326,7 +326,7 @@ TEST_F(SharedUndoTest, UndoWhileAnotherIsUnderWayDoesNothing)
     EXPECT_EQ(undo->undoStack().size(), 1);
     binding.holding = false;
     Q_EMIT binding.released();
-    waitForTask(std::move(first));
+    waitForTask(first);
 
     EXPECT_FALSE(undo->working());
     EXPECT_EQ(shownTexts(doc), (QStringList{u"One!"_qs, u"Two"_qs}));

@@ -42,19 +42,26 @@ QCoro::Task<void> settle(QCoro::Task<T>& task, Outcome<T>& outcome, QEventLoop& 
 
 } // namespace detail
 
+// The task stays the caller's (one already finished answers at once); its value is moved out.
 template <typename T>
-T waitForTask(QCoro::Task<T>&& task)
+T waitForTask(QCoro::Task<T>& task)
 {
-    QCoro::Task<T> held = std::move(task);
     detail::Outcome<T> outcome;
     QEventLoop loop;
-    QCoro::Task<void> settling = detail::settle(held, outcome, loop);
+    QCoro::Task<void> settling = detail::settle(task, outcome, loop);
     if (!outcome.finished)
         loop.exec();
     if (outcome.thrown)
         std::rethrow_exception(outcome.thrown);
     if constexpr (!std::is_void_v<T>)
         return std::move(*outcome.value);
+}
+
+template <typename T>
+T waitForTask(QCoro::Task<T>&& task)
+{
+    QCoro::Task<T> held = std::move(task);
+    return waitForTask(held);
 }
 
 } // namespace TaskWait
