@@ -2,6 +2,7 @@
 
 #include "shared/model/NativeSharedUndo.h"
 #include "support/ManualClock.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -37,6 +38,8 @@ public:
     {
         if (holding)
             co_await qCoro(this, &TestBinding::released);
+        if (throwing)
+            throw std::runtime_error("The Automerge library stopped: Out of bounds memory access");
         if (refusing)
             co_return std::nullopt;
         const NativeSharedUndoOutcome outcome = undoLines(m_live, lines);
@@ -74,6 +77,8 @@ public:
 
     bool holding = false;
     bool refusing = false;
+    // As the stand-in engine's helpers do when the engine faults: they throw.
+    bool throwing = false;
 
 Q_SIGNALS:
     void released();
@@ -186,11 +191,11 @@ TEST_F(SharedUndoTest, UndoAndRedoMoveStepsBetweenTheStacks)
     binding.send({line(1, u"Hello!"_qs), line(2, u"There?"_qs)}, *undo);
     ASSERT_EQ(undo->undoStack().size(), 2);
 
-    QCoro::waitFor(undo->undo());
-    QCoro::waitFor(undo->undo());
+    waitForTask(undo->undo());
+    waitForTask(undo->undo());
     EXPECT_EQ(shownTexts(doc), (QStringList{u"Hello"_qs, u"There"_qs}));
     EXPECT_EQ(undo->redoStack().size(), 2);
-    QCoro::waitFor(undo->redo());
+    waitForTask(undo->redo());
     EXPECT_EQ(shownTexts(doc), (QStringList{u"Hello!"_qs, u"There"_qs}));
     EXPECT_EQ(undo->undoStack().size(), 1);
     EXPECT_EQ(undo->redoStack().size(), 1);
@@ -215,7 +220,7 @@ TEST_F(SharedUndoTest, ARewrittenLineIsSkippedWithOneBeep)
     ASSERT_TRUE(doc.merge(other).has_value());
     binding.refresh();
 
-    QCoro::waitFor(undo->undo());
+    waitForTask(undo->undo());
 
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(shownTexts(doc), (QStringList{u"One mare"_qs, u"Two"_qs, u"Three"_qs}));
@@ -234,7 +239,7 @@ TEST_F(SharedUndoTest, NothingUndoneLeavesBothStacks)
     editElements(other, shownElements(other), {line(1, u"One"_qs)});
     ASSERT_TRUE(doc.merge(other).has_value());
 
-    QCoro::waitFor(undo->undo());
+    waitForTask(undo->undo());
 
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(undo->undoStack().isEmpty());
@@ -250,13 +255,13 @@ TEST_F(SharedUndoTest, DeleteThenUndoRevivesTheLineInPlaceAndRedoDeletesIt)
     binding.send({lines[0], lines[2]}, *undo);
     ASSERT_EQ(shownTexts(doc), (QStringList{u"One"_qs, u"Three"_qs}));
 
-    QCoro::waitFor(undo->undo());
+    waitForTask(undo->undo());
 
     EXPECT_EQ(shownLines(doc), (QList<std::pair<qint64, QString>>{{1, u"One"_qs}, {2, u"Two"_qs}, {3, u"Three"_qs}}));
     EXPECT_FALSE(take(NativeSharedScriptModel::visibleElements(doc))[1].restored);
     ASSERT_EQ(undo->redoStack().size(), 1);
     EXPECT_EQ(undo->redoStack()[0].structure, (QList<Structure>{NativeSharedUndoStep::Added{2}}));
-    QCoro::waitFor(undo->redo());
+    waitForTask(undo->redo());
     EXPECT_EQ(shownTexts(doc), (QStringList{u"One"_qs, u"Three"_qs}));
     EXPECT_EQ(undo->undoStack().size(), 1);
 }
@@ -276,7 +281,7 @@ TEST_F(SharedUndoTest, ADeletionMeetingAConcurrentEditStaysRestoredAndItsUndoDoe
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[1].restored);
 
-    QCoro::waitFor(undo->undo());
+    waitForTask(undo->undo());
 
     EXPECT_EQ(shownTexts(doc), (QStringList{u"One"_qs, u"Two, rewritten"_qs}));
     EXPECT_TRUE(undo->undoStack().isEmpty());
@@ -294,7 +299,7 @@ TEST_F(SharedUndoTest, AFailedUndoEditBeepsAndStillReversesTheStructure)
     ASSERT_EQ(undo->undoStack()[0].lines.size(), 1);
     binding.refusing = true;
 
-    QCoro::waitFor(undo->undo());
+    waitForTask(undo->undo());
 
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(shownTexts(doc), (QStringList{u"One!"_qs, u"Two"_qs}));
@@ -316,16 +321,41 @@ TEST_F(SharedUndoTest, UndoWhileAnotherIsUnderWayDoesNothing)
     QCoro::Task<void> first = undo->undo();
     ASSERT_TRUE(undo->working());
     EXPECT_FALSE(undo->canUndo());
-    QCoro::waitFor(undo->undo());
-    QCoro::waitFor(undo->redo());
+    waitForTask(undo->undo());
+    waitForTask(undo->redo());
     EXPECT_EQ(undo->undoStack().size(), 1);
     binding.holding = false;
     Q_EMIT binding.released();
-    QCoro::waitFor(std::move(first));
+    waitForTask(first);
 
     EXPECT_FALSE(undo->working());
     EXPECT_EQ(shownTexts(doc), (QStringList{u"One!"_qs, u"Two"_qs}));
     EXPECT_EQ(undo->undoStack().size(), 1);
+    EXPECT_EQ(undo->redoStack().size(), 1);
+}
+
+// An undo whose binding threw ends with the exception, here and not in a loop that waits for ever, and
+// leaves Undo and Redo working for the next step.
+TEST_F(SharedUndoTest, AnUndoWhoseBindingThrewLeavesUndoWorking)
+{
+    AutomergeDocument doc = shared({line(1, u"One"_qs), line(2, u"Two"_qs)});
+    TestBinding binding(doc);
+    auto undo = history(&binding);
+    binding.send({line(1, u"One!"_qs), line(2, u"Two"_qs)}, *undo);
+    clock->advance(2);
+    binding.send({line(1, u"One!"_qs), line(2, u"Two!"_qs)}, *undo);
+    int changes = 0;
+    QObject::connect(undo.get(), &NativeSharedUndo::changed, [&] { ++changes; });
+    binding.throwing = true;
+
+    EXPECT_THROW(waitForTask(undo->undo()), std::runtime_error);
+
+    EXPECT_FALSE(undo->working());
+    EXPECT_TRUE(undo->canUndo());
+    EXPECT_EQ(changes, 2);
+    binding.throwing = false;
+    waitForTask(undo->undo());
+    EXPECT_EQ(shownTexts(doc), (QStringList{u"One"_qs, u"Two!"_qs}));
     EXPECT_EQ(undo->redoStack().size(), 1);
 }
 
@@ -337,7 +367,7 @@ TEST_F(SharedUndoTest, AStepUndoneAfterItsBindingWentIsDropped)
     binding->send({line(1, u"One!"_qs)}, *undo);
     binding.reset();
 
-    QCoro::waitFor(undo->undo());
+    waitForTask(undo->undo());
 
     EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(undo->undoStack().isEmpty());

@@ -87,32 +87,41 @@ QCoro::Task<std::optional<NativeSharedUndoStep>> NativeSharedUndo::apply(NativeS
     m_coalescing = false;
     Q_EMIT changed();
 
-    QList<NativeSharedUndoLine> lines;
-    bool alert = false;
-    if (!step.lines.isEmpty()) {
-        std::optional<NativeSharedUndoBinding::Undone> undone = co_await m_binding->performUndo(step.lines);
-        if (!self)
-            co_return std::nullopt;
-        if (undone) {
-            lines = std::move(undone->marks);
-            alert = undone->skipped >= 1;
-        } else {
-            alert = true;
+    try {
+        QList<NativeSharedUndoLine> lines;
+        bool alert = false;
+        if (!step.lines.isEmpty()) {
+            std::optional<NativeSharedUndoBinding::Undone> undone = co_await m_binding->performUndo(step.lines);
+            if (!self)
+                co_return std::nullopt;
+            if (undone) {
+                lines = std::move(undone->marks);
+                alert = undone->skipped >= 1;
+            } else {
+                alert = true;
+            }
         }
-    }
-    QList<NativeSharedUndoStep::Structure> structure;
-    if (!step.structure.isEmpty() && m_binding) {
-        auto reversed = co_await m_binding->performStructure(step.structure, undoing);
-        if (!self)
-            co_return std::nullopt;
-        if (reversed)
-            structure = std::move(*reversed);
-    }
-    if (alert && m_beep)
-        m_beep();
+        QList<NativeSharedUndoStep::Structure> structure;
+        if (!step.structure.isEmpty() && m_binding) {
+            auto reversed = co_await m_binding->performStructure(step.structure, undoing);
+            if (!self)
+                co_return std::nullopt;
+            if (reversed)
+                structure = std::move(*reversed);
+        }
+        if (alert && m_beep)
+            m_beep();
 
-    m_working = false;
-    if (lines.isEmpty() && structure.isEmpty())
-        co_return std::nullopt;
-    co_return NativeSharedUndoStep{std::move(lines), std::move(structure), step.selectionAfter, step.selectionBefore};
+        m_working = false;
+        if (lines.isEmpty() && structure.isEmpty())
+            co_return std::nullopt;
+        co_return NativeSharedUndoStep{std::move(lines), std::move(structure), step.selectionAfter, step.selectionBefore};
+    } catch (...) {
+        // Whatever the binding threw, the window must not be left with Undo and Redo off for good.
+        if (self) {
+            m_working = false;
+            Q_EMIT changed();
+        }
+        throw;
+    }
 }
