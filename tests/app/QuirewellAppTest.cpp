@@ -6,6 +6,7 @@
 #include "settings/window/NativeSettingsView.h"
 #include "support/TestPaths.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -109,5 +110,15 @@ TEST(QuirewellApp, aboutTellsTheNameTheVersionAndWhatItIs)
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
     }
     EXPECT_TRUE(box->grab().save(QwTest::artifactDir() + QStringLiteral("/about-box.png")));
-    box->close();
+
+    // OK, as the writer presses it: the box is gone.
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QStringLiteral("aboutBox") && window->isVisible())
+                return false;
+        return true;
+    }));
 }

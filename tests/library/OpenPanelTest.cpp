@@ -38,6 +38,15 @@ void whenThePanelShows(std::function<void(QFileDialog&)> answer)
     poll->start();
 }
 
+// Whether an open panel is still on screen.
+bool panelShown()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QFileDialog*>(window) && window->isVisible())
+            return true;
+    return false;
+}
+
 } // namespace
 
 TEST(OpenPanel, IsTitledOpenWithItsSentenceAndStartsInTheScreenplayFolderThenTheLastOne)
@@ -71,6 +80,7 @@ TEST(OpenPanel, IsTitledOpenWithItsSentenceAndStartsInTheScreenplayFolderThenThe
     });
     EXPECT_EQ(desktop.chooseScriptFile(), QFileInfo(script.fileName()).absoluteFilePath());
     EXPECT_EQ(startedIn, screenplays);
+    EXPECT_FALSE(panelShown()) << "gone once a file was chosen";
 
     whenThePanelShows([&](QFileDialog& dialog) {
         startedIn = dialog.directory().absolutePath();
@@ -78,5 +88,6 @@ TEST(OpenPanel, IsTitledOpenWithItsSentenceAndStartsInTheScreenplayFolderThenThe
     });
     EXPECT_EQ(desktop.chooseScriptFile(), std::nullopt);
     EXPECT_EQ(startedIn, drafts);
+    EXPECT_FALSE(panelShown()) << "gone once cancelled";
     FileDialogFolder::reset();
 }

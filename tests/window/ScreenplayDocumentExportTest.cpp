@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPdfWriter>
@@ -177,8 +178,10 @@ TEST_F(ScreenplayDocumentExportTest, EachPanelIsTitledForItsExportAndStartsWhere
     EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).absolutePath(), screenplays);
     EXPECT_TRUE(dialog->grab().save(QwTest::artifactDir() + u"/export-pdf-panel.png"_s));
     dialog->selectFile(QDir(elsewhere).filePath(u"Harbour.pdf"_s));
+    const QPointer<QFileDialog> chosen(dialog);
     static_cast<QDialog*>(dialog)->accept();
     QCoro::waitFor(std::move(pdf));
+    EXPECT_TRUE(!chosen || !chosen->isVisible()) << "the panel is gone once a file was chosen";
 
     // The next starts where the writer chose last.
     struct Case {
@@ -193,8 +196,10 @@ TEST_F(ScreenplayDocumentExportTest, EachPanelIsTitledForItsExportAndStartsWhere
         ASSERT_TRUE(next);
         EXPECT_EQ(next->windowTitle(), c.title);
         EXPECT_EQ(QFileInfo(next->selectedFiles().value(0)).absolutePath(), elsewhere);
+        const QPointer<QFileDialog> cancelled(next);
         next->reject();
         QCoro::waitFor(std::move(exporting));
+        EXPECT_TRUE(!cancelled || !cancelled->isVisible()) << "the panel is gone once cancelled";
     }
     FileDialogFolder::reset();
 }
