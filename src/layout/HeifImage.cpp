@@ -73,6 +73,12 @@ QImage read(const QByteArray& bytes, int allocationLimitMB)
     if (width <= 0 || height <= 0 || width * height * 4 > qint64(allocationLimitMB) * 1024 * 1024)
         return {};
 
+    // A grid's tiles are put together at the size the grid itself names, which a damaged or hostile file
+    // can make far larger than the size it announces: libheif refuses to decode past this side. Coded
+    // pictures are padded to whole coding blocks (at most 64 pixels), hence the margin.
+    const qint64 codedSide = (std::max(width, height) + 63) / 64 * 64 + 64;
+    heif_context_set_maximum_image_size_limit(context.get(), int(std::min<qint64>(codedSide, 1 << 30)));
+
     const bool premultiplied = heif_image_handle_has_alpha_channel(handle.get())
         && heif_image_handle_is_premultiplied_alpha(handle.get());
     std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
@@ -87,7 +93,8 @@ QImage read(const QByteArray& bytes, int allocationLimitMB)
     const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int shownWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int shownHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!pixels || shownWidth <= 0 || shownHeight <= 0 || stride < shownWidth * 4)
+    if (!pixels || shownWidth <= 0 || shownHeight <= 0 || stride < shownWidth * 4
+        || qint64(shownWidth) * shownHeight * 4 > qint64(allocationLimitMB) * 1024 * 1024)
         return {};
     const QImage view(pixels, shownWidth, shownHeight, stride,
                       premultiplied ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888);

@@ -62,6 +62,12 @@ TEST(TitlePageImageDataTest, BrokenOrOversizedHeicShowsNothing)
     // Past the allocation limit (here, any picture at all) nothing is decoded.
     EXPECT_TRUE(HeifImage::read(bytes, 0).isNull());
     EXPECT_FALSE(HeifImage::read(bytes, 1).isNull());
+    // A grid that names a far larger picture than the file announces is refused before it is decoded.
+    QFile grid(QwTest::sourceDir() + u"/tests/layout/fixtures/grid-larger-than-announced.heic"_s);
+    ASSERT_TRUE(grid.open(QIODevice::ReadOnly));
+    const QByteArray gridBytes = grid.readAll();
+    ASSERT_TRUE(HeifImage::canRead(gridBytes));
+    EXPECT_TRUE(HeifImage::read(gridBytes, TitlePageImageData::allocationLimitMB).isNull());
     // Other kinds are left to Qt's readers.
     EXPECT_FALSE(HeifImage::canRead(pngBytes()));
     EXPECT_FALSE(HeifImage::canRead(QByteArray(5, 'x')));
