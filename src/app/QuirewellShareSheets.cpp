@@ -24,7 +24,7 @@ void install()
         coordination.share = [coordinator](ScreenplayDocument& shared) {
             // Its outcome shows in the document's share progress; nobody waits for it.
             if (coordinator)
-                coordinator->share(&shared);
+                coordinator->askToShare(shared);
         };
         coordination.watch = [coordinator](QObject* context, std::function<void()> changed) {
             if (coordinator)

@@ -220,6 +220,9 @@ public:
 
     // ---- Sharing
     QCoro::Task<void> share(ScreenplayDocument* document);
+    // The Share button's first share: a script on this computer is shared once the writer agrees to its
+    // move to the cloud; a cloud script at once.
+    void askToShare(ScreenplayDocument& document);
     QCoro::Task<std::optional<QString>> takeInStranded(std::shared_ptr<CloudSharedSessionControl> session);
     void forgetSharedPrivateScript(const QString& documentId);
     void scriptMovedToShared(const QString& documentId);
