@@ -6,7 +6,6 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
-#include "shared/session/NativeSharedEngines.h"
 #include "shared/window/NativeSharedWindowBinder.h"
 
 #include <QPointer>
@@ -42,6 +41,11 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
     // Invites, collisions, refused syncs and sealed wraps of every session.
     app.analytics = &QuirewellAnalytics::shared();
 
+    return install(std::move(app));
+}
+
+std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::install(NativeSharedEngines::App app)
+{
     std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::inApp(std::move(app));
     NativeSharedEngines::installShared(made);
     // Documents the coordinator makes for a session become that session's shared windows.

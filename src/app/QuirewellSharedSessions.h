@@ -1,11 +1,12 @@
 #pragma once
 
+#include "shared/session/NativeSharedEngines.h"
+
 #include <memory>
 
 class NativeAccessController;
 class NativeEncryptionController;
 class NativeSharedClock;
-class NativeSharedEngines;
 
 // The application's registry of open shared sessions: sessions opened for the signed-in account with its
 // unlocked account key, its stores and its identity key. Made once and installed as the shared registry.
@@ -13,5 +14,10 @@ namespace QuirewellSharedSessions {
 
 std::shared_ptr<NativeSharedEngines> registry(NativeAccessController* access, NativeEncryptionController* encryption,
                                               std::shared_ptr<NativeSharedClock> clock);
+
+// The registry made from the account's edges in `app` (who is signed in, the account key, credentials,
+// service address, clock) and installed as the application's, with the binder that turns the documents the
+// coordinator makes for a session into its shared windows. `registry` calls it with the application's own.
+std::shared_ptr<NativeSharedEngines> install(NativeSharedEngines::App app);
 
 } // namespace QuirewellSharedSessions

@@ -29,6 +29,14 @@ QuirewellSharedWindows& QuirewellSharedWindows::shared()
     return windows;
 }
 
+void QuirewellSharedWindows::installWindowViews()
+{
+    ScreenplayWindowServices::installed().sharedView = &NativeSharedWindowViews::make;
+    ScreenplayWindowServices::installed().changesButton = &NativeSharedWindowViews::changesButton;
+    // The sealed summary every open shared script publishes, and the Listen and Analysis tools of its window.
+    QuirewellSharedWindowParts::install();
+}
+
 void QuirewellSharedWindows::install(const QuirewellServices& services)
 {
     NativeSharedWindow::Hooks& hooks = NativeSharedWindow::hooks();
@@ -38,10 +46,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
     hooks.showLibrary = &QuirewellWindowActions::showLibrary;
     hooks.askToSignIn = [] { LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested)); };
 
-    ScreenplayWindowServices::installed().sharedView = &NativeSharedWindowViews::make;
-    ScreenplayWindowServices::installed().changesButton = &NativeSharedWindowViews::changesButton;
-    // The sealed summary every open shared script publishes, and the Listen and Analysis tools of its window.
-    QuirewellSharedWindowParts::install();
+    installWindowViews();
     QuirewellShareSheets::install();
 
     NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();

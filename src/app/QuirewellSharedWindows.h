@@ -12,6 +12,9 @@ public:
     // Installs the window hooks, the window views and the sign-out's parts; `services` are the
     // application's (updates and analytics are read when a button is pressed).
     void install(const QuirewellServices& services);
+    // The part of `install` that makes a shared script's window what it is: its shared view and changes
+    // button, its sealed summary and its Listen and Analysis tools.
+    static void installWindowViews();
 
     QFuture<void> beginSignOut(const QString& userId) override;
 };

@@ -5,7 +5,8 @@
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 
-#include "app/QuirewellSharedWindowParts.h"
+#include "app/QuirewellSharedSessions.h"
+#include "app/QuirewellSharedWindows.h"
 #include "crypto/E2EEAccountKey.h"
 #include "document/ScreenplayDocument.h"
 #include "editor/NativeScreenplayEditor.h"
@@ -21,12 +22,9 @@
 #include "shared/session/NativeSharedSession.h"
 #include "shared/store/NativeSharedFileStore.h"
 #include "shared/window/NativeSharedWindow.h"
-#include "shared/window/NativeSharedWindowBinder.h"
-#include "shared/window/NativeSharedWindowViews.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
-#include "window/ScreenplayWindowServices.h"
 
 #include <QCryptographicHash>
 
@@ -80,12 +78,9 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     app.baseURL = m_link->url();
     app.clock = m_clock;
     app.environment = NativeSharedSessionEnvironment::quiet();
-    m_registry = NativeSharedEngines::inApp(std::move(app));
-    NativeSharedEngines::installShared(m_registry);
-    NativeSharedWindowBinder::install(m_registry);
-    ScreenplayWindowServices::installed().sharedView = &NativeSharedWindowViews::make;
-    // What the application gives every shared script's window: the sealed summary, the Listen and Analysis tools.
-    QuirewellSharedWindowParts::install();
+    // The application's own registry and window parts over this writer's edges.
+    m_registry = QuirewellSharedSessions::install(std::move(app));
+    QuirewellSharedWindows::installWindowViews();
 
     // An invitee joins with its first fetch of the script's row, as the library's listing fetches it.
     const auto api = std::make_shared<const NativeCloudAPIClient>(m_link->url(), nullptr, nullptr);
