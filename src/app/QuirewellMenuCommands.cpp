@@ -185,6 +185,10 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
         if (QWidget* window = QuirewellDocumentActions::keyWindow())
             window->close();
     });
+    // The menu bars are the script and library windows' own: Close also answers in the windows without one
+    // (the title page, the writing stats), as it does where one menu bar serves every window. A modal
+    // dialog in front still blocks it.
+    m_actions.value(QStringLiteral("close"))->setShortcutContext(Qt::ApplicationShortcut);
 
     // Edit: a script window's undo is its script's; elsewhere the widget with the keyboard answers.
     // A shared script's editor claims them for the shared history.

@@ -24,9 +24,11 @@
 #include "library/LibraryWindow.h"
 #include "library/LocalLibraryView.h"
 #include "support/ReferenceService.h"
+#include "window/NativeToolbarActionLabel.h"
 #include "window/ScreenplayDocumentWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +149,40 @@ TEST(AssemblyScriptsTest, NewMakesAFileWhileSignedOut)
     EXPECT_EQ(made->storage(), NativeScriptStorage::ThisMac);
     EXPECT_EQ(QFileInfo(made->filePath()).absolutePath(), screenplayFolder());
     EXPECT_TRUE(QFile::exists(made->filePath()));
+}
+
+// File ▸ Close (Ctrl+W) closes whichever window is in front, also one without a menu bar of its own.
+TEST(AssemblyScriptsTest, CloseTakesTheWindowInFrontAlsoTheTitlePage)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, std::nullopt});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocument* made = newScreenplay(app);
+    ASSERT_TRUE(made);
+    ScreenplayDocumentWindow* window = windowOf(*made);
+    NativeToolbarActionLabel* titlePage = nullptr;
+    for (auto* label : window->findChildren<NativeToolbarActionLabel*>())
+        if (label->text() == u"Title Page"_s)
+            titlePage = label;
+    ASSERT_TRUE(titlePage);
+    titlePage->click();
+    QWidget* titleWindow = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowTitle().startsWith(u"Title Page"_s))
+                    titleWindow = top;
+            return titleWindow != nullptr;
+        },
+        20000));
+    titleWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(titleWindow));
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : titleWindow, Qt::Key_W,
+                    Qt::ControlModifier);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !titleWindow->isVisible(); }, 5000));
+    EXPECT_TRUE(window->isVisible()) << "only the window in front closes";
 }
 
 TEST(AssemblyScriptsTest, AnOpenScriptFileTakesARandomIdOnceTheCloudLineageArrives)
