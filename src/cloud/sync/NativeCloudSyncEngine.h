@@ -109,6 +109,10 @@ public:
     // Integrating a remote version.
     QCoro::Task<Result<void>> integrate(NativeCloudRow remote, QuirewellDocumentModel remoteModel,
                                         std::optional<QuirewellDocumentModel> base, Key key);
+    // True when the row is this computer's own save whose answer was lost (an attempted save that lands
+    // at the row's revision with the row's content): the row is adopted and the saves through that one
+    // go, the later ones waiting to be sealed again onto it. False changes nothing.
+    QCoro::Task<Result<bool>> ownSaveLanded(NativeCloudRow remote, QuirewellDocumentModel remoteModel, Key key);
 
     // Adopting rows, removed and moved scripts, failures.
     QCoro::Task<Result<void>> adopt(NativeCloudRow row, Key key);
