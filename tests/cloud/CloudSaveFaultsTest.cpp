@@ -5,8 +5,13 @@
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentServices.h"
+#include "layout/ScreenplayMeasure.h"
+#include "platform/SerialExecutor.h"
 #include "service/NativeSupportLog.h"
 #include "support/CloudSyncTestContext.h"
+#include "support/ManualClock.h"
 #include "support/ReferenceService.h"
 
 #include <QCoro/QCoroTask>
@@ -77,6 +82,19 @@ protected:
         ASSERT_EQ(store->record(documentId)->revision, 1);
     }
 
+    // The service's row damaged at the next revision, as announced: its content no longer opens.
+    void damageRowAt(qint64 revision)
+    {
+        const auto row = run(api->cloudRow(documentId, account.token));
+        ASSERT_TRUE(row && *row && (*row)->sealed());
+        QString content = (*row)->sealed()->contentCt;
+        const qsizetype middle = content.size() / 2;
+        content[middle] = content[middle] == u'A' ? u'B' : u'A';
+        ASSERT_EQ(service.alterRow(u"documents"_s, account.userId, documentId,
+                                   {{u"contentCt"_s, content}, {u"revision"_s, revision}}),
+                  200);
+    }
+
     // The script as the service holds it now.
     QuirewellDocumentModel atService()
     {
@@ -114,6 +132,30 @@ private:
     std::shared_ptr<NativeCloudSyncEngine> m_engine;
 };
 
+// The script open in a window of its own sync object.
+class DamagedRowWindowTest : public CloudSaveFaultsTest {
+protected:
+    DamagedRowWindowTest()
+    {
+        services.clock = std::make_shared<ManualClock>();
+        services.saveQueue = std::make_shared<SerialExecutor>(u"test saves"_s);
+        services.measure = ScriptMeasure{ScreenplayMeasure()};
+    }
+    ~DamagedRowWindowTest() override { delete document; }
+
+    void open(const QuirewellDocumentModel& model)
+    {
+        document = new ScreenplayDocument(services);
+        document->setInitialModel(model);
+        document->becomeCloudScript(sync);
+    }
+
+    ScreenplayDocumentServices services;
+    std::shared_ptr<NativeCloudScriptSync> sync =
+        std::make_shared<NativeCloudScriptSync>(documentId, computer.make(store, api));
+    ScreenplayDocument* document = nullptr;
+};
+
 // The service applies the save and every answer to it is lost; the writer types on in the new paragraph,
 // and the revision the save made is announced before the save is sent again.
 TEST_F(CloudSaveFaultsTest, ARevisionMadeByASaveWhoseAnswerWasLostIsTakenAsThisComputersOwn)
@@ -133,6 +175,48 @@ TEST_F(CloudSaveFaultsTest, ARevisionMadeByASaveWhoseAnswerWasLostIsTakenAsThisC
     EXPECT_EQ(store->record(documentId)->revision, 3);
     EXPECT_TRUE(store->queued(documentId).isEmpty());
     EXPECT_TRUE(computer.conflictedCopies.isEmpty());
+}
+
+// The writer's next save meets a damaged row: the text on this computer is whole, so it goes over it.
+TEST_F(CloudSaveFaultsTest, ASaveRefusedByADamagedRowIsSavedOverIt)
+{
+    NativeCloudScriptSync sync(documentId, computer.make(store, api));
+    ASSERT_TRUE(run(sync.engine()->enqueue(script())));
+    run(sync.engine()->uploadWaitingSaves());
+    damageRowAt(2);
+
+    ASSERT_TRUE(run(sync.engine()->enqueue(withParagraph(begun))));
+    run(sync.engine()->uploadWaitingSaves());
+
+    EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+    EXPECT_EQ(textsAtService().toStdString(), QString(u"EXT. CLIFF - NIGHT | The lamp turns. | "_s + begun).toStdString());
+    EXPECT_EQ(store->record(documentId)->revision, 3);
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
+    // Later saves go as ever.
+    ASSERT_TRUE(run(sync.engine()->enqueue(withParagraph(typedOn))));
+    run(sync.engine()->uploadWaitingSaves());
+    EXPECT_EQ(store->record(documentId)->revision, 4);
+    EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+}
+
+// A damaged revision announced while the window shows the script: the window's text goes over it, and the
+// window says what happened.
+TEST_F(DamagedRowWindowTest, ADamagedRevisionFoundByACheckIsSavedOverAndTheWindowSaysSo)
+{
+    ASSERT_TRUE(run(sync->engine()->enqueue(script())));
+    run(sync->engine()->uploadWaitingSaves());
+    open(script());
+    damageRowAt(2);
+
+    run(sync->engine()->checkForChanges(2));
+
+    EXPECT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+    EXPECT_EQ(textsAtService().toStdString(), "EXT. CLIFF - NIGHT | The lamp turns.");
+    EXPECT_EQ(store->record(documentId)->revision, 3);
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
+    EXPECT_EQ(document->storageNotice().value_or(QString()).toStdString(),
+              "The copy in Quirewell Cloud was damaged and couldn't be opened. The script on this computer was saved "
+              "over it.");
 }
 
 // A service that takes one request in, stops listening and closes the connection without an answer: the
