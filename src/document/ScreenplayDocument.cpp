@@ -141,7 +141,10 @@ ScreenplayRecoveryRecording* ScreenplayDocument::recovery()
             QUuid::createUuid(), 2.0, 5.0, [self]() -> std::optional<ScreenplayRecoverySnapshot> {
                 if (!self || !self->isEdited())
                     return std::nullopt;
-                return ScreenplayRecoverySnapshot{self->m_model, self->versionTitle(), self->m_filePath};
+                // The version store keeps scripts unsealed: a private cloud script, sealed everywhere else
+                // on this computer, gets no "whileWriting" version there.
+                return ScreenplayRecoverySnapshot{self->m_model, self->versionTitle(), self->m_filePath,
+                                                  self->m_storage != NativeScriptStorage::Cloud};
             });
     }
     return m_recovery.get();

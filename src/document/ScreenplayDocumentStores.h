@@ -60,6 +60,8 @@ struct ScreenplayRecoverySnapshot {
     QuirewellDocumentModel model;
     QString title;
     QString filePath; // empty for an untitled script
+    // False for a script the version store must not keep unsealed (a private cloud script).
+    bool keepsVersions = true;
 };
 
 // The recovery recorder of one open document.

@@ -72,8 +72,9 @@ void ScreenplayRecoveryRecorder::recordNow(std::function<void()> done)
     m_hasRecoveryCopy = true;
     const QDateTime now = m_clock->now();
     m_stores.recovery->save(snapshot->model, m_id, snapshot->title, snapshot->filePath, now, std::move(done));
-    m_stores.versions->record(snapshot->model, ScreenplayVersion::Kind::WhileWriting, snapshot->title,
-                              snapshot->filePath, now, whileWritingInterval);
+    if (snapshot->keepsVersions)
+        m_stores.versions->record(snapshot->model, ScreenplayVersion::Kind::WhileWriting, snapshot->title,
+                                  snapshot->filePath, now, whileWritingInterval);
 }
 
 void ScreenplayRecoveryRecorder::discard(std::function<void()> done)

@@ -29,6 +29,7 @@ public:
         QuirewellDocumentModel model;
         QString title;    // the document's version title
         QString filePath; // the document's file; empty for an untitled script
+        bool keepsVersions = true; // false: no "whileWriting" version (a script kept sealed elsewhere)
     };
     // Nothing when the document is gone or has no unsaved changes.
     using SnapshotProvider = std::function<std::optional<Snapshot>()>;

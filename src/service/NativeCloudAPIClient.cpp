@@ -37,6 +37,20 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
 
+// Failures of a request that never had a connection to the service.
+bool failsBeforeConnecting(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError: return true;
+    default: return false;
+    }
+}
+
 bool isLoopback(const QUrl& url)
 {
     const QString host = url.host();
@@ -157,10 +171,17 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::send(Na
     QNetworkAccessManager* manager = session ? session : sharedSession();
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         manager->sendCustomRequest(network, request.method, request.body), [](QNetworkReply* r) { r->deleteLater(); });
+    const auto written = std::make_shared<bool>(false);
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
+                     [written](qint64 sent, qint64) { *written = *written || sent > 0; });
     co_await qCoro(reply.get()).waitForFinished();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
+    QNetworkReply::NetworkError error = reply->error();
+    // Qt sends a request again, unasked, when the connection it went out on closes before the answer; a
+    // failure to connect for that second go does not mean the service never had the first.
+    if (*written && failsBeforeConnecting(error))
+        error = QNetworkReply::RemoteHostClosedError;
     // The client never aborts a reply itself: a cancelled one ran out of its transfer time-out.
     if (error == QNetworkReply::OperationCanceledError)
         co_return std::unexpected(NativeAnyError(NativeURLError{QNetworkReply::TimeoutError}));

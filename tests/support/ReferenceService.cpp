@@ -393,9 +393,9 @@ QStringList ReferenceService::waitForHeld(int count)
     return held;
 }
 
-int ReferenceService::release(int count, bool apply)
+int ReferenceService::release(int count, bool apply, bool answer)
 {
-    QJsonObject body{{QStringLiteral("apply"), apply}};
+    QJsonObject body{{QStringLiteral("apply"), apply}, {QStringLiteral("answer"), answer}};
     if (count >= 0)
         body.insert(QStringLiteral("count"), count);
     return sendJson("POST", "/__control/release", body).json().value(QStringLiteral("released")).toInt();

@@ -130,9 +130,10 @@ public:
 
     // Held requests (Fault::hold): waits until at least `count` are held and lists them ("METHOD path");
     // release() answers the first `count` (all: -1) as the service would now, or closes them unanswered
-    // when `apply` is false. The number released.
+    // when `apply` is false; with `apply` and without `answer` the service takes the request in and
+    // closes it unanswered (an answer lost on the way). The number released.
     QStringList waitForHeld(int count = 1);
-    int release(int count = -1, bool apply = true);
+    int release(int count = -1, bool apply = true, bool answer = true);
 
     // The live-update sockets of a user (every user: empty id): how many are open; silence them (no pong,
     // no frames) or let them speak again; close them with a code; send them a text (or binary) frame.

@@ -276,6 +276,7 @@ Answer ReferenceServer::release(const Call& call)
     const QJsonObject body = QJsonDocument::fromJson(call.body).object();
     const qsizetype count = qsizetype(body.value(QStringLiteral("count")).toInt(int(m_held.size())));
     const bool apply = body.value(QStringLiteral("apply")).toBool(true);
+    const bool answered = body.value(QStringLiteral("answer")).toBool(true);
     std::vector<Held> released;
     while (!m_held.empty() && qsizetype(released.size()) < count) {
         released.push_back(std::move(m_held.front()));
@@ -287,8 +288,10 @@ Answer ReferenceServer::release(const Call& call)
         if (apply) {
             Answer answer = m_api.dispatch(held.call);
             answer.headers.prepend({"Cache-Control", "no-store"});
-            if (held.socket)
+            if (held.socket && answered)
                 send(held.socket, answer, std::nullopt);
+            else if (held.socket)
+                held.socket->disconnectFromHost(); // taken in, its answer lost on the way
         } else if (held.socket) {
             held.socket->disconnectFromHost();
         }

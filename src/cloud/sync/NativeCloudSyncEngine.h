@@ -109,8 +109,21 @@ public:
     // Integrating a remote version.
     QCoro::Task<Result<void>> integrate(NativeCloudRow remote, QuirewellDocumentModel remoteModel,
                                         std::optional<QuirewellDocumentModel> base, Key key);
+    // True when the row is this computer's own save whose answer was lost (an attempted save that lands
+    // at the row's revision with the row's content): the row is adopted and the saves through that one
+    // go, the later ones waiting to be sealed again onto it. False changes nothing.
+    QCoro::Task<Result<bool>> ownSaveLanded(NativeCloudRow remote, QuirewellDocumentModel remoteModel, Key key);
 
     // Adopting rows, removed and moved scripts, failures.
+    // A row whose document key opens but whose content does not (`failure`, what opening it gave) is
+    // damaged: the record moves to its revision holding this computer's text (the window's, the newest
+    // waiting save's or the record's), which is queued to go over it, and a window shows
+    // damagedRowNotice(). True when so; false, with nothing changed, for a row that is not damaged.
+    QCoro::Task<Result<bool>> saveOverDamagedRow(NativeCloudRow row, NativeAnyError failure, Key key);
+    static QString damagedRowNotice();
+    // What a pass makes of a row it could not open: nothing to fail when it was damaged and is now to be
+    // saved over, else the failure itself.
+    QCoro::Task<Result<void>> overDamaged(NativeCloudRow row, NativeAnyError failure, Key key);
     QCoro::Task<Result<void>> adopt(NativeCloudRow row, Key key);
     QCoro::Task<> cloudCopyGone(Key key);
     QCoro::Task<> handle(NativeAnyError error);

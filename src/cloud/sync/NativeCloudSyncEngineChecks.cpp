@@ -91,7 +91,13 @@ QCoro::Task<> NativeCloudSyncEngine::performCheck(qint64 known, NativeCloudScrip
             auto opening = open(row, key);
             const Result<QuirewellDocumentModel> remote = co_await opening;
             if (!remote) {
-                co_await handle(remote.error());
+                auto replacing = saveOverDamagedRow(row, remote.error(), key);
+                const Result<bool> replaced = co_await replacing;
+                if (!replaced || !*replaced) {
+                    co_await handle(replaced ? remote.error() : replaced.error());
+                    co_return;
+                }
+                co_await uploadWaitingSaves();
                 co_return;
             }
             auto openingBase = baseModel(record, key);

@@ -30,6 +30,101 @@ QString unlockFailureText()
 
 } // namespace
 
+QString NativeCloudSyncEngine::damagedRowNotice()
+{
+    return withPlatformWords(u"The copy in Quirewell Cloud was damaged and couldn't be opened. The script on this Mac "
+                             u"was saved over it."_s);
+}
+
+QCoro::Task<NativeCloudSyncEngine::Result<bool>> NativeCloudSyncEngine::saveOverDamagedRow(NativeCloudRow row,
+                                                                                          NativeAnyError failure,
+                                                                                          Key key)
+{
+    const auto keepAlive = weak_from_this().lock();
+    // Damaged, not locked: the row's document key opens with this account's key, its content does not. A
+    // row that holds another script is not this one's to replace.
+    const NativeCloudRow::Sealed* sealed = row.sealed();
+    const E2EEError* e2ee = failure.as<E2EEError>();
+    if (!sealed || (e2ee && e2ee->reason == E2EEError::Reason::context))
+        co_return false;
+    auto unwrapping = documentKey(sealed->wrappedDek, key);
+    if (Result<E2EEKey> dek = co_await unwrapping; !dek)
+        co_return false;
+
+    // The writer's text is whole on this computer: the window's, else the newest waiting save, else the
+    // record's.
+    std::optional<QuirewellDocumentModel> local;
+    if (const std::optional<HostSnapshot> snapshot = hostSnapshot()) {
+        local = snapshot->model;
+    } else {
+        auto newest = newestWaitingModel(key);
+        Result<std::optional<QuirewellDocumentModel>> waiting = co_await newest;
+        if (!waiting)
+            co_return std::unexpected(std::move(waiting.error()));
+        local = std::move(*waiting);
+    }
+    auto read = [store = m_context.store, documentId = m_documentId] { return store->record(documentId); };
+    auto reading = off(read);
+    std::optional<NativeCloudScriptRecord> record = co_await reading;
+    if (!record)
+        co_return std::unexpected(NativeAnyError(NativeCloudScriptSyncError::notInCloud()));
+    if (!local) {
+        auto opening = baseModel(*record, key);
+        Result<QuirewellDocumentModel> base = co_await opening;
+        if (!base)
+            co_return std::unexpected(std::move(base.error()));
+        local = std::move(*base);
+    }
+
+    // The record follows the service to the damaged revision, holding the text about to go over it, so
+    // that the save is based on that revision and later merges start from this text.
+    auto sealing = seal(*local, row.revision, record->wrappedDek, key);
+    Result<NativeSealedDocument> resealed = co_await sealing;
+    if (!resealed)
+        co_return std::unexpected(std::move(resealed.error()));
+    const NativeCloudScriptRecord before = *record;
+    record->revision = row.revision;
+    record->syncedAt = row.syncedAt;
+    record->folderId = std::nullopt;
+    record->wrappedDek = resealed->wrappedDek;
+    record->contentCt = resealed->contentCt;
+    record->metaCt = resealed->metaCt;
+    auto write = [store = m_context.store, record = *record]() -> Result<void> {
+        if (auto saved = store->save(record); !saved)
+            return std::unexpected(NativeAnyError(saved.error()));
+        return {};
+    };
+    auto writing = off(std::move(write));
+    if (Result<void> written = co_await writing; !written)
+        co_return std::unexpected(std::move(written.error()));
+
+    // Queued even when it is the text the service last held readable: the damaged copy must go.
+    const std::optional<QString> knownBefore = std::exchange(m_lastKnownHash, std::nullopt);
+    auto queueing = enqueue(*local);
+    Result<std::optional<NativeQueuedSave>> queued = co_await queueing;
+    if (!queued || !*queued) {
+        m_lastKnownHash = knownBefore;
+        auto restore = [store = m_context.store, record = before] { (void)store->save(record); };
+        auto restoring = off(std::move(restore));
+        co_await restoring;
+        if (!queued)
+            co_return std::unexpected(std::move(queued.error()));
+        co_return false;
+    }
+    auto remove = [store = m_context.store, documentId = m_documentId, through = (*queued)->sequence - 1] {
+        store->removeQueued(documentId, through);
+        return store->queued(documentId).size();
+    };
+    auto removing = off(std::move(remove));
+    const qsizetype waiting = co_await removing;
+    if (NativeCloudScriptSync* sync = owner()) {
+        sync->setWaitingSaves(int(waiting));
+        if (ScreenplayDocument* host = sync->host())
+            host->setStorageNotice(damagedRowNotice());
+    }
+    co_return true;
+}
+
 QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::adopt(NativeCloudRow row, Key key)
 {
     auto read = [store = m_context.store, documentId = m_documentId] { return store->record(documentId); };

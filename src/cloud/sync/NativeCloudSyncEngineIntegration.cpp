@@ -28,6 +28,15 @@ NativeCloudSyncEngine::integrate(NativeCloudRow remote, QuirewellDocumentModel r
                                  std::optional<QuirewellDocumentModel> base, Key key)
 {
     const auto keepAlive = weak_from_this().lock();
+    // A save whose answer was lost may be what the service holds: then there is nothing to merge, and
+    // merging it with the text typed since would set the writer's own words beside themselves.
+    auto recognising = ownSaveLanded(remote, remoteModel, key);
+    Result<bool> own = co_await recognising;
+    if (!own)
+        co_return std::unexpected(std::move(own.error()));
+    if (*own)
+        co_return {};
+
     const QPointer<NativeCloudScriptSync> start = owner();
     int attempts = 0;
     NativeScriptMerge::Outcome outcome;
@@ -156,4 +165,54 @@ NativeCloudSyncEngine::integrate(NativeCloudRow remote, QuirewellDocumentModel r
         publishLastSyncedAt();
     }
     co_return {};
+}
+
+QCoro::Task<NativeCloudSyncEngine::Result<bool>>
+NativeCloudSyncEngine::ownSaveLanded(NativeCloudRow remote, QuirewellDocumentModel remoteModel, Key key)
+{
+    const auto keepAlive = weak_from_this().lock();
+    auto read = [store = m_context.store, documentId = m_documentId] { return store->queued(documentId); };
+    auto reading = off(std::move(read));
+    const QList<NativeQueuedSave> waiting = co_await reading;
+    std::optional<NativeQueuedSave> sent;
+    for (const NativeQueuedSave& save : waiting) {
+        // Only a save that may have reached the service can be there, and only where it was to land.
+        if (!save.attempted || save.baseRevision.value_or(0) + 1 != remote.revision)
+            continue;
+        sent = save;
+        break;
+    }
+    if (!sent)
+        co_return false;
+    auto openingSent = openSealed(sent->wrappedDek, sent->contentCt, remote.revision, key);
+    Result<QuirewellDocumentModel> sentModel = co_await openingSent;
+    if (!sentModel)
+        co_return false; // not provably this computer's save: the merge decides
+    auto hashingSent = contentHash(std::move(*sentModel));
+    const QString sentHash = co_await hashingSent;
+    auto hashingRemote = contentHash(std::move(remoteModel));
+    const QString remoteHash = co_await hashingRemote;
+    if (sentHash != remoteHash)
+        co_return false;
+
+    auto adopting = adopt(remote, key);
+    if (Result<void> adopted = co_await adopting; !adopted)
+        co_return std::unexpected(std::move(adopted.error()));
+    // The saves made after it stay, to be sealed again onto the row they now follow.
+    auto remove = [store = m_context.store, documentId = m_documentId, through = sent->sequence] {
+        store->removeQueued(documentId, through);
+        return store->queued(documentId).size();
+    };
+    auto removing = off(std::move(remove));
+    const qsizetype left = co_await removing;
+    if (NativeCloudScriptSync* sync = owner())
+        sync->setWaitingSaves(int(left));
+    if (left == 0) {
+        // The local copy already holds any newer save; only an emptied outbox makes the row the newest.
+        m_lastKnownHash = remoteHash;
+        auto keeping = keepCopy(remote, key);
+        co_await keeping;
+    }
+    publishLastSyncedAt();
+    co_return true;
 }

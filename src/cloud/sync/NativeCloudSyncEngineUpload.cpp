@@ -219,8 +219,10 @@ QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::landed(N
             co_return std::unexpected(std::move(sent.error()));
         auto openingRow = open(row, key);
         Result<QuirewellDocumentModel> remote = co_await openingRow;
-        if (!remote)
-            co_return std::unexpected(std::move(remote.error()));
+        if (!remote) {
+            auto replacing = overDamaged(std::move(row), std::move(remote.error()), std::move(key));
+            co_return co_await replacing;
+        }
         auto integrating = integrate(std::move(row), std::move(*remote), std::move(*sent), std::move(key));
         co_return co_await integrating;
     }
@@ -271,8 +273,10 @@ NativeCloudSyncEngine::resolveConflict(NativeQueuedSave save, NativeCloudRow rem
 
     auto openingRow = open(remote, key);
     Result<QuirewellDocumentModel> remoteModel = co_await openingRow;
-    if (!remoteModel)
-        co_return std::unexpected(std::move(remoteModel.error()));
+    if (!remoteModel) {
+        auto replacing = overDamaged(std::move(remote), std::move(remoteModel.error()), std::move(key));
+        co_return co_await replacing;
+    }
     auto openingSave = openSealed(save.wrappedDek, save.contentCt, sealedFor(save), key);
     Result<QuirewellDocumentModel> sent = co_await openingSave;
     if (!sent)
@@ -310,4 +314,17 @@ NativeCloudSyncEngine::resolveConflict(NativeQueuedSave save, NativeCloudRow rem
     }
     auto integrating = integrate(std::move(remote), std::move(*remoteModel), std::move(base), std::move(key));
     co_return co_await integrating;
+}
+
+QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::overDamaged(NativeCloudRow row,
+                                                                                   NativeAnyError failure, Key key)
+{
+    // A damaged row is saved over by the saves the pass goes on to send; any other failure stands.
+    auto replacing = saveOverDamagedRow(std::move(row), failure, std::move(key));
+    Result<bool> replaced = co_await replacing;
+    if (!replaced)
+        co_return std::unexpected(std::move(replaced.error()));
+    if (!*replaced)
+        co_return std::unexpected(std::move(failure));
+    co_return {};
 }
