@@ -28,6 +28,8 @@
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared/library/NativeSharedLibrary.h"
 #include "shared/session/NativeSharedEngines.h"
+#include "shared/window/NativeSharedSignOut.h"
+#include <QCoro/QCoroFuture>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -163,6 +165,14 @@ CloudDocumentLibrary& QuirewellCloudSync::cloudLibrary()
         services.sharedSignedOut = [] {
             [](NativeSharedLibrary& library) -> QCoro::Task<void> { co_await library.signedOut(); }(
                 QuirewellSharedLibrary::shared().library());
+        };
+        // While the shared sign-out posts the account's outbox it needs the session: the library's own
+        // sign-out ends the session and deletes the token only after it.
+        services.runningSharedSignOut = []() -> std::function<QCoro::Task<void>()> {
+            const std::optional<QFuture<void>> running = NativeSharedSignOut::current();
+            if (!running)
+                return {};
+            return [future = *running]() -> QCoro::Task<void> { co_await QFuture<void>(future); };
         };
         // Disconnecting the library empties Listen's audio cache, as signing out does.
         services.emptyListenCache = &ListenWindowTools::clearAudio;

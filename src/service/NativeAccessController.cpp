@@ -4,6 +4,7 @@
 #include "service/NativeAccessControllerOperation.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeAccountIdentitySource.h"
+#include "service/NativeSessionEnding.h"
 #include "platform/Async.h"
 #include "platform/MainThread.h"
 #include "platform/NativeSharedClock.h"
@@ -335,7 +336,8 @@ void NativeAccessController::finishSignOut()
         const auto token = credentials->loadSessionToken();
         (void)credentials->deleteSessionToken();
         identity->forget();
-        if (token && *token) {
+        // The token read before the deletion is the one ended; the library's disconnect may end it too.
+        if (token && *token && NativeSessionEnding::first(**token)) {
             MainThread::post([api, token = **token] { revokeSession(api, token); });
         }
     });

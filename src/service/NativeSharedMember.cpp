@@ -100,7 +100,7 @@ std::optional<NativeSharedMember> NativeSharedMember::read(const JSONValue* valu
 std::optional<QList<NativeSharedMember>> NativeSharedMember::list(const JSONValue* value)
 {
     const JSONArray* entries = wire::array(value);
-    if (!entries)
+    if (!entries || entries->size() > maximumListed)
         return std::nullopt;
     QList<NativeSharedMember> members;
     members.reserve(entries->size());

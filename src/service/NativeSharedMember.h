@@ -62,9 +62,13 @@ struct NativeSharedMember {
     const NativeJoinedMember* joined() const { return std::get_if<NativeJoinedMember>(&value); }
     const NativePendingInvite* invited() const { return std::get_if<NativePendingInvite>(&value); }
 
+    // The most entries a list may hold: the service lets a script have 50 people, members and invites
+    // together; anything near this many is no answer of it.
+    static constexpr qsizetype maximumListed = 1000;
+
     static std::optional<NativeSharedMember> read(const JSONValue* value);
-    // A JSON array of members. One unreadable entry, or two joined entries of one user, spoil the list;
-    // invites may repeat.
+    // A JSON array of members. One unreadable entry, two joined entries of one user, or more than
+    // `maximumListed` entries spoil the list; invites may repeat.
     static std::optional<QList<NativeSharedMember>> list(const JSONValue* value);
 
     friend bool operator==(const NativeSharedMember&, const NativeSharedMember&) = default;

@@ -155,3 +155,38 @@ TEST(NativeCloudLiveUpdatesServiceTest, theLoopComesBackLiveWhenTheServiceDoes)
 
     EXPECT_EQ(calls, (QStringList{u"connected"_s, u"connected"_s, u"doc"_s}));
 }
+
+TEST(NativeCloudLiveUpdatesServiceTest, AFrameOverFourMebibytesClosesTheSocketAndTheLoopConnectsAgain)
+{
+    ReferenceService service;
+    const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
+    ManualClock clock;
+    NativeWebSocketSignalSource source(service.baseUrl(), clock);
+    QStringList calls;
+    NativeCloudLiveUpdates live(
+        source, clock, [&]() -> std::optional<QString> { return account.token; }, [&] { calls.append(u"connected"_s); },
+        [&](const NativeRevisionSignal& s) { calls.append(s.id); }, [&] { calls.append(u"library"_s); });
+    live.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.state() == NativeCloudLiveUpdates::State::live; }, 10'000));
+
+    // The largest frame taken is 4 MiB: it is no event, and the socket goes on.
+    const qsizetype limit = qsizetype(NativeWebSocketSignalSource::maxMessageBytes);
+    ASSERT_EQ(service.sendLive(QString(limit, u'x'), account.userId), 1);
+    service.sendLive(uR"({"id":"first","revision":2})"_s, account.userId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.contains(u"first"_s); }, 20'000));
+    EXPECT_EQ(live.state(), NativeCloudLiveUpdates::State::live);
+
+    // One byte more (as text or binary) and the socket is closed as too big, then opened again after 1 s.
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const qsizetype connections = calls.count(u"connected"_s);
+        ASSERT_EQ(service.sendLive(QString(limit + 1, u'x'), account.userId, binary), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return live.state() != NativeCloudLiveUpdates::State::live; }, 20'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service.lastLiveCloseCode() == 1009; }, 10'000));
+        EXPECT_EQ(live.retryDelay(), 2); // the 1 s wait is under way
+        clock.advance(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls.count(u"connected"_s) == connections + 1; }, 10'000));
+        EXPECT_EQ(live.state(), NativeCloudLiveUpdates::State::live);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service.liveSockets(account.userId) == 1; }, 10'000));
+    }
+}

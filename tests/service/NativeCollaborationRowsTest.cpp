@@ -134,6 +134,21 @@ TEST(NativeSharedMember, listRefusesADuplicateJoinedMember)
     EXPECT_EQ(list("[]"), QList<NativeSharedMember>());
 }
 
+TEST(NativeSharedMember, listRefusesMoreEntriesThanAnyScriptHas)
+{
+    const auto invites = [](qsizetype count) {
+        std::string text = "[";
+        for (qsizetype i = 0; i < count; ++i)
+            text += (i ? "," : "") + invite;
+        return text + "]";
+    };
+
+    EXPECT_EQ(list(invites(NativeSharedMember::maximumListed)).value_or(QList<NativeSharedMember>()).size(),
+              NativeSharedMember::maximumListed);
+    EXPECT_FALSE(list(invites(NativeSharedMember::maximumListed + 1)));
+    EXPECT_FALSE(list(invites(100'000)));
+}
+
 TEST(NativePendingWraps, readsAndRefusesAsAWhole)
 {
     const std::string wrap = R"({"userId": "u1", "publicKey": "pk", "identityKeyId": "k", "identityKeyVersion": 2,

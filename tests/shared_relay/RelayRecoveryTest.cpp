@@ -115,4 +115,40 @@ TEST_F(RelayRecovery, ADroppedRelayComesBackAndNothingIsLostOrDoubled)
     EXPECT_EQ(adas->probe->states, (QList<State>{State::connecting(), State::live(), State::offline(), State::live()}));
 }
 
+TEST_F(RelayRecovery, ACatchUpPullCutShortAfterADropIsTriedAgainWithinSeconds)
+{
+    auto adas = open(ada);
+    auto bens = open(ben);
+    ASSERT_TRUE(adas->probe->waitForState(State::live()) && bens->probe->waitForState(State::live()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return links(ada) == 1 && links(ben) == 1; }, 10000));
+
+    // The relay drops both; Ada types meanwhile, so that Ben has only his catch-up pull to learn it.
+    control("close", {{u"documentId"_s, RelayScriptId}, {u"code"_s, 1001}});
+    ASSERT_TRUE(adas->probe->waitForState(State::offline()) && bens->probe->waitForState(State::offline()));
+    QStringList keys;
+    for (const QString& key : {u" [a5]"_s, u" [a6]"_s}) {
+        typeAndSend(*adas->engine, key);
+        keys.append(key);
+    }
+    // Each member's pull when its link comes back, and its first try again, are answered cut short.
+    const QByteArray changes = "/api/shared-documents/" + RelayScriptId.toUtf8() + "/changes";
+    service.addFault({.method = "GET", .path = changes, .count = 4, .cutBodyAt = 10});
+    clock.advance(1);
+    ASSERT_TRUE(adas->probe->waitForState(State::live()) && bens->probe->waitForState(State::live()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bens->engine->status() == NativeSharedSyncStatus::offline; }, 10000));
+    EXPECT_FALSE(holdsAll(*bens->engine, keys));
+
+    // 1 s, then 2 s on the engines' back-off: far from the 180 s safety pull.
+    for (const double wait : {1.0, 2.0}) {
+        for (Member* member : {adas.get(), bens.get()}) {
+            member->parts.clock->advance(wait);
+            QCoro::waitFor(member->engine->settled());
+        }
+    }
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return holdsAll(*bens->engine, keys); }, 10000)) << firstLine(*bens->engine).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bens->engine->status() == NativeSharedSyncStatus::saved; }, 10000));
+    EXPECT_EQ(firstLine(*adas->engine), firstLine(*bens->engine));
+}
+
 } // namespace

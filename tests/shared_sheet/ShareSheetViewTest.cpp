@@ -36,6 +36,8 @@
 
 #include <QPointer>
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -295,6 +297,42 @@ TEST_F(ShareSheetViewTest, TheMemberListScrollsPastThreeHundredSixtyPoints)
     session->publish(more);
     FakeSheetSession::settle();
     EXPECT_EQ(view.memberList()->height(), 360);
+}
+
+TEST_F(ShareSheetViewTest, AThousandMembersMakeOnlyTheRowsInViewAndScrollToTheLast)
+{
+    auto controller = make(NativeSharedRole::root);
+    QList<NativeSharedMember> many = session->m_state.members;
+    while (many.size() < NativeSharedMember::maximumListed)
+        many.append(invited(u"p%1@example.com"_s.arg(many.size())));
+    NativeSharedSessionState more = session->m_state;
+    more.members = many;
+    ShareSheetView view(controller, [] {});
+    show(view);
+
+    session->publish(more);
+    FakeSheetSession::settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A screenful of row widgets, not one per member.
+    const qsizetype rows = controller->model(false).rows.size();
+    ASSERT_EQ(rows, NativeSharedMember::maximumListed);
+    EXPECT_EQ(view.memberList()->height(), 360);
+    EXPECT_LE(view.memberRows().size(), 10);
+    EXPECT_LE(view.findChildren<SharedMemberRow*>().size(), 10);
+    EXPECT_EQ(view.memberRows().first()->row(), controller->model(false).rows.first());
+    // Scrolled to the end, the last member's row is there, whole, at the bottom.
+    QScrollBar* bar = view.memberList()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(view.memberRows().isEmpty());
+    SharedMemberRow* last = view.memberRows().last();
+    EXPECT_EQ(last->row(), controller->model(false).rows.last());
+    EXPECT_EQ(last->secondLine(), u"Invited"_s);
+    EXPECT_LE(last->geometry().bottom(), view.memberList()->viewport()->height());
+    EXPECT_GE(last->geometry().bottom(), view.memberList()->viewport()->height() - 8);
+    EXPECT_LE(view.findChildren<SharedMemberRow*>().size(), 10);
+    save(view, u"share-sheet-thousand-members-end.png"_s);
 }
 
 TEST(SharedMemberRowTest, MenuGroupsAndItems)

@@ -7,6 +7,7 @@
 #include "platform/Async.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
+#include "service/NativeSessionEnding.h"
 #include "service/encryption/NativeCloudDocumentLineage.h"
 
 #include <QCoro/QCoroSignal>
@@ -192,7 +193,7 @@ void CloudDocumentLibrary::disconnect()
     } else {
         if (m_services.sharedSignedOut)
             m_services.sharedSignedOut();
-        const auto deleted = m_services.credentials->deleteSessionToken();
+        const auto deleted = endSession();
         if (!deleted) {
             fail(NativeAnyError(deleted.error()));
             return;
@@ -212,7 +213,21 @@ QCoro::Task<void> CloudDocumentLibrary::deleteTokenAfter(QPointer<CloudDocumentL
     auto finishing = sharedSignOut();
     co_await finishing;
     if (self)
-        self->deleteSessionToken();
+        (void)self->endSession();
+}
+
+std::expected<void, NativeCloudError> CloudDocumentLibrary::endSession()
+{
+    // Once the token is deleted nobody could end its session at the service: it is read, the service is
+    // told (unless another sign-out already told it), and only then is it deleted.
+    const auto token = m_services.credentials->loadSessionToken();
+    if (token && *token && NativeSessionEnding::first(**token)) {
+        [](std::shared_ptr<NativeCloudLibraryAPI> api, QString token) -> QCoro::Task<void> {
+            auto ending = api->signOut(std::move(token));
+            co_await ending;
+        }(m_services.libraryAPI, **token);
+    }
+    return m_services.credentials->deleteSessionToken();
 }
 
 void CloudDocumentLibrary::useAccountKey(std::shared_ptr<const E2EEAccountKey> account, std::optional<QString> userId)

@@ -159,6 +159,8 @@ private:
     void fail(const NativeAnyError& error);
     void showInline(const QString& message, const NativeAnyError& error);
     bool deleteSessionToken();
+    // The sign-out's end of the session: the token read, its end sent to the service, then the token deleted.
+    std::expected<void, NativeCloudError> endSession();
     // Nothing when none is stored or it can't be read.
     std::optional<QString> sessionToken();
     QDateTime now() const;

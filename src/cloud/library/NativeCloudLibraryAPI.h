@@ -49,4 +49,7 @@ public:
     // PATCH "/api/documents/<id>" with {"folderId": folder or null}.
     virtual Task<NativeCloudFolderWrite> moveDocument(QString id, std::optional<QString> folderId,
                                                       QString token) const = 0;
+    // POST "/api/auth/sign-out": the session ends at the service; whatever it answers changes nothing.
+    // A library driven by a fake that has no service sends nothing.
+    virtual QCoro::Task<void> signOut(QString) const { co_return; }
 };

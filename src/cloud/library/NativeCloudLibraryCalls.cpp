@@ -111,3 +111,9 @@ NativeCloudLibraryCalls::moveDocument(QString id, std::optional<QString> folderI
                                std::move(token));
     co_return co_await writing;
 }
+
+QCoro::Task<void> NativeCloudLibraryCalls::signOut(QString token) const
+{
+    auto ending = m_client.signOut(std::move(token));
+    co_await ending;
+}

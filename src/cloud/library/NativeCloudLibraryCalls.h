@@ -18,6 +18,7 @@ public:
     Task<NativeCloudFolderWrite> deleteFolder(QString id, QString token) const override;
     Task<NativeCloudFolderWrite> moveDocument(QString id, std::optional<QString> folderId,
                                               QString token) const override;
+    QCoro::Task<void> signOut(QString token) const override;
 
     // The listing from a 200 answer's body: {"library": {"documents": [...], "folders": [...] or null}};
     // nothing for any other shape. Outside input: no partial result.

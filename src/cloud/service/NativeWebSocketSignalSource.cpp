@@ -25,7 +25,12 @@ void onMain(std::function<void()> action)
 // One socket as a stream of events. The socket, its timers and every signal stay on the main thread.
 class WebSocketStream final : public NativeLiveStream {
 public:
-    explicit WebSocketStream(NativeSharedClock& clock) : m_clock(clock), m_heard(clock.now()) {}
+    explicit WebSocketStream(NativeSharedClock& clock) : m_clock(clock), m_heard(clock.now())
+    {
+        // Qt refuses a larger frame from its header and a larger message as its parts add up.
+        m_socket.setMaxAllowedIncomingFrameSize(quint64(NativeWebSocketSignalSource::maxMessageBytes));
+        m_socket.setMaxAllowedIncomingMessageSize(quint64(NativeWebSocketSignalSource::maxMessageBytes));
+    }
 
     ~WebSocketStream() override
     {

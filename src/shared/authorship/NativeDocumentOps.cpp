@@ -122,7 +122,8 @@ private:
     std::optional<qint64> m_value;
 };
 
-// A delta column: the run-length signed differences from the row before (nulls leave it as it is).
+// A delta column: the run-length signed differences from the row before (nulls leave it as it is); a sum
+// outside 64 bits spoils the column.
 class DeltaReader {
 public:
     explicit DeltaReader(QByteArrayView data) : m_runs(data, true) {}
@@ -136,7 +137,9 @@ public:
             value.reset();
             return true;
         }
-        m_sum += *delta;
+        // Hostile bytes can sum past either end: refused rather than wrapped round onto a real counter.
+        if (__builtin_add_overflow(m_sum, *delta, &m_sum))
+            return false;
         value = m_sum;
         return true;
     }

@@ -398,8 +398,9 @@ private:
     bool unsealable = false;
     bool isDurable = true;
 
-    // Retry of uploads.
+    // Retry of uploads, and of a pull that failed for want of an answer (the same timer and back-off).
     std::shared_ptr<NativeScheduled> retryTimer;
+    bool pullRetryWanted = false;
     double retryDelay = 0;
     qint64 sendNotBeforeMs = 0;
     qint64 retryAtMs = 0;

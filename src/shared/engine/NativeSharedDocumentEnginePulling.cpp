@@ -13,6 +13,20 @@ bool refusedWith(const NativeAnyError& error, NativeCollaborationCode code)
     return sync && sync->kind() == NativeSharedSyncError::Kind::refused && sync->code() == code;
 }
 
+// A failure that an answer later may mend: no answer, a cut or garbled one, the service's own trouble, a
+// rate limit. Refusals and a session or collaboration that ended are left to those who handle them.
+bool passing(const NativeAnyError& error)
+{
+    if (error.as<NativeURLError>())
+        return true;
+    const auto* sync = error.as<NativeSharedSyncError>();
+    if (!sync)
+        return false;
+    using Kind = NativeSharedSyncError::Kind;
+    return sync->kind() == Kind::rateLimited || sync->kind() == Kind::server || sync->kind() == Kind::offline
+        || sync->kind() == Kind::invalidResponse;
+}
+
 } // namespace
 
 QCoro::Task<void> NativeSharedDocumentEngine::pull()
@@ -80,6 +94,9 @@ QCoro::Task<void> NativeSharedDocumentEngine::pullNow()
         co_return;
     if (auto pulled = co_await pullPages(); pulled) {
         pullHold.reset();
+        // The back-off starts again at 1 s unless uploads still wait on it.
+        if (std::exchange(pullRetryWanted, false) && !uploadHold)
+            retryDelay = 0;
         if (!openedAt && doc) {
             if (auto now = doc->heads())
                 openedAt = *now;
@@ -100,10 +117,19 @@ QCoro::Task<void> NativeSharedDocumentEngine::pullNow()
 
 QCoro::Task<void> NativeSharedDocumentEngine::holdAfterPullFailure(NativeAnyError error)
 {
+    const bool again = passing(error);
+    const auto* sync = error.as<NativeSharedSyncError>();
+    const double atLeast = sync ? sync->retryAfter().value_or(0) : 0;
     auto handling = failed(error);
     if (auto handled = co_await handling; !handled) {
         log({NativeSharedProblem::Kind::uploadFailed});
         pullHold = NativeSharedSyncStatus::offline;
+    }
+    // Nothing else may pull soon (a relay that stays live sends no news, the safety pull is minutes
+    // away): the pull is tried again on the engine's back-off, 1 s doubling.
+    if (again && pullHold == NativeSharedSyncStatus::offline && !closed && !isRemoved) {
+        pullRetryWanted = true;
+        backOff(atLeast);
     }
 }
 

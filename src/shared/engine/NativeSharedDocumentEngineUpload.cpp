@@ -47,6 +47,8 @@ QCoro::Task<void> NativeSharedDocumentEngine::retryDue(qint64 generation)
         retryTimer.reset();
         if (closed || isRemoved)
             co_return;
+        if (std::exchange(pullRetryWanted, false) && readable)
+            co_await pullNow();
         co_await retryHeld();
         co_await sealUnsent();
         co_await uploadIfDue();

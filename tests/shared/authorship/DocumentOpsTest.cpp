@@ -5,6 +5,7 @@
 #include "shared/authorship/NativeDocumentOps.h"
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -243,6 +244,85 @@ TEST_F(DocumentOpsTest, AfterAChangeOnlyTheLinesItTouchedAreReadAgain)
     EXPECT_EQ(index.stats().lineReads, 5);
     EXPECT_EQ(index.stats().cursorReads, first.cursorReads + 4 + 4);
     EXPECT_EQ(runs, (QList<QList<NativeAuthorRun>>{{{0, 3, u"ann"_qs}}, {{0, 3, u"ann"_qs}, {3, 4, u"bo"_qs}}, {{0, 4, u"bo"_qs}}}));
+}
+
+// A document chunk built by hand: one actor, no heads, no change columns, and these op columns.
+QByteArray handMadeDocument(const QList<std::pair<quint64, QByteArray>>& columns)
+{
+    const auto uleb = [](quint64 value) {
+        QByteArray out;
+        do {
+            quint8 byte = value & 0x7F;
+            value >>= 7;
+            if (value)
+                byte |= 0x80;
+            out.append(char(byte));
+        } while (value);
+        return out;
+    };
+    QByteArray body = uleb(1) + uleb(16) + QByteArray(16, '\x0a') + uleb(0) + uleb(0) + uleb(quint64(columns.size()));
+    for (const auto& [kind, data] : columns)
+        body += uleb(kind) + uleb(quint64(data.size()));
+    for (const auto& column : columns)
+        body += column.second;
+    return QByteArray("\x85\x6f\x4a\x83", 4) + QByteArray(4, '\0') + '\0' + uleb(quint64(body.size())) + body;
+}
+
+// Signed LEB128, as the columns hold signed values.
+QByteArray sleb(qint64 value)
+{
+    QByteArray out;
+    for (;;) {
+        const quint8 byte = quint8(value & 0x7F);
+        value >>= 7;
+        const bool done = (value == 0 && !(byte & 0x40)) || (value == -1 && (byte & 0x40));
+        out.append(char(done ? byte : byte | 0x80));
+        if (done)
+            return out;
+    }
+}
+
+TEST(DocumentOpsColumnsTest, AKeyCounterThatOverflowsRefusesTheWholeDocument)
+{
+    // Three rows: the root's text "t", its one inserted character "a", and "b" set over it by the key
+    // counter's sum, which must come to 2 (the character's counter). The first two rows' key counters
+    // are ignored (a map key, an insertion); only their sum carries over.
+    struct Case {
+        const char* name;
+        QByteArray keyCounters;
+        bool read;
+    };
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    const QList<Case> cases{
+        {"in range", sleb(-3) + sleb(1) + sleb(0) + sleb(1), true},
+        {"past the largest counter and wrapped back", sleb(2) + sleb(most) + sleb(-1) + sleb(4), false},
+        {"below the smallest counter", sleb(-3) + sleb(-most) + sleb(-most) + sleb(0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray saved = handMadeDocument({
+            {0x01, QByteArray("\x00\x01\x02\x00", 4)},         // object actor: root, then 0, 0
+            {0x02, QByteArray("\x00\x01\x02\x01", 4)},         // object counter: root, then 1, 1
+            {0x11, QByteArray("\x00\x02\x7f\x00", 4)},         // key actor: -, -, 0
+            {0x13, c.keyCounters},                             // key counter deltas
+            {0x15, QByteArray("\x7f\x01t\x00\x02", 5)},        // key string: "t", -, -
+            {0x21, QByteArray("\x03\x00", 2)},                 // id actor: 0, 0, 0
+            {0x23, QByteArray("\x03\x01", 2)},                 // id counter deltas: 1, 2, 3
+            {0x34, QByteArray("\x01\x01\x01", 3)},             // insert: no, yes, no
+            {0x42, QByteArray("\x7f\x04\x02\x01", 4)},         // action: make text, set, set
+            {0x56, QByteArray("\x7f\x00\x02\x16", 4)},         // value: none, then one-byte strings
+            {0x57, QByteArray("ab")},
+            {0x80, QByteArray("\x03\x00", 2)},                 // successors: none
+        });
+
+        const auto read = NativeDocumentOps::read(saved, "elements", "id");
+
+        EXPECT_EQ(read.has_value(), c.read);
+        if (read && c.read) {
+            const QString text = u"1@"_qs + read->actors.value(0);
+            EXPECT_EQ(read->texts.value(text), (QList<NativeDocumentOps::Element>{{0, 2, 1}}));
+        }
+    }
 }
 
 } // namespace

@@ -207,4 +207,53 @@ TEST_F(EngineService, AnUnreachableServiceShowsOfflineUntilAPullGetsThrough)
     }
 }
 
+TEST_F(EngineService, AFailedPullIsTriedAgainAfterOneSecondThenTwoUntilTheServiceAnswers)
+{
+    EngineParts parts;
+    auto engine = engineFor(ada, parts);
+    ASSERT_TRUE(QCoro::waitFor(engine->open()));
+    const auto pulls = [&] {
+        qsizetype count = 0;
+        for (const auto& request : service.requestLog())
+            count += request.method == "GET" && request.path == "/api/shared-documents/doc-1/changes";
+        return count;
+    };
+    // Three answers cut short, as after a relay drop; then the service answers whole again.
+    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1/changes", .count = 3, .cutBodyAt = 10});
+    service.clearLog();
+
+    QCoro::waitFor(engine->pull());
+    const qsizetype first = pulls();
+    const NativeSharedSyncStatus broken = engine->status();
+    parts.clock->advance(0.999);
+    QCoro::waitFor(engine->settled());
+    const qsizetype beforeOneSecond = pulls();
+    parts.clock->advance(0.001);
+    QCoro::waitFor(engine->settled());
+    const qsizetype afterOneSecond = pulls();
+    parts.clock->advance(1.999);
+    QCoro::waitFor(engine->settled());
+    const qsizetype beforeTwoMore = pulls();
+    parts.clock->advance(0.001);
+    QCoro::waitFor(engine->settled());
+    const qsizetype afterTwoMore = pulls();
+    const NativeSharedSyncStatus stillBroken = engine->status();
+    parts.clock->advance(4);
+    QCoro::waitFor(engine->settled());
+
+    EXPECT_EQ(broken, NativeSharedSyncStatus::offline);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(beforeOneSecond, 1);
+    EXPECT_EQ(afterOneSecond, 2);
+    EXPECT_EQ(beforeTwoMore, 2);
+    EXPECT_EQ(afterTwoMore, 3);
+    EXPECT_EQ(stillBroken, NativeSharedSyncStatus::offline);
+    EXPECT_EQ(pulls(), 4);
+    EXPECT_EQ(engine->status(), NativeSharedSyncStatus::saved);
+    // Once through, nothing is tried again.
+    parts.clock->advance(120);
+    QCoro::waitFor(engine->settled());
+    EXPECT_EQ(pulls(), 4);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "shared/membership/sheet/ShareSheetInviteArea.h"
 #include "shared/membership/sheet/ShareSheetRequestRow.h"
 #include "shared/membership/sheet/ShareSheetStyle.h"
+#include "shared/membership/sheet/SharedMemberList.h"
 #include "shared/membership/sheet/SharedMemberRow.h"
 #include "shared/membership/sheet/SharedVerifyView.h"
 
@@ -14,8 +15,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -136,16 +135,14 @@ QWidget* ShareSheetView::makeMembersPage()
     stack->addWidget(m_requests);
 
     stack->addWidget(divider(page));
-    m_list = new QScrollArea(page);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* rows = new QWidget(m_list);
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(0, 4, 0, 4);
-    m_rowsLayout->setSpacing(0);
-    m_rowsLayout->addStretch(1);
-    m_list->setWidget(rows);
+    std::weak_ptr<NativeShareSheetController> weak = m_controller;
+    m_list = new SharedMemberList(SheetWidth, TallestList, [weak](const NativeShareSheetRow& row, NativeMemberAction action) {
+        // Started at the next turn: the menu that chose it has closed by then.
+        QTimer::singleShot(0, [weak, row, action] {
+            if (auto controller = weak.lock())
+                controller->perform(action, row);
+        });
+    }, page);
     stack->addWidget(m_list);
 
     // Trash footer.
@@ -169,10 +166,17 @@ QWidget* ShareSheetView::makeMembersPage()
 
 bool ShareSheetView::menuOpen() const
 {
-    for (const SharedMemberRow* row : m_memberRows)
-        if (row->menu() && row->menu()->isVisible())
-            return true;
-    return false;
+    return m_list->menuOpen();
+}
+
+QList<SharedMemberRow*> ShareSheetView::memberRows() const
+{
+    return m_list->madeRows();
+}
+
+QAbstractScrollArea* ShareSheetView::memberList() const
+{
+    return m_list;
 }
 
 void ShareSheetView::refresh()
@@ -181,7 +185,7 @@ void ShareSheetView::refresh()
     if (menuOpen()) {
         if (!m_refreshAfterMenu) {
             m_refreshAfterMenu = true;
-            for (const SharedMemberRow* row : m_memberRows)
+            for (const SharedMemberRow* row : m_list->madeRows())
                 if (row->menu() && row->menu()->isVisible())
                     connect(row->menu(), &QMenu::aboutToHide, this, [this] {
                         QTimer::singleShot(0, this, [this] {
@@ -298,29 +302,7 @@ void ShareSheetView::refreshRequests()
 void ShareSheetView::refreshMembers()
 {
     const NativeShareSheetModel model = m_controller->model(isDark(*this));
-    const bool busy = m_controller->busy();
-    for (SharedMemberRow* row : std::as_const(m_memberRows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_memberRows.clear();
-    std::weak_ptr<NativeShareSheetController> weak = m_controller;
-    for (const NativeShareSheetRow& row : model.rows) {
-        auto* widget = new SharedMemberRow(row, busy, [weak, row](NativeMemberAction action) {
-            // Started at the next turn: the menu that chose it has closed by then.
-            QTimer::singleShot(0, [weak, row, action] {
-                if (auto controller = weak.lock())
-                    controller->perform(action, row);
-            });
-        }, m_list->widget());
-        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, widget);
-        widget->show();
-        m_memberRows.append(widget);
-    }
-    // As tall as its rows, up to 360 points; it scrolls beyond.
-    m_rowsLayout->activate();
-    const int height = m_rowsLayout->totalHeightForWidth(SheetWidth);
-    m_list->setFixedHeight(std::min(height > 0 ? height : m_list->widget()->sizeHint().height(), TallestList));
+    m_list->setRows(model.rows, m_controller->busy());
 }
 
 void ShareSheetView::keyPressEvent(QKeyEvent* event)

@@ -8,9 +8,10 @@
 class NativeShareSheetController;
 class QLabel;
 class QPushButton;
-class QScrollArea;
+class QAbstractScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class SharedMemberList;
 class SharedMemberRow;
 class SharedVerifyView;
 class ShareSheetInviteArea;
@@ -37,8 +38,9 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* confirmButton() const { return m_confirm; }
     QList<ShareSheetRequestRow*> requestRows() const { return m_requestRows; }
-    QList<SharedMemberRow*> memberRows() const { return m_memberRows; }
-    QScrollArea* memberList() const { return m_list; }
+    // The rows in view: the list makes widgets only for those.
+    QList<SharedMemberRow*> memberRows() const;
+    QAbstractScrollArea* memberList() const;
     QPushButton* trashButton() const { return m_trash; }
     SharedVerifyView* verifyView() const { return m_verify; }
     bool showsMembersPage() const;
@@ -79,9 +81,7 @@ private:
     QWidget* m_requests = nullptr;
     QVBoxLayout* m_requestsLayout = nullptr;
     QList<ShareSheetRequestRow*> m_requestRows;
-    QScrollArea* m_list = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QList<SharedMemberRow*> m_memberRows;
+    SharedMemberList* m_list = nullptr;
     QWidget* m_trashDivider = nullptr;
     QWidget* m_trashFooter = nullptr;
     QPushButton* m_trash = nullptr;
