@@ -492,3 +492,44 @@ TEST(AssemblySharedKeyLater, TheOpenPaneFollowsTheAccountKeyArrivingAfterTheInvi
     QDir().mkpath(folder);
     ASSERT_TRUE(library->grab().save(folder + u"/shared-with-you-after-encryption.png"_s));
 }
+
+// As a new writer meets it: Ben shares his script with her before she has an account here; she signs in
+// through the browser with the cloud list on screen, its row waits, and she sets up encryption in the sheet.
+// Once her account key is there the row opens, without her switching panes or windows.
+TEST(AssemblySharedKeyLater, AWriterWhoSignsInAfterTheInviteSeesTheScriptOpenOnceSheSetsUpEncryption)
+{
+    using Kind = NativeEncryptionController::Status::Kind;
+    ReferenceService service;
+    ApplicationAssembly assembly({.service = &service});
+    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
+    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
+    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
+                       {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
+    ASSERT_EQ(bens.ready(), u"ready"_s);
+
+    assembly.launch();
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    library->view().select(LibrarySource::cloud());
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }, Wait));
+    service.setDeviceTiming(600, 1);
+    access.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, Wait));
+    ASSERT_EQ(service.approve(*access.state().userCode, u"Ada Lind"_s, u"ada@example.org"_s), 200);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed(BensScript).has_value(); }, Wait));
+    EXPECT_NE(listed(BensScript)->state, NativeOpenedShared::Kind::opened);
+
+    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    encryption.refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, Wait));
+    encryption.prepareRecoveryKey();
+    ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
+    encryption.dismissSheet();
+    ASSERT_TRUE(encryption.status().is(Kind::unlocked));
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return listed(BensScript) && listed(BensScript)->title == u"Harbour Lights"_s; }, Wait));
+}
