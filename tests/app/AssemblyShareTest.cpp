@@ -133,4 +133,26 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !question || !question->isVisible(); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator.sharedWindows().isEmpty(); }, Wait));
     EXPECT_FALSE(QFile::exists(path));
+
+    // The window now shows the shared script; its Share button manages the sharing from here.
+    ScreenplayDocumentWindow* shared = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (ScreenplayDocument* each : QuirewellDocuments::shared().controller().documents())
+                if (each->sharedWindow() && windowOf(*each))
+                    shared = windowOf(*each);
+            return shared != nullptr;
+        },
+        Wait));
+    NativeToolbarActionLabel* manage = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* button = shared->findChild<NativeShareToolbarButton*>();
+            manage = button ? button->findChild<NativeToolbarActionLabel*>() : nullptr;
+            return manage && manage->isVisible();
+        },
+        Wait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manage->isEnabled(); }, 5000)) << "the finished share leaves it usable";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shared->grab().save(QwTest::artifactDir() + u"/share-file-shared-window.png"_s));
 }
