@@ -15,6 +15,7 @@
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellLocalLibrary.h"
 #include "app/QuirewellRecovery.h"
+#include "app/QuirewellSealedCopies.h"
 #include "app/QuirewellSharedWindows.h"
 #include "app/QuirewellAnalysisTools.h"
 #include "app/QuirewellWritingStats.h"
@@ -46,6 +47,8 @@ QuirewellServices QuirewellServices::live()
     services.documents = &QuirewellDocuments::shared();
     services.localLibrary = &QuirewellLocalLibrary::shared();
     services.recovery = &QuirewellRecovery::shared();
+    // Recovery copies and versions of private cloud scripts are kept sealed with the account key.
+    QuirewellSealedCopies::installShared();
     services.updates = &NativeUpdateController::shared();
     services.pairingNotices = &QuirewellEncryption::shared();
     services.cloudSync = &QuirewellCloudSync::shared();

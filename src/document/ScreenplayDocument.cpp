@@ -141,10 +141,9 @@ ScreenplayRecoveryRecording* ScreenplayDocument::recovery()
             QUuid::createUuid(), 2.0, 5.0, [self]() -> std::optional<ScreenplayRecoverySnapshot> {
                 if (!self || !self->isEdited())
                     return std::nullopt;
-                // The version store keeps scripts unsealed: a private cloud script, sealed everywhere else
-                // on this computer, gets no "whileWriting" version there.
+                // A private cloud script is sealed everywhere else on this computer: so are its copies here.
                 return ScreenplayRecoverySnapshot{self->m_model, self->versionTitle(), self->m_filePath,
-                                                  self->m_storage != NativeScriptStorage::Cloud};
+                                                  self->m_storage == NativeScriptStorage::Cloud};
             });
     }
     return m_recovery.get();
@@ -161,7 +160,8 @@ void ScreenplayDocument::recordVersion(const QuirewellDocumentModel& model, Scre
     // support log is captured.
     std::shared_ptr<SupportLogRecording> supportLog = m_services.supportLog;
     std::shared_ptr<NativeSharedClock> clock = m_services.clock;
-    versions->record({model, kind, title, filePath, now(), unlessWithin},
+    // A private cloud script is sealed everywhere else on this computer: its versions are kept sealed too.
+    versions->record({model, kind, title, filePath, now(), unlessWithin, m_storage == NativeScriptStorage::Cloud},
                      [supportLog, clock](const ScreenplayVersionOutcome& outcome) {
                          if (outcome.kind != ScreenplayVersionOutcome::Kind::Failed)
                              return;

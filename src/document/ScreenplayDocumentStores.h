@@ -42,6 +42,7 @@ public:
         QString filePath; // empty for an untitled script
         QDateTime at;
         std::optional<double> unlessWithin; // seconds: skip when the latest version is younger
+        bool sealed = false; // kept only sealed (see ScreenplayRecoverySnapshot::sealed)
     };
     using Completion = std::function<void(const ScreenplayVersionOutcome&)>;
 
@@ -60,8 +61,9 @@ struct ScreenplayRecoverySnapshot {
     QuirewellDocumentModel model;
     QString title;
     QString filePath; // empty for an untitled script
-    // False for a script the version store must not keep unsealed (a private cloud script).
-    bool keepsVersions = true;
+    // A script sealed everywhere else on this computer (a private cloud script): the recovery copy and the
+    // versions are kept sealed too, or not at all.
+    bool sealed = false;
 };
 
 // The recovery recorder of one open document.

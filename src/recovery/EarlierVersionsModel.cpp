@@ -136,7 +136,8 @@ void EarlierVersionsModel::restoreSelected()
     const QuirewellDocumentModel current = document->model();
     if (document->isEdited() || !(current == restored)) {
         m_store->record(current, ScreenplayVersion::Kind::BeforeRestoring, document->versionTitle(),
-                        document->filePath(), m_now ? m_now() : QDateTime::currentDateTimeUtc());
+                        document->filePath(), m_now ? m_now() : QDateTime::currentDateTimeUtc(), std::nullopt, {},
+                        document->keepsCopiesSealed());
     }
     document->restoreContent(restored, QStringLiteral("Restore Version"));
     // Closing the window lets this model go: nothing of it is touched afterwards.

@@ -24,6 +24,9 @@ public:
     virtual QString displayName() const = 0;
     // The script's file; empty for an untitled script.
     virtual QString filePath() const = 0;
+    // Whether the script is sealed everywhere else on this computer (a private cloud script), so that its
+    // versions are kept sealed too.
+    virtual bool keepsCopiesSealed() const = 0;
 
     // Replaces the script's content by `model` as one undoable step named `actionName`; the document keeps
     // its own id and creation time, and the file is not written. Answers whether the document now holds

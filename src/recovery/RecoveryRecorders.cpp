@@ -44,7 +44,7 @@ std::unique_ptr<ScreenplayRecoveryRecording> RecoveryRecorders::makeRecorder(con
         const std::optional<ScreenplayRecoverySnapshot> taken = snapshot ? snapshot() : std::nullopt;
         if (!taken)
             return std::nullopt;
-        return ScreenplayRecoveryRecorder::Snapshot{taken->model, taken->title, taken->filePath, taken->keepsVersions};
+        return ScreenplayRecoveryRecorder::Snapshot{taken->model, taken->title, taken->filePath, taken->sealed};
     };
     return std::make_unique<Recording>(std::make_unique<ScreenplayRecoveryRecorder>(
         m_stores, std::move(provider), m_clock, id, quietDelay, longestDelay));

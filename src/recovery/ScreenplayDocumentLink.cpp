@@ -73,6 +73,11 @@ QString ScreenplayDocumentLink::filePath() const
     return m_document ? m_document->filePath() : QString();
 }
 
+bool ScreenplayDocumentLink::keepsCopiesSealed() const
+{
+    return m_document && m_document->storage() == NativeScriptStorage::Cloud;
+}
+
 bool ScreenplayDocumentLink::restoreContent(const QuirewellDocumentModel& model, const QString& actionName)
 {
     // The document itself refuses only shared scripts; a script frozen for sharing takes no edits either.

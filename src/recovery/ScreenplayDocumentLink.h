@@ -23,6 +23,7 @@ public:
     QString versionTitle() const override;
     QString displayName() const override;
     QString filePath() const override;
+    bool keepsCopiesSealed() const override;
     // Refused for a shared script and for one that takes no edits now.
     bool restoreContent(const QuirewellDocumentModel& model, const QString& actionName) override;
     void showWindows() override;

@@ -16,15 +16,21 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 const char* const restoreProperty = "hasCompletedInitialRestore";
 
-// The copies whose script file does not already hold their content, in the store's order. Blocks.
-QList<RecoveredScreenplay> offerable(const ScreenplayStores& stores, const ScreenplayRecoveryStore::RunningTest& running)
+// The copies whose script file does not already hold their content, in the store's order, and how many
+// sealed copies wait for their key. Blocks.
+ScreenplayRecoveryStore::Interrupted offerable(const ScreenplayStores& stores,
+                                               const ScreenplayRecoveryStore::RunningTest& running)
 {
-    QList<RecoveredScreenplay> offered;
-    for (RecoveredScreenplay& work : stores.recovery->interruptedWork(running)) {
+    ScreenplayRecoveryStore::Interrupted found = stores.recovery->interruptedWorkAndWaiting(running);
+    ScreenplayRecoveryStore::Interrupted interrupted{{}, found.waitingForKey};
+    QList<RecoveredScreenplay>& offered = interrupted.work;
+    for (RecoveredScreenplay& work : found.work) {
         const QString path = work.entry.filePath;
         if (path.isEmpty()) {
             offered.append(std::move(work));
@@ -44,7 +50,7 @@ QList<RecoveredScreenplay> offerable(const ScreenplayStores& stores, const Scree
         // The file already holds these changes.
         stores.recovery->remove(work.entry.id);
     }
-    return offered;
+    return interrupted;
 }
 
 } // namespace
@@ -112,15 +118,29 @@ void ScreenplayRecoveryCoordinator::offerIfNeeded()
     offer();
 }
 
+void ScreenplayRecoveryCoordinator::keyUnlocked()
+{
+    if (!m_hasOffered)
+        return;
+    if (m_offering)
+        m_unlockedWhileOffering = true;
+    else if (m_waitingForKey > 0)
+        offer();
+}
+
 QCoro::Task<void> ScreenplayRecoveryCoordinator::offer()
 {
     QPointer<ScreenplayRecoveryCoordinator> self(this);
+    m_offering = true;
     co_await loadInterruptedWork();
     if (!self)
         co_return;
+    m_offering = false;
     if (!m_interrupted.isEmpty())
         showWindow();
     Q_EMIT offerFinished();
+    if (self && std::exchange(m_unlockedWhileOffering, false) && m_waitingForKey > 0)
+        offer();
 }
 
 QCoro::Task<void> ScreenplayRecoveryCoordinator::loadInterruptedWork()
@@ -130,10 +150,11 @@ QCoro::Task<void> ScreenplayRecoveryCoordinator::loadInterruptedWork()
     auto scanning = runInBackground([stores = m_services.stores, running = m_services.isStillRunning] {
         return offerable(stores, running);
     });
-    QList<RecoveredScreenplay> offered = co_await std::move(scanning);
+    ScreenplayRecoveryStore::Interrupted offered = co_await std::move(scanning);
     if (!self)
         co_return;
-    m_interrupted = std::move(offered);
+    m_interrupted = std::move(offered.work);
+    m_waitingForKey = offered.waitingForKey;
     Q_EMIT interruptedChanged();
 }
 
@@ -258,5 +279,6 @@ void ScreenplayRecoveryCoordinator::setAside(const RecoveredScreenplay& work)
             else
                 qCWarning(lcRecovery) << "unsaved work was not kept as a version; its recovery copy stays:"
                                       << outcome.failure;
-        });
+        },
+        work.sealed);
 }

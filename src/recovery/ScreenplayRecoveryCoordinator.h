@@ -28,6 +28,9 @@ class RecoveryDocumentOpening;
 // A recovery copy goes only once its content is safe elsewhere: applied to an open document, opened as a
 // new untitled one, found in its file, or kept as a version (written, or equal to the newest one). Main
 // thread only; the scan of the copies runs in the background.
+//
+// Sealed copies (of private cloud scripts) whose key is locked when the offer looks are left on disk; once
+// the key is unlocked (`keyUnlocked`) they are offered, with whatever else is still waiting.
 class ScreenplayRecoveryCoordinator : public QObject {
     Q_OBJECT
 
@@ -58,6 +61,9 @@ public:
     void start(QObject* access);
     // The automatic offer: at most once per launch, and only when there is something to offer.
     void offerIfNeeded();
+    // The key of sealed copies was unlocked: after the automatic offer, when it (or a later scan) left
+    // sealed copies waiting for the key, the offer is made again.
+    void keyUnlocked();
     // Reloads `interrupted()` from the recovery store, dropping copies whose file holds the same content.
     QCoro::Task<void> loadInterruptedWork();
     // Reloads and shows the window, also when nothing is left to restore.
@@ -94,4 +100,8 @@ private:
     QPointer<RecoveryPromptView> m_view;
     QPointer<QObject> m_access;
     bool m_hasOffered = false;
+    // Sealed copies the last scan left on disk because their key was locked.
+    qsizetype m_waitingForKey = 0;
+    bool m_offering = false;
+    bool m_unlockedWhileOffering = false; // its scan may have looked before the key came
 };

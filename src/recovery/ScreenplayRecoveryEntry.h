@@ -41,6 +41,8 @@ struct ScreenplayRecoveryEntry {
 struct RecoveredScreenplay {
     ScreenplayRecoveryEntry entry;
     QuirewellDocumentModel model;
+    // Read from a sealed copy: whatever is kept of it again is kept sealed.
+    bool sealed = false;
 
     QUuid id() const { return entry.id; }
 };

@@ -71,10 +71,10 @@ void ScreenplayRecoveryRecorder::recordNow(std::function<void()> done)
     // tries to remove whatever is there.
     m_hasRecoveryCopy = true;
     const QDateTime now = m_clock->now();
-    m_stores.recovery->save(snapshot->model, m_id, snapshot->title, snapshot->filePath, now, std::move(done));
-    if (snapshot->keepsVersions)
-        m_stores.versions->record(snapshot->model, ScreenplayVersion::Kind::WhileWriting, snapshot->title,
-                                  snapshot->filePath, now, whileWritingInterval);
+    m_stores.recovery->save(snapshot->model, m_id, snapshot->title, snapshot->filePath, now, std::move(done),
+                            snapshot->sealed);
+    m_stores.versions->record(snapshot->model, ScreenplayVersion::Kind::WhileWriting, snapshot->title,
+                              snapshot->filePath, now, whileWritingInterval, {}, snapshot->sealed);
 }
 
 void ScreenplayRecoveryRecorder::discard(std::function<void()> done)

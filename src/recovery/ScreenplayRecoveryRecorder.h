@@ -29,7 +29,7 @@ public:
         QuirewellDocumentModel model;
         QString title;    // the document's version title
         QString filePath; // the document's file; empty for an untitled script
-        bool keepsVersions = true; // false: no "whileWriting" version (a script kept sealed elsewhere)
+        bool sealed = false; // a script kept sealed elsewhere: its copy and versions are kept sealed too
     };
     // Nothing when the document is gone or has no unsaved changes.
     using SnapshotProvider = std::function<std::optional<Snapshot>()>;

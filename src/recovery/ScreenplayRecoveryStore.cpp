@@ -7,12 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
 namespace {
 
 const QString copySuffix = QStringLiteral(".qwg");
+const QString sealedSuffix = QStringLiteral(".qwg.sealed");
 const QString entrySuffix = QStringLiteral(".json");
 
 } // namespace
@@ -25,6 +27,7 @@ struct ScreenplayRecoveryStore::Queue {
     ScriptStatsCounter countStats;
     std::function<QDateTime()> now;
     RecoveryProcess process;
+    std::shared_ptr<const ScreenplayCopySealing> sealing; // only touched on the queue
     SerialExecutor executor{QStringLiteral("recovery")};
 
     QString path(const QUuid& id, const QString& suffix) const
@@ -34,24 +37,34 @@ struct ScreenplayRecoveryStore::Queue {
 
     std::expected<void, QString> saveOnQueue(const QuirewellDocumentModel& model, const QUuid& id,
                                              const QString& title, const QString& filePath,
-                                             const QDateTime& changedAt) const;
-    QList<RecoveredScreenplay> interruptedOnQueue(const RunningTest& isStillRunning) const;
+                                             const QDateTime& changedAt, bool sealed) const;
+    Interrupted interruptedOnQueue(const RunningTest& isStillRunning) const;
 };
 
 std::expected<void, QString> ScreenplayRecoveryStore::Queue::saveOnQueue(const QuirewellDocumentModel& model,
                                                                          const QUuid& id, const QString& title,
                                                                          const QString& filePath,
-                                                                         const QDateTime& changedAt) const
+                                                                         const QDateTime& changedAt, bool sealed) const
 {
-    const auto bytes = model.encoded(countStats, now ? now() : QDateTime::currentDateTimeUtc());
+    // The copy in its other form goes first: a script that became sealed leaves no unsealed copy behind,
+    // and whichever form is on disk is the newest.
+    QFile::remove(path(id, sealed ? copySuffix : sealedSuffix));
+    auto bytes = model.encoded(countStats, now ? now() : QDateTime::currentDateTimeUtc());
     if (!bytes)
         return std::unexpected(bytes.error().message());
+    if (sealed) {
+        std::optional<QByteArray> sealedBytes = sealing ? sealing->seal(model.id, *bytes) : std::nullopt;
+        if (!sealedBytes) // an earlier sealed copy stays, as any copy does that could not be replaced
+            return std::unexpected(QStringLiteral("There is no key to seal the copy with."));
+        bytes = std::move(*sealedBytes);
+    }
     const QuirewellStats stats = countStats(model.elements);
 
     ScreenplayRecoveryEntry entry;
     entry.id = id;
     entry.documentID = model.id;
-    entry.title = title;
+    // A sealed script's title is part of what is sealed; it is read back from the copy.
+    entry.title = sealed ? QString() : title;
     entry.filePath = filePath;
     // Entries keep whole seconds; the copy in memory says what reading it back will say.
     entry.changedAt = QDateTime::fromSecsSinceEpoch(changedAt.toSecsSinceEpoch(), Qt::UTC);
@@ -62,7 +75,7 @@ std::expected<void, QString> ScreenplayRecoveryStore::Queue::saveOnQueue(const Q
 
     if (auto folder = ensurePrivateFolder(directory); !folder)
         return std::unexpected(folder.error().message());
-    if (auto written = writePrivateFile(path(id, copySuffix), *bytes); !written)
+    if (auto written = writePrivateFile(path(id, sealed ? sealedSuffix : copySuffix), *bytes); !written)
         return std::unexpected(written.error().message());
     const QByteArray json = entry.json();
     if (json.isEmpty())
@@ -72,12 +85,14 @@ std::expected<void, QString> ScreenplayRecoveryStore::Queue::saveOnQueue(const Q
     return {};
 }
 
-QList<RecoveredScreenplay> ScreenplayRecoveryStore::Queue::interruptedOnQueue(const RunningTest& isStillRunning) const
+ScreenplayRecoveryStore::Interrupted
+ScreenplayRecoveryStore::Queue::interruptedOnQueue(const RunningTest& isStillRunning) const
 {
     const QDir dir(directory);
     if (!dir.exists())
         return {};
-    QList<RecoveredScreenplay> found;
+    Interrupted interrupted;
+    QList<RecoveredScreenplay>& found = interrupted.work;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
         if (!name.endsWith(entrySuffix, Qt::CaseSensitive))
             continue;
@@ -89,18 +104,32 @@ QList<RecoveredScreenplay> ScreenplayRecoveryStore::Queue::interruptedOnQueue(co
             continue;
         if (isStillRunning && isStillRunning(entry->process))
             continue;
-        QFile copyFile(path(entry->id, copySuffix));
+        const QString sealedPath = path(entry->id, sealedSuffix);
+        const bool sealed = QFileInfo::exists(sealedPath);
+        QFile copyFile(sealed ? sealedPath : path(entry->id, copySuffix));
         if (!copyFile.open(QIODevice::ReadOnly))
             continue;
-        auto decoded = QuirewellDocumentModel::decodeReportingRepairs(copyFile.readAll());
+        QByteArray bytes = copyFile.readAll();
+        if (sealed) {
+            auto opened = sealing ? sealing->open(bytes) : std::unexpected(ScreenplayCopySealing::OpenFailure::Locked);
+            if (!opened) {
+                if (opened.error() == ScreenplayCopySealing::OpenFailure::Locked)
+                    ++interrupted.waitingForKey;
+                continue;
+            }
+            bytes = std::move(*opened);
+        }
+        auto decoded = QuirewellDocumentModel::decodeReportingRepairs(bytes);
         if (!decoded)
             continue;
-        found.append(RecoveredScreenplay{std::move(*entry), std::move(decoded->model)});
+        if (sealed && entry->title.isEmpty())
+            entry->title = decoded->model.meta.title;
+        found.append(RecoveredScreenplay{std::move(*entry), std::move(decoded->model), sealed});
     }
     std::stable_sort(found.begin(), found.end(), [](const RecoveredScreenplay& a, const RecoveredScreenplay& b) {
         return a.entry.changedAt > b.entry.changedAt;
     });
-    return found;
+    return interrupted;
 }
 
 ScreenplayRecoveryStore::ScreenplayRecoveryStore(const QString& directory, const QUuid& launchID, Options options)
@@ -118,10 +147,12 @@ ScreenplayRecoveryStore::ScreenplayRecoveryStore(const QString& directory, const
 ScreenplayRecoveryStore::~ScreenplayRecoveryStore() = default;
 
 void ScreenplayRecoveryStore::save(const QuirewellDocumentModel& model, const QUuid& id, const QString& title,
-                                   const QString& filePath, const QDateTime& changedAt, std::function<void()> done)
+                                   const QString& filePath, const QDateTime& changedAt, std::function<void()> done,
+                                   bool sealed)
 {
-    m_queue->executor.post([queue = m_queue.get(), model, id, title, filePath, changedAt, done = std::move(done)] {
-        if (auto saved = queue->saveOnQueue(model, id, title, filePath, changedAt); !saved)
+    m_queue->executor.post([queue = m_queue.get(), model, id, title, filePath, changedAt, done = std::move(done),
+                            sealed] {
+        if (auto saved = queue->saveOnQueue(model, id, title, filePath, changedAt, sealed); !saved)
             qCWarning(lcRecovery).noquote() << "Quirewell could not keep a recovery copy: " + saved.error();
         if (done)
             done();
@@ -133,6 +164,7 @@ void ScreenplayRecoveryStore::remove(const QUuid& id, std::function<void()> done
     m_queue->executor.post([queue = m_queue.get(), id, done = std::move(done)] {
         QFile::remove(queue->path(id, entrySuffix));
         QFile::remove(queue->path(id, copySuffix));
+        QFile::remove(queue->path(id, sealedSuffix));
         if (done)
             done();
     });
@@ -140,12 +172,24 @@ void ScreenplayRecoveryStore::remove(const QUuid& id, std::function<void()> done
 
 QList<RecoveredScreenplay> ScreenplayRecoveryStore::interruptedWork(RunningTest isStillRunning) const
 {
+    return interruptedWorkAndWaiting(std::move(isStillRunning)).work;
+}
+
+ScreenplayRecoveryStore::Interrupted ScreenplayRecoveryStore::interruptedWorkAndWaiting(RunningTest isStillRunning) const
+{
     auto job = [queue = m_queue.get(), isStillRunning = std::move(isStillRunning)] {
         return queue->interruptedOnQueue(isStillRunning);
     };
     if (m_queue->executor.isCurrent())
         return job();
     return m_queue->executor.submit(std::move(job)).result();
+}
+
+void ScreenplayRecoveryStore::setSealing(std::shared_ptr<const ScreenplayCopySealing> sealing)
+{
+    m_queue->executor.post([queue = m_queue.get(), sealing = std::move(sealing)]() mutable {
+        queue->sealing = std::move(sealing);
+    });
 }
 
 void ScreenplayRecoveryStore::flush()

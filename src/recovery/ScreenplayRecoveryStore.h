@@ -2,6 +2,7 @@
 
 #include "model/QuirewellDocumentModel.h"
 #include "recovery/RecoveryProcess.h"
+#include "recovery/ScreenplayCopySealing.h"
 #include "recovery/ScreenplayRecoveryEntry.h"
 
 #include <QDateTime>
@@ -14,8 +15,9 @@
 
 // The recovery copies of unsaved scripts: one flat folder for every launch, each copy a pair named by the
 // copy's id, "<id>.qwg" (the script file a save would write) and "<id>.json" (its entry: whose copy it is,
-// and which launch and process wrote it). A later launch lists the copies left by launches that no longer
-// run and offers them back.
+// and which launch and process wrote it). A copy of a script that is sealed everywhere else on this computer
+// is "<id>.qwg.sealed" instead, sealed by the store's `ScreenplayCopySealing`, and its entry names no title.
+// A later launch lists the copies left by launches that no longer run and offers them back.
 //
 // Every disk operation runs on one serial queue of the store's own, in the order asked: `save` and `remove`
 // return at once, `interruptedWork` and `flush` block the caller. Failures are not shown to the writer: a
@@ -43,9 +45,11 @@ public:
     QString directory() const { return m_directory; }
     QUuid launchID() const { return m_launchID; }
 
-    // Writes (or replaces) the copy `id` of `model`. `done` runs on the queue after the attempt.
+    // Writes (or replaces) the copy `id` of `model`. `done` runs on the queue after the attempt. A `sealed`
+    // copy is written only in sealed form (its unsealed form goes); while there is no key to seal it with,
+    // nothing is written.
     void save(const QuirewellDocumentModel& model, const QUuid& id, const QString& title, const QString& filePath,
-              const QDateTime& changedAt, std::function<void()> done = {});
+              const QDateTime& changedAt, std::function<void()> done = {}, bool sealed = false);
     // Deletes the entry, then the copy; missing files are no failure. `done` runs on the queue.
     void remove(const QUuid& id, std::function<void()> done = {});
 
@@ -53,6 +57,16 @@ public:
     // listing order). Unreadable entries and entries without a readable copy are left out and left on disk.
     // Blocks on the queue, so it sees every save and removal asked before it.
     QList<RecoveredScreenplay> interruptedWork(RunningTest isStillRunning = &RecoveryProcess::isQuirewellRunning) const;
+    // The same, with the number of sealed copies of such launches left out because their key is locked:
+    // they stay on disk and are listed once it is unlocked.
+    struct Interrupted {
+        QList<RecoveredScreenplay> work;
+        qsizetype waitingForKey = 0;
+    };
+    Interrupted interruptedWorkAndWaiting(RunningTest isStillRunning = &RecoveryProcess::isQuirewellRunning) const;
+
+    // What seals the copies saved as sealed, and opens them, from the next queued operation on.
+    void setSealing(std::shared_ptr<const ScreenplayCopySealing> sealing);
 
     // Blocks until the work queued before it has run. For quitting.
     void flush();

@@ -4,6 +4,7 @@
 #include "platform/IdFileName.h"
 #include "platform/JsonWriter.h"
 #include "platform/Lzfse.h"
+#include "platform/PlatformWords.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SerialExecutor.h"
 #include "recovery/RecoveryLog.h"
@@ -21,6 +22,7 @@
 namespace {
 
 const QString modelSuffix = QStringLiteral(".qwg.lzfse");
+const QString sealedSuffix = QStringLiteral(".qwg.sealed");
 const QString recordSuffix = QStringLiteral(".json");
 
 QString sha256Hex(const QByteArray& bytes)
@@ -53,6 +55,8 @@ QString ScreenplayVersionReadError::message() const
         return QStringLiteral("The earlier version could not be read.");
     case Kind::Decompress:
         return QStringLiteral("The earlier version is damaged.");
+    case Kind::Locked:
+        return withPlatformWords(QStringLiteral("Unlock your scripts on this Mac to open this version."));
     case Kind::Decode:
         break;
     }
@@ -66,14 +70,16 @@ struct ScreenplayVersionStore::Queue {
     ScreenplayVersionStore::Options options;
     // The newest version this process wrote or moved, per document id; only touched on the queue.
     QHash<QString, ScreenplayVersion> latest;
+    std::shared_ptr<const ScreenplayCopySealing> sealing; // only touched on the queue
     SerialExecutor executor{QStringLiteral("versions")};
 
     QString folder(const QString& documentID) const;
     QList<ScreenplayVersion> versionsOnQueue(const QString& documentID) const;
     RecordOutcome recordOnQueue(const QuirewellDocumentModel& model, ScreenplayVersion::Kind kind,
                                 const QString& title, const QString& filePath, const QDateTime& at,
-                                std::optional<double> unlessWithin);
+                                std::optional<double> unlessWithin, bool sealed);
     void prune(const QString& documentID, const QDateTime& now);
+    std::expected<QuirewellDocumentModel, ScreenplayVersionReadError> sealedModel(const QString& path) const;
     void moveOnQueue(const QString& from, const QString& to);
 
     // Runs `job` on the queue and waits for it; called on the queue itself, it runs at once.
@@ -112,7 +118,9 @@ QList<ScreenplayVersion> ScreenplayVersionStore::Queue::versionsOnQueue(const QS
         auto version = ScreenplayVersion::fromRecordJSON(file.readAll());
         // A record names its own files: one whose id is not its file's name is not ours to follow.
         if (!version || version->documentID != documentID
-            || version->id + recordSuffix != name || !QFileInfo::exists(dir.filePath(version->id + modelSuffix)))
+            || version->id + recordSuffix != name
+            || (!QFileInfo::exists(dir.filePath(version->id + modelSuffix))
+                && !QFileInfo::exists(dir.filePath(version->id + sealedSuffix))))
             continue;
         found.append(std::move(*version));
     }
@@ -122,7 +130,7 @@ QList<ScreenplayVersion> ScreenplayVersionStore::Queue::versionsOnQueue(const QS
 
 ScreenplayVersionStore::RecordOutcome ScreenplayVersionStore::Queue::recordOnQueue(
     const QuirewellDocumentModel& model, ScreenplayVersion::Kind kind, const QString& title,
-    const QString& filePath, const QDateTime& at, std::optional<double> unlessWithin)
+    const QString& filePath, const QDateTime& at, std::optional<double> unlessWithin, bool sealed)
 {
     std::optional<ScreenplayVersion> previous;
     if (const auto it = latest.constFind(model.id); it != latest.cend())
@@ -150,9 +158,12 @@ ScreenplayVersionStore::RecordOutcome ScreenplayVersionStore::Queue::recordOnQue
     version.documentID = model.id;
     version.createdAt = at.toUTC();
     version.kind = kind;
-    version.title = title;
-    if (!filePath.isEmpty())
-        version.fileName = QFileInfo(filePath).fileName();
+    // A sealed script's title is part of what is sealed: its record names none.
+    if (!sealed) {
+        version.title = title;
+        if (!filePath.isEmpty())
+            version.fileName = QFileInfo(filePath).fileName();
+    }
     version.words = prepared.stats.words;
     version.pages = prepared.stats.pages;
     version.contentHash = hash;
@@ -165,8 +176,17 @@ ScreenplayVersionStore::RecordOutcome ScreenplayVersionStore::Queue::recordOnQue
     const auto encoded = model.encoded(options.countStats, now);
     if (!encoded)
         return {RecordOutcome::Kind::Failed, std::nullopt, encoded.error().describe()};
-    const QString modelPath = path + u'/' + version.id + modelSuffix;
-    if (auto written = writePrivateFile(modelPath, Lzfse::encode(*encoded)); !written)
+    QByteArray stored;
+    if (sealed) {
+        std::optional<QByteArray> sealedBytes = sealing ? sealing->seal(model.id, *encoded) : std::nullopt;
+        if (!sealedBytes)
+            return {RecordOutcome::Kind::Failed, std::nullopt, QStringLiteral("no key to seal the version with")};
+        stored = std::move(*sealedBytes);
+    } else {
+        stored = Lzfse::encode(*encoded);
+    }
+    const QString modelPath = path + u'/' + version.id + (sealed ? sealedSuffix : modelSuffix);
+    if (auto written = writePrivateFile(modelPath, stored); !written)
         return {RecordOutcome::Kind::Failed, std::nullopt, written.error().message()};
     const QByteArray record = version.recordJSON();
     auto written = record.isEmpty() ? std::expected<void, PrivateFileError>(std::unexpected(PrivateFileError{}))
@@ -182,6 +202,29 @@ ScreenplayVersionStore::RecordOutcome ScreenplayVersionStore::Queue::recordOnQue
     return {RecordOutcome::Kind::Recorded, version, {}};
 }
 
+std::expected<QuirewellDocumentModel, ScreenplayVersionReadError>
+ScreenplayVersionStore::Queue::sealedModel(const QString& path) const
+{
+    using Error = ScreenplayVersionReadError;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(Error{Error::Kind::Read, readFailure(file)});
+    const QByteArray sealedBytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::unexpected(Error{Error::Kind::Read, readFailure(file)});
+    if (!sealing)
+        return std::unexpected(Error{Error::Kind::Locked, QStringLiteral("nothing opens sealed versions")});
+    const auto bytes = sealing->open(sealedBytes);
+    if (!bytes)
+        return std::unexpected(bytes.error() == ScreenplayCopySealing::OpenFailure::Locked
+                                   ? Error{Error::Kind::Locked, QStringLiteral("the key is locked")}
+                                   : Error{Error::Kind::Decompress, QStringLiteral("the sealed version does not open")});
+    auto decoded = QuirewellDocumentModel::decodeReportingRepairs(*bytes);
+    if (!decoded)
+        return std::unexpected(Error{Error::Kind::Decode, decoded.error().describe()});
+    return std::move(decoded->model);
+}
+
 void ScreenplayVersionStore::Queue::prune(const QString& documentID, const QDateTime& now)
 {
     const QList<ScreenplayVersion> listed = versionsOnQueue(documentID);
@@ -193,6 +236,7 @@ void ScreenplayVersionStore::Queue::prune(const QString& documentID, const QDate
             continue;
         QFile::remove(path + u'/' + version.id + recordSuffix);
         QFile::remove(path + u'/' + version.id + modelSuffix);
+        QFile::remove(path + u'/' + version.id + sealedSuffix);
     }
 }
 
@@ -205,8 +249,10 @@ void ScreenplayVersionStore::Queue::moveOnQueue(const QString& from, const QStri
     for (ScreenplayVersion version : versionsOnQueue(from)) {
         if (!ensurePrivateFolder(newFolder))
             break;
-        const QString oldModel = oldFolder + u'/' + version.id + modelSuffix;
-        const QString newModel = newFolder + u'/' + version.id + modelSuffix;
+        // A sealed version moves sealed: it stays bound to the script it was sealed for, which it names itself.
+        const QString suffix = QFileInfo::exists(oldFolder + u'/' + version.id + modelSuffix) ? modelSuffix : sealedSuffix;
+        const QString oldModel = oldFolder + u'/' + version.id + suffix;
+        const QString newModel = newFolder + u'/' + version.id + suffix;
         if (!QFile::rename(oldModel, newModel))
             continue; // stays whole under the old id
         version.documentID = to;
@@ -242,11 +288,11 @@ ScreenplayVersionStore::~ScreenplayVersionStore() = default;
 
 void ScreenplayVersionStore::record(const QuirewellDocumentModel& model, ScreenplayVersion::Kind kind,
                                     const QString& title, const QString& filePath, const QDateTime& at,
-                                    std::optional<double> unlessWithin, RecordCompletion done)
+                                    std::optional<double> unlessWithin, RecordCompletion done, bool sealed)
 {
     m_queue->executor.post([queue = m_queue.get(), model, kind, title, filePath, at, unlessWithin,
-                            done = std::move(done)] {
-        const RecordOutcome outcome = queue->recordOnQueue(model, kind, title, filePath, at, unlessWithin);
+                            done = std::move(done), sealed] {
+        const RecordOutcome outcome = queue->recordOnQueue(model, kind, title, filePath, at, unlessWithin, sealed);
         if (outcome.kind == RecordOutcome::Kind::Failed)
             qCDebug(lcRecovery) << "a version was not kept:" << outcome.failure;
         if (done)
@@ -265,9 +311,12 @@ ScreenplayVersionStore::model(const ScreenplayVersion& version) const
     using Result = std::expected<QuirewellDocumentModel, ScreenplayVersionReadError>;
     return m_queue->runBlocking([queue = m_queue.get(), version]() -> Result {
         const QString path = queue->folder(version.documentID);
-        if (path.isEmpty() || !isSafeFileName(version.id + modelSuffix))
+        if (path.isEmpty() || !isSafeFileName(version.id + sealedSuffix))
             return std::unexpected(ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Read,
                                                               QStringLiteral("unsafe file name")});
+        const QString sealedPath = path + u'/' + version.id + sealedSuffix;
+        if (QFileInfo::exists(sealedPath))
+            return queue->sealedModel(sealedPath);
         QFile file(path + u'/' + version.id + modelSuffix);
         if (!file.open(QIODevice::ReadOnly))
             return std::unexpected(ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Read, readFailure(file)});
@@ -293,6 +342,13 @@ void ScreenplayVersionStore::moveVersions(const QString& from, const QString& to
             queue->moveOnQueue(from, to);
         if (done)
             done();
+    });
+}
+
+void ScreenplayVersionStore::setSealing(std::shared_ptr<const ScreenplayCopySealing> sealing)
+{
+    m_queue->executor.post([queue = m_queue.get(), sealing = std::move(sealing)]() mutable {
+        queue->sealing = std::move(sealing);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/QuirewellDocumentModel.h"
 #include "recovery/ScreenplayCalendar.h"
+#include "recovery/ScreenplayCopySealing.h"
 #include "recovery/ScreenplayVersion.h"
 
 #include <QDateTime>
@@ -22,6 +23,7 @@ struct ScreenplayVersionReadError {
         Read,       // the version file is missing or could not be read
         Decompress, // its LZFSE data is damaged
         Decode,     // the decompressed bytes are not a readable script file
+        Locked,     // a sealed version while its key is not unlocked here: it opens once the key is
     };
 
     Kind kind = Kind::Read;
@@ -33,7 +35,9 @@ struct ScreenplayVersionReadError {
 // The local history of every script: at moments that matter (opened, saved, autosaved, while writing,
 // before a restore, closed unsaved, not restored, replaced by another device) a copy of the script is kept
 // as "<id>.qwg.lzfse" (the script file compressed with LZFSE) beside its record "<id>.json", in a folder
-// per script under `directory`. Each new version thins the script's history (ScreenplayVersionPruning).
+// per script under `directory`. A version of a script that is sealed everywhere else on this computer is
+// kept as "<id>.qwg.sealed" instead, the script file sealed by the store's `ScreenplayCopySealing`, and its
+// record leaves the title out. Each new version thins the script's history (ScreenplayVersionPruning).
 // Nothing here is uploaded.
 //
 // Every disk operation runs on one serial queue of the store's own, in the order asked. `record` and
@@ -77,10 +81,14 @@ public:
 
     // Keeps a version of `model` dated `at`, unless `unlessWithin` seconds have not passed since the newest
     // version, or the newest version holds the same content (whatever its kind). `filePath` is the
-    // script's file, empty for an untitled script. `done` runs on the store's queue.
+    // script's file, empty for an untitled script. `done` runs on the store's queue. A `sealed` version
+    // is kept only in sealed form: it fails while the store has no sealing or the sealing has no key.
     void record(const QuirewellDocumentModel& model, ScreenplayVersion::Kind kind, const QString& title,
                 const QString& filePath, const QDateTime& at, std::optional<double> unlessWithin = std::nullopt,
-                RecordCompletion done = {});
+                RecordCompletion done = {}, bool sealed = false);
+
+    // What seals the versions recorded as sealed, and opens them, from the next queued operation on.
+    void setSealing(std::shared_ptr<const ScreenplayCopySealing> sealing);
 
     // The kept versions of a script, newest first. Blocks on the queue; never fails.
     QList<ScreenplayVersion> versions(const QString& documentID) const;

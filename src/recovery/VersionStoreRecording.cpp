@@ -55,7 +55,7 @@ void VersionStoreRecording::record(Request request, Completion done)
             done(outcomeOf(outcome));
         };
     m_store->record(request.model, versionKind(request.kind), request.title, request.filePath, request.at,
-                    request.unlessWithin, std::move(completion));
+                    request.unlessWithin, std::move(completion), request.sealed);
 }
 
 void VersionStoreRecording::moveVersions(const QString& from, const QString& to)

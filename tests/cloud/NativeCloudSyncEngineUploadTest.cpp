@@ -8,6 +8,7 @@
 #include "crypto/E2EEError.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "service/NativeCloudError.h"
+#include "support/TextOnDisk.h"
 
 #include <QFile>
 #include <QDir>
@@ -276,6 +277,11 @@ TEST_F(UploadTest, OverlappingEditsKeepTheLocalTextAndTheRemoteScriptAside)
     const auto kept = coordinator.versions->versions(documentId);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept[0].kind, ScreenplayVersion::Kind::OtherDevice);
+    // Kept sealed, as every other copy of the script here, and opened with the account key.
+    EXPECT_EQ(filesHoldingText(coordinator.versions->directory(), u"Remote."_s), QStringList());
+    const auto opened = coordinator.versions->model(kept[0]);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->elements.last().text(), u"Remote."_s);
 }
 
 TEST_F(UploadTest, AMergeThatCannotBeQueuedLeavesTheLocalSideInTheOutbox)

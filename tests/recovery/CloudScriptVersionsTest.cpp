@@ -1,6 +1,6 @@
 // What the version store keeps of a script while the writer types, by where the script lives: a private
-// cloud script is sealed everywhere else on this computer, so the unsealed store keeps no "whileWriting"
-// version of it.
+// cloud script is sealed everywhere else on this computer, so a store with no sealing keeps no
+// "whileWriting" version of it (tests/cloud/stores/SealedScriptCopiesTest keeps it sealed).
 #include "RecoveryTestSupport.h"
 
 #include "document/ScreenplayDocument.h"

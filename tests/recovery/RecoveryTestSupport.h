@@ -52,6 +52,7 @@ public:
     QString versionTitle() const override;
     QString displayName() const override { return name.isEmpty() ? versionTitle() : name; }
     QString filePath() const override { return m_filePath; }
+    bool keepsCopiesSealed() const override { return sealed; }
     bool restoreContent(const QuirewellDocumentModel& model, const QString& actionName) override;
     void showWindows() override { ++windowsShown; }
     void closeEarlierVersionsWindow() override { ++earlierVersionsClosed; }
@@ -61,6 +62,7 @@ public:
 
     bool edited = false;
     bool editable = true;
+    bool sealed = false;
     QString name;
     int windowsShown = 0;
     int earlierVersionsClosed = 0;

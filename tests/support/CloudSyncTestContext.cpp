@@ -1,5 +1,6 @@
 #include "support/CloudSyncTestContext.h"
 
+#include "cloud/stores/NativeLocalCopySealing.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEEnvelope.h"
@@ -18,8 +19,12 @@ CloudSyncTestContext::CloudSyncTestContext(const QString& folder, const QString&
       accountKey{std::make_shared<const E2EEAccountKey>(
                      *E2EEAccountKey::fromRawRepresentation(E2EERandom::bytes(E2EEAccountKey::Length))),
                  userId},
-      versions(std::make_shared<ScreenplayVersionStore>(QDir(folder).filePath(u"Versions"_s)))
+      versions(std::make_shared<ScreenplayVersionStore>(QDir(folder).filePath(u"Versions"_s))),
+      copySealing(std::make_shared<NativeLocalCopySealing>())
 {
+    // Versions of the script are kept sealed with the account key, as the application's stores keep them.
+    copySealing->setKey(accountKey);
+    versions->setSealing(copySealing);
 }
 
 NativeCloudSyncContext CloudSyncTestContext::make(std::shared_ptr<NativeCloudScriptStore> store,

@@ -12,6 +12,8 @@
 #include <utility>
 
 // Analytics that keeps every event it is given.
+class NativeLocalCopySealing;
+
 class RecordingAnalytics final : public NativeAnalytics {
 public:
     void capture(const QString& event, const NativeAnalyticsProperties& properties) override
@@ -48,6 +50,7 @@ public:
     QStringList movedToShared;
     RecordingAnalytics analytics;
     std::shared_ptr<ScreenplayVersionStore> versions;
+    std::shared_ptr<NativeLocalCopySealing> copySealing; // seals `versions` with `accountKey`
 
 private:
     std::shared_ptr<int> m_alive = std::make_shared<int>();

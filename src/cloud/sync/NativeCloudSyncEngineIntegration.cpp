@@ -126,9 +126,10 @@ NativeCloudSyncEngine::integrate(NativeCloudRow remote, QuirewellDocumentModel r
         sync->setWaitingSaves(int(waiting));
 
     if (outcome.overlaps > 0) {
+        // Kept sealed, as every other copy of this script on this computer.
         if (m_context.versions)
             m_context.versions->record(remoteModel, ScreenplayVersion::Kind::OtherDevice, remoteModel.meta.title,
-                                       QString(), QDateTime::currentDateTimeUtc());
+                                       QString(), QDateTime::currentDateTimeUtc(), std::nullopt, {}, true);
         if (m_context.analytics)
             m_context.analytics->capture(u"sync_conflict"_s,
                                          {{u"outcome"_s, NativeAnalyticsValue::member(u"kept_both"_s)}});

@@ -11,6 +11,7 @@
 #include "cloud/service/NativeWebSocketSignalSource.h"
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/stores/NativeLocalCopySealing.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
@@ -95,6 +96,10 @@ std::optional<CloudLibraryDecryption::Key> prepare(TestPeerSession& session)
     state.store = std::make_shared<NativeCloudScriptStore>(data.filePath(u"Cloud/"_s + user));
     state.copies = std::make_shared<NativeCloudCopyStore>(data.filePath(u"Cloud Copies/"_s + user));
     state.versions = std::make_shared<ScreenplayVersionStore>(data.filePath(u"Versions"_s));
+    // The script's versions are kept sealed with the account key, as the application keeps them.
+    auto sealing = std::make_shared<NativeLocalCopySealing>();
+    sealing->setKey(key);
+    state.versions->setSealing(std::move(sealing));
     const NativeCloudAPIClient client;
     state.api = std::make_shared<NativeCloudSyncCalls>(client);
     state.source = std::make_unique<NativeWebSocketSignalSource>(client.baseURL, *NativeCloudScriptSync::systemClock());
