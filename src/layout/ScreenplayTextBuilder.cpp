@@ -4,6 +4,7 @@
 #include "layout/ScreenplayParagraph.h"
 #include "model/ScreenplayElement.h"
 
+#include <QHash>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -19,10 +20,16 @@ void fill(QTextDocument& document, const QList<ScreenplayElement>& elements, boo
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
+    // A script has a handful of types: each type's text format is made once per fill, not per element.
+    QHash<QString, QTextCharFormat> formats[2];
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const ScreenplayElement& element = elements[i];
-        const QTextCharFormat format =
-            ScreenplayFormatting::textFormat(element.type(), element.omitted() == true, printable);
+        const bool omitted = element.omitted() == true;
+        auto known = formats[omitted].constFind(element.type());
+        if (known == formats[omitted].cend())
+            known = formats[omitted].insert(element.type(),
+                                            ScreenplayFormatting::textFormat(element.type(), omitted, printable));
+        const QTextCharFormat& format = *known;
         if (i == 0) {
             cursor.setBlockFormat(blockFormat(element));
             cursor.setBlockCharFormat(format);
