@@ -8,7 +8,19 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QRunnable>
 #include <QSaveFile>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <optional>
 
 QString ScreenplayExportError::message() const
 {
@@ -19,9 +31,15 @@ QString ScreenplayExportError::message() const
     return reason.isEmpty() ? text : text + u' ' + reason;
 }
 
-namespace ScreenplayPdfExport {
+namespace {
 
-std::expected<QByteArray, ScreenplayExportError> pdfData(const ScreenplayDocumentPrintView& view)
+// A script is written in parts of at least this many pages, each by its own PDF writer in its own thread.
+// Each part carries its own subset of the font (some 12 KB a face), so parts are few and long.
+constexpr int pagesPerPart = 24;
+constexpr int mostParts = 6;
+
+// Pages [first, end) of the view as a PDF of their own; nothing when they could not be drawn.
+std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int first, int end)
 {
     QByteArray data;
     QBuffer buffer(&data);
@@ -34,11 +52,129 @@ std::expected<QByteArray, ScreenplayExportError> pdfData(const ScreenplayDocumen
         // layout's positions in the file to a small fraction of a point.
         writer.setResolution(72 * 16);
         writer.setCreator(QCoreApplication::applicationName());
-        rendered = view.render(writer);
+        rendered = view.render(writer, first, end);
     }
     if (!rendered || data.isEmpty())
-        return std::unexpected(ScreenplayExportError{ScreenplayExportError::Kind::Render, {}, {}});
+        return std::nullopt;
     return data;
+}
+
+int partCount(const ScreenplayDocumentPrintView& view)
+{
+    if (!view.drawsFromAnyThread())
+        return 1;
+    const int threads = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    return std::clamp(view.pageCount() / pagesPerPart, 1, std::min(threads, mostParts));
+}
+
+// The parts' pages in order as one PDF: the first part's document (its information and catalog) with
+// the other parts' pages added after its own, each stream copied as it was written. Parts are added as
+// they come, while later ones are still being written.
+class JoinedPdf {
+public:
+    bool add(const QByteArray& part)
+    {
+        try {
+            auto document = std::make_unique<QPDF>();
+            document->setSuppressWarnings(true);
+            const std::string name = "part " + std::to_string(m_parts.size() + 1);
+            // The copied pages read their streams from their own part until the whole is written.
+            m_data.append(part);
+            document->processMemoryFile(name.c_str(), m_data.last().constData(), size_t(m_data.last().size()));
+            if (!m_parts.empty()) {
+                QPDF& whole = *m_parts.front();
+                QPDFObjectHandle pages = whole.getRoot().getKey("/Pages");
+                QPDFObjectHandle kids = pages.getKey("/Kids");
+                for (const QPDFObjectHandle& page : document->getAllPages()) {
+                    QPDFObjectHandle copy = whole.copyForeignObject(page);
+                    copy.replaceKey("/Parent", pages);
+                    kids.appendItem(copy);
+                }
+                pages.replaceKey("/Count", QPDFObjectHandle::newInteger(kids.getArrayNItems()));
+            }
+            m_parts.push_back(std::move(document));
+            return true;
+        } catch (const std::exception& error) {
+            qCWarning(lcLayout) << "could not join a part of a PDF:" << error.what();
+            return false;
+        }
+    }
+
+    std::optional<QByteArray> written()
+    {
+        if (m_parts.empty())
+            return std::nullopt;
+        try {
+            QPDFWriter writer(*m_parts.front());
+            writer.setOutputMemory();
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.setCompressStreams(false);
+            writer.write();
+            const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+            return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        } catch (const std::exception& error) {
+            qCWarning(lcLayout) << "could not write a joined PDF:" << error.what();
+            return std::nullopt;
+        }
+    }
+
+private:
+    QList<QByteArray> m_data;
+    std::vector<std::unique_ptr<QPDF>> m_parts;
+};
+
+// The view's pages in `parts` parts written at once by pool threads. The calling thread writes the
+// first part, then joins the others in order as they are done; a part no pool thread has started by
+// the time it is wanted is written by the calling thread, so the export never waits on a busy pool.
+std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, int parts)
+{
+    const int pages = view.pageCount();
+    struct Part {
+        int first = 0;
+        int end = 0;
+        std::optional<QByteArray> pdf;
+        QSemaphore done;
+        std::unique_ptr<QRunnable> task;
+    };
+    std::vector<Part> written(parts);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (int i = 0; i < parts; ++i) {
+        Part& part = written[i];
+        part.first = pages * i / parts;
+        part.end = pages * (i + 1) / parts;
+        part.task.reset(QRunnable::create([&view, &part] {
+            part.pdf = pagesPdf(view, part.first, part.end);
+            part.done.release();
+        }));
+        part.task->setAutoDelete(false);
+        if (i > 0)
+            pool->start(part.task.get());
+    }
+    JoinedPdf joined;
+    bool ok = true;
+    for (int i = 0; i < parts; ++i) {
+        Part& part = written[i];
+        if (i == 0 || pool->tryTake(part.task.get()))
+            part.task->run();
+        part.done.acquire();
+        ok = ok && part.pdf && joined.add(*part.pdf);
+    }
+    if (!ok)
+        return std::nullopt;
+    return joined.written();
+}
+
+} // namespace
+
+namespace ScreenplayPdfExport {
+
+std::expected<QByteArray, ScreenplayExportError> pdfData(const ScreenplayDocumentPrintView& view)
+{
+    const int parts = partCount(view);
+    const auto data = parts > 1 ? pdfInParts(view, parts) : pagesPdf(view, 0, view.pageCount());
+    if (!data)
+        return std::unexpected(ScreenplayExportError{ScreenplayExportError::Kind::Render, {}, {}});
+    return *data;
 }
 
 std::expected<void, ScreenplayExportError> write(const ScreenplayDocumentPrintView& view, const QString& path)
