@@ -51,13 +51,23 @@ LaidOutGlyphRuns LaidOutGlyphRuns::fromDocument(const QTextDocument& document)
             int from;
             int to;
             QTextCharFormat format;
+            QBrush brush;
+            QTextCharFormat::UnderlineStyle underline;
+            QColor decorationColor;
+            bool overline;
+            bool strikeOut;
         };
         QList<Span> spans;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const int from = fragment.position() - block.position();
-            spans.append({from, from + fragment.length(), fragment.charFormat()});
+            const QTextCharFormat format = fragment.charFormat();
+            spans.append({from, from + fragment.length(), format, format.foreground(), format.underlineStyle(),
+                          format.underlineColor(), format.fontOverline(), format.fontStrikeOut()});
         }
+        const QRawFont::LayoutFlags advances = text->textOption().useDesignMetrics()
+            ? QRawFont::LayoutFlags(QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics)
+            : QRawFont::LayoutFlags(QRawFont::SeparateAdvances);
         for (int i = 0; i < text->lineCount(); ++i) {
             const QTextLine line = text->lineAt(i);
             Line entry;
@@ -71,37 +81,32 @@ LaidOutGlyphRuns LaidOutGlyphRuns::fromDocument(const QTextDocument& document)
                 const int to = std::min(span.to, lineEnd);
                 if (from >= to)
                     continue;
-                const QTextCharFormat& format = span.format;
                 for (const QGlyphRun& glyphRun : line.glyphRuns(from, to - from)) {
                     if (glyphRun.glyphIndexes().isEmpty())
                         continue;
                     Run run;
-                    run.font = runs.fontFor(glyphRun.rawFont(), format);
-                    run.brush = format.foreground();
+                    run.font = runs.fontFor(glyphRun.rawFont(), span.format);
+                    run.brush = span.brush;
                     run.glyphs = glyphRun.glyphIndexes();
                     run.positions = glyphRun.positions();
                     run.origin = run.positions.first();
                     for (QPointF& position : run.positions)
                         position -= run.origin;
-                    run.underline = format.underlineStyle();
-                    run.decorationColor = format.underlineColor();
-                    run.overline = format.fontOverline();
-                    run.strikeOut = format.fontStrikeOut();
+                    run.underline = span.underline;
+                    run.decorationColor = span.decorationColor;
+                    run.overline = span.overline;
+                    run.strikeOut = span.strikeOut;
+                    if (run.underline != QTextCharFormat::NoUnderline || run.overline || run.strikeOut) {
+                        // A run's decorations span its glyphs' advances, as the layout's do: the line's
+                        // trailing spaces, which have no glyphs here, are left out.
+                        const QList<QPointF> last =
+                            glyphRun.rawFont().advancesForGlyphIndexes(QList<quint32>{run.glyphs.last()}, advances);
+                        run.width = run.positions.last().x() + (last.isEmpty() ? 0 : last.first().x());
+                    }
                     runs.m_runs.append(std::move(run));
                 }
             }
             entry.endRun = runs.m_runs.size();
-            // A run's decorations span its glyphs' advances, as the layout's do: the line's trailing
-            // spaces, which have no glyphs here, are left out.
-            const QRawFont::LayoutFlags flags = text->textOption().useDesignMetrics()
-                ? QRawFont::LayoutFlags(QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics)
-                : QRawFont::LayoutFlags(QRawFont::SeparateAdvances);
-            for (qsizetype r = entry.firstRun; r < entry.endRun; ++r) {
-                Run& run = runs.m_runs[r];
-                const QList<QPointF> advance =
-                    runs.m_fonts[run.font].taken.advancesForGlyphIndexes(QList<quint32>{run.glyphs.last()}, flags);
-                run.width = run.positions.last().x() + (advance.isEmpty() ? 0 : advance.first().x());
-            }
             runs.m_lines.append(entry);
         }
         laid.endLine = runs.m_lines.size();
