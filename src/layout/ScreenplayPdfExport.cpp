@@ -68,19 +68,32 @@ int partCount(const ScreenplayDocumentPrintView& view)
 }
 
 // The parts' pages in order as one PDF: the first part's document (its information and catalog) with
-// the other parts' pages added after its own, each stream copied as it was written. Parts are added as
-// they come, while later ones are still being written.
+// the other parts' pages added after its own, each stream copied as it was written. Each part is read
+// by the thread that wrote it; the parts are added in order as they come, while later ones are still
+// being written.
 class JoinedPdf {
 public:
-    bool add(const QByteArray& part)
+    // Reads a part written by a PDF writer; the part's bytes must outlive the joined document.
+    static std::unique_ptr<QPDF> read(const QByteArray& part)
     {
         try {
             auto document = std::make_unique<QPDF>();
             document->setSuppressWarnings(true);
-            const std::string name = "part " + std::to_string(m_parts.size() + 1);
-            // The copied pages read their streams from their own part until the whole is written.
-            m_data.append(part);
-            document->processMemoryFile(name.c_str(), m_data.last().constData(), size_t(m_data.last().size()));
+            document->processMemoryFile("part", part.constData(), size_t(part.size()));
+            document->getAllObjects();
+            document->getAllPages();
+            return document;
+        } catch (const std::exception& error) {
+            qCWarning(lcLayout) << "could not read a part of a PDF:" << error.what();
+            return nullptr;
+        }
+    }
+
+    bool add(std::unique_ptr<QPDF> document)
+    {
+        if (!document)
+            return false;
+        try {
             if (!m_parts.empty()) {
                 QPDF& whole = *m_parts.front();
                 QPDFObjectHandle pages = whole.getRoot().getKey("/Pages");
@@ -119,13 +132,13 @@ public:
     }
 
 private:
-    QList<QByteArray> m_data;
     std::vector<std::unique_ptr<QPDF>> m_parts;
 };
 
 // The view's pages in `parts` parts written at once by pool threads. The calling thread writes the
 // first part, then joins the others in order as they are done; a part no pool thread has started by
 // the time it is wanted is written by the calling thread, so the export never waits on a busy pool.
+// The first part, which has the title page and is followed by the joining, is half as long as the others.
 std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, int parts)
 {
     const int pages = view.pageCount();
@@ -133,17 +146,22 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         int first = 0;
         int end = 0;
         std::optional<QByteArray> pdf;
+        std::unique_ptr<QPDF> read;
         QSemaphore done;
         std::unique_ptr<QRunnable> task;
     };
     std::vector<Part> written(parts);
+    // Part i starts after the first part's half share and i - 1 whole ones.
+    const auto start = [&](int i) { return i == 0 ? 0 : i == parts ? pages : pages * (2 * i - 1) / (2 * parts - 1); };
     QThreadPool* pool = QThreadPool::globalInstance();
     for (int i = 0; i < parts; ++i) {
         Part& part = written[i];
-        part.first = pages * i / parts;
-        part.end = pages * (i + 1) / parts;
+        part.first = start(i);
+        part.end = start(i + 1);
         part.task.reset(QRunnable::create([&view, &part] {
             part.pdf = pagesPdf(view, part.first, part.end);
+            if (part.pdf)
+                part.read = JoinedPdf::read(*part.pdf);
             part.done.release();
         }));
         part.task->setAutoDelete(false);
@@ -157,7 +175,7 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         if (i == 0 || pool->tryTake(part.task.get()))
             part.task->run();
         part.done.acquire();
-        ok = ok && part.pdf && joined.add(*part.pdf);
+        ok = ok && part.read && joined.add(std::move(part.read));
     }
     if (!ok)
         return std::nullopt;
