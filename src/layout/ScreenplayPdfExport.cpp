@@ -135,10 +135,10 @@ private:
     std::vector<std::unique_ptr<QPDF>> m_parts;
 };
 
-// The view's pages in `parts` parts written at once by pool threads. The calling thread writes the
-// first part, then joins the others in order as they are done; a part no pool thread has started by
-// the time it is wanted is written by the calling thread, so the export never waits on a busy pool.
-// The first part, which has the title page and is followed by the joining, is half as long as the others.
+// The view's pages in `parts` parts written at once: pool threads write all but the last, which the
+// calling thread writes before it joins the parts in order as they are done. A part no pool thread has
+// started by the time it is wanted is written by the calling thread, so the export never waits on a busy
+// pool. The calling thread's part is half as long as the others, since the joining follows it.
 std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, int parts)
 {
     const int pages = view.pageCount();
@@ -151,8 +151,8 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         std::unique_ptr<QRunnable> task;
     };
     std::vector<Part> written(parts);
-    // Part i starts after the first part's half share and i - 1 whole ones.
-    const auto start = [&](int i) { return i == 0 ? 0 : i == parts ? pages : pages * (2 * i - 1) / (2 * parts - 1); };
+    // Part i starts after i whole shares; the last part has half of one.
+    const auto start = [&](int i) { return i == parts ? pages : pages * 2 * i / (2 * parts - 1); };
     QThreadPool* pool = QThreadPool::globalInstance();
     for (int i = 0; i < parts; ++i) {
         Part& part = written[i];
@@ -165,14 +165,15 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
             part.done.release();
         }));
         part.task->setAutoDelete(false);
-        if (i > 0)
+        if (i + 1 < parts)
             pool->start(part.task.get());
     }
+    written.back().task->run();
     JoinedPdf joined;
     bool ok = true;
     for (int i = 0; i < parts; ++i) {
         Part& part = written[i];
-        if (i == 0 || pool->tryTake(part.task.get()))
+        if (i + 1 < parts && pool->tryTake(part.task.get()))
             part.task->run();
         part.done.acquire();
         ok = ok && part.read && joined.add(std::move(part.read));
