@@ -1,6 +1,7 @@
 #include "layout/ScreenplayPdfExport.h"
 
 #include "layout/LayoutLogging.h"
+#include "layout/PdfPartsJoin.h"
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "model/QuirewellDocumentModel.h"
 
@@ -13,12 +14,7 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <algorithm>
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -67,74 +63,6 @@ int partCount(const ScreenplayDocumentPrintView& view)
     return std::clamp(view.pageCount() / pagesPerPart, 1, std::min(threads, mostParts));
 }
 
-// The parts' pages in order as one PDF: the first part's document (its information and catalog) with
-// the other parts' pages added after its own, each stream copied as it was written. Each part is read
-// by the thread that wrote it; the parts are added in order as they come, while later ones are still
-// being written.
-class JoinedPdf {
-public:
-    // Reads a part written by a PDF writer; the part's bytes must outlive the joined document.
-    static std::unique_ptr<QPDF> read(const QByteArray& part)
-    {
-        try {
-            auto document = std::make_unique<QPDF>();
-            document->setSuppressWarnings(true);
-            document->processMemoryFile("part", part.constData(), size_t(part.size()));
-            document->getAllObjects();
-            document->getAllPages();
-            return document;
-        } catch (const std::exception& error) {
-            qCWarning(lcLayout) << "could not read a part of a PDF:" << error.what();
-            return nullptr;
-        }
-    }
-
-    bool add(std::unique_ptr<QPDF> document)
-    {
-        if (!document)
-            return false;
-        try {
-            if (!m_parts.empty()) {
-                QPDF& whole = *m_parts.front();
-                QPDFObjectHandle pages = whole.getRoot().getKey("/Pages");
-                QPDFObjectHandle kids = pages.getKey("/Kids");
-                for (const QPDFObjectHandle& page : document->getAllPages()) {
-                    QPDFObjectHandle copy = whole.copyForeignObject(page);
-                    copy.replaceKey("/Parent", pages);
-                    kids.appendItem(copy);
-                }
-                pages.replaceKey("/Count", QPDFObjectHandle::newInteger(kids.getArrayNItems()));
-            }
-            m_parts.push_back(std::move(document));
-            return true;
-        } catch (const std::exception& error) {
-            qCWarning(lcLayout) << "could not join a part of a PDF:" << error.what();
-            return false;
-        }
-    }
-
-    std::optional<QByteArray> written()
-    {
-        if (m_parts.empty())
-            return std::nullopt;
-        try {
-            QPDFWriter writer(*m_parts.front());
-            writer.setOutputMemory();
-            writer.setDecodeLevel(qpdf_dl_none);
-            writer.setCompressStreams(false);
-            writer.write();
-            const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-            return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-        } catch (const std::exception& error) {
-            qCWarning(lcLayout) << "could not write a joined PDF:" << error.what();
-            return std::nullopt;
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QPDF>> m_parts;
-};
-
 // The view's pages in `parts` parts written at once: pool threads write all but the last, which the
 // calling thread writes before it joins the parts in order as they are done. A part no pool thread has
 // started by the time it is wanted is written by the calling thread, so the export never waits on a busy
@@ -146,7 +74,7 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         int first = 0;
         int end = 0;
         std::optional<QByteArray> pdf;
-        std::unique_ptr<QPDF> read;
+        PdfPartsJoin::Part read;
         QSemaphore done;
         std::unique_ptr<QRunnable> task;
     };
@@ -161,7 +89,7 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         part.task.reset(QRunnable::create([&view, &part] {
             part.pdf = pagesPdf(view, part.first, part.end);
             if (part.pdf)
-                part.read = JoinedPdf::read(*part.pdf);
+                part.read = PdfPartsJoin::read(*part.pdf);
             part.done.release();
         }));
         part.task->setAutoDelete(false);
@@ -169,14 +97,14 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
             pool->start(part.task.get());
     }
     written.back().task->run();
-    JoinedPdf joined;
+    PdfPartsJoin joined;
     bool ok = true;
     for (int i = 0; i < parts; ++i) {
         Part& part = written[i];
         if (i + 1 < parts && pool->tryTake(part.task.get()))
             part.task->run();
         part.done.acquire();
-        ok = ok && part.read && joined.add(std::move(part.read));
+        ok = ok && joined.add(std::move(part.read));
     }
     if (!ok)
         return std::nullopt;
