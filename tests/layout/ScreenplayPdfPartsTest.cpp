@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QPdfWriter>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -102,4 +104,35 @@ TEST_F(ScreenplayPdfPartsTest, LongScriptExportsTheSamePagesAsOneWriter)
     ASSERT_EQ(pages.size(), expected.size());
     expectSamePages(pages, expected);
     EXPECT_EQ(pages[0].lines.value(0).text, u"THE HARBOUR"_s);
+}
+
+TEST_F(ScreenplayPdfPartsTest, ExportDoesNotWaitForABusyThreadPool)
+{
+    const ScreenplayDocumentPrintView view(longScript());
+    const QList<PopplerText::Page> expected = PopplerText::pages(rendered(view, 0, view.pageCount(), u"one.pdf"_s));
+    // Every pool thread held until the export is done.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore started;
+    QSemaphore release;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    started.acquire(threads);
+
+    const auto data = ScreenplayPdfExport::pdfData(view);
+
+    release.release(threads);
+    pool->waitForDone();
+    ASSERT_TRUE(data.has_value());
+    QFile file(path(u"busy.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*data);
+    file.close();
+    const QList<PopplerText::Page> pages = PopplerText::pages(file.fileName());
+    ASSERT_EQ(pages.size(), expected.size());
+    expectSamePages(pages, expected);
 }
