@@ -3,6 +3,8 @@
 // has no command-line conversion, so its side is the same job in process: the file's bytes read into a
 // script, laid out and made into PDF bytes. "speedup" is the reference's time over ours; "reference_tiny_ms"
 // is the reference on a one-scene file, the share of its time that Node.js and its start-up take.
+// BM_FountainToPdf_WholeProcess times bench/fountain_to_pdf, the same job as a program of its own, from
+// start to exit as the reference is timed ("quirewell_tiny_ms": its start-up and a one-scene file).
 #include "BenchScripts.h"
 #include "BenchmarkMain.h"
 #include "formats/fountain/NativeFountainParser.h"
@@ -76,6 +78,21 @@ double ourConversion(int& pages)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// A child process from start to exit, in milliseconds; negative when it fails.
+double childRun(const QString& program, const QStringList& arguments)
+{
+    QProcess child;
+    child.setWorkingDirectory(job().folder.path());
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    child.start(program, arguments);
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 // The reference's command line, start to exit; negative when it is not installed or fails.
 double referenceConversion(const QString& source, int& pages)
 {
@@ -136,10 +153,35 @@ void BM_FountainToPdf_SideBySide(benchmark::State& state)
     state.counters["reference_pages"] = referencePages;
 }
 
+// Ours as a program of its own (bench/fountain_to_pdf), start to exit, against the reference's command line.
+void BM_FountainToPdf_WholeProcess(benchmark::State& state)
+{
+    const QString ours = QStringLiteral(QW_FOUNTAIN_TO_PDF);
+    const QString output = job().folder.filePath(u"quirewell.pdf"_s);
+    double oursTotal = 0;
+    double reference = 0;
+    int referencePages = 0;
+    for (auto _ : state) {
+        const double mine = childRun(ours, {job().source, output});
+        const double theirs = referenceConversion(job().source, referencePages);
+        if (mine < 0 || theirs < 0) {
+            state.SkipWithError("fountain_to_pdf or the reference converter failed (or is not installed)");
+            return;
+        }
+        oursTotal += mine;
+        reference += theirs;
+    }
+    state.counters["quirewell_tiny_ms"] = childRun(ours, {job().tiny, output});
+    state.counters["quirewell_ms"] = oursTotal / double(state.iterations());
+    state.counters["reference_ms"] = reference / double(state.iterations());
+    state.counters["speedup"] = reference / oursTotal;
+}
+
 } // namespace
 
 BENCHMARK(BM_FountainToPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FountainToPdf_SideBySide)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FountainToPdf_WholeProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {

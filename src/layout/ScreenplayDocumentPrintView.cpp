@@ -7,6 +7,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace ScreenplayPageGeometry;
 
 ScreenplayDocumentPrintView::ScreenplayDocumentPrintView(const QuirewellDocumentModel& model)
@@ -49,14 +51,21 @@ void ScreenplayDocumentPrintView::drawPage(QPainter& painter, int index) const
 
 bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device) const
 {
+    return render(device, 0, pageCount());
+}
+
+bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device, int first, int end) const
+{
     QPainter painter;
     if (!painter.begin(&device)) {
         qCWarning(lcLayout) << "cannot paint on the print device";
         return false;
     }
     const double scale = std::min(device.width() / pageWidth, device.height() / pageHeight);
-    for (int index = 0; index < pageCount(); ++index) {
-        if (index > 0 && !device.newPage()) {
+    first = std::clamp(first, 0, pageCount());
+    end = std::clamp(end, first, pageCount());
+    for (int index = first; index < end; ++index) {
+        if (index > first && !device.newPage()) {
             qCWarning(lcLayout) << "the print device refused page" << index + 1;
             painter.end();
             return false;

@@ -29,6 +29,10 @@ public:
     // 612 x 792 page is scaled to fit the device's page from its top-left corner. False when the device
     // cannot be painted on or refuses a new page.
     bool render(QPagedPaintDevice& device) const;
+    // The same for pages [first, end) (0 is the title page) only.
+    bool render(QPagedPaintDevice& device, int first, int end) const;
+    // Whether pages may be drawn in other threads, several at once (see ScreenplayPrintView).
+    bool drawsFromAnyThread() const { return m_screenplay.drawsFromAnyThread(); }
 
 private:
     TitlePagePrintView m_titlePage;

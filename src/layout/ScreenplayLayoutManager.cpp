@@ -111,7 +111,7 @@ void ScreenplayLayoutManager::breakLines(const QTextBlock& block)
     // The engine forgets a paragraph's shaped text after each drawing unless told to keep it, and a long
     // one would then be read through whole again for every paint; a paragraph left between slices
     // must keep it in any case.
-    layout->setCacheEnabled(block.length() > progressiveLength);
+    layout->setCacheEnabled(m_keepsShapedText || block.length() > progressiveLength);
 
     Pending pending;
     pending.layout = layout;

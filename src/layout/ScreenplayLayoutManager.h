@@ -56,6 +56,11 @@ public:
     // Breaks whatever is still waiting, now.
     void complete();
 
+    // Keeps every paragraph's shaped text after its lines are broken (off by default: it costs about
+    // 30 bytes a character), so that a layout made to be drawn many times, or read as glyphs, is not
+    // shaped again for each drawing. Takes effect for paragraphs broken from then on.
+    void setKeepsShapedText(bool keeps) { m_keepsShapedText = keeps; }
+
     ScreenplayPageFlowMode pageFlowMode() const { return m_container.pageFlowMode(); }
     // Sets the flow mode of the manager and its container and places every line again.
     void setPageFlowMode(ScreenplayPageFlowMode mode);
@@ -127,6 +132,7 @@ private:
     double m_descent = 0;         // of the document's font: where fixed-height lines put their baseline
     bool m_installing = false;
     bool m_progressive = false;
+    bool m_keepsShapedText = false;
     bool m_sliceScheduled = false;
     QList<Pending> m_pending;
     QList<QTextLayout*> m_leftOpen; // layouts of paragraphs an edit touched while they were pending

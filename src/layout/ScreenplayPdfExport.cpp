@@ -1,6 +1,7 @@
 #include "layout/ScreenplayPdfExport.h"
 
 #include "layout/LayoutLogging.h"
+#include "layout/PdfPartsJoin.h"
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "model/QuirewellDocumentModel.h"
 
@@ -8,7 +9,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QRunnable>
 #include <QSaveFile>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 QString ScreenplayExportError::message() const
 {
@@ -19,9 +27,15 @@ QString ScreenplayExportError::message() const
     return reason.isEmpty() ? text : text + u' ' + reason;
 }
 
-namespace ScreenplayPdfExport {
+namespace {
 
-std::expected<QByteArray, ScreenplayExportError> pdfData(const ScreenplayDocumentPrintView& view)
+// A script is written in parts of at least this many pages, each by its own PDF writer in its own thread.
+// Each part carries its own subset of the font (some 12 KB a face), so parts are few and long.
+constexpr int pagesPerPart = 24;
+constexpr int mostParts = 6;
+
+// Pages [first, end) of the view as a PDF of their own; nothing when they could not be drawn.
+std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int first, int end)
 {
     QByteArray data;
     QBuffer buffer(&data);
@@ -34,11 +48,80 @@ std::expected<QByteArray, ScreenplayExportError> pdfData(const ScreenplayDocumen
         // layout's positions in the file to a small fraction of a point.
         writer.setResolution(72 * 16);
         writer.setCreator(QCoreApplication::applicationName());
-        rendered = view.render(writer);
+        rendered = view.render(writer, first, end);
     }
     if (!rendered || data.isEmpty())
-        return std::unexpected(ScreenplayExportError{ScreenplayExportError::Kind::Render, {}, {}});
+        return std::nullopt;
     return data;
+}
+
+int partCount(const ScreenplayDocumentPrintView& view)
+{
+    if (!view.drawsFromAnyThread())
+        return 1;
+    const int threads = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    return std::clamp(view.pageCount() / pagesPerPart, 1, std::min(threads, mostParts));
+}
+
+// The view's pages in `parts` parts written at once: pool threads write all but the last, which the
+// calling thread writes before it joins the parts in order as they are done. A part no pool thread has
+// started by the time it is wanted is written by the calling thread, so the export never waits on a busy
+// pool. The calling thread's part is half as long as the others, since the joining follows it.
+std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, int parts)
+{
+    const int pages = view.pageCount();
+    struct Part {
+        int first = 0;
+        int end = 0;
+        std::optional<QByteArray> pdf;
+        PdfPartsJoin::Part read;
+        QSemaphore done;
+        std::unique_ptr<QRunnable> task;
+    };
+    std::vector<Part> written(parts);
+    // Part i starts after i whole shares; the last part has half of one.
+    const auto start = [&](int i) { return i == parts ? pages : pages * 2 * i / (2 * parts - 1); };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (int i = 0; i < parts; ++i) {
+        Part& part = written[i];
+        part.first = start(i);
+        part.end = start(i + 1);
+        part.task.reset(QRunnable::create([&view, &part] {
+            part.pdf = pagesPdf(view, part.first, part.end);
+            if (part.pdf)
+                part.read = PdfPartsJoin::read(*part.pdf);
+            part.done.release();
+        }));
+        part.task->setAutoDelete(false);
+        if (i + 1 < parts)
+            pool->start(part.task.get());
+    }
+    written.back().task->run();
+    PdfPartsJoin joined;
+    bool ok = true;
+    for (int i = 0; i < parts; ++i) {
+        Part& part = written[i];
+        if (i + 1 < parts && pool->tryTake(part.task.get()))
+            part.task->run();
+        part.done.acquire();
+        ok = ok && joined.add(std::move(part.read));
+    }
+    if (!ok)
+        return std::nullopt;
+    return joined.written();
+}
+
+} // namespace
+
+namespace ScreenplayPdfExport {
+
+std::expected<QByteArray, ScreenplayExportError> pdfData(const ScreenplayDocumentPrintView& view)
+{
+    const int parts = partCount(view);
+    const auto data = parts > 1 ? pdfInParts(view, parts) : pagesPdf(view, 0, view.pageCount());
+    if (!data)
+        return std::unexpected(ScreenplayExportError{ScreenplayExportError::Kind::Render, {}, {}});
+    return *data;
 }
 
 std::expected<void, ScreenplayExportError> write(const ScreenplayDocumentPrintView& view, const QString& path)

@@ -16,8 +16,10 @@ ScreenplayPrintView::ScreenplayPrintView(QList<ScreenplayElement> elements)
 {
     m_text->setUndoRedoEnabled(false);
     m_layoutManager = ScreenplayLayoutManager::install(m_text.get());
+    m_layoutManager->setKeepsShapedText(true);
     ScreenplayTextBuilder::fill(*m_text, m_elements, true);
     m_pageCount = std::max(m_layoutManager->pagesFromLayout(), 1);
+    m_runs = LaidOutGlyphRuns::fromDocument(*m_text);
 }
 
 ScreenplayPrintView::~ScreenplayPrintView() = default;
@@ -40,11 +42,13 @@ QPageLayout ScreenplayPrintView::pageLayout()
 void ScreenplayPrintView::draw(QPainter& painter, const QRectF& dirty) const
 {
     painter.fillRect(dirty, Qt::white);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = dirty.translated(-textLeft, -textTop);
-    context.palette.setColor(QPalette::Text, Qt::black);
+    // The lines as the layout draws them, in black where their format gives no colour. The painter's
+    // states nest as in the layout's own drawing, so that a PDF page's operators stay the same.
     painter.save();
     painter.translate(textLeft, textTop);
-    m_layoutManager->draw(&painter, context);
+    painter.save();
+    painter.setPen(QColor(Qt::black));
+    m_runs.draw(painter, dirty.translated(-textLeft, -textTop));
+    painter.restore();
     painter.restore();
 }

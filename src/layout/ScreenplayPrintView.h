@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/LaidOutGlyphRuns.h"
 #include "model/ScreenplayElement.h"
 
 #include <QList>
@@ -16,7 +17,9 @@ class ScreenplayLayoutManager;
 // The script's pages as one tall view: page k (from 1) is the 612 x 792 rectangle at y = (k - 1) x 816,
 // and its text band is drawn at (108, 72) on it. The elements are laid out once, when the view is made,
 // with the same layout the editor's page view uses, so printed pages break as the screen's do. The
-// view is built from a snapshot of the elements and never changes afterwards.
+// view is built from a snapshot of the elements and never changes afterwards. Its lines are shaped once:
+// drawing draws the glyphs the layout placed (`LaidOutGlyphRuns`), so that the pages may also be drawn
+// from other threads (`drawsFromAnyThread()`).
 class ScreenplayPrintView {
 public:
     explicit ScreenplayPrintView(QList<ScreenplayElement> elements);
@@ -40,10 +43,14 @@ public:
     // Draws the part of the view inside `dirty` (view coordinates): white paper and the lines that meet
     // it. Nothing else: no page numbers, headers or footers.
     void draw(QPainter& painter, const QRectF& dirty) const;
+    // Whether draw() may run in any thread, several at once: true unless some text is in a fallback
+    // font that only the thread that laid the view out can find.
+    bool drawsFromAnyThread() const { return m_runs.portable(); }
 
 private:
     QList<ScreenplayElement> m_elements;
     std::unique_ptr<QTextDocument> m_text;
     ScreenplayLayoutManager* m_layoutManager = nullptr; // owned by m_text
     int m_pageCount = 1;
+    LaidOutGlyphRuns m_runs;
 };

@@ -4,10 +4,23 @@
 #include "layout/ScreenplayParagraph.h"
 #include "model/ScreenplayElement.h"
 
+#include <QHash>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+
+namespace {
+
+// The element's own properties on its paragraph's format: its id and type, and whether it starts a page.
+void identify(QTextBlockFormat& format, const ScreenplayElement& element)
+{
+    ScreenplayParagraph::setElementId(format, element.id());
+    ScreenplayParagraph::setElementType(format, element.type());
+    ScreenplayParagraph::setPageBreakBefore(format, element.pageBreakBefore() == true);
+}
+
+} // namespace
 
 namespace ScreenplayTextBuilder {
 
@@ -19,15 +32,33 @@ void fill(QTextDocument& document, const QList<ScreenplayElement>& elements, boo
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
+    // A script has a handful of types: each type's text format, and the paragraph style of its elements
+    // without geometry of their own, are made once per fill, not per element.
+    QHash<QString, QTextCharFormat> formats[2];
+    QHash<QString, QTextBlockFormat> styles;
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const ScreenplayElement& element = elements[i];
-        const QTextCharFormat format =
-            ScreenplayFormatting::textFormat(element.type(), element.omitted() == true, printable);
+        const bool omitted = element.omitted() == true;
+        auto known = formats[omitted].constFind(element.type());
+        if (known == formats[omitted].cend())
+            known = formats[omitted].insert(element.type(),
+                                            ScreenplayFormatting::textFormat(element.type(), omitted, printable));
+        const QTextCharFormat& format = *known;
+        QTextBlockFormat paragraph;
+        if (element.indentLeft() || element.elementWidth() || element.firstLineIndent()) {
+            paragraph = blockFormat(element);
+        } else {
+            auto style = styles.constFind(element.type());
+            if (style == styles.cend())
+                style = styles.insert(element.type(), ScreenplayFormatting::paragraphStyle(element, false).blockFormat());
+            paragraph = *style;
+            identify(paragraph, element);
+        }
         if (i == 0) {
-            cursor.setBlockFormat(blockFormat(element));
+            cursor.setBlockFormat(paragraph);
             cursor.setBlockCharFormat(format);
         } else {
-            cursor.insertBlock(blockFormat(element), format);
+            cursor.insertBlock(paragraph, format);
         }
         cursor.insertText(paragraphText(element.text()), format);
     }
@@ -37,9 +68,7 @@ void fill(QTextDocument& document, const QList<ScreenplayElement>& elements, boo
 QTextBlockFormat blockFormat(const ScreenplayElement& element)
 {
     QTextBlockFormat format = ScreenplayFormatting::paragraphStyle(element, false).blockFormat();
-    ScreenplayParagraph::setElementId(format, element.id());
-    ScreenplayParagraph::setElementType(format, element.type());
-    ScreenplayParagraph::setPageBreakBefore(format, element.pageBreakBefore() == true);
+    identify(format, element);
     return format;
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QBrush>
+#include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+#include <QTextCharFormat>
+
+class QPainter;
+class QRectF;
+class QTextDocument;
+
+// The glyphs of a laid-out document, line by line: what drawing its layout puts on paper, taken once
+// from the shaped lines so that drawing a page draws glyphs instead of shaping its text again. The same
+// lines are drawn, in the same order and with the same pens, as the layout's own drawing draws them for
+// the same clip. The runs are plain values (glyph indexes, positions, font, brush and decorations), so
+// that they may be drawn from any thread when `portable()`: each drawing takes its fonts anew in the
+// thread that draws.
+class LaidOutGlyphRuns {
+public:
+    LaidOutGlyphRuns() = default;
+    // The runs of every line that `document`'s layout has placed. Its layout must have been made with the
+    // shaped text kept (`QTextLayout::setCacheEnabled`), or taking the runs shapes every line again.
+    static LaidOutGlyphRuns fromDocument(const QTextDocument& document);
+
+    // Whether every run's font can be found again from its description in another thread; a run in a
+    // font the description does not find (a fallback face the system picked) draws only in the thread
+    // that took the runs.
+    bool portable() const { return m_portable; }
+
+    // Draws the lines that the document layout's own drawing draws for `clip` (document coordinates; every
+    // line when not valid), each run in its format's brush or, where it has none, the painter's pen.
+    void draw(QPainter& painter, const QRectF& clip) const;
+
+private:
+    struct Run {
+        int font = 0;  // in m_fonts
+        QBrush brush;  // Qt::NoBrush: the painter's pen
+        QList<quint32> glyphs;
+        QList<QPointF> positions; // of the glyphs, from the run's first glyph
+        QPointF origin;           // of the first glyph, relative to the block's layout
+        double width = 0;         // the run's advance, without the line's trailing spaces
+        QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
+        QColor decorationColor; // not valid: the run's pen
+        bool overline = false;
+        bool strikeOut = false;
+    };
+    struct Line {
+        qsizetype firstRun = 0;
+        qsizetype endRun = 0;
+        int top = 0;    // in 1/64 point from the layout's top, as the text engine keeps it
+        int height = 0; // ascent and descent, the same
+    };
+    struct Block {
+        QPointF position; // of its layout
+        double bottom = 0;
+        qsizetype firstLine = 0;
+        qsizetype endLine = 0;
+    };
+    struct Font {
+        QFont description;
+        QRawFont taken; // the font the runs were shaped in, for the thread that took them
+    };
+
+    int fontFor(const QRawFont& raw, const QTextCharFormat& format);
+    QRawFont rawFont(int font) const;
+    void drawDecorations(QPainter& painter, const QPointF& origin, const Line& line, const QList<QRawFont>& fonts,
+                         const QPen& pen) const;
+
+    QList<Block> m_blocks;
+    QList<Line> m_lines;
+    QList<Run> m_runs;
+    QList<Font> m_fonts;
+    Qt::HANDLE m_thread = nullptr;
+    bool m_portable = true;
+};

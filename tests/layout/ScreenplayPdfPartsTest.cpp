@@ -1,0 +1,138 @@
+#include "LayoutTestSupport.h"
+#include "PopplerText.h"
+
+#include "layout/ScreenplayDocumentPrintView.h"
+#include "layout/ScreenplayPdfExport.h"
+#include "model/QuirewellDocumentModel.h"
+
+#include <QFile>
+#include <QPdfWriter>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A long script is written by several PDF writers at once and their pages joined into one file; these
+// tests hold the joined file to the pages one writer gives.
+class ScreenplayPdfPartsTest : public ::testing::Test {
+protected:
+    QTemporaryDir m_folder;
+
+    QString path(const QString& name) const { return m_folder.filePath(name); }
+
+    // Pages [first, end) of `view` written by one PDF writer, as the export sets it up.
+    QString rendered(const ScreenplayDocumentPrintView& view, int first, int end, const QString& name)
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        QPdfWriter writer(&file);
+        writer.setPageLayout(ScreenplayPrintView::pageLayout());
+        writer.setResolution(72 * 16);
+        EXPECT_TRUE(view.render(writer, first, end));
+        return file.fileName();
+    }
+
+    static QuirewellDocumentModel longScript()
+    {
+        // Some 130 pages of scenes: action that runs over page ends, struck-out dialogue, underlined acts.
+        QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"The Harbour"_s);
+        model.updateTitlePageField(u"authors"_s, u"Ann Writer"_s);
+        qint64 id = 1;
+        for (int scene = 1; scene <= 480; ++scene) {
+            model.elements.append(ScreenplayElement(id++, u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT %1"_s.arg(scene)));
+            model.elements.append(ScreenplayElement(id++, u"action"_s, LayoutTest::actionText(4 + scene % 5)));
+            model.elements.append(ScreenplayElement(id++, u"character"_s, u"MARA"_s));
+            ScreenplayElement line(id++, u"dialogue"_s, u"Eleven went out. Nine came back. Count them again."_s);
+            line.setOmitted(scene % 7 == 0);
+            model.elements.append(line);
+            if (scene % 80 == 0)
+                model.elements.append(ScreenplayElement(id++, u"new-act"_s, u"ACT %1"_s.arg(scene / 80)));
+        }
+        return model;
+    }
+};
+
+void expectSamePages(const QList<PopplerText::Page>& pages, const QList<PopplerText::Page>& expected, int offset = 0)
+{
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i + offset);
+        ASSERT_LT(i + offset, pages.size());
+        const PopplerText::Page& page = pages[i + offset];
+        EXPECT_EQ(page.size, expected[i].size);
+        ASSERT_EQ(page.lines.size(), expected[i].lines.size());
+        for (qsizetype k = 0; k < page.lines.size(); ++k) {
+            EXPECT_EQ(page.lines[k].text, expected[i].lines[k].text);
+            EXPECT_EQ(page.lines[k].box, expected[i].lines[k].box);
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(ScreenplayPdfPartsTest, RenderDrawsTheRangeOfPagesAsked)
+{
+    const ScreenplayDocumentPrintView view(longScript());
+    const QList<PopplerText::Page> all = PopplerText::pages(rendered(view, 0, view.pageCount(), u"all.pdf"_s));
+    ASSERT_EQ(all.size(), view.pageCount());
+
+    const QList<PopplerText::Page> range = PopplerText::pages(rendered(view, 3, 7, u"range.pdf"_s));
+    const QList<PopplerText::Page> clamped = PopplerText::pages(rendered(view, -5, 2, u"clamped.pdf"_s));
+
+    ASSERT_EQ(range.size(), 4);
+    expectSamePages(all, range, 3);
+    ASSERT_EQ(clamped.size(), 2);
+    expectSamePages(all, clamped);
+}
+
+TEST_F(ScreenplayPdfPartsTest, LongScriptExportsTheSamePagesAsOneWriter)
+{
+    const ScreenplayDocumentPrintView view(longScript());
+    ASSERT_GE(view.pageCount(), 120);
+    const QList<PopplerText::Page> expected = PopplerText::pages(rendered(view, 0, view.pageCount(), u"one.pdf"_s));
+
+    ASSERT_TRUE(ScreenplayPdfExport::write(view, path(u"script.pdf"_s)).has_value());
+
+    const PopplerText::Info info = PopplerText::info(path(u"script.pdf"_s));
+    EXPECT_EQ(info.pages, view.pageCount());
+    EXPECT_EQ(info.pageSize, u"612 x 792 pts (letter)"_s);
+    const QList<PopplerText::Page> pages = PopplerText::pages(path(u"script.pdf"_s));
+    ASSERT_EQ(pages.size(), expected.size());
+    expectSamePages(pages, expected);
+    EXPECT_EQ(pages[0].lines.value(0).text, u"THE HARBOUR"_s);
+}
+
+TEST_F(ScreenplayPdfPartsTest, ExportDoesNotWaitForABusyThreadPool)
+{
+    const ScreenplayDocumentPrintView view(longScript());
+    const QList<PopplerText::Page> expected = PopplerText::pages(rendered(view, 0, view.pageCount(), u"one.pdf"_s));
+    // Every pool thread held until the export is done.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore started;
+    QSemaphore release;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    started.acquire(threads);
+
+    const auto data = ScreenplayPdfExport::pdfData(view);
+
+    release.release(threads);
+    pool->waitForDone();
+    ASSERT_TRUE(data.has_value());
+    QFile file(path(u"busy.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*data);
+    file.close();
+    const QList<PopplerText::Page> pages = PopplerText::pages(file.fileName());
+    ASSERT_EQ(pages.size(), expected.size());
+    expectSamePages(pages, expected);
+}
