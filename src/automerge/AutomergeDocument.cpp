@@ -101,7 +101,11 @@ std::expected<R, JavaScriptError> engineCall(AutomergeHost& host, const Automerg
     auto result = host.engine().call(target, path, arguments, answerFor<R>());
     if (!result)
         return std::unexpected(std::move(result.error()));
-    return std::get<R>(std::move(*result));
+    R* read = std::get_if<R>(&*result);
+    if (!read)
+        return std::unexpected(JavaScriptError{JavaScriptError::Kind::Conversion,
+                                               QStringLiteral("The engine answered in another form than asked.")});
+    return std::move(*read);
 }
 
 // Stamps of document contents, unique in the process.

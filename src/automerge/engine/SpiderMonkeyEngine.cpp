@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QScopeGuard>
 #include <QLoggingCategory>
 #include <QString>
 #include <QVarLengthArray>
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
@@ -54,17 +56,26 @@ constexpr size_t maximumRandomBytes = 65536;
 // Typed arrays this small may hold their bytes inside the object, where a collection can move them.
 constexpr size_t movableBytes = 512;
 
-// Contexts alive in the process, on any thread.
-std::atomic<int> liveContexts{0};
+// Calls into the engine running now, on any thread, and whether the engine was shut down.
+std::atomic<int> runningCalls{0};
+std::atomic<bool> engineShutDown{false};
 
-// The engine's own static objects are destroyed as the process exits; its helper threads (compilers of
-// the WebAssembly tiers, the collector's) must be stopped first or one of their locks is destroyed while
-// held, which the engine answers by crashing. Registered after the library's statics were made, so it
-// runs before they go; every thread's context is gone by then unless a thread still runs.
-void shutDownEngine()
+// The engine's own static objects are destroyed as the process exits, and its helper threads (compilers of
+// the WebAssembly tiers, the collector's) must be stopped before: one of their locks destroyed while they
+// wait on it is answered by a crash. Registered after the library's statics were made, so it runs before
+// they go. Threads that still hold a context (a thread kept for later use, ending only after main) let go
+// of nothing after this: what they hold goes with the process.
+void shutDownEngine(int status, void*)
 {
-    if (liveContexts.load() == 0)
+    engineShutDown = true;
+    if (runningCalls.load() == 0) {
         JS_ShutDown();
+        return;
+    }
+    // Another thread runs script at this moment: its engine cannot be stopped under it, and the library's
+    // statics cannot be destroyed while it runs. The process ends here with its status.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 bool initializeEngine(QString* error)
@@ -74,7 +85,7 @@ bool initializeEngine(QString* error)
     std::call_once(once, [] {
         initialized = JS_Init();
         if (initialized)
-            std::atexit(shutDownEngine);
+            on_exit(shutDownEngine, nullptr);
     });
     if (!initialized && error)
         *error = QStringLiteral("The JavaScript engine could not be initialized.");
@@ -113,6 +124,8 @@ public:
             return nullptr;
         }
         JS_SetNativeStackQuota(cx, stackQuota());
+        // No cap of the engine's own on its heap (32 MiB unless told): the documents' size is the writer's.
+        JS_SetGCParameter(cx, JSGC_MAX_BYTES, 0xffffffff);
         JS::ContextOptionsRef(cx).setWasm(true).setWasmBaseline(true).setWasmIon(true).setWasmExceptions(true);
         if (!js::UseInternalJobQueues(cx) || !JS::InitSelfHostedCode(cx)) {
             JS_DestroyContext(cx);
@@ -126,13 +139,13 @@ public:
 
     ~ThreadContext()
     {
-        JS_DestroyContext(m_cx);
-        --liveContexts;
+        if (!engineShutDown)
+            JS_DestroyContext(m_cx);
     }
     JSContext* cx() const { return m_cx; }
 
 private:
-    explicit ThreadContext(JSContext* cx) : m_cx(cx) { ++liveContexts; }
+    explicit ThreadContext(JSContext* cx) : m_cx(cx) {}
     JSContext* m_cx;
 };
 
@@ -192,7 +205,7 @@ bool bytesOf(JSObject* object, uint8_t** data, size_t* length)
 
 // ---- the native half of the web globals -------------------------------------------------------------
 
-bool encodeUtf8(JSContext* cx, unsigned argc, JS::Value* vp)
+bool encodeUtf8Native(JSContext* cx, unsigned argc, JS::Value* vp)
 {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     JS::RootedString string(cx, JS::ToString(cx, args.get(0)));
@@ -216,7 +229,7 @@ bool encodeUtf8(JSContext* cx, unsigned argc, JS::Value* vp)
 }
 
 // encodeInto(string, Uint8Array): { read, written }, UTF-16 units read and bytes written.
-bool encodeUtf8Into(JSContext* cx, unsigned argc, JS::Value* vp)
+bool encodeUtf8IntoNative(JSContext* cx, unsigned argc, JS::Value* vp)
 {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     JS::RootedString string(cx, JS::ToString(cx, args.get(0)));
@@ -258,7 +271,7 @@ bool encodeUtf8Into(JSContext* cx, unsigned argc, JS::Value* vp)
 
 // decode(view, fatal, ignoreBOM): the text, null when fatal and the bytes are not UTF-8, undefined when
 // the input is no binary data.
-bool decodeUtf8(JSContext* cx, unsigned argc, JS::Value* vp)
+bool decodeUtf8Native(JSContext* cx, unsigned argc, JS::Value* vp)
 {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     uint8_t* data = nullptr;
@@ -298,7 +311,7 @@ bool decodeUtf8(JSContext* cx, unsigned argc, JS::Value* vp)
 }
 
 // randomFill(integer typed array): '' when filled, else why not.
-bool randomFill(JSContext* cx, unsigned argc, JS::Value* vp)
+bool randomFillNative(JSContext* cx, unsigned argc, JS::Value* vp)
 {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     auto status = [&](const char* text) {
@@ -343,7 +356,7 @@ bool randomFill(JSContext* cx, unsigned argc, JS::Value* vp)
     return status("");
 }
 
-bool consoleLine(JSContext* cx, unsigned argc, JS::Value* vp)
+bool consoleLineNative(JSContext* cx, unsigned argc, JS::Value* vp)
 {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     QStringList parts;
@@ -359,6 +372,22 @@ bool consoleLine(JSContext* cx, unsigned argc, JS::Value* vp)
     qCInfo(lcAutomergeEngine).noquote() << "console:" << parts.join(u' ');
     args.rval().setUndefined();
     return true;
+}
+
+// A C++ exception must not unwind through the engine's frames (that ends the process): it fails the call.
+template <JSNative native>
+bool guarded(JSContext* cx, unsigned argc, JS::Value* vp)
+{
+    try {
+        return native(cx, argc, vp);
+    } catch (const std::bad_alloc&) {
+        JS_ReportOutOfMemory(cx);
+    } catch (const std::exception& thrown) {
+        JS_ReportErrorUTF8(cx, "%s", thrown.what());
+    } catch (...) {
+        JS_ReportErrorASCII(cx, "The host failed.");
+    }
+    return false;
 }
 
 constexpr const char* webGlobals = R"JS((function (native) {
@@ -422,11 +451,11 @@ constexpr const char* webGlobals = R"JS((function (native) {
 }))JS";
 
 const JSFunctionSpec nativeFunctions[] = {
-    JS_FN("utf8Encode", encodeUtf8, 1, 0),
-    JS_FN("utf8EncodeInto", encodeUtf8Into, 2, 0),
-    JS_FN("utf8Decode", decodeUtf8, 3, 0),
-    JS_FN("randomFill", randomFill, 1, 0),
-    JS_FN("consoleLine", consoleLine, 0, 0),
+    JS_FN("utf8Encode", guarded<encodeUtf8Native>, 1, 0),
+    JS_FN("utf8EncodeInto", guarded<encodeUtf8IntoNative>, 2, 0),
+    JS_FN("utf8Decode", guarded<decodeUtf8Native>, 3, 0),
+    JS_FN("randomFill", guarded<randomFillNative>, 1, 0),
+    JS_FN("consoleLine", guarded<consoleLineNative>, 0, 0),
     JS_FS_END,
 };
 
@@ -447,9 +476,11 @@ public:
 
     ~SpiderMonkeyEngine() override
     {
-        if (!isOwnerThread()) {
-            // Its roots belong to another thread's context: leaving them is all that is safe.
-            qCCritical(lcAutomergeEngine) << "An Automerge engine was destroyed on a thread that does not own it";
+        if (!isOwnerThread() || engineShutDown) {
+            // Its roots belong to another thread's context, or to an engine already shut down as the
+            // process exits: leaving them is all that is safe.
+            if (!engineShutDown)
+                qCCritical(lcAutomergeEngine) << "An Automerge engine was destroyed on a thread that does not own it";
             (void)new std::shared_ptr<ThreadContext>(std::move(m_context));
             (void)m_global.release();
             (void)m_errorConstructor.release();
@@ -468,6 +499,46 @@ public:
     std::expected<AutomergeEngineResult, JavaScriptError> evaluate(const QString& source, const QString& sourceName,
                                                                    AutomergeEngineAnswer answer) override
     {
+        return guardedCall([&] { return evaluateScript(source, sourceName, answer); });
+    }
+
+    std::expected<AutomergeEngineResult, JavaScriptError> call(const AutomergeEngineHandle* target, const QString& path,
+                                                               const AutomergeEngineArguments& arguments,
+                                                               AutomergeEngineAnswer answer) override
+    {
+        return guardedCall([&] { return callFunction(target, path, arguments, answer); });
+    }
+
+    void release(AutomergeEngineHandle handle) override
+    {
+        if (handle.isEmpty() || !isOwnerThread() || engineShutDown)
+            return;
+        m_slots->erase(handle.slot);
+    }
+
+private:
+    // A failure of the host's own (memory for a conversion) fails the call, never the process.
+    template <typename Work>
+    std::expected<AutomergeEngineResult, JavaScriptError> guardedCall(Work&& work)
+    {
+        ++runningCalls;
+        const auto done = qScopeGuard([] { --runningCalls; });
+        if (engineShutDown)
+            return std::unexpected(JavaScriptError{JavaScriptError::Kind::NoContext,
+                                                   QStringLiteral("The JavaScript engine was shut down.")});
+        try {
+            return work();
+        } catch (const std::exception& thrown) {
+            if (isOwnerThread())
+                JS_ClearPendingException(m_context->cx());
+            return std::unexpected(JavaScriptError{JavaScriptError::Kind::Conversion,
+                                                   QStringLiteral("The engine's host failed: %1").arg(QString::fromUtf8(thrown.what()))});
+        }
+    }
+
+    std::expected<AutomergeEngineResult, JavaScriptError> evaluateScript(const QString& source, const QString& sourceName,
+                                                                         AutomergeEngineAnswer answer)
+    {
         if (auto usable = checkUse(); !usable)
             return std::unexpected(usable.error());
         JSContext* cx = m_context->cx();
@@ -485,9 +556,10 @@ public:
         return read(value, answer);
     }
 
-    std::expected<AutomergeEngineResult, JavaScriptError> call(const AutomergeEngineHandle* target, const QString& path,
-                                                               const AutomergeEngineArguments& arguments,
-                                                               AutomergeEngineAnswer answer) override
+    std::expected<AutomergeEngineResult, JavaScriptError> callFunction(const AutomergeEngineHandle* target,
+                                                                       const QString& path,
+                                                                       const AutomergeEngineArguments& arguments,
+                                                                       AutomergeEngineAnswer answer)
     {
         if (auto usable = checkUse(target); !usable)
             return std::unexpected(usable.error());
@@ -538,14 +610,6 @@ public:
         return read(result, answer);
     }
 
-    void release(AutomergeEngineHandle handle) override
-    {
-        if (handle.isEmpty() || !isOwnerThread())
-            return;
-        m_slots->erase(handle.slot);
-    }
-
-private:
     explicit SpiderMonkeyEngine(std::shared_ptr<ThreadContext> context)
         : m_context(std::move(context))
         , m_owner(std::this_thread::get_id())
