@@ -30,6 +30,7 @@
 #include <js/Initialization.h>
 #include <js/SourceText.h>
 #include <js/Warnings.h>
+#include <js/WasmModule.h>
 
 #include <sys/random.h>
 #include <pthread.h>
@@ -374,6 +375,59 @@ bool consoleLineNative(JSContext* cx, unsigned argc, JS::Value* vp)
     return true;
 }
 
+// The package's module compiled once for the process: every later host, on any thread, makes its module
+// object from the same compiled code (and gets the optimizing tier's code once that is done) instead of
+// compiling 3 MB of WebAssembly again.
+struct CompiledModule {
+    std::mutex mutex;
+    QByteArray bytes;
+    RefPtr<JS::WasmModule> module;
+};
+
+CompiledModule& compiledModule()
+{
+    static CompiledModule* kept = new CompiledModule; // never destroyed: it outlives every thread's engine
+    return *kept;
+}
+
+// compileModule(bytes, WebAssembly.Module): a module of these bytes, compiled (by the constructor given)
+// only the first time.
+bool compileModuleNative(JSContext* cx, unsigned argc, JS::Value* vp)
+{
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    uint8_t* data = nullptr;
+    size_t length = 0;
+    if (!args.get(0).isObject() || !bytesOf(&args.get(0).toObject(), &data, &length)) {
+        JS_ReportErrorASCII(cx, "compileModule needs the module's bytes");
+        return false;
+    }
+    CompiledModule& cache = compiledModule();
+    {
+        const std::lock_guard lock(cache.mutex);
+        if (cache.module && size_t(cache.bytes.size()) == length && std::memcmp(cache.bytes.constData(), data, length) == 0) {
+            JSObject* made = cache.module->createObject(cx);
+            if (!made)
+                return false;
+            args.rval().setObject(*made);
+            return true;
+        }
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
+    JS::RootedValue constructor(cx, args.get(1));
+    JS::RootedObject made(cx);
+    JS::RootedValueArray<1> constructArguments(cx);
+    constructArguments[0].set(args.get(0));
+    if (!JS::Construct(cx, constructor, JS::HandleValueArray(constructArguments), &made))
+        return false;
+    if (JS::IsWasmModuleObject(made)) {
+        const std::lock_guard lock(cache.mutex);
+        cache.bytes = bytes;
+        cache.module = JS::GetWasmModule(made);
+    }
+    args.rval().setObject(*made);
+    return true;
+}
+
 // A C++ exception must not unwind through the engine's frames (that ends the process): it fails the call.
 template <JSNative native>
 bool guarded(JSContext* cx, unsigned argc, JS::Value* vp)
@@ -448,6 +502,7 @@ constexpr const char* webGlobals = R"JS((function (native) {
   define('TextDecoder', TextDecoder);
   define('crypto', crypto);
   define('console', console);
+  define('QwEngine', Object.freeze({ compileModule: native.compileModule }));
 }))JS";
 
 const JSFunctionSpec nativeFunctions[] = {
@@ -456,6 +511,7 @@ const JSFunctionSpec nativeFunctions[] = {
     JS_FN("utf8Decode", guarded<decodeUtf8Native>, 3, 0),
     JS_FN("randomFill", guarded<randomFillNative>, 1, 0),
     JS_FN("consoleLine", guarded<consoleLineNative>, 0, 0),
+    JS_FN("compileModule", guarded<compileModuleNative>, 2, 0),
     JS_FS_END,
 };
 
