@@ -1,13 +1,21 @@
 // The Automerge engine as the application meets it: a process linked with the Automerge layer maps
-// SpiderMonkey only once the first host is made, and a trap of the library ends that host alone.
+// SpiderMonkey only once the first host is made, a trap of the library ends that host alone, and the
+// process exits cleanly whatever its engines are doing.
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeEngine.h"
 #include "automerge/AutomergeEngineModule.h"
 #include "automerge/AutomergeHost.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -78,3 +86,42 @@ TEST(AutomergeEngineModule, ATrapEndsItsHostAndTheThreadGetsAFreshOne)
 }
 
 } // namespace
+
+// The process's exit with engines still alive on other threads: one thread keeps its host, parked as a
+// kept engine thread is, and another is inside the engine at that moment. The exit must end the process
+// with its own status, not with a crash of the engine's statics.
+TEST(AutomergeEngineModule, TheProcessExitsCleanlyWithEnginesAliveOnOtherThreads)
+{
+    if (qEnvironmentVariableIsSet("QW_ENGINE_EXIT_CHILD")) {
+        // The child: its threads are left running as main returns; with "1" one of them is inside the engine.
+        std::atomic<int> ready{0};
+        std::thread([&ready] {
+            auto host = AutomergeHost::forThisThread();
+            auto document = host ? AutomergeDocument::create(*host) : std::unexpected(AutomergeError());
+            ++ready;
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        }).detach();
+        const bool busy = qEnvironmentVariable("QW_ENGINE_EXIT_CHILD") == u"1";
+        std::thread([&ready, busy] {
+            auto host = busy ? AutomergeHost::forThisThread() : std::unexpected(AutomergeError());
+            ++ready;
+            if (host)
+                (void)(*host)->engine().evaluate(QStringLiteral("for (;;) {}"), QStringLiteral("busy.js"),
+                                                 AutomergeEngineAnswer::Nothing);
+        }).detach();
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        return;
+    }
+    for (const char* busy : {"0", "1"}) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QW_ENGINE_EXIT_CHILD"), QString::fromLatin1(busy));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=AutomergeEngineModule.TheProcessExitsCleanlyWithEnginesAliveOnOtherThreads")});
+        ASSERT_TRUE(child.waitForFinished(120'000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+        EXPECT_EQ(child.exitCode(), 0);
+    }
+}
