@@ -21,6 +21,7 @@
 #include <jsfriendapi.h>
 #include <js/Array.h>
 #include <js/ArrayBuffer.h>
+#include <js/BuildId.h>
 #include <js/CharacterEncoding.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/ContextOptions.h>
@@ -45,8 +46,13 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcAutomergeEngine, "qw.automerge.engine")
+
+#define MOZJS_VERSION_STRING(major, minor) #major "." #minor
+#define MOZJS_VERSION_TEXT(major, minor) MOZJS_VERSION_STRING(major, minor)
+#define MOZJS_MAJOR_VERSION_TEXT MOZJS_VERSION_TEXT(MOZJS_MAJOR_VERSION, MOZJS_MINOR_VERSION)
 
 namespace {
 
@@ -79,14 +85,18 @@ void shutDownEngine(int status, void*)
     std::_Exit(status);
 }
 
+bool buildId(JS::BuildIdCharVector* id);
+
 bool initializeEngine(QString* error)
 {
     static std::once_flag once;
     static bool initialized = false;
     std::call_once(once, [] {
         initialized = JS_Init();
-        if (initialized)
+        if (initialized) {
+            JS::SetProcessBuildIdOp(buildId);
             on_exit(shutDownEngine, nullptr);
+        }
     });
     if (!initialized && error)
         *error = QStringLiteral("The JavaScript engine could not be initialized.");
@@ -109,6 +119,51 @@ size_t stackQuota()
     return size > margin ? std::min<size_t>(size - margin, 64u << 20) : size / 2;
 }
 
+// The engine's own self-hosted code as the first context parsed it: later contexts, on any thread, decode
+// it instead of parsing it again (most of the cost of a thread's first engine). Kept until the process
+// ends, as the engine requires.
+struct SelfHostedCode {
+    std::mutex mutex;
+    std::vector<uint8_t> bytes;
+    bool ready = false;
+};
+
+SelfHostedCode& selfHostedCode()
+{
+    static SelfHostedCode* kept = new SelfHostedCode;
+    return *kept;
+}
+
+bool keepSelfHostedCode(JSContext*, JS::SelfHostedCache cache)
+{
+    SelfHostedCode& code = selfHostedCode();
+    const std::lock_guard lock(code.mutex);
+    if (!code.ready) {
+        code.bytes.assign(cache.begin(), cache.end());
+        code.ready = true;
+    }
+    return true;
+}
+
+// What the engine stamps its encoded code with: the cache lives in this process only, so the library's
+// version is all it needs to match.
+bool buildId(JS::BuildIdCharVector* id)
+{
+    static const char text[] = "quirewell-automerge-mozjs-" MOZJS_MAJOR_VERSION_TEXT;
+    return id->append(text, sizeof text - 1);
+}
+
+bool initSelfHostedCode(JSContext* cx)
+{
+    SelfHostedCode& code = selfHostedCode();
+    {
+        const std::lock_guard lock(code.mutex);
+        if (code.ready)
+            return JS::InitSelfHostedCode(cx, JS::SelfHostedCache(code.bytes.data(), code.bytes.size()));
+    }
+    return JS::InitSelfHostedCode(cx, nullptr, keepSelfHostedCode);
+}
+
 // The calling thread's context, shared by its engines.
 class ThreadContext {
 public:
@@ -128,7 +183,7 @@ public:
         // No cap of the engine's own on its heap (32 MiB unless told): the documents' size is the writer's.
         JS_SetGCParameter(cx, JSGC_MAX_BYTES, 0xffffffff);
         JS::ContextOptionsRef(cx).setWasm(true).setWasmBaseline(true).setWasmIon(true).setWasmExceptions(true);
-        if (!js::UseInternalJobQueues(cx) || !JS::InitSelfHostedCode(cx)) {
+        if (!js::UseInternalJobQueues(cx) || !initSelfHostedCode(cx)) {
             JS_DestroyContext(cx);
             *error = QStringLiteral("The JavaScript engine's own code could not be set up.");
             return nullptr;
