@@ -50,10 +50,6 @@
 
 Q_LOGGING_CATEGORY(lcAutomergeEngine, "qw.automerge.engine")
 
-#define MOZJS_VERSION_STRING(major, minor) #major "." #minor
-#define MOZJS_VERSION_TEXT(major, minor) MOZJS_VERSION_STRING(major, minor)
-#define MOZJS_MAJOR_VERSION_TEXT MOZJS_VERSION_TEXT(MOZJS_MAJOR_VERSION, MOZJS_MINOR_VERSION)
-
 namespace {
 
 // Deep enough for any document, shallow enough that a cyclic value fails long before the stack does.
@@ -149,7 +145,7 @@ bool keepSelfHostedCode(JSContext*, JS::SelfHostedCache cache)
 // version is all it needs to match.
 bool buildId(JS::BuildIdCharVector* id)
 {
-    static const char text[] = "quirewell-automerge-mozjs-" MOZJS_MAJOR_VERSION_TEXT;
+    static const char text[] = "quirewell-automerge-mozjs-" QT_STRINGIFY(MOZJS_MAJOR_VERSION) "." QT_STRINGIFY(MOZJS_MINOR_VERSION);
     return id->append(text, sizeof text - 1);
 }
 
