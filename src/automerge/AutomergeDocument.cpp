@@ -82,6 +82,32 @@ bool splitsPair(QStringView text, qint64 at)
     return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
 }
 
+template <typename R>
+constexpr AutomergeEngineAnswer answerFor()
+{
+    if constexpr (std::same_as<R, JSONValue>)
+        return AutomergeEngineAnswer::Json;
+    else if constexpr (std::same_as<R, QByteArray>)
+        return AutomergeEngineAnswer::Bytes;
+    else
+        return AutomergeEngineAnswer::Handle;
+}
+
+// One call into the engine the host's library runs in, its answer read as R.
+template <typename R>
+std::expected<R, JavaScriptError> engineCall(AutomergeHost& host, const AutomergeEngineHandle* target,
+                                             const QString& path, const AutomergeEngineArguments& arguments)
+{
+    auto result = host.engine().call(target, path, arguments, answerFor<R>());
+    if (!result)
+        return std::unexpected(std::move(result.error()));
+    R* read = std::get_if<R>(&*result);
+    if (!read)
+        return std::unexpected(JavaScriptError{JavaScriptError::Kind::Conversion,
+                                               QStringLiteral("The engine answered in another form than asked.")});
+    return std::move(*read);
+}
+
 // Stamps of document contents, unique in the process.
 quint64 nextStamp()
 {
@@ -91,7 +117,7 @@ quint64 nextStamp()
 
 } // namespace
 
-AutomergeDocument::AutomergeDocument(std::shared_ptr<AutomergeHost> host, JavaScriptValue handle, AutomergeActorId actor)
+AutomergeDocument::AutomergeDocument(std::shared_ptr<AutomergeHost> host, AutomergeEngineHandle handle, AutomergeActorId actor)
     : m_host(std::move(host))
     , m_handle(std::move(handle))
     , m_actor(std::move(actor))
@@ -101,7 +127,7 @@ AutomergeDocument::AutomergeDocument(std::shared_ptr<AutomergeHost> host, JavaSc
 
 AutomergeDocument::AutomergeDocument(AutomergeDocument&& other) noexcept
     : m_host(std::move(other.m_host))
-    , m_handle(std::move(other.m_handle))
+    , m_handle(std::exchange(other.m_handle, AutomergeEngineHandle{}))
     , m_actor(std::move(other.m_actor))
     , m_openChangeHeld(std::exchange(other.m_openChangeHeld, false))
     , m_reads(std::exchange(other.m_reads, Reads{}))
@@ -116,7 +142,7 @@ AutomergeDocument& AutomergeDocument::operator=(AutomergeDocument&& other) noexc
     if (this != &other) {
         release();
         m_host = std::move(other.m_host);
-        m_handle = std::move(other.m_handle);
+        m_handle = std::exchange(other.m_handle, AutomergeEngineHandle{});
         m_actor = std::move(other.m_actor);
         m_openChangeHeld = std::exchange(other.m_openChangeHeld, false);
         m_reads = std::exchange(other.m_reads, Reads{});
@@ -139,9 +165,12 @@ void AutomergeDocument::release()
     // The library's memory is not the garbage collector's: a document is freed explicitly.
     if (!m_host->isOwnerThread())
         qCCritical(lcAutomerge) << "An Automerge document was destroyed on a thread that does not own it; its memory stays";
-    else if (!m_host->isTerminated())
-        (void)m_host->javaScript().call(m_handle, QStringLiteral("free"));
-    m_handle = JavaScriptValue();
+    else {
+        if (!m_host->isTerminated())
+            (void)m_host->engine().call(&m_handle, QStringLiteral("free"), {}, AutomergeEngineAnswer::Nothing);
+        m_host->engine().release(m_handle);
+    }
+    m_handle = AutomergeEngineHandle{};
 }
 
 // Kept answers serve the owner thread only: a call from another thread still fails as it always did.
@@ -255,31 +284,31 @@ AutomergeError AutomergeDocument::failed(const JavaScriptError& error) const
     return result;
 }
 
-template <JavaScriptResult R>
-AutomergeDocument::Result<R> AutomergeDocument::method(const QString& name, const JavaScriptArguments& arguments) const
+template <typename R>
+AutomergeDocument::Result<R> AutomergeDocument::method(const QString& name, const AutomergeEngineArguments& arguments) const
 {
     if (auto ok = usable(); !ok)
         return std::unexpected(ok.error());
-    auto result = m_host->javaScript().call<R>(m_handle, name, arguments);
+    auto result = engineCall<R>(*m_host, &m_handle, name, arguments);
     if (!result)
         return std::unexpected(failed(result.error()));
     return std::move(*result);
 }
 
-template <JavaScriptResult R>
-AutomergeDocument::Result<R> AutomergeDocument::glue(const QString& name, JavaScriptArguments arguments) const
+template <typename R>
+AutomergeDocument::Result<R> AutomergeDocument::glue(const QString& name, AutomergeEngineArguments arguments) const
 {
     if (auto ok = usable(); !ok)
         return std::unexpected(ok.error());
     arguments.prepend(m_handle);
-    auto result = m_host->javaScript().call<R>(QStringLiteral("QwAutomerge.") + name, arguments);
+    auto result = engineCall<R>(*m_host, nullptr, QStringLiteral("QwAutomerge.") + name, arguments);
     if (!result)
         return std::unexpected(failed(result.error()));
     return std::move(*result);
 }
 
 AutomergeDocument::Result<AutomergeDocument>
-AutomergeDocument::adopt(const std::shared_ptr<AutomergeHost>& host, std::expected<JavaScriptValue, JavaScriptError> handle)
+AutomergeDocument::adopt(const std::shared_ptr<AutomergeHost>& host, std::expected<AutomergeEngineHandle, JavaScriptError> handle)
 {
     if (!handle) {
         AutomergeError error = AutomergeError::fromJavaScript(handle.error());
@@ -287,7 +316,10 @@ AutomergeDocument::adopt(const std::shared_ptr<AutomergeHost>& host, std::expect
         return std::unexpected(error);
     }
     // Owned from here on, so that a failure below still frees the library's document.
-    AutomergeDocument document(host, std::move(*handle), {});
+    if (handle->isEmpty())
+        return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
+                                              QStringLiteral("The Automerge library gave no document.")});
+    AutomergeDocument document(host, *handle, {});
     auto actorText = document.method(QStringLiteral("getActorId"));
     if (!actorText)
         return std::unexpected(actorText.error());
@@ -303,7 +335,7 @@ AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::create(const std
 {
     if (!host)
         return std::unexpected(invalid(QStringLiteral("No Automerge host was given.")));
-    return adopt(host, host->javaScript().call<JavaScriptValue>(QStringLiteral("QwAutomerge.create"), {actorOrNull(actor)}));
+    return adopt(host, engineCall<AutomergeEngineHandle>(*host, nullptr, QStringLiteral("QwAutomerge.create"), {actorOrNull(actor)}));
 }
 
 AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::load(const std::shared_ptr<AutomergeHost>& host,
@@ -312,8 +344,8 @@ AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::load(const std::
 {
     if (!host)
         return std::unexpected(invalid(QStringLiteral("No Automerge host was given.")));
-    return adopt(host, host->javaScript().call<JavaScriptValue>(QStringLiteral("QwAutomerge.load"),
-                                                                {bytes, actorOrNull(actor)}));
+    return adopt(host, engineCall<AutomergeEngineHandle>(*host, nullptr, QStringLiteral("QwAutomerge.load"),
+                                                                 {bytes, actorOrNull(actor)}));
 }
 
 AutomergeDocument::Result<std::optional<AutomergeValue>>
@@ -912,7 +944,7 @@ AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::fork(const std::
 {
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
-    return adopt(m_host, m_host->javaScript().call<JavaScriptValue>(m_handle, QStringLiteral("fork"), {actorOrNull(actor)}));
+    return adopt(m_host, engineCall<AutomergeEngineHandle>(*m_host, &m_handle, QStringLiteral("fork"), {actorOrNull(actor)}));
 }
 
 AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::forkAt(const AutomergeHeads& heads,
@@ -920,8 +952,8 @@ AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::forkAt(const Aut
 {
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
-    return adopt(m_host, m_host->javaScript().call<JavaScriptValue>(m_handle, QStringLiteral("fork"),
-                                                                    {actorOrNull(actor), AutomergeForms::heads(heads)}));
+    return adopt(m_host, engineCall<AutomergeEngineHandle>(*m_host, &m_handle, QStringLiteral("fork"),
+                                                                   {actorOrNull(actor), AutomergeForms::heads(heads)}));
 }
 
 AutomergeDocument::Result<void> AutomergeDocument::startPatches()

@@ -8,8 +8,7 @@
 #include "automerge/AutomergePatch.h"
 #include "automerge/AutomergeValue.h"
 #include "platform/JSONValue.h"
-#include "platform/JavaScriptHost.h"
-#include "platform/JavaScriptValue.h"
+#include "automerge/AutomergeEngine.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -185,21 +184,21 @@ public:
                                      const std::optional<AutomergeActorId>& actor = std::nullopt);
 
 private:
-    AutomergeDocument(std::shared_ptr<AutomergeHost> host, JavaScriptValue handle, AutomergeActorId actor);
+    AutomergeDocument(std::shared_ptr<AutomergeHost> host, AutomergeEngineHandle handle, AutomergeActorId actor);
 
     static Result<AutomergeDocument> adopt(const std::shared_ptr<AutomergeHost>& host,
-                                           std::expected<JavaScriptValue, JavaScriptError> handle);
+                                           std::expected<AutomergeEngineHandle, JavaScriptError> handle);
     Result<void> usable() const;
     // usable(), and not holding its open change.
     Result<void> closable() const;
     Result<void> sameHost(const AutomergeDocument& other) const;
     AutomergeError failed(const JavaScriptError& error) const;
     // Calls a method of the library's document object.
-    template <JavaScriptResult R = JSONValue>
-    Result<R> method(const QString& name, const JavaScriptArguments& arguments = {}) const;
+    template <typename R = JSONValue>
+    Result<R> method(const QString& name, const AutomergeEngineArguments& arguments = {}) const;
     // Calls a function of the glue with this document first.
-    template <JavaScriptResult R = JSONValue>
-    Result<R> glue(const QString& name, JavaScriptArguments arguments = {}) const;
+    template <typename R = JSONValue>
+    Result<R> glue(const QString& name, AutomergeEngineArguments arguments = {}) const;
     void release();
     // readAhead from `object`, or path i from origins[i] when there is none.
     void readAheadFrom(const AutomergeObjectId* object, const QList<AutomergeObjectId>& origins,
@@ -235,7 +234,7 @@ private:
                   const std::optional<AutomergeValue>& value) const;
 
     std::shared_ptr<AutomergeHost> m_host;
-    JavaScriptValue m_handle;
+    AutomergeEngineHandle m_handle;
     AutomergeActorId m_actor;
     bool m_openChangeHeld = false;
     mutable Reads m_reads;

@@ -11,7 +11,9 @@ var QwAutomerge = (function () {
   var api = null;
   var objectTypes = { map: true, list: true, text: true, table: true };
 
-  // Runs the package's CommonJS module; its one import is the WebAssembly file, read through fs.
+  // Runs the package's CommonJS module; its one import is the WebAssembly file, read through fs. An
+  // engine that keeps compiled modules for the process (QwEngine.compileModule) compiles the package's
+  // bytes once; the package's own `new WebAssembly.Module` is pointed at it while the module loads.
   function install(factory, wasmBytes) {
     var module = { exports: {} };
     function require(name) {
@@ -19,7 +21,18 @@ var QwAutomerge = (function () {
         return { readFileSync: function () { return wasmBytes; } };
       throw new Error('The Automerge package asked for the module "' + name + '", which this host does not have.');
     }
-    factory.call(module.exports, module, module.exports, require, '/automerge', '/automerge/automerge_wasm.cjs');
+    var compile = typeof QwEngine === 'object' && QwEngine !== null ? QwEngine.compileModule : undefined;
+    var Module = WebAssembly.Module;
+    if (typeof compile === 'function') {
+      WebAssembly.Module = function (bytes) {
+        return bytes === wasmBytes ? compile(bytes, Module) : new Module(bytes);
+      };
+    }
+    try {
+      factory.call(module.exports, module, module.exports, require, '/automerge', '/automerge/automerge_wasm.cjs');
+    } finally {
+      WebAssembly.Module = Module;
+    }
     var exported = module.exports;
     if (typeof exported.create !== 'function' || typeof exported.load !== 'function')
       throw new Error('The Automerge package does not offer create and load.');

@@ -1,8 +1,9 @@
 #include "automerge/AutomergeHost.h"
 
+#include "automerge/AutomergeEngine.h"
+#include "automerge/AutomergeEngineModule.h"
 #include "automerge/AutomergeLog.h"
 #include "automerge/AutomergePackage.h"
-#include "platform/JavaScriptHost.h"
 
 #include <QFile>
 
@@ -57,28 +58,36 @@ std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::for
 
 std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::create(const AutomergePackage& package)
 {
-    auto javaScript = JavaScriptHost::create(QStringLiteral("automerge"));
-    if (!javaScript)
-        return std::unexpected(loadError(javaScript.error()));
+    auto engine = AutomergeEngineModule::createEngine();
+    if (!engine) {
+        const AutomergeError error{AutomergeError::Kind::Package,
+                                   QStringLiteral("The Automerge package could not be loaded: %1").arg(engine.error())};
+        qCCritical(lcAutomerge).noquote() << error.message;
+        return std::unexpected(error);
+    }
     auto glue = glueSource();
     if (!glue)
         return std::unexpected(glue.error());
-    if (auto evaluated = (*javaScript)->evaluate(*glue, QStringLiteral("AutomergeGlue.js")); !evaluated)
+    if (auto evaluated = (*engine)->evaluate(*glue, QStringLiteral("AutomergeGlue.js"), AutomergeEngineAnswer::Nothing);
+        !evaluated)
         return std::unexpected(loadError(evaluated.error()));
     // The package's module as the function a CommonJS loader would wrap it in.
     const QString wrapped = QStringLiteral("(function (module, exports, require, __dirname, __filename) {\n")
                             + package.glueSource + QStringLiteral("\n})");
-    auto factory = (*javaScript)->evaluate<JavaScriptValue>(wrapped, QStringLiteral("automerge_wasm.cjs"));
+    auto factory = (*engine)->evaluate(wrapped, QStringLiteral("automerge_wasm.cjs"), AutomergeEngineAnswer::Handle);
     if (!factory)
         return std::unexpected(loadError(factory.error()));
-    if (auto installed = (*javaScript)->call(QStringLiteral("QwAutomerge.install"), {*factory, package.wasm});
-        !installed)
+    const AutomergeEngineHandle factoryHandle = std::get<AutomergeEngineHandle>(*factory);
+    auto installed = (*engine)->call(nullptr, QStringLiteral("QwAutomerge.install"), {factoryHandle, package.wasm},
+                                     AutomergeEngineAnswer::Nothing);
+    (*engine)->release(factoryHandle);
+    if (!installed)
         return std::unexpected(loadError(installed.error()));
-    return std::shared_ptr<AutomergeHost>(new AutomergeHost(std::move(*javaScript)));
+    return std::shared_ptr<AutomergeHost>(new AutomergeHost(std::move(*engine)));
 }
 
-AutomergeHost::AutomergeHost(std::unique_ptr<JavaScriptHost> javaScript)
-    : m_javaScript(std::move(javaScript))
+AutomergeHost::AutomergeHost(std::unique_ptr<AutomergeEngine> engine)
+    : m_engine(std::move(engine))
 {
 }
 
@@ -86,7 +95,7 @@ AutomergeHost::~AutomergeHost() = default;
 
 bool AutomergeHost::isOwnerThread() const
 {
-    return m_javaScript->isOwnerThread();
+    return m_engine->isOwnerThread();
 }
 
 void AutomergeHost::noteError(const AutomergeError& error)

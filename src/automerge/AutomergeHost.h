@@ -7,15 +7,15 @@
 #include <expected>
 #include <memory>
 
-class JavaScriptHost;
+class AutomergeEngine;
 struct AutomergePackage;
 
-// The Automerge library loaded into a JavaScript host (see platform/JavaScriptHost.h), for the one
+// The Automerge library loaded into a global of the JavaScript engine (AutomergeEngine.h), for the one
 // thread that made it. Documents keep their host alive and are used on its thread only: any use from
 // another thread is refused with a WrongThread error.
 //
 // Loading compiles the package's WebAssembly module synchronously, which the engine allows on any
-// thread, event loop or not.
+// thread, event loop or not. The first host of the process loads the engine module.
 class AutomergeHost {
 public:
     // The host of the calling thread, made on first use and kept until the thread ends. A host whose
@@ -38,13 +38,13 @@ public:
     // Whether the library trapped; every later call of its documents fails.
     bool isTerminated() const { return m_terminated; }
 
-    // For AutomergeDocument: the JavaScript host the library runs in, and the note that it trapped.
-    JavaScriptHost& javaScript() { return *m_javaScript; }
+    // For AutomergeDocument: the engine the library runs in, and the note that it trapped.
+    AutomergeEngine& engine() { return *m_engine; }
     void noteError(const AutomergeError& error);
 
 private:
-    explicit AutomergeHost(std::unique_ptr<JavaScriptHost> javaScript);
+    explicit AutomergeHost(std::unique_ptr<AutomergeEngine> engine);
 
-    std::unique_ptr<JavaScriptHost> m_javaScript;
+    std::unique_ptr<AutomergeEngine> m_engine;
     bool m_terminated = false;
 };

@@ -158,7 +158,8 @@ JSONValue patchValueJson(const AutomergeValue& value)
 
 TEST_F(AutomergeNodeInteropTest, ADocumentMadeHereLoadsInNodeWithEqualContentHeadsAndHistory)
 {
-    writeFile(QStringLiteral("script.automerge"), *document->save());
+    const QByteArray saved = *document->save();
+    writeFile(QStringLiteral("script.automerge"), saved);
 
     const JSONObject report = runNode({QStringLiteral("inspect"), path(QStringLiteral("script.automerge")),
                                        path(QStringLiteral("report.json"))},
@@ -166,6 +167,10 @@ TEST_F(AutomergeNodeInteropTest, ADocumentMadeHereLoadsInNodeWithEqualContentHea
 
     EXPECT_TRUE(report.value(QStringLiteral("json")) == *document->toJson());
     EXPECT_TRUE(headsOf(report.value(QStringLiteral("heads"))) == *document->heads());
+    // Node saves the document it loaded to the very bytes saved here.
+    EXPECT_EQ(report.value(QStringLiteral("saved")).as<QString>() ? report.value(QStringLiteral("saved")).as<QString>()->toStdString()
+                                                                  : std::string(),
+              saved.toHex().toStdString());
     const JSONArray history = report.value(QStringLiteral("history")).is<JSONArray>()
                                   ? *report.value(QStringLiteral("history")).as<JSONArray>() : JSONArray();
     ASSERT_EQ(history.size(), document->history()->size());

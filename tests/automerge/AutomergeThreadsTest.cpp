@@ -2,8 +2,8 @@
 // running at once. The library is deterministic for fixed actors and times, so a difference, a refusal or a
 // trap means memory of the library was read or written wrongly somewhere between it and the host.
 //
-// A stress, run by scripts/stress-automerge: it runs only when QW_AUTOMERGE_THREAD_ROUNDS says how many rounds
-// to run. QW_AUTOMERGE_THREAD_SEED sets the first round's seed (1), QW_AUTOMERGE_THREADS the threads (6).
+// Two rounds in every test run; scripts/stress-automerge runs it many times over with QW_AUTOMERGE_THREAD_ROUNDS
+// rounds each. QW_AUTOMERGE_THREAD_SEED sets the first round's seed (1), QW_AUTOMERGE_THREADS the threads (6).
 
 #include "AutomergeTestSupport.h"
 
@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <array>
 #include <thread>
 #include <vector>
@@ -152,9 +153,7 @@ TEST(AutomergeThreads, TheSameEditsGiveTheSameBytesOnEveryThreadAtOnce)
 {
     const int threads = setting("QW_AUTOMERGE_THREADS", 6);
     constexpr int steps = 300;
-    const int rounds = setting("QW_AUTOMERGE_THREAD_ROUNDS", 0);
-    if (rounds <= 0)
-        GTEST_SKIP() << "a stress: set QW_AUTOMERGE_THREAD_ROUNDS (scripts/stress-automerge)";
+    const int rounds = std::max(setting("QW_AUTOMERGE_THREAD_ROUNDS", 2), 1);
     const auto firstSeed = quint32(setting("QW_AUTOMERGE_THREAD_SEED", 1));
     for (int round = 0; round < rounds; ++round) {
         const quint32 seed = firstSeed + quint32(round);

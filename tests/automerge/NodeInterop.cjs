@@ -4,7 +4,8 @@
 //   node NodeInterop.cjs <package folder> edit <document> <changes out> <report.json>
 //   node NodeInterop.cjs <package folder> fork <document> <heads.json> <report.json>
 //
-// Every report holds the document's content as JSON, its heads and its history; "edit" adds the
+// Every report holds the document's content as JSON, its heads and its history ("inspect" also the
+// document as Node saves it again, in hexadecimal); "edit" adds the
 // patches of its edits and the object id of every object on each patch's path.
 'use strict';
 
@@ -57,7 +58,9 @@ function pathObjects(doc, path) {
 switch (mode) {
 case 'inspect': {
   const [documentFile, reportFile] = args;
-  write(reportFile, report(load(documentFile)));
+  const doc = load(documentFile);
+  // The document saved again by Node: the same bytes as the file when both sides are the same library.
+  write(reportFile, { ...report(doc), saved: Buffer.from(A.save(doc)).toString('hex') });
   break;
 }
 case 'edit': {
