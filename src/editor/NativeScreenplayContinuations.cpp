@@ -15,7 +15,7 @@ namespace NativeScreenplayBehavior {
 
 namespace {
 
-QString removingMatch(const IcuRegex& expression, const QString& text)
+QString continuationRemovingMatch(const IcuRegex& expression, const QString& text)
 {
     const auto found = expression.firstMatch(text);
     if (!found || !*found)
@@ -95,10 +95,10 @@ CharacterCues::Reading CharacterCues::read(const QString& text)
     static const IcuRegex extensions = IcuRegex::builtIn(u"(?:\\s*\\([^)]*\\))+\\s*$"_s);
 
     Reading reading;
-    reading.speaker = TextCase::upper(trimmed(removingMatch(extensions, removingMatch(continuation, text))));
+    reading.speaker = TextCase::upper(trimmed(continuationRemovingMatch(extensions, continuationRemovingMatch(continuation, text))));
     QString cue = text;
     cue.replace(QChar(0x00A0), QChar(u' '));
-    reading.cue = TextCase::upper(trimmed(removingMatch(continuation, cue)));
+    reading.cue = TextCase::upper(trimmed(continuationRemovingMatch(continuation, cue)));
 
     if (m_known.size() > 4095)
         m_known.clear();

@@ -16,7 +16,7 @@
 
 namespace {
 
-bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
+bool sameLinesWhenApplying(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
 {
     if (a.size() != b.size())
         return false;
@@ -73,9 +73,9 @@ bool NativeScreenplayEditorCoordinator::textReadsAsApplied(const std::optional<Q
     if (!m_lastRead || !m_appliedElements || !m_textView)
         return false;
     const QList<ScreenplayElement>& old = *m_appliedElements;
-    if (!sameLines(*m_lastRead, old))
+    if (!sameLinesWhenApplying(*m_lastRead, old))
         return false;
-    if (mayDiffer && !sameLines(old, m_document.elements()))
+    if (mayDiffer && !sameLinesWhenApplying(old, m_document.elements()))
         return false;
     const ScreenplayLayoutManager::Untouched untouched = m_textView->layoutManager()->untouched();
     if (untouched == ScreenplayLayoutManager::Untouched::reset())
@@ -106,7 +106,7 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
     std::optional<std::pair<qsizetype, qsizetype>> ends;
     if (!mayDiffer && old) {
         if (preservingSelection && shared) {
-            if (sameLines(*old, next))
+            if (sameLinesWhenApplying(*old, next))
                 return false;
         } else {
             if (next.constData() == old->constData() && next.size() == old->size())

@@ -8,7 +8,7 @@
 
 namespace {
 
-const JSONUnknownFields::KnownKeys& knownKeys()
+const JSONUnknownFields::KnownKeys& metadataKnownKeys()
 {
     static const JSONUnknownFields::KnownKeys keys{u"author", u"company", u"title"};
     return keys;
@@ -32,7 +32,7 @@ std::expected<QuirewellMetadata, ScriptFileError> QuirewellMetadata::read(const 
     QW_READ_OR_RETURN(meta.author, in.optionalString(QStringLiteral("author")));
     QW_READ_OR_RETURN(meta.company, in.optionalString(QStringLiteral("company")));
     QW_READ_OR_RETURN(meta.title, in.requiredString(QStringLiteral("title")));
-    meta.unknownFields = JSONUnknownFields::decode(in.object(), knownKeys());
+    meta.unknownFields = JSONUnknownFields::decode(in.object(), metadataKnownKeys());
     return meta;
 }
 
@@ -69,7 +69,7 @@ void QuirewellMetadata::write(JsonWriter& w) const
     w.member(QStringLiteral("author"), author);
     w.member(QStringLiteral("company"), company);
     w.member(QStringLiteral("title"), title);
-    JSONUnknownFields::encode(unknownFields, knownKeys(),
+    JSONUnknownFields::encode(unknownFields, metadataKnownKeys(),
                               [&](const QString& key, const JSONValue& value) { w.member(key, value); });
     w.endObject();
 }

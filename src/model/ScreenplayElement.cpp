@@ -11,7 +11,7 @@
 
 namespace {
 
-const JSONUnknownFields::KnownKeys& knownKeys()
+const JSONUnknownFields::KnownKeys& elementKnownKeys()
 {
     static const JSONUnknownFields::KnownKeys keys{u"dualDialogue", u"elementWidth", u"firstLineIndent",
                                                    u"id", u"indentLeft", u"omitted", u"pageBreakBefore",
@@ -238,7 +238,7 @@ std::optional<ScreenplayElement> ScreenplayElement::readLenient(const JSONObject
     flag(u"pageBreakBefore", e.d->pageBreakBefore);
     flag(u"revised", e.d->revised);
 
-    JSONObject unknown = JSONUnknownFields::decode(object, knownKeys());
+    JSONObject unknown = JSONUnknownFields::decode(object, elementKnownKeys());
     for (auto it = odd.cbegin(); it != odd.cend(); ++it)
         unknown.insert(it.key(), it.value());
     e.d->unknownFields = withoutUnwritable(unknown);
@@ -271,7 +271,7 @@ void ScreenplayElement::write(JsonWriter& w) const
     w.member(QStringLiteral("sceneNumber"), d->sceneNumber);
     w.member(QStringLiteral("type"), d->type);
     w.member(QStringLiteral("text"), d->text);
-    JSONUnknownFields::encode(d->unknownFields, knownKeys(),
+    JSONUnknownFields::encode(d->unknownFields, elementKnownKeys(),
                               [&](const QString& key, const JSONValue& value) { w.member(key, value); });
     w.endObject();
 }

@@ -20,7 +20,7 @@ constexpr const char16_t* keyNames[ScreenplayScriptNote::keyCount] = {
     u"id", u"elementId", u"offset", u"length", u"title", u"body", u"color", u"type",
     u"createdAt", u"updatedAt", u"writerName", u"resolved"};
 
-const JSONUnknownFields::KnownKeys& knownKeys()
+const JSONUnknownFields::KnownKeys& noteKnownKeys()
 {
     static const JSONUnknownFields::KnownKeys keys{u"id",   u"elementId", u"offset",    u"length",
                                                    u"title", u"body",      u"color",     u"type",
@@ -127,7 +127,7 @@ ScreenplayScriptNote::read(const JSONValue& value, const QString& path, const QD
     note.m_updatedAt = updatedAt ? *updatedAt : note.m_createdAt;
     note.m_writerName = writerName.value_or(QString());
     note.m_resolved = resolved.value_or(false);
-    note.m_unknownFields = JSONUnknownFields::decode(in.object(), knownKeys());
+    note.m_unknownFields = JSONUnknownFields::decode(in.object(), noteKnownKeys());
 
     for (int k = 1; k < keyCount; ++k) {
         const JSONValue* stored = in.find(QString::fromUtf16(keyNames[k]));
@@ -212,7 +212,7 @@ QList<std::pair<QString, JSONValue>> ScreenplayScriptNote::members() const
         }
         out.append({keyName(Key(k)), std::move(current)});
     }
-    JSONUnknownFields::encode(m_unknownFields, knownKeys(),
+    JSONUnknownFields::encode(m_unknownFields, noteKnownKeys(),
                               [&](const QString& key, const JSONValue& value) { out.append({key, value}); });
     return out;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-const JSONUnknownFields::KnownKeys& knownKeys()
+const JSONUnknownFields::KnownKeys& fileReaderKnownKeys()
 {
     static const JSONUnknownFields::KnownKeys keys{
         u"app",   u"beats", u"createdAt", u"documentSettings", u"elements",  u"id",        u"lineage", u"meta",
@@ -121,7 +121,7 @@ std::expected<QuirewellDocumentModel, ScriptFileError> readModel(const JSONObjec
 
     QW_READ_OR_RETURN(model.updatedAt, in.requiredString(QStringLiteral("updatedAt")));
     QW_READ_OR_RETURN(model.version, in.requiredInteger(QStringLiteral("version")));
-    model.unknownFields = JSONUnknownFields::decode(object, knownKeys());
+    model.unknownFields = JSONUnknownFields::decode(object, fileReaderKnownKeys());
     return model;
 }
 

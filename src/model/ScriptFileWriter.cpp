@@ -7,7 +7,7 @@
 
 namespace {
 
-const JSONUnknownFields::KnownKeys& knownKeys()
+const JSONUnknownFields::KnownKeys& fileWriterKnownKeys()
 {
     static const JSONUnknownFields::KnownKeys keys{
         u"app",   u"beats", u"createdAt", u"documentSettings", u"elements",  u"id",        u"lineage", u"meta",
@@ -60,7 +60,7 @@ void QuirewellDocumentModel::write(JsonWriter& w) const
     w.member(QStringLiteral("titlePage"), titlePage);
     w.member(QStringLiteral("updatedAt"), updatedAt);
     w.member(QStringLiteral("version"), version);
-    JSONUnknownFields::encode(unknownFields, knownKeys(),
+    JSONUnknownFields::encode(unknownFields, fileWriterKnownKeys(),
                               [&](const QString& key, const JSONValue& value) { w.member(key, value); });
     w.endObject();
 }

@@ -18,7 +18,7 @@ int symbolFor(const std::array<int32_t, N>& baseValue, uint32_t value)
     return int(std::upper_bound(baseValue.begin(), baseValue.end(), int32_t(value)) - baseValue.begin()) - 1;
 }
 
-void append32(std::vector<uint8_t>& out, uint32_t v)
+void appendBlockWord32(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(uint8_t(v >> (8 * i)));
@@ -92,8 +92,8 @@ void LzfseBlockWriter::writeBlock()
     writeLzfseBlock(rawBytes);
     if (m_out.size() - blockStart >= StoredHeaderSize + rawBytes) {
         m_out.resize(blockStart);
-        append32(m_out, StoredMagic);
-        append32(m_out, uint32_t(rawBytes));
+        appendBlockWord32(m_out, StoredMagic);
+        appendBlockWord32(m_out, uint32_t(rawBytes));
         m_out.insert(m_out.end(), m_input + m_blockStart, m_input + m_pos);
     }
     m_blockStart = m_pos;

@@ -14,7 +14,7 @@ namespace {
 // Below this, a stored block is as small as anything compression could give.
 constexpr size_t MinCompressedInput = 8;
 
-void append32(std::vector<uint8_t>& out, uint32_t v)
+void appendStreamWord32(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(uint8_t(v >> (8 * i)));
@@ -75,13 +75,13 @@ QByteArray encode(QByteArrayView data)
     std::vector<uint8_t> out;
     out.reserve(size / 2 + 64);
     if (size < MinCompressedInput) {
-        append32(out, StoredMagic);
-        append32(out, uint32_t(size));
+        appendStreamWord32(out, StoredMagic);
+        appendStreamWord32(out, uint32_t(size));
         out.insert(out.end(), input, input + size);
     } else {
         compress(input, size, out);
     }
-    append32(out, EndOfStreamMagic);
+    appendStreamWord32(out, EndOfStreamMagic);
     return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
 }
 

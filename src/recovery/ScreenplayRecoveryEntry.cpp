@@ -10,13 +10,13 @@
 
 namespace {
 
-const QString* stringMember(const JSONObject& object, const QString& key)
+const QString* entryStringMember(const JSONObject& object, const QString& key)
 {
     const auto it = object.constFind(key);
     return it == object.cend() ? nullptr : it->as<QString>();
 }
 
-std::optional<qint64> integerMember(const JSONObject& object, const QString& key, double limit)
+std::optional<qint64> entryIntegerMember(const JSONObject& object, const QString& key, double limit)
 {
     const auto it = object.constFind(key);
     if (it == object.cend())
@@ -29,7 +29,7 @@ std::optional<qint64> integerMember(const JSONObject& object, const QString& key
 
 std::optional<QUuid> uuidMember(const JSONObject& object, const QString& key)
 {
-    const QString* text = stringMember(object, key);
+    const QString* text = entryStringMember(object, key);
     if (!text)
         return std::nullopt;
     const QUuid uuid = QUuid::fromString(*text);
@@ -77,12 +77,12 @@ std::optional<ScreenplayRecoveryEntry> ScreenplayRecoveryEntry::fromJSON(QByteAr
 
     const auto id = uuidMember(*object, QStringLiteral("id"));
     const auto launchID = uuidMember(*object, QStringLiteral("launchID"));
-    const QString* documentID = stringMember(*object, QStringLiteral("documentID"));
-    const QString* title = stringMember(*object, QStringLiteral("title"));
-    const QString* changedText = stringMember(*object, QStringLiteral("changedAt"));
-    const auto words = integerMember(*object, QStringLiteral("words"), 9.0e15);
-    const auto pages = integerMember(*object, QStringLiteral("pages"), 9.0e15);
-    const auto processID = integerMember(*object, QStringLiteral("processID"), 2147483647.0);
+    const QString* documentID = entryStringMember(*object, QStringLiteral("documentID"));
+    const QString* title = entryStringMember(*object, QStringLiteral("title"));
+    const QString* changedText = entryStringMember(*object, QStringLiteral("changedAt"));
+    const auto words = entryIntegerMember(*object, QStringLiteral("words"), 9.0e15);
+    const auto pages = entryIntegerMember(*object, QStringLiteral("pages"), 9.0e15);
+    const auto processID = entryIntegerMember(*object, QStringLiteral("processID"), 2147483647.0);
     if (!id || !launchID || !documentID || !title || !changedText || !words || !pages || !processID)
         return std::nullopt;
     const auto changedAt = Iso8601::fromText(*changedText, Iso8601::Fraction::Forbidden);
@@ -107,11 +107,11 @@ std::optional<ScreenplayRecoveryEntry> ScreenplayRecoveryEntry::fromJSON(QByteAr
     entry.pages = *pages;
     entry.launchID = *launchID;
     entry.process.processID = qint32(*processID);
-    if (const QString* executable = stringMember(*object, QStringLiteral("processExecutable")))
+    if (const QString* executable = entryStringMember(*object, QStringLiteral("processExecutable")))
         entry.process.executable = *executable;
-    if (const QString* startTime = stringMember(*object, QStringLiteral("processStartTime")))
+    if (const QString* startTime = entryStringMember(*object, QStringLiteral("processStartTime")))
         entry.process.startTime = *startTime;
-    if (const QString* bootID = stringMember(*object, QStringLiteral("processBootID")))
+    if (const QString* bootID = entryStringMember(*object, QStringLiteral("processBootID")))
         entry.process.bootID = *bootID;
     return entry;
 }

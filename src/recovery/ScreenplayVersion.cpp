@@ -24,14 +24,14 @@ constexpr std::array<KindName, 8> kindNames{{
     {ScreenplayVersion::Kind::OtherDevice, u"otherDevice"},
 }};
 
-const QString* stringMember(const JSONObject& object, const QString& key)
+const QString* versionStringMember(const JSONObject& object, const QString& key)
 {
     const auto it = object.constFind(key);
     return it == object.cend() ? nullptr : it->as<QString>();
 }
 
 // A whole number that fits 64 bits; doubles carry integers exactly up to 2^53.
-std::optional<qint64> integerMember(const JSONObject& object, const QString& key)
+std::optional<qint64> versionIntegerMember(const JSONObject& object, const QString& key)
 {
     const auto it = object.constFind(key);
     if (it == object.cend())
@@ -105,13 +105,13 @@ std::optional<ScreenplayVersion> ScreenplayVersion::fromRecordJSON(QByteArrayVie
     if (!object)
         return std::nullopt;
 
-    const QString* id = stringMember(*object, QStringLiteral("id"));
-    const QString* documentID = stringMember(*object, QStringLiteral("documentID"));
-    const QString* title = stringMember(*object, QStringLiteral("title"));
-    const QString* kindText = stringMember(*object, QStringLiteral("kind"));
-    const QString* contentHash = stringMember(*object, QStringLiteral("contentHash"));
-    const auto words = integerMember(*object, QStringLiteral("words"));
-    const auto pages = integerMember(*object, QStringLiteral("pages"));
+    const QString* id = versionStringMember(*object, QStringLiteral("id"));
+    const QString* documentID = versionStringMember(*object, QStringLiteral("documentID"));
+    const QString* title = versionStringMember(*object, QStringLiteral("title"));
+    const QString* kindText = versionStringMember(*object, QStringLiteral("kind"));
+    const QString* contentHash = versionStringMember(*object, QStringLiteral("contentHash"));
+    const auto words = versionIntegerMember(*object, QStringLiteral("words"));
+    const auto pages = versionIntegerMember(*object, QStringLiteral("pages"));
     const auto created = object->constFind(QStringLiteral("createdAt"));
     if (!id || !documentID || !title || !kindText || !contentHash || !words || !pages || created == object->cend())
         return std::nullopt;

@@ -18,7 +18,7 @@ using namespace NativeAnalysisCalls;
 namespace {
 
 template <typename T>
-T run(QCoro::Task<T>&& task)
+T analysisCallsRun(QCoro::Task<T>&& task)
 {
     return QCoro::waitFor(std::move(task));
 }
@@ -47,7 +47,7 @@ protected:
     }
     QString started()
     {
-        auto answer = run(startAnalysis(client(), doc, {ScreenplayElement(1, u"action"_s, u"Hi."_s)}, account.token));
+        auto answer = analysisCallsRun(startAnalysis(client(), doc, {ScreenplayElement(1, u"action"_s, u"Hi."_s)}, account.token));
         return answer ? answer->runId : QString();
     }
 };
@@ -58,25 +58,25 @@ TEST_F(NativeAnalysisCallsTest, AReadFromStartToStoredNotesAndTriage)
             QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
     service.clearLog();
 
-    auto start = run(startAnalysis(client(), doc, {}, account.token));
+    auto start = analysisCallsRun(startAnalysis(client(), doc, {}, account.token));
     ASSERT_TRUE(start);
     EXPECT_EQ(start->needsScript, true);
-    auto polled = run(analysisRun(client(), start->runId, std::nullopt, account.token));
+    auto polled = analysisCallsRun(analysisRun(client(), start->runId, std::nullopt, account.token));
     ASSERT_TRUE(polled);
     EXPECT_EQ(polled->status, u"running"_s);
     EXPECT_EQ(polled->stage, u"scene"_s);
     EXPECT_EQ(polled->needsScript, true);
-    auto finished = run(analysisRun(client(), start->runId, QList<ScreenplayElement>{}, account.token));
+    auto finished = analysisCallsRun(analysisRun(client(), start->runId, QList<ScreenplayElement>{}, account.token));
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->status, u"succeeded"_s);
     ASSERT_EQ(finished->findings.size(), 1);
-    auto stored = run(storeAnalysisNotes(client(), start->runId, u"sealed-text"_s, account.token));
+    auto stored = analysisCallsRun(storeAnalysisNotes(client(), start->runId, u"sealed-text"_s, account.token));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->findingsCt, u"sealed-text"_s);
     EXPECT_TRUE(stored->findings.isEmpty());
-    EXPECT_TRUE(run(postFindingState(client(), doc, u"note-1"_s, NativeAnalysis::FindingState::done, account.token)));
+    EXPECT_TRUE(analysisCallsRun(postFindingState(client(), doc, u"note-1"_s, NativeAnalysis::FindingState::done, account.token)));
 
-    auto overview = run(analysisOverview(client(), doc, account.token));
+    auto overview = analysisCallsRun(analysisOverview(client(), doc, account.token));
     ASSERT_TRUE(overview);
     EXPECT_EQ(overview->latest->findingsCt, u"sealed-text"_s);
     EXPECT_TRUE(overview->latest->findings.isEmpty());
@@ -95,13 +95,13 @@ TEST_F(NativeAnalysisCallsTest, RunIdsStayOneSegmentAndDotSegmentsSendNothing)
     EXPECT_EQ(runSegment(u"a/b c"_s), u"a%2Fb%20c"_s);
     service.clearLog();
 
-    run(analysisRun(client(), u"a/b c"_s, std::nullopt, account.token));
-    run(storeAnalysisNotes(client(), u"a/b c"_s, u"x"_s, account.token));
+    analysisCallsRun(analysisRun(client(), u"a/b c"_s, std::nullopt, account.token));
+    analysisCallsRun(storeAnalysisNotes(client(), u"a/b c"_s, u"x"_s, account.token));
     for (const QString& id : {u""_s, u"."_s, u".."_s}) {
-        const auto answer = run(analysisRun(client(), id, std::nullopt, account.token));
+        const auto answer = analysisCallsRun(analysisRun(client(), id, std::nullopt, account.token));
         ASSERT_FALSE(answer);
         EXPECT_TRUE(answer.error().isCloudNotFound());
-        EXPECT_FALSE(run(storeAnalysisNotes(client(), id, u"x"_s, account.token)));
+        EXPECT_FALSE(analysisCallsRun(storeAnalysisNotes(client(), id, u"x"_s, account.token)));
     }
 
     const auto requests = service.requestLog();
@@ -115,7 +115,7 @@ TEST_F(NativeAnalysisCallsTest, NotesStoreAnswers409And410)
     script({QJsonObject{{u"status"_s, u"running"_s}}});
     const QString running = started();
 
-    const auto conflict = run(storeAnalysisNotes(client(), running, u"x"_s, account.token));
+    const auto conflict = analysisCallsRun(storeAnalysisNotes(client(), running, u"x"_s, account.token));
     ASSERT_FALSE(conflict);
     EXPECT_EQ(conflict.error().cloudError(), NativeCloudError::conflict(u"That read hasn't finished."_s));
     EXPECT_FALSE(conflict.error().as<NativeAPIFailure>());
@@ -123,17 +123,17 @@ TEST_F(NativeAnalysisCallsTest, NotesStoreAnswers409And410)
 
     script({QJsonObject{{u"status"_s, u"expired"_s}}});
     const QString expired = started();
-    run(analysisRun(client(), expired, std::nullopt, account.token));
-    const auto gone = run(storeAnalysisNotes(client(), expired, u"x"_s, account.token));
+    analysisCallsRun(analysisRun(client(), expired, std::nullopt, account.token));
+    const auto gone = analysisCallsRun(storeAnalysisNotes(client(), expired, u"x"_s, account.token));
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->status, u"expired"_s);
 
     service.addFault({.method = "PUT", .path = "/api/intelligence/analysis/*", .status = 410, .body = "{}"});
-    const auto bare = run(storeAnalysisNotes(client(), expired, u"x"_s, account.token));
+    const auto bare = analysisCallsRun(storeAnalysisNotes(client(), expired, u"x"_s, account.token));
     ASSERT_FALSE(bare);
     EXPECT_EQ(bare.error().cloudError(), NativeCloudError::invalidResponse());
 
-    const auto missing = run(storeAnalysisNotes(client(), u"no-such-run"_s, u"x"_s, account.token));
+    const auto missing = analysisCallsRun(storeAnalysisNotes(client(), u"no-such-run"_s, u"x"_s, account.token));
     ASSERT_FALSE(missing);
     ASSERT_TRUE(missing.error().as<NativeAPIFailure>());
     EXPECT_EQ(missing.error().httpStatus(), 404);
@@ -155,7 +155,7 @@ TEST_F(NativeAnalysisCallsTest, ATriageAnswerThatDecodesIsAcceptedWhateverItsOkS
     for (const auto& c : cases) {
         service.addFault({.method = "POST", .path = "/api/intelligence/analysis/findings", .body = c.body});
         const auto answer =
-            run(postFindingState(client(), doc, u"n"_s, NativeAnalysis::FindingState::working, account.token));
+            analysisCallsRun(postFindingState(client(), doc, u"n"_s, NativeAnalysis::FindingState::working, account.token));
         EXPECT_EQ(bool(answer), c.accepted) << c.body.constData();
         if (!c.accepted && !answer) {
             EXPECT_EQ(answer.error().cloudError(), NativeCloudError::invalidResponse()) << c.body.constData();
@@ -168,7 +168,7 @@ TEST_F(NativeAnalysisCallsTest, OverviewWithAnUnknownStateIsInvalid)
 {
     service.addFault({.method = "GET", .path = "/api/intelligence/analysis", .body = R"({"states":{"n":"closed"}})"});
 
-    const auto overview = run(analysisOverview(client(), doc, account.token));
+    const auto overview = analysisCallsRun(analysisOverview(client(), doc, account.token));
 
     ASSERT_FALSE(overview);
     EXPECT_EQ(overview.error().cloudError(), NativeCloudError::invalidResponse());

@@ -25,9 +25,9 @@ using NativeAnalysis::FindingState;
 
 namespace {
 
-const QString doc = u"quirewell-0f8fad5b-d9cb-469f-a165-70867728950e"_s;
+const QString analysisModelDoc = u"quirewell-0f8fad5b-d9cb-469f-a165-70867728950e"_s;
 
-QJsonObject note(const QString& title, int id, const QString& concern = u"pacing"_s)
+QJsonObject analysisModelNote(const QString& title, int id, const QString& concern = u"pacing"_s)
 {
     return {{u"concerns"_s, QJsonArray{concern}}, {u"detail"_s, QString(u"Detail of "_s + title)}, {u"elementIds"_s, QJsonArray{id}},
             {u"title"_s, title}, {u"importance"_s, u"high"_s}};
@@ -45,7 +45,7 @@ struct Instance {
     std::unique_ptr<NativeAnalysisModel> model;
 
     Instance(ReferenceService& service, const ReferenceService::Account& account, std::shared_ptr<ManualClock> clock,
-             char keyFill = 'k', const QString& documentID = doc)
+             char keyFill = 'k', const QString& documentID = analysisModelDoc)
     {
         credentials.storeSessionToken(account.token);
         key = CloudLibraryDecryption::Key{
@@ -72,7 +72,7 @@ protected:
 
     void script(const QJsonArray& steps)
     {
-        ASSERT_EQ(service.sendJson("POST", "/__control/analysis/script", {{u"documentId"_s, doc}, {u"steps"_s, steps}})
+        ASSERT_EQ(service.sendJson("POST", "/__control/analysis/script", {{u"documentId"_s, analysisModelDoc}, {u"steps"_s, steps}})
                       .status,
                   200);
     }
@@ -84,7 +84,7 @@ TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherI
 {
     script({QJsonObject{{u"status"_s, u"running"_s}, {u"stage"_s, u"scene"_s}, {u"needsScript"_s, true}},
             QJsonObject{{u"status"_s, u"succeeded"_s},
-                        {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1), note(u"Thin villain"_s, 2, u"character"_s)}}}});
+                        {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1), analysisModelNote(u"Thin villain"_s, 2, u"character"_s)}}}});
     Instance first(service, account, clock);
     Instance second(service, account, clock);
 
@@ -97,7 +97,7 @@ TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherI
     EXPECT_EQ(first.model->run()->status, u"succeeded"_s);
     ASSERT_EQ(first.model->run()->findings.size(), 2);
     EXPECT_EQ(first.analytics.names(), (QStringList{u"analysis_started"_s, u"analysis_completed"_s}));
-    const auto overview = service.send("GET", "/api/intelligence/analysis?documentId=" + doc.toLatin1(), {},
+    const auto overview = service.send("GET", "/api/intelligence/analysis?documentId=" + analysisModelDoc.toLatin1(), {},
                                        {{"Authorization", "Bearer " + account.token.toUtf8()}});
     EXPECT_FALSE(overview.body.contains("Slow middle"));
 
@@ -123,7 +123,7 @@ TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherI
 TEST_F(NativeAnalysisModelTest, TheScriptGoesWithAPollOnlyWhileTheOptInStillAllowsIt)
 {
     script({QJsonObject{{u"status"_s, u"running"_s}, {u"stage"_s, u"scene"_s}, {u"needsScript"_s, true}},
-            QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
+            QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     service.addFault({.method = "POST", .path = "/api/intelligence/analysis", .hold = true});
     one.model->start(elements());
@@ -260,7 +260,7 @@ TEST_F(NativeAnalysisModelTest, InvalidateWhileTheStartIsInFlightDropsItsSuccess
 
 TEST_F(NativeAnalysisModelTest, AFailedMarkReturnsToThePreviousStateWithANotice)
 {
-    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
+    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     one.model->start(elements());
     // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).
@@ -278,7 +278,7 @@ TEST_F(NativeAnalysisModelTest, AFailedMarkReturnsToThePreviousStateWithANotice)
 
 TEST_F(NativeAnalysisModelTest, ATriageAnswerOfOkFalseIsAccepted)
 {
-    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
+    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     one.model->start(elements());
     ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
@@ -302,7 +302,7 @@ TEST_F(NativeAnalysisModelTest, ATriageAnswerOfOkFalseIsAccepted)
 
 TEST_F(NativeAnalysisModelTest, MarksOfOneNoteGoInOrderAndALaterMarkSurvivesAnEarlierFailure)
 {
-    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
+    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     one.model->start(elements());
     // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).
@@ -321,7 +321,7 @@ TEST_F(NativeAnalysisModelTest, MarksOfOneNoteGoInOrderAndALaterMarkSurvivesAnEa
 
 TEST_F(NativeAnalysisModelTest, AnotherAccountKeyOpensNothingAndMapsNoState)
 {
-    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow middle"_s, 1)}}}});
+    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     one.model->start(elements());
     // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).

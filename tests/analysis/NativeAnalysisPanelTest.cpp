@@ -31,9 +31,9 @@ using Status = NativeEncryptionController::Status::Kind;
 
 namespace {
 
-const QString doc = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
+const QString analysisPanelDoc = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
 
-QJsonObject note(const QString& title, int id, const QString& importance = u"high"_s)
+QJsonObject analysisPanelNote(const QString& title, int id, const QString& importance = u"high"_s)
 {
     return {{u"concerns"_s, QJsonArray{u"pacing"_s}}, {u"detail"_s, u"The middle sags where the chase stalls."_s},
             {u"consider"_s, u"Cut the second stake-out."_s}, {u"elementIds"_s, QJsonArray{id}}, {u"title"_s, title},
@@ -83,7 +83,7 @@ protected:
     {
         credentials.storeSessionToken(account.token);
         model = std::make_unique<NativeAnalysisModel>(
-            doc, NativeAnalysisModel::Services{{service.baseUrl(), &network, &log}, &credentials, [this] { return key; },
+            analysisPanelDoc, NativeAnalysisModel::Services{{service.baseUrl(), &network, &log}, &credentials, [this] { return key; },
                                                nullptr, &optIn.preferences, clock});
         NativeAnalysisPanelEnvironment environment;
         environment.document = &document;
@@ -100,7 +100,7 @@ protected:
     }
     void script(const QJsonArray& steps)
     {
-        service.sendJson("POST", "/__control/analysis/script", {{u"documentId"_s, doc}, {u"steps"_s, steps}});
+        service.sendJson("POST", "/__control/analysis/script", {{u"documentId"_s, analysisPanelDoc}, {u"steps"_s, steps}});
     }
     // Once every motion has come to rest, as the writer sees the panel.
     bool settled() const
@@ -174,7 +174,7 @@ TEST_F(NativeAnalysisPanelTest, AReadUnderWayThenItsResultsWithNewTags)
 {
     script({QJsonObject{{u"status"_s, u"running"_s}, {u"stage"_s, u"scene"_s}},
             QJsonObject{{u"status"_s, u"succeeded"_s},
-                        {u"findings"_s, QJsonArray{note(u"The middle drags"_s, 1), note(u"Thin villain"_s, 2, u"medium"_s)}}}});
+                        {u"findings"_s, QJsonArray{analysisPanelNote(u"The middle drags"_s, 1), analysisPanelNote(u"Thin villain"_s, 2, u"medium"_s)}}}});
     showAndLoad();
 
     buttons(*panel, u"Read the Whole Script"_s)[0]->click();
@@ -187,7 +187,7 @@ TEST_F(NativeAnalysisPanelTest, AReadUnderWayThenItsResultsWithNewTags)
     save(u"results-first"_s);
 
     script({QJsonObject{{u"status"_s, u"succeeded"_s},
-                        {u"findings"_s, QJsonArray{note(u"The middle drags"_s, 1), note(u"A new worry"_s, 9, u"low"_s)}}}});
+                        {u"findings"_s, QJsonArray{analysisPanelNote(u"The middle drags"_s, 1), analysisPanelNote(u"A new worry"_s, 9, u"low"_s)}}}});
     buttons(*panel, u"Read Again"_s)[0]->click();
     // Settled once the overview after the second read is shown (it rebuilds the triage states).
     ASSERT_TRUE(eventually([&] {
@@ -238,7 +238,7 @@ TEST_F(NativeAnalysisPanelTest, AFailureShowsItsSupportCodeAndTryAgain)
 
 TEST_F(NativeAnalysisPanelTest, LockedNotesLeadToUnlocking)
 {
-    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{note(u"Slow"_s, 1)}}}});
+    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{analysisPanelNote(u"Slow"_s, 1)}}}});
     showAndLoad();
     buttons(*panel, u"Read the Whole Script"_s)[0]->click();
     ASSERT_TRUE(eventually([&] { return model->phase().is(Kind::idle) && model->run() && model->run()->findingsCt; }));

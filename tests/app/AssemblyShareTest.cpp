@@ -57,7 +57,7 @@ void press(QMessageBox& box, const QString& text)
     ADD_FAILURE() << "no button " << text.toStdString();
 }
 
-ScreenplayDocumentWindow* windowOf(ScreenplayDocument& document)
+ScreenplayDocumentWindow* assemblyShareWindowOf(ScreenplayDocument& document)
 {
     for (QObject* window : document.windows())
         if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
@@ -96,7 +96,7 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, Wait));
     const QPointer<ScreenplayDocument> document = QuirewellDocuments::shared().controller().documents().constLast();
-    ScreenplayDocumentWindow* window = windowOf(*document);
+    ScreenplayDocumentWindow* window = assemblyShareWindowOf(*document);
     ASSERT_TRUE(window && window->isVisible());
     NativeToolbarActionLabel* share = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(

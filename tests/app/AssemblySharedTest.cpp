@@ -49,7 +49,7 @@ namespace {
 
 const QString ScriptId = u"7b2e4c61-0d3f-4a58-9e1c-5f6a7b8c9d0e"_s;
 constexpr quint32 KeySeed = 4127;
-constexpr int Wait = 30'000;
+constexpr int AssemblySharedWait = 30'000;
 
 NativeSharedLibrary& sharedLibrary()
 {
@@ -126,11 +126,11 @@ protected:
                 return QuirewellAccount::shared().isSignedIn()
                        && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
             },
-            Wait));
+            AssemblySharedWait));
         // The library window first showed while the account was still being restored; the list follows the
         // account once it is there.
         ASSERT_TRUE(libraryWindow());
-        ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId).has_value(); }, Wait));
+        ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId).has_value(); }, AssemblySharedWait));
     }
 
     // Opens the listed script as a click on its row does; its shared window once it shows the script.
@@ -145,7 +145,7 @@ protected:
                 window = windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
                 return window && window->binding() && window->editable() && documentWindow(*window);
             },
-            Wait);
+            AssemblySharedWait);
         return bound ? window : nullptr;
     }
 
@@ -222,15 +222,15 @@ TEST_F(AssemblyShared, AnOpenSharedScriptsCountsReachItsRows)
     text->setFocus();
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(text, u" Thunder rolls over the harbour."_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return document->model().stats.words >= counted + 5; }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->model().stats.words >= counted + 5; }, AssemblySharedWait));
     const qint64 words = document->model().stats.words;
     service.clearLog();
 
     // Closing the script sends its newest summary at once.
     shown->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return metaPut(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return metaPut(); }, AssemblySharedWait));
     QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(ScriptId) && listed(ScriptId)->words == words; }, Wait))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(ScriptId) && listed(ScriptId)->words == words; }, AssemblySharedWait))
         << "listed " << (listed(ScriptId) ? listed(ScriptId)->words : -1) << ", typed " << words;
     EXPECT_GT(words, wordsBefore);
     EXPECT_EQ(listed(ScriptId)->title, u"Harbour Lights"_s);
@@ -262,7 +262,7 @@ TEST_F(AssemblyShared, TheLibrarysKeyWrapRunsGoOnWhileTheLibraryWindowIsClosed)
 {
     ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
     ASSERT_NO_FATAL_FAILURE(launchUntilListed());
-    ASSERT_TRUE(QTest::qWaitFor([] { return sharedLibrary().scheduler() != nullptr; }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return sharedLibrary().scheduler() != nullptr; }, AssemblySharedWait));
     LibraryWindow* library = libraryWindow();
     ASSERT_TRUE(library && library->isVisible());
 
@@ -285,7 +285,7 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
     // This computer cannot fetch the writer's identity key, which opening the script needs.
     service.addFault({.method = "GET", .path = "/api/encryption/identity-key", .count = 1000, .status = 500});
     ASSERT_NO_FATAL_FAILURE(launchUntilListed());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !sharedLibrary().accessLines().isEmpty(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !sharedLibrary().accessLines().isEmpty(); }, AssemblySharedWait));
 
     LibraryWindow* library = libraryWindow();
     ASSERT_TRUE(library);
@@ -296,7 +296,7 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
     ASSERT_TRUE(pane->sharedNotices());
     auto* lines = pane->sharedNotices()->findChild<NativeSharedNoticeLines*>();
     ASSERT_TRUE(lines);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines->isVisible() && !lines->lineTexts().isEmpty(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines->isVisible() && !lines->lineTexts().isEmpty(); }, AssemblySharedWait));
     settle();
     const QString asking = lines->lineTexts().first();
     EXPECT_TRUE(asking.contains(u"Ben Okafor"_s)) << asking.toStdString();
@@ -315,7 +315,7 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
     ASSERT_TRUE(pane->sharedOpenMessage());
     EXPECT_FALSE(pane->sharedOpenMessage()->isVisible());
     QuirewellSharedLibrary::shared().open({ScriptId, {}, {}, false});
-    ASSERT_TRUE(QTest::qWaitFor([] { return sharedLibrary().openMessage().has_value() && !sharedLibrary().openingId(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return sharedLibrary().openMessage().has_value() && !sharedLibrary().openingId(); }, AssemblySharedWait));
     settle();
     auto* message = qobject_cast<NativeSharedOpenMessage*>(pane->sharedOpenMessage());
     ASSERT_TRUE(message);
@@ -342,14 +342,14 @@ TEST_F(AssemblyShared, AfterSigningOutAndInThePresenceAvatarsFollowTheReopenedSe
 
     NativeAccessController& access = QuirewellAccount::shared().controller();
     access.signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); }, AssemblySharedWait));
     service.setDeviceTiming(600, 1);
     access.connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, AssemblySharedWait));
     ASSERT_EQ(service.approve(*access.state().userCode, u"Test Writer"_s, u"ada@example.org"_s), 200);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return QuirewellAccount::shared().isSignedIn() && window->currentSession() != first && !window->isReopening(); },
-        Wait));
+        AssemblySharedWait));
 
     const QList<PresenceAvatarsView*> avatars = shown->findChildren<PresenceAvatarsView*>();
     ASSERT_FALSE(avatars.isEmpty());
@@ -370,9 +370,9 @@ TEST_F(AssemblyShared, TheSharedListFollowsTheAccountRestoredAfterTheLibraryShow
     ASSERT_FALSE(access.hasCompletedInitialRestore()) << "the restore ended before the library showed";
     library->resize(1100, 720);
     library->view().select(LibrarySource::cloud());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, AssemblySharedWait));
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId) && listed(ScriptId)->title == u"Harbour Lights"_s; }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId) && listed(ScriptId)->title == u"Harbour Lights"_s; }, AssemblySharedWait));
     CloudLibraryView* pane = library->view().cloudPane();
     ASSERT_TRUE(pane);
     const auto shows = [&] {
@@ -381,7 +381,7 @@ TEST_F(AssemblyShared, TheSharedListFollowsTheAccountRestoredAfterTheLibraryShow
                 return true;
         return false;
     };
-    ASSERT_TRUE(QTest::qWaitFor(shows, Wait));
+    ASSERT_TRUE(QTest::qWaitFor(shows, AssemblySharedWait));
     EXPECT_TRUE(library->view().showsSharedWithYou());
     // The list redraws for each change the pass publishes; the rows of an earlier drawing go a turn later.
     QLabel* title = nullptr;
@@ -393,7 +393,7 @@ TEST_F(AssemblyShared, TheSharedListFollowsTheAccountRestoredAfterTheLibraryShow
                     title = label;
             return title != nullptr;
         },
-        Wait));
+        AssemblySharedWait));
     EXPECT_LE(title->sizeHint().width(), title->width());
     ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-after-restore.png"_s)));
 }
@@ -412,11 +412,11 @@ TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
             return QuirewellAccount::shared().isSignedIn()
                    && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
         },
-        Wait));
+        AssemblySharedWait));
     LibraryWindow* library = libraryWindow();
     ASSERT_TRUE(library);
     library->resize(1100, 720);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, AssemblySharedWait));
     library->view().select(LibrarySource::sharedWithYou());
     auto* pane = library->findChild<NativeSharedWithYouView*>();
     ASSERT_TRUE(pane);
@@ -429,11 +429,11 @@ TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
     ASSERT_EQ(bens.ready(), u"ready"_s);
 
     const QString title = u"Harbour Lights"_s;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, Waiting) || rowShows(*pane, title); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, Waiting) || rowShows(*pane, title); }, AssemblySharedWait));
     EXPECT_EQ(pane->rowButtons().first()->property("entryId").toString(), BensScript);
     if (rowShows(*pane, Waiting))
         ASSERT_TRUE(library->grab().save(artifact(u"shared-with-you-waiting.png"_s)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, title); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, title); }, AssemblySharedWait));
     EXPECT_FALSE(pane->showsEmptyState());
     for (QLabel* label : pane->rowButtons().first()->findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty())
@@ -448,13 +448,13 @@ TEST(AssemblySharedSignOut, SigningOutForgetsTheAccountsUnrecordedInvites)
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     assembly.launch();
     NativeAccessController& access = QuirewellAccount::shared().controller();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, AssemblySharedWait));
     NativeUnrecordedInvites& invites = NativeUnrecordedInvites::shared();
     invites.keep(assembly.userId(), ScriptId, {u"ben@example.org"_s}, NativeInviteRole::editor);
     invites.keep(u"another-account"_s, ScriptId, {u"carl@example.org"_s}, NativeInviteRole::editor);
 
     access.signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); }, AssemblySharedWait));
 
     EXPECT_TRUE(invites.list(assembly.userId(), ScriptId).isEmpty());
     EXPECT_EQ(invites.list(u"another-account"_s, ScriptId).size(), 1);
@@ -471,11 +471,11 @@ TEST(AssemblySharedKeyLater, TheOpenPaneFollowsTheAccountKeyArrivingAfterTheInvi
     const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
     ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
     assembly.launch();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, AssemblySharedWait));
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
     ASSERT_TRUE(library);
     library->resize(1100, 720);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, AssemblySharedWait));
     library->view().select(LibrarySource::sharedWithYou());
     auto* pane = library->findChild<NativeSharedWithYouView*>();
     ASSERT_TRUE(pane);
@@ -483,10 +483,10 @@ TEST(AssemblySharedKeyLater, TheOpenPaneFollowsTheAccountKeyArrivingAfterTheInvi
     SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
                        {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
     ASSERT_EQ(bens.ready(), u"ready"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, Waiting); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, Waiting); }, AssemblySharedWait));
 
     ASSERT_TRUE(assembly.setUpEncryption());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, u"Harbour Lights"_s); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, u"Harbour Lights"_s); }, AssemblySharedWait));
     EXPECT_TRUE(pane->isVisible());
     const QString folder = QwTest::artifactDir() + u"/app"_s;
     QDir().mkpath(folder);

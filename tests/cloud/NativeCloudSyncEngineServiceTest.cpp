@@ -22,7 +22,7 @@ namespace {
 const QString documentId = u"5f0e7a52-3b7d-4c1e-9a40-1d2b3c4d5e6f"_s;
 
 template <typename T>
-T run(QCoro::Task<T>&& task)
+T cloudSyncEngineServiceRun(QCoro::Task<T>&& task)
 {
     return QCoro::waitFor(std::move(task));
 }
@@ -78,9 +78,9 @@ protected:
     // The script as the service holds it now.
     QuirewellDocumentModel atService(Computer& computer)
     {
-        const auto row = run(computer.api->cloudRow(documentId, account.token));
+        const auto row = cloudSyncEngineServiceRun(computer.api->cloudRow(documentId, account.token));
         EXPECT_TRUE(row && *row);
-        const auto model = run(computer.engine()->open(**row, computer.coordinator.accountKey));
+        const auto model = cloudSyncEngineServiceRun(computer.engine()->open(**row, computer.coordinator.accountKey));
         EXPECT_TRUE(model);
         return model ? *model : QuirewellDocumentModel();
     }
@@ -96,21 +96,21 @@ protected:
 
 TEST_F(EngineServiceTest, EditsOfTwoComputersToDifferentLinesMergeWithoutACopy)
 {
-    ASSERT_TRUE(run(a.engine()->enqueue(script())));
-    run(a.engine()->uploadWaitingSaves());
+    ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(script())));
+    cloudSyncEngineServiceRun(a.engine()->uploadWaitingSaves());
     ASSERT_EQ(a.store->record(documentId)->revision, 1);
     ASSERT_TRUE(b.store->save(*a.store->record(documentId))); // the second computer took it in
 
     QuirewellDocumentModel onB = script();
     onB.elements[1].setText(u"Rain on B."_s);
-    ASSERT_TRUE(run(b.engine()->enqueue(onB)));
-    run(b.engine()->uploadWaitingSaves());
+    ASSERT_TRUE(cloudSyncEngineServiceRun(b.engine()->enqueue(onB)));
+    cloudSyncEngineServiceRun(b.engine()->uploadWaitingSaves());
     EXPECT_EQ(b.store->record(documentId)->revision, 2);
 
     QuirewellDocumentModel onA = script();
     onA.elements[2].setText(u"Wind on A."_s);
-    ASSERT_TRUE(run(a.engine()->enqueue(onA)));
-    run(a.engine()->uploadWaitingSaves()); // refused at 1, merged with 2, sent again
+    ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(onA)));
+    cloudSyncEngineServiceRun(a.engine()->uploadWaitingSaves()); // refused at 1, merged with 2, sent again
 
     EXPECT_EQ(a.store->record(documentId)->revision, 3);
     EXPECT_TRUE(a.store->queued(documentId).isEmpty());
@@ -122,9 +122,9 @@ TEST_F(EngineServiceTest, EditsOfTwoComputersToDifferentLinesMergeWithoutACopy)
 
 TEST_F(EngineServiceTest, ARefusalWithNoRowAtTheServiceKeepsTheTextAsAFile)
 {
-    ASSERT_TRUE(run(a.engine()->enqueue(script())));
+    ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(script())));
     service.addFault({.method = "PUT", .path = "/api/documents/*", .status = 409});
-    run(a.engine()->uploadWaitingSaves());
+    cloudSyncEngineServiceRun(a.engine()->uploadWaitingSaves());
     // No row at the service: the script is gone, and its text is kept as a file.
     EXPECT_EQ(a.coordinator.orphanedFiles.size(), 1);
     EXPECT_FALSE(a.store->record(documentId));
@@ -132,14 +132,14 @@ TEST_F(EngineServiceTest, ARefusalWithNoRowAtTheServiceKeepsTheTextAsAFile)
 
 TEST_F(EngineServiceTest, ABareRefusalIsResolvedWithTheRowTheServiceHolds)
 {
-    ASSERT_TRUE(run(a.engine()->enqueue(script())));
-    run(a.engine()->uploadWaitingSaves());
+    ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(script())));
+    cloudSyncEngineServiceRun(a.engine()->uploadWaitingSaves());
     QuirewellDocumentModel next = script();
     next.elements[1].setText(u"Drizzle."_s);
-    ASSERT_TRUE(run(a.engine()->enqueue(next)));
+    ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(next)));
     // A 409 without a row: the row read next is the script at 1, so the save is merged onto it and sent.
     service.addFault({.method = "PUT", .path = "/api/documents/*", .status = 409, .body = QByteArray("{}")});
-    run(a.engine()->uploadWaitingSaves());
+    cloudSyncEngineServiceRun(a.engine()->uploadWaitingSaves());
     EXPECT_TRUE(a.coordinator.orphanedFiles.isEmpty());
     EXPECT_EQ(a.store->record(documentId)->revision, 2);
     EXPECT_TRUE(a.store->queued(documentId).isEmpty());
@@ -151,8 +151,8 @@ TEST_F(EngineServiceTest, ABareRefusalIsResolvedWithTheRowTheServiceHolds)
 TEST_F(EngineServiceTest, ARowThatArrivesReadableIsAdoptedAndTheNextSaveGoesBackSealed)
 {
     NativeCloudScriptSync sync(documentId, a.coordinator.make(a.store, a.api));
-    ASSERT_TRUE(run(sync.engine()->enqueue(script())));
-    run(sync.engine()->uploadWaitingSaves());
+    ASSERT_TRUE(cloudSyncEngineServiceRun(sync.engine()->enqueue(script())));
+    cloudSyncEngineServiceRun(sync.engine()->uploadWaitingSaves());
     ASSERT_EQ(a.store->record(documentId)->revision, 1);
     QuirewellDocumentModel older = script();
     older.elements[1].setText(u"Hail."_s);
@@ -162,24 +162,24 @@ TEST_F(EngineServiceTest, ARowThatArrivesReadableIsAdoptedAndTheNextSaveGoesBack
                                {u"encVersion"_s, u"wrappedDek"_s, u"contentCt"_s, u"metaCt"_s}),
               200);
 
-    run(sync.engine()->checkForChanges(std::nullopt));
+    cloudSyncEngineServiceRun(sync.engine()->checkForChanges(std::nullopt));
 
     EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
     const auto record = a.store->record(documentId);
     ASSERT_TRUE(record && record->contentCt);
     EXPECT_EQ(record->revision, 2);
-    const auto adopted = run(sync.engine()->baseModel(*record, a.coordinator.accountKey));
+    const auto adopted = cloudSyncEngineServiceRun(sync.engine()->baseModel(*record, a.coordinator.accountKey));
     ASSERT_TRUE(adopted);
     EXPECT_EQ(adopted->elements[1].text(), u"Hail."_s);
 
     QuirewellDocumentModel next = older;
     next.elements[2].setText(u"Thunder."_s);
-    ASSERT_TRUE(run(sync.engine()->enqueue(next)));
-    run(sync.engine()->uploadWaitingSaves());
+    ASSERT_TRUE(cloudSyncEngineServiceRun(sync.engine()->enqueue(next)));
+    cloudSyncEngineServiceRun(sync.engine()->uploadWaitingSaves());
 
     EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
     EXPECT_EQ(a.store->record(documentId)->revision, 3);
-    const auto row = run(a.api->cloudRow(documentId, account.token));
+    const auto row = cloudSyncEngineServiceRun(a.api->cloudRow(documentId, account.token));
     ASSERT_TRUE(row && *row && (*row)->sealed());
     const QuirewellDocumentModel stored = atService(a);
     EXPECT_EQ(stored.elements[1].text(), u"Hail."_s);

@@ -29,7 +29,7 @@ const QByteArray passkeyWrap = QByteArray::fromHex(
     "0101050098caafb70157f36bdf1f75ded0763f88a0a1a2a3a4a5a6a7a8a9aaabf04d484e7f7c96758b23669996234835630e2962e325f0"
     "18e8913c9e212ae0d1e2682961bab214ee3955ecb1f07cc836");
 
-const E2EEAccountKey accountKey = *E2EEAccountKey::fromRawRepresentation(material);
+const E2EEAccountKey wrapTestAccountKey = *E2EEAccountKey::fromRawRepresentation(material);
 
 E2EEAccountKey otherAccountKey()
 {
@@ -38,10 +38,10 @@ E2EEAccountKey otherAccountKey()
 
 TEST(E2EEAccountKeyWrapTest, OpensWrapsSealedElsewhere)
 {
-    ASSERT_EQ(accountKey.check().toHex(), "98caafb70157f36bdf1f75ded0763f886f01207453e02bf0b9bd9e4d931361ef");
+    ASSERT_EQ(wrapTestAccountKey.check().toHex(), "98caafb70157f36bdf1f75ded0763f886f01207453e02bf0b9bd9e4d931361ef");
 
-    const auto byRecovery = E2EERecoveryKey::openWrap(recoveryWrap, recoveryKey, userId, accountKey.check());
-    const auto byPasskey = E2EEPasskeyWrap::open(passkeyWrap, prfOutput, userId, accountKey.check());
+    const auto byRecovery = E2EERecoveryKey::openWrap(recoveryWrap, recoveryKey, userId, wrapTestAccountKey.check());
+    const auto byPasskey = E2EEPasskeyWrap::open(passkeyWrap, prfOutput, userId, wrapTestAccountKey.check());
 
     ASSERT_TRUE(byRecovery) << byRecovery.error().message.toStdString();
     EXPECT_EQ(byRecovery->rawRepresentation(), material);
@@ -51,8 +51,8 @@ TEST(E2EEAccountKeyWrapTest, OpensWrapsSealedElsewhere)
 
 TEST(E2EEAccountKeyWrapTest, SealsAnUncompressedUnpaddedAccountKeyEnvelopeUnderTheKeysId)
 {
-    const auto sealedForRecovery = accountKey.sealForRecovery(recoveryKey, userId);
-    const auto sealedForPasskey = E2EEPasskeyWrap::seal(accountKey, prfOutput, userId);
+    const auto sealedForRecovery = wrapTestAccountKey.sealForRecovery(recoveryKey, userId);
+    const auto sealedForPasskey = E2EEPasskeyWrap::seal(wrapTestAccountKey, prfOutput, userId);
 
     for (const auto &sealed : {sealedForRecovery, sealedForPasskey}) {
         ASSERT_TRUE(sealed);
@@ -61,24 +61,24 @@ TEST(E2EEAccountKeyWrapTest, SealsAnUncompressedUnpaddedAccountKeyEnvelopeUnderT
         ASSERT_TRUE(header);
         EXPECT_EQ(header->kind, E2EEEnvelopeKind::accountKey);
         EXPECT_EQ(header->flags, 0);
-        EXPECT_EQ(header->keyId, accountKey.id());
+        EXPECT_EQ(header->keyId, wrapTestAccountKey.id());
     }
-    EXPECT_EQ(E2EERecoveryKey::openWrap(*sealedForRecovery, recoveryKey, userId, accountKey.check())
+    EXPECT_EQ(E2EERecoveryKey::openWrap(*sealedForRecovery, recoveryKey, userId, wrapTestAccountKey.check())
                   ->rawRepresentation(),
               material);
-    EXPECT_EQ(E2EEPasskeyWrap::open(*sealedForPasskey, prfOutput, userId, accountKey.check())->rawRepresentation(),
+    EXPECT_EQ(E2EEPasskeyWrap::open(*sealedForPasskey, prfOutput, userId, wrapTestAccountKey.check())->rawRepresentation(),
               material);
 }
 
 TEST(E2EEAccountKeyWrapTest, SealingTwiceGivesTwoEnvelopesThatBothOpen)
 {
-    const auto first = E2EEPasskeyWrap::seal(accountKey, prfOutput, userId);
-    const auto second = E2EEPasskeyWrap::seal(accountKey, prfOutput, userId);
+    const auto first = E2EEPasskeyWrap::seal(wrapTestAccountKey, prfOutput, userId);
+    const auto second = E2EEPasskeyWrap::seal(wrapTestAccountKey, prfOutput, userId);
 
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
-    EXPECT_TRUE(E2EEPasskeyWrap::open(*first, prfOutput, userId, accountKey.check()));
-    EXPECT_TRUE(E2EEPasskeyWrap::open(*second, prfOutput, userId, accountKey.check()));
+    EXPECT_TRUE(E2EEPasskeyWrap::open(*first, prfOutput, userId, wrapTestAccountKey.check()));
+    EXPECT_TRUE(E2EEPasskeyWrap::open(*second, prfOutput, userId, wrapTestAccountKey.check()));
 }
 
 TEST(E2EEAccountKeyWrapTest, OpensOnlyForItsOwnSecretUserMethodAndAccount)
@@ -94,21 +94,21 @@ TEST(E2EEAccountKeyWrapTest, OpensOnlyForItsOwnSecretUserMethodAndAccount)
         Reason reason;
     };
     const std::vector<Case> cases{
-        {"another recovery key", E2EERecoveryKey::openWrap(recoveryWrap, otherRecoveryKey, userId, accountKey.check()),
+        {"another recovery key", E2EERecoveryKey::openWrap(recoveryWrap, otherRecoveryKey, userId, wrapTestAccountKey.check()),
          Reason::authentication},
-        {"another user", E2EERecoveryKey::openWrap(recoveryWrap, recoveryKey, u"user-7f3b"_s, accountKey.check()),
+        {"another user", E2EERecoveryKey::openWrap(recoveryWrap, recoveryKey, u"user-7f3b"_s, wrapTestAccountKey.check()),
          Reason::authentication},
-        {"another PRF output", E2EEPasskeyWrap::open(passkeyWrap, otherPrf, userId, accountKey.check()),
+        {"another PRF output", E2EEPasskeyWrap::open(passkeyWrap, otherPrf, userId, wrapTestAccountKey.check()),
          Reason::authentication},
         // Same secret and label, the other method's object id: the binding tells them apart.
         {"the recovery wrap as a passkey's",
          E2EEAccountKeyWrap::open(recoveryWrap, recoveryKey, userId, E2EELabels::recoveryWrap, u"passkey"_s,
-                                  accountKey.check()),
+                                  wrapTestAccountKey.check()),
          Reason::authentication},
         {"another account's check", E2EERecoveryKey::openWrap(recoveryWrap, recoveryKey, userId, other.check()),
          Reason::key},
         {"no check", E2EEPasskeyWrap::open(passkeyWrap, prfOutput, userId, {}), Reason::key},
-        {"an empty user id", E2EEPasskeyWrap::open(passkeyWrap, prfOutput, {}, accountKey.check()), Reason::context},
+        {"an empty user id", E2EEPasskeyWrap::open(passkeyWrap, prfOutput, {}, wrapTestAccountKey.check()), Reason::context},
     };
 
     for (const Case &c : cases) {
@@ -120,7 +120,7 @@ TEST(E2EEAccountKeyWrapTest, OpensOnlyForItsOwnSecretUserMethodAndAccount)
 TEST(E2EEAccountKeyWrapTest, AKeyWhoseCheckDiffersIsRefused)
 {
     // The wrap opens under the account's key id, but what it holds is not the account's key.
-    QByteArray check = accountKey.check();
+    QByteArray check = wrapTestAccountKey.check();
     check[31] = char(check[31] ^ 1);
 
     const auto opened = E2EERecoveryKey::openWrap(recoveryWrap, recoveryKey, userId, check);
@@ -137,13 +137,13 @@ TEST(E2EEAccountKeyWrapTest, SecretsOfTheWrongLengthAreRefused)
 
     for (const qsizetype length : {0, 15, 17, 32}) {
         const QByteArray secret(length, 's');
-        EXPECT_EQ(accountKey.sealForRecovery(secret, userId).error(), recoveryLength) << length;
-        EXPECT_EQ(E2EERecoveryKey::openWrap(recoveryWrap, secret, userId, accountKey.check()).error(), recoveryLength);
+        EXPECT_EQ(wrapTestAccountKey.sealForRecovery(secret, userId).error(), recoveryLength) << length;
+        EXPECT_EQ(E2EERecoveryKey::openWrap(recoveryWrap, secret, userId, wrapTestAccountKey.check()).error(), recoveryLength);
     }
     for (const qsizetype length : {0, 16, 31, 33, 64}) {
         const QByteArray secret(length, 's');
-        EXPECT_EQ(E2EEPasskeyWrap::seal(accountKey, secret, userId).error(), prfLength) << length;
-        EXPECT_EQ(E2EEPasskeyWrap::open(passkeyWrap, secret, userId, accountKey.check()).error(), prfLength);
+        EXPECT_EQ(E2EEPasskeyWrap::seal(wrapTestAccountKey, secret, userId).error(), prfLength) << length;
+        EXPECT_EQ(E2EEPasskeyWrap::open(passkeyWrap, secret, userId, wrapTestAccountKey.check()).error(), prfLength);
     }
 }
 

@@ -16,9 +16,9 @@ QByteArray hex(const char *text)
 
 // RFC 7748, section 6.1.
 const QByteArray alicePrivate = hex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
-const QByteArray alicePublic = hex("8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
+const QByteArray x25519AlicePublic = hex("8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
 const QByteArray bobPrivate = hex("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
-const QByteArray bobPublic = hex("de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f");
+const QByteArray x25519BobPublic = hex("de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f");
 const QByteArray shared = hex("4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742");
 
 TEST(E2EEX25519Test, DiffieHellmanOfRFC7748)
@@ -27,11 +27,11 @@ TEST(E2EEX25519Test, DiffieHellmanOfRFC7748)
     const auto bob = E2EEX25519::privateKey(bobPrivate);
 
     ASSERT_TRUE(alice && bob);
-    EXPECT_EQ(alice->publicKey(), alicePublic);
-    EXPECT_EQ(bob->publicKey(), bobPublic);
+    EXPECT_EQ(alice->publicKey(), x25519AlicePublic);
+    EXPECT_EQ(bob->publicKey(), x25519BobPublic);
     EXPECT_EQ(alice->raw(), alicePrivate);
-    EXPECT_EQ(E2EEX25519::sharedSecret(*alice, bobPublic), shared);
-    EXPECT_EQ(E2EEX25519::sharedSecret(*bob, alicePublic), shared);
+    EXPECT_EQ(E2EEX25519::sharedSecret(*alice, x25519BobPublic), shared);
+    EXPECT_EQ(E2EEX25519::sharedSecret(*bob, x25519AlicePublic), shared);
 }
 
 TEST(E2EEX25519Test, ScalarMultiplicationOfRFC7748)
@@ -105,7 +105,7 @@ TEST(E2EEX25519Test, RefusesWrongSizesNamingBoth)
     EXPECT_EQ(E2EEX25519::privateKey(alicePrivate.first(31)).error(),
               (E2EEError{E2EEError::Reason::key, u"An X25519 private key is 32 bytes, not 31."_s}));
     EXPECT_EQ(E2EEX25519::privateKey({}).error().message, u"An X25519 private key is 32 bytes, not 0."_s);
-    EXPECT_EQ(E2EEX25519::sharedSecret(*alice, QByteArray(bobPublic).append('\0')).error(),
+    EXPECT_EQ(E2EEX25519::sharedSecret(*alice, QByteArray(x25519BobPublic).append('\0')).error(),
               (E2EEError{E2EEError::Reason::key, u"An X25519 public key is 32 bytes, not 33."_s}));
     EXPECT_EQ(E2EEX25519::sharedSecret(*alice, {}).error().message, u"An X25519 public key is 32 bytes, not 0."_s);
 }
@@ -119,8 +119,8 @@ TEST(E2EEX25519Test, CopiesShareOneKey)
         copy = *alice;
     }
 
-    EXPECT_EQ(copy->publicKey(), alicePublic);
-    EXPECT_EQ(E2EEX25519::sharedSecret(*copy, bobPublic), shared);
+    EXPECT_EQ(copy->publicKey(), x25519AlicePublic);
+    EXPECT_EQ(E2EEX25519::sharedSecret(*copy, x25519BobPublic), shared);
 }
 
 } // namespace

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString key = QStringLiteral("7K2Q-FM9X-WA3T-HB6N-R4DC-8VJE-P0SY");
+const QString recoveryKitKey = QStringLiteral("7K2Q-FM9X-WA3T-HB6N-R4DC-8VJE-P0SY");
 const QDateTime june3 = QDateTime(QDate(2026, 6, 3), QTime(9, 30));
 
 std::unique_ptr<Poppler::Document> open(const QByteArray& pdf)
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(RecoveryKit, isOneLetterPageWithTheKeyOnOneLine)
 {
-    const QByteArray pdf = NativeRecoveryKit::pdf(key, QStringLiteral("writer@example.com"), june3);
+    const QByteArray pdf = NativeRecoveryKit::pdf(recoveryKitKey, QStringLiteral("writer@example.com"), june3);
 
     auto document = open(pdf);
     ASSERT_TRUE(document);
@@ -79,7 +79,7 @@ TEST_F(RecoveryKit, isOneLetterPageWithTheKeyOnOneLine)
     auto page = document->page(0);
     EXPECT_EQ(page->pageSizeF(), QSizeF(612, 792));
     const QStringList text = lines(*document);
-    EXPECT_TRUE(text.contains(key)) << text.join(u'|').toStdString();
+    EXPECT_TRUE(text.contains(recoveryKitKey)) << text.join(u'|').toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("For writer@example.com")));
     EXPECT_TRUE(text.contains(QStringLiteral("Made on June 3, 2026")));
     EXPECT_TRUE(text.contains(QStringLiteral("Quirewell Recovery Kit")));
@@ -93,7 +93,7 @@ TEST_F(RecoveryKit, namesNoUnlockMethodThisComputerLacks)
 {
     // Neither passkeys nor a keyring that travels between computers exist here, so the kit's first
     // paragraph ends with approving from another device.
-    auto document = open(NativeRecoveryKit::pdf(key, QStringLiteral("writer@example.com"), june3));
+    auto document = open(NativeRecoveryKit::pdf(recoveryKitKey, QStringLiteral("writer@example.com"), june3));
     ASSERT_TRUE(document);
     const QString text = lines(*document).join(u' ');
     EXPECT_FALSE(text.contains(QStringLiteral("iCloud"))) << text.toStdString();
@@ -103,7 +103,7 @@ TEST_F(RecoveryKit, namesNoUnlockMethodThisComputerLacks)
 
 TEST_F(RecoveryKit, anEmptyAddressLeavesForWithNothingAfterIt)
 {
-    auto document = open(NativeRecoveryKit::pdf(key, {}, june3));
+    auto document = open(NativeRecoveryKit::pdf(recoveryKitKey, {}, june3));
 
     ASSERT_TRUE(document);
     EXPECT_TRUE(lines(*document).contains(QStringLiteral("For")));
@@ -113,7 +113,7 @@ TEST_F(RecoveryKit, isBlackOnWhiteEvenUnderADarkPalette)
 {
     const DarkPalette dark;
 
-    auto document = open(NativeRecoveryKit::pdf(key, QStringLiteral("writer@example.com"), june3));
+    auto document = open(NativeRecoveryKit::pdf(recoveryKitKey, QStringLiteral("writer@example.com"), june3));
     ASSERT_TRUE(document);
     const QImage image = document->page(0)->renderToImage(144, 144);
 
@@ -159,7 +159,7 @@ TEST_F(RecoveryKit, saveProposesTheKitsNameAndWritesWhereTheWriterConfirms)
     QWidget window;
     window.show();
 
-    NativeRecoveryKit::save(key, QStringLiteral("writer@example.com"), &window);
+    NativeRecoveryKit::save(recoveryKitKey, QStringLiteral("writer@example.com"), &window);
     auto* dialog = window.findChild<QFileDialog*>();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
@@ -177,7 +177,7 @@ TEST_F(RecoveryKit, saveProposesTheKitsNameAndWritesWhereTheWriterConfirms)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     auto document = open(saved.readAll());
     ASSERT_TRUE(document);
-    EXPECT_TRUE(lines(*document).contains(key));
+    EXPECT_TRUE(lines(*document).contains(recoveryKitKey));
     EXPECT_FALSE(window.findChild<QFileDialog*>() && window.findChild<QFileDialog*>()->isVisible());
 }
 
@@ -188,7 +188,7 @@ TEST_F(RecoveryKit, eachAnswerToTheSaveAndPrintDialogsClosesThem)
     window.show();
 
     // Cancel writes nothing and the dialog is gone.
-    NativeRecoveryKit::save(key, {}, &window);
+    NativeRecoveryKit::save(recoveryKitKey, {}, &window);
     QPointer<QFileDialog> saving = window.findChild<QFileDialog*>();
     ASSERT_TRUE(saving && saving->isVisible());
     saving->setDirectory(dir.path());
@@ -198,7 +198,7 @@ TEST_F(RecoveryKit, eachAnswerToTheSaveAndPrintDialogsClosesThem)
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 
     // A place that cannot be written: the alert says so, and OK closes it.
-    NativeRecoveryKit::save(key, {}, &window);
+    NativeRecoveryKit::save(recoveryKitKey, {}, &window);
     saving = window.findChild<QFileDialog*>();
     ASSERT_TRUE(saving);
     Q_EMIT saving->fileSelected(dir.filePath(QStringLiteral("missing/Kit.pdf")));
@@ -213,7 +213,7 @@ TEST_F(RecoveryKit, eachAnswerToTheSaveAndPrintDialogsClosesThem)
     EXPECT_TRUE(!alert || !alert->isVisible());
 
     // Cancel in the print dialog prints nothing and the dialog is gone.
-    NativeRecoveryKit::print(key, {}, &window);
+    NativeRecoveryKit::print(recoveryKitKey, {}, &window);
     QPointer<QPrintDialog> printing = window.findChild<QPrintDialog*>();
     ASSERT_TRUE(printing && printing->isVisible());
     printing->reject();
@@ -223,9 +223,9 @@ TEST_F(RecoveryKit, eachAnswerToTheSaveAndPrintDialogsClosesThem)
 
 TEST_F(RecoveryKit, theDateIsTheDayOfSavingInTheWritersLocale)
 {
-    EXPECT_EQ((RecoveryKitPage{key, {}, june3}.madeLine()), "Made on June 3, 2026");
+    EXPECT_EQ((RecoveryKitPage{recoveryKitKey, {}, june3}.madeLine()), "Made on June 3, 2026");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ((RecoveryKitPage{key, {}, june3}.madeLine()), "Made on 3. Juni 2026");
+    EXPECT_EQ((RecoveryKitPage{recoveryKitKey, {}, june3}.madeLine()), "Made on 3. Juni 2026");
 }
 
 TEST_F(RecoveryKit, printRunsWindowModalAndPrintsTheSamePage)
@@ -234,7 +234,7 @@ TEST_F(RecoveryKit, printRunsWindowModalAndPrintsTheSamePage)
     QWidget window;
     window.show();
 
-    NativeRecoveryKit::print(key, QStringLiteral("writer@example.com"), &window);
+    NativeRecoveryKit::print(recoveryKitKey, QStringLiteral("writer@example.com"), &window);
     auto* dialog = window.findChild<QPrintDialog*>();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
@@ -250,5 +250,5 @@ TEST_F(RecoveryKit, printRunsWindowModalAndPrintsTheSamePage)
     auto document = open(printed.readAll());
     ASSERT_TRUE(document);
     EXPECT_EQ(document->numPages(), 1);
-    EXPECT_TRUE(lines(*document).contains(key));
+    EXPECT_TRUE(lines(*document).contains(recoveryKitKey));
 }

@@ -15,7 +15,7 @@ using FormatsTest::describe;
 namespace {
 
 const QTimeZone plusOne(3600);
-const QDateTime now(QDate(2025, 3, 4), QTime(11, 0, 0), plusOne);
+const QDateTime fdxWriterNow(QDate(2025, 3, 4), QTime(11, 0, 0), plusOne);
 
 ScreenplayElement element(qint64 id, const QString& type, const QString& text, const QString& dual = {})
 {
@@ -27,7 +27,7 @@ ScreenplayElement element(qint64 id, const QString& type, const QString& text, c
 
 QuirewellDocumentModel script(const QList<ScreenplayElement>& elements, const JSONValue& titlePage = JSONObject{})
 {
-    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"T"_s, now);
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"T"_s, fdxWriterNow);
     model.titlePage = titlePage;
     model.elements = elements;
     return model;
@@ -195,7 +195,7 @@ TEST(FDXWriter, AdjacentDualBlocks)
     const QByteArray bytes = NativeFDXWriter::data(script(elements), plusOne);
 
     EXPECT_EQ(QString::fromUtf8(bytes).count(u"<DualDialogue>"_s), 3);
-    const auto read = NativeFDXParser::parse(bytes, {}, now);
+    const auto read = NativeFDXParser::parse(bytes, {}, fdxWriterNow);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(describe(read->elements), describe(elements));
 }
@@ -229,7 +229,7 @@ TEST(FDXWriter, WritesOnlyWhatXmlHolds)
     EXPECT_TRUE(out.contains(u"<Text>T\uFFFD</Text>"_s));
     EXPECT_TRUE(out.contains(u"Id=\"x&#10;y&#9;z\uFFFD\""_s));
     EXPECT_TRUE(out.contains(u"WriterName=\"&#13;\""_s));
-    const auto again = NativeFDXParser::parse(NativeFDXWriter::data(model, plusOne), {}, now);
+    const auto again = NativeFDXParser::parse(NativeFDXWriter::data(model, plusOne), {}, fdxWriterNow);
     ASSERT_TRUE(again.has_value()) << again.error().describe().toStdString();
     ASSERT_EQ(again->notes.size(), 1);
     EXPECT_EQ(again->notes[0].id(), u"x\ny\tz\uFFFD"_s);
@@ -258,7 +258,7 @@ QString xmllint(const QByteArray& bytes)
 
 TEST(FDXWriter, ExportPassesXmllint)
 {
-    const auto model = NativeFDXParser::parse(FormatsTest::fixture(u"script.fdx"_s), {}, now);
+    const auto model = NativeFDXParser::parse(FormatsTest::fixture(u"script.fdx"_s), {}, fdxWriterNow);
     ASSERT_TRUE(model.has_value());
     QuirewellDocumentModel hostile = *model;
     hostile.elements.append(element(99, u"action"_s, u"\u0001\u0008\u000B\u000C\u001F\uFFFE\uFFFF\r\n"_s + QChar(0xDFFF)));
@@ -270,12 +270,12 @@ TEST(FDXWriter, ExportPassesXmllint)
 // Read, write, read: the same script.
 TEST(FDXWriter, RoundTrip)
 {
-    const auto first = NativeFDXParser::parse(FormatsTest::fixture(u"script.fdx"_s), u"/a/script.fdx"_s, now);
+    const auto first = NativeFDXParser::parse(FormatsTest::fixture(u"script.fdx"_s), u"/a/script.fdx"_s, fdxWriterNow);
     ASSERT_TRUE(first.has_value());
 
     EXPECT_EQ(FormatsTest::describeNotes(first->notes), (QStringList{u"2 22+6 Kettle"_s, u"6 0+3 Who?"_s}));
     const QByteArray bytes = NativeFDXWriter::data(*first, plusOne);
-    const auto second = NativeFDXParser::parse(bytes, u"/a/script.fdx"_s, now);
+    const auto second = NativeFDXParser::parse(bytes, u"/a/script.fdx"_s, fdxWriterNow);
 
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(describe(second->elements), describe(first->elements));
@@ -303,7 +303,7 @@ TEST(FDXWriter, ModelRoundTrip)
                                           JSONObject{{u"title"_s, u"Big"_s}, {u"authors"_s, u"Ann"_s}});
     model.notes = {note(7, 1, 2, u"on bob"_s), note(4, 0, 3, u"on scene"_s)};
 
-    const auto read = NativeFDXParser::parse(NativeFDXWriter::data(model, plusOne), {}, now);
+    const auto read = NativeFDXParser::parse(NativeFDXWriter::data(model, plusOne), {}, fdxWriterNow);
 
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(describe(read->elements), describe(model.elements));

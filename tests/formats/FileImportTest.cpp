@@ -22,7 +22,7 @@ using NativeScreenplayFileImport::Outcome;
 
 namespace {
 
-const QDateTime now(QDate(2025, 3, 4), QTime(10, 0, 0), Qt::UTC);
+const QDateTime fileImportNow(QDate(2025, 3, 4), QTime(10, 0, 0), Qt::UTC);
 
 struct Line {
     QString text;
@@ -88,7 +88,7 @@ private:
 
 TEST_F(FileImportTest, PdfTextLayer)
 {
-    const auto imported = NativeScreenplayFileImport::model(pdf(u"Script.PDF"_s, scriptPage), {}, now);
+    const auto imported = NativeScreenplayFileImport::model(pdf(u"Script.PDF"_s, scriptPage), {}, fileImportNow);
 
     ASSERT_TRUE(imported.has_value()) << imported.error().message().toStdString();
     EXPECT_EQ(FormatsTest::describe(imported->model.elements),
@@ -105,7 +105,7 @@ TEST_F(FileImportTest, PdfPageImagesAreRecognised)
     QList<int> progress;
 
     const auto imported = NativeScreenplayFileImport::model(
-        pdf(u"scan.pdf"_s, scriptPage, true), [&](int done, int total) { progress.append(done * 10 + total); }, now);
+        pdf(u"scan.pdf"_s, scriptPage, true), [&](int done, int total) { progress.append(done * 10 + total); }, fileImportNow);
 
     ASSERT_TRUE(imported.has_value()) << imported.error().message().toStdString();
     const QStringList elements = FormatsTest::describe(imported->model.elements);
@@ -129,7 +129,7 @@ TEST_F(FileImportTest, ReaderByExtension)
     const QByteArray word = ZipWriter::docx(
         u"<w:document><w:body><w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p></w:body></w:document>"_s);
 
-    const auto docx = NativeScreenplayFileImport::model(write(u"Pilot episode.DocX"_s, word), {}, now);
+    const auto docx = NativeScreenplayFileImport::model(write(u"Pilot episode.DocX"_s, word), {}, fileImportNow);
     const auto doc = NativeScreenplayFileImport::importScreenplay(write(u"old.doc"_s, word));
     const auto missing = NativeScreenplayFileImport::importScreenplay(path(u"gone.docx"_s));
     const auto notPdf = NativeScreenplayFileImport::importScreenplay(write(u"fake.pdf"_s, "not a pdf"));
@@ -147,7 +147,7 @@ TEST_F(FileImportTest, ReaderByExtension)
 TEST_F(FileImportTest, EmptyWordDocumentGivesOneEmptyScene)
 {
     const auto imported = NativeScreenplayFileImport::model(
-        write(u"empty.docx"_s, ZipWriter::docx(u"<w:document><w:body/></w:document>"_s)), {}, now);
+        write(u"empty.docx"_s, ZipWriter::docx(u"<w:document><w:body/></w:document>"_s)), {}, fileImportNow);
 
     ASSERT_TRUE(imported.has_value());
     EXPECT_EQ(FormatsTest::describe(imported->model.elements), QStringList{u"scene:"_s});

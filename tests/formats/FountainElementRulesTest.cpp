@@ -9,23 +9,23 @@ using Source = NativeFountainParser::Source;
 
 namespace {
 
-struct Case {
+struct FountainElementRulesCase {
     const char* name;
     QString text;
     QStringList elements;
     Source source = Source::Paste;
 };
 
-void PrintTo(const Case& c, std::ostream* out)
+void PrintTo(const FountainElementRulesCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-class FountainElementRulesTest : public testing::TestWithParam<Case> {};
+class FountainElementRulesTest : public testing::TestWithParam<FountainElementRulesCase> {};
 
 TEST_P(FountainElementRulesTest, ReadsBlocks)
 {
-    const Case& c = GetParam();
+    const FountainElementRulesCase& c = GetParam();
 
     const QList<ScreenplayElement> elements = NativeFountainParser::parseElements(c.text, 1, c.source);
 
@@ -35,74 +35,74 @@ TEST_P(FountainElementRulesTest, ReadsBlocks)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FountainElementRulesTest,
     testing::Values(
-        Case{"EmptyText", u""_s, {}},
-        Case{"OnlyATitlePage", u"Title: Big\nAuthor: Ann\n"_s, {}, Source::FountainFile},
-        Case{"LoneCueTakesNextBlock", u"BOB\n\nHello."_s, {u"character:BOB"_s, u"dialogue:Hello."_s}},
-        Case{"CueWithoutFollowingText", u"BOB"_s, {u"action:BOB"_s}},
-        Case{"LowerCaseCue", u"Bob\nHello there."_s, {u"action:Bob Hello there."_s}},
-        Case{"CueEndingInFullStop", u"MRS. SMITH.\nHi."_s, {u"action:MRS. SMITH. Hi."_s}},
-        Case{"ForcedCue", u"@MRS. SMITH.\nHi."_s, {u"character:MRS. SMITH."_s, u"dialogue:Hi."_s}},
-        Case{"ForcedCueUpperCased", u"@bob"_s, {u"character:BOB"_s}},
-        Case{"BangLineAsCue", u"!LINE ONE\nLINE TWO"_s, {u"character:!LINE ONE"_s, u"dialogue:LINE TWO"_s}},
+        FountainElementRulesCase{"EmptyText", u""_s, {}},
+        FountainElementRulesCase{"OnlyATitlePage", u"Title: Big\nAuthor: Ann\n"_s, {}, Source::FountainFile},
+        FountainElementRulesCase{"LoneCueTakesNextBlock", u"BOB\n\nHello."_s, {u"character:BOB"_s, u"dialogue:Hello."_s}},
+        FountainElementRulesCase{"CueWithoutFollowingText", u"BOB"_s, {u"action:BOB"_s}},
+        FountainElementRulesCase{"LowerCaseCue", u"Bob\nHello there."_s, {u"action:Bob Hello there."_s}},
+        FountainElementRulesCase{"CueEndingInFullStop", u"MRS. SMITH.\nHi."_s, {u"action:MRS. SMITH. Hi."_s}},
+        FountainElementRulesCase{"ForcedCue", u"@MRS. SMITH.\nHi."_s, {u"character:MRS. SMITH."_s, u"dialogue:Hi."_s}},
+        FountainElementRulesCase{"ForcedCueUpperCased", u"@bob"_s, {u"character:BOB"_s}},
+        FountainElementRulesCase{"BangLineAsCue", u"!LINE ONE\nLINE TWO"_s, {u"character:!LINE ONE"_s, u"dialogue:LINE TWO"_s}},
         // Every line of a forced action stays in it.
-        Case{"ForcedActionKeepsLaterLines", u"!line one\nline two"_s, {u"action:line one line two"_s}},
-        Case{"SceneUpperCased", u"int. kitchen - night"_s, {u"scene:INT. KITCHEN - NIGHT"_s}},
-        Case{"SceneTakesWholeBlock", u"INT. HOUSE - DAY\nBob enters."_s, {u"scene:INT. HOUSE - DAY BOB ENTERS."_s}},
-        Case{"ForcedSceneWithNumber", u".FLASHBACK #3#"_s, {u"scene:FLASHBACK|#3"_s}},
-        Case{"SceneNumberSplit", u"INT. HOUSE - DAY #12A#"_s, {u"scene:INT. HOUSE - DAY|#12A"_s}},
-        Case{"SceneNumberWithinOtherWhiteSpace", u"INT. HOUSE - DAY\v\v #\v 7\v#"_s, {u"scene:INT. HOUSE - DAY|#7"_s}},
-        Case{"TwoDotsDoNotForce", u"...and then"_s, {u"action:..and then"_s}},
+        FountainElementRulesCase{"ForcedActionKeepsLaterLines", u"!line one\nline two"_s, {u"action:line one line two"_s}},
+        FountainElementRulesCase{"SceneUpperCased", u"int. kitchen - night"_s, {u"scene:INT. KITCHEN - NIGHT"_s}},
+        FountainElementRulesCase{"SceneTakesWholeBlock", u"INT. HOUSE - DAY\nBob enters."_s, {u"scene:INT. HOUSE - DAY BOB ENTERS."_s}},
+        FountainElementRulesCase{"ForcedSceneWithNumber", u".FLASHBACK #3#"_s, {u"scene:FLASHBACK|#3"_s}},
+        FountainElementRulesCase{"SceneNumberSplit", u"INT. HOUSE - DAY #12A#"_s, {u"scene:INT. HOUSE - DAY|#12A"_s}},
+        FountainElementRulesCase{"SceneNumberWithinOtherWhiteSpace", u"INT. HOUSE - DAY\v\v #\v 7\v#"_s, {u"scene:INT. HOUSE - DAY|#7"_s}},
+        FountainElementRulesCase{"TwoDotsDoNotForce", u"...and then"_s, {u"action:..and then"_s}},
         // After the cue only the next line can be a parenthetical; the rest is one dialogue.
-        Case{"ParentheticalsInsideDialogue",
+        FountainElementRulesCase{"ParentheticalsInsideDialogue",
              u"BRAD\n(quietly)\nHello.\n(beat)\nBye."_s,
              {u"character:BRAD"_s, u"parenthetical:(quietly)"_s, u"dialogue:Hello. (beat) Bye."_s}},
-        Case{"ParentheticalAfterDialogueLine", u"BRAD\nHello.\n(beat)"_s,
+        FountainElementRulesCase{"ParentheticalAfterDialogueLine", u"BRAD\nHello.\n(beat)"_s,
              {u"character:BRAD"_s, u"dialogue:Hello. (beat)"_s}},
-        Case{"TwoParentheticalsUnderCue", u"@BRAD\n(quietly)\n(beat)"_s,
+        FountainElementRulesCase{"TwoParentheticalsUnderCue", u"@BRAD\n(quietly)\n(beat)"_s,
              {u"character:BRAD"_s, u"parenthetical:(quietly)"_s, u"dialogue:(beat)"_s}},
-        Case{"OnlyAParentheticalUnderCue", u"BRAD\n  (quietly)  "_s,
+        FountainElementRulesCase{"OnlyAParentheticalUnderCue", u"BRAD\n  (quietly)  "_s,
              {u"character:BRAD"_s, u"parenthetical:(quietly)"_s}},
-        Case{"DialogueLinesJoinedAndCleaned", u"BRAD\n\\.45 it   was\n.late"_s,
+        FountainElementRulesCase{"DialogueLinesJoinedAndCleaned", u"BRAD\n\\.45 it   was\n.late"_s,
              {u"character:BRAD"_s, u"dialogue:.45 it was .late"_s}},
-        Case{"RightSideOnEveryPart", u"BRAD ^\n(quietly)\nHello.\n(beat)"_s,
+        FountainElementRulesCase{"RightSideOnEveryPart", u"BRAD ^\n(quietly)\nHello.\n(beat)"_s,
              {u"character:BRAD|right"_s, u"parenthetical:(quietly)|right"_s, u"dialogue:Hello. (beat)|right"_s}},
-        Case{"DualDialogue",
+        FountainElementRulesCase{"DualDialogue",
              u"ANN\nHello.\n\nBOB ^\nHi."_s,
              {u"character:ANN|left"_s, u"dialogue:Hello.|left"_s, u"character:BOB|right"_s, u"dialogue:Hi.|right"_s}},
-        Case{"StandaloneParentheticalTakesSide",
+        FountainElementRulesCase{"StandaloneParentheticalTakesSide",
              u"BOB ^\nHi.\n\n(beat)"_s,
              {u"character:BOB|right"_s, u"dialogue:Hi.|right"_s, u"parenthetical:(beat)|right"_s}},
-        Case{"PageBreakInsideParagraph", u"A thing.\n===\nMore."_s, {u"action:A thing."_s, u"action:More.|break"_s}},
-        Case{"FourEqualsInsideParagraph", u"a\n====\nb"_s, {u"action:a ==== b"_s}},
-        Case{"FourEqualsAlone", u"a\n\n====\n\nb"_s, {u"action:a"_s, u"action:b|break"_s}},
-        Case{"PageBreakAtEnd", u"a\n\n==="_s, {u"action:a"_s}},
-        Case{"PageBreakBeforeEmptyBlocks", u"a\n\n===\n\n."_s, {u"action:a"_s}},
-        Case{"PageBreakFirst", u"===\n\na"_s, {u"action:a|break"_s}},
-        Case{"Centered", u"> THE END <"_s, {u"centered:THE END"_s}},
-        Case{"TransitionKeepsCase", u"> cut to black"_s, {u"transition:cut to black"_s}},
+        FountainElementRulesCase{"PageBreakInsideParagraph", u"A thing.\n===\nMore."_s, {u"action:A thing."_s, u"action:More.|break"_s}},
+        FountainElementRulesCase{"FourEqualsInsideParagraph", u"a\n====\nb"_s, {u"action:a ==== b"_s}},
+        FountainElementRulesCase{"FourEqualsAlone", u"a\n\n====\n\nb"_s, {u"action:a"_s, u"action:b|break"_s}},
+        FountainElementRulesCase{"PageBreakAtEnd", u"a\n\n==="_s, {u"action:a"_s}},
+        FountainElementRulesCase{"PageBreakBeforeEmptyBlocks", u"a\n\n===\n\n."_s, {u"action:a"_s}},
+        FountainElementRulesCase{"PageBreakFirst", u"===\n\na"_s, {u"action:a|break"_s}},
+        FountainElementRulesCase{"Centered", u"> THE END <"_s, {u"centered:THE END"_s}},
+        FountainElementRulesCase{"TransitionKeepsCase", u"> cut to black"_s, {u"transition:cut to black"_s}},
         // The later lines of a transition follow it as action.
-        Case{"TransitionLaterLines", u"> fade out\nslowly"_s, {u"transition:fade out"_s, u"action:slowly"_s}},
-        Case{"EndsInTo", u"SMASH TO:"_s, {u"transition:SMASH TO:"_s}},
-        Case{"ListedTransition", u"fade out."_s, {u"transition:FADE OUT."_s}},
-        Case{"Note", u"/* old scene */"_s, {u"note:old scene"_s}},
-        Case{"NoteAcrossBlankLine", u"/* spans\n\nblank */"_s, {u"note:spans"_s, u"action:blank */"_s}},
-        Case{"InlineMarkupStays", u"[[reminder]] \\*star\\* *bold*"_s, {u"action:[[reminder]] *star* *bold*"_s}},
-        Case{"DeepOutline", u"#### Part"_s, {u"outline-3:Part"_s}},
-        Case{"OutlineLaterLines", u"#Act\nmore text"_s, {u"outline-1:Act"_s, u"action:more text"_s}},
-        Case{"SummaryLaterLines", u"=Synopsis\nmore"_s, {u"summary:Synopsis more"_s}},
-        Case{"Lyrics", u"~La la\nla"_s, {u"lyrics:La la la"_s}},
-        Case{"Acts", u"ACT ONE\n\nEND OF ACT ONE\n\nSEQUENCE 2"_s,
+        FountainElementRulesCase{"TransitionLaterLines", u"> fade out\nslowly"_s, {u"transition:fade out"_s, u"action:slowly"_s}},
+        FountainElementRulesCase{"EndsInTo", u"SMASH TO:"_s, {u"transition:SMASH TO:"_s}},
+        FountainElementRulesCase{"ListedTransition", u"fade out."_s, {u"transition:FADE OUT."_s}},
+        FountainElementRulesCase{"Note", u"/* old scene */"_s, {u"note:old scene"_s}},
+        FountainElementRulesCase{"NoteAcrossBlankLine", u"/* spans\n\nblank */"_s, {u"note:spans"_s, u"action:blank */"_s}},
+        FountainElementRulesCase{"InlineMarkupStays", u"[[reminder]] \\*star\\* *bold*"_s, {u"action:[[reminder]] *star* *bold*"_s}},
+        FountainElementRulesCase{"DeepOutline", u"#### Part"_s, {u"outline-3:Part"_s}},
+        FountainElementRulesCase{"OutlineLaterLines", u"#Act\nmore text"_s, {u"outline-1:Act"_s, u"action:more text"_s}},
+        FountainElementRulesCase{"SummaryLaterLines", u"=Synopsis\nmore"_s, {u"summary:Synopsis more"_s}},
+        FountainElementRulesCase{"Lyrics", u"~La la\nla"_s, {u"lyrics:La la la"_s}},
+        FountainElementRulesCase{"Acts", u"ACT ONE\n\nEND OF ACT ONE\n\nSEQUENCE 2"_s,
              {u"new-act:ACT ONE"_s, u"end-of-act:END OF ACT ONE"_s, u"sequence:SEQUENCE 2"_s}},
-        Case{"Shot", u"close on the key"_s, {u"shot:CLOSE ON THE KEY"_s}},
-        Case{"LongCueIsAction", u"ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH\n\nHi."_s,
+        FountainElementRulesCase{"Shot", u"close on the key"_s, {u"shot:CLOSE ON THE KEY"_s}},
+        FountainElementRulesCase{"LongCueIsAction", u"ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH\n\nHi."_s,
              {u"action:ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH"_s, u"action:Hi."_s}},
-        Case{"CueWithExtension", u"BOB (V.O.)\nHi."_s, {u"character:BOB (V.O.)"_s, u"dialogue:Hi."_s}},
+        FountainElementRulesCase{"CueWithExtension", u"BOB (V.O.)\nHi."_s, {u"character:BOB (V.O.)"_s, u"dialogue:Hi."_s}},
         // A paste holds no title page: its key lines are body text.
-        Case{"PasteKeepsKeyLines", u"Draft: X\nAuthor: Y\n\nHello there."_s,
+        FountainElementRulesCase{"PasteKeepsKeyLines", u"Draft: X\nAuthor: Y\n\nHello there."_s,
              {u"action:Draft: X Author: Y"_s, u"action:Hello there."_s}},
-        Case{"FileSkipsTitlePage", u"Draft: X\nAuthor: Y\n\nHello there."_s, {u"action:Hello there."_s},
+        FountainElementRulesCase{"FileSkipsTitlePage", u"Draft: X\nAuthor: Y\n\nHello there."_s, {u"action:Hello there."_s},
              Source::FountainFile}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FountainElementRulesCase>& info) { return std::string(info.param.name); });
 
 TEST(FountainElementRules, NumbersFromTheStartingID)
 {

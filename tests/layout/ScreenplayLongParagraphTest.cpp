@@ -23,11 +23,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct LaidOut {
+struct ScreenplayLongParagraphLaidOut {
     std::unique_ptr<QTextDocument> document = std::make_unique<QTextDocument>();
     ScreenplayLayoutManager* layout = ScreenplayLayoutManager::install(document.get());
 
-    explicit LaidOut(const QList<ScreenplayElement>& elements, bool progressive = false)
+    explicit ScreenplayLongParagraphLaidOut(const QList<ScreenplayElement>& elements, bool progressive = false)
     {
         layout->setProgressive(progressive);
         ScreenplayTextBuilder::fill(*document, elements, true);
@@ -130,7 +130,7 @@ TEST(ScreenplayLayoutManager, LongRunsBreakAsTheTextEngineBreaksThem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        LaidOut text({ScreenplayElement(1, c.type, c.text)});
+        ScreenplayLongParagraphLaidOut text({ScreenplayElement(1, c.type, c.text)});
 
         const auto laid = text.lines(0);
         const auto expected = engineLines(text.block(0), text.layout->textContainer().width());
@@ -142,7 +142,7 @@ TEST(ScreenplayLayoutManager, LongRunsBreakAsTheTextEngineBreaksThem)
 TEST(ScreenplayLayoutManager, AMillionCharacterWordWrapsAtTheColumnWidth)
 {
     constexpr int length = 1'000'000;
-    LaidOut text({ScreenplayElement(1, u"action"_s, QString(length, u'x')),
+    ScreenplayLongParagraphLaidOut text({ScreenplayElement(1, u"action"_s, QString(length, u'x')),
                   ScreenplayElement(2, u"action"_s, u"After."_s)});
 
     const auto lines = text.lines(0);
@@ -163,9 +163,9 @@ TEST(ScreenplayLayoutManager, ProgressiveLayoutEndsWithTheLinesOfAWholeOne)
     const QList<ScreenplayElement> elements = {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - NIGHT"_s),
                                                ScreenplayElement(2, u"action"_s, u"Before. "_s + word),
                                                ScreenplayElement(3, u"action"_s, u"After."_s)};
-    const LaidOut whole(elements);
+    const ScreenplayLongParagraphLaidOut whole(elements);
 
-    const LaidOut progressive(elements, true);
+    const ScreenplayLongParagraphLaidOut progressive(elements, true);
 
     // The first slice is there at once; the rest follows over later turns of the event loop.
     EXPECT_FALSE(progressive.layout->isComplete());
@@ -212,7 +212,7 @@ TEST(ScreenplayLayoutManager, EditsWhileAParagraphIsBrokenInSlices)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        LaidOut progressive(elements, true);
+        ScreenplayLongParagraphLaidOut progressive(elements, true);
         ASSERT_FALSE(progressive.layout->isComplete());
         QCoreApplication::processEvents(); // one slice more
 
@@ -220,7 +220,7 @@ TEST(ScreenplayLayoutManager, EditsWhileAParagraphIsBrokenInSlices)
         progressive.finish();
 
         ASSERT_TRUE(progressive.layout->isComplete());
-        LaidOut fresh({});
+        ScreenplayLongParagraphLaidOut fresh({});
         fresh.document.reset(progressive.document->clone());
         fresh.layout = ScreenplayLayoutManager::install(fresh.document.get());
         ASSERT_EQ(progressive.document->blockCount(), fresh.document->blockCount());
@@ -234,9 +234,9 @@ TEST(ScreenplayLayoutManager, EditsWhileAParagraphIsBrokenInSlices)
 
 TEST(ScreenplayLayoutManager, CompleteBreaksTheRestAtOnce)
 {
-    LaidOut progressive({ScreenplayElement(1, u"action"_s, QString(3 * ScreenplayLayoutManager::progressiveLength, u'w'))},
+    ScreenplayLongParagraphLaidOut progressive({ScreenplayElement(1, u"action"_s, QString(3 * ScreenplayLayoutManager::progressiveLength, u'w'))},
                         true);
-    const LaidOut whole({ScreenplayElement(1, u"action"_s, QString(3 * ScreenplayLayoutManager::progressiveLength, u'w'))});
+    const ScreenplayLongParagraphLaidOut whole({ScreenplayElement(1, u"action"_s, QString(3 * ScreenplayLayoutManager::progressiveLength, u'w'))});
     ASSERT_FALSE(progressive.layout->isComplete());
 
     progressive.layout->setProgressive(false);

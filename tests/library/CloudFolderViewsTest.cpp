@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void savePicture(QWidget& widget, const QString& name)
+void cloudFolderViewsSavePicture(QWidget& widget, const QString& name)
 {
     QCoreApplication::processEvents();
     EXPECT_TRUE(widget.grab().save(QwTest::artifactDir() + u"/"_s + name));
@@ -41,7 +41,7 @@ TEST(CloudFolderConfirmation, asksBeforeDeletingAndOnlyTheFirstButtonDeletes)
         EXPECT_FALSE(alert->iconPixmap().isNull());
         alert->open();
         if (deletes)
-            savePicture(*alert, u"cloud-folder-delete-alert.png"_s);
+            cloudFolderViewsSavePicture(*alert, u"cloud-folder-delete-alert.png"_s);
 
         for (QAbstractButton* button : buttons) {
             if (button->text() == (deletes ? u"Delete"_s : u"Cancel"_s))

@@ -42,7 +42,7 @@ std::shared_ptr<const E2EEAccountKey> accountKey()
     return std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k')));
 }
 
-QAction* action(const QMenu& menu, const QString& text)
+QAction* cloudLibraryServiceWindowAction(const QMenu& menu, const QString& text)
 {
     for (QAction* candidate : menu.actions())
         if (candidate->text() == text)
@@ -149,7 +149,7 @@ TEST_F(CloudLibraryServiceWindowTest, foldersAreMadeRenamedFilledAndDeletedThrou
     EXPECT_EQ(one.content.name, u"Act One"_s) << "the name is normalised before it is sealed";
 
     std::unique_ptr<QMenu> menu(view.folderMenu(one, nullptr));
-    action(*menu, u"Rename…"_s)->trigger();
+    cloudLibraryServiceWindowAction(*menu, u"Rename…"_s)->trigger();
     saveSheet(u"Act Two"_s);
     ASSERT_NE(view.folderSheet(), nullptr);
     EXPECT_TRUE(view.folderSheet()->isVisible());
@@ -164,13 +164,13 @@ TEST_F(CloudLibraryServiceWindowTest, foldersAreMadeRenamedFilledAndDeletedThrou
     std::unique_ptr<QMenu> rowMenu(pane.makeContextMenu(0, nullptr));
     auto* move = rowMenu->findChild<CloudMoveToFolderMenu*>();
     ASSERT_NE(move, nullptr);
-    action(*move, u"Act 1"_s)->trigger();
+    cloudLibraryServiceWindowAction(*move, u"Act 1"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->documents().first().folderId == one.folder.id; }));
     const QString two = cloud->folderRows().first().folder.id == one.folder.id ? cloud->folderRows().last().folder.id
                                                                                  : cloud->folderRows().first().folder.id;
     ASSERT_EQ(service.sendJson("DELETE", "/api/folders/" + two.toUtf8(), {}, account.token).status, 204);
     std::unique_ptr<QMenu> again(pane.makeContextMenu(0, nullptr));
-    action(*again->findChild<CloudMoveToFolderMenu*>(), u"Act Two"_s)->trigger();
+    cloudLibraryServiceWindowAction(*again->findChild<CloudMoveToFolderMenu*>(), u"Act Two"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->inlineMessage().has_value(); }));
     EXPECT_EQ(cloud->documents().first().folderId, one.folder.id) << "the refused move is undone";
     EXPECT_TRUE(pane.footer()->isVisible());

@@ -64,7 +64,7 @@ CloudLibraryDocument document(const QString& id, const QString& title, const QDa
     return result;
 }
 
-std::shared_ptr<const E2EEAccountKey> accountKey()
+std::shared_ptr<const E2EEAccountKey> cloudLibraryWindowAccountKey()
 {
     return std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, '\x42')));
 }
@@ -72,12 +72,12 @@ std::shared_ptr<const E2EEAccountKey> accountKey()
 QStringList actionTexts(const QMenu& menu)
 {
     QStringList texts;
-    for (const QAction* action : menu.actions())
-        texts.append(action->isSeparator() ? u"-"_s : action->text());
+    for (const QAction* cloudLibraryWindowAction : menu.actions())
+        texts.append(cloudLibraryWindowAction->isSeparator() ? u"-"_s : cloudLibraryWindowAction->text());
     return texts;
 }
 
-QAction* action(const QMenu& menu, const QString& text)
+QAction* cloudLibraryWindowAction(const QMenu& menu, const QString& text)
 {
     for (QAction* candidate : menu.actions())
         if (candidate->text() == text)
@@ -157,7 +157,7 @@ protected:
         view().setCloud(std::move(half));
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        cloud->useAccountKey(accountKey(), u"user-1"_s);
+        cloud->useAccountKey(cloudLibraryWindowAccountKey(), u"user-1"_s);
         if (load) {
             cloud->refresh();
             ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->state().kind == CloudLibraryState::Kind::loaded; }));
@@ -383,11 +383,11 @@ TEST_F(CloudLibraryWindowTest, foldersAreCreatedRenamedAndDeletedFromTheSidebar)
     std::unique_ptr<QMenu> menu(view().folderMenu(cloud->folderRows().first(), nullptr));
     EXPECT_EQ(actionTexts(*menu), (QStringList{u"New Screenplay in Folder"_s, u"-"_s, u"Rename…"_s, u"Delete…"_s,
                                                u"-"_s, u"New Folder…"_s}));
-    action(*menu, u"New Screenplay in Folder"_s)->trigger();
+    cloudLibraryWindowAction(*menu, u"New Screenplay in Folder"_s)->trigger();
     ASSERT_EQ(createdScripts.size(), 1);
     EXPECT_EQ(createdScripts.first().first, u"Untitled Screenplay"_s);
     EXPECT_EQ(createdScripts.first().second, id);
-    action(*menu, u"Rename…"_s)->trigger();
+    cloudLibraryWindowAction(*menu, u"Rename…"_s)->trigger();
     ASSERT_NE(sheet(), nullptr);
     EXPECT_EQ(sheet()->name(), u"Season Two"_s);
     sheet()->nameField()->setText(u"Season 2"_s);
@@ -479,24 +479,24 @@ TEST_F(CloudLibraryWindowTest, theMoveMenuFilesAScriptAndARefusedMoveIsUndoneWit
     ASSERT_NE(move, nullptr);
     EXPECT_TRUE(move->isEnabled());
     EXPECT_EQ(actionTexts(*move), (QStringList{u"Unfiled"_s, u"-"_s, u"Act One"_s, u"Locked folder"_s}));
-    EXPECT_TRUE(action(*move, u"Unfiled"_s)->isChecked());
-    EXPECT_FALSE(action(*move, u"Unfiled"_s)->isEnabled()) << "the current place can't be chosen";
-    EXPECT_FALSE(action(*move, u"Locked folder"_s)->isEnabled());
+    EXPECT_TRUE(cloudLibraryWindowAction(*move, u"Unfiled"_s)->isChecked());
+    EXPECT_FALSE(cloudLibraryWindowAction(*move, u"Unfiled"_s)->isEnabled()) << "the current place can't be chosen";
+    EXPECT_FALSE(cloudLibraryWindowAction(*move, u"Locked folder"_s)->isEnabled());
     move->popup(window->mapToGlobal(QPoint(300, 200)));
     save(*move, u"library-window-move-menu.png"_s);
     move->hide();
 
-    action(*move, u"Act One"_s)->trigger();
+    cloudLibraryWindowAction(*move, u"Act One"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->documents().first().folderId == u"f-a"_s; }));
     EXPECT_EQ(sidebarWidget<CloudFolderSidebarLabel>(LibrarySource::folder(u"f-a"_s))->count(), 1);
     EXPECT_EQ(sidebarWidget<CloudFolderSidebarLabel>(LibrarySource::unfiled())->count(), 0);
 
     std::unique_ptr<QMenu> again(pane().makeContextMenu(0, nullptr));
     auto* second = again->findChild<CloudMoveToFolderMenu*>();
-    EXPECT_TRUE(action(*second, u"Act One"_s)->isChecked());
-    EXPECT_TRUE(action(*second, u"Unfiled"_s)->isEnabled());
+    EXPECT_TRUE(cloudLibraryWindowAction(*second, u"Act One"_s)->isChecked());
+    EXPECT_TRUE(cloudLibraryWindowAction(*second, u"Unfiled"_s)->isEnabled());
     api->writes.push_back(NativeCloudFolderWrite::notFound);
-    action(*second, u"Unfiled"_s)->trigger();
+    cloudLibraryWindowAction(*second, u"Unfiled"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->inlineMessage().has_value(); }));
     EXPECT_EQ(cloud->documents().first().folderId, u"f-a"_s) << "the move is undone";
     EXPECT_TRUE(pane().footer()->isVisible());
@@ -616,10 +616,10 @@ TEST_F(CloudLibraryWindowTest, whileLockedNoFolderChangesAndEveryTextSaysWhy)
         std::unique_ptr<QMenu> menu(view().folderMenu(row, nullptr));
         EXPECT_EQ(actionTexts(*menu), (QStringList{u"New Screenplay in Folder"_s, u"-"_s, u"Rename…"_s, u"Delete…"_s,
                                                    u"-"_s, u"Unlock to Change Folders…"_s, u"-"_s, u"New Folder…"_s}));
-        EXPECT_FALSE(action(*menu, u"New Screenplay in Folder"_s)->isEnabled());
-        EXPECT_FALSE(action(*menu, u"Rename…"_s)->isEnabled());
-        EXPECT_FALSE(action(*menu, u"Delete…"_s)->isEnabled());
-        EXPECT_TRUE(action(*menu, u"New Folder…"_s)->isEnabled());
+        EXPECT_FALSE(cloudLibraryWindowAction(*menu, u"New Screenplay in Folder"_s)->isEnabled());
+        EXPECT_FALSE(cloudLibraryWindowAction(*menu, u"Rename…"_s)->isEnabled());
+        EXPECT_FALSE(cloudLibraryWindowAction(*menu, u"Delete…"_s)->isEnabled());
+        EXPECT_TRUE(cloudLibraryWindowAction(*menu, u"New Folder…"_s)->isEnabled());
     }
     view().confirmDelete(cloud->folderRows().last());
     EXPECT_EQ(view().deleteConfirmation(), nullptr) << "a folder whose name can't be read is not deleted";

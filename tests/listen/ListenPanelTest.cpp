@@ -39,7 +39,7 @@ using Status = DocumentListenPlayer::Status;
 
 namespace {
 
-class QuickSynthesizer final : public NativeSpeechSynthesizer {
+class PanelQuickSynthesizer final : public NativeSpeechSynthesizer {
 public:
     void speak(const Utterance&, Samples onSamples, End onEnd) override
     {
@@ -76,7 +76,7 @@ Q_SIGNALS:
     void released();
 };
 
-QuirewellDocumentModel script()
+QuirewellDocumentModel listenPanelScript()
 {
     QuirewellDocumentModel model;
     model.id = u"panel-doc"_s;
@@ -99,7 +99,7 @@ protected:
         , preferences(defaults)
         , document(ScreenplayDocumentServices{})
     {
-        document.setInitialModel(script());
+        document.setInitialModel(listenPanelScript());
         QDir().mkpath(QwTest::artifactDir() + u"/listen"_s);
     }
 
@@ -168,7 +168,7 @@ protected:
     NativeSupportLog log{nullptr};
     InMemoryCredentials credentials;
     ManualClock clock;
-    QuickSynthesizer synthesizer;
+    PanelQuickSynthesizer synthesizer;
     PanelLoader loader;
     ScreenplayDocument document;
     std::optional<qint64> selected;

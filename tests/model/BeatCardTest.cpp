@@ -8,7 +8,7 @@
 
 namespace {
 
-JSONObject card(const JSONValue& id)
+JSONObject beatCard(const JSONValue& id)
 {
     return object({{u"id"_s, id}, {u"title"_s, u"t"_s}});
 }
@@ -34,16 +34,16 @@ TEST(NativeBeatIdentifier, Repairs)
         JSONArray expectedIDs;
     };
     const Case cases[] = {
-        {"duplicate numbers", {card(3), card(3)}, {3, 4}},
-        {"text and number share an id", {card(u"7"_s), card(7)}, {u"7"_s, 8}},
-        {"missing id", {object({{u"title"_s, u"x"_s}}), card(u"abc"_s)}, {1, u"abc"_s}},
-        {"text id blocks a number", {card(1), card(u""_s), card(u"2"_s)}, {1, 3, u"2"_s}},
-        {"fraction raises the start", {card(7.5), JSONObject{}}, {7.5, 8}},
-        {"negative ids do not lower the start", {card(-5), card(-5)}, {-5, 1}},
-        {"boolean id", {card(true)}, {1}},
-        {"infinite id", {card(inf), card(2)}, {3, 2}},
+        {"duplicate numbers", {beatCard(3), beatCard(3)}, {3, 4}},
+        {"text and number share an id", {beatCard(u"7"_s), beatCard(7)}, {u"7"_s, 8}},
+        {"missing id", {object({{u"title"_s, u"x"_s}}), beatCard(u"abc"_s)}, {1, u"abc"_s}},
+        {"text id blocks a number", {beatCard(1), beatCard(u""_s), beatCard(u"2"_s)}, {1, 3, u"2"_s}},
+        {"fraction raises the start", {beatCard(7.5), JSONObject{}}, {7.5, 8}},
+        {"negative ids do not lower the start", {beatCard(-5), beatCard(-5)}, {-5, 1}},
+        {"boolean id", {beatCard(true)}, {1}},
+        {"infinite id", {beatCard(inf), beatCard(2)}, {3, 2}},
         // No whole number above 2^53 - 1 is certain to be exact: new ids start again from 1.
-        {"ids at the top of the exact range", {card(9007199254740991.0), card(1), JSONObject{}, JSONObject{}},
+        {"ids at the top of the exact range", {beatCard(9007199254740991.0), beatCard(1), JSONObject{}, JSONObject{}},
          {9007199254740991.0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
@@ -59,18 +59,18 @@ TEST(NativeBeatIdentifier, Repairs)
 
 TEST(NativeBeatIdentifier, RepairKeepsOtherKeysAndEntriesInPlace)
 {
-    const JSONArray cards{5, card(2), u"loose"_s, object({{u"title"_s, u"keep"_s}, {u"x"_s, 10}}), nullptr};
+    const JSONArray cards{5, beatCard(2), u"loose"_s, object({{u"title"_s, u"keep"_s}, {u"x"_s, 10}}), nullptr};
 
     const JSONArray repaired = NativeBeatIdentifier::repair(cards);
 
     EXPECT_EQ(JSONValue(repaired),
-              JSONValue(JSONArray{5, card(2), u"loose"_s, object({{u"title"_s, u"keep"_s}, {u"x"_s, 10}, {u"id"_s, 3}}),
+              JSONValue(JSONArray{5, beatCard(2), u"loose"_s, object({{u"title"_s, u"keep"_s}, {u"x"_s, 10}, {u"id"_s, 3}}),
                                   nullptr}));
 }
 
 TEST(NativeBeatIdentifier, NoRepairNeeded)
 {
-    const JSONArray lists[] = {{}, {5, u"text"_s, nullptr}, {card(1), card(u"1x"_s), card(2.5)}};
+    const JSONArray lists[] = {{}, {5, u"text"_s, nullptr}, {beatCard(1), beatCard(u"1x"_s), beatCard(2.5)}};
     for (const JSONArray& cards : lists) {
         EXPECT_FALSE(NativeBeatIdentifier::needsRepair(cards));
         EXPECT_EQ(JSONValue(NativeBeatIdentifier::repair(cards)), JSONValue(cards));
@@ -80,14 +80,14 @@ TEST(NativeBeatIdentifier, NoRepairNeeded)
 
 TEST(NativeBeatIdentifier, Keys)
 {
-    EXPECT_EQ(NativeBeatIdentifier::key(card(12)), u"number:12"_s);
-    EXPECT_EQ(NativeBeatIdentifier::key(card(u"12"_s)), u"string:12"_s);
-    EXPECT_EQ(NativeBeatIdentifier::key(card(-0.0)), u"number:0"_s);
-    EXPECT_EQ(NativeBeatIdentifier::key(card(2.5)), u"number:2.5"_s);
-    EXPECT_EQ(NativeBeatIdentifier::key(card(-3)), u"number:-3"_s);
-    EXPECT_EQ(NativeBeatIdentifier::key(card(1e21)), u"number:1e+21"_s);
+    EXPECT_EQ(NativeBeatIdentifier::key(beatCard(12)), u"number:12"_s);
+    EXPECT_EQ(NativeBeatIdentifier::key(beatCard(u"12"_s)), u"string:12"_s);
+    EXPECT_EQ(NativeBeatIdentifier::key(beatCard(-0.0)), u"number:0"_s);
+    EXPECT_EQ(NativeBeatIdentifier::key(beatCard(2.5)), u"number:2.5"_s);
+    EXPECT_EQ(NativeBeatIdentifier::key(beatCard(-3)), u"number:-3"_s);
+    EXPECT_EQ(NativeBeatIdentifier::key(beatCard(1e21)), u"number:1e+21"_s);
     for (const JSONValue& unusable : {JSONValue(u""_s), JSONValue(nullptr), JSONValue(true)})
-        EXPECT_EQ(NativeBeatIdentifier::key(card(unusable)), std::nullopt);
+        EXPECT_EQ(NativeBeatIdentifier::key(beatCard(unusable)), std::nullopt);
     EXPECT_EQ(NativeBeatIdentifier::key(object({{u"title"_s, u"x"_s}})), std::nullopt);
 }
 

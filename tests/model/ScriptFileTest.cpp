@@ -10,7 +10,7 @@
 
 namespace {
 
-const QDateTime writtenAt(QDate(2026, 12, 16), QTime(3, 32, 27), Qt::UTC);
+const QDateTime scriptFileWrittenAt(QDate(2026, 12, 16), QTime(3, 32, 27), Qt::UTC);
 
 // The smallest file the reader accepts.
 JSONObject minimalFile()
@@ -61,7 +61,7 @@ QuirewellDocumentModel decodedModel(const JSONObject& file)
 // The written file as a JSON tree, for checking which keys were written.
 JSONObject writtenTree(const QuirewellDocumentModel& model)
 {
-    auto bytes = model.encoded(&ScreenplayMeasure::oneOffStats, writtenAt);
+    auto bytes = model.encoded(&ScreenplayMeasure::oneOffStats, scriptFileWrittenAt);
     EXPECT_TRUE(bytes.has_value());
     auto tree = JsonReader::read(bytes.value_or("{}"));
     return tree && tree->is<JSONObject>() ? *tree->as<JSONObject>() : JSONObject();
@@ -270,7 +270,7 @@ TEST(ScriptFileWriter, StampsACopyAndWritesTheTextForms)
     model.elements[0].setIndentLeft(12.5);
     const QuirewellDocumentModel before = model;
 
-    auto bytes = model.encoded(&ScreenplayMeasure::oneOffStats, writtenAt);
+    auto bytes = model.encoded(&ScreenplayMeasure::oneOffStats, scriptFileWrittenAt);
 
     ASSERT_TRUE(bytes.has_value());
     EXPECT_TRUE(model == before);
@@ -290,7 +290,7 @@ TEST(ScriptFileWriter, NonFiniteNumbersFailTheWrite)
     QuirewellDocumentModel model = decodedModel(minimalFile());
     model.revisions.append(std::numeric_limits<double>::quiet_NaN());
 
-    auto bytes = model.encoded(&ScreenplayMeasure::oneOffStats, writtenAt);
+    auto bytes = model.encoded(&ScreenplayMeasure::oneOffStats, scriptFileWrittenAt);
 
     ASSERT_FALSE(bytes.has_value());
     EXPECT_EQ(bytes.error().kind, ScriptFileError::Kind::UnwritableNumber);
@@ -309,5 +309,5 @@ TEST(ScriptFileWriter, ModelFedThroughItsEntryPointsCanAlwaysBeWritten)
     model.notes.append(ScreenplayScriptNote::readLenient(object({{u"length"_s, -inf}, {u"y"_s, nan}}), nan, u"T0"_s));
     model.updateTitlePageImageLayout({nan, inf, -inf, nan});
 
-    EXPECT_TRUE(model.encoded(&ScreenplayMeasure::oneOffStats, writtenAt).has_value());
+    EXPECT_TRUE(model.encoded(&ScreenplayMeasure::oneOffStats, scriptFileWrittenAt).has_value());
 }

@@ -12,22 +12,22 @@ namespace {
 
 using Reply = ReferenceService::Reply;
 
-QString k(const char* key)
+QString jsonText(const char* key)
 {
     return QString::fromLatin1(key);
 }
 
 QJsonObject method(const char* kind, std::initializer_list<std::pair<const char*, const char*>> members = {})
 {
-    QJsonObject object{{k("kind"), k(kind)}};
+    QJsonObject object{{jsonText("kind"), jsonText(kind)}};
     for (const auto& [key, value] : members)
-        object.insert(k(key), k(value));
+        object.insert(jsonText(key), jsonText(value));
     return object;
 }
 
 QJsonObject enrollment(const QJsonObject& first)
 {
-    return {{k("amkId"), k("aWQ")}, {k("amkCheck"), k("Y2hlY2s")}, {k("method"), first}};
+    return {{jsonText("amkId"), jsonText("aWQ")}, {jsonText("amkCheck"), jsonText("Y2hlY2s")}, {jsonText("method"), first}};
 }
 
 } // namespace
@@ -59,16 +59,16 @@ TEST(ReferenceEncryption, methodsMustCarryWhatTheirKindNeeds)
         method("passkey", {{"wrapped", "dw"}, {"prfSalt", "c2E"}}),
         method("hardware-token", {{"wrapped", "dw"}}),
         method("recovery-key", {{"wrapped", ""}}),
-        QJsonObject{{k("kind"), k("recovery-key")}, {k("wrapped"), 5}},
+        QJsonObject{{jsonText("kind"), jsonText("recovery-key")}, {jsonText("wrapped"), 5}},
     };
     for (const QJsonObject& first : incomplete) {
         const Reply reply = service.sendJson("POST", "/api/encryption/account", enrollment(first), ada.token);
         EXPECT_EQ(reply.status, 400) << QJsonDocument(first).toJson().constData();
     }
     QJsonObject noCheck = enrollment(method("icloud"));
-    noCheck.remove(k("amkCheck"));
+    noCheck.remove(jsonText("amkCheck"));
     EXPECT_EQ(service.sendJson("POST", "/api/encryption/account", noCheck, ada.token).status, 400);
-    EXPECT_EQ(service.sendJson("GET", "/api/encryption/account", {}, ada.token).json()[k("account")][k("state")], k("none"));
+    EXPECT_EQ(service.sendJson("GET", "/api/encryption/account", {}, ada.token).json()[jsonText("account")][jsonText("state")], jsonText("none"));
     EXPECT_EQ(service.sendJson("POST", "/api/encryption/pairings", {}, ada.token).status, 400);
 }
 
@@ -84,21 +84,21 @@ TEST(ReferenceEncryption, keepsWhatWasSentAndShowsNoWrappedKeyInTheAccount)
     ASSERT_EQ(service.sendJson("POST", "/api/encryption/methods", method("icloud"), ada.token).status, 201);
 
     service.restart();
-    const QJsonObject account = service.sendJson("GET", "/api/encryption/account", {}, ada.token).json()[k("account")].toObject();
-    EXPECT_EQ(account[k("state")], k("encrypted"));
-    EXPECT_EQ(account[k("amkId")], k("aWQ"));
-    EXPECT_EQ(account[k("amkCheck")], k("Y2hlY2s"));
-    const QJsonArray methods = account[k("methods")].toArray();
+    const QJsonObject account = service.sendJson("GET", "/api/encryption/account", {}, ada.token).json()[jsonText("account")].toObject();
+    EXPECT_EQ(account[jsonText("state")], jsonText("encrypted"));
+    EXPECT_EQ(account[jsonText("amkId")], jsonText("aWQ"));
+    EXPECT_EQ(account[jsonText("amkCheck")], jsonText("Y2hlY2s"));
+    const QJsonArray methods = account[jsonText("methods")].toArray();
     ASSERT_EQ(methods.size(), 2);
-    EXPECT_EQ(methods[0][k("label")], k("Recovery key"));
+    EXPECT_EQ(methods[0][jsonText("label")], jsonText("Recovery key"));
     EXPECT_FALSE(QJsonDocument(account).toJson().contains("c2VhbGVkLXJlY292ZXJ5"));
     // The iCloud method has no wrapped key to give.
-    const QByteArray icloudId = methods[1][k("id")].toString().toUtf8();
+    const QByteArray icloudId = methods[1][jsonText("id")].toString().toUtf8();
     EXPECT_EQ(service.sendJson("GET", "/api/encryption/methods/" + icloudId + "/wrapped", {}, ada.token).status, 404);
 
     // Older scripts still readable: the state the service's own work sets.
     EXPECT_EQ(service.setEncryptionState(ada.userId, QStringLiteral("migrating")), 204);
-    EXPECT_EQ(service.sendJson("GET", "/api/encryption/account", {}, ada.token).json()[k("account")][k("state")], k("migrating"));
+    EXPECT_EQ(service.sendJson("GET", "/api/encryption/account", {}, ada.token).json()[jsonText("account")][jsonText("state")], jsonText("migrating"));
     const auto ben = service.signIn(QStringLiteral("ben@example.test"));
     EXPECT_EQ(service.setEncryptionState(ben.userId, QStringLiteral("migrating")), 404);
     EXPECT_EQ(service.setEncryptionState(ada.userId, QStringLiteral("none")), 400);

@@ -25,7 +25,7 @@ DeviceCodeResponse goodCode()
 }
 
 template <typename T>
-T run(QCoro::Task<T>&& task)
+T deviceAuthorizationRun(QCoro::Task<T>&& task)
 {
     return QCoro::waitFor(std::move(task));
 }
@@ -113,12 +113,12 @@ TEST_F(DeviceAuthorizationTest, signsInAgainstTheReferenceService)
     const NativeCloudAPIClient c = client();
     service.clearLog();
 
-    const auto code = run(c.startDeviceAuthorization());
+    const auto code = deviceAuthorizationRun(c.startDeviceAuthorization());
     ASSERT_TRUE(code.has_value());
-    const auto pending = run(c.pollDeviceAuthorization(code->deviceCode));
+    const auto pending = deviceAuthorizationRun(c.pollDeviceAuthorization(code->deviceCode));
     ASSERT_EQ(service.approve(userCodeOf(*code), QStringLiteral("Ann"), QStringLiteral("ann@example.test")), 200);
     service.advanceClock(code->interval);
-    const auto granted = run(c.pollDeviceAuthorization(code->deviceCode));
+    const auto granted = deviceAuthorizationRun(c.pollDeviceAuthorization(code->deviceCode));
 
     ASSERT_TRUE(pending.has_value());
     EXPECT_EQ(pending->error, QStringLiteral("authorization_pending"));
@@ -142,16 +142,16 @@ TEST_F(DeviceAuthorizationTest, pollsPassOnTheServicesOAuthErrors)
     service.setClock(QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC));
     service.setDeviceTiming(2, 1);
     const NativeCloudAPIClient c = client();
-    const auto denied = run(c.startDeviceAuthorization());
-    const auto expiring = run(c.startDeviceAuthorization());
+    const auto denied = deviceAuthorizationRun(c.startDeviceAuthorization());
+    const auto expiring = deviceAuthorizationRun(c.startDeviceAuthorization());
     ASSERT_TRUE(denied && expiring);
 
     ASSERT_EQ(service.deny(userCodeOf(*denied)), 200);
-    const auto deniedPoll = run(c.pollDeviceAuthorization(denied->deviceCode));
-    const auto early = run(c.pollDeviceAuthorization(expiring->deviceCode));
-    const auto tooSoon = run(c.pollDeviceAuthorization(expiring->deviceCode));
+    const auto deniedPoll = deviceAuthorizationRun(c.pollDeviceAuthorization(denied->deviceCode));
+    const auto early = deviceAuthorizationRun(c.pollDeviceAuthorization(expiring->deviceCode));
+    const auto tooSoon = deviceAuthorizationRun(c.pollDeviceAuthorization(expiring->deviceCode));
     service.advanceClock(2);
-    const auto expired = run(c.pollDeviceAuthorization(expiring->deviceCode));
+    const auto expired = deviceAuthorizationRun(c.pollDeviceAuthorization(expiring->deviceCode));
 
     EXPECT_EQ(deniedPoll->error, QStringLiteral("access_denied"));
     EXPECT_EQ(early->error, QStringLiteral("authorization_pending"));
@@ -184,7 +184,7 @@ TEST_F(DeviceAuthorizationTest, aPollReadsGatewayPagesAsPendingButNotAsSuccess)
         fault.path = "/api/auth/device/token";
         service.addFault(fault);
 
-        const auto answer = run(c.pollDeviceAuthorization(QStringLiteral("code")));
+        const auto answer = deviceAuthorizationRun(c.pollDeviceAuthorization(QStringLiteral("code")));
 
         if (k.error) {
             ASSERT_TRUE(answer.has_value());
@@ -208,8 +208,8 @@ TEST_F(DeviceAuthorizationTest, aCodeAnswerThatDoesNotDecodeIsALoggedInvalidResp
                               R"("verification_uri_complete":"https://elsewhere.example.test/device"})"});
     const NativeCloudAPIClient c = client();
 
-    const auto undecodable = run(c.startDeviceAuthorization());
-    const auto elsewhere = run(c.startDeviceAuthorization());
+    const auto undecodable = deviceAuthorizationRun(c.startDeviceAuthorization());
+    const auto elsewhere = deviceAuthorizationRun(c.startDeviceAuthorization());
 
     ASSERT_FALSE(undecodable.has_value());
     EXPECT_EQ(undecodable.error().cloudError(), NativeCloudError::invalidResponse());
@@ -226,10 +226,10 @@ TEST_F(DeviceAuthorizationTest, signOutRevokesTheTokenAndToleratesAnInvalidOne)
     const NativeCloudAPIClient c = client();
     service.clearLog();
 
-    const auto first = run(c.signOut(account.token));
-    const auto again = run(c.signOut(account.token));
+    const auto first = deviceAuthorizationRun(c.signOut(account.token));
+    const auto again = deviceAuthorizationRun(c.signOut(account.token));
     service.addFault({.method = "POST", .path = "/api/auth/sign-out", .status = 500, .body = R"({"error":"x"})"});
-    const auto failed = run(c.signOut(account.token));
+    const auto failed = deviceAuthorizationRun(c.signOut(account.token));
 
     EXPECT_TRUE(first.has_value());
     EXPECT_TRUE(again.has_value());

@@ -11,7 +11,7 @@ namespace wire = NativeCollaborationWire;
 
 namespace {
 
-JSONValue json(const std::string& text)
+JSONValue collaborationWireJson(const std::string& text)
 {
     auto value = JsonReader::read(QByteArrayView(text.data(), qsizetype(text.size())));
     EXPECT_TRUE(value.has_value()) << text;
@@ -49,7 +49,7 @@ TEST(NativeCollaborationWire, wholeTakesOnlyExactIntegersInRange)
         {"[]", 0, std::nullopt},
     };
     for (const WholeCase& c : cases) {
-        const JSONValue value = json(c.json);
+        const JSONValue value = collaborationWireJson(c.json);
 
         EXPECT_EQ(wire::whole(&value, c.minimum), c.expected) << c.json << " minimum " << c.minimum;
     }
@@ -76,7 +76,7 @@ TEST(NativeCollaborationWire, userIdsMustBeComposed)
 
 TEST(NativeCollaborationWire, stringsFlagsAndNullables)
 {
-    const JSONValue object = json(R"({"s":"x","e":"","n":null,"t":true,"one":1})");
+    const JSONValue object = collaborationWireJson(R"({"s":"x","e":"","n":null,"t":true,"one":1})");
     const JSONObject& o = *object.as<JSONObject>();
 
     EXPECT_EQ(wire::nonEmptyString(wire::field(o, u"s"_s)), u"x"_s);

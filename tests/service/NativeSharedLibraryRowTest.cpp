@@ -7,7 +7,7 @@ using namespace collab_test;
 
 namespace {
 
-const std::string row = R"({
+const std::string sharedLibraryRow = R"({
   "id": "doc-1", "role": "owner", "generation": 2,
   "wrappedKey": "wk", "wrappedBy": "user-a", "wrappedByKeyId": "key-a",
   "metaCt": "meta", "metaAuthorId": "user-a", "folderId": null,
@@ -20,7 +20,7 @@ const std::string row = R"({
 
 TEST(NativeSharedLibraryRow, readsEveryField)
 {
-    const JSONValue value = json(row);
+    const JSONValue value = json(sharedLibraryRow);
 
     const auto read = NativeSharedLibraryRow::read(&value);
 
@@ -45,7 +45,7 @@ TEST(NativeSharedLibraryRow, refusesABrokenField)
         {"listenAndAnalysisAllowed", ""}, {"listenAndAnalysisAllowed", "1"}, {"access", R"("write")"},
         {"joinedAt", "null"}, {"updatedAt", ""},
     };
-    const JSONObject base = object(row);
+    const JSONObject base = object(sharedLibraryRow);
     for (const Edit& edit : broken) {
         const JSONValue value = edited(base, edit);
 
@@ -55,7 +55,7 @@ TEST(NativeSharedLibraryRow, refusesABrokenField)
 
 TEST(NativeSharedLibraryRow, readsTheLenientFields)
 {
-    const JSONObject base = object(row);
+    const JSONObject base = object(sharedLibraryRow);
     const auto read = [&](const Edit& edit) {
         const JSONValue value = edited(base, edit);
         return NativeSharedLibraryRow::read(&value);

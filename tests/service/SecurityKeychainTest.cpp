@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString service = QStringLiteral("com.quirewellapp.desktop.secure.v2.tests");
+const QString securityKeychainService = QStringLiteral("com.quirewellapp.desktop.secure.v2.tests");
 const QString account = QStringLiteral("session");
 const QByteArray childMode = "QW_KEYRING_CHILD";
 
@@ -79,12 +79,12 @@ TEST(SecurityKeychainOnPrivateBus, keepsReplacesAndDeletesItemsInTheSecretServic
         NativeKeychain::setBackend(std::make_shared<SecurityKeychain>());
         const QByteArray token = "quirewell-test-token-4f1c9a";
 
-        const auto missing = keyring.copy(service, account);
-        const auto wrote = keyring.write("first", service, account, false);
-        const auto replaced = keyring.write("second", service, account, false);
-        const auto read = keyring.copy(service, account);
-        const auto removed = keyring.remove(service, account);
-        const auto gone = keyring.copy(service, account);
+        const auto missing = keyring.copy(securityKeychainService, account);
+        const auto wrote = keyring.write("first", securityKeychainService, account, false);
+        const auto replaced = keyring.write("second", securityKeychainService, account, false);
+        const auto read = keyring.copy(securityKeychainService, account);
+        const auto removed = keyring.remove(securityKeychainService, account);
+        const auto gone = keyring.copy(securityKeychainService, account);
         const auto stored = NativeCloudCredentialStore().storeSessionToken(QString::fromLatin1(token));
         NativeKeychain::clearCache();
         const auto loaded = NativeCloudCredentialStore().loadSessionToken();
@@ -113,8 +113,8 @@ TEST(SecurityKeychainOnPrivateBus, withoutASecretServiceEveryAnswerIsARefusalAnd
     if (qEnvironmentVariableIsSet(childMode)) {
         SecurityKeychain keyring(std::chrono::seconds(20));
 
-        const auto wrote = keyring.write("quirewell-unkept-secret", service, account, false);
-        const auto read = keyring.copy(service, account);
+        const auto wrote = keyring.write("quirewell-unkept-secret", securityKeychainService, account, false);
+        const auto read = keyring.copy(securityKeychainService, account);
 
         EXPECT_NE(wrote, NativeKeychainBackend::success);
         EXPECT_NE(read.first, NativeKeychainBackend::success);
@@ -135,8 +135,8 @@ TEST(SecurityKeychainOnPrivateBus, aLockedKeyringIsARefusal)
     if (qEnvironmentVariableIsSet(childMode)) {
         SecurityKeychain keyring(std::chrono::seconds(20));
 
-        const auto wrote = keyring.write("quirewell-unkept-secret", service, account, false);
-        const auto read = keyring.copy(service, account);
+        const auto wrote = keyring.write("quirewell-unkept-secret", securityKeychainService, account, false);
+        const auto read = keyring.copy(securityKeychainService, account);
 
         EXPECT_NE(wrote, NativeKeychainBackend::success);
         EXPECT_NE(read.first, NativeKeychainBackend::success);

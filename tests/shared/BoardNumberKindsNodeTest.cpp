@@ -43,7 +43,7 @@ protected:
     QTemporaryDir folder;
 };
 
-const QString uuid = u"3f2504e0-4f89-11d3-9a0c-0305e82c3301"_qs;
+const QString boardNumberKindsNodeUuid = u"3f2504e0-4f89-11d3-9a0c-0305e82c3301"_qs;
 
 } // namespace
 
@@ -53,7 +53,7 @@ TEST_F(BoardNumberKindsNodeTest, NewCardsAndLaterWritesStoreTheirNumbersAsNodeRe
     AutomergeDocument doc = take(NativeSharedScriptModel::create(script({line(1, u"INT. ROOM - DAY"_qs, u"scene"_qs)}),
                                                                  u"user-1"_qs, u"owner@example.com"_qs, actor('a'), fixedTime()));
     const NativeRandomSource random = [] { return quint64(7); };
-    const QString key = u"string:"_qs + uuid;
+    const QString key = u"string:"_qs + boardNumberKindsNodeUuid;
     constexpr double safe = 9007199254740991.0; // 2^53 - 1
     struct Field {
         const char* name;
@@ -71,7 +71,7 @@ TEST_F(BoardNumberKindsNodeTest, NewCardsAndLaterWritesStoreTheirNumbersAsNodeRe
         {"z", safe + 1, "float64", safe, "int"},
         {"t", 1e300, "float64", -1e300, "float64"},
     };
-    JSONObject fresh{{u"id"_qs, uuid}, {u"title"_qs, u"New"_qs}};
+    JSONObject fresh{{u"id"_qs, boardNumberKindsNodeUuid}, {u"title"_qs, u"New"_qs}};
     for (const Field& f : fields)
         fresh.insert(QString::fromLatin1(f.name), f.added);
     ASSERT_TRUE(NativeBeatBoardEdits::apply(doc, {}, {fresh}, false, random));

@@ -8,15 +8,15 @@ using namespace SharedAutomerge;
 
 namespace {
 
-const AutomergeActorId Me = *AutomergeActorId::fromHex(u"aa01");
-const AutomergeActorId Them = *AutomergeActorId::fromHex(u"bb02");
+const AutomergeActorId SharedAutomergeLoadingMe = *AutomergeActorId::fromHex(u"aa01");
+const AutomergeActorId SharedAutomergeLoadingThem = *AutomergeActorId::fromHex(u"bb02");
 
 class SharedAutomergeLoadingTest : public SharedFixture {
 protected:
     // A shared script by another writer with a title text and a list.
     AutomergeDocument script()
     {
-        auto document = take(createScript(host, Them));
+        auto document = take(createScript(host, SharedAutomergeLoadingThem));
         const auto title = take(document.putObject(AutomergeObjectId::root(), u"title"_qs, AutomergeObjectType::Text));
         EXPECT_TRUE(ok(document.splice(title, 0, 0, u"Night Shift"_qs)));
         EXPECT_TRUE(ok(document.putObject(AutomergeObjectId::root(), u"elements"_qs, AutomergeObjectType::List)));
@@ -41,18 +41,18 @@ TEST_F(SharedAutomergeLoadingTest, SnapshotIntoEmptyKeepsTheTarget)
     const QByteArray snapshot = take(source.save());
     ASSERT_TRUE(snapshotActors(snapshot)->contains(sharedRootActor()));
 
-    auto target = newDocument(Me);
+    auto target = newDocument(SharedAutomergeLoadingMe);
     const AutomergeDocument* before = &target;
     const auto patches = applyWithPatches(snapshot, target);
     ASSERT_TRUE(ok(patches));
     EXPECT_EQ(&target, before);
-    EXPECT_EQ(target.actor(), Me);
+    EXPECT_EQ(target.actor(), SharedAutomergeLoadingMe);
     EXPECT_EQ(take(target.heads()), take(source.heads()));
     EXPECT_EQ(title(target), u"Night Shift");
     EXPECT_FALSE(patches->isEmpty());
 
     // Without patches the same load gives none.
-    auto quiet = newDocument(Me);
+    auto quiet = newDocument(SharedAutomergeLoadingMe);
     ASSERT_TRUE(ok(apply(snapshot, quiet)));
     EXPECT_EQ(take(quiet.heads()), take(source.heads()));
 }
@@ -61,13 +61,13 @@ TEST_F(SharedAutomergeLoadingTest, ChangesIntoADocumentWithHeads)
 {
     auto source = script();
     const auto seen = take(source.heads());
-    auto mine = take(source.fork(Me));
+    auto mine = take(source.fork(SharedAutomergeLoadingMe));
     const auto title = std::get<AutomergeObject>(*take(source.get(AutomergeObjectId::root(), u"title"_qs))).id;
     ASSERT_TRUE(ok(source.splice(title, 0, 5, u"Day"_qs)));
     ASSERT_TRUE(ok(source.commit()));
     const QByteArray batch = take(source.encodeChangesSince(seen));
 
-    auto twin = take(mine.fork(Me));
+    auto twin = take(mine.fork(SharedAutomergeLoadingMe));
     const auto expected = take(twin.applyEncodedChangesWithPatches(batch));
     const auto patches = applyWithPatches(batch, mine);
     ASSERT_TRUE(ok(patches));
@@ -77,7 +77,7 @@ TEST_F(SharedAutomergeLoadingTest, ChangesIntoADocumentWithHeads)
 
 TEST_F(SharedAutomergeLoadingTest, BytesWithoutRootActorFailWithoutRetry)
 {
-    auto target = newDocument(Me);
+    auto target = newDocument(SharedAutomergeLoadingMe);
     const auto failed = applyWithPatches(QByteArray("not automerge at all"), target);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, SharedAutomergeError::Kind::library);
@@ -107,7 +107,7 @@ TEST_F(SharedAutomergeLoadingTest, WaitingChangesAndMissingRoot)
         ASSERT_TRUE(ok(source.commit()));
     }
     const QByteArray later = take(source.encodeChangesSince(seen));
-    auto holder = take(createScript(host, Me));
+    auto holder = take(createScript(host, SharedAutomergeLoadingMe));
     ASSERT_TRUE(ok(holder.applyEncodedChanges(later)));
     const QByteArray saved = take(holder.save());
     const auto waiting = waitingChanges(saved);
@@ -119,7 +119,7 @@ TEST_F(SharedAutomergeLoadingTest, WaitingChangesAndMissingRoot)
     EXPECT_TRUE(waitingChanges(corrupt).isEmpty());
 
     // Loaded into an empty document, the queued changes wait there and apply once the rest arrives.
-    auto target = newDocument(Me);
+    auto target = newDocument(SharedAutomergeLoadingMe);
     ASSERT_TRUE(ok(applyWithPatches(saved, target)));
     ASSERT_TRUE(ok(apply(take(source.save()), target)));
     EXPECT_EQ(take(target.heads()), take(source.heads()));
@@ -129,7 +129,7 @@ TEST_F(SharedAutomergeLoadingTest, HoldsEverything)
 {
     auto source = script();
     const QByteArray saved = take(source.save());
-    auto copy = take(source.fork(Me));
+    auto copy = take(source.fork(SharedAutomergeLoadingMe));
     EXPECT_TRUE(holdsEverything(saved, copy));
     ASSERT_TRUE(ok(copy.put(AutomergeObjectId::root(), u"more"_qs, AutomergeScalar(true))));
     ASSERT_TRUE(ok(copy.commit()));
@@ -143,11 +143,11 @@ TEST_F(SharedAutomergeLoadingTest, HoldsEverything)
 TEST_F(SharedAutomergeLoadingTest, CopiesMadeApartShareTheRoot)
 {
     auto a = script();
-    auto b = take(createScript(host, Me));
+    auto b = take(createScript(host, SharedAutomergeLoadingMe));
     ASSERT_TRUE(ok(b.put(AutomergeObjectId::root(), u"b"_qs, AutomergeScalar(true))));
     ASSERT_TRUE(ok(b.commit()));
     // b's changes go into an empty copy of a's snapshot: both built on the genesis change.
-    auto target = newDocument(Me);
+    auto target = newDocument(SharedAutomergeLoadingMe);
     ASSERT_TRUE(ok(apply(take(a.save()), target)));
     ASSERT_TRUE(ok(apply(take(b.encodeChangesSince({})), target)));
     EXPECT_EQ(take(target.history()).first().hex(), take(changes(sharedRootChange())).keys().first().hex());

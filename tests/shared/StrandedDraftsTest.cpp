@@ -26,7 +26,7 @@ bool failedWithNoSingleRoot(const NativeStrandedResult<T>& result)
     return !result && std::holds_alternative<NativeStrandedDraftsError>(result.error());
 }
 
-quint64 fixedDraw()
+quint64 strandedDraftsFixedDraw()
 {
     static quint64 next = 0x1000;
     return next += 7919;
@@ -45,7 +45,7 @@ protected:
     void othersEdit(AutomergeDocument& live, const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after)
     {
         auto other = take(live.fork(actor('b')));
-        ASSERT_TRUE(succeeded(NativeElementEdits::apply(other, before, after, std::nullopt, std::nullopt, false, fixedDraw)));
+        ASSERT_TRUE(succeeded(NativeElementEdits::apply(other, before, after, std::nullopt, std::nullopt, false, strandedDraftsFixedDraw)));
         ASSERT_TRUE(take(other.commit()).has_value());
         ASSERT_TRUE(live.merge(other).has_value());
     }
@@ -429,7 +429,7 @@ TEST_F(StrandedDraftsTest, OwnLaterChangesStayAndTheDraftIsPlacedBesideThem)
     AutomergeDocument doc = shared(threeLines);
     QList<ScreenplayElement> typed = threeLines;
     typed[2].setText(u"Three, typed here"_qs);
-    ASSERT_TRUE(succeeded(NativeElementEdits::apply(doc, threeLines, typed, std::nullopt, std::nullopt, false, fixedDraw)));
+    ASSERT_TRUE(succeeded(NativeElementEdits::apply(doc, threeLines, typed, std::nullopt, std::nullopt, false, strandedDraftsFixedDraw)));
     ASSERT_TRUE(take(doc.commit()).has_value());
 
     QuirewellDocumentModel draft = script(threeLines);

@@ -16,16 +16,16 @@ namespace {
 using Binding = NativeSharedEditorBinding;
 using Kind = NativeSharedEngineError::Kind;
 
-AutomergeHeads headsOf(char digit)
+AutomergeHeads bindingSendHeadsOf(char digit)
 {
     return AutomergeHeads{AutomergeChangeHash::fromHex(QString(64, QChar::fromLatin1(digit))).value()};
 }
 
-NativeSharedEngineEvent remoteEvent(const QList<ScreenplayElement>& lines, qint64 serial, char heads,
+NativeSharedEngineEvent bindingSendRemoteEvent(const QList<ScreenplayElement>& lines, qint64 serial, char heads,
                                     QSet<qint64> changed = {})
 {
     NativeSharedRemoteChange change;
-    change.heads = headsOf(heads);
+    change.heads = bindingSendHeadsOf(heads);
     for (const ScreenplayElement& line : lines)
         change.elements.append(NativeVisibleElement{line, false, {}});
     change.changedIds = std::move(changed);
@@ -50,7 +50,7 @@ protected:
         SharedModelFixture::SetUp();
         document.setInitialModel(script(lines));
         binding = std::make_unique<Binding>(
-            engine, nullptr, &document, headsOf('1'), &undo, Binding::defaultPasteLimit, std::nullopt,
+            engine, nullptr, &document, bindingSendHeadsOf('1'), &undo, Binding::defaultPasteLimit, std::nullopt,
             [this](NativeSharedEditorProblem problem) { problems.append(problem); }, std::make_shared<ManualClock>(),
             [] {});
     }
@@ -140,7 +140,7 @@ TEST_P(BindingLadder, TriesTheModesInOrderAndLogsEachFailure)
         return refused(*kind);
     };
     if (c.remoteFirst)
-        engine->send(remoteEvent(lines, 1, '2'));
+        engine->send(bindingSendRemoteEvent(lines, 1, '2'));
     else
         binding->pump(Binding::Trigger::flush);
 
@@ -192,22 +192,22 @@ TEST_F(BindingSend, AForcedLandingReplacesTheShadows)
 
 TEST_F(BindingSend, EngineChangesAreTakenInSerialOrder)
 {
-    engine->send(remoteEvent(lines, 1, 'a'));
+    engine->send(bindingSendRemoteEvent(lines, 1, 'a'));
     ASSERT_TRUE(binding->changesComplete()); // rendered
     retype(0, u"One!"_s); // holds a send in flight, so nothing renders meanwhile
-    engine->send(remoteEvent(lines, 5, '5', {1}));
+    engine->send(bindingSendRemoteEvent(lines, 5, '5', {1}));
     EXPECT_FALSE(binding->changesComplete()); // 5 after 1 skipped three
     EXPECT_EQ(binding->latest().serial, 5);
 
-    engine->send(remoteEvent(lines, 4, '4', {2}));
-    EXPECT_EQ(binding->latest().heads, headsOf('5'));
+    engine->send(bindingSendRemoteEvent(lines, 4, '4', {2}));
+    EXPECT_EQ(binding->latest().heads, bindingSendHeadsOf('5'));
     EXPECT_FALSE(binding->changedSinceRender().contains(2));
 
-    engine->send(remoteEvent(lines, 5, '6', {3}));
-    EXPECT_EQ(binding->latest().heads, headsOf('6'));
+    engine->send(bindingSendRemoteEvent(lines, 5, '6', {3}));
+    EXPECT_EQ(binding->latest().heads, bindingSendHeadsOf('6'));
     EXPECT_FALSE(binding->changedSinceRender().contains(3));
 
-    engine->send(remoteEvent(lines, 7, '7', {3}));
+    engine->send(bindingSendRemoteEvent(lines, 7, '7', {3}));
     EXPECT_TRUE(binding->changedSinceRender().contains(3));
 }
 
@@ -217,21 +217,21 @@ TEST_F(BindingSend, RenderingWaitsForTheReadingOfTheLandedEdit)
     engine->answer(landed(3));
     QList<ScreenplayElement> remote = lines;
     remote[2].setText(u"Three, remote"_s);
-    engine->send(remoteEvent(remote, 2, '2', {3})); // older than the landed edit
+    engine->send(bindingSendRemoteEvent(remote, 2, '2', {3})); // older than the landed edit
     EXPECT_EQ(document.model().elements[2].text(), u"Three"_s);
 
     QList<ScreenplayElement> after = remote;
     after[0].setText(u"One!"_s);
-    engine->send(remoteEvent(after, 3, '3', {1}));
+    engine->send(bindingSendRemoteEvent(after, 3, '3', {1}));
     EXPECT_EQ(textsOf(document.model().elements), (QStringList{u"One!"_s, u"Two"_s, u"Three, remote"_s}));
-    EXPECT_EQ(binding->renderedHeads(), headsOf('3'));
+    EXPECT_EQ(binding->renderedHeads(), bindingSendHeadsOf('3'));
 }
 
 TEST_F(BindingSend, AnEditTooLargeToSealIsDrawnBackAndTold)
 {
     QString notice;
     binding->setOnNotice([&](const QString& text) { notice = text; });
-    engine->shownNow = {headsOf('1'), {}};
+    engine->shownNow = {bindingSendHeadsOf('1'), {}};
     for (const ScreenplayElement& line : lines)
         engine->shownNow.elements.append(NativeVisibleElement{line, false, {}});
 
@@ -270,15 +270,15 @@ TEST_F(BindingSend, DisposalSendsUnsentLinesThenRefusesPerforms)
 
 TEST_F(BindingSend, ACarriedBindingWithNothingUnsentStartsClean)
 {
-    const Binding::Carried same{lines, lines, headsOf('1'), {}};
-    Binding quiet(engine, nullptr, &document, headsOf('1'), &undo, Binding::defaultPasteLimit, same, [](auto) {});
+    const Binding::Carried same{lines, lines, bindingSendHeadsOf('1'), {}};
+    Binding quiet(engine, nullptr, &document, bindingSendHeadsOf('1'), &undo, Binding::defaultPasteLimit, same, [](auto) {});
     EXPECT_FALSE(quiet.hasUnsent());
     EXPECT_TRUE(engine->calls.empty());
 
     QList<ScreenplayElement> typed = lines;
     typed[0].setText(u"One, carried"_s);
-    const Binding::Carried unsent{lines, typed, headsOf('1'), {}};
-    Binding carrying(engine, nullptr, &document, headsOf('1'), &undo, Binding::defaultPasteLimit, unsent, [](auto) {});
+    const Binding::Carried unsent{lines, typed, bindingSendHeadsOf('1'), {}};
+    Binding carrying(engine, nullptr, &document, bindingSendHeadsOf('1'), &undo, Binding::defaultPasteLimit, unsent, [](auto) {});
     ASSERT_EQ(engine->calls.size(), 1u);
     EXPECT_EQ(std::get<NativeSharedEdit::Elements>(engine->calls[0]->edit.value).after[0].text(), u"One, carried"_s);
     engine->answer(landed(1));

@@ -29,7 +29,7 @@ NativeListedKey freshKey(qint64 version = 1)
     return {E2EEBytes::base64URL(publicKey), E2EEBytes::base64URL(E2EEIdentityKey::keyId(publicKey)), version};
 }
 
-NativeSharedMember joined(const QString& userId, const QString& name, const NativeListedKey& key)
+NativeSharedMember keyChangeJoined(const QString& userId, const QString& name, const NativeListedKey& key)
 {
     NativeJoinedMember member;
     member.userId = userId;
@@ -92,9 +92,9 @@ protected:
             ASSERT_TRUE(QCoro::waitFor(directory->see(who, second, NativeKeySource::list, QStringLiteral("doc-1"))));
             newKeys.insert(who, second);
         }
-        session.shownMembers = {joined(QStringLiteral("me"), QStringLiteral("Me"), freshKey()),
-                                joined(QStringLiteral("ben"), QStringLiteral("  Ben Ode "), newKeys[QStringLiteral("ben")]),
-                                joined(QStringLiteral("cleo"), QStringLiteral("cleo.example"), newKeys[QStringLiteral("cleo")]),
+        session.shownMembers = {keyChangeJoined(QStringLiteral("me"), QStringLiteral("Me"), freshKey()),
+                                keyChangeJoined(QStringLiteral("ben"), QStringLiteral("  Ben Ode "), newKeys[QStringLiteral("ben")]),
+                                keyChangeJoined(QStringLiteral("cleo"), QStringLiteral("cleo.example"), newKeys[QStringLiteral("cleo")]),
                                 {NativePendingInvite{QStringLiteral("dan@example.com"), NativeInviteRole::editor, {}}}};
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -239,9 +239,9 @@ TEST(KeyChangeNoticeRows, OnlyUndismissedChangesOfJoinedMembersInTheChangesOrder
 {
     const NativeListedKey key = freshKey();
     const QList<NativeSharedMember> members{
-        joined(QStringLiteral("ben"), QStringLiteral("Ben"), key),
-        joined(QStringLiteral("cleo"), QStringLiteral("Cleo"), key),
-        joined(QStringLiteral("ben"), QStringLiteral("Ben again"), key),
+        keyChangeJoined(QStringLiteral("ben"), QStringLiteral("Ben"), key),
+        keyChangeJoined(QStringLiteral("cleo"), QStringLiteral("Cleo"), key),
+        keyChangeJoined(QStringLiteral("ben"), QStringLiteral("Ben again"), key),
         {NativePendingInvite{QStringLiteral("dan@example.com"), NativeInviteRole::editor, {}}},
     };
     const auto change = [](const QString& userId, const QString& keyId, bool dismissed = false) {

@@ -50,7 +50,7 @@ private:
     QList<NativeRosterPeer> m_peers;
 };
 
-QList<ScreenplayElement> script()
+QList<ScreenplayElement> betweenWritersScript()
 {
     return {ScreenplayElement(1, u"scene"_s, u"INT. LIGHTHOUSE - DAWN"_s),
             ScreenplayElement(2, u"action"_s, u"The lamp turns. Somebody is climbing the stairs."_s)};
@@ -64,8 +64,8 @@ TEST(PresenceBetweenWriters, CaretSelectionAndTypingDotReachTheOtherWriter)
     auto bob = std::make_shared<Writer>(u"bob"_s, u"bbbbbbbb-0000-4000-8000-000000000002"_s, clock, members);
     amy->other = bob.get();
     bob->other = amy.get();
-    Editor amysWindow(script());
-    Editor bobsWindow(script());
+    Editor amysWindow(betweenWritersScript());
+    Editor bobsWindow(betweenWritersScript());
     NativeSharedPresenceDriver amysDriver(&amysWindow.view(), amysWindow.document.get(), amy, clock);
     NativeSharedPresenceDriver bobsDriver(&bobsWindow.view(), bobsWindow.document.get(), bob, clock);
     const auto shownToBob = [&] { return bobsDriver.overlay()->placements().value(u"amy"_s); };

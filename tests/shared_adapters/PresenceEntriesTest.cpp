@@ -10,7 +10,7 @@ namespace {
 
 const QDateTime Now = QDateTime::fromMSecsSinceEpoch(1'700'000'100'000, Qt::UTC);
 
-NativeSharedMember joined(const QString& userId, const QString& name = {}, const QString& email = {})
+NativeSharedMember presenceEntriesJoined(const QString& userId, const QString& name = {}, const QString& email = {})
 {
     NativeJoinedMember member;
     member.userId = userId;
@@ -38,7 +38,7 @@ NativePresence caretAt(qint64 element, qint64 offset, bool typing = false)
     return presence;
 }
 
-QList<ScreenplayElement> script()
+QList<ScreenplayElement> entriesScript()
 {
     return {ScreenplayElement(10, QStringLiteral("scene"), QStringLiteral("INT. HOUSE")), // 0 ... 10
             ScreenplayElement(11, QStringLiteral("action"), QString()),                  // 11
@@ -54,14 +54,14 @@ TEST(PresenceEntries, PointOfALocation)
                  {11, NativePresencePoint{11, 0}}, {12, NativePresencePoint{12, 0}}, {21, NativePresencePoint{12, 9}},
                  {500, NativePresencePoint{12, 9}}};
     for (const auto& c : cases)
-        EXPECT_EQ(NativePresenceEntries::point(c.location, script()), c.point) << c.location;
+        EXPECT_EQ(NativePresenceEntries::point(c.location, entriesScript()), c.point) << c.location;
     EXPECT_EQ(NativePresenceEntries::point(3, {}), std::nullopt);
 }
 
 TEST(PresenceEntries, OwnPresenceHasTheCaretAtTheSelectionsEnd)
 {
-    const auto empty = NativePresenceEntries::presence(3, 0, script(), true);
-    const auto selected = NativePresenceEntries::presence(13, 3, script(), false);
+    const auto empty = NativePresenceEntries::presence(3, 0, entriesScript(), true);
+    const auto selected = NativePresenceEntries::presence(13, 3, entriesScript(), false);
     const auto nothing = NativePresenceEntries::presence(0, 0, {}, false);
 
     EXPECT_EQ(empty, (NativePresence{NativePresence::View::script, NativePresencePoint{10, 3}, {}, true, {}}));
@@ -72,8 +72,8 @@ TEST(PresenceEntries, OwnPresenceHasTheCaretAtTheSelectionsEnd)
 
 TEST(PresenceEntries, OneEntryPerPresentJoinedMemberInMemberOrder)
 {
-    const QList<NativeSharedMember> members{joined("me"), joined("zoe"), invited("x@example.com"), joined("amy"),
-                                            joined("amy", "Second Row"), joined("gone")};
+    const QList<NativeSharedMember> members{presenceEntriesJoined("me"), presenceEntriesJoined("zoe"), invited("x@example.com"), presenceEntriesJoined("amy"),
+                                            presenceEntriesJoined("amy", "Second Row"), presenceEntriesJoined("gone")};
     const QList<NativeRosterPeer> peers{
         peer("c1", "amy", 1000, caretAt(12, 2)), peer("c2", "me", 0, caretAt(10, 0)), peer("c3", "stranger", 0),
         peer("c4", "zoe", 0), peer("c5", "gone", 30'001, caretAt(10, 1))};
@@ -98,7 +98,7 @@ TEST(PresenceEntries, TwoConnectionsOfOneWriterGiveTheNewestPresenceAndTheNewest
     const QList<NativeRosterPeer> peers{peer("c1", "amy", 5000, caretAt(10, 1)), peer("c2", "amy", 2000, caretAt(12, 4, true)),
                                         peer("c3", "amy", 0)};
 
-    const auto entries = NativePresenceEntries::entries(peers, {joined("amy")}, "me", true, Now);
+    const auto entries = NativePresenceEntries::entries(peers, {presenceEntriesJoined("amy")}, "me", true, Now);
 
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].caret, (NativePresencePoint{12, 4}));
@@ -109,7 +109,7 @@ TEST(PresenceEntries, TwoConnectionsOfOneWriterGiveTheNewestPresenceAndTheNewest
 
 TEST(PresenceEntries, FreshnessEndsAfterExactly30Seconds)
 {
-    const QList<NativeSharedMember> members{joined("amy")};
+    const QList<NativeSharedMember> members{presenceEntriesJoined("amy")};
 
     EXPECT_EQ(NativePresenceEntries::entries({peer("c1", "amy", 30'000)}, members, "me", false, Now).size(), 1);
     EXPECT_EQ(NativePresenceEntries::entries({peer("c1", "amy", 30'001)}, members, "me", false, Now).size(), 0);
@@ -148,8 +148,8 @@ TEST(PresenceEntries, NamesAndInitials)
 
 TEST(CollaboratorColors, ByPositionAmongJoinedMembers)
 {
-    const QList<NativeSharedMember> members{joined("A"), invited("x@example.com"), joined("B"), joined("A"), joined("C"),
-                                            joined("D"), joined("E"), joined("F"), joined("G"), joined("H")};
+    const QList<NativeSharedMember> members{presenceEntriesJoined("A"), invited("x@example.com"), presenceEntriesJoined("B"), presenceEntriesJoined("A"), presenceEntriesJoined("C"),
+                                            presenceEntriesJoined("D"), presenceEntriesJoined("E"), presenceEntriesJoined("F"), presenceEntriesJoined("G"), presenceEntriesJoined("H")};
 
     const auto light = NativeCollaboratorColors::colors(members, false);
     const auto dark = NativeCollaboratorColors::colors(members, true);

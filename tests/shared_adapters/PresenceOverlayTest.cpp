@@ -20,7 +20,7 @@ const QString LongLine = u"She runs down the long corridor past every door, coun
                          u"and stops only when the lights go out one by one behind her, "_s
                          u"leaving her alone in the dark with the sound of her own breathing."_s;
 
-QList<ScreenplayElement> script()
+QList<ScreenplayElement> overlayScript()
 {
     return {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - NIGHT"_s),
             ScreenplayElement(2, u"action"_s, LongLine),
@@ -30,7 +30,7 @@ QList<ScreenplayElement> script()
 }
 
 struct Overlaid : Editor {
-    Overlaid(const QList<ScreenplayElement>& elements = script()) : Editor(elements)
+    Overlaid(const QList<ScreenplayElement>& elements = overlayScript()) : Editor(elements)
     {
         overlay = new NativePresenceOverlay(view().viewport());
         overlay->setTextView(&view());

@@ -23,7 +23,7 @@ QString artifact(const QString& name)
 const QString longLine = u"She runs down the long corridor past every door, counting them aloud, and stops only "_qs
                          u"when the lights go out one by one behind her, leaving her alone in the dark."_qs;
 
-QList<ScreenplayElement> script(int extra = 0)
+QList<ScreenplayElement> authorColorsScript(int extra = 0)
 {
     QList<ScreenplayElement> lines{ScreenplayElement(1, u"scene"_qs, u"INT. HALL - NIGHT"_qs),
                                    ScreenplayElement(2, u"action"_qs, longLine), ScreenplayElement(3, u"action"_qs, QString())};
@@ -39,11 +39,11 @@ NativeAuthorColorsOverlay::Run run(qint64 from, qint64 to, const QColor& color, 
 
 TEST(AuthorColorsOverlay, LookupsFindTheLinesTouchingARangeItsEndIncluded)
 {
-    AuthorshipEditor editor(script());
+    AuthorshipEditor editor(authorColorsScript());
     NativeAuthorColorsOverlay overlay(editor.view());
     EXPECT_TRUE(overlay.lines({0, 10}).isEmpty());
     EXPECT_EQ(overlay.examined(), 0);
-    overlay.setElements(script());
+    overlay.setElements(authorColorsScript());
     const qsizetype second = 17 + 1;
     // The separator after the heading still belongs to it.
     const auto touching = overlay.lines({17, 0});
@@ -57,15 +57,15 @@ TEST(AuthorColorsOverlay, LookupsFindTheLinesTouchingARangeItsEndIncluded)
 
 TEST(AuthorColorsOverlay, OnlyChangedLinesAreRedrawnAndALongSpanRedrawsWhatIsVisible)
 {
-    AuthorshipEditor editor(script(70));
+    AuthorshipEditor editor(authorColorsScript(70));
     NativeAuthorColorsOverlay overlay(editor.view());
     overlay.show();
-    overlay.setElements(script(70));
-    overlay.setElements(script(70));
+    overlay.setElements(authorColorsScript(70));
+    overlay.setElements(authorColorsScript(70));
     EXPECT_TRUE(overlay.invalidated().isEmpty());
 
     const QRect visible = overlay.visibleRegion().boundingRect();
-    auto edited = script(70);
+    auto edited = authorColorsScript(70);
     for (int i = 3; i < 3 + 60; ++i)
         edited[i].setText(edited[i].text() + u'!');
     overlay.setElements(edited);
@@ -82,10 +82,10 @@ TEST(AuthorColorsOverlay, OnlyChangedLinesAreRedrawnAndALongSpanRedrawsWhatIsVis
 
 TEST(AuthorColorsOverlay, ColouringIsKeptPerTextAndPaintedOnEveryFragment)
 {
-    AuthorshipEditor editor(script(), {520, 400});
+    AuthorshipEditor editor(authorColorsScript(), {520, 400});
     auto* overlay = new NativeAuthorColorsOverlay(editor.view());
     overlay->show();
-    overlay->setElements(script());
+    overlay->setElements(authorColorsScript());
     const QColor ann(0xd7, 0x23, 0x32);
     const QColor ben(0x20, 0x6e, 0xc8);
     overlay->update({{2, longLine, {run(0, 40, ann), run(40, longLine.size(), ben, u"Ben"_qs)}}, {99, u"x"_qs, {run(0, 1, ann)}}});
@@ -104,7 +104,7 @@ TEST(AuthorColorsOverlay, ColouringIsKeptPerTextAndPaintedOnEveryFragment)
     EXPECT_TRUE(editor.editor->grab().save(artifact(u"author-colors-light.png"_qs)));
 
     // An edited line is not painted until its new colouring comes.
-    auto edited = script();
+    auto edited = authorColorsScript();
     edited[1].setText(longLine + u'.');
     overlay->setElements(edited);
     overlay->repaint();
@@ -130,7 +130,7 @@ protected:
 
 TEST_F(AuthorColorsDriverTest, TenChangesInOneTurnGiveOneReadAndRunsAreNamed)
 {
-    AuthorshipEditor editor(script(), {520, 400});
+    AuthorshipEditor editor(authorColorsScript(), {520, 400});
     NativeAuthorColorsDriver driver(editor.view(), *editor.document, *model);
     EXPECT_FALSE(driver.isOn());
     model->setAuthorColors(true);
@@ -160,7 +160,7 @@ TEST_F(AuthorColorsDriverTest, TenChangesInOneTurnGiveOneReadAndRunsAreNamed)
 
 TEST_F(AuthorColorsDriverTest, AMemberChangeRereadsWhileOnAndTheDarkPaletteIsUsedInTheDark)
 {
-    AuthorshipEditor editor(script(), {520, 400});
+    AuthorshipEditor editor(authorColorsScript(), {520, 400});
     QPalette dark = editor.editor->palette();
     dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
     dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
@@ -187,7 +187,7 @@ TEST_F(AuthorColorsDriverTest, AMemberChangeRereadsWhileOnAndTheDarkPaletteIsUse
 // one's does, reading through the new model's source; a stopped driver stays stopped.
 TEST_F(AuthorColorsDriverTest, ANewModelTurnsTheColoursOffAndItsSwitchRulesFromThen)
 {
-    AuthorshipEditor editor(script(), {520, 400});
+    AuthorshipEditor editor(authorColorsScript(), {520, 400});
     model->setAuthorColors(true);
     NativeAuthorColorsDriver driver(editor.view(), *editor.document, *model);
     QTest::qWait(30);

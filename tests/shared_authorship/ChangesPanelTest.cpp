@@ -24,14 +24,14 @@
 
 namespace {
 
-QString artifact(const QString& name)
+QString changesPanelArtifact(const QString& name)
 {
     const QString folder = QwTest::artifactDir() + QStringLiteral("/shared_authorship");
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name;
 }
 
-const QList<ScreenplayElement> script{
+const QList<ScreenplayElement> changesPanelScript{
     ScreenplayElement(1, u"action"_qs, u"A cold open."_qs),
     ScreenplayElement(2, u"scene"_qs, u"INT. HALL - DAY"_qs),
     ScreenplayElement(3, u"action"_qs, u"Ann waits by the door."_qs),
@@ -63,7 +63,7 @@ protected:
         source = std::make_shared<TestSource>();
         model = std::make_unique<NativeAttributionModel>(presence, source);
         document = std::make_unique<ScreenplayDocument>(ScreenplayDocumentServices{});
-        document->replaceElements(script);
+        document->replaceElements(changesPanelScript);
     }
 
     // A shown panel, opened as the writer opens it, with its answers in.
@@ -99,7 +99,7 @@ TEST_F(ChangesPanelTest, WhileReadingTheChangesOnlyTheProgressShows)
     EXPECT_EQ(panel->lineText(), u"Nothing written here yet."_qs);
     EXPECT_EQ(panel->sceneTexts(), QStringList{u"Nothing written here yet."_qs});
     EXPECT_EQ(panel->changesTexts(), QStringList{u"…"_qs});
-    EXPECT_TRUE(panel->grab().save(artifact(u"changes-reading.png"_qs)));
+    EXPECT_TRUE(panel->grab().save(changesPanelArtifact(u"changes-reading.png"_qs)));
     model->setPanelOpen(false); // stops the retries
 }
 
@@ -112,7 +112,7 @@ TEST_F(ChangesPanelTest, AFirstOpeningSaysWhatWillShowNextTime)
     EXPECT_EQ(panel->lineText(), u"Written by you, Ann and Ben."_qs);
     EXPECT_EQ(panel->changesTexts(),
               QStringList{u"From now on, what others change shows here the next time you open this script."_qs});
-    EXPECT_TRUE(panel->grab().save(artifact(u"changes-first-opening.png"_qs)));
+    EXPECT_TRUE(panel->grab().save(changesPanelArtifact(u"changes-first-opening.png"_qs)));
 }
 
 TEST_F(ChangesPanelTest, NothingChangedAndSharesWithTheirLegend)
@@ -125,11 +125,11 @@ TEST_F(ChangesPanelTest, NothingChangedAndSharesWithTheirLegend)
     EXPECT_EQ(panel->lineText(), u"Written by you and Ann."_qs);
     EXPECT_EQ(panel->sceneTexts(), (QStringList{u"[bar]"_qs, u"You, 67%"_qs, u"Ann, 33%"_qs}));
     EXPECT_EQ(panel->changesTexts(), QStringList{u"Nothing changed since you last opened this script."_qs});
-    EXPECT_TRUE(panel->grab().save(artifact(u"changes-nothing-changed-shares.png"_qs)));
+    EXPECT_TRUE(panel->grab().save(changesPanelArtifact(u"changes-nothing-changed-shares.png"_qs)));
 
     // Shares that add up to nothing show no bar.
     source->shares = {{u"me"_qs, 0}};
-    document->replaceElements(script.first(4));
+    document->replaceElements(changesPanelScript.first(4));
     QTRY_COMPARE(panel->sceneTexts(), QStringList{u"Nothing written here yet."_qs});
 }
 
@@ -143,7 +143,7 @@ TEST_F(ChangesPanelTest, AChangedSceneGoesToItsFirstChangedLine)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], u"Before the first scene | Changed by Ben."_qs);
     EXPECT_EQ(rows[1], u"EXT. YARD - NIGHT, UNDER THE LONG ROW OF DRIPPING TREES | Changed by Ann, Ben and Unknown."_qs);
-    EXPECT_TRUE(panel->grab().save(artifact(u"changes-changed-scenes.png"_qs)));
+    EXPECT_TRUE(panel->grab().save(changesPanelArtifact(u"changes-changed-scenes.png"_qs)));
 
     QSignalSpy posted(&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted);
     QTest::mouseClick(panel->changeRows()[1], Qt::LeftButton);
@@ -159,7 +159,7 @@ TEST_F(ChangesPanelTest, OnlyWhatTheSceneShowsOrTheElementCountBringsARefresh)
     source->since = {NativeChangesSince{QList<NativeSceneChange>()}};
     auto panel = shown();
     const int first = panel->refreshes();
-    QList<ScreenplayElement> edited = script;
+    QList<ScreenplayElement> edited = changesPanelScript;
     edited[4].setText(u"Ben runs fast."_qs); // another scene
     document->replaceElements(edited);
     EXPECT_EQ(panel->refreshes(), first);
@@ -190,7 +190,7 @@ TEST_F(ChangesPanelTest, TheButtonOpensAfterClosingTheOtherPaneAndTheHostGivesWa
     host.resize(NativeChangesPanel::panelWidth, 480);
     host.show();
     EXPECT_FALSE(host.panel());
-    EXPECT_TRUE(button.grab().save(artifact(u"changes-button-inactive.png"_qs)));
+    EXPECT_TRUE(button.grab().save(changesPanelArtifact(u"changes-button-inactive.png"_qs)));
 
     button.click();
     EXPECT_EQ(onOpens, 1);
@@ -200,7 +200,7 @@ TEST_F(ChangesPanelTest, TheButtonOpensAfterClosingTheOtherPaneAndTheHostGivesWa
     EXPECT_TRUE(host.panel()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
     EXPECT_EQ(host.width(), NativeChangesPanel::panelWidth);
-    EXPECT_TRUE(button.grab().save(artifact(u"changes-button-active.png"_qs)));
+    EXPECT_TRUE(button.grab().save(changesPanelArtifact(u"changes-button-active.png"_qs)));
 
     button.click();
     EXPECT_EQ(onOpens, 1);
@@ -283,7 +283,7 @@ TEST_F(ChangesPanelTest, TheButtonSpringsThePanelInFromTheTrailingEdgeAndOutAgai
     EXPECT_NEAR(host.width(), NativeChangesPanel::panelWidth * at60, 1);
     EXPECT_EQ(host.panel()->geometry(), QRect(0, 0, NativeChangesPanel::panelWidth, host.height()));
     EXPECT_NEAR(host.panelOpacity(), at60, 1e-9);
-    EXPECT_TRUE(picture(host).save(artifact(u"changes-panel-entering.png"_qs)));
+    EXPECT_TRUE(picture(host).save(changesPanelArtifact(u"changes-panel-entering.png"_qs)));
     motion.resume();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
@@ -369,7 +369,7 @@ TEST_F(ChangesPanelTest, CloseAndTheOtherPaneTakeThePanelAwayAtOnce)
     EXPECT_EQ(host.motion().duration(), (NativeSpring{0.32, 1.0}).settleMilliseconds());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !settling(host, button); }));
     EXPECT_EQ(host.width(), NativeChangesPanel::panelWidth);
-    EXPECT_TRUE(host.grab().save(artifact(u"changes-panel-in.png"_qs)));
+    EXPECT_TRUE(host.grab().save(changesPanelArtifact(u"changes-panel-in.png"_qs)));
     model->setPanelOpen(false);
 }
 

@@ -12,14 +12,14 @@
 
 namespace {
 
-QString artifact(const QString& name)
+QString collisionMarksArtifact(const QString& name)
 {
     const QString folder = QwTest::artifactDir() + QStringLiteral("/shared_authorship");
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name;
 }
 
-const QList<ScreenplayElement> script{
+const QList<ScreenplayElement> collisionMarksScript{
     ScreenplayElement(1, u"scene"_qs, u"INT. HALL - DAY"_qs),
     ScreenplayElement(2, u"action"_qs, u"Ann waits by the door."_qs),
     ScreenplayElement(3, u"action"_qs, QString()),
@@ -29,19 +29,19 @@ const QList<ScreenplayElement> script{
 
 NativeSharedLineMark versions(qint64 id, const QStringList& texts)
 {
-    return {script[id - 1], false, QList<QString>(texts.cbegin(), texts.cend())};
+    return {collisionMarksScript[id - 1], false, QList<QString>(texts.cbegin(), texts.cend())};
 }
 
 NativeSharedLineMark restored(qint64 id)
 {
-    return {script[id - 1], true, {}};
+    return {collisionMarksScript[id - 1], true, {}};
 }
 
 struct Marked : AuthorshipEditor {
-    Marked() : AuthorshipEditor(script)
+    Marked() : AuthorshipEditor(collisionMarksScript)
     {
         layer = new NativeCollisionMarksLayer(view());
-        layer->elements = script;
+        layer->elements = collisionMarksScript;
         layer->resolve = [this](qint64 id, const QString& text) { resolved.append({id, text}); };
         layer->dismiss = [this](qint64 id) { dismissed.append(id); };
     }
@@ -62,7 +62,7 @@ TEST(CollisionMarks, OnlyVersionsOrARestoredLineMakeAMark)
     Marked editor;
     NativeSharedLineMark both = versions(2, {u"Ann waits."_qs, u"Ann leaves."_qs});
     both.restored = true;
-    editor.mark({{script[1], false, {u"only one"_qs}}, both, restored(4)});
+    editor.mark({{collisionMarksScript[1], false, {u"only one"_qs}}, both, restored(4)});
     ASSERT_EQ(editor.layer->panels().size(), 2);
     EXPECT_EQ(editor.layer->buttons(2).size(), 2);
     EXPECT_EQ(editor.layer->buttons(2).first()->text(), u"Keep this version"_qs);
@@ -94,7 +94,7 @@ TEST(CollisionMarks, KeepingAVersionCallsBackWithItsTextAndTheMarksStay)
     const auto line = editor.view().rangeForElement(2);
     ASSERT_TRUE(line.has_value());
     EXPECT_GT(panel->y(), 0);
-    EXPECT_TRUE(editor.editor->grab().save(artifact(u"collision-three-versions.png"_qs)));
+    EXPECT_TRUE(editor.editor->grab().save(collisionMarksArtifact(u"collision-three-versions.png"_qs)));
 }
 
 TEST(CollisionMarks, WithoutEditRightsThereAreNoButtons)
@@ -104,7 +104,7 @@ TEST(CollisionMarks, WithoutEditRightsThereAreNoButtons)
     editor.mark({versions(2, {u"Ann waits."_qs, u"Ann leaves."_qs}), restored(4)});
     EXPECT_TRUE(editor.layer->buttons(2).isEmpty());
     EXPECT_TRUE(editor.layer->buttons(4).isEmpty());
-    EXPECT_TRUE(editor.editor->grab().save(artifact(u"collision-marks-read-only.png"_qs)));
+    EXPECT_TRUE(editor.editor->grab().save(collisionMarksArtifact(u"collision-marks-read-only.png"_qs)));
 }
 
 TEST(CollisionMarks, AMarkWhoseLineIsGoneHidesAndClicksBetweenMarksReachTheText)
@@ -114,9 +114,9 @@ TEST(CollisionMarks, AMarkWhoseLineIsGoneHidesAndClicksBetweenMarksReachTheText)
     // The empty line in the middle has a place; the empty last one starts at the end of the text.
     EXPECT_TRUE(editor.layer->panels().value(3)->isVisible());
     EXPECT_FALSE(editor.layer->panels().value(5)->isVisible());
-    EXPECT_TRUE(editor.editor->grab().save(artifact(u"collision-restored-mark.png"_qs)));
+    EXPECT_TRUE(editor.editor->grab().save(collisionMarksArtifact(u"collision-restored-mark.png"_qs)));
 
-    editor.layer->elements = script.first(2);
+    editor.layer->elements = collisionMarksScript.first(2);
     editor.layer->relayout();
     EXPECT_FALSE(editor.layer->panels().value(3)->isVisible());
 

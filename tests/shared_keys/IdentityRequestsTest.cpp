@@ -24,7 +24,7 @@
 namespace {
 
 using Pair = NativeIdentityRequests::Pair;
-using Result = NativeIdentityRequests::Result;
+using IdentityRequestsResult = NativeIdentityRequests::Result;
 using Fault = ReferenceService::Fault;
 
 const QByteArray IdentityPath = "/api/encryption/identity-key";
@@ -37,18 +37,18 @@ std::shared_ptr<const E2EEAccountKey> freshAccountKey()
 }
 
 // QCoro::waitFor needs a result it can make empty first; a key pair has no empty form.
-QCoro::Task<std::optional<Result>> settled(QCoro::Task<Result> task)
+QCoro::Task<std::optional<IdentityRequestsResult>> settled(QCoro::Task<IdentityRequestsResult> task)
 {
-    Result result = co_await task;
-    co_return std::optional<Result>(std::move(result));
+    IdentityRequestsResult result = co_await task;
+    co_return std::optional<IdentityRequestsResult>(std::move(result));
 }
 
-Result waitFor(QCoro::Task<Result> task)
+IdentityRequestsResult waitFor(QCoro::Task<IdentityRequestsResult> task)
 {
     return *QCoro::waitFor(settled(std::move(task)));
 }
 
-std::optional<NativeIdentitySessionError> sessionError(const Result& result)
+std::optional<NativeIdentitySessionError> sessionError(const IdentityRequestsResult& result)
 {
     if (result)
         return std::nullopt;
@@ -70,14 +70,14 @@ protected:
         };
     }
 
-    QCoro::Task<Result> ask(std::shared_ptr<const E2EEAccountKey> key, NativeIdentityRequests::AccountRecheck recheck = {},
+    QCoro::Task<IdentityRequestsResult> ask(std::shared_ptr<const E2EEAccountKey> key, NativeIdentityRequests::AccountRecheck recheck = {},
                             std::shared_ptr<std::atomic<int>> tokens = std::make_shared<std::atomic<int>>())
     {
         return requests.identity(ada.userId, std::move(key), api, tokenCounting(std::move(tokens)), store,
                                  std::move(recheck));
     }
 
-    Result askNow(std::shared_ptr<const E2EEAccountKey> key, NativeIdentityRequests::AccountRecheck recheck = {})
+    IdentityRequestsResult askNow(std::shared_ptr<const E2EEAccountKey> key, NativeIdentityRequests::AccountRecheck recheck = {})
     {
         return waitFor(ask(std::move(key), std::move(recheck)));
     }
@@ -127,8 +127,8 @@ TEST_F(IdentityRequests, TwoCallersAtOnceShareOneFetchAndAFirstKeyIsPublishedAnd
 
     auto first = ask(account, {}, firstTokens);
     auto second = ask(freshAccountKey(), {}, secondTokens);
-    const Result one = waitFor(std::move(first));
-    const Result two = waitFor(std::move(second));
+    const IdentityRequestsResult one = waitFor(std::move(first));
+    const IdentityRequestsResult two = waitFor(std::move(second));
 
     ASSERT_TRUE(one) << (sessionError(one) ? nativeIdentitySessionErrorName(*sessionError(one)).toStdString() : "");
     ASSERT_TRUE(two);
@@ -161,7 +161,7 @@ TEST_F(IdentityRequests, ACallerOnAnotherThreadSharesTheFlight)
     QObject context;
     context.moveToThread(&worker);
     struct Outcome {
-        std::optional<Result> result;
+        std::optional<IdentityRequestsResult> result;
         QThread* resumedOn = nullptr;
         std::atomic<bool> done = false;
     };
@@ -170,7 +170,7 @@ TEST_F(IdentityRequests, ACallerOnAnotherThreadSharesTheFlight)
                      std::shared_ptr<const NativeCollaborationAPI> api, NativeIdentityRequests::TokenProvider token,
                      std::shared_ptr<NativeSharedLocalStore> store, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
         auto task = requests->identity(userId, key, api, token, store);
-        Result result = co_await task;
+        IdentityRequestsResult result = co_await task;
         outcome->result = std::move(result);
         outcome->resumedOn = QThread::currentThread();
         outcome->done = true;
@@ -184,7 +184,7 @@ TEST_F(IdentityRequests, ACallerOnAnotherThreadSharesTheFlight)
 
     auto mine = ask(freshAccountKey());
     service.release();
-    const Result here = waitFor(std::move(mine));
+    const IdentityRequestsResult here = waitFor(std::move(mine));
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done.load(); }));
     worker.quit();
     worker.wait();
@@ -198,10 +198,10 @@ TEST_F(IdentityRequests, ACallerOnAnotherThreadSharesTheFlight)
 
 TEST_F(IdentityRequests, ALaterRequestFetchesAgainAndOpensTheServedKey)
 {
-    const Result first = askNow(account);
+    const IdentityRequestsResult first = askNow(account);
     ASSERT_TRUE(first);
 
-    const Result again = askNow(account);
+    const IdentityRequestsResult again = askNow(account);
 
     ASSERT_TRUE(again);
     EXPECT_FALSE(first->isSame(*again));
@@ -214,7 +214,7 @@ TEST_F(IdentityRequests, ALaterRequestFetchesAgainAndOpensTheServedKey)
 // What a failed fetch gives, with and without a usable local copy.
 TEST_F(IdentityRequests, AFailedFetchUsesTheLocalCopyOnlyWhenTheServiceCannotBeReached)
 {
-    const Result published = askNow(account);
+    const IdentityRequestsResult published = askNow(account);
     ASSERT_TRUE(published);
     const NativeSharedIdentityRecord good = *storedCopy();
     NativeSharedIdentityRecord otherUser = good;
@@ -257,7 +257,7 @@ TEST_F(IdentityRequests, AFailedFetchUsesTheLocalCopyOnlyWhenTheServiceCannotBeR
         service.clearFaults();
         service.addFault(c.fault);
 
-        const Result result = askNow(account);
+        const IdentityRequestsResult result = askNow(account);
 
         if (c.error) {
             EXPECT_EQ(sessionError(result), c.error) << c.name;
@@ -274,7 +274,7 @@ TEST_F(IdentityRequests, ThreePublishesThatDoNotSettleLeaveTheKeyUnreadable)
     service.addFault({.method = "POST", .path = IdentityPath, .count = 3, .status = 409,
                       .body = R"({"error":"An identity key is already on file.","code":"identity_key_exists"})"});
 
-    const Result result = askNow(account);
+    const IdentityRequestsResult result = askNow(account);
 
     EXPECT_EQ(sessionError(result), NativeIdentitySessionError::unreadable);
     EXPECT_EQ(requestsTo("GET"), 3);
@@ -288,7 +288,7 @@ TEST_F(IdentityRequests, APublishThatDoesNotSettleFetchesAgainAndTakesTheServedK
 {
     service.addFault({.method = "POST", .path = IdentityPath, .damageMember = "keyId"});
 
-    const Result result = askNow(account);
+    const IdentityRequestsResult result = askNow(account);
 
     ASSERT_TRUE(result);
     EXPECT_EQ(requestsTo("GET"), 2);
@@ -308,7 +308,7 @@ TEST_F(IdentityRequests, AKeySealedUnderAnotherAccountKeyIsReplacedWithTheNextVe
     const std::shared_ptr<const E2EEAccountKey> former = freshAccountKey();
     ASSERT_TRUE(askNow(former));
 
-    const Result result = askNow(account);
+    const IdentityRequestsResult result = askNow(account);
 
     ASSERT_TRUE(result);
     EXPECT_EQ(result->version(), 2);
@@ -325,7 +325,7 @@ TEST_F(IdentityRequests, AServedRecordThatDoesNotOpenIsUnreadableAndNoKeyIsMade)
     service.clearLog();
     service.addFault({.method = "GET", .path = IdentityPath, .damageMember = "keyId"});
 
-    const Result result = askNow(account);
+    const IdentityRequestsResult result = askNow(account);
 
     EXPECT_EQ(sessionError(result), NativeIdentitySessionError::unreadable);
     EXPECT_EQ(requestsTo("PUT"), 0);
@@ -343,7 +343,7 @@ TEST(IdentityRequestsBeforeEncryption, AFirstPublishRefusedForMissingEncryptionI
         ben.userId, freshAccountKey(), std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr),
         [token = ben.token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; },
         std::make_shared<NativeSharedFileStore>(folder.path()));
-    const Result result = waitFor(std::move(asking));
+    const IdentityRequestsResult result = waitFor(std::move(asking));
 
     EXPECT_EQ(sessionError(result), NativeIdentitySessionError::encryptionOff);
 }
@@ -373,7 +373,7 @@ TEST_F(IdentityRequests, AnInvalidPublishIsRetriedOnceOnlyWithAChangedAccountKey
             co_return key;
         };
 
-        const Result result = askNow(account, recheck);
+        const IdentityRequestsResult result = askNow(account, recheck);
 
         EXPECT_EQ(*rechecks, 1) << c.name;
         if (c.succeeds) {
@@ -392,7 +392,7 @@ TEST_F(IdentityRequests, FailuresOfTheTokenAndCancellationsArriveUnchanged)
     };
 
     auto asking = requests.identity(ada.userId, account, api, failingToken, store);
-    const Result result = waitFor(std::move(asking));
+    const IdentityRequestsResult result = waitFor(std::move(asking));
 
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().as<TokenTrouble>());

@@ -20,12 +20,12 @@ namespace {
 using Preparation = std::expected<std::optional<NativePreparedRotation>, NativeAnyError>;
 
 template <typename T>
-T wait(QCoro::Task<T>&& task)
+T keyRotationWait(QCoro::Task<T>&& task)
 {
     return QCoro::waitFor(std::move(task));
 }
 
-NativeSharedMembership::Entry entry(const QString& role, const QString& by)
+NativeSharedMembership::Entry keyRotationEntry(const QString& role, const QString& by)
 {
     return {role, by, std::nullopt};
 }
@@ -36,12 +36,12 @@ class KeyRotationTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(wait(directory->see(cy.userId, cy.listed(), NativeKeySource::list, docId)));
-        ASSERT_TRUE(wait(directory->see(cy.userId, cyLater.listed(), NativeKeySource::list, docId)));
-        record.members = {{ada.userId, entry(u"owner"_s, ada.userId)},
-                          {ben.userId, entry(u"editor"_s, ada.userId)},
-                          {cy.userId, entry(u"editor"_s, ada.userId)},
-                          {dee.userId, entry(u"editor"_s, ada.userId)}};
+        ASSERT_TRUE(keyRotationWait(directory->see(cy.userId, cy.listed(), NativeKeySource::list, docId)));
+        ASSERT_TRUE(keyRotationWait(directory->see(cy.userId, cyLater.listed(), NativeKeySource::list, docId)));
+        record.members = {{ada.userId, keyRotationEntry(u"owner"_s, ada.userId)},
+                          {ben.userId, keyRotationEntry(u"editor"_s, ada.userId)},
+                          {cy.userId, keyRotationEntry(u"editor"_s, ada.userId)},
+                          {dee.userId, keyRotationEntry(u"editor"_s, ada.userId)}};
         listed = {ada.joined(), ben.joined(), cy.joined(), dee.joined(false), NativeSharedMember{NativePendingInvite{u"eve@example.com"_s}}};
     }
 
@@ -66,7 +66,7 @@ public:
                 answered = keyMaker();
                 return answered;
             });
-        return wait(step(generation, NativeSharedDocumentKey{currentGeneration, *current, current->id()}));
+        return keyRotationWait(step(generation, NativeSharedDocumentKey{currentGeneration, *current, current->id()}));
     }
 
     const QString docId = u"doc-7"_s;
@@ -110,8 +110,8 @@ TEST_F(KeyRotationTest, WrapsTheRotatingWriterAndTrustedMembersAndListsTheHeldOn
 // naming the recorded members, the meta under the new key.
 TEST_F(KeyRotationTest, WhatItSealsOpensForItsReaders)
 {
-    record.members.insert(u"bad-role"_s, entry(u"admin"_s, ada.userId));
-    record.members.insert(u"e\u0301"_s, entry(u"editor"_s, ada.userId));
+    record.members.insert(u"bad-role"_s, keyRotationEntry(u"admin"_s, ada.userId));
+    record.members.insert(u"e\u0301"_s, keyRotationEntry(u"editor"_s, ada.userId));
 
     const auto prepared = prepare(5, 4);
 
@@ -130,7 +130,7 @@ TEST_F(KeyRotationTest, WhatItSealsOpensForItsReaders)
     QStringList named = note->members;
     named.sort();
     EXPECT_EQ(named, QStringList({u"ada"_s, u"ben"_s, u"cy"_s, u"dee"_s}));
-    const auto sealedMeta = wait(rotation.metaCt());
+    const auto sealedMeta = keyRotationWait(rotation.metaCt());
     ASSERT_TRUE(sealedMeta);
     const auto openedMeta = SharedEnvelopes::openMeta(*E2EEBytes::data(*sealedMeta), rotation.key.key, ada.userId, docId, 5);
     ASSERT_TRUE(openedMeta);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString Doc = u"quirewell-0b0e3a4c-5d2f-4c1e-9a77-1f0c2d3e4f50"_qs;
+const QString MemberKeyringDoc = u"quirewell-0b0e3a4c-5d2f-4c1e-9a77-1f0c2d3e4f50"_qs;
 
 template <typename T>
 auto sync(T task)
@@ -42,21 +42,21 @@ protected:
     void SetUp() override
     {
         for (const TestMember* member : {&sam, &xan})
-            ASSERT_TRUE(sync(directory->see(member->userId, member->listed(), NativeKeySource::list, Doc)));
+            ASSERT_TRUE(sync(directory->see(member->userId, member->listed(), NativeKeySource::list, MemberKeyringDoc)));
         service->roles = {{sam.userId, NativeSharedRole::owner}, {xan.userId, NativeSharedRole::editor}};
         service->membership = std::optional(recordNaming({sam.userId, me.userId, xan.userId}));
     }
 
     std::shared_ptr<NativeMemberKeyring> keyring(std::shared_ptr<FakeKeyService> on = {})
     {
-        return fakeServiceKeyring(me, Doc, store, lookup, on ? on : service);
+        return fakeServiceKeyring(me, MemberKeyringDoc, store, lookup, on ? on : service);
     }
     QString keptFile(qint64 generation) const
     {
-        return dir.path() + u"/Keys/"_qs + NativeSharedFileStore::folderName(Doc) + u"/"_qs
+        return dir.path() + u"/Keys/"_qs + NativeSharedFileStore::folderName(MemberKeyringDoc) + u"/"_qs
             + QString::number(generation) + u".json"_qs;
     }
-    NativeSharedKeptKeys kept() { return *sync(store->keys(Doc)); }
+    NativeSharedKeptKeys kept() { return *sync(store->keys(MemberKeyringDoc)); }
 
     TestMember me = TestMember::make(u"user-me"_qs);
     TestMember sam = TestMember::make(u"user-sam"_qs);
@@ -87,7 +87,7 @@ QCoro::Task<QList<std::optional<NativeSharedDocumentKey>>> threeRefreshes(std::s
 TEST_F(MemberKeyring, OpensTheCurrentWrapKeepsItAndFallsBackToKeptBoxesOnlyWhenTheServiceCannotBeAsked)
 {
     const E2EEKey k1 = freshScriptKey(), k2 = freshScriptKey();
-    service->summary = wrapSummary(k1, sam, me, Doc, 1);
+    service->summary = wrapSummary(k1, sam, me, MemberKeyringDoc, 1);
     const auto ring = keyring();
     EXPECT_FALSE(ring->heldCurrent());
     EXPECT_TRUE(sameKey(*sync(ring->refresh()), k1));
@@ -96,7 +96,7 @@ TEST_F(MemberKeyring, OpensTheCurrentWrapKeepsItAndFallsBackToKeptBoxesOnlyWhenT
     EXPECT_EQ(kept().boxes[0].wrappedKey, *service->summary.wrappedKey);
 
     // Offline, a new ring opens the newest kept box first, though its sealer has since lost every role.
-    ASSERT_TRUE(sync(store->saveKey({Doc, 2, *wrapSummary(k2, sam, me, Doc, 2).wrappedKey, sam.userId, sam.keyId})));
+    ASSERT_TRUE(sync(store->saveKey({MemberKeyringDoc, 2, *wrapSummary(k2, sam, me, MemberKeyringDoc, 2).wrappedKey, sam.userId, sam.keyId})));
     auto offline = std::make_shared<FakeKeyService>(*service);
     offline->failure = NativeAnyError(NativeSharedSyncError::offline());
     offline->roles.clear();
@@ -123,7 +123,7 @@ TEST_F(MemberKeyring, OpensTheCurrentWrapKeepsItAndFallsBackToKeptBoxesOnlyWhenT
 TEST_F(MemberKeyring, CallersWhoArriveDuringARefreshShareIt)
 {
     const E2EEKey k1 = freshScriptKey();
-    service->summary = wrapSummary(k1, sam, me, Doc, 1);
+    service->summary = wrapSummary(k1, sam, me, MemberKeyringDoc, 1);
     auto gate = std::make_shared<QPromise<void>>();
     gate->start();
     service->gate = gate->future();
@@ -137,7 +137,7 @@ TEST_F(MemberKeyring, TamperedBoxesNeverOpenAndFinalFailuresAreMarkedAndReported
 {
     const E2EEKey key = freshScriptKey();
     const TestMember samBefore = TestMember::make(sam.userId); // an earlier key of sam's, still trusted
-    const QByteArray good = boxBytes(key, sam, me, Doc, 1);
+    const QByteArray good = boxBytes(key, sam, me, MemberKeyringDoc, 1);
     QByteArray flipped = good;
     flipped[120] = char(flipped[120] ^ 0x01);
     const QString decomposed = u"user-sa\u0301m"_qs;
@@ -150,7 +150,7 @@ TEST_F(MemberKeyring, TamperedBoxesNeverOpenAndFinalFailuresAreMarkedAndReported
     const Case cases[] = {
         {"flipped byte", {1, E2EEBytes::base64URL(flipped), sam.userId, sam.keyId}, true},
         {"another document", {1, E2EEBytes::base64URL(boxBytes(key, sam, me, u"quirewell-other"_qs, 1)), sam.userId, sam.keyId}, true},
-        {"another generation", {1, E2EEBytes::base64URL(boxBytes(key, sam, me, Doc, 2)), sam.userId, sam.keyId}, true},
+        {"another generation", {1, E2EEBytes::base64URL(boxBytes(key, sam, me, MemberKeyringDoc, 2)), sam.userId, sam.keyId}, true},
         {"another sealer key id", {1, E2EEBytes::base64URL(good), sam.userId, samBefore.keyId}, true},
         {"159 bytes", {1, E2EEBytes::base64URL(good.left(159)), sam.userId, sam.keyId}, true},
         {"not base64url", {1, E2EEBytes::base64URL(good) + u"+"_qs, sam.userId, sam.keyId}, true},
@@ -160,16 +160,16 @@ TEST_F(MemberKeyring, TamperedBoxesNeverOpenAndFinalFailuresAreMarkedAndReported
     QTemporaryDir otherDir;
     auto otherStore = std::make_shared<NativeSharedFileStore>(otherDir.path());
     auto otherDirectory = std::make_shared<NativeKeyDirectory>(otherStore);
-    ASSERT_TRUE(sync(otherDirectory->see(sam.userId, samBefore.listed(), NativeKeySource::list, Doc)));
-    ASSERT_TRUE(sync(otherDirectory->see(sam.userId, sam.listed(), NativeKeySource::list, Doc)));
+    ASSERT_TRUE(sync(otherDirectory->see(sam.userId, samBefore.listed(), NativeKeySource::list, MemberKeyringDoc)));
+    ASSERT_TRUE(sync(otherDirectory->see(sam.userId, sam.listed(), NativeKeySource::list, MemberKeyringDoc)));
     ASSERT_TRUE(sync(otherDirectory->see(decomposed.normalized(QString::NormalizationForm_C), sam.listed(),
-                                         NativeKeySource::list, Doc)));
+                                         NativeKeySource::list, MemberKeyringDoc)));
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto on = std::make_shared<FakeKeyService>(*service);
         on->summary = c.summary;
-        const auto ring = fakeServiceKeyring(me, Doc, otherStore, otherDirectory, on);
+        const auto ring = fakeServiceKeyring(me, MemberKeyringDoc, otherStore, otherDirectory, on);
         for (int round = 0; round < 2; ++round) {
             const auto answer = sync(ring->refresh());
             ASSERT_TRUE(answer);
@@ -179,7 +179,7 @@ TEST_F(MemberKeyring, TamperedBoxesNeverOpenAndFinalFailuresAreMarkedAndReported
         }
         EXPECT_EQ(on->reports, c.final ? QStringList{*c.summary.wrappedKey} : QStringList());
         EXPECT_EQ(ring->withState([](const auto& state) { return state.unopenable.size(); }), c.final ? 1 : 0);
-        EXPECT_FALSE(sync(otherStore->keys(Doc))->holdsAny);
+        EXPECT_FALSE(sync(otherStore->keys(MemberKeyringDoc))->holdsAny);
         EXPECT_FALSE(*sync(ring->withCurrentKeyBytes<int>([](QByteArrayView, qint64) -> NativeSharedKeyring::Task<int> {
             ADD_FAILURE() << "no key to lend";
             co_return 0;
@@ -190,7 +190,7 @@ TEST_F(MemberKeyring, TamperedBoxesNeverOpenAndFinalFailuresAreMarkedAndReported
 TEST_F(MemberKeyring, AReportIsSentAgainUntilTheServiceTakesIt)
 {
     const E2EEKey key = freshScriptKey();
-    QByteArray broken = boxBytes(key, sam, me, Doc, 1);
+    QByteArray broken = boxBytes(key, sam, me, MemberKeyringDoc, 1);
     broken[100] = char(broken[100] ^ 0x01);
     service->summary = {1, E2EEBytes::base64URL(broken), sam.userId, sam.keyId};
     service->reportFailure = NativeAnyError(NativeSharedSyncError::offline());
@@ -208,7 +208,7 @@ TEST_F(MemberKeyring, AReportIsSentAgainUntilTheServiceTakesIt)
 TEST_F(MemberKeyring, AKeptBoxEditedOnDiskDoesNotOpen)
 {
     const E2EEKey k1 = freshScriptKey();
-    service->summary = wrapSummary(k1, sam, me, Doc, 1);
+    service->summary = wrapSummary(k1, sam, me, MemberKeyringDoc, 1);
     ASSERT_TRUE(sync(keyring()->refresh()));
 
     QFile file(keptFile(1));
@@ -248,17 +248,17 @@ TEST_F(MemberKeyring, WhoMaySealTheFirstKey)
         bool opens;
         int lookups;
     };
-    NativeSharedKeySummary ownOtherKey = wrapSummary(key, me, me, Doc, 1);
+    NativeSharedKeySummary ownOtherKey = wrapSummary(key, me, me, MemberKeyringDoc, 1);
     ownOtherKey.wrappedByKeyId = sam.keyId;
-    NativeSharedKeySummary fromStranger = wrapSummary(key, xan, me, Doc, 1);
+    NativeSharedKeySummary fromStranger = wrapSummary(key, xan, me, MemberKeyringDoc, 1);
     fromStranger.wrappedBy = u"user-nobody"_qs; // trusted nowhere
     const Case cases[] = {
-        {"my own box", wrapSummary(key, me, me, Doc, 1), std::optional<NativeSharedMembership>(), true, 0},
+        {"my own box", wrapSummary(key, me, me, MemberKeyringDoc, 1), std::optional<NativeSharedMembership>(), true, 0},
         {"my own box under another key id", ownOtherKey, std::optional<NativeSharedMembership>(), false, 0},
-        {"a sealer the record names", wrapSummary(key, xan, me, Doc, 1), std::optional(recordNaming({xan.userId})), true, 1},
-        {"a record without the sealer", wrapSummary(key, xan, me, Doc, 1), std::optional(withoutXan), false, 1},
-        {"no record, generation 1", wrapSummary(key, xan, me, Doc, 1), std::optional<NativeSharedMembership>(), false, 1},
-        {"cannot tell, nothing held yet", wrapSummary(key, xan, me, Doc, 1), std::nullopt, true, 1},
+        {"a sealer the record names", wrapSummary(key, xan, me, MemberKeyringDoc, 1), std::optional(recordNaming({xan.userId})), true, 1},
+        {"a record without the sealer", wrapSummary(key, xan, me, MemberKeyringDoc, 1), std::optional(withoutXan), false, 1},
+        {"no record, generation 1", wrapSummary(key, xan, me, MemberKeyringDoc, 1), std::optional<NativeSharedMembership>(), false, 1},
+        {"cannot tell, nothing held yet", wrapSummary(key, xan, me, MemberKeyringDoc, 1), std::nullopt, true, 1},
         {"a sealer never trusted", fromStranger, std::optional<NativeSharedMembership>(), false, 1},
     };
     for (const Case& c : cases) {
@@ -268,7 +268,7 @@ TEST_F(MemberKeyring, WhoMaySealTheFirstKey)
         on->summary = c.summary;
         on->membership = c.membership;
         lookup->lookups = 0;
-        const auto ring = fakeServiceKeyring(me, Doc, std::make_shared<NativeSharedFileStore>(own.path()), lookup, on);
+        const auto ring = fakeServiceKeyring(me, MemberKeyringDoc, std::make_shared<NativeSharedFileStore>(own.path()), lookup, on);
         EXPECT_EQ(sameKey(*sync(ring->refresh()), key), c.opens);
         EXPECT_EQ(lookup->lookups, c.lookups);
         EXPECT_EQ(on->rotationCalls, 0);
@@ -276,7 +276,7 @@ TEST_F(MemberKeyring, WhoMaySealTheFirstKey)
     }
 
     // A trusted sealer without a role seals nothing.
-    service->summary = wrapSummary(key, xan, me, Doc, 1);
+    service->summary = wrapSummary(key, xan, me, MemberKeyringDoc, 1);
     service->roles.remove(xan.userId);
     EXPECT_FALSE(*sync(keyring()->refresh()));
 }
@@ -290,24 +290,24 @@ TEST_F(MemberKeyring, RotationNotesCarryTrustFromTheNewestHeldGeneration)
         SCOPED_TRACE(named ? "note names xan" : "note leaves xan out");
         QTemporaryDir own;
         auto ownStore = std::make_shared<NativeSharedFileStore>(own.path());
-        ASSERT_TRUE(sync(ownStore->saveKey({Doc, 3, *wrapSummary(k3, sam, me, Doc, 3).wrappedKey, sam.userId, sam.keyId})));
+        ASSERT_TRUE(sync(ownStore->saveKey({MemberKeyringDoc, 3, *wrapSummary(k3, sam, me, MemberKeyringDoc, 3).wrappedKey, sam.userId, sam.keyId})));
         auto on = std::make_shared<FakeKeyService>(*service);
         on->membership = std::optional<NativeSharedMembership>();
-        on->summary = wrapSummary(k5, xan, me, Doc, 5);
+        on->summary = wrapSummary(k5, xan, me, MemberKeyringDoc, 5);
         QStringList fifth{me.userId, sam.userId};
         if (named)
             fifth << xan.userId;
-        on->history.notes = {{4, sam.userId, rotationNote(k3, sam.userId, Doc, 4, {me.userId, sam.userId})},
-                             {5, sam.userId, rotationNote(k4, sam.userId, Doc, 5, fifth)}};
-        const NativeSharedKeySummary fourth = wrapSummary(k4, sam, me, Doc, 4);
+        on->history.notes = {{4, sam.userId, rotationNote(k3, sam.userId, MemberKeyringDoc, 4, {me.userId, sam.userId})},
+                             {5, sam.userId, rotationNote(k4, sam.userId, MemberKeyringDoc, 5, fifth)}};
+        const NativeSharedKeySummary fourth = wrapSummary(k4, sam, me, MemberKeyringDoc, 4);
         on->history.wraps = {{4, *fourth.wrappedKey, sam.userId, sam.keyId}};
 
-        const auto ring = fakeServiceKeyring(me, Doc, ownStore, lookup, on);
+        const auto ring = fakeServiceKeyring(me, MemberKeyringDoc, ownStore, lookup, on);
         EXPECT_EQ(sameKey(*sync(ring->refresh()), k5), named);
         EXPECT_EQ(on->rotationCalls, 1);
         // Following the chain opened and kept the past wrap of 4.
         EXPECT_TRUE(sameKey(ring->opened(4), k4));
-        const auto keptNow = *sync(ownStore->keys(Doc));
+        const auto keptNow = *sync(ownStore->keys(MemberKeyringDoc));
         EXPECT_TRUE(std::any_of(keptNow.boxes.cbegin(), keptNow.boxes.cend(),
                                 [](const NativeSharedSealedKey& box) { return box.generation == 4; }));
     }
@@ -315,18 +315,18 @@ TEST_F(MemberKeyring, RotationNotesCarryTrustFromTheNewestHeldGeneration)
     // A missing or unreadable note in the chain ends it.
     QTemporaryDir own;
     auto ownStore = std::make_shared<NativeSharedFileStore>(own.path());
-    ASSERT_TRUE(sync(ownStore->saveKey({Doc, 4, *wrapSummary(k4, sam, me, Doc, 4).wrappedKey, sam.userId, sam.keyId})));
+    ASSERT_TRUE(sync(ownStore->saveKey({MemberKeyringDoc, 4, *wrapSummary(k4, sam, me, MemberKeyringDoc, 4).wrappedKey, sam.userId, sam.keyId})));
     auto on = std::make_shared<FakeKeyService>(*service);
     on->membership = std::optional<NativeSharedMembership>();
-    on->summary = wrapSummary(k5, xan, me, Doc, 5);
-    on->history.notes = {{5, sam.userId, rotationNote(k3, sam.userId, Doc, 5, {xan.userId})}}; // sealed under 3
-    EXPECT_FALSE(*sync(fakeServiceKeyring(me, Doc, ownStore, lookup, on)->refresh()));
+    on->summary = wrapSummary(k5, xan, me, MemberKeyringDoc, 5);
+    on->history.notes = {{5, sam.userId, rotationNote(k3, sam.userId, MemberKeyringDoc, 5, {xan.userId})}}; // sealed under 3
+    EXPECT_FALSE(*sync(fakeServiceKeyring(me, MemberKeyringDoc, ownStore, lookup, on)->refresh()));
 }
 
 TEST_F(MemberKeyring, LendsTheCurrentKeyOnlyWhileTheIdentityIsHeld)
 {
     const E2EEKey k1 = freshScriptKey(), k2 = freshScriptKey();
-    service->summary = wrapSummary(k1, sam, me, Doc, 1);
+    service->summary = wrapSummary(k1, sam, me, MemberKeyringDoc, 1);
     const auto ring = keyring();
     ASSERT_TRUE(*sync(ring->refresh()));
     struct Lent {
@@ -343,7 +343,7 @@ TEST_F(MemberKeyring, LendsTheCurrentKeyOnlyWhileTheIdentityIsHeld)
 
     // Without the identity, a new generation cannot open, while generation 1 stays at hand.
     ring->letGoOfIdentity();
-    service->summary = wrapSummary(k2, sam, me, Doc, 2);
+    service->summary = wrapSummary(k2, sam, me, MemberKeyringDoc, 2);
     EXPECT_FALSE(*sync(ring->refresh()));
     EXPECT_FALSE(ring->heldCurrent());
     EXPECT_TRUE(sameKey(*sync(ring->forGeneration(1)), k1));
@@ -357,11 +357,11 @@ TEST_F(MemberKeyring, LendsTheCurrentKeyOnlyWhileTheIdentityIsHeld)
 TEST_F(MemberKeyring, ConfirmReplacesAHeldKeyWhenTheServiceListsAnotherBox)
 {
     const E2EEKey first = freshScriptKey(), second = freshScriptKey();
-    service->summary = wrapSummary(first, sam, me, Doc, 1);
+    service->summary = wrapSummary(first, sam, me, MemberKeyringDoc, 1);
     const auto ring = keyring();
     ASSERT_TRUE(*sync(ring->refresh()));
     EXPECT_TRUE(sameKey(*sync(ring->confirm(1)), first));
-    service->summary = wrapSummary(second, sam, me, Doc, 1);
+    service->summary = wrapSummary(second, sam, me, MemberKeyringDoc, 1);
     EXPECT_TRUE(sameKey(*sync(ring->confirm(1)), second));
     EXPECT_TRUE(sameKey(ring->heldCurrent(), second));
     EXPECT_EQ(kept().boxes.first().wrappedKey, *service->summary.wrappedKey);
@@ -372,7 +372,7 @@ TEST_F(MemberKeyring, GenerationsOutsideTheRangeHoldNoKey)
 {
     for (const qint64 generation : {qint64(0), qint64(-1), qint64(9'007'199'254'740'992)}) {
         SCOPED_TRACE(generation);
-        service->summary = wrapSummary(freshScriptKey(), sam, me, Doc, 1);
+        service->summary = wrapSummary(freshScriptKey(), sam, me, MemberKeyringDoc, 1);
         service->summary.generation = generation;
         const auto ring = keyring();
         EXPECT_FALSE(*sync(ring->refresh()));
@@ -384,7 +384,7 @@ TEST_F(MemberKeyring, GenerationsOutsideTheRangeHoldNoKey)
 
 TEST_F(MemberKeyring, AnOlderGenerationWithNothingHeldAsksNobody)
 {
-    service->summary = wrapSummary(freshScriptKey(), sam, me, Doc, 3);
+    service->summary = wrapSummary(freshScriptKey(), sam, me, MemberKeyringDoc, 3);
     const auto ring = keyring();
     ASSERT_TRUE(*sync(ring->refresh()));
     EXPECT_EQ(service->summaryCalls, 1);
@@ -397,7 +397,7 @@ TEST_F(MemberKeyring, AnOlderGenerationWithNothingHeldAsksNobody)
 TEST(KeySummaries, TheFirstRowAnswersOnceAndEveryLaterCallFetches)
 {
     NativeSharedLibraryRow row;
-    row.id = Doc;
+    row.id = MemberKeyringDoc;
     row.generation = 3;
     auto fetches = std::make_shared<int>(0);
     auto fetched = std::make_shared<NativeSharedLibraryRow>(row);
@@ -409,7 +409,7 @@ TEST(KeySummaries, TheFirstRowAnswersOnceAndEveryLaterCallFetches)
             co_return answer;
         }(*fetched);
     };
-    const auto source = NativeMemberKeyring::summaries(row, Doc, fetch);
+    const auto source = NativeMemberKeyring::summaries(row, MemberKeyringDoc, fetch);
     EXPECT_EQ(*sync(source()), (NativeSharedKeySummary{3, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(*fetches, 0);
     EXPECT_EQ(sync(source())->generation, 4);
@@ -417,7 +417,7 @@ TEST(KeySummaries, TheFirstRowAnswersOnceAndEveryLaterCallFetches)
 
     NativeSharedLibraryRow other = row;
     other.id = u"quirewell-other"_qs;
-    const auto foreign = sync(NativeMemberKeyring::summaries(other, Doc, fetch)());
+    const auto foreign = sync(NativeMemberKeyring::summaries(other, MemberKeyringDoc, fetch)());
     ASSERT_FALSE(foreign);
     EXPECT_EQ(foreign.error().as<NativeSharedSyncError>()->kind(), NativeSharedSyncError::Kind::invalidResponse);
 }
@@ -441,7 +441,7 @@ TEST(DocumentKeys, EqualOnlyWithEqualBytesGenerationAndId)
 TEST_F(MemberKeyring, AnOwnerLettingGoMidOperationEndsNothing)
 {
     const E2EEKey k1 = freshScriptKey();
-    service->summary = wrapSummary(k1, sam, me, Doc, 1);
+    service->summary = wrapSummary(k1, sam, me, MemberKeyringDoc, 1);
     auto gate = std::make_shared<QPromise<void>>();
     gate->start();
     service->gate = gate->future();

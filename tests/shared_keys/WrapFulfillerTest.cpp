@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 template <typename T>
-T wait(QCoro::Task<T>&& task)
+T wrapFulfillerWait(QCoro::Task<T>&& task)
 {
     return QCoro::waitFor(std::move(task));
 }
@@ -88,7 +88,7 @@ public:
     {
         const auto keyring = ring();
         const NativeWrapMembership answer = membership.value_or(NativeWrapMembership::record(record));
-        return wait(NativeWrapFulfiller::run(
+        return wrapFulfillerWait(NativeWrapFulfiller::run(
             ada.userId, ada.identity, directory,
             [keyring](QString) -> QCoro::Task<std::shared_ptr<NativeMemberKeyring>> { co_return std::shared_ptr(keyring); },
             [answer](QString) -> QCoro::Task<NativeCollaborationResult<NativeWrapMembership>> { co_return NativeWrapMembership(answer); },
@@ -102,7 +102,7 @@ public:
             holdLog));
     }
 
-    NativeSharedLibraryRow benRow() { return *wait(api->sharedRow(docId, benAccount.token)); }
+    NativeSharedLibraryRow benRow() { return *wrapFulfillerWait(api->sharedRow(docId, benAccount.token)); }
 
     ReferenceService service;
     ReferenceService::Account adaAccount = service.signIn(u"ada@example.com"_s, u"Ada"_s);

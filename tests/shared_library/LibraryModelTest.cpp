@@ -16,7 +16,7 @@ NativeSharedLibraryRow sharedBy(NativeSharedLibraryRow row, const QString& name)
     return row;
 }
 
-NativeAccessRequest request(const QString& id, const QString& requester, const QString& name = QStringLiteral("Ben"))
+NativeAccessRequest libraryModelRequest(const QString& id, const QString& requester, const QString& name = QStringLiteral("Ben"))
 {
     return {id, requester, name, QStringLiteral("ben@example.com"), std::nullopt, QStringLiteral("2025-01-01T00:00:00Z")};
 }
@@ -155,8 +155,8 @@ TEST(LibraryModel, AccessRequestLinesOneLinePerRequestFromTheNewestNotice)
         notice("stranger", NativeSharedNoticeKind::accessRequested, "d", "cy", "2025-01-03T00:00:00Z"),
         notice("other", NativeSharedNoticeKind::accessRequested, "e", "ben", "2025-01-01T00:00:00Z"),
     };
-    const Requests requests{{QStringLiteral("d"), {request("r1", "ben")}},
-                            {QStringLiteral("e"), {request("r2", "ben", QStringLiteral("   "))}}};
+    const Requests requests{{QStringLiteral("d"), {libraryModelRequest("r1", "ben")}},
+                            {QStringLiteral("e"), {libraryModelRequest("r2", "ben", QStringLiteral("   "))}}};
     const Opened opened{{QStringLiteral("d"), NativeOpenedShared::opened({QStringLiteral("  Pilot \n"), 1, 1})}};
 
     const auto lines = accessRequestLines(notices, requests, opened);

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString Doc = QStringLiteral("quirewell-6a1f2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
+const QString LibraryOpeningDoc = QStringLiteral("quirewell-6a1f2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
 const QString Other = QStringLiteral("quirewell-7b2f2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
 
 NativeSharedLibraryRow fetched(ServiceWorld& world, const Writer& writer, const QString& documentId)
@@ -30,11 +30,11 @@ TEST(LibraryOpening, AWrappedScriptOpensToItsTitleAndAnUnwrappedOneWaits)
     ServiceWorld world;
     auto ada = world.writer(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
     auto ben = world.writer(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
-    world.share(*ada, Doc, {QStringLiteral("Pilot"), 12, 3400});
+    world.share(*ada, LibraryOpeningDoc, {QStringLiteral("Pilot"), 12, 3400});
     world.share(*ada, Other, {QStringLiteral("Second"), 1, 2});
-    world.invite(*ada, Doc, *ben);
+    world.invite(*ada, LibraryOpeningDoc, *ben);
     world.invite(*ada, Other, *ben);
-    world.wrapTo(*ada, Doc, *ben);
+    world.wrapTo(*ada, LibraryOpeningDoc, *ben);
     NativeSharedLibrary library(world.dependencies(*ben));
 
     QCoro::waitFor(library.refreshNow());
@@ -43,16 +43,16 @@ TEST(LibraryOpening, AWrappedScriptOpensToItsTitleAndAnUnwrappedOneWaits)
     QHash<QString, NativeSharedLibraryEntry> byId;
     for (const NativeSharedLibraryEntry& entry : library.entries())
         byId.insert(entry.id, entry);
-    EXPECT_EQ(byId[Doc].state, NativeOpenedShared::Kind::opened);
-    EXPECT_EQ(byId[Doc].title, QStringLiteral("Pilot"));
-    EXPECT_EQ(byId[Doc].pages, 12);
-    EXPECT_EQ(byId[Doc].words, 3400);
-    EXPECT_EQ(byId[Doc].byline, QStringLiteral("Shared by Ada"));
+    EXPECT_EQ(byId[LibraryOpeningDoc].state, NativeOpenedShared::Kind::opened);
+    EXPECT_EQ(byId[LibraryOpeningDoc].title, QStringLiteral("Pilot"));
+    EXPECT_EQ(byId[LibraryOpeningDoc].pages, 12);
+    EXPECT_EQ(byId[LibraryOpeningDoc].words, 3400);
+    EXPECT_EQ(byId[LibraryOpeningDoc].byline, QStringLiteral("Shared by Ada"));
     EXPECT_EQ(byId[Other].state, NativeOpenedShared::Kind::waiting);
     EXPECT_EQ(byId[Other].title, QStringLiteral("Shared by Ada"));
     // Each invite brought a "shared" notice: both rows are unread.
     EXPECT_EQ(library.notices().size(), 2);
-    EXPECT_TRUE(byId[Doc].unread);
+    EXPECT_TRUE(byId[LibraryOpeningDoc].unread);
     EXPECT_EQ(library.keptCount(), 1);
     ServiceWorld::stop(library);
 }
@@ -63,8 +63,8 @@ TEST(LibraryOpening, KeptTitlesReopenWhenAnySealedFieldChanges)
 {
     ServiceWorld world;
     auto ada = world.writer(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
-    world.share(*ada, Doc, {QStringLiteral("Pilot"), 12, 3400});
-    const NativeSharedLibraryRow row = fetched(world, *ada, Doc);
+    world.share(*ada, LibraryOpeningDoc, {QStringLiteral("Pilot"), 12, 3400});
+    const NativeSharedLibraryRow row = fetched(world, *ada, LibraryOpeningDoc);
     auto fake = std::make_shared<FakeLibraryAPI>();
     fake->real = world.api;
     fake->listing = NativeSharedLibraryListing{{row}, {true}, {}};
@@ -86,14 +86,14 @@ TEST(LibraryOpening, KeptTitlesReopenWhenAnySealedFieldChanges)
     EXPECT_EQ(library.entries()[0].title, QStringLiteral("Pilot"));
 
     const QString otherMeta =
-        ServiceWorld::sealMeta(world.scriptKey(Doc), ada->userId(), Doc, 1, {QStringLiteral("Pilot, revised"), 1, 1});
+        ServiceWorld::sealMeta(world.scriptKey(LibraryOpeningDoc), ada->userId(), LibraryOpeningDoc, 1, {QStringLiteral("Pilot, revised"), 1, 1});
     struct Change {
         const char* name;
         std::function<void(NativeSharedLibraryRow&)> apply;
     };
     const std::vector<Change> changes{
         {"generation", [](NativeSharedLibraryRow& r) { r.generation = 2; }},
-        {"wrapped key", [&](NativeSharedLibraryRow& r) { r.wrappedKey = world.box(Doc, *ada, *ada); }},
+        {"wrapped key", [&](NativeSharedLibraryRow& r) { r.wrappedKey = world.box(LibraryOpeningDoc, *ada, *ada); }},
         {"wrapper absent", [](NativeSharedLibraryRow& r) { r.wrappedBy.reset(); }},
         {"wrapper key absent", [](NativeSharedLibraryRow& r) { r.wrappedByKeyId.reset(); }},
         {"meta envelope", [&](NativeSharedLibraryRow& r) { r.metaCt = otherMeta; }},
@@ -186,9 +186,9 @@ TEST(LibraryOpening, ABatchThatOutlivesItsAccountPublishesNothing)
     ServiceWorld world;
     auto ada = world.writer(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
     auto ben = world.writer(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
-    world.share(*ada, Doc, {QStringLiteral("Pilot"), 12, 3400});
-    world.invite(*ada, Doc, *ben);
-    world.wrapTo(*ada, Doc, *ben);
+    world.share(*ada, LibraryOpeningDoc, {QStringLiteral("Pilot"), 12, 3400});
+    world.invite(*ada, LibraryOpeningDoc, *ben);
+    world.wrapTo(*ada, LibraryOpeningDoc, *ben);
     NativeSharedLibrary::Dependencies deps = world.dependencies(*ben);
     std::optional<QString> user = ben->userId();
     deps.userId = [&user] { return user; };

@@ -11,7 +11,7 @@ NativeSharedLibraryListing listing(QList<NativeSharedLibraryRow> rows, bool enab
     return {std::move(rows), {enabled}, std::move(removed)};
 }
 
-NativeAccessRequest request(const QString& id, const QString& requester)
+NativeAccessRequest libraryRefreshRequest(const QString& id, const QString& requester)
 {
     return {id, requester, QStringLiteral("Ben"), QStringLiteral("ben@example.com"), std::nullopt, QStringLiteral("t")};
 }
@@ -133,7 +133,7 @@ TEST(LibraryRefresh, SignOutAndAnAccountChangeForgetTrashAndRequests)
     trashed.deletedAt = QStringLiteral("2025-02-01T00:00:00Z");
     world.api->listing = listing({trashed, libraryRow("d", NativeSharedRole::root)});
     world.api->noticeList = QList<NativeSharedNotice>{notice("n", NativeSharedNoticeKind::accessRequested, "d", "ben")};
-    world.api->requests.insert(QStringLiteral("d"), QList<NativeAccessRequest>{request("r", "ben")});
+    world.api->requests.insert(QStringLiteral("d"), QList<NativeAccessRequest>{libraryRefreshRequest("r", "ben")});
     world.pass();
     ASSERT_EQ(library.trashed().size(), 1);
     ASSERT_EQ(library.accessLines().size(), 1);
@@ -283,7 +283,7 @@ TEST(LibraryRefresh, WithoutAccessNoticesTheLinesStayAsTheyWere)
     NativeSharedLibrary& library = world.make();
     world.api->listing = listing({libraryRow("d", NativeSharedRole::root)});
     world.api->noticeList = QList<NativeSharedNotice>{notice("n", NativeSharedNoticeKind::accessRequested, "d", "ben")};
-    world.api->requests.insert(QStringLiteral("d"), QList<NativeAccessRequest>{request("r", "ben")});
+    world.api->requests.insert(QStringLiteral("d"), QList<NativeAccessRequest>{libraryRefreshRequest("r", "ben")});
     world.pass();
     ASSERT_EQ(library.accessLines().size(), 1);
 

@@ -4,8 +4,8 @@
 
 namespace {
 
-const QString ConnA = QStringLiteral("aaaaaaaa-0000-0000-0000-000000000001");
-const QString ConnB = QStringLiteral("bbbbbbbb-0000-0000-0000-000000000002");
+const QString PresenceRosterConnA = QStringLiteral("aaaaaaaa-0000-0000-0000-000000000001");
+const QString PresenceRosterConnB = QStringLiteral("bbbbbbbb-0000-0000-0000-000000000002");
 const QDateTime Start = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
 
 NativePresence typingAt(qint64 element)
@@ -39,8 +39,8 @@ TEST(PresenceRoster, CompareIsCodeUnitOrder)
 TEST(PresenceRoster, PeersAreSortedByUserThenConnection)
 {
     NativePresenceRoster roster;
-    roster.join(ConnB, QStringLiteral("b"), Start);
-    roster.join(ConnA, QStringLiteral("b"), Start);
+    roster.join(PresenceRosterConnB, QStringLiteral("b"), Start);
+    roster.join(PresenceRosterConnA, QStringLiteral("b"), Start);
     roster.join(QStringLiteral("cccccccc-0000-0000-0000-000000000003"), QStringLiteral("B"), Start);
 
     EXPECT_EQ(order(roster.peers(Start)), QStringList({"B/c", "b/a", "b/b"}));
@@ -49,39 +49,39 @@ TEST(PresenceRoster, PeersAreSortedByUserThenConnection)
 TEST(PresenceRoster, JoinKeepsPresenceOnlyForTheSameUserAndNeverGoesBackInTime)
 {
     NativePresenceRoster roster;
-    roster.listed.insert(ConnA, NativeRosterPeer{ConnA, QStringLiteral("u1"), typingAt(4), Start.addSecs(10)});
+    roster.listed.insert(PresenceRosterConnA, NativeRosterPeer{PresenceRosterConnA, QStringLiteral("u1"), typingAt(4), Start.addSecs(10)});
 
-    roster.join(ConnA, QStringLiteral("u1"), Start.addSecs(5));
-    EXPECT_EQ(roster.listed.value(ConnA).at, Start.addSecs(10));
+    roster.join(PresenceRosterConnA, QStringLiteral("u1"), Start.addSecs(5));
+    EXPECT_EQ(roster.listed.value(PresenceRosterConnA).at, Start.addSecs(10));
 
-    roster.join(ConnA, QStringLiteral("u1"), Start.addSecs(20));
-    EXPECT_EQ(roster.listed.value(ConnA).at, Start.addSecs(20));
-    EXPECT_EQ(roster.listed.value(ConnA).presence, typingAt(4));
+    roster.join(PresenceRosterConnA, QStringLiteral("u1"), Start.addSecs(20));
+    EXPECT_EQ(roster.listed.value(PresenceRosterConnA).at, Start.addSecs(20));
+    EXPECT_EQ(roster.listed.value(PresenceRosterConnA).presence, typingAt(4));
 
-    roster.join(ConnA, QStringLiteral("u2"), Start.addSecs(21));
-    EXPECT_EQ(roster.listed.value(ConnA).userId, QStringLiteral("u2"));
-    EXPECT_FALSE(roster.listed.value(ConnA).presence.has_value());
+    roster.join(PresenceRosterConnA, QStringLiteral("u2"), Start.addSecs(21));
+    EXPECT_EQ(roster.listed.value(PresenceRosterConnA).userId, QStringLiteral("u2"));
+    EXPECT_FALSE(roster.listed.value(PresenceRosterConnA).presence.has_value());
 }
 
 TEST(PresenceRoster, LeftMarksDepartureEvenForUnknownConnections)
 {
     NativePresenceRoster roster;
-    roster.join(ConnA, QStringLiteral("u1"), Start);
+    roster.join(PresenceRosterConnA, QStringLiteral("u1"), Start);
 
-    EXPECT_TRUE(roster.left(ConnA));
-    EXPECT_FALSE(roster.left(ConnB));
-    EXPECT_TRUE(roster.departed.contains(ConnB));
+    EXPECT_TRUE(roster.left(PresenceRosterConnA));
+    EXPECT_FALSE(roster.left(PresenceRosterConnB));
+    EXPECT_TRUE(roster.departed.contains(PresenceRosterConnB));
 
-    roster.join(ConnB, QStringLiteral("u1"), Start);
-    EXPECT_FALSE(roster.departed.contains(ConnB));
-    EXPECT_TRUE(roster.departed.contains(ConnA));
+    roster.join(PresenceRosterConnB, QStringLiteral("u1"), Start);
+    EXPECT_FALSE(roster.departed.contains(PresenceRosterConnB));
+    EXPECT_TRUE(roster.departed.contains(PresenceRosterConnA));
 }
 
 TEST(PresenceRoster, EntriesOlderThan30SecondsDropOutButStayListed)
 {
     NativePresenceRoster roster;
-    roster.join(ConnA, QStringLiteral("u1"), Start);
-    roster.join(ConnB, QStringLiteral("u2"), Start.addSecs(60));
+    roster.join(PresenceRosterConnA, QStringLiteral("u1"), Start);
+    roster.join(PresenceRosterConnB, QStringLiteral("u2"), Start.addSecs(60));
 
     EXPECT_EQ(roster.peers(Start.addMSecs(30'000)).size(), 2);
     EXPECT_EQ(order(roster.peers(Start.addMSecs(30'001))), QStringList({"u2/b"}));

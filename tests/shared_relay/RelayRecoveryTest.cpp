@@ -15,13 +15,13 @@ namespace {
 
 // A member's open script as the session wires it: engine over the real transport, relay, and the bridge
 // between them.
-struct Member {
+struct RelayRecoveryMember {
     EngineParts parts;
     std::shared_ptr<NativeSharedDocumentEngine> engine;
     std::unique_ptr<RelayProbe> probe;
     std::shared_ptr<NativeRelayToEngine> bridge;
 
-    ~Member()
+    ~RelayRecoveryMember()
     {
         probe->relay->stop();
         if (engine)
@@ -39,9 +39,9 @@ protected:
         RelayService::SetUp();
     }
 
-    std::unique_ptr<Member> open(const ReferenceService::Account& account)
+    std::unique_ptr<RelayRecoveryMember> open(const ReferenceService::Account& account)
     {
-        auto member = std::make_unique<Member>();
+        auto member = std::make_unique<RelayRecoveryMember>();
         NativeSharedEngineOptions options = member->parts.options(RelayScriptId);
         options.userId = account.userId;
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
@@ -51,7 +51,7 @@ protected:
         EXPECT_TRUE(QCoro::waitFor(member->engine->open()));
         member->probe = probe(account);
         member->bridge = NativeRelayToEngine::make(NativeRelayEngine::of(member->engine), member->probe->relay, {}, {});
-        Member* raw = member.get();
+        RelayRecoveryMember* raw = member.get();
         member->probe->onFrame = [raw](const NativeRelayFrame& frame) { raw->bridge->frame(frame); };
         member->probe->onState = [raw](const NativeRelayState& state) { raw->bridge->state(state); };
         member->probe->relay->start();

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString RelayScript = QStringLiteral("5e1f2a3b-4c5d-4e6f-8a9b-0c1d2e3f4a5b");
+const QString SessionRelayScript = QStringLiteral("5e1f2a3b-4c5d-4e6f-8a9b-0c1d2e3f4a5b");
 
 // Two members' sessions of one script at the reference service, each with its relay over a real websocket;
 // timers on manual clocks, the network in real time.
@@ -24,12 +24,12 @@ class SessionRelay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, ada.userId, RelayScript, 1, std::nullopt, std::nullopt};
+        const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, ada.userId, SessionRelayScript, 1, std::nullopt, std::nullopt};
         const QString snapshot = E2EEBytes::base64URL(*E2EEEnvelope::seal(start.saved, TestKeyring::key(1).key, context, false, true));
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
-        ASSERT_TRUE(QCoro::waitFor(api->share({RelayScript, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt},
+        ASSERT_TRUE(QCoro::waitFor(api->share({SessionRelayScript, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt},
                                               ada.token)));
-        const auto invited = service.sendJson("POST", "/api/shared-documents/" + RelayScript.toLatin1() + "/members",
+        const auto invited = service.sendJson("POST", "/api/shared-documents/" + SessionRelayScript.toLatin1() + "/members",
                                               {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
                                                {QStringLiteral("role"), QStringLiteral("editor")}},
                                               ada.token);
@@ -43,7 +43,7 @@ protected:
         parts.baseURL = service.baseUrl();
         parts.token = account.token;
         NativeSharedSession::OpenArguments arguments;
-        arguments.parts = parts.parts(sharedRow(RelayScript), account.userId, true);
+        arguments.parts = parts.parts(sharedRow(SessionRelayScript), account.userId, true);
         arguments.identity = [userId = account.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
             co_return identityOf(userId);
         };

@@ -13,7 +13,7 @@ namespace {
 using Action = NativeMemberAction;
 using Badge = NativeShareSheetRow::Badge;
 
-NativeSharedMember joined(const QString& userId, NativeSharedRole role, bool key = false, const QString& name = {})
+NativeSharedMember shareSheetModelJoined(const QString& userId, NativeSharedRole role, bool key = false, const QString& name = {})
 {
     NativeJoinedMember member;
     member.userId = userId;
@@ -35,8 +35,8 @@ NativeSharedMember invited(const QString& email, NativeInviteRole role)
 
 QList<NativeSharedMember> everyone()
 {
-    return {joined(u"root"_s, NativeSharedRole::root, true), joined(u"own"_s, NativeSharedRole::owner, true),
-            joined(u"ed"_s, NativeSharedRole::editor), invited(u"new-ed@example.com"_s, NativeInviteRole::editor),
+    return {shareSheetModelJoined(u"root"_s, NativeSharedRole::root, true), shareSheetModelJoined(u"own"_s, NativeSharedRole::owner, true),
+            shareSheetModelJoined(u"ed"_s, NativeSharedRole::editor), invited(u"new-ed@example.com"_s, NativeInviteRole::editor),
             invited(u"new-own@example.com"_s, NativeInviteRole::owner)};
 }
 
@@ -76,7 +76,7 @@ TEST(ShareSheetModelTest, RowsRolesBadgesAndInviteRoles)
     keys.reset = {u"own"_s, u"invite:new-ed@example.com"_s};
     keys.verified = {u"root"_s};
     QList<NativeSharedMember> members = everyone();
-    members.append(joined(u"blank"_s, NativeSharedRole::editor, false, u"  \u00a0"_s));
+    members.append(shareSheetModelJoined(u"blank"_s, NativeSharedRole::editor, false, u"  \u00a0"_s));
     const NativeShareSheetModel model = NativeShareSheetModel::model(members, {u"root"_s, NativeSharedRole::root}, keys, false, {}, std::nullopt);
     ASSERT_EQ(model.rows.size(), 6);
     EXPECT_EQ(model.inviteRoles, (QList<NativeInviteRole>{NativeInviteRole::editor, NativeInviteRole::owner}));
@@ -107,7 +107,7 @@ TEST(ShareSheetModelTest, ColoursFollowTheListAndTheAppearance)
 {
     QList<NativeSharedMember> members;
     for (int i = 0; i < 9; ++i)
-        members.append(joined(u"m%1"_s.arg(i), NativeSharedRole::editor));
+        members.append(shareSheetModelJoined(u"m%1"_s.arg(i), NativeSharedRole::editor));
     members.insert(2, members[0]); // a repeated user keeps its colour, and still counts
     members.insert(1, invited(u"x@example.com"_s, NativeInviteRole::editor));
     const auto light = NativeShareSheetModel::colorHexes(members, false);
@@ -121,7 +121,7 @@ TEST(ShareSheetModelTest, ColoursFollowTheListAndTheAppearance)
 
 TEST(ShareSheetModelTest, InviterGone)
 {
-    const QList<NativeSharedMember> members{joined(u"root"_s, NativeSharedRole::root), joined(u"ed"_s, NativeSharedRole::editor),
+    const QList<NativeSharedMember> members{shareSheetModelJoined(u"root"_s, NativeSharedRole::root), shareSheetModelJoined(u"ed"_s, NativeSharedRole::editor),
                                             invited(u"A@Example.com"_s, NativeInviteRole::editor)};
     const QHash<QString, QString> inviters{{u"a@example.com"_s, u"left"_s}, {u"ed@example.com"_s, u"left"_s}};
     const auto rows = [&](std::optional<QSet<QString>> recorded) {

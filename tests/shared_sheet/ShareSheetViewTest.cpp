@@ -59,7 +59,7 @@ NativeSharedMember joined(const QString& userId, const QString& name, NativeShar
     return {member};
 }
 
-NativeSharedMember invited(const QString& email, NativeInviteRole role = NativeInviteRole::editor)
+NativeSharedMember shareSheetViewInvited(const QString& email, NativeInviteRole role = NativeInviteRole::editor)
 {
     NativePendingInvite invite;
     invite.email = email;
@@ -97,7 +97,7 @@ protected:
         session->m_state.members = {joined(u"ada"_s, u"Ada Park"_s, NativeSharedRole::root, true),
                                     joined(u"ben"_s, u"Ben Ode"_s, NativeSharedRole::owner, true),
                                     joined(u"cy"_s, u"Cy Lu"_s, NativeSharedRole::editor, true),
-                                    invited(u"dee@example.com"_s), invited(u"eve@example.com"_s, NativeInviteRole::owner)};
+                                    shareSheetViewInvited(u"dee@example.com"_s), shareSheetViewInvited(u"eve@example.com"_s, NativeInviteRole::owner)};
         session->m_userId = role == NativeSharedRole::root ? u"ada"_s : role == NativeSharedRole::owner ? u"ben"_s : u"cy"_s;
         NativeMemberKeyStates keys;
         keys.reset = {u"cy"_s};
@@ -287,7 +287,7 @@ TEST_F(ShareSheetViewTest, TheMemberListScrollsPastThreeHundredSixtyPoints)
     auto controller = make(NativeSharedRole::root);
     QList<NativeSharedMember> many = session->m_state.members;
     for (int i = 0; i < 20; ++i)
-        many.append(invited(u"p%1@example.com"_s.arg(i)));
+        many.append(shareSheetViewInvited(u"p%1@example.com"_s.arg(i)));
     NativeSharedSessionState more = session->m_state;
     more.members = many;
     ShareSheetView view(controller, [] {});

@@ -23,10 +23,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString ScriptId = u"3c5e7a90-1b2d-4f6a-8c0e-2a4b6c8d0e1f"_s;
-constexpr quint32 KeySeed = 2417;
+const QString TwoWritersScriptId = u"3c5e7a90-1b2d-4f6a-8c0e-2a4b6c8d0e1f"_s;
+constexpr quint32 TwoWritersKeySeed = 2417;
 
-QString json(const QStringList& lines)
+QString twoWritersJson(const QStringList& lines)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(lines)).toJson(QJsonDocument::Compact));
 }
@@ -37,13 +37,13 @@ protected:
     {
         ASSERT_EQ(service.enrollEncryption(ada.token), 201);
         ASSERT_EQ(service.enrollEncryption(ben.token), 201);
-        adas = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ada.token, ada.userId}, ScriptId,
-                                               KeySeed, SharedHarness::Clock::manual,
+        adas = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ada.token, ada.userId}, TwoWritersScriptId,
+                                               TwoWritersKeySeed, SharedHarness::Clock::manual,
                                                QStringList{u"--share"_s, u"ada@example.com"_s, u"--invite"_s,
                                                            u"ben@example.com"_s});
         ASSERT_EQ(adas->ready(), u"ready"_s);
-        bens = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ben.token, ben.userId}, ScriptId,
-                                               KeySeed, SharedHarness::Clock::manual);
+        bens = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ben.token, ben.userId}, TwoWritersScriptId,
+                                               TwoWritersKeySeed, SharedHarness::Clock::manual);
         ASSERT_EQ(bens->ready(), u"ready"_s);
         waitFor(*adas, u"relay?"_s, u"live"_s);
         waitFor(*bens, u"relay?"_s, u"live"_s);
@@ -73,7 +73,7 @@ protected:
     {
         for (SharedHarness* writer : {adas.get(), bens.get()}) {
             for (const QString& query : {u"view?"_s, u"text?"_s, u"engine?"_s})
-                waitFor(*writer, query, json(lines));
+                waitFor(*writer, query, twoWritersJson(lines));
         }
     }
     // The receiver has heard the writer's newest presence, then shows it once its reports are due.
@@ -156,7 +156,7 @@ TEST_F(TwoWriters, BothEndWithTheSameTextAndEachSeesTheOther)
     ask(*adas, u"caret 4 13"_s);
     ask(*adas, u"type  Twice."_s);
     send(*adas); // 0.3 s after the key, past the pacing of her presence
-    waitFor(*bens, u"view?"_s, json({folded[0], folded[1], folded[2], u"She folds it. Twice."_s}));
+    waitFor(*bens, u"view?"_s, twoWritersJson({folded[0], folded[1], folded[2], u"She folds it. Twice."_s}));
     seen(*bens, ada, u"4:20 anchor none typing 1"_s);
     EXPECT_EQ(ask(*bens, u"peer? "_s + ada.userId), u"4:20 anchor none selection 0 typing 1 dot 1"_s);
     ask(*adas, u"clock 1.1"_s); // 1.4 s
@@ -184,7 +184,7 @@ TEST_F(TwoWriters, BothEndWithTheSameTextAndEachSeesTheOther)
     seen(*bens, ada, u"1:29 anchor none typing 1"_s);
     ask(*adas, u"clock 0.2"_s);
     waitFor(*adas, u"busy?"_s, u"0 0 0"_s);
-    waitFor(*bens, u"view?"_s, json({u"INT. HARBOUR OFFICE - NIGHT!!"_s, folded[1], folded[2], u"She folds it. Twice."_s}));
+    waitFor(*bens, u"view?"_s, twoWritersJson({u"INT. HARBOUR OFFICE - NIGHT!!"_s, folded[1], folded[2], u"She folds it. Twice."_s}));
     waitFor(*bens, u"peer? "_s + ada.userId, u"1:29 anchor none selection 0 typing 1 dot 1"_s);
 
     for (const auto& [writer, name] : {std::pair{adas.get(), u"ada.png"_s}, std::pair{bens.get(), u"ben.png"_s}}) {
@@ -202,7 +202,7 @@ TEST_F(TwoWriters, ADroppedRelayComesBackWithEveryKeystrokeInBothScriptsOnce)
 
     // Mid-typing the service closes both links and refuses each one's next upgrade once.
     control("refuse", {{u"status"_s, 503}, {u"count"_s, 2}});
-    control("close", {{u"documentId"_s, ScriptId}, {u"code"_s, 1001}});
+    control("close", {{u"documentId"_s, TwoWritersScriptId}, {u"code"_s, 1001}});
     waitFor(*adas, u"relay?"_s, u"offline"_s);
     waitFor(*bens, u"relay?"_s, u"offline"_s);
     ask(*adas, u"type  [a2]"_s);

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString key = u"quirewell.writingStats.histories"_s;
+const QString writingStatsStoreKey = u"quirewell.writingStats.histories"_s;
 
 class WritingStatsStoreTest : public testing::Test {
 protected:
@@ -26,7 +26,7 @@ protected:
 
     std::unique_ptr<WritingStatsStore> makeStore()
     {
-        return std::make_unique<WritingStatsStore>(*defaults, key, clock, queue);
+        return std::make_unique<WritingStatsStore>(*defaults, writingStatsStoreKey, clock, queue);
     }
     QDateTime at(double seconds) const { return clock->now().addMSecs(qint64(seconds * 1000)); }
 };
@@ -122,12 +122,12 @@ TEST_F(WritingStatsStoreTest, SavesASecondAfterTheLastRecordAndReadsBack)
     store->record(u"a"_s, 20, 1, at(0.5), 3);
     clock->advance(0.9);
     queue->flush();
-    EXPECT_FALSE(defaults->dataValue(key).has_value());
+    EXPECT_FALSE(defaults->dataValue(writingStatsStoreKey).has_value());
 
     clock->advance(0.2);
     queue->flush();
 
-    EXPECT_TRUE(defaults->dataValue(key).has_value());
+    EXPECT_TRUE(defaults->dataValue(writingStatsStoreKey).has_value());
     EXPECT_EQ(makeStore()->history(u"a"_s), store->history(u"a"_s));
 }
 
@@ -139,7 +139,7 @@ TEST_F(WritingStatsStoreTest, FlushWritesASaveStillInItsDebounce)
     store->flush();
 
     Defaults reread(ini);
-    EXPECT_TRUE(reread.dataValue(key).has_value());
+    EXPECT_TRUE(reread.dataValue(writingStatsStoreKey).has_value());
     EXPECT_EQ(makeStore()->history(u"a"_s).lastWords, 10);
 }
 
@@ -151,7 +151,7 @@ TEST_F(WritingStatsStoreTest, GoalsAreSavedAtOnceWithUnsetOnesLeftOut)
     store->setGoals({std::nullopt, 500, std::nullopt}, u"a"_s);
     queue->flush();
 
-    const QByteArray stored = *defaults->dataValue(key);
+    const QByteArray stored = *defaults->dataValue(writingStatsStoreKey);
     EXPECT_TRUE(stored.contains(R"("goals":{"wordsPerDay":500})")) << stored.toStdString();
     EXPECT_EQ(makeStore()->goals(u"a"_s), (WritingGoals{std::nullopt, 500, std::nullopt}));
 }
@@ -177,7 +177,7 @@ TEST_F(WritingStatsStoreTest, AnUnreadableValueIsKeptApartAndReadableHistoriesLo
     const QByteArray damaged =
         R"({"good":{"goals":{},"lastWords":5,"lastPages":1,"samples":[{"date":1.5,"words":5,"pages":1,"activeSeconds":0}]},)"
         R"("bad":{"goals":{},"lastWords":5,"lastPages":1,"samples":[{"date":1.5,"words":5,"pages":1}]}})";
-    defaults->setData(key, damaged);
+    defaults->setData(writingStatsStoreKey, damaged);
 
     auto store = makeStore();
     store->record(u"other"_s, 1, 1, at(0), 3);
@@ -185,18 +185,18 @@ TEST_F(WritingStatsStoreTest, AnUnreadableValueIsKeptApartAndReadableHistoriesLo
 
     EXPECT_EQ(store->history(u"good"_s).lastWords, 5);
     EXPECT_FALSE(store->histories().contains(u"bad"_s));
-    EXPECT_EQ(defaults->dataValue(key + u".unreadable"_s), damaged);
+    EXPECT_EQ(defaults->dataValue(writingStatsStoreKey + u".unreadable"_s), damaged);
 }
 
 TEST_F(WritingStatsStoreTest, ANonJsonValueStartsEmptyAndSurvives)
 {
-    defaults->setData(key, QByteArray("{\"a\":\xff"));
+    defaults->setData(writingStatsStoreKey, QByteArray("{\"a\":\xff"));
 
     auto store = makeStore();
     store->record(u"a"_s, 1, 1, at(0), 3);
     store->flush();
 
-    EXPECT_EQ(defaults->dataValue(key + u".unreadable"_s), QByteArray("{\"a\":\xff"));
+    EXPECT_EQ(defaults->dataValue(writingStatsStoreKey + u".unreadable"_s), QByteArray("{\"a\":\xff"));
     EXPECT_EQ(makeStore()->history(u"a"_s).lastWords, 1);
 }
 

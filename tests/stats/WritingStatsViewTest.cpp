@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QPushButton* button(QWidget& root, const QString& title)
+QPushButton* writingStatsViewButton(QWidget& root, const QString& title)
 {
     for (QPushButton* b : root.findChildren<QPushButton*>())
         if (b->text() == title && b->isVisibleTo(&root))
@@ -36,7 +36,7 @@ QPushButton* button(QWidget& root, const QString& title)
     return nullptr;
 }
 
-bool shows(QWidget& root, const QString& text)
+bool writingStatsViewShows(QWidget& root, const QString& text)
 {
     for (QLabel* l : root.findChildren<QLabel*>())
         if (l->text() == text && l->isVisibleTo(&root))
@@ -85,14 +85,14 @@ TEST_F(WritingStatsViewTest, TheWelcomeShowsOnceAndReturnLeavesIt)
 {
     auto view = open();
     ASSERT_TRUE(view->showsWelcome());
-    EXPECT_TRUE(shows(*view, u"Welcome to Writing Stats"_s));
-    EXPECT_TRUE(shows(*view, u"Your writing activity and insights appear here automatically and stay on this computer."_s));
+    EXPECT_TRUE(writingStatsViewShows(*view, u"Welcome to Writing Stats"_s));
+    EXPECT_TRUE(writingStatsViewShows(*view, u"Your writing activity and insights appear here automatically and stay on this computer."_s));
     save(*view, u"welcome"_s);
 
     QTest::keyClick(view.get(), Qt::Key_Return);
 
     EXPECT_FALSE(view->showsWelcome());
-    EXPECT_FALSE(shows(*view, u"Welcome to Writing Stats"_s));
+    EXPECT_FALSE(writingStatsViewShows(*view, u"Welcome to Writing Stats"_s));
     EXPECT_EQ(closed, 0);
     view.reset();
     EXPECT_FALSE(open()->showsWelcome());
@@ -103,22 +103,22 @@ TEST_F(WritingStatsViewTest, GoalsAreSetThroughTheEditorAndDrawnOnTheDayChart)
     defaults.setBool(u"quirewell.writingStats.onboardingSeen"_s, true);
     auto view = open();
 
-    button(*view, u"Set Goals"_s)->click();
+    writingStatsViewButton(*view, u"Set Goals"_s)->click();
     ASSERT_TRUE(view->showsGoalEditor());
     view->goalField(0)->setText(u"3"_s);
     view->goalField(1)->setText(u"1,000"_s);
     view->goalField(2)->setText(u" +45 "_s);
     save(*view, u"goal-editor"_s);
-    button(*view, u"Save Goals"_s)->click();
+    writingStatsViewButton(*view, u"Save Goals"_s)->click();
 
     EXPECT_FALSE(view->showsGoalEditor());
     EXPECT_EQ(store.goals(u"script-1"_s), (WritingGoals{3, std::nullopt, 45}));
-    EXPECT_TRUE(shows(*view, u"Goal: 3 pages / day"_s));
+    EXPECT_TRUE(writingStatsViewShows(*view, u"Goal: 3 pages / day"_s));
     save(*view, u"day-goal"_s);
     view->setMetric(WritingStatsMetric::words);
-    EXPECT_FALSE(shows(*view, u"Goal: 3 pages / day"_s));
+    EXPECT_FALSE(writingStatsViewShows(*view, u"Goal: 3 pages / day"_s));
     view->setMetric(WritingStatsMetric::time);
-    EXPECT_TRUE(shows(*view, u"Goal: 45 minutes / day"_s));
+    EXPECT_TRUE(writingStatsViewShows(*view, u"Goal: 45 minutes / day"_s));
     for (auto range : {WritingStatsRange::week, WritingStatsRange::month, WritingStatsRange::year}) {
         view->setRange(range);
         save(*view, u"range-"_s + rawValue(range));
@@ -131,16 +131,16 @@ TEST_F(WritingStatsViewTest, AGoalAndATimeoutOfOneReadInTheSingular)
     defaults.setInt(QString::fromLatin1(WritingStatsView::timeoutKey), 1);
     pages = 1; // today's total, recorded as the view opens
     auto view = open();
-    button(*view, u"Set Goals"_s)->click();
+    writingStatsViewButton(*view, u"Set Goals"_s)->click();
     ASSERT_TRUE(view->showsGoalEditor());
     view->goalField(0)->setText(u"1"_s);
     view->goalField(2)->setText(u"1"_s);
-    button(*view, u"Save Goals"_s)->click();
+    writingStatsViewButton(*view, u"Save Goals"_s)->click();
     settle(*view);
 
-    EXPECT_TRUE(shows(*view, u"Goal: 1 page / day"_s));
-    EXPECT_TRUE(shows(*view, u"page"_s)) << "the unit after a total of 1";
-    EXPECT_FALSE(shows(*view, u"pages"_s));
+    EXPECT_TRUE(writingStatsViewShows(*view, u"Goal: 1 page / day"_s));
+    EXPECT_TRUE(writingStatsViewShows(*view, u"page"_s)) << "the unit after a total of 1";
+    EXPECT_FALSE(writingStatsViewShows(*view, u"pages"_s));
     auto* timeout = view->findChild<QSpinBox*>(u"sessionTimeout"_s);
     ASSERT_NE(timeout, nullptr);
     const struct {
@@ -153,7 +153,7 @@ TEST_F(WritingStatsViewTest, AGoalAndATimeoutOfOneReadInTheSingular)
     }
     save(*view, u"goal-one-page"_s);
     view->setMetric(WritingStatsMetric::time);
-    EXPECT_TRUE(shows(*view, u"Goal: 1 minute / day"_s));
+    EXPECT_TRUE(writingStatsViewShows(*view, u"Goal: 1 minute / day"_s));
 }
 
 // The texts the chart draws (its axes' labels), as the writer reads them.
@@ -208,8 +208,8 @@ TEST_F(WritingStatsViewTest, OpeningRecordsTheModelsTotalsSoReopeningAddsNothing
     }
     EXPECT_EQ(pagesAdded, 6);
     EXPECT_EQ(wordsAdded, 1200);
-    EXPECT_TRUE(shows(*view, u"6"_s)); // today's pages total
-    button(*view, u"Done"_s)->click();
+    EXPECT_TRUE(writingStatsViewShows(*view, u"6"_s)); // today's pages total
+    writingStatsViewButton(*view, u"Done"_s)->click();
     EXPECT_EQ(closed, 1);
 }
 
@@ -219,11 +219,11 @@ TEST_F(WritingStatsViewTest, CancelLeavesTheStoreAndReopeningShowsStoredGoals)
     store.setGoals({std::nullopt, 500, std::nullopt}, u"script-1"_s);
     auto view = open();
 
-    button(*view, u"Set Goals"_s)->click();
+    writingStatsViewButton(*view, u"Set Goals"_s)->click();
     EXPECT_EQ(view->goalField(1)->text(), u"500"_s);
     EXPECT_EQ(view->goalField(0)->text(), QString());
     view->goalField(1)->setText(u"9"_s);
-    button(*view, u"Cancel"_s)->click();
+    writingStatsViewButton(*view, u"Cancel"_s)->click();
     view->openGoalEditor();
 
     EXPECT_EQ(view->goalField(1)->text(), u"500"_s);
@@ -285,8 +285,8 @@ TEST_F(WritingStatsViewTest, PanelsComeAndGoToRest)
         const bool covered = c.welcome || c.goalEditor;
         EXPECT_EQ(view->showsWelcome(), c.welcome);
         EXPECT_EQ(view->showsGoalEditor(), c.goalEditor);
-        EXPECT_EQ(shows(*view, u"Welcome to Writing Stats"_s), c.welcome);
-        EXPECT_EQ(shows(*view, u"Writing Goals"_s), c.goalEditor);
+        EXPECT_EQ(writingStatsViewShows(*view, u"Welcome to Writing Stats"_s), c.welcome);
+        EXPECT_EQ(writingStatsViewShows(*view, u"Writing Goals"_s), c.goalEditor);
         EXPECT_EQ(view->cover(), covered ? 1.0 : 0.0);
         EXPECT_EQ(view->scrim() != nullptr, covered);
         QList<QGraphicsEffect*> effects;
@@ -301,7 +301,7 @@ TEST_F(WritingStatsViewTest, PanelsComeAndGoToRest)
         } else {
             EXPECT_TRUE(effects.isEmpty());
         }
-        EXPECT_EQ(button(*view, u"Done"_s)->isEnabled(), !covered);
+        EXPECT_EQ(writingStatsViewButton(*view, u"Done"_s)->isEnabled(), !covered);
         view.reset();
     }
 }

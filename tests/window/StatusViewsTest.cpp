@@ -40,7 +40,7 @@ struct CloudBinding : DocumentCloudBinding {
     std::optional<QString> label = u"Saving…"_s;
 };
 
-using Kind = DocumentSaveStatus::Kind;
+using StatusViewsKind = DocumentSaveStatus::Kind;
 
 QString artifact(const QString& name)
 {
@@ -85,12 +85,12 @@ TEST(DocumentSaveStatus, showsWhereEachKindOfScriptStands)
     ScreenplayDocument shared{ScreenplayDocumentServices{}};
     shared.setSharedWindow(std::make_shared<SharedWindow>());
 
-    EXPECT_EQ(DocumentSaveStatus::content(local, help), (DocumentSaveStatus::Content{Kind::SaveStatus, u"Not saved yet"_s, help}));
+    EXPECT_EQ(DocumentSaveStatus::content(local, help), (DocumentSaveStatus::Content{StatusViewsKind::SaveStatus, u"Not saved yet"_s, help}));
     EXPECT_EQ(DocumentSaveStatus::content(shared, help), DocumentSaveStatus::Content{});
     // A cloud script not yet bound to its sync shows the plain text, then the sync status once bound.
-    EXPECT_EQ(DocumentSaveStatus::content(cloud, help).kind, Kind::SaveStatus);
+    EXPECT_EQ(DocumentSaveStatus::content(cloud, help).kind, StatusViewsKind::SaveStatus);
     cloud.setCloudSync(std::make_shared<CloudBinding>());
-    EXPECT_EQ(DocumentSaveStatus::content(cloud, help), (DocumentSaveStatus::Content{Kind::SyncStatus, u"Saving…"_s, {}}));
+    EXPECT_EQ(DocumentSaveStatus::content(cloud, help), (DocumentSaveStatus::Content{StatusViewsKind::SyncStatus, u"Saving…"_s, {}}));
 }
 
 TEST(DocumentSaveStatus, followsTheDocument)

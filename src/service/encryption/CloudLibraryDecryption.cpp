@@ -54,7 +54,7 @@ NativeAnyError unopened(const E2EEError& error)
     }
 }
 
-std::optional<QList<QuirewellLineageEntry>> lineageOf(const JSONObject& meta)
+std::optional<QList<QuirewellLineageEntry>> metaLineage(const JSONObject& meta)
 {
     const auto found = meta.constFind(u"lineage"_s);
     const JSONArray* entries = found == meta.cend() ? nullptr : found->as<JSONArray>();
@@ -89,7 +89,7 @@ std::optional<Meta> decodedMeta(QByteArrayView plaintext)
     const std::optional<qint64> words = count(*object, u"words"_s);
     if (title == object->cend() || !title->is<QString>() || !pages || !words)
         return std::nullopt;
-    return Meta{*title->as<QString>(), *pages, *words, lineageOf(*object)};
+    return Meta{*title->as<QString>(), *pages, *words, metaLineage(*object)};
 }
 
 std::expected<Meta, NativeAnyError> meta(const CloudLibraryDocument& document, const Key& key)

@@ -15,7 +15,7 @@ namespace {
 
 // The script's own lineage: read only when it is an array of objects; entries without a text tag or a
 // numeric revision are dropped.
-QList<QuirewellLineageEntry> lineageOf(const JSONObject& script)
+QList<QuirewellLineageEntry> scriptLineage(const JSONObject& script)
 {
     const auto found = script.constFind(u"lineage"_s);
     const JSONArray* entries = found == script.cend() ? nullptr : found->as<JSONArray>();
@@ -37,7 +37,7 @@ QList<QuirewellLineageEntry> lineageOf(const JSONObject& script)
     return lineage;
 }
 
-NativeAnyError cancellation()
+NativeAnyError reidentificationCancelled()
 {
     return NativeAnyError(NativeCancellationError{});
 }
@@ -45,9 +45,9 @@ NativeAnyError cancellation()
 // The calls of one run: once the run is cancelled (the writer signed out, say) no request leaves with its
 // token; each call fails as a cancelled request would. A request already under way ends as the network
 // reports it.
-class UntilCancelled final : public NativeReidentificationAPI {
+class ReidentificationUntilCancelled final : public NativeReidentificationAPI {
 public:
-    UntilCancelled(std::shared_ptr<NativeReidentificationAPI> api, std::function<bool()> isCancelled)
+    ReidentificationUntilCancelled(std::shared_ptr<NativeReidentificationAPI> api, std::function<bool()> isCancelled)
         : m_api(std::move(api))
         , m_isCancelled(std::move(isCancelled))
     {
@@ -56,14 +56,14 @@ public:
     QCoro::Task<std::expected<QStringList, NativeAnyError>> cloudDocumentIDs(QString token) const override
     {
         if (m_isCancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(reidentificationCancelled());
         co_return co_await m_api->cloudDocumentIDs(std::move(token));
     }
     QCoro::Task<std::expected<std::optional<NativeStoredCloudDocument>, NativeAnyError>>
     storedDocument(QString id, QString token) const override
     {
         if (m_isCancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(reidentificationCancelled());
         co_return co_await m_api->storedDocument(std::move(id), std::move(token));
     }
     QCoro::Task<std::expected<NativeReidentificationOutcome, NativeAnyError>>
@@ -71,7 +71,7 @@ public:
                  QString token) const override
     {
         if (m_isCancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(reidentificationCancelled());
         co_return co_await m_api->moveDocument(std::move(formerID), std::move(newID), baseRevision,
                                                std::move(sealed), std::move(token));
     }
@@ -96,7 +96,7 @@ NativeDocumentReidentification::seal(const QByteArray& documentJSON, const QStri
         return std::unexpected(NativeAnyError(NativeCloudError::invalidResponse()));
 
     const auto merged =
-        QuirewellLineageEntry::merged({lineageOf(*script), QList<QuirewellLineageEntry>{entry}}).value_or(
+        QuirewellLineageEntry::merged({scriptLineage(*script), QList<QuirewellLineageEntry>{entry}}).value_or(
             QList<QuirewellLineageEntry>{});
     JSONArray written;
     for (const QuirewellLineageEntry& kept : merged)
@@ -116,7 +116,7 @@ NativeCloudDocumentReidentification::run(std::shared_ptr<const E2EEAccountKey> a
                                          bool includeReadable, std::function<bool()> isCancelled)
 {
     if (isCancelled)
-        api = std::make_shared<UntilCancelled>(std::move(api), isCancelled);
+        api = std::make_shared<ReidentificationUntilCancelled>(std::move(api), isCancelled);
     auto listed = co_await api->cloudDocumentIDs(token);
     if (!listed)
         co_return std::unexpected(std::move(listed.error()));
@@ -132,7 +132,7 @@ NativeCloudDocumentReidentification::run(std::shared_ptr<const E2EEAccountKey> a
             continue;
         // Stopped before the next script: what was noted so far no longer counts.
         if (isCancelled && isCancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(reidentificationCancelled());
         const QString newID = m_newID();
         const QString formerTag = account->documentLineageTag(userId, formerID);
         for (int attempt = 0;; ++attempt) {

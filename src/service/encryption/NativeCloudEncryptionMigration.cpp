@@ -36,7 +36,7 @@ struct NativeCloudEncryptionMigration::Context {
 
 namespace {
 
-NativeAnyError cancellation()
+NativeAnyError migrationCancelled()
 {
     return NativeAnyError(NativeCancellationError{});
 }
@@ -44,9 +44,9 @@ NativeAnyError cancellation()
 // The service calls of one run: once the run is cancelled (the writer signed out, say) no request leaves
 // with its token; each call fails as a cancelled request would. A request already under way ends as the
 // network reports it.
-class UntilCancelled final : public NativeMigrationAPI {
+class MigrationUntilCancelled final : public NativeMigrationAPI {
 public:
-    UntilCancelled(std::shared_ptr<NativeMigrationAPI> api, std::function<bool()> isCancelled)
+    MigrationUntilCancelled(std::shared_ptr<NativeMigrationAPI> api, std::function<bool()> isCancelled)
         : m_api(std::move(api))
         , m_isCancelled(std::move(isCancelled))
     {
@@ -55,41 +55,41 @@ public:
     QCoro::Task<std::expected<NativeMigrationLibrary, NativeAnyError>> migrationLibrary(QString token) const override
     {
         if (m_isCancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(migrationCancelled());
         co_return co_await m_api->migrationLibrary(std::move(token));
     }
     QCoro::Task<std::expected<std::optional<NativePlaintextCloudDocument>, NativeAnyError>>
     plaintextDocument(QString id, QString token) const override
     {
         if (m_isCancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(migrationCancelled());
         co_return co_await m_api->plaintextDocument(std::move(id), std::move(token));
     }
     QCoro::Task<std::expected<std::optional<NativeStoredCloudDocument>, NativeAnyError>>
     storedDocument(QString id, QString token) const override
     {
         if (m_isCancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(migrationCancelled());
         co_return co_await m_api->storedDocument(std::move(id), std::move(token));
     }
     QCoro::Task<std::expected<NativeMigrationSave, NativeAnyError>>
     saveDocument(QString id, qint64 baseRevision, NativeSealedDocument sealed, QString token) const override
     {
         if (m_isCancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(migrationCancelled());
         co_return co_await m_api->saveDocument(std::move(id), baseRevision, std::move(sealed), std::move(token));
     }
     QCoro::Task<std::expected<NativeMigrationFolderSave, NativeAnyError>>
     saveFolderName(QString id, NativeSealedFolderName sealed, QString token) const override
     {
         if (m_isCancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(migrationCancelled());
         co_return co_await m_api->saveFolderName(std::move(id), std::move(sealed), std::move(token));
     }
     QCoro::Task<std::expected<bool, NativeAnyError>> finalizeEncryption(QString token) const override
     {
         if (m_isCancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(migrationCancelled());
         co_return co_await m_api->finalizeEncryption(std::move(token));
     }
 
@@ -198,7 +198,7 @@ NativeCloudEncryptionMigration::run(std::shared_ptr<const E2EEAccountKey> accoun
                                     std::function<bool()> isCancelled)
 {
     if (isCancelled)
-        api = std::make_shared<UntilCancelled>(std::move(api), isCancelled);
+        api = std::make_shared<MigrationUntilCancelled>(std::move(api), isCancelled);
     const Context context{std::move(account), std::move(userId), std::move(api), std::move(token),
                           std::move(isCancelled)};
     auto listed = co_await context.api->migrationLibrary(context.token);
@@ -223,7 +223,7 @@ NativeCloudEncryptionMigration::run(std::shared_ptr<const E2EEAccountKey> accoun
     QHash<QString, QStringList> recorded;
     for (const NativeMigrationLibrary::Folder& folder : folders) {
         if (context.cancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(migrationCancelled());
         QString candidate = folder.name;
         QStringList tried;
         for (int attempts = 0;;) {
@@ -254,7 +254,7 @@ NativeCloudEncryptionMigration::run(std::shared_ptr<const E2EEAccountKey> accoun
     int done = 0;
     for (const QString& id : documents) {
         if (context.cancelled())
-            co_return std::unexpected(cancellation());
+            co_return std::unexpected(migrationCancelled());
         auto encrypted = co_await encrypt(context, id);
         if (!encrypted)
             co_return std::unexpected(std::move(encrypted.error()));

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString recoveryKeyMethod = QStringLiteral("recovery_key");
+const QString setupRecoveryKeyMethod = QStringLiteral("recovery_key");
 
 QString recoveryKeyNotMade()
 {
@@ -72,7 +72,7 @@ void NativeEncryptionController::prepareRecoveryKey()
         setErrorSupportCode(std::nullopt);
         if (firstSetup)
             capture(QStringLiteral("encryption_setup_failed"),
-                    {{QStringLiteral("failure"), QStringLiteral("unknown")}, {QStringLiteral("recovery_method"), recoveryKeyMethod}});
+                    {{QStringLiteral("failure"), QStringLiteral("unknown")}, {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
         return;
     }
     m_pendingRecovery = made;
@@ -107,7 +107,7 @@ QCoro::Task<bool> NativeEncryptionController::confirmRecoveryKey(QString lastFou
         setErrorSupportCode(std::nullopt);
         if (firstSetup)
             capture(QStringLiteral("encryption_setup_failed"),
-                    {{QStringLiteral("failure"), QStringLiteral("typo")}, {QStringLiteral("recovery_method"), recoveryKeyMethod}});
+                    {{QStringLiteral("failure"), QStringLiteral("typo")}, {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
         co_return false;
     }
     if (!m_identityInUse)
@@ -141,7 +141,7 @@ QCoro::Task<bool> NativeEncryptionController::confirmRecoveryKey(QString lastFou
             m_accountKey = key;
             setStatus(Status::of(Status::Kind::unlocked));
             capture(QStringLiteral("encryption_setup_completed"),
-                    {{QStringLiteral("recovery_method"), recoveryKeyMethod},
+                    {{QStringLiteral("recovery_method"), setupRecoveryKeyMethod},
                      {QStringLiteral("duration_ms"), elapsed(m_setupStartedAt)}});
             startWatchingForPairings();
             m_pendingRecovery.reset();
@@ -190,7 +190,7 @@ QCoro::Task<bool> NativeEncryptionController::confirmRecoveryKey(QString lastFou
     if (failure->isCloudConflict()) {
         if (firstSetup)
             capture(QStringLiteral("encryption_setup_failed"),
-                    {{QStringLiteral("failure"), QStringLiteral("conflict")}, {QStringLiteral("recovery_method"), recoveryKeyMethod}});
+                    {{QStringLiteral("failure"), QStringLiteral("conflict")}, {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
         co_await anotherDeviceSetUpFirst();
         if (!self)
             co_return false;
@@ -199,7 +199,7 @@ QCoro::Task<bool> NativeEncryptionController::confirmRecoveryKey(QString lastFou
     }
     if (firstSetup)
         capture(QStringLiteral("encryption_setup_failed"),
-                {{QStringLiteral("failure"), failureCategory(*failure)}, {QStringLiteral("recovery_method"), recoveryKeyMethod}});
+                {{QStringLiteral("failure"), failureCategory(*failure)}, {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
     fail(*failure);
     setIsWorking(false);
     co_return false;

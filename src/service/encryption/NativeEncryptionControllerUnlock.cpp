@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString recoveryKeyMethod = QStringLiteral("recovery_key");
+const QString unlockRecoveryKeyMethod = QStringLiteral("recovery_key");
 const QString passkeyMethod = QStringLiteral("passkey");
 
 QList<NativeEncryptionAccount::Method> recoveryKeyMethods(const std::optional<NativeEncryptionAccount>& account)
@@ -43,7 +43,7 @@ QCoro::Task<void> NativeEncryptionController::unlock(QString recoveryKey)
         setErrorMessage(parsed.error());
         setErrorSupportCode(std::nullopt);
         capture(QStringLiteral("encryption_unlock_failed"),
-                {{QStringLiteral("failure"), QStringLiteral("typo")}, {QStringLiteral("unlock_method"), recoveryKeyMethod}});
+                {{QStringLiteral("failure"), QStringLiteral("typo")}, {QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}});
         co_return;
     }
     QByteArray recovery = std::move(*parsed);
@@ -54,7 +54,7 @@ QCoro::Task<void> NativeEncryptionController::unlock(QString recoveryKey)
         setErrorMessage(QStringLiteral("This account doesn't have a recovery key. Use another way to unlock."));
         setErrorSupportCode(std::nullopt);
         capture(QStringLiteral("encryption_unlock_failed"),
-                {{QStringLiteral("failure"), QStringLiteral("unsupported")}, {QStringLiteral("unlock_method"), recoveryKeyMethod}});
+                {{QStringLiteral("failure"), QStringLiteral("unsupported")}, {QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}});
         co_return;
     }
 
@@ -73,7 +73,7 @@ QCoro::Task<void> NativeEncryptionController::unlock(QString recoveryKey)
             E2EEBytes::wipe(recovery);
             capture(QStringLiteral("encryption_unlock_failed"),
                     {{QStringLiteral("failure"), failureCategory(fetched.error())},
-                     {QStringLiteral("unlock_method"), recoveryKeyMethod}});
+                     {QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}});
             fail(fetched.error());
             setIsWorking(false);
             co_return;
@@ -87,7 +87,7 @@ QCoro::Task<void> NativeEncryptionController::unlock(QString recoveryKey)
         E2EEBytes::wipe(recovery);
         becomeUnlocked(std::move(*opened), true);
         capture(QStringLiteral("encryption_unlock_completed"),
-                {{QStringLiteral("unlock_method"), recoveryKeyMethod}, {QStringLiteral("duration_ms"), elapsed(started)}});
+                {{QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}, {QStringLiteral("duration_ms"), elapsed(started)}});
         setIsWorking(false);
         co_return;
     }
@@ -95,7 +95,7 @@ QCoro::Task<void> NativeEncryptionController::unlock(QString recoveryKey)
     setErrorMessage(QStringLiteral("That recovery key isn't the one for this account."));
     setErrorSupportCode(std::nullopt);
     capture(QStringLiteral("encryption_unlock_failed"),
-            {{QStringLiteral("failure"), QStringLiteral("wrong_key")}, {QStringLiteral("unlock_method"), recoveryKeyMethod}});
+            {{QStringLiteral("failure"), QStringLiteral("wrong_key")}, {QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}});
     setIsWorking(false);
 }
 

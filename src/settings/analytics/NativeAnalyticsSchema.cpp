@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QSet<QString> names(std::initializer_list<const char*> list)
+QSet<QString> schemaNames(std::initializer_list<const char*> list)
 {
     QSet<QString> set;
     for (const char* name : list)
@@ -34,47 +34,47 @@ constexpr qint64 maximumDuration = 86'400'000;
 const QHash<QString, QSet<QString>>& NativeAnalyticsSchema::events()
 {
     static const QHash<QString, QSet<QString>> table{
-        {u"analysis_completed"_s, names({"duration_ms"})},
+        {u"analysis_completed"_s, schemaNames({"duration_ms"})},
         {u"analysis_expired"_s, {}},
-        {u"analysis_failed"_s, names({"failure"})},
+        {u"analysis_failed"_s, schemaNames({"failure"})},
         {u"analysis_started"_s, {}},
         {u"app_opened"_s, {}},
-        {u"auth_completed"_s, names({"method"})},
-        {u"auth_failed"_s, names({"failure", "method"})},
-        {u"auth_started"_s, names({"method"})},
-        {u"editor_opened"_s, names({"source"})},
-        {u"encryption_older_scripts_completed"_s, names({"documents", "duration_ms", "outcome"})},
-        {u"encryption_older_scripts_copied"_s, names({"documents"})},
-        {u"encryption_older_scripts_failed"_s, names({"done", "failure", "total"})},
-        {u"encryption_older_scripts_started"_s, names({"documents", "folders"})},
-        {u"encryption_setup_completed"_s, names({"duration_ms", "recovery_method"})},
-        {u"encryption_setup_failed"_s, names({"failure", "recovery_method"})},
+        {u"auth_completed"_s, schemaNames({"method"})},
+        {u"auth_failed"_s, schemaNames({"failure", "method"})},
+        {u"auth_started"_s, schemaNames({"method"})},
+        {u"editor_opened"_s, schemaNames({"source"})},
+        {u"encryption_older_scripts_completed"_s, schemaNames({"documents", "duration_ms", "outcome"})},
+        {u"encryption_older_scripts_copied"_s, schemaNames({"documents"})},
+        {u"encryption_older_scripts_failed"_s, schemaNames({"done", "failure", "total"})},
+        {u"encryption_older_scripts_started"_s, schemaNames({"documents", "folders"})},
+        {u"encryption_setup_completed"_s, schemaNames({"duration_ms", "recovery_method"})},
+        {u"encryption_setup_failed"_s, schemaNames({"failure", "recovery_method"})},
         {u"encryption_setup_started"_s, {}},
-        {u"encryption_unlock_completed"_s, names({"duration_ms", "unlock_method"})},
-        {u"encryption_unlock_failed"_s, names({"failure", "unlock_method"})},
-        {u"export_completed"_s, names({"format"})},
-        {u"listen_expired"_s, names({"voices"})},
-        {u"listen_failed"_s, names({"failure", "voices"})},
-        {u"listen_started"_s, names({"voices"})},
-        {u"pairing_finished"_s, names({"duration_ms", "outcome", "role"})},
+        {u"encryption_unlock_completed"_s, schemaNames({"duration_ms", "unlock_method"})},
+        {u"encryption_unlock_failed"_s, schemaNames({"failure", "unlock_method"})},
+        {u"export_completed"_s, schemaNames({"format"})},
+        {u"listen_expired"_s, schemaNames({"voices"})},
+        {u"listen_failed"_s, schemaNames({"failure", "voices"})},
+        {u"listen_started"_s, schemaNames({"voices"})},
+        {u"pairing_finished"_s, schemaNames({"duration_ms", "outcome", "role"})},
         {u"share_first_completed"_s, {}},
-        {u"share_invited"_s, names({"count"})},
-        {u"shared_collision_shown"_s, names({"count"})},
-        {u"shared_script_opened"_s, names({"access", "member_role"})},
-        {u"shared_sync_refused"_s, names({"refusal_reason"})},
-        {u"shared_wraps_sealed"_s, names({"count"})},
-        {u"sync_conflict"_s, names({"outcome"})},
-        {u"sync_offline_queue_depth"_s, names({"total"})},
-        {u"sync_succeeded"_s, names({"duration_ms"})},
-        {u"update_check_started"_s, names({"source"})},
-        {u"update_completed"_s, names({"result"})},
+        {u"share_invited"_s, schemaNames({"count"})},
+        {u"shared_collision_shown"_s, schemaNames({"count"})},
+        {u"shared_script_opened"_s, schemaNames({"access", "member_role"})},
+        {u"shared_sync_refused"_s, schemaNames({"refusal_reason"})},
+        {u"shared_wraps_sealed"_s, schemaNames({"count"})},
+        {u"sync_conflict"_s, schemaNames({"outcome"})},
+        {u"sync_offline_queue_depth"_s, schemaNames({"total"})},
+        {u"sync_succeeded"_s, schemaNames({"duration_ms"})},
+        {u"update_check_started"_s, schemaNames({"source"})},
+        {u"update_completed"_s, schemaNames({"result"})},
     };
     return table;
 }
 
 const QSet<QString>& NativeAnalyticsSchema::commonProperties()
 {
-    static const QSet<QString> set = names({"app_environment", "client_build", "client_version", "surface"});
+    static const QSet<QString> set = schemaNames({"app_environment", "client_build", "client_version", "surface"});
     return set;
 }
 
@@ -83,7 +83,7 @@ const QHash<QString, NativeAnalyticsSchema::Kind>& NativeAnalyticsSchema::proper
     using C = Kind::Case;
     static const QHash<QString, Kind> table{
         {u"access"_s, member(analyticsMembers<NativeAnalyticsSharedAccess>())},
-        {u"app_environment"_s, member(names({"development", "production"}))},
+        {u"app_environment"_s, member(schemaNames({"development", "production"}))},
         {u"client_build"_s, plain(C::count)},
         {u"client_version"_s, plain(C::version)},
         {u"count"_s, plain(C::count)},
@@ -94,7 +94,7 @@ const QHash<QString, NativeAnalyticsSchema::Kind>& NativeAnalyticsSchema::proper
         {u"folders"_s, plain(C::count)},
         {u"format"_s, member(analyticsMembers<NativeAnalyticsExportFormat>())},
         {u"member_role"_s, member(analyticsMembers<NativeAnalyticsMemberRole>())},
-        {u"method"_s, member(names({"browser_device"}))},
+        {u"method"_s, member(schemaNames({"browser_device"}))},
         {u"outcome"_s,
          member(analyticsMembers<NativeAnalyticsPairingOutcome>() + analyticsMembers<NativeAnalyticsMigrationOutcome>()
                 + analyticsMembers<NativeAnalyticsSyncOutcome>())},
@@ -102,9 +102,9 @@ const QHash<QString, NativeAnalyticsSchema::Kind>& NativeAnalyticsSchema::proper
         {u"refusal_reason"_s, member(analyticsMembers<NativeAnalyticsRefusalReason>())},
         {u"result"_s, member(analyticsMembers<NativeAnalyticsUpdateResult>())},
         {u"role"_s, member(analyticsMembers<NativeAnalyticsPairingRole>())},
-        {u"source"_s, member(analyticsMembers<NativeAnalyticsEditorSource>() + names({"app_menu"}))},
+        {u"source"_s, member(analyticsMembers<NativeAnalyticsEditorSource>() + schemaNames({"app_menu"}))},
         // The analytics service's schema accepts only this surface name.
-        {u"surface"_s, member(names({"macos_native"}))},
+        {u"surface"_s, member(schemaNames({"macos_native"}))},
         {u"total"_s, plain(C::count)},
         {u"unlock_method"_s, member(analyticsMembers<NativeAnalyticsUnlockMethod>())},
         {u"voices"_s, member(analyticsMembers<NativeAnalyticsVoices>())},

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QSet<QString> names(std::initializer_list<const char*> list)
+QSet<QString> crashFieldNames(std::initializer_list<const char*> list)
 {
     QSet<QString> set;
     for (const char* name : list)
@@ -19,7 +19,7 @@ QSet<QString> names(std::initializer_list<const char*> list)
 
 const QSet<QString>& operations()
 {
-    static const QSet<QString> set = names(
+    static const QSet<QString> set = crashFieldNames(
         {"none", "launch", "keychain", "encryption", "cloud_library", "cloud_sync", "cloud_apply", "document_open",
          "document_save", "document_window", "editing", "recovery_copy", "earlier_versions", "writing_stats",
          "listen_voices", "listen_plan", "analysis", "local_library", "printing"});
@@ -69,13 +69,13 @@ bool isMatch(const IcuRegex& regex, const QString& text)
 
 const QSet<QString>& sourceExtensions()
 {
-    static const QSet<QString> set = names({"swift", "m", "mm", "c", "cc", "cpp", "h", "hpp", "s"});
+    static const QSet<QString> set = crashFieldNames({"swift", "m", "mm", "c", "cc", "cpp", "h", "hpp", "s"});
     return set;
 }
 
 const QSet<QString>& binaryExtensions()
 {
-    static const QSet<QString> set = names({"", "dylib", "so", "bundle", "framework", "app", "appex", "xpc"});
+    static const QSet<QString> set = crashFieldNames({"", "dylib", "so", "bundle", "framework", "app", "appex", "xpc"});
     return set;
 }
 
@@ -150,7 +150,7 @@ const QHash<QString, QHash<QString, DataTest>>& allowedBreadcrumbData()
         {u"app.lifecycle"_s,
          {{u"state"_s, [](const QVariant& v) {
                return v.typeId() == QMetaType::QString
-                   && names({"active", "inactive", "foreground", "background"}).contains(v.toString());
+                   && crashFieldNames({"active", "inactive", "foreground", "background"}).contains(v.toString());
            }}}},
         {u"app.stall"_s,
          {{u"phase"_s,
@@ -174,7 +174,7 @@ const QHash<QString, QHash<QString, DataTest>>& allowedBreadcrumbData()
 
 const QSet<QString>& NativeCrashScrubbing::allowedTags()
 {
-    static const QSet<QString> set = names({"support_codes"});
+    static const QSet<QString> set = crashFieldNames({"support_codes"});
     return set;
 }
 
@@ -182,10 +182,10 @@ const QHash<QString, QSet<QString>>& NativeCrashScrubbing::allowedHangTags()
 {
     static const QHash<QString, QSet<QString>> table{
         {u"hang_operation"_s, operations()},
-        {u"hang_operation_state"_s, names({"running", "finished", "none"})},
-        {u"app_state"_s, names({"active", "inactive", "hidden"})},
-        {u"memory_pressure"_s, names({"normal", "warning", "critical"})},
-        {u"since_wake"_s, names({"under_10s", "under_1m", "under_10m", "over_10m", "no_wake"})},
+        {u"hang_operation_state"_s, crashFieldNames({"running", "finished", "none"})},
+        {u"app_state"_s, crashFieldNames({"active", "inactive", "hidden"})},
+        {u"memory_pressure"_s, crashFieldNames({"normal", "warning", "critical"})},
+        {u"since_wake"_s, crashFieldNames({"under_10s", "under_1m", "under_10m", "over_10m", "no_wake"})},
     };
     return table;
 }
@@ -193,11 +193,11 @@ const QHash<QString, QSet<QString>>& NativeCrashScrubbing::allowedHangTags()
 const QHash<QString, QSet<QString>>& NativeCrashScrubbing::allowedContexts()
 {
     static const QHash<QString, QSet<QString>> table{
-        {u"os"_s, names({"name", "version", "build", "kernel_version", "type"})},
-        {u"device"_s, names({"arch", "family", "model", "model_id", "simulator", "memory_size", "free_memory",
+        {u"os"_s, crashFieldNames({"name", "version", "build", "kernel_version", "type"})},
+        {u"device"_s, crashFieldNames({"arch", "family", "model", "model_id", "simulator", "memory_size", "free_memory",
                              "usable_memory", "processor_count", "thermal_state", "low_memory", "type"})},
-        {u"app"_s, names({"app_version", "app_build", "app_identifier", "type"})},
-        {u"runtime"_s, names({"name", "version", "type"})},
+        {u"app"_s, crashFieldNames({"app_version", "app_build", "app_identifier", "type"})},
+        {u"runtime"_s, crashFieldNames({"name", "version", "type"})},
     };
     return table;
 }
@@ -205,7 +205,7 @@ const QHash<QString, QSet<QString>>& NativeCrashScrubbing::allowedContexts()
 const QSet<QString>& NativeCrashScrubbing::allowedBreadcrumbCategories()
 {
     static const QSet<QString> set = [] {
-        QSet<QString> s = names({"app.lifecycle", "app.stall", "device.event", "network.connectivity", "started",
+        QSet<QString> s = crashFieldNames({"app.lifecycle", "app.stall", "device.event", "network.connectivity", "started",
                                  "ui.lifecycle"});
         s.insert(QString::fromLatin1(clientName) + u".event"_s);
         return s;

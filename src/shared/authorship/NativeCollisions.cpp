@@ -89,7 +89,7 @@ SharedResult<AutomergeHeads> commonAncestor(AutomergeDocument& doc, const Autome
     return AutomergeHeads(kept);
 }
 
-SharedResult<void> utf16(const AutomergeDocument& doc)
+SharedResult<void> collisionsUtf16(const AutomergeDocument& doc)
 {
     if (const NativeTextEncoding found = SharedAutomerge::textEncoding(doc); found != NativeTextEncoding::utf16)
         return std::unexpected(SharedModelError(SharedAutomergeError::textEncodingOf(found)));
@@ -258,7 +258,7 @@ SharedResult<AutomergeHeads> commonHistory(AutomergeDocument& doc, const Automer
 SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const AutomergeHeads& local,
                                                    const AutomergeHeads& remote)
 {
-    if (auto ok = utf16(doc); !ok)
+    if (auto ok = collisionsUtf16(doc); !ok)
         return std::unexpected(ok.error());
     QList<NativeRewriteCollision> found;
     auto base = commonAncestor(doc, local, remote);
@@ -392,7 +392,7 @@ std::optional<Choice> choiceOf(const AutomergeValue& value)
 SharedResult<void> settle(AutomergeDocument& doc, const std::optional<QSet<AutomergeObjectId>>& lines,
                           const AutomergeDocument* current)
 {
-    if (auto ok = utf16(doc); !ok)
+    if (auto ok = collisionsUtf16(doc); !ok)
         return std::unexpected(ok.error());
     if (lines && lines->isEmpty())
         return {};
@@ -510,7 +510,7 @@ SharedResult<void> removeLaterCopy(AutomergeDocument& doc, const AutomergeObject
 
 SharedResult<void> resolve(AutomergeDocument& doc, qint64 elementId, const QString& text)
 {
-    if (auto ok = utf16(doc); !ok)
+    if (auto ok = collisionsUtf16(doc); !ok)
         return std::unexpected(ok.error());
     auto found = line(doc, elementId);
     if (!found)

@@ -19,7 +19,7 @@ const NativeSharedSyncError* syncError(const NativeAnyError& error)
     return error.as<NativeSharedSyncError>();
 }
 
-bool refusedWith(const NativeAnyError& error, NativeCollaborationCode code)
+bool compactionRefusedWith(const NativeAnyError& error, NativeCollaborationCode code)
 {
     const auto* sync = syncError(error);
     return sync && sync->kind() == NativeSharedSyncError::Kind::refused && sync->code() == code;
@@ -234,9 +234,9 @@ NativeSharedDocumentEngine::compactNow(bool holdsUnlogged, std::optional<Automer
             scheduleSave();
             co_return Result::compacted;
         }
-        if (refusedWith(put.error(), NativeCollaborationCode::snapshotStale))
+        if (compactionRefusedWith(put.error(), NativeCollaborationCode::snapshotStale))
             co_return Result::stale;
-        if (refusedWith(put.error(), NativeCollaborationCode::keyRotated) && rotations < NativeSharedUpkeep::MaxRotations) {
+        if (compactionRefusedWith(put.error(), NativeCollaborationCode::keyRotated) && rotations < NativeSharedUpkeep::MaxRotations) {
             auto refreshing = options.keyring->refresh();
             const auto newest = co_await std::move(refreshing);
             if (!newest)
@@ -318,7 +318,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::compactionPullFailed(NativeAnyErro
         compactionBackOff();
         co_return;
     }
-    if (refusedWith(error, NativeCollaborationCode::notAMember)) {
+    if (compactionRefusedWith(error, NativeCollaborationCode::notAMember)) {
         co_await removedFromScript();
         co_return;
     }
@@ -334,7 +334,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::compactionFailed(NativeAnyError er
         pullHold = halt->status;
         co_return;
     }
-    if (refusedWith(error, NativeCollaborationCode::notAMember)) {
+    if (compactionRefusedWith(error, NativeCollaborationCode::notAMember)) {
         co_await removedFromScript();
         co_return;
     }
@@ -408,8 +408,8 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<bool>> NativeSharedDocumentEngi
     auto putting = options.transport->putSnapshot(options.documentId, std::move(upload));
     const auto put = co_await std::move(putting);
     if (!put) {
-        if (refusedWith(put.error(), NativeCollaborationCode::snapshotStale)
-            || refusedWith(put.error(), NativeCollaborationCode::keyRotated))
+        if (compactionRefusedWith(put.error(), NativeCollaborationCode::snapshotStale)
+            || compactionRefusedWith(put.error(), NativeCollaborationCode::keyRotated))
             co_return false;
         co_return std::unexpected(put.error());
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool refusedWith(const NativeAnyError& error, NativeCollaborationCode code)
+bool pullRefusedWith(const NativeAnyError& error, NativeCollaborationCode code)
 {
     const auto* sync = error.as<NativeSharedSyncError>();
     return sync && sync->kind() == NativeSharedSyncError::Kind::refused && sync->code() == code;
@@ -147,7 +147,7 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
         auto asking = options.transport->changes(options.documentId, seq);
         auto answer = co_await asking;
         if (!answer) {
-            if (!refusedWith(answer.error(), NativeCollaborationCode::snapshotRequired))
+            if (!pullRefusedWith(answer.error(), NativeCollaborationCode::snapshotRequired))
                 co_return std::unexpected(answer.error());
             if (auto reloaded = co_await reload(); !reloaded)
                 co_return reloaded;

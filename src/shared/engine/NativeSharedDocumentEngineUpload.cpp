@@ -9,7 +9,7 @@
 
 namespace {
 
-bool refusedWith(const NativeAnyError& error, NativeCollaborationCode code)
+bool uploadRefusedWith(const NativeAnyError& error, NativeCollaborationCode code)
 {
     const auto* sync = error.as<NativeSharedSyncError>();
     return sync && sync->kind() == NativeSharedSyncError::Kind::refused && sync->code() == code;
@@ -167,7 +167,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::uploadAll(bool)
         }
 
         const NativeAnyError error = posted.error();
-        if (refusedWith(error, NativeCollaborationCode::keyRotated) && rotations < NativeSharedUpkeep::MaxRotations) {
+        if (uploadRefusedWith(error, NativeCollaborationCode::keyRotated) && rotations < NativeSharedUpkeep::MaxRotations) {
             auto rotating = rotate(entry.generation);
             const Fallible<bool> rotated = co_await std::move(rotating);
             if (!rotated) {

@@ -14,11 +14,11 @@ namespace {
 template <typename T>
 using Result = std::expected<T, SharedAutomergeError>;
 
-SharedAutomergeError library(const AutomergeError& error) { return SharedAutomergeError::fromLibrary(error); }
+SharedAutomergeError changeLibraryError(const AutomergeError& error) { return SharedAutomergeError::fromLibrary(error); }
 SharedAutomergeError unknownHeads() { return SharedAutomergeError::of(SharedAutomergeError::Kind::unknownHeads); }
 SharedAutomergeError editNotApplied() { return SharedAutomergeError::of(SharedAutomergeError::Kind::editNotApplied); }
 
-Result<void> utf16(const AutomergeDocument& document)
+Result<void> changeUtf16(const AutomergeDocument& document)
 {
     const auto found = textEncoding(document);
     if (found != NativeTextEncoding::utf16)
@@ -32,7 +32,7 @@ Result<bool> holdsAll(AutomergeDocument& document, const AutomergeHeads& heads)
     for (const auto& hash : heads) {
         auto held = document.change(hash);
         if (!held)
-            return std::unexpected(library(held.error()));
+            return std::unexpected(changeLibraryError(held.error()));
         if (!*held)
             return false;
     }
@@ -43,8 +43,8 @@ Result<AutomergeDocument> plainFork(AutomergeDocument& document, const std::opti
 {
     auto forked = document.fork(actor);
     if (!forked)
-        return std::unexpected(library(forked.error()));
-    if (auto checked = utf16(*forked); !checked)
+        return std::unexpected(changeLibraryError(forked.error()));
+    if (auto checked = changeUtf16(*forked); !checked)
         return std::unexpected(checked.error());
     return std::move(*forked);
 }
@@ -53,7 +53,7 @@ Result<QSet<AutomergeChangeHash>> laterHashes(AutomergeDocument& document, const
 {
     auto encoded = document.encodeChangesSince(heads);
     if (!encoded)
-        return std::unexpected(library(encoded.error()));
+        return std::unexpected(changeLibraryError(encoded.error()));
     auto parsed = changes(*encoded);
     if (!parsed)
         return std::unexpected(parsed.error());
@@ -69,7 +69,7 @@ Result<QByteArray> cutHistory(AutomergeDocument& document, const AutomergeHeads&
 {
     auto encoded = document.encodeChangesSince(since);
     if (!encoded)
-        return std::unexpected(library(encoded.error()));
+        return std::unexpected(changeLibraryError(encoded.error()));
     auto parsed = chunks(*encoded);
     if (!parsed)
         return std::unexpected(parsed.error());
@@ -85,7 +85,7 @@ Result<AutomergeHeads> headsOf(AutomergeDocument& document)
 {
     auto heads = document.heads();
     if (!heads)
-        return std::unexpected(library(heads.error()));
+        return std::unexpected(changeLibraryError(heads.error()));
     return std::move(*heads);
 }
 
@@ -107,7 +107,7 @@ Result<AutomergeDocument> fork(AutomergeDocument& document, const AutomergeHeads
 
     auto fresh = AutomergeDocument::create(document.host(), actor);
     if (!fresh)
-        return std::unexpected(library(fresh.error()));
+        return std::unexpected(changeLibraryError(fresh.error()));
     if (heads.isEmpty())
         return std::move(*fresh);
     auto later = laterHashes(document, heads);
@@ -216,7 +216,7 @@ namespace detail {
 std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& live, const AutomergeHeads& at,
                                                              AutomergeDocument* rendered, const ChangeBody& body)
 {
-    if (auto checked = utf16(live); !checked)
+    if (auto checked = changeUtf16(live); !checked)
         return std::unexpected(checked.error());
     auto oldHeads = headsOf(live);
     if (!oldHeads)
@@ -230,7 +230,7 @@ std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& 
         // at those heads would, and the patches since the mark are those of merging its change,
         // without a copy of the whole script for every keystroke.
         if (auto started = live.startPatches(); !started)
-            return std::unexpected(library(started.error()));
+            return std::unexpected(changeLibraryError(started.error()));
         live.holdOpenChange(true);
         const bool done = body(live, NativeChangeAt{});
         live.holdOpenChange(false);
@@ -241,7 +241,7 @@ std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& 
         auto encoded = live.encodeChangesSince(*oldHeads);
         if (!encoded) {
             (void)live.rollback();
-            return std::unexpected(library(encoded.error()));
+            return std::unexpected(changeLibraryError(encoded.error()));
         }
         if (encoded->isEmpty())
             return NativeMadeChange{};
@@ -299,7 +299,7 @@ std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& 
             return NativeMadeChange{}; // the caller returns the body's own error
         auto encoded = working->encodeChangesSince(advanced);
         if (!encoded)
-            return std::unexpected(library(encoded.error()));
+            return std::unexpected(changeLibraryError(encoded.error()));
         if (encoded->isEmpty())
             return NativeMadeChange{};
         auto applied = live.applyEncodedChangesWithPatches(*encoded);
@@ -315,7 +315,7 @@ std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& 
         for (auto it = parsed->cbegin(); it != parsed->cend(); ++it)
             newHashes->insert(it.key());
     }
-    if (auto checked = utf16(live); !checked)
+    if (auto checked = changeUtf16(live); !checked)
         return std::unexpected(checked.error());
     auto nowHeads = headsOf(live);
     if (!nowHeads)

@@ -15,9 +15,9 @@ using Patches = QList<AutomergePatch>;
 template <typename T>
 using Result = std::expected<T, SharedAutomergeError>;
 
-SharedAutomergeError library(const AutomergeError& error) { return SharedAutomergeError::fromLibrary(error); }
+SharedAutomergeError loadingLibraryError(const AutomergeError& error) { return SharedAutomergeError::fromLibrary(error); }
 
-Result<void> utf16(const AutomergeDocument& document)
+Result<void> loadingUtf16(const AutomergeDocument& document)
 {
     const auto found = textEncoding(document);
     if (found != NativeTextEncoding::utf16)
@@ -36,11 +36,11 @@ Result<Patches> mergeInto(AutomergeDocument& target, AutomergeDocument& other, b
     if (patches) {
         auto merged = target.mergeWithPatches(other);
         if (!merged)
-            return std::unexpected(library(merged.error()));
+            return std::unexpected(loadingLibraryError(merged.error()));
         return std::move(*merged);
     }
     if (auto merged = target.merge(other); !merged)
-        return std::unexpected(library(merged.error()));
+        return std::unexpected(loadingLibraryError(merged.error()));
     return Patches{};
 }
 
@@ -50,11 +50,11 @@ Result<Patches> applyInto(AutomergeDocument& target, QByteArrayView bytes, bool 
     if (patches) {
         auto applied = target.applyEncodedChangesWithPatches(copy);
         if (!applied)
-            return std::unexpected(library(applied.error()));
+            return std::unexpected(loadingLibraryError(applied.error()));
         return std::move(*applied);
     }
     if (auto applied = target.applyEncodedChanges(copy); !applied)
-        return std::unexpected(library(applied.error()));
+        return std::unexpected(loadingLibraryError(applied.error()));
     return Patches{};
 }
 
@@ -66,7 +66,7 @@ Result<Patches> keepWaiting(QByteArrayView bytes, AutomergeDocument& document)
         return Patches{};
     auto heads = document.heads();
     if (!heads)
-        return std::unexpected(library(heads.error()));
+        return std::unexpected(loadingLibraryError(heads.error()));
     if (heads->isEmpty())
         return Patches{};
     return applyInto(document, *waiting, true);
@@ -80,7 +80,7 @@ Result<Patches> loadIntoEmpty(QByteArrayView bytes, AutomergeDocument& target, b
     const auto rootThenAll = [&](const QByteArray& root) -> Result<Patches> {
         auto first = AutomergeDocument::load(host, root);
         if (!first)
-            return std::unexpected(library(first.error()));
+            return std::unexpected(loadingLibraryError(first.error()));
         auto merged = mergeInto(target, *first, patches);
         if (!merged)
             return merged;
@@ -94,14 +94,14 @@ Result<Patches> loadIntoEmpty(QByteArrayView bytes, AutomergeDocument& target, b
 
     auto loaded = AutomergeDocument::load(host, bytes.toByteArray());
     if (!loaded)
-        return std::unexpected(library(loaded.error()));
+        return std::unexpected(loadingLibraryError(loaded.error()));
     auto history = loaded->history();
     if (!history)
-        return std::unexpected(library(history.error()));
+        return std::unexpected(loadingLibraryError(history.error()));
     for (const auto& hash : *history) {
         auto change = loaded->change(hash);
         if (!change)
-            return std::unexpected(library(change.error()));
+            return std::unexpected(loadingLibraryError(change.error()));
         if (*change && (*change)->dependencies.isEmpty())
             return rootThenAll((*change)->bytes);
     }
@@ -120,13 +120,13 @@ Result<Patches> applyWithPatches(QByteArrayView bytes, AutomergeDocument& docume
 {
     auto heads = document.heads();
     if (!heads)
-        return std::unexpected(library(heads.error()));
+        return std::unexpected(loadingLibraryError(heads.error()));
     if (heads->isEmpty())
         return loadEmpty(bytes, document, true);
     auto applied = applyInto(document, bytes, true);
     if (!applied)
         return applied;
-    if (auto checked = utf16(document); !checked)
+    if (auto checked = loadingUtf16(document); !checked)
         return std::unexpected(checked.error());
     return applied;
 }
@@ -135,7 +135,7 @@ Result<void> apply(QByteArrayView bytes, AutomergeDocument& document)
 {
     auto heads = document.heads();
     if (!heads)
-        return std::unexpected(library(heads.error()));
+        return std::unexpected(loadingLibraryError(heads.error()));
     if (heads->isEmpty()) {
         auto loaded = loadEmpty(bytes, document, false);
         if (!loaded)
@@ -144,7 +144,7 @@ Result<void> apply(QByteArrayView bytes, AutomergeDocument& document)
     }
     if (auto applied = applyInto(document, bytes, false); !applied)
         return std::unexpected(applied.error());
-    return utf16(document);
+    return loadingUtf16(document);
 }
 
 Result<Patches> loadEmpty(QByteArrayView bytes, AutomergeDocument& document, bool patches)
@@ -166,7 +166,7 @@ Result<Patches> loadEmpty(QByteArrayView bytes, AutomergeDocument& document, boo
     // A shared script's snapshot: rebuild in a fresh UTF-16 document with the target's actor.
     auto fresh = AutomergeDocument::create(document.host(), document.actor());
     if (!fresh)
-        return std::unexpected(library(fresh.error()));
+        return std::unexpected(loadingLibraryError(fresh.error()));
     auto loaded = loadIntoEmpty(bytes, *fresh, patches, false);
     if (!loaded)
         return loaded;
@@ -177,7 +177,7 @@ Result<Patches> loadEmpty(QByteArrayView bytes, AutomergeDocument& document, boo
             return applied;
         result += *applied;
     }
-    if (auto checked = utf16(*fresh); !checked)
+    if (auto checked = loadingUtf16(*fresh); !checked)
         return std::unexpected(checked.error());
     document = std::move(*fresh);
     return result;

@@ -30,7 +30,7 @@ using Error = NativeSharedStoreError;
 template <typename T>
 using Result = std::expected<T, Error>;
 
-const std::unexpected<Error> unavailable{Error::unavailable()};
+const std::unexpected<Error> fileStoreUnavailable{Error::unavailable()};
 
 // What reading a whole file found: its bytes, nothing there (ENOENT), or a real failure.
 struct Read {
@@ -76,7 +76,7 @@ void syncFolder(const QString& folder)
 Result<void> writeFile(const QString& path, const QByteArray& bytes)
 {
     if (bytes.isEmpty() || !writePrivateFile(path, bytes))
-        return unavailable;
+        return fileStoreUnavailable;
     syncFolder(QFileInfo(path).path());
     return {};
 }
@@ -93,7 +93,7 @@ Result<QList<Entry>> listFolder(const QString& folder)
     if (!dir) {
         if (errno == ENOENT)
             return QList<Entry>();
-        return unavailable;
+        return fileStoreUnavailable;
     }
     QList<Entry> entries;
     bool failed = false;
@@ -118,7 +118,7 @@ Result<QList<Entry>> listFolder(const QString& folder)
     }
     ::closedir(dir);
     if (failed)
-        return unavailable;
+        return fileStoreUnavailable;
     return entries;
 }
 
@@ -137,7 +137,7 @@ Result<QStringList> jsonFiles(const QString& folder)
 {
     auto entries = listFolder(folder);
     if (!entries)
-        return unavailable;
+        return fileStoreUnavailable;
     QStringList names;
     for (const Entry& entry : *entries)
         if (isJson(entry.name))
@@ -149,7 +149,7 @@ Result<QStringList> subfolders(const QString& folder)
 {
     auto entries = listFolder(folder);
     if (!entries)
-        return unavailable;
+        return fileStoreUnavailable;
     QStringList names;
     for (const Entry& entry : *entries)
         if (entry.isFolder)
@@ -164,12 +164,12 @@ Result<void> removeItem(const QString& path)
         return {};
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!removed)
-        return unavailable;
+        return fileStoreUnavailable;
     syncFolder(info.path());
     return {};
 }
 
-bool byCodePoints(const QString& a, const QString& b)
+bool fileStoreByCodePoints(const QString& a, const QString& b)
 {
     return a.toUtf8() < b.toUtf8();
 }
@@ -179,7 +179,7 @@ void sortOutbox(QList<NativeSharedOutboxEntry>& entries)
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         if (a.queuedAt != b.queuedAt)
             return a.queuedAt < b.queuedAt;
-        return byCodePoints(a.batchId, b.batchId);
+        return fileStoreByCodePoints(a.batchId, b.batchId);
     });
 }
 
@@ -252,10 +252,10 @@ struct NativeSharedFileStore::Files {
         if (read.kind == Read::Kind::missing)
             return std::optional<NativeSharedLocalRecord>();
         if (read.kind == Read::Kind::failed)
-            return unavailable;
+            return fileStoreUnavailable;
         auto record = Coding::readRecord(read.bytes);
         if (!record || record->documentId != documentId)
-            return unavailable;
+            return fileStoreUnavailable;
         return record;
     }
 
@@ -269,7 +269,7 @@ struct NativeSharedFileStore::Files {
         const QString folder = outboxFolder(documentId);
         auto names = jsonFiles(folder);
         if (!names)
-            return unavailable;
+            return fileStoreUnavailable;
         const QString suffix = name(batchId) + u".json"_qs;
         QStringList candidates;
         for (const QString& file : *names)
@@ -294,17 +294,17 @@ struct NativeSharedFileStore::Files {
         const QString folder = outboxFolder(entry.documentId);
         auto names = jsonFiles(folder);
         if (!names)
-            return unavailable;
+            return fileStoreUnavailable;
         const QString suffix = name(entry.batchId) + u".json"_qs;
         for (const QString& file : *names) {
             if (!carriesBatch(file, suffix))
                 continue;
             const Read read = readFile(folder + u'/' + file);
             if (read.kind != Read::Kind::bytes)
-                return unavailable;
+                return fileStoreUnavailable;
             const auto stored = Coding::readEntry(read.bytes);
             if (!stored)
-                return unavailable;
+                return fileStoreUnavailable;
             if (stored->documentId != entry.documentId || stored->batchId != entry.batchId)
                 continue;
             if (stored->ct == entry.ct)
@@ -313,7 +313,7 @@ struct NativeSharedFileStore::Files {
         }
         const QString target = folder + u'/' + entryName(entry);
         if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
-            return unavailable; // never written over
+            return fileStoreUnavailable; // never written over
         return writeFile(target, Coding::write(entry));
     }
 
@@ -334,7 +334,7 @@ struct NativeSharedFileStore::Files {
         const QString folder = outboxFolder(documentId);
         auto names = jsonFiles(folder);
         if (!names)
-            return unavailable;
+            return fileStoreUnavailable;
         QList<NativeSharedOutboxEntry> read;
         readEntries(folder, *names, read);
         QList<NativeSharedOutboxEntry> entries;
@@ -349,13 +349,13 @@ struct NativeSharedFileStore::Files {
     {
         auto folders = subfolders(root + u"/Outbox"_qs);
         if (!folders)
-            return unavailable;
+            return fileStoreUnavailable;
         QList<NativeSharedOutboxEntry> entries;
         for (const QString& script : *folders) {
             const QString folder = root + u"/Outbox/"_qs + script;
             auto names = jsonFiles(folder);
             if (!names)
-                return unavailable;
+                return fileStoreUnavailable;
             readEntries(folder, *names, entries);
         }
         sortOutbox(entries);
@@ -367,7 +367,7 @@ struct NativeSharedFileStore::Files {
     {
         auto located = locate(documentId, batchId);
         if (!located)
-            return unavailable;
+            return fileStoreUnavailable;
         if (!*located)
             return {};
         edit((*located)->entry);
@@ -378,7 +378,7 @@ struct NativeSharedFileStore::Files {
     {
         auto located = locate(documentId, batchId);
         if (!located)
-            return unavailable;
+            return fileStoreUnavailable;
         if (!*located)
             return {};
         return removeItem((*located)->path);
@@ -395,7 +395,7 @@ struct NativeSharedFileStore::Files {
         const QString folder = keysFolder(documentId);
         auto names = jsonFiles(folder);
         if (!names)
-            return unavailable;
+            return fileStoreUnavailable;
         NativeSharedKeptKeys kept;
         kept.holdsAny = !names->isEmpty();
         for (const QString& file : *names) {
@@ -424,7 +424,7 @@ struct NativeSharedFileStore::Files {
         const QString folder = keysFolder(documentId);
         auto names = jsonFiles(folder);
         if (!names)
-            return unavailable;
+            return fileStoreUnavailable;
         for (const QString& file : *names) {
             const auto number = Coding::generationOf(stem(file));
             if (!number || *number >= generation)
@@ -458,18 +458,18 @@ struct NativeSharedFileStore::Files {
         QMap<QString, QString> seals;
         const Read read = readFile(path);
         if (read.kind == Read::Kind::failed)
-            return unavailable;
+            return fileStoreUnavailable;
         if (read.kind == Read::Kind::bytes) {
             auto stored = Coding::readSeals(read.bytes);
             if (!stored)
-                return unavailable;
+                return fileStoreUnavailable;
             seals = std::move(*stored);
         }
         if (const auto found = seals.constFind(seal); found != seals.cend())
             return *found == userId;
         seals.insert(seal, userId);
         if (auto written = writeFile(path, Coding::write(seals)); !written)
-            return unavailable;
+            return fileStoreUnavailable;
         return true;
     }
 
@@ -496,7 +496,7 @@ struct NativeSharedFileStore::Files {
         QSet<QString> ids;
         auto records = jsonFiles(root + u"/Records"_qs);
         if (!records)
-            return unavailable;
+            return fileStoreUnavailable;
         for (const QString& file : *records) {
             const Read read = readFile(root + u"/Records/"_qs + file);
             if (read.kind != Read::Kind::bytes)
@@ -508,12 +508,12 @@ struct NativeSharedFileStore::Files {
         const auto firstOf = [&](const QString& parent, bool jsonOnly, auto read) -> Result<void> {
             auto folders = subfolders(parent);
             if (!folders)
-                return unavailable;
+                return fileStoreUnavailable;
             for (const QString& name : *folders) {
                 const QString folder = parent + u'/' + name;
                 auto entries = listFolder(folder);
                 if (!entries)
-                    return unavailable;
+                    return fileStoreUnavailable;
                 for (const Entry& entry : *entries) {
                     if (jsonOnly && !isJson(entry.name))
                         continue;
@@ -537,11 +537,11 @@ struct NativeSharedFileStore::Files {
             return key ? std::optional(key->documentId) : std::nullopt;
         };
         if (auto done = firstOf(root + u"/Outbox"_qs, true, entryId); !done)
-            return unavailable;
+            return fileStoreUnavailable;
         if (auto done = firstOf(root + u"/Keys"_qs, false, keyId); !done)
-            return unavailable;
+            return fileStoreUnavailable;
         QStringList sorted(ids.cbegin(), ids.cend());
-        std::sort(sorted.begin(), sorted.end(), byCodePoints);
+        std::sort(sorted.begin(), sorted.end(), fileStoreByCodePoints);
         return sorted;
     }
 
@@ -559,10 +559,10 @@ struct NativeSharedFileStore::Files {
         if (read.kind == Read::Kind::missing)
             return KnownKeyFile();
         if (read.kind == Read::Kind::failed)
-            return unavailable;
+            return fileStoreUnavailable;
         const auto parsed = JsonReader::read(read.bytes);
         if (!parsed || !parsed->is<JSONArray>())
-            return unavailable;
+            return fileStoreUnavailable;
         struct Row {
             QByteArray bytes;
             std::optional<NativeKnownKey> key;
@@ -581,7 +581,7 @@ struct NativeSharedFileStore::Files {
             const JSONValue userId = object ? object->value(u"userId"_qs) : JSONValue();
             const auto* member = userId.as<QString>();
             if (!member)
-                return unavailable;
+                return fileStoreUnavailable;
             file.unreadableUsers.insert(*member);
             rows.append({std::move(bytes), std::nullopt, *member});
         }
@@ -600,11 +600,11 @@ struct NativeSharedFileStore::Files {
     {
         auto file = readKnownKeys();
         if (!file)
-            return unavailable;
+            return fileStoreUnavailable;
         if (!userId)
             return file->readableKeys;
         if (file->unreadableUsers.contains(*userId))
-            return unavailable;
+            return fileStoreUnavailable;
         QList<NativeKnownKey> keys;
         for (const NativeKnownKey& key : file->readableKeys)
             if (key.userId == *userId)

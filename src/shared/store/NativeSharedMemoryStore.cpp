@@ -14,13 +14,13 @@ using Error = NativeSharedStoreError;
 template <typename T>
 using Result = std::expected<T, Error>;
 
-const std::unexpected<Error> unavailable{Error::unavailable()};
+const std::unexpected<Error> memoryStoreUnavailable{Error::unavailable()};
 
 // The stores the calling thread is inside of: calling one again from its own known-key edit would
 // wait on its own lock for ever.
 thread_local QSet<const void*> inside;
 
-bool byCodePoints(const QString& a, const QString& b)
+bool memoryStoreByCodePoints(const QString& a, const QString& b)
 {
     return a.toUtf8() < b.toUtf8();
 }
@@ -72,10 +72,10 @@ std::expected<void, NativeSharedStoreError> NativeSharedMemoryStore::written(boo
 {
     if (m_failing) {
         m_failing = false;
-        return unavailable;
+        return memoryStoreUnavailable;
     }
     if (m_unavailable)
-        return failsWhenUnavailable ? Result<void>(unavailable) : Result<void>();
+        return failsWhenUnavailable ? Result<void>(memoryStoreUnavailable) : Result<void>();
     change();
     return {};
 }
@@ -84,7 +84,7 @@ NativeSharedLocalStore::Task<std::optional<NativeSharedLocalRecord>> NativeShare
 {
     co_return guarded([&]() -> Result<std::optional<NativeSharedLocalRecord>> {
         if (m_unavailable)
-            return unavailable;
+            return memoryStoreUnavailable;
         const auto found = m_records.constFind(documentId);
         return found == m_records.cend() ? std::nullopt : std::optional(*found);
     });
@@ -100,10 +100,10 @@ NativeSharedLocalStore::Task<void> NativeSharedMemoryStore::enqueue(NativeShared
     co_return guarded([&]() -> Result<void> {
         if (m_failing) {
             m_failing = false;
-            return unavailable;
+            return memoryStoreUnavailable;
         }
         if (m_unavailable)
-            return unavailable;
+            return memoryStoreUnavailable;
         const NativeQueuedBatch batch{entry.documentId, entry.batchId};
         if (const auto found = m_outbox.constFind(batch); found != m_outbox.cend()) {
             if (found->ct == entry.ct)
@@ -122,7 +122,7 @@ QList<NativeSharedOutboxEntry> ordered(QList<NativeSharedOutboxEntry> entries)
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         if (a.queuedAt != b.queuedAt)
             return a.queuedAt < b.queuedAt;
-        return byCodePoints(a.batchId, b.batchId);
+        return memoryStoreByCodePoints(a.batchId, b.batchId);
     });
     return entries;
 }
@@ -197,7 +197,7 @@ NativeSharedLocalStore::Task<NativeSharedKeptKeys> NativeSharedMemoryStore::keys
 {
     co_return guarded([&]() -> Result<NativeSharedKeptKeys> {
         if (m_unavailable)
-            return unavailable;
+            return memoryStoreUnavailable;
         NativeSharedKeptKeys kept;
         for (const auto& key : std::as_const(m_keys))
             if (key.documentId == documentId)
@@ -239,10 +239,10 @@ NativeSharedLocalStore::Task<bool> NativeSharedMemoryStore::claimInviteSeal(QStr
     co_return guarded([&]() -> Result<bool> {
         if (m_failing) {
             m_failing = false;
-            return unavailable;
+            return memoryStoreUnavailable;
         }
         if (m_unavailable)
-            return unavailable;
+            return memoryStoreUnavailable;
         auto& seals = m_inviteSeals[documentId];
         if (const auto found = seals.constFind(seal); found != seals.cend())
             return *found == userId;
@@ -272,14 +272,14 @@ NativeSharedLocalStore::Task<QStringList> NativeSharedMemoryStore::heldDocumentI
 {
     co_return guarded([&]() -> Result<QStringList> {
         if (m_unavailable)
-            return unavailable;
+            return memoryStoreUnavailable;
         QSet<QString> ids(m_records.keyBegin(), m_records.keyEnd());
         for (auto it = m_outbox.cbegin(); it != m_outbox.cend(); ++it)
             ids.insert(it.key().documentId);
         for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
             ids.insert(it.key().documentId);
         QStringList sorted(ids.cbegin(), ids.cend());
-        std::sort(sorted.begin(), sorted.end(), byCodePoints);
+        std::sort(sorted.begin(), sorted.end(), memoryStoreByCodePoints);
         return sorted;
     });
 }
@@ -288,7 +288,7 @@ QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>> Native
 {
     co_return guarded([&]() -> Result<QList<NativeKnownKey>> {
         if (m_unavailable)
-            return unavailable;
+            return memoryStoreUnavailable;
         if (!userId)
             return m_known;
         QList<NativeKnownKey> keys;

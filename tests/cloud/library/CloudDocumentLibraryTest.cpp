@@ -19,9 +19,9 @@ using Content = CloudLibraryRow::Content;
 
 namespace {
 
-const QString userId = u"user-1"_s;
+const QString cloudDocumentLibraryUserId = u"user-1"_s;
 
-std::shared_ptr<const E2EEAccountKey> accountKey(char fill = 'k')
+std::shared_ptr<const E2EEAccountKey> cloudDocumentLibraryAccountKey(char fill = 'k')
 {
     return std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, fill)));
 }
@@ -43,7 +43,7 @@ CloudLibraryDocument sealedListed(const QString& id)
     CloudLibraryDocument document = listed(id, u"2025-01-02T00:00:00Z"_s);
     document.title.reset();
     const auto sealed = *NativeSealedDocument::seal("{}", R"({"title":"Sealed","pages":2,"words":9})", id, 1,
-                                                    *accountKey(), userId);
+                                                    *cloudDocumentLibraryAccountKey(), cloudDocumentLibraryUserId);
     document.encVersion = 1;
     document.wrappedDek = sealed.wrappedDek;
     document.metaCt = sealed.metaCt;
@@ -325,13 +325,13 @@ TEST_F(CloudDocumentLibraryTest, sealedRowsOpenWithTheKeyOffTheMainThread)
     EXPECT_EQ(library->unreadableCount(), 2);
 
     // A key without a user id is no key.
-    library->useAccountKey(accountKey(), std::nullopt);
+    library->useAccountKey(cloudDocumentLibraryAccountKey(), std::nullopt);
     EXPECT_EQ(library->unlockKey(), std::nullopt);
     EXPECT_EQ(library->rows().first().content, Content::locked());
 
     // A new key shows placeholders until the background opening lands.
     QSignalSpy opened(library.get(), &CloudDocumentLibrary::rowsOpened);
-    library->useAccountKey(accountKey(), userId);
+    library->useAccountKey(cloudDocumentLibraryAccountKey(), cloudDocumentLibraryUserId);
     if (opened.isEmpty()) {
         EXPECT_EQ(library->rows().first().content, Content::locked());
         ASSERT_TRUE(opened.wait(10'000));
@@ -340,9 +340,9 @@ TEST_F(CloudDocumentLibraryTest, sealedRowsOpenWithTheKeyOffTheMainThread)
     EXPECT_EQ(library->unreadableCount(), 0);
 
     // Two quick openings under different keys: the newest key's rows win.
-    library->useAccountKey(accountKey('x'), userId);
+    library->useAccountKey(cloudDocumentLibraryAccountKey('x'), cloudDocumentLibraryUserId);
     opened.clear();
-    library->useAccountKey(accountKey('y'), userId);
+    library->useAccountKey(cloudDocumentLibraryAccountKey('y'), cloudDocumentLibraryUserId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10'000));
     QCoreApplication::processEvents();
     EXPECT_EQ(library->rows().first().content, Content::unreadable());
@@ -359,7 +359,7 @@ TEST_F(CloudDocumentLibraryTest, unreadableCountCountsEveryContentButReadable)
     EXPECT_EQ(library->unreadableCount(), 2);
     // The opening may land before the call returns, when the worker is quick.
     QSignalSpy opened(library.get(), &CloudDocumentLibrary::rowsOpened);
-    library->useAccountKey(accountKey('x'), userId);
+    library->useAccountKey(cloudDocumentLibraryAccountKey('x'), cloudDocumentLibraryUserId);
     if (opened.isEmpty()) {
         ASSERT_TRUE(opened.wait(10'000));
     }

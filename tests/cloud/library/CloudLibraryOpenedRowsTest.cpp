@@ -18,17 +18,17 @@ using FolderContent = CloudLibraryFolderRow::Content;
 
 namespace {
 
-const QString userId = u"user-1"_s;
+const QString cloudLibraryOpenedRowsUserId = u"user-1"_s;
 
 CloudLibraryDecryption::Key key(char fill = 'k')
 {
     return {std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, fill))),
-            userId};
+            cloudLibraryOpenedRowsUserId};
 }
 
 CloudLibraryDocument sealedScript(const QString& id, const QByteArray& meta, qint64 revision = 4)
 {
-    const auto sealed = *NativeSealedDocument::seal("{}", meta, id, revision, *key().account, userId);
+    const auto sealed = *NativeSealedDocument::seal("{}", meta, id, revision, *key().account, cloudLibraryOpenedRowsUserId);
     CloudLibraryDocument document;
     document.id = id;
     document.revision = revision;
@@ -55,7 +55,7 @@ QString wrappedKeyOf(qsizetype length, const QString& documentId)
 {
     return E2EEBytes::base64URL(*E2EEEnvelope::seal(
         QByteArray(length, 'd'), NativeSealedDocument::wrappingKey(*key().account),
-        NativeSealedDocument::context(E2EEEnvelopeKind::dek, userId, documentId), false));
+        NativeSealedDocument::context(E2EEEnvelopeKind::dek, cloudLibraryOpenedRowsUserId, documentId), false));
 }
 
 class CloudLibraryOpenedRowsTest : public ::testing::Test {
@@ -168,7 +168,7 @@ TEST_F(CloudLibraryOpenedRowsTest, aFullCacheEmptiesBeforeTheNextStore)
 TEST_F(CloudLibraryOpenedRowsTest, folderNamesAndTheirOrder)
 {
     const auto sealedName = [](const QString& name, const QString& id) {
-        return NativeSealedFolderName::seal(name, id, *key().account, userId)->nameCt;
+        return NativeSealedFolderName::seal(name, id, *key().account, cloudLibraryOpenedRowsUserId)->nameCt;
     };
     const QList<CloudLibraryFolder> folders = {
         {u"z"_s, {}, {}, sealedName(u"x"_s, u"other-id"_s)}, // bound to another folder: unreadable

@@ -26,12 +26,12 @@ using Change = CloudFolderChange;
 namespace {
 
 template <typename T>
-T run(QCoro::Task<T>&& task)
+T cloudLibraryServiceRun(QCoro::Task<T>&& task)
 {
     return QCoro::waitFor(std::move(task));
 }
 
-std::shared_ptr<const E2EEAccountKey> accountKey()
+std::shared_ptr<const E2EEAccountKey> cloudLibraryServiceAccountKey()
 {
     return std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k')));
 }
@@ -47,7 +47,7 @@ protected:
         services.credentials = credentials;
         services.newFolderAvailability = [] { return NativeAutoSaveAvailability::available(); };
         library = std::make_unique<CloudDocumentLibrary>(std::move(services));
-        library->useAccountKey(accountKey(), account.userId);
+        library->useAccountKey(cloudLibraryServiceAccountKey(), account.userId);
     }
 
     NativeCloudAPIClient client() { return {service.baseUrl(), &network, &log}; }
@@ -65,8 +65,8 @@ protected:
     void upload(const QString& id, const QString& title)
     {
         const QByteArray meta = R"({"title":")" + title.toUtf8() + R"(","pages":1,"words":2})";
-        const auto sealed = *NativeSealedDocument::seal("{}", meta, id, 1, *accountKey(), account.userId);
-        const auto saved = run(NativeCloudSyncCalls(client()).saveSealed(id, std::nullopt, u"m-"_s + id, sealed,
+        const auto sealed = *NativeSealedDocument::seal("{}", meta, id, 1, *cloudLibraryServiceAccountKey(), account.userId);
+        const auto saved = cloudLibraryServiceRun(NativeCloudSyncCalls(client()).saveSealed(id, std::nullopt, u"m-"_s + id, sealed,
                                                                          std::nullopt, account.token));
         ASSERT_TRUE(saved && saved->kind == NativeCloudSaveResult::Kind::saved);
     }
@@ -99,14 +99,14 @@ TEST_F(CloudLibraryServiceTest, foldersAreMadeRenamedFilledAndDeletedWithSealedN
     ASSERT_EQ(library->rows().size(), 1);
     EXPECT_EQ(library->rows().first().content, CloudLibraryRow::Content::readable(u"Pilot"_s, 1, 2));
 
-    const Change act = run(library->createFolder(u"Act  One"_s));
+    const Change act = cloudLibraryServiceRun(library->createFolder(u"Act  One"_s));
     ASSERT_EQ(act.kind, Change::Kind::created);
-    EXPECT_EQ(run(library->createFolder(u" Act One "_s)), Change::duplicate());
-    EXPECT_EQ(run(library->createFolder(u"Act Two"_s)).kind, Change::Kind::created);
+    EXPECT_EQ(cloudLibraryServiceRun(library->createFolder(u" Act One "_s)), Change::duplicate());
+    EXPECT_EQ(cloudLibraryServiceRun(library->createFolder(u"Act Two"_s)).kind, Change::Kind::created);
     EXPECT_EQ(Change::duplicate().message(), u"A folder with that name already exists."_s);
-    EXPECT_EQ(run(library->renameFolder(act.text, u"Act Two"_s)), Change::duplicate());
-    EXPECT_EQ(run(library->renameFolder(act.text, u"Act 1"_s)), Change::done());
-    EXPECT_EQ(run(library->moveScript(u"script-1"_s, act.text)), Change::done());
+    EXPECT_EQ(cloudLibraryServiceRun(library->renameFolder(act.text, u"Act Two"_s)), Change::duplicate());
+    EXPECT_EQ(cloudLibraryServiceRun(library->renameFolder(act.text, u"Act 1"_s)), Change::done());
+    EXPECT_EQ(cloudLibraryServiceRun(library->moveScript(u"script-1"_s, act.text)), Change::done());
 
     // What the service kept: sealed names only, the script filed.
     load();
@@ -119,13 +119,13 @@ TEST_F(CloudLibraryServiceTest, foldersAreMadeRenamedFilledAndDeletedWithSealedN
     EXPECT_EQ(library->documents().first().folderId, act.text);
 
     // A move to a folder the service doesn't know is undone, with the inline message.
-    EXPECT_EQ(run(library->moveScript(u"script-1"_s, u"no-such-folder"_s)), Change::gone());
+    EXPECT_EQ(cloudLibraryServiceRun(library->moveScript(u"script-1"_s, u"no-such-folder"_s)), Change::gone());
     EXPECT_EQ(library->documents().first().folderId, act.text);
     EXPECT_EQ(library->inlineMessage(),
               u"That script or folder is no longer in Quirewell Cloud. Refresh to see the latest."_s);
 
     // Deleting the folder leaves its script in no folder, here and at the service.
-    EXPECT_EQ(run(library->deleteFolder(act.text)), Change::done());
+    EXPECT_EQ(cloudLibraryServiceRun(library->deleteFolder(act.text)), Change::done());
     EXPECT_EQ(library->documents().first().folderId, std::nullopt);
     load();
     EXPECT_EQ(folderNames(), QStringList{u"Act Two"_s});
@@ -133,7 +133,7 @@ TEST_F(CloudLibraryServiceTest, foldersAreMadeRenamedFilledAndDeletedWithSealedN
     // Deleted elsewhere meanwhile: a rename finds it gone.
     const QString two = library->folderRows().first().folder.id;
     ASSERT_EQ(service.sendJson("DELETE", "/api/folders/" + two.toUtf8(), {}, account.token).status, 204);
-    EXPECT_EQ(run(library->renameFolder(two, u"Act Three"_s)), Change::gone());
+    EXPECT_EQ(cloudLibraryServiceRun(library->renameFolder(two, u"Act Three"_s)), Change::gone());
     EXPECT_TRUE(library->folderRows().isEmpty());
 }
 
@@ -142,11 +142,11 @@ TEST_F(CloudLibraryServiceTest, requestsAsTheServiceExpectsThem)
     ASSERT_TRUE(enrolled);
     const NativeCloudLibraryCalls calls(client());
     const NativeSealedFolderName sealed =
-        *NativeSealedFolderName::seal(u"Name"_s, u"a/b"_s, *accountKey(), account.userId);
+        *NativeSealedFolderName::seal(u"Name"_s, u"a/b"_s, *cloudLibraryServiceAccountKey(), account.userId);
 
-    EXPECT_EQ(run(calls.createFolder(u"a/b"_s, sealed, account.token)), NativeCloudFolderWrite::done);
-    EXPECT_EQ(run(calls.moveDocument(u"missing"_s, std::nullopt, account.token)), NativeCloudFolderWrite::notFound);
-    EXPECT_EQ(run(calls.deleteFolder(u"a/b"_s, account.token)), NativeCloudFolderWrite::done);
+    EXPECT_EQ(cloudLibraryServiceRun(calls.createFolder(u"a/b"_s, sealed, account.token)), NativeCloudFolderWrite::done);
+    EXPECT_EQ(cloudLibraryServiceRun(calls.moveDocument(u"missing"_s, std::nullopt, account.token)), NativeCloudFolderWrite::notFound);
+    EXPECT_EQ(cloudLibraryServiceRun(calls.deleteFolder(u"a/b"_s, account.token)), NativeCloudFolderWrite::done);
 
     const QList<ReferenceService::LoggedRequest> sent = service.requestLog();
     ASSERT_GE(sent.size(), 3);
@@ -158,11 +158,11 @@ TEST_F(CloudLibraryServiceTest, requestsAsTheServiceExpectsThem)
     // Ids that can't be one path segment are refused before anything is sent.
     service.clearLog();
     for (const QString& id : {u".."_s, u"."_s, u""_s}) {
-        const auto deleted = run(calls.deleteFolder(id, account.token));
+        const auto deleted = cloudLibraryServiceRun(calls.deleteFolder(id, account.token));
         ASSERT_FALSE(deleted);
         EXPECT_EQ(deleted.error().cloudError(), NativeCloudError::invalidResponse());
-        EXPECT_FALSE(run(calls.renameFolder(id, sealed, account.token)));
-        EXPECT_FALSE(run(calls.moveDocument(id, u"f"_s, account.token)));
+        EXPECT_FALSE(cloudLibraryServiceRun(calls.renameFolder(id, sealed, account.token)));
+        EXPECT_FALSE(cloudLibraryServiceRun(calls.moveDocument(id, u"f"_s, account.token)));
     }
     EXPECT_TRUE(service.requestLog().isEmpty());
 }
@@ -171,9 +171,9 @@ TEST_F(CloudLibraryServiceTest, anAccountWithoutEncryptionIsToldToSetItUp)
 {
     const ReferenceService::Account plain = service.signIn(u"plain@example.test"_s);
     credentials->token = plain.token;
-    library->useAccountKey(accountKey(), plain.userId);
+    library->useAccountKey(cloudLibraryServiceAccountKey(), plain.userId);
 
-    const Change change = run(library->createFolder(u"Drafts"_s));
+    const Change change = cloudLibraryServiceRun(library->createFolder(u"Drafts"_s));
 
     EXPECT_EQ(change, Change::failed(u"Set up privacy for your scripts to save them to Quirewell Cloud."_s));
 }
@@ -184,7 +184,7 @@ TEST_F(CloudLibraryServiceTest, unauthorizedSignsTheLibraryOut)
     load();
     credentials->token = u"not-a-token"_s;
 
-    EXPECT_EQ(run(library->createFolder(u"Drafts"_s)), Change::signedOut());
+    EXPECT_EQ(cloudLibraryServiceRun(library->createFolder(u"Drafts"_s)), Change::signedOut());
 
     EXPECT_EQ(library->state(), CloudLibraryState::disconnected());
     EXPECT_EQ(credentials->token, std::nullopt);
@@ -204,12 +204,12 @@ TEST_F(CloudLibraryServiceTest, everyListingChangeIsALiveLibraryEvent)
     upload(u"script-1"_s, u"Pilot"_s); // a new script
     ASSERT_TRUE(QTest::qWaitFor([&] { return libraryEvents() == 1; }, 10'000));
     load();
-    const Change folder = run(library->createFolder(u"Drafts"_s));
+    const Change folder = cloudLibraryServiceRun(library->createFolder(u"Drafts"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return libraryEvents() == 2; }, 10'000));
-    EXPECT_EQ(run(library->renameFolder(folder.text, u"Later"_s)), Change::done());
+    EXPECT_EQ(cloudLibraryServiceRun(library->renameFolder(folder.text, u"Later"_s)), Change::done());
     ASSERT_TRUE(QTest::qWaitFor([&] { return libraryEvents() == 3; }, 10'000));
-    EXPECT_EQ(run(library->moveScript(u"script-1"_s, folder.text)), Change::done());
+    EXPECT_EQ(cloudLibraryServiceRun(library->moveScript(u"script-1"_s, folder.text)), Change::done());
     ASSERT_TRUE(QTest::qWaitFor([&] { return libraryEvents() == 4; }, 10'000));
-    EXPECT_EQ(run(library->deleteFolder(folder.text)), Change::done());
+    EXPECT_EQ(cloudLibraryServiceRun(library->deleteFolder(folder.text)), Change::done());
     ASSERT_TRUE(QTest::qWaitFor([&] { return libraryEvents() == 5; }, 10'000));
 }

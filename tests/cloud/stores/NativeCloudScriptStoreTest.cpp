@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime at(const char* iso)
+QDateTime cloudScriptStoreAt(const char* iso)
 {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
 }
@@ -26,13 +26,13 @@ NativeSealedDocument sealed(const QString& tag)
     return {1, u"dek/"_s + tag, u"content-"_s + tag, u"meta-"_s + tag};
 }
 
-QByteArray readAll(const QString& path)
+QByteArray cloudScriptStoreReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeRaw(const QString& path, const QByteArray& bytes)
+void cloudScriptStoreWriteRaw(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -61,7 +61,7 @@ protected:
 
     NativeQueuedSave enqueue(const QString& id, const char* when, std::optional<qint64> base = 4)
     {
-        auto save = store.enqueue(id, base, sealed(id), u"folder-1"_s, at(when));
+        auto save = store.enqueue(id, base, sealed(id), u"folder-1"_s, cloudScriptStoreAt(when));
         EXPECT_TRUE(save.has_value());
         return save.value_or(NativeQueuedSave{});
     }
@@ -144,9 +144,9 @@ TEST_F(CloudScriptStore, RecordsRoundTripAndSavingTwiceGivesTheSameBytes)
     ASSERT_TRUE(store.save(record));
     EXPECT_EQ(store.record(u"s1"_s), record);
     const QString path = directory() + u"/Scripts/s1.json"_s;
-    const QByteArray first = readAll(path);
+    const QByteArray first = cloudScriptStoreReadAll(path);
     ASSERT_TRUE(store.save(record));
-    EXPECT_EQ(readAll(path), first);
+    EXPECT_EQ(cloudScriptStoreReadAll(path), first);
     EXPECT_EQ(QDir(directory() + u"/Scripts"_s).entryList(QDir::Files).size(), 1);
     EXPECT_TRUE(isPrivate(path));
     EXPECT_TRUE(isPrivate(directory() + u"/Scripts"_s));
@@ -166,8 +166,8 @@ TEST_F(CloudScriptStore, RecordsRoundTripAndSavingTwiceGivesTheSameBytes)
 TEST_F(CloudScriptStore, DamagedRecordIsAbsentButToldApartFromMissingAndNeverDeleted)
 {
     const QString path = directory() + u"/Scripts/s1.json"_s;
-    writeRaw(path, R"({"archivePending":false,"documentId":"s1","wrappedDek":"w"})");
-    writeRaw(directory() + u"/Scripts/s2.JSON"_s,
+    cloudScriptStoreWriteRaw(path, R"({"archivePending":false,"documentId":"s1","wrappedDek":"w"})");
+    cloudScriptStoreWriteRaw(directory() + u"/Scripts/s2.JSON"_s,
              R"({"archivePending":false,"conflictNoticePending":false,"documentId":"s2","wrappedDek":"w"})");
 
     EXPECT_FALSE(store.record(u"s1"_s));
@@ -217,10 +217,10 @@ TEST_F(CloudScriptStore, EnqueueWritesTheNamedFileByteForByte)
     EXPECT_EQ(save.mutationId, save.mutationId.toLower());
     EXPECT_FALSE(save.attempted);
     const QString path = directory() + u"/Outbox/000000000007-abc.json"_s;
-    EXPECT_EQ(readAll(path), save.encoded());
-    EXPECT_FALSE(readAll(path).endsWith('\n'));
-    EXPECT_TRUE(readAll(path).contains(R"("wrappedDek":"dek\/abc")"));
-    EXPECT_TRUE(readAll(path).contains(R"("queuedAt":1767261600.25,)"));
+    EXPECT_EQ(cloudScriptStoreReadAll(path), save.encoded());
+    EXPECT_FALSE(cloudScriptStoreReadAll(path).endsWith('\n'));
+    EXPECT_TRUE(cloudScriptStoreReadAll(path).contains(R"("wrappedDek":"dek\/abc")"));
+    EXPECT_TRUE(cloudScriptStoreReadAll(path).contains(R"("queuedAt":1767261600.25,)"));
     EXPECT_TRUE(isPrivate(path));
     EXPECT_EQ(NativeCloudScriptStore::queueFileName(7, u"a/b"_s).size(), 12 + 1 + 64 + 5);
 }
@@ -239,7 +239,7 @@ TEST_F(CloudScriptStore, SupersedingKeepsTheFirstQueuedAtAndLeavesOneFile)
 
     // An earlier time passed in wins only when strictly earlier.
     const NativeQueuedSave earlier = enqueue(u"abc"_s, "2026-01-01T09:00:00Z");
-    EXPECT_EQ(earlier.queuedAt, at("2026-01-01T09:00:00Z"));
+    EXPECT_EQ(earlier.queuedAt, cloudScriptStoreAt("2026-01-01T09:00:00Z"));
 }
 
 TEST_F(CloudScriptStore, AttemptedEntriesAreNeverSupersededAndGoFirst)
@@ -248,7 +248,7 @@ TEST_F(CloudScriptStore, AttemptedEntriesAreNeverSupersededAndGoFirst)
     sent.attempted = true;
     ASSERT_TRUE(store.replace(sent));
     const NativeQueuedSave newer = enqueue(u"abc"_s, "2026-01-01T11:00:00Z");
-    EXPECT_EQ(newer.queuedAt, at("2026-01-01T11:00:00Z"));
+    EXPECT_EQ(newer.queuedAt, cloudScriptStoreAt("2026-01-01T11:00:00Z"));
     EXPECT_EQ(store.queued(u"abc"_s), (QList<NativeQueuedSave>{sent, newer}));
     EXPECT_EQ(store.nextUpload(u"abc"_s), sent);
 
@@ -263,21 +263,21 @@ TEST_F(CloudScriptStore, SequencesGoOnFromTheHighestReadableEntryAndAreNeverReus
         NativeCloudScriptStore seeding(directory());
         for (qint64 sequence : {3, 9}) {
             NativeQueuedSave save{sequence, u"s"_s + QString::number(sequence), u"m"_s, {}, u"w"_s, u"c"_s, u"m"_s,
-                                  {}, true, at("2026-01-01T10:00:00Z")};
+                                  {}, true, cloudScriptStoreAt("2026-01-01T10:00:00Z")};
             ASSERT_TRUE(seeding.replace(save));
         }
     }
-    writeRaw(directory() + u"/Outbox/000000000050-x.json"_s, "{\"sequence\":50}"); // unreadable: not counted
+    cloudScriptStoreWriteRaw(directory() + u"/Outbox/000000000050-x.json"_s, "{\"sequence\":50}"); // unreadable: not counted
 
     NativeCloudScriptStore store(directory());
-    auto tenth = store.enqueue(u"abc"_s, {}, sealed(u"a"_s), {}, at("2026-01-01T10:00:00Z"));
+    auto tenth = store.enqueue(u"abc"_s, {}, sealed(u"a"_s), {}, cloudScriptStoreAt("2026-01-01T10:00:00Z"));
     ASSERT_TRUE(tenth);
     EXPECT_EQ(tenth->sequence, 10);
     for (const QString& id : {u"s3"_s, u"s9"_s, u"abc"_s})
         store.removeQueued(id, std::numeric_limits<qint64>::max());
     EXPECT_TRUE(store.allQueued().isEmpty());
-    EXPECT_EQ(store.enqueue(u"abc"_s, {}, sealed(u"a"_s), {}, at("2026-01-01T10:00:00Z"))->sequence, 11);
-    EXPECT_EQ(store.enqueue(u"def"_s, {}, sealed(u"a"_s), {}, at("2026-01-01T10:00:00Z"))->sequence, 12);
+    EXPECT_EQ(store.enqueue(u"abc"_s, {}, sealed(u"a"_s), {}, cloudScriptStoreAt("2026-01-01T10:00:00Z"))->sequence, 11);
+    EXPECT_EQ(store.enqueue(u"def"_s, {}, sealed(u"a"_s), {}, cloudScriptStoreAt("2026-01-01T10:00:00Z"))->sequence, 12);
 
     // The unreadable file stays where it was, through every operation.
     EXPECT_TRUE(QFileInfo::exists(directory() + u"/Outbox/000000000050-x.json"_s));
@@ -297,11 +297,11 @@ TEST_P(ReplayOrder, ScriptsReplayByTheirEarliestTimeThenSequence)
     QTemporaryDir temp;
     NativeCloudScriptStore store(temp.path());
     // A is queued first (sequence 1), B second (sequence 2); attempted entries keep their own times.
-    NativeQueuedSave a = *store.enqueue(u"A"_s, {}, sealed(u"a"_s), {}, at(GetParam().timeA));
+    NativeQueuedSave a = *store.enqueue(u"A"_s, {}, sealed(u"a"_s), {}, cloudScriptStoreAt(GetParam().timeA));
     a.attempted = true;
     ASSERT_TRUE(store.replace(a));
-    ASSERT_TRUE(store.enqueue(u"B"_s, {}, sealed(u"b"_s), {}, at(GetParam().timeB)));
-    ASSERT_TRUE(store.enqueue(u"A"_s, {}, sealed(u"a"_s), {}, at("2026-01-01T08:30:00Z"))); // A's later save, earlier clock
+    ASSERT_TRUE(store.enqueue(u"B"_s, {}, sealed(u"b"_s), {}, cloudScriptStoreAt(GetParam().timeB)));
+    ASSERT_TRUE(store.enqueue(u"A"_s, {}, sealed(u"a"_s), {}, cloudScriptStoreAt("2026-01-01T08:30:00Z"))); // A's later save, earlier clock
     EXPECT_EQ(store.documentsInQueueOrder(), GetParam().order);
 }
 
@@ -318,10 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CloudScriptStore, RemoveQueuedTakesOnlyThatScriptThroughTheBound)
 {
     for (int sequence = 1; sequence <= 6; ++sequence) {
-        NativeQueuedSave save{sequence, u"A"_s, u"m"_s, {}, u"w"_s, u"c"_s, u"m"_s, {}, true, at("2026-01-01T10:00:00Z")};
+        NativeQueuedSave save{sequence, u"A"_s, u"m"_s, {}, u"w"_s, u"c"_s, u"m"_s, {}, true, cloudScriptStoreAt("2026-01-01T10:00:00Z")};
         ASSERT_TRUE(store.replace(save));
     }
-    NativeQueuedSave other{2, u"B"_s, u"m"_s, {}, u"w"_s, u"c"_s, u"m"_s, {}, true, at("2026-01-01T10:00:00Z")};
+    NativeQueuedSave other{2, u"B"_s, u"m"_s, {}, u"w"_s, u"c"_s, u"m"_s, {}, true, cloudScriptStoreAt("2026-01-01T10:00:00Z")};
     ASSERT_TRUE(store.replace(other));
     store.removeQueued(u"A"_s, 5);
     const QList<NativeQueuedSave> left = store.allQueued();
@@ -336,7 +336,7 @@ TEST_F(CloudScriptStore, FailedWriteDeletesNothing)
     const NativeQueuedSave first = enqueue(u"abc"_s, "2026-01-01T10:00:00Z");
     // A folder where the next entry's file would go makes the write fail.
     QDir().mkpath(directory() + u"/Outbox/000000000002-abc.json"_s);
-    auto failed = store.enqueue(u"abc"_s, {}, sealed(u"x"_s), {}, at("2026-01-01T11:00:00Z"));
+    auto failed = store.enqueue(u"abc"_s, {}, sealed(u"x"_s), {}, cloudScriptStoreAt("2026-01-01T11:00:00Z"));
     EXPECT_FALSE(failed);
     EXPECT_EQ(store.queued(u"abc"_s), QList<NativeQueuedSave>{first});
     // The number was taken all the same and is not handed out again.
@@ -351,7 +351,7 @@ TEST_F(CloudScriptStore, EnginesOnSeveralThreadsShareOneStoreSafely)
         engines.emplace_back([this, engine, &numbers] {
             const QString id = u"script-"_s + QString::number(engine);
             for (int save = 0; save < 15; ++save) {
-                if (auto queued = store.enqueue(id, save, sealed(id), {}, at("2026-01-01T10:00:00Z")))
+                if (auto queued = store.enqueue(id, save, sealed(id), {}, cloudScriptStoreAt("2026-01-01T10:00:00Z")))
                     numbers[engine].push_back(queued->sequence);
             }
         });

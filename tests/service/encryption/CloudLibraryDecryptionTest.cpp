@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-CloudLibraryDecryptionKey key()
+CloudLibraryDecryptionKey cloudLibraryDecryptionKey()
 {
     return {std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k'))),
             u"user-1"_s};
@@ -23,7 +23,7 @@ CloudLibraryDecryptionKey key()
 CloudLibraryDocument listed(const char* script, qint64 revision = 6)
 {
     const auto sealed = *NativeDocumentSealing::seal(*JsonReader::read(QByteArray(script))->as<JSONObject>(),
-                                                     u"doc-1"_s, revision, *key().account, key().userId);
+                                                     u"doc-1"_s, revision, *cloudLibraryDecryptionKey().account, cloudLibraryDecryptionKey().userId);
     CloudLibraryDocument row;
     row.id = u"doc-1"_s;
     row.revision = revision;
@@ -37,11 +37,11 @@ TEST(CloudLibraryDecryptionTest, OpensTheMetaAtTheListedRevision)
 {
     const auto meta = CloudLibraryDecryption::meta(
         listed(R"({"meta":{"title":"Night Shift"},"stats":{"pages":97.5,"words":18250},"lineage":[{"tag":"t","revision":4}]})"),
-        key());
+        cloudLibraryDecryptionKey());
 
     ASSERT_TRUE(meta);
     EXPECT_EQ(*meta, (CloudLibraryDecryption::Meta{u"Night Shift"_s, 98, 18250, QList<QuirewellLineageEntry>{{u"t"_s, 4}}}));
-    EXPECT_EQ(CloudLibraryDecryption::meta(listed("{}"), key())->lineage, std::nullopt);
+    EXPECT_EQ(CloudLibraryDecryption::meta(listed("{}"), cloudLibraryDecryptionKey())->lineage, std::nullopt);
 }
 
 TEST(CloudLibraryDecryptionTest, RowsThatDoNotOpenFail)
@@ -53,10 +53,10 @@ TEST(CloudLibraryDecryptionTest, RowsThatDoNotOpenFail)
     CloudLibraryDocument garbled = listed("{}");
     garbled.wrappedDek = u"***"_s;
 
-    EXPECT_EQ(CloudLibraryDecryption::meta(moved, key()).error().cloudError(),
+    EXPECT_EQ(CloudLibraryDecryption::meta(moved, cloudLibraryDecryptionKey()).error().cloudError(),
               NativeCloudError::message(u"This script couldn't be unlocked with this account's key."_s));
-    EXPECT_FALSE(CloudLibraryDecryption::meta(plain, key()));
-    EXPECT_FALSE(CloudLibraryDecryption::meta(garbled, key()));
+    EXPECT_FALSE(CloudLibraryDecryption::meta(plain, cloudLibraryDecryptionKey()));
+    EXPECT_FALSE(CloudLibraryDecryption::meta(garbled, cloudLibraryDecryptionKey()));
     EXPECT_FALSE(CloudLibraryDecryption::meta(listed("{}"), {nullptr, u"user-1"_s}));
 }
 

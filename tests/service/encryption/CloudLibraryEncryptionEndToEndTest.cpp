@@ -26,7 +26,7 @@ QString k(const char* key)
     return QString::fromLatin1(key);
 }
 
-std::shared_ptr<const E2EEAccountKey> account()
+std::shared_ptr<const E2EEAccountKey> cloudLibraryEncryptionEndToEndAccount()
 {
     static const auto key =
         std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'a')));
@@ -43,7 +43,7 @@ std::optional<JSONObject> opened(const NativeStoredCloudDocument& stored, const 
 {
     const NativeSealedDocument sealed{NativeSealedDocument::currentVersion, stored.wrappedDek, stored.contentCt,
                                       stored.metaCt};
-    const auto content = sealed.open(stored.revision, *account(), userId, id);
+    const auto content = sealed.open(stored.revision, *cloudLibraryEncryptionEndToEndAccount(), userId, id);
     if (!content)
         return std::nullopt;
     auto value = JsonReader::read(content->content);
@@ -120,7 +120,7 @@ TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRan
 
     const auto calls = std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
     NativeCloudEncryptionMigration migration;
-    const auto outcome = QCoro::waitFor(migration.run(account(), writer.userId, calls, writer.token, {}, {}));
+    const auto outcome = QCoro::waitFor(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->documents, 3);
     EXPECT_TRUE(outcome->finalized);
@@ -139,7 +139,7 @@ TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRan
     EXPECT_EQ(state.json().value(k("account")).toObject().value(k("state")).toString(), k("encrypted"));
 
     NativeCloudDocumentReidentification reidentification;
-    const auto moves = QCoro::waitFor(reidentification.run(account(), writer.userId, calls, writer.token, false));
+    const auto moves = QCoro::waitFor(reidentification.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, false));
     ASSERT_TRUE(moves);
     ASSERT_EQ(moves->size(), 3);
     for (const auto& move : *moves) {
@@ -157,7 +157,7 @@ TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRan
         ASSERT_EQ(lineage->size(), 1);
         const JSONObject* entry = lineage->front().as<JSONObject>();
         ASSERT_TRUE(entry);
-        EXPECT_EQ(*entry->value(u"tag"_s).as<QString>(), account()->documentLineageTag(writer.userId, move.formerID));
+        EXPECT_EQ(*entry->value(u"tag"_s).as<QString>(), cloudLibraryEncryptionEndToEndAccount()->documentLineageTag(writer.userId, move.formerID));
     }
 }
 
@@ -177,7 +177,7 @@ TEST(CloudLibraryEncryptionEndToEnd, TwoRefusedSavesAreTriedAgainUntilTheScriptI
 
     const auto calls = std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
     NativeCloudEncryptionMigration migration;
-    const auto outcome = QCoro::waitFor(migration.run(account(), writer.userId, calls, writer.token, {}, {}));
+    const auto outcome = QCoro::waitFor(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->documents, 1);
     EXPECT_TRUE(outcome->finalized);
@@ -218,7 +218,7 @@ TEST(CloudLibraryEncryptionEndToEnd, ACancelledRunSealsNothingAfterTheCancellati
         };
         NativeCloudEncryptionMigration migration;
 
-        const auto outcome = QCoro::waitFor(migration.run(account(), older.writer.userId, older.calls,
+        const auto outcome = QCoro::waitFor(migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls,
                                                           older.writer.token, onStart, onProgress,
                                                           [&] { return cancelled; }));
 
@@ -247,7 +247,7 @@ TEST(CloudLibraryEncryptionEndToEnd, ARunCancelledDuringASaveSendsNothingMoreAnd
     older.service.addFault({.method = "PUT", .path = "/api/documents/41", .hold = true});
     bool cancelled = false;
     NativeCloudEncryptionMigration migration;
-    auto running = migration.run(account(), older.writer.userId, older.calls, older.writer.token, {}, {},
+    auto running = migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls, older.writer.token, {}, {},
                                  [&] { return cancelled; });
     ASSERT_EQ(older.service.waitForHeld(1), QStringList{u"PUT /api/documents/41"_s});
     const qsizetype sent = older.service.requestLog().size();
@@ -273,12 +273,12 @@ TEST(CloudLibraryEncryptionEndToEnd, AReidentificationCancelledDuringAMoveMovesN
 {
     OlderLibrary older;
     NativeCloudEncryptionMigration migration;
-    ASSERT_TRUE(QCoro::waitFor(migration.run(account(), older.writer.userId, older.calls, older.writer.token, {}, {})));
+    ASSERT_TRUE(QCoro::waitFor(migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls, older.writer.token, {}, {})));
     older.service.addFault({.method = "POST", .path = "/api/documents/*", .hold = true});
     const qsizetype before = older.service.requestLog().size();
     bool cancelled = false;
     NativeCloudDocumentReidentification reidentification;
-    auto running = reidentification.run(account(), older.writer.userId, older.calls, older.writer.token, false,
+    auto running = reidentification.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls, older.writer.token, false,
                                         [&] { return cancelled; });
     ASSERT_EQ(older.service.waitForHeld(1), QStringList{u"POST /api/documents/41/reidentify"_s});
 

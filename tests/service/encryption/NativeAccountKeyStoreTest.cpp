@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString service = u"com.quirewellapp.desktop.secure.v2.tests"_s;
+const QString accountKeyStoreService = u"com.quirewellapp.desktop.secure.v2.tests"_s;
 const QString userId = u"user-7f3a"_s;
 
 E2EEAccountKey newKey()
@@ -31,7 +31,7 @@ protected:
     void TearDown() override { NativeKeychain::clearCache(); }
 
     std::shared_ptr<MemoryKeychain> memory;
-    NativeAccountKeyStore store{service};
+    NativeAccountKeyStore store{accountKeyStoreService};
 };
 
 void expectSameKey(const E2EEAccountKey& a, const E2EEAccountKey& b)
@@ -54,7 +54,7 @@ TEST_F(AccountKeyStoreTest, StoreThenLoadAnswersFromTheCache)
     expectSameKey(**loaded, key);
     EXPECT_EQ(memory->copies, 0);
     // The item is the bare 32 bytes under the user's account name, kept on this computer only.
-    EXPECT_EQ(memory->items.value(MemoryKeychain::key(service, u"e2ee-account-key.user-7f3a"_s)),
+    EXPECT_EQ(memory->items.value(MemoryKeychain::key(accountKeyStoreService, u"e2ee-account-key.user-7f3a"_s)),
               key.rawRepresentation());
     EXPECT_TRUE(memory->synchronized.isEmpty());
 }
@@ -70,7 +70,7 @@ TEST_F(AccountKeyStoreTest, EachUserHasTheirOwnItem)
 
     expectSameKey(**store.load(userId), first);
     expectSameKey(**store.load(otherUser), second);
-    EXPECT_TRUE(memory->items.contains(MemoryKeychain::key(service, u"e2ee-account-key.Other.User/ü"_s)));
+    EXPECT_TRUE(memory->items.contains(MemoryKeychain::key(accountKeyStoreService, u"e2ee-account-key.Other.User/ü"_s)));
     const auto nobody = store.load(u"nobody"_s);
     ASSERT_TRUE(nobody);
     EXPECT_FALSE(*nobody);
@@ -81,7 +81,7 @@ TEST_F(AccountKeyStoreTest, BytesThatAreNoAccountKeyLoadAsNothing)
 {
     for (const qsizetype length : {0, 31, 33, 48}) {
         NativeKeychain::clearCache();
-        memory->items.insert(MemoryKeychain::key(service, NativeAccountKeyStore::account(userId)),
+        memory->items.insert(MemoryKeychain::key(accountKeyStoreService, NativeAccountKeyStore::account(userId)),
                              QByteArray(length, 'k'));
 
         const auto loaded = store.load(userId);
@@ -106,7 +106,7 @@ TEST_F(AccountKeyStoreTest, FailedStoresSayWhereAndLeaveTheCacheAsItWas)
 {
     const E2EEAccountKey kept = newKey();
     ASSERT_TRUE(store.store(kept, userId, false));
-    const auto entry = NativeKeychain::cachedEntry(service, NativeAccountKeyStore::account(userId));
+    const auto entry = NativeKeychain::cachedEntry(accountKeyStoreService, NativeAccountKeyStore::account(userId));
 
     // This keyring cannot synchronise, as in a build without the entitlements.
     EXPECT_EQ(store.store(newKey(), userId, true).error(),
@@ -115,7 +115,7 @@ TEST_F(AccountKeyStoreTest, FailedStoresSayWhereAndLeaveTheCacheAsItWas)
     EXPECT_EQ(store.store(newKey(), userId, false).error(),
               NativeCloudError::credential(u"Quirewell couldn't save your key in this computer's keychain."_s));
 
-    EXPECT_EQ(NativeKeychain::cachedEntry(service, NativeAccountKeyStore::account(userId)), entry);
+    EXPECT_EQ(NativeKeychain::cachedEntry(accountKeyStoreService, NativeAccountKeyStore::account(userId)), entry);
     expectSameKey(**store.load(userId), kept);
 }
 
@@ -126,7 +126,7 @@ TEST_F(AccountKeyStoreTest, ASynchronisingKeyringTakesTheSynchronizableItem)
 
     ASSERT_TRUE(store.store(key, userId, true));
 
-    EXPECT_TRUE(memory->synchronized.contains(MemoryKeychain::key(service, NativeAccountKeyStore::account(userId))));
+    EXPECT_TRUE(memory->synchronized.contains(MemoryKeychain::key(accountKeyStoreService, NativeAccountKeyStore::account(userId))));
     NativeKeychain::clearCache();
     expectSameKey(**store.load(userId), key);
     ASSERT_TRUE(store.store(key, userId, false));

@@ -22,10 +22,10 @@ namespace {
 using Move = NativeDocumentReidentification::Move;
 using Outcome = NativeReidentificationOutcome;
 
-const QString user = u"user-1"_s;
+const QString cloudDocumentReidentificationUser = u"user-1"_s;
 const QString randomID = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
 
-std::shared_ptr<const E2EEAccountKey> account()
+std::shared_ptr<const E2EEAccountKey> cloudDocumentReidentificationAccount()
 {
     static const auto key =
         std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k')));
@@ -79,7 +79,7 @@ public:
 
 NativeStoredCloudDocument sealedScript(const QString& id, qint64 revision, const JSONObject& script)
 {
-    const NativeSealedDocument sealed = *NativeDocumentSealing::seal(script, id, revision, *account(), user);
+    const NativeSealedDocument sealed = *NativeDocumentSealing::seal(script, id, revision, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser);
     return NativeStoredCloudDocument::sealed(revision, sealed.wrappedDek, sealed.contentCt, sealed.metaCt);
 }
 
@@ -98,12 +98,12 @@ std::expected<QList<Move>, NativeAnyError> run(const std::shared_ptr<ScriptedRei
                                                bool includeReadable = false)
 {
     NativeCloudDocumentReidentification reidentification(counter());
-    return QCoro::waitFor(reidentification.run(account(), user, api, u"t"_s, includeReadable));
+    return QCoro::waitFor(reidentification.run(cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser, api, u"t"_s, includeReadable));
 }
 
 JSONObject openedContent(const NativeSealedDocument& sealed, const QString& id, qint64 revision)
 {
-    const auto opened = sealed.open(revision, *account(), user, id);
+    const auto opened = sealed.open(revision, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser, id);
     EXPECT_TRUE(opened);
     return opened ? *JsonReader::read(opened->content)->as<JSONObject>() : JSONObject{};
 }
@@ -138,7 +138,7 @@ TEST(NativeCloudDocumentReidentificationTest, SealedScriptsMoveWithOneLineageEnt
     const JSONObject one = openedContent(api->moved.value(u"n1"_s), u"n1"_s, 5);
     EXPECT_EQ(one.value(u"id"_s), JSONValue(u"n1"_s));
     EXPECT_EQ(one.value(u"lineage"_s),
-              JSONValue(JSONArray{JSONObject{{u"revision"_s, 4}, {u"tag"_s, account()->documentLineageTag(user, upper)}}}));
+              JSONValue(JSONArray{JSONObject{{u"revision"_s, 4}, {u"tag"_s, cloudDocumentReidentificationAccount()->documentLineageTag(cloudDocumentReidentificationUser, upper)}}}));
     EXPECT_EQ(openedContent(api->moved.value(u"n3"_s), u"n3"_s, 10).value(u"unknown"_s), JSONValue(true));
     EXPECT_FALSE(api->calls.contains(u"move 7"_s));
 }
@@ -146,7 +146,7 @@ TEST(NativeCloudDocumentReidentificationTest, SealedScriptsMoveWithOneLineageEnt
 TEST(NativeCloudDocumentReidentificationTest, ReadableScriptsMoveWhenAskedAndKeepAnEarlierTag)
 {
     auto api = std::make_shared<ScriptedReidentificationAPI>();
-    const QString tag = account()->documentLineageTag(user, u"7"_s);
+    const QString tag = cloudDocumentReidentificationAccount()->documentLineageTag(cloudDocumentReidentificationUser, u"7"_s);
     api->ids = {u"7"_s};
     api->stored.insert(u"7"_s, plaintextScript(2, QByteArray(R"({"lineage":[{"tag":")") + tag.toUtf8()
                                                       + R"(","revision":1},{"tag":"other","revision":8}]})"));
@@ -214,10 +214,10 @@ TEST(NativeCloudDocumentReidentificationTest, ResealingReadsOnlyJSONObjects)
 {
     const QuirewellLineageEntry entry{u"t"_s, 1};
 
-    const auto notObject = NativeDocumentReidentification::seal("[1]", u"n"_s, entry, 2, *account(), user);
-    const auto notJSON = NativeDocumentReidentification::seal("{", u"n"_s, entry, 2, *account(), user);
+    const auto notObject = NativeDocumentReidentification::seal("[1]", u"n"_s, entry, 2, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser);
+    const auto notJSON = NativeDocumentReidentification::seal("{", u"n"_s, entry, 2, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser);
     const auto badLineage = NativeDocumentReidentification::seal(R"({"lineage":[{"tag":"x","revision":1},3]})",
-                                                                 u"n"_s, entry, 2, *account(), user);
+                                                                 u"n"_s, entry, 2, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser);
 
     ASSERT_FALSE(notObject);
     EXPECT_EQ(notObject.error().cloudError(), NativeCloudError::invalidResponse());

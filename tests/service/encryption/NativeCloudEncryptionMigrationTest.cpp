@@ -20,12 +20,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Failure = NativeEncryptionMigration::Failure;
-using Kind = Failure::Kind;
+using CloudEncryptionMigrationKind = Failure::Kind;
 using Progress = NativeEncryptionMigration::Progress;
 
-const QString user = u"user-1"_s;
+const QString cloudEncryptionMigrationUser = u"user-1"_s;
 
-std::shared_ptr<const E2EEAccountKey> account()
+std::shared_ptr<const E2EEAccountKey> cloudEncryptionMigrationAccount()
 {
     static const auto key =
         std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k')));
@@ -152,7 +152,7 @@ public:
     saveFolderName(QString id, NativeSealedFolderName sealed, QString) const override
     {
         auto* self = const_cast<MemoryMigrationService*>(this);
-        triedNames.append(*NativeSealedFolderName::open(sealed.nameCt, id, *account(), user));
+        triedNames.append(*NativeSealedFolderName::open(sealed.nameCt, id, *cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser));
         if (!folders.contains(id))
             co_return NativeMigrationFolderSave::gone;
         if (self->folderRefusals > 0) {
@@ -173,7 +173,7 @@ public:
     QByteArray openedContent(const QString& id) const
     {
         const Script& script = scripts[id];
-        const auto opened = script.sealed->open(script.revision, *account(), user, id);
+        const auto opened = script.sealed->open(script.revision, *cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser, id);
         return opened ? opened->content : QByteArray("<does not open>");
     }
 };
@@ -189,7 +189,7 @@ Ran run(const std::shared_ptr<MemoryMigrationService>& service, NativeCloudEncry
     NativeCloudEncryptionMigration migration(std::move(seal));
     Ran ran{NativeEncryptionMigration::Outcome{}, {}, {}};
     ran.result = QCoro::waitFor(migration.run(
-        account(), user, service, u"t"_s, [&](NativeEncryptionMigration::Readable r) { ran.starts.append(r); },
+        cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser, service, u"t"_s, [&](NativeEncryptionMigration::Readable r) { ran.starts.append(r); },
         [&](Progress p) { ran.progress.append(p); }));
     return ran;
 }
@@ -227,7 +227,7 @@ TEST(NativeCloudEncryptionMigrationTest, SealsEveryFolderAndScriptThenFinalizes)
     EXPECT_EQ(service->scripts[u"A"_s].revision, 5);
     EXPECT_EQ(service->openedContent(u"A"_s), canonical(pilot, u"A"_s));
     EXPECT_EQ(service->openedContent(u"b/c"_s), QByteArray(R"({"id":"b\/c","x":[1]})"));
-    EXPECT_EQ(NativeSealedFolderName::open(service->folders[u"f1"_s].sealed->nameCt, u"f1"_s, *account(), user),
+    EXPECT_EQ(NativeSealedFolderName::open(service->folders[u"f1"_s].sealed->nameCt, u"f1"_s, *cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser),
               u"Act One"_s);
 }
 
@@ -260,7 +260,7 @@ TEST(NativeCloudEncryptionMigrationTest, RefusedFolderNamesTryNumberedNamesFiveT
 
     ASSERT_TRUE(ok.result);
     EXPECT_EQ(saved->triedNames, (QStringList{u"Notes"_s, u"Notes 2"_s, u"Notes 3"_s, u"Notes 4"_s, u"Notes 5"_s}));
-    EXPECT_EQ(failureOf(stopped).transform([](const Failure& f) { return f.kind; }), Kind::folderNameTaken);
+    EXPECT_EQ(failureOf(stopped).transform([](const Failure& f) { return f.kind; }), CloudEncryptionMigrationKind::folderNameTaken);
     EXPECT_EQ(refused->triedNames.last(), u"Notes 5"_s);
     EXPECT_FALSE(refused->scripts[u"A"_s].sealed); // no script touched
 }
@@ -279,7 +279,7 @@ TEST(NativeCloudEncryptionMigrationTest, ConflictsAreRetriedTwice)
 
     ASSERT_TRUE(ok.result);
     EXPECT_EQ(twice->scripts[u"A"_s].revision, 4);
-    EXPECT_EQ(failureOf(stopped).transform([](const Failure& f) { return f.kind; }), Kind::keptChanging);
+    EXPECT_EQ(failureOf(stopped).transform([](const Failure& f) { return f.kind; }), CloudEncryptionMigrationKind::keptChanging);
     EXPECT_FALSE(thrice->finalized);
 }
 
@@ -300,7 +300,7 @@ TEST(NativeCloudEncryptionMigrationTest, ACorruptedReadBackIsRepairedOnceThenSto
     EXPECT_EQ(once->openedContent(u"A"_s), canonical(pilot, u"A"_s));
     const auto failure = failureOf(stopped);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, Kind::readBack);
+    EXPECT_EQ(failure->kind, CloudEncryptionMigrationKind::readBack);
     EXPECT_EQ(failure->original, pilot);
     EXPECT_EQ(failure->title, u"Pilot"_s);
 }
@@ -327,7 +327,7 @@ TEST(NativeCloudEncryptionMigrationTest, AFailedSaveIsJudgedByWhatTheServiceHold
     EXPECT_EQ(saveError.result.error().cloudError(), NativeCloudError::message(u"Disk full."_s));
     const auto failure = failureOf(unchecked);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, Kind::unchecked);
+    EXPECT_EQ(failure->kind, CloudEncryptionMigrationKind::unchecked);
     EXPECT_EQ(failure->original, pilot);
 }
 
@@ -342,7 +342,7 @@ TEST(NativeCloudEncryptionMigrationTest, ASealThatDoesNotOpenAsExpectedIsNeverSe
 
     const Ran ran = run(service, wrongId);
 
-    EXPECT_EQ(failureOf(ran).transform([](const Failure& f) { return f.kind; }), Kind::checkFailed);
+    EXPECT_EQ(failureOf(ran).transform([](const Failure& f) { return f.kind; }), CloudEncryptionMigrationKind::checkFailed);
     EXPECT_FALSE(service->calls.join(u' ').contains(u"save"_s));
 }
 
@@ -350,10 +350,10 @@ TEST(NativeCloudEncryptionMigrationTest, FailureTexts)
 {
     const NativeCloudEncryptionMigration migration;
     const QString downloads = *NativeCloudEncryptionMigration::downloads();
-    const auto withOriginal = NativeCloudEncryptionMigration::failure(Kind::readBack, QByteArray("{}"), u"T"_s);
-    const auto unchecked = NativeCloudEncryptionMigration::failure(Kind::unchecked, QByteArray("{}"));
+    const auto withOriginal = NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::readBack, QByteArray("{}"), u"T"_s);
+    const auto unchecked = NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::unchecked, QByteArray("{}"));
 
-    EXPECT_EQ(migration.message(NativeCloudEncryptionMigration::failure(Kind::readBack), std::nullopt),
+    EXPECT_EQ(migration.message(NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::readBack), std::nullopt),
               u"A folder name didn't read back the way it was sent, so encrypting stopped. Your scripts weren't changed."_s);
     EXPECT_EQ(migration.message(withOriginal, QUrl::fromLocalFile(QDir(downloads).filePath(u"T.qwg"_s))),
               u"A script didn't read back the way it was sent, so encrypting stopped. A copy of it as it was is in your Downloads folder."_s);
@@ -363,11 +363,11 @@ TEST(NativeCloudEncryptionMigrationTest, FailureTexts)
                     .endsWith(u"Its copy couldn't be saved, so keep Quirewell open and contact support with the code below."_s));
     EXPECT_EQ(unchecked.description,
               u"Encrypting stopped before a script could be checked. A copy of it as it was is in your Downloads folder."_s);
-    EXPECT_EQ(NativeCloudEncryptionMigration::failure(Kind::keptChanging).description,
+    EXPECT_EQ(NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::keptChanging).description,
               u"A script kept changing while it was being encrypted. Try again in a moment."_s);
-    EXPECT_EQ(NativeCloudEncryptionMigration::failure(Kind::folderNameTaken).description,
+    EXPECT_EQ(NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::folderNameTaken).description,
               u"A folder couldn't be encrypted. Rename it and try again."_s);
-    EXPECT_EQ(NativeCloudEncryptionMigration::failure(Kind::checkFailed).description,
+    EXPECT_EQ(NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::checkFailed).description,
               u"A script didn't pass its check, so encrypting stopped. It wasn't sent, and it's unchanged."_s);
 }
 

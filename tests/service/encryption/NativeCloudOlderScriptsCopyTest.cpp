@@ -22,9 +22,9 @@ namespace {
 
 using Copy = NativeCloudOlderScriptsCopy;
 
-const QString user = u"user-1"_s;
+const QString cloudOlderScriptsCopyUser = u"user-1"_s;
 
-std::shared_ptr<const E2EEAccountKey> account()
+std::shared_ptr<const E2EEAccountKey> cloudOlderScriptsCopyAccount()
 {
     static const auto key =
         std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k')));
@@ -118,7 +118,7 @@ TEST(NativeCloudOlderScriptsCopyTest, WritesEveryPlaintextScriptIntoADatedFolder
 {
     QTemporaryDir dir;
     auto api = std::make_shared<ListedLibrary>();
-    const NativeSealedFolderName sealedName = *NativeSealedFolderName::seal(u"Sealed Act"_s, u"f2"_s, *account(), user);
+    const NativeSealedFolderName sealedName = *NativeSealedFolderName::seal(u"Sealed Act"_s, u"f2"_s, *cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser);
     api->library.folders = {{u"f1"_s, u"Act/One"_s, false, {}},
                             {u"f2"_s, {}, true, sealedName.nameCt},
                             {u"f3"_s, {}, true, u"undecodable!"_s}};
@@ -131,8 +131,8 @@ TEST(NativeCloudOlderScriptsCopyTest, WritesEveryPlaintextScriptIntoADatedFolder
                       {u"d5"_s, {scriptTitled(u"Same"_s), 1}},  {u"d6"_s, {odd, 1}}};
     Copy copy;
 
-    const auto result = QCoro::waitFor(copy.write(QUrl::fromLocalFile(dir.path()), account(), user, api, u"t"_s, march5));
-    const auto again = QCoro::waitFor(copy.write(QUrl::fromLocalFile(dir.path()), account(), user, api, u"t"_s, march5));
+    const auto result = QCoro::waitFor(copy.write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
+    const auto again = QCoro::waitFor(copy.write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
 
     ASSERT_TRUE(result && again);
     const QDir dated(dir.filePath(u"Quirewell older scripts 2025-03-05"_s));
@@ -152,7 +152,7 @@ TEST(NativeCloudOlderScriptsCopyTest, AnEmptyLibraryStillMakesTheDatedFolder)
     auto api = std::make_shared<ListedLibrary>();
 
     const auto result =
-        QCoro::waitFor(Copy().write(QUrl::fromLocalFile(dir.path()), account(), user, api, u"t"_s, march5));
+        QCoro::waitFor(Copy().write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
 
     ASSERT_TRUE(result);
     EXPECT_EQ(result->count, 0);

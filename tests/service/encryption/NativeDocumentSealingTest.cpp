@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-E2EEAccountKey account() { return *E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k')); }
+E2EEAccountKey documentSealingAccount() { return *E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k')); }
 
 JSONObject object(const char* json) { return *JsonReader::read(QByteArray(json))->as<JSONObject>(); }
 
@@ -66,24 +66,24 @@ TEST(NativeDocumentSealingTest, SealedEnvelopesOpenToTheCanonicalBytes)
     const JSONObject script =
         object(R"({"meta":{"title":"Night Shift"},"stats":{"pages":97.5,"words":18250},"elements":[{"text":"INT. DINER"}]})");
 
-    const auto sealed = NativeDocumentSealing::seal(script, u"doc-9"_s, 12, account(), u"user-1"_s);
+    const auto sealed = NativeDocumentSealing::seal(script, u"doc-9"_s, 12, documentSealingAccount(), u"user-1"_s);
 
     ASSERT_TRUE(sealed);
-    const auto opened = sealed->open(12, account(), u"user-1"_s, u"doc-9"_s);
+    const auto opened = sealed->open(12, documentSealingAccount(), u"user-1"_s, u"doc-9"_s);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->content, *NativeDocumentSealing::contentJSON(script, u"doc-9"_s));
     EXPECT_EQ(opened->meta, QByteArray(R"({"pages":98,"title":"Night Shift","words":18250})"));
-    EXPECT_FALSE(sealed->open(11, account(), u"user-1"_s, u"doc-9"_s));
-    EXPECT_FALSE(sealed->open(13, account(), u"user-1"_s, u"doc-9"_s));
+    EXPECT_FALSE(sealed->open(11, documentSealingAccount(), u"user-1"_s, u"doc-9"_s));
+    EXPECT_FALSE(sealed->open(13, documentSealingAccount(), u"user-1"_s, u"doc-9"_s));
 }
 
 TEST(NativeDocumentSealingTest, FailuresOfTheWriterAndTheEnvelopePassThrough)
 {
     const JSONObject notFinite{{u"stats"_s, std::numeric_limits<double>::quiet_NaN()}};
 
-    const auto unwritable = NativeDocumentSealing::seal(notFinite, u"doc"_s, 1, account(), u"u"_s);
-    const auto unbound = NativeDocumentSealing::seal({}, u"a:b"_s, 1, account(), u"u"_s);
-    const auto negative = NativeDocumentSealing::seal({}, u"doc"_s, -1, account(), u"u"_s);
+    const auto unwritable = NativeDocumentSealing::seal(notFinite, u"doc"_s, 1, documentSealingAccount(), u"u"_s);
+    const auto unbound = NativeDocumentSealing::seal({}, u"a:b"_s, 1, documentSealingAccount(), u"u"_s);
+    const auto negative = NativeDocumentSealing::seal({}, u"doc"_s, -1, documentSealingAccount(), u"u"_s);
 
     ASSERT_FALSE(unwritable);
     EXPECT_TRUE(unwritable.error().as<JsonError>());

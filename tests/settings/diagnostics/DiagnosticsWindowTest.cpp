@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using Kind = NativeDiagnosticsModel::Phase::Kind;
+using DiagnosticsWindowKind = NativeDiagnosticsModel::Phase::Kind;
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST_F(DiagnosticsWindowTest, TheReviewShowsTheReportWordForWordAndSendShowsTheR
     EXPECT_TRUE(view.copyButton()->isEnabled());
     EXPECT_TRUE(view.cancelButton()->isEnabled());
     save(*m_presenter->window(), u"sending"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == Kind::sent; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == DiagnosticsWindowKind::sent; }, 10'000));
 
     EXPECT_EQ(m_service.telemetry().value(u"diagnostics"_s).toArray().size(), 1) << "two quick presses upload once";
     EXPECT_TRUE(view.sentScreen()->isVisible());
@@ -111,7 +111,7 @@ TEST_F(DiagnosticsWindowTest, AFailureShowsItsMessageAndCodeAndSendIsOfferedAgai
     NativeDiagnosticsView& view = shown();
 
     view.sendButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == Kind::failed; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == DiagnosticsWindowKind::failed; }, 10'000));
 
     EXPECT_TRUE(view.failureBlock()->isVisible());
     EXPECT_EQ(view.failureMessage()->text(),
@@ -136,7 +136,7 @@ TEST_F(DiagnosticsWindowTest, SignedOutTheHintShowsAndSendIsDisabled)
     EXPECT_TRUE(view.signInHint()->isVisible());
     EXPECT_FALSE(view.sendButton()->isEnabled());
     QTest::keyClick(view.reviewScreen(), Qt::Key_Return);
-    EXPECT_EQ(m_presenter->model()->phase().kind, Kind::ready) << "Return does nothing";
+    EXPECT_EQ(m_presenter->model()->phase().kind, DiagnosticsWindowKind::ready) << "Return does nothing";
     save(*m_presenter->window(), u"signed-out"_s);
 
     view.cancelButton()->click();
@@ -149,7 +149,7 @@ TEST_F(DiagnosticsWindowTest, WithoutAReferenceTheSentScreenSaysToWriteAndShowin
                         .body = QByteArray(R"({"reportId":"r-1"})")});
     NativeDiagnosticsView& view = shown();
     view.sendButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == Kind::sent; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == DiagnosticsWindowKind::sent; }, 10'000));
     EXPECT_FALSE(view.referenceLine()->isVisible());
     EXPECT_EQ(view.sentText()->text(),
               u"Write to support@quirewell.app and say when you sent it, so support can find it."_s);
@@ -159,6 +159,6 @@ TEST_F(DiagnosticsWindowTest, WithoutAReferenceTheSentScreenSaysToWriteAndShowin
     m_presenter->show();
     EXPECT_EQ(m_presenter->window(), window) << "one window";
     EXPECT_EQ(m_reportsBuilt, 2) << "a report built at the second show";
-    EXPECT_EQ(m_presenter->model()->phase().kind, Kind::ready);
+    EXPECT_EQ(m_presenter->model()->phase().kind, DiagnosticsWindowKind::ready);
     EXPECT_TRUE(m_presenter->view()->reviewScreen()->isVisible());
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Probe = ShownLinesProbe;
+using ShownProbe = ShownLinesProbe;
 
 class EngineEditsShown : public SharedModelFixture {
 protected:
@@ -28,7 +28,7 @@ TEST_F(EngineEditsShown, EveryLocalEventShowsTheDocumentUnderTheNextSerial)
     AutomergeDocument doc = take(NativeSharedScriptModel::create(
         script({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)}), u"user-1"_qs,
         u"ann@example.com"_qs, actor('a'), fixedTime()));
-    Probe::hold(*engine, take(doc.save()));
+    ShownProbe::hold(*engine, take(doc.save()));
     EventLog log(*engine);
     qint64 serial = 0;
 
@@ -72,7 +72,7 @@ TEST_F(EngineEditsShown, EveryLocalEventShowsTheDocumentUnderTheNextSerial)
         ASSERT_NE(local, nullptr);
         EXPECT_EQ(local->change.serial, ++serial);
         EXPECT_EQ(outcome->serial, serial);
-        AutomergeDocument copy = take(AutomergeDocument::load(host, Probe::saved(*engine)));
+        AutomergeDocument copy = take(AutomergeDocument::load(host, ShownProbe::saved(*engine)));
         EXPECT_EQ(local->change.elements, take(NativeSharedScriptModel::visibleElements(copy)));
         log.events.clear();
     }

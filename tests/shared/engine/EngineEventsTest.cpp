@@ -14,7 +14,7 @@
 
 namespace {
 
-using Probe = ShownLinesProbe;
+using ShownProbe = ShownLinesProbe;
 
 const QString ann = u"user-ann"_qs;
 const QString bo = u"user-bo"_qs;
@@ -62,7 +62,7 @@ protected:
 TEST_F(EngineEvents, EachReportedChangeNamesWhatItTouchedUnderTheNextSerial)
 {
     AutomergeDocument doc = annScript();
-    Probe::hold(*engine, take(doc.save()));
+    ShownProbe::hold(*engine, take(doc.save()));
     const JSONObject retitled = card(u"c1"_qs, u"Cold open"_qs, 1);
     struct Case {
         const char* name;
@@ -89,7 +89,7 @@ TEST_F(EngineEvents, EachReportedChangeNamesWhatItTouchedUnderTheNextSerial)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
 
-        const NativeSharedRemoteChange change = Probe::write(*engine, c.write);
+        const NativeSharedRemoteChange change = ShownProbe::write(*engine, c.write);
 
         EXPECT_EQ(change.serial, ++serial);
         EXPECT_TRUE(change.changedIds.isEmpty());
@@ -97,7 +97,7 @@ TEST_F(EngineEvents, EachReportedChangeNamesWhatItTouchedUnderTheNextSerial)
         EXPECT_EQ(change.board, c.board);
         EXPECT_EQ(change.fieldsChanged, c.fields);
         EXPECT_EQ(change.membershipChanged, c.membership);
-        EXPECT_EQ(change.heads, Probe::heads(*engine));
+        EXPECT_EQ(change.heads, ShownProbe::heads(*engine));
     }
 }
 
@@ -105,8 +105,8 @@ TEST_F(EngineEvents, BoardCardsAreReadOnRequest)
 {
     AutomergeDocument doc = annScript();
     const auto unopened = QCoro::waitFor(engine->boardCards({u"string:c1"_qs}));
-    Probe::hold(*engine, take(doc.save()));
-    Probe::write(*engine, [&](AutomergeDocument& d) { return board(d, {card(u"c1"_qs, u"Opening"_qs, 1)}); });
+    ShownProbe::hold(*engine, take(doc.save()));
+    ShownProbe::write(*engine, [&](AutomergeDocument& d) { return board(d, {card(u"c1"_qs, u"Opening"_qs, 1)}); });
 
     const auto cards = QCoro::waitFor(engine->boardCards({u"string:c1"_qs, u"number:2"_qs, u"string:none"_qs}));
 
@@ -120,10 +120,10 @@ TEST_F(EngineEvents, BoardCardsAreReadOnRequest)
 TEST_F(EngineEvents, AFallbackRebuildAlsoReportsLinesThatOnlyMoved)
 {
     AutomergeDocument doc = annScript();
-    Probe::hold(*engine, take(doc.save()));
+    ShownProbe::hold(*engine, take(doc.save()));
 
     // Lines 1, 2, 3 become 1, 3 and a new line; the touch cannot be followed, so the lines are read again.
-    const auto change = Probe::write(
+    const auto change = ShownProbe::write(
         *engine,
         [&](AutomergeDocument& d) -> SharedResult<void> {
             auto done = NativeElementEdits::apply(d, {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)},
@@ -144,23 +144,23 @@ TEST_F(EngineEvents, AFallbackRebuildAlsoReportsLinesThatOnlyMoved)
 TEST_F(EngineEvents, RenderedCopiesKeepFourAndNeverTheOneAnEditUsedLast)
 {
     AutomergeDocument doc = annScript();
-    Probe::hold(*engine, take(doc.save()));
-    Probe::keepRendered(*engine);
-    const QList<AutomergeHeads> once = Probe::kept(*engine);
-    QList<AutomergeHeads> heads{Probe::heads(*engine)};
+    ShownProbe::hold(*engine, take(doc.save()));
+    ShownProbe::keepRendered(*engine);
+    const QList<AutomergeHeads> once = ShownProbe::kept(*engine);
+    QList<AutomergeHeads> heads{ShownProbe::heads(*engine)};
     for (int n = 0; n < 3; ++n) {
-        Probe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}}); });
-        heads.append(Probe::heads(*engine));
+        ShownProbe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}}); });
+        heads.append(ShownProbe::heads(*engine));
     }
-    const auto used = Probe::use(*engine, heads[0]);
+    const auto used = ShownProbe::use(*engine, heads[0]);
 
-    Probe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, u"last"_qs}}); });
-    heads.append(Probe::heads(*engine));
-    const auto unknown = Probe::use(*engine, AutomergeHeads{*AutomergeChangeHash::fromHex(QString(64, u'f'))});
+    ShownProbe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, u"last"_qs}}); });
+    heads.append(ShownProbe::heads(*engine));
+    const auto unknown = ShownProbe::use(*engine, AutomergeHeads{*AutomergeChangeHash::fromHex(QString(64, u'f'))});
 
     EXPECT_EQ(once.size(), 1);
     EXPECT_TRUE(used.first);
-    EXPECT_EQ(Probe::kept(*engine), (QList<AutomergeHeads>{heads[0], heads[2], heads[3], heads[4]}));
+    EXPECT_EQ(ShownProbe::kept(*engine), (QList<AutomergeHeads>{heads[0], heads[2], heads[3], heads[4]}));
     EXPECT_FALSE(unknown.first);
     EXPECT_EQ(unknown.second, heads[0]);
 }
@@ -170,26 +170,26 @@ TEST_F(EngineEvents, RenderedCopiesKeepFourAndNeverTheOneAnEditUsedLast)
 TEST_F(EngineEvents, EveryKeptCopyStandsAtItsHeads)
 {
     AutomergeDocument doc = annScript();
-    Probe::hold(*engine, take(doc.save()));
-    Probe::keepRendered(*engine);
+    ShownProbe::hold(*engine, take(doc.save()));
+    ShownProbe::keepRendered(*engine);
     QList<AutomergeHeads> heads;
     for (int n = 0; n < 40; ++n) {
-        Probe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}}); });
-        heads.append(Probe::heads(*engine));
+        ShownProbe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}}); });
+        heads.append(ShownProbe::heads(*engine));
         // Some copies are asked for while newer ones are still to come, some only at the end.
         if (n % 7 == 3) {
             SCOPED_TRACE(n);
-            const auto copy = Probe::copyAt(*engine, heads.last());
+            const auto copy = ShownProbe::copyAt(*engine, heads.last());
             ASSERT_TRUE(copy);
             EXPECT_EQ(copy->first, heads.last());
         }
     }
-    const QList<AutomergeHeads> kept = Probe::kept(*engine);
+    const QList<AutomergeHeads> kept = ShownProbe::kept(*engine);
     ASSERT_EQ(kept.size(), 4);
     for (const AutomergeHeads& at : kept) {
         const qsizetype n = heads.indexOf(at);
         SCOPED_TRACE(n);
-        const auto copy = Probe::copyAt(*engine, at);
+        const auto copy = ShownProbe::copyAt(*engine, at);
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy->first, at);
         EXPECT_EQ(copy->second, JSONValue(JSONObject{{u"title"_qs, QString::number(n)}}));
@@ -217,10 +217,10 @@ protected:
 
 TEST_F(EngineAuthorship, RunsAndSharesOfATwoWriterScript)
 {
-    Probe::hold(*engine, take(annDoc.save()));
-    Probe::receive(*engine, bosChanges());
-    Probe::addEvidence(*engine, hexOf('a'), ann);
-    Probe::addEvidence(*engine, hexOf('b'), bo);
+    ShownProbe::hold(*engine, take(annDoc.save()));
+    ShownProbe::receive(*engine, bosChanges());
+    ShownProbe::addEvidence(*engine, hexOf('a'), ann);
+    ShownProbe::addEvidence(*engine, hexOf('b'), bo);
 
     const auto runs = QCoro::waitFor(engine->authorRuns({{2, u"Two and more"_qs}, {3, u"Three typed here"_qs}, {404, u"x"_qs}}));
     const auto shares = QCoro::waitFor(engine->authorShares({2, 3}));
@@ -231,18 +231,18 @@ TEST_F(EngineAuthorship, RunsAndSharesOfATwoWriterScript)
 
 TEST_F(EngineAuthorship, ChangesSinceTheLastOpeningAreWalkedOnceAndShared)
 {
-    Probe::hold(*engine, take(annDoc.save()));
-    const AutomergeHeads seen = Probe::heads(*engine);
-    Probe::opened(*engine, std::nullopt, seen);
+    ShownProbe::hold(*engine, take(annDoc.save()));
+    const AutomergeHeads seen = ShownProbe::heads(*engine);
+    ShownProbe::opened(*engine, std::nullopt, seen);
     const auto first = QCoro::waitFor(engine->changesSinceOpened());
-    Probe::receive(*engine, bosChanges());
-    Probe::addEvidence(*engine, hexOf('b'), bo);
-    Probe::opened(*engine, seen, Probe::heads(*engine));
+    ShownProbe::receive(*engine, bosChanges());
+    ShownProbe::addEvidence(*engine, hexOf('b'), bo);
+    ShownProbe::opened(*engine, seen, ShownProbe::heads(*engine));
 
     auto one = engine->changesSinceOpened();
     auto two = engine->changesSinceOpened();
     const auto answers = QList{QCoro::waitFor(std::move(one)), QCoro::waitFor(std::move(two))};
-    Probe::receive(*engine, QByteArray()); // nothing new, and the stored list still answers
+    ShownProbe::receive(*engine, QByteArray()); // nothing new, and the stored list still answers
     const auto later = QCoro::waitFor(engine->changesSinceOpened());
 
     EXPECT_TRUE(std::holds_alternative<NativeChangesSince::FirstOpening>(first.value));

@@ -48,7 +48,7 @@ std::shared_ptr<NativeSharedDocumentEngine> engineOver(EngineParts& parts, const
     return NativeSharedDocumentEngine::make(options);
 }
 
-QString firstLine(NativeSharedDocumentEngine& engine)
+QString engineKillFirstLine(NativeSharedDocumentEngine& engine)
 {
     const auto shown = QCoro::waitFor(engine.visibleElements());
     return shown.isEmpty() ? QString() : shown.first().element.text();
@@ -207,7 +207,7 @@ TEST_F(EngineKill, KilledWhileTypingLosesNothingStoredOrSent)
         store = std::make_shared<NativeSharedFileStore>(storeFolder.path());
         reopened = engineOver(parts, ada.userId, transportTo(service.baseUrl(), ada.token), store);
         ASSERT_TRUE(QCoro::waitFor(reopened->open()));
-        const QString now = firstLine(*reopened);
+        const QString now = engineKillFirstLine(*reopened);
         // Some prefix of the words typed, none twice, and at least every one that was durable.
         ASSERT_TRUE(now.startsWith(text)) << now.toStdString();
         const QStringList added = now.mid(text.size()).split(u' ', Qt::SkipEmptyParts);
@@ -232,7 +232,7 @@ TEST_F(EngineKill, KilledWhileTypingLosesNothingStoredOrSent)
     auto bens = engineOver(benParts, ben.userId, transportTo(service.baseUrl(), ben.token), std::make_shared<FaultySharedStore>());
     ASSERT_TRUE(QCoro::waitFor(bens->open()));
     QCoro::waitFor(reopened->pull());
-    EXPECT_EQ(firstLine(*bens), text);
+    EXPECT_EQ(engineKillFirstLine(*bens), text);
     EXPECT_EQ(QCoro::waitFor(bens->heads()), QCoro::waitFor(reopened->heads()));
     EXPECT_EQ(bens->lastSeq(), reopened->lastSeq());
 }

@@ -60,7 +60,7 @@ struct NativeSharedEngineTesting<LogTag> {
 namespace {
 
 using Log = NativeSharedEngineTesting<LogTag>;
-using Kind = NativeSharedProblem::Kind;
+using EngineRemoteKind = NativeSharedProblem::Kind;
 
 QString WriterActor = QStringLiteral("bbbb1111");
 
@@ -262,7 +262,7 @@ TEST_F(EngineRemote, EachRowIsAppliedSkippedRefusedOrHalted)
         {"refused by the document",
          {{1, user2, 1, sealChange(typed, user2)}, {2, user2, 1, sealChange(clash, user2)}},
          2,
-         {{Kind::batchRefused}, NativeSharedProblem::batchSkipped(2, 1)}},
+         {{EngineRemoteKind::batchRefused}, NativeSharedProblem::batchSkipped(2, 1)}},
         {"compressed: needs an update", {{1, user2, 1, sealChange(typed, user2, 1, true)}}, 0, {}},
         {"unpadded: needs an update", {{1, user2, 1, sealChange(typed, user2, 1, false, false)}}, 0, {}},
         {"no key for its generation", {{1, user2, 2, sealChange(typed, user2, 2)}}, 0, {}},

@@ -7,7 +7,7 @@
 namespace {
 
 template <typename T>
-std::expected<std::optional<T>, NativeSharedStoreError> held(std::optional<T> value)
+std::expected<std::optional<T>, NativeSharedStoreError> sharedMemoryStoreHeld(std::optional<T> value)
 {
     return value;
 }
@@ -21,12 +21,12 @@ auto sync(T task)
     return QCoro::waitFor(std::move(task));
 }
 
-NativeSharedOutboxEntry entry(const QString& batchId, qint64 queuedAt, const QString& documentId = u"d"_qs)
+NativeSharedOutboxEntry sharedMemoryStoreEntry(const QString& batchId, qint64 queuedAt, const QString& documentId = u"d"_qs)
 {
     return {documentId, batchId, 1, u"ct "_qs + batchId, queuedAt, false, false};
 }
 
-NativeSharedLocalRecord record(const QString& documentId)
+NativeSharedLocalRecord sharedMemoryStoreRecord(const QString& documentId)
 {
     return {documentId, 1, 3, -1, {}, u"s"_qs, 9, std::nullopt};
 }
@@ -44,16 +44,16 @@ QStringList batches(const QList<NativeSharedOutboxEntry>& entries)
 TEST(SharedMemoryStore, KeepsTheFileStoresRules)
 {
     NativeSharedMemoryStore store;
-    for (const auto& e : {entry(u"late"_qs, 20), entry(u"y"_qs, 10), entry(u"x"_qs, 10), entry(u"other"_qs, 15, u"e"_qs)})
+    for (const auto& e : {sharedMemoryStoreEntry(u"late"_qs, 20), sharedMemoryStoreEntry(u"y"_qs, 10), sharedMemoryStoreEntry(u"x"_qs, 10), sharedMemoryStoreEntry(u"other"_qs, 15, u"e"_qs)})
         ASSERT_TRUE(sync(store.enqueue(e)));
-    EXPECT_TRUE(sync(store.enqueue(entry(u"x"_qs, 99))));
-    auto conflicting = entry(u"x"_qs, 10);
+    EXPECT_TRUE(sync(store.enqueue(sharedMemoryStoreEntry(u"x"_qs, 99))));
+    auto conflicting = sharedMemoryStoreEntry(u"x"_qs, 10);
     conflicting.ct = u"else"_qs;
     EXPECT_EQ(sync(store.enqueue(conflicting)), std::unexpected(Error::batchConflict(u"x"_qs)));
     EXPECT_EQ(batches(*sync(store.outbox(u"d"_qs))), (QStringList{u"x"_qs, u"y"_qs, u"late"_qs}));
     EXPECT_EQ(sync(store.outbox(u"d"_qs))->value(0).ct, u"ct x"_qs);
     EXPECT_EQ(batches(*sync(store.allOutbox())), (QStringList{u"x"_qs, u"y"_qs, u"other"_qs, u"late"_qs}));
-    EXPECT_TRUE(sync(store.update(entry(u"none"_qs, 1))));
+    EXPECT_TRUE(sync(store.update(sharedMemoryStoreEntry(u"none"_qs, 1))));
     EXPECT_TRUE(sync(store.markAttempted(u"d"_qs, u"none"_qs)));
     EXPECT_TRUE(sync(store.remove(u"d"_qs, u"none"_qs)));
     EXPECT_EQ(sync(store.allOutbox())->size(), 4);
@@ -74,8 +74,8 @@ TEST(SharedMemoryStore, KeepsTheFileStoresRules)
     EXPECT_EQ(sync(store.claimInviteSeal(u"d"_qs, u"a@b.co"_qs, u"u1"_qs)), true);
 
     ASSERT_TRUE(sync(store.saveIdentity({u"u1"_qs, u"p"_qs, u"k"_qs, u"s"_qs, 1})));
-    EXPECT_EQ(sync(store.loadIdentity(u"u2"_qs)), held<NativeSharedIdentityRecord>(std::nullopt));
-    ASSERT_TRUE(sync(store.save(record(u"r"_qs))));
+    EXPECT_EQ(sync(store.loadIdentity(u"u2"_qs)), sharedMemoryStoreHeld<NativeSharedIdentityRecord>(std::nullopt));
+    ASSERT_TRUE(sync(store.save(sharedMemoryStoreRecord(u"r"_qs))));
     EXPECT_EQ(sync(store.heldDocumentIds()), (QStringList{u"d"_qs, u"e"_qs, u"r"_qs}));
     ASSERT_TRUE(sync(store.purge(u"d"_qs)));
     EXPECT_EQ(sync(store.heldDocumentIds()), (QStringList{u"e"_qs, u"r"_qs}));
@@ -88,14 +88,14 @@ TEST(SharedMemoryStore, FailingFailsTheNextWriteOnly)
 {
     NativeSharedMemoryStore store;
     store.setFailing(true);
-    EXPECT_EQ(sync(store.load(u"r"_qs)), held<NativeSharedLocalRecord>(std::nullopt)) << "reads do not spend the switch";
-    EXPECT_EQ(sync(store.save(record(u"r"_qs))), unavailable);
+    EXPECT_EQ(sync(store.load(u"r"_qs)), sharedMemoryStoreHeld<NativeSharedLocalRecord>(std::nullopt)) << "reads do not spend the switch";
+    EXPECT_EQ(sync(store.save(sharedMemoryStoreRecord(u"r"_qs))), unavailable);
     EXPECT_FALSE(store.isFailing());
-    EXPECT_EQ(sync(store.load(u"r"_qs)), held<NativeSharedLocalRecord>(std::nullopt));
-    EXPECT_TRUE(sync(store.save(record(u"r"_qs))));
-    EXPECT_EQ(sync(store.load(u"r"_qs)), held(std::optional(record(u"r"_qs))));
+    EXPECT_EQ(sync(store.load(u"r"_qs)), sharedMemoryStoreHeld<NativeSharedLocalRecord>(std::nullopt));
+    EXPECT_TRUE(sync(store.save(sharedMemoryStoreRecord(u"r"_qs))));
+    EXPECT_EQ(sync(store.load(u"r"_qs)), sharedMemoryStoreHeld(std::optional(sharedMemoryStoreRecord(u"r"_qs))));
 
-    ASSERT_TRUE(sync(store.enqueue(entry(u"a"_qs, 1))));
+    ASSERT_TRUE(sync(store.enqueue(sharedMemoryStoreEntry(u"a"_qs, 1))));
     store.setFailing(true);
     EXPECT_EQ(sync(store.purge(u"d"_qs)), unavailable);
     EXPECT_EQ(sync(store.outbox(u"d"_qs))->size(), 1) << "a failed purge removes nothing";
@@ -104,24 +104,24 @@ TEST(SharedMemoryStore, FailingFailsTheNextWriteOnly)
 TEST(SharedMemoryStore, AnUnavailableStoreDropsWritesAndFailsOrEmptiesReads)
 {
     NativeSharedMemoryStore store;
-    ASSERT_TRUE(sync(store.enqueue(entry(u"a"_qs, 1))));
+    ASSERT_TRUE(sync(store.enqueue(sharedMemoryStoreEntry(u"a"_qs, 1))));
     ASSERT_TRUE(sync(store.saveIdentity({u"u1"_qs, u"p"_qs, u"k"_qs, u"s"_qs, 1})));
     store.setUnavailable(true);
 
-    EXPECT_TRUE(sync(store.save(record(u"r"_qs))));
+    EXPECT_TRUE(sync(store.save(sharedMemoryStoreRecord(u"r"_qs))));
     EXPECT_TRUE(sync(store.remove(u"d"_qs, u"a"_qs)));
     EXPECT_TRUE(sync(store.purge(u"d"_qs)));
-    EXPECT_EQ(sync(store.enqueue(entry(u"b"_qs, 2))), unavailable);
+    EXPECT_EQ(sync(store.enqueue(sharedMemoryStoreEntry(u"b"_qs, 2))), unavailable);
     EXPECT_EQ(sync(store.claimInviteSeal(u"d"_qs, u"a@b.co"_qs, u"u"_qs)), std::unexpected(Error::unavailable()));
     EXPECT_EQ(sync(store.load(u"r"_qs)), std::unexpected(Error::unavailable()));
     EXPECT_EQ(sync(store.keys(u"d"_qs)), std::unexpected(Error::unavailable()));
     EXPECT_EQ(sync(store.heldDocumentIds()), std::unexpected(Error::unavailable()));
     EXPECT_EQ(sync(store.outbox(u"d"_qs)), QList<NativeSharedOutboxEntry>());
     EXPECT_EQ(sync(store.allOutbox()), QList<NativeSharedOutboxEntry>());
-    EXPECT_EQ(sync(store.loadIdentity(u"u1"_qs)), held<NativeSharedIdentityRecord>(std::nullopt));
+    EXPECT_EQ(sync(store.loadIdentity(u"u1"_qs)), sharedMemoryStoreHeld<NativeSharedIdentityRecord>(std::nullopt));
     EXPECT_EQ(sync(store.list(std::nullopt)), std::unexpected(Error::unavailable()));
 
     store.setUnavailable(false);
-    EXPECT_EQ(sync(store.load(u"r"_qs)), held<NativeSharedLocalRecord>(std::nullopt)) << "the dropped save left nothing";
+    EXPECT_EQ(sync(store.load(u"r"_qs)), sharedMemoryStoreHeld<NativeSharedLocalRecord>(std::nullopt)) << "the dropped save left nothing";
     EXPECT_EQ(batches(*sync(store.outbox(u"d"_qs))), QStringList{u"a"_qs}) << "nor did the dropped remove and purge";
 }

@@ -16,7 +16,7 @@ using EncryptionScreenStyle::TextStyle;
 
 namespace {
 
-QString platformText(const char* text)
+QString bannerText(const char* text)
 {
     return withPlatformWords(QCoreApplication::translate("CloudEncryptionBanner", text));
 }
@@ -90,18 +90,18 @@ void CloudEncryptionBanner::refresh()
     // Each action asks the controller, which checks the status again: a stale press does nothing.
     switch (m_controller.status().kind) {
     case StatusKind::locked:
-        banner(QStringLiteral("lock"), platformText("Your cloud scripts are locked on this Mac"),
-               platformText("Unlock them to see their titles and download copies. Scripts on this Mac open as usual."),
-               platformText("Unlock…"), [this] { m_controller.presentUnlock(); });
+        banner(QStringLiteral("lock"), bannerText("Your cloud scripts are locked on this Mac"),
+               bannerText("Unlock them to see their titles and download copies. Scripts on this Mac open as usual."),
+               bannerText("Unlock…"), [this] { m_controller.presentUnlock(); });
         break;
     case StatusKind::needsSetup:
-        banner(QStringLiteral("lock.shield"), platformText("Keep your scripts private"),
-               platformText("Encrypt your cloud scripts so only you can read them. It takes one step."), platformText("Set Up…"),
+        banner(QStringLiteral("lock.shield"), bannerText("Keep your scripts private"),
+               bannerText("Encrypt your cloud scripts so only you can read them. It takes one step."), bannerText("Set Up…"),
                [this] { m_controller.presentSetup(); });
         break;
     case StatusKind::updateRequired:
-        banner(QStringLiteral("arrow.down.circle"), platformText("Update Quirewell"),
-               platformText("Update Quirewell to open your encrypted scripts."), platformText("Check for Updates…"), [this] {
+        banner(QStringLiteral("arrow.down.circle"), bannerText("Update Quirewell"),
+               bannerText("Update Quirewell to open your encrypted scripts."), bannerText("Check for Updates…"), [this] {
                    if (m_checkForUpdates)
                        m_checkForUpdates();
                });

@@ -13,7 +13,7 @@
 
 namespace {
 
-QString localized(const char* text)
+QString doneViewText(const char* text)
 {
     return withPlatformWords(QCoreApplication::translate("EncryptionDoneView", text));
 }
@@ -26,12 +26,12 @@ EncryptionDoneView::EncryptionDoneView(NativeEncryptionController& controller, P
     , m_purpose(purpose)
 {
     QVBoxLayout* layout = makeEncryptionScreenFrame(*this, 20);
-    m_header = new EncryptionSheetHeader(QStringLiteral("checkmark.shield"), localized("Your scripts are private"), {}, this);
+    m_header = new EncryptionSheetHeader(QStringLiteral("checkmark.shield"), doneViewText("Your scripts are private"), {}, this);
     layout->addWidget(m_header);
     m_error = new EncryptionErrorText(this);
     layout->addWidget(m_error);
     m_offer = EncryptionScreenStyle::wrappingLabel(
-        localized("A recovery key is a good second way back in, in case you ever sign in somewhere without your Apple "
+        doneViewText("A recovery key is a good second way back in, in case you ever sign in somewhere without your Apple "
            "Account."),
         this);
     m_offer->setAlignment(Qt::AlignHCenter);
@@ -46,10 +46,10 @@ EncryptionDoneView::EncryptionDoneView(NativeEncryptionController& controller, P
 
     auto* row = new QHBoxLayout;
     row->addStretch();
-    m_saveRecoveryKey = new QPushButton(localized("Save a recovery key too"), this);
+    m_saveRecoveryKey = new QPushButton(doneViewText("Save a recovery key too"), this);
     m_saveRecoveryKey->setAutoDefault(false);
     row->addWidget(m_saveRecoveryKey);
-    m_done = new QPushButton(localized("Done"), this);
+    m_done = new QPushButton(doneViewText("Done"), this);
     EncryptionScreenStyle::makeDefaultAction(*m_done);
     row->addWidget(m_done);
     layout->addLayout(row);
@@ -84,11 +84,11 @@ void EncryptionDoneView::refresh()
 {
     const bool failed = showsFailure();
     m_header->setVisible(!failed);
-    m_header->setTexts(localized("Your scripts are private"),
+    m_header->setTexts(doneViewText("Your scripts are private"),
                        isKeychainVariant()
-                           ? localized("Your key is in iCloud Keychain, so every Mac signed in to your Apple Account unlocks "
+                           ? doneViewText("Your key is in iCloud Keychain, so every Mac signed in to your Apple Account unlocks "
                                 "on its own.")
-                           : localized("Keep your recovery key safe. You'll need it to unlock a new device if you can't "
+                           : doneViewText("Keep your recovery key safe. You'll need it to unlock a new device if you can't "
                                 "approve it from this Mac."));
     m_error->setError(failed ? m_controller.errorMessage() : std::nullopt, m_controller.errorSupportCode());
     const bool offer = offersRecoveryKey();

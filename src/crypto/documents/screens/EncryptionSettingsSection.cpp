@@ -18,7 +18,7 @@ using StatusKind = NativeEncryptionController::Status::Kind;
 
 namespace {
 
-QString platformText(const char* text)
+QString settingsSectionText(const char* text)
 {
     return withPlatformWords(QCoreApplication::translate("EncryptionSettingsSection", text));
 }
@@ -62,12 +62,12 @@ QString EncryptionSettingsSection::name(const Method& method)
     if (method.label && !method.label->isEmpty())
         return *method.label;
     if (method.kindName == QLatin1StringView("passkey"))
-        return platformText("Passkey");
+        return settingsSectionText("Passkey");
     if (method.kindName == QLatin1StringView("recovery-key"))
-        return platformText("Recovery key");
+        return settingsSectionText("Recovery key");
     if (method.kindName == QLatin1StringView("icloud"))
-        return platformText("iCloud Keychain");
-    return platformText("Another way back in");
+        return settingsSectionText("iCloud Keychain");
+    return settingsSectionText("Another way back in");
 }
 
 std::optional<QString> EncryptionSettingsSection::added(const Method& method, const ScreenplayCalendar& calendar)
@@ -82,7 +82,7 @@ std::optional<QString> EncryptionSettingsSection::added(const Method& method, co
     const QDateTime moment = QDateTime::fromString(*method.createdAt, Qt::ISODateWithMs);
     if (!moment.isValid())
         return std::nullopt;
-    return platformText("Added %1").arg(calendar.format(moment, QStringLiteral("yMMMMd")));
+    return settingsSectionText("Added %1").arg(calendar.format(moment, QStringLiteral("yMMMMd")));
 }
 
 QString EncryptionSettingsSection::symbol(const Method& method)
@@ -119,7 +119,7 @@ void EncryptionSettingsSection::rebuild()
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* heading = new QLabel(platformText("Privacy and encryption"), m_content);
+    auto* heading = new QLabel(settingsSectionText("Privacy and encryption"), m_content);
     QFont bold = heading->font();
     bold.setWeight(QFont::DemiBold);
     heading->setFont(bold);
@@ -143,7 +143,7 @@ void EncryptionSettingsSection::rebuild()
         auto* buttons = new QWidget(form);
         auto* row = new QHBoxLayout(buttons);
         row->setContentsMargins(12, 10, 12, 10);
-        m_newRecoveryKey = new QPushButton(platformText("Make a New Recovery Key…"), buttons);
+        m_newRecoveryKey = new QPushButton(settingsSectionText("Make a New Recovery Key…"), buttons);
         row->addWidget(m_newRecoveryKey);
         connect(m_newRecoveryKey, &QPushButton::clicked, this, [this] {
             if (m_showLibrary)
@@ -151,7 +151,7 @@ void EncryptionSettingsSection::rebuild()
             m_controller.presentNewRecoveryKey();
         });
         if (m_controller.canUsePasskeys()) {
-            m_addPasskey = new QPushButton(platformText("Add a Passkey…"), buttons);
+            m_addPasskey = new QPushButton(settingsSectionText("Add a Passkey…"), buttons);
             row->addWidget(m_addPasskey);
             connect(m_addPasskey, &QPushButton::clicked, this, [this] { m_controller.addPasskey(); });
         }
@@ -167,7 +167,7 @@ void EncryptionSettingsSection::rebuild()
     }
 
     auto* note = EncryptionScreenStyle::wrappingLabel(
-        platformText("Encryption covers your cloud copies. Scripts saved on this Mac are never changed by it."), m_content);
+        settingsSectionText("Encryption covers your cloud copies. Scripts saved on this Mac are never changed by it."), m_content);
     EncryptionScreenStyle::setTextColor(*note, EncryptionScreenStyle::secondary(*this));
     column->addWidget(note);
     m_content->show();
@@ -186,39 +186,39 @@ void EncryptionSettingsSection::addStatusLine(QVBoxLayout& rows)
     switch (status.kind) {
     case StatusKind::inactive:
         m_statusSymbol = QStringLiteral("lock.shield");
-        text = platformText("Sign in to Quirewell to keep your cloud scripts and notes private.");
+        text = settingsSectionText("Sign in to Quirewell to keep your cloud scripts and notes private.");
         dim = true;
         break;
     case StatusKind::checking:
         m_statusSymbol = QStringLiteral("clock");
-        text = platformText("Checking your account");
+        text = settingsSectionText("Checking your account");
         dim = true;
         break;
     case StatusKind::needsSetup:
         m_statusSymbol = QStringLiteral("lock.shield");
-        text = platformText("Keep your cloud scripts private so only you can read them.");
-        button = platformText("Set Up…");
+        text = settingsSectionText("Keep your cloud scripts private so only you can read them.");
+        button = settingsSectionText("Set Up…");
         action = [this] { m_controller.presentSetup(); };
         break;
     case StatusKind::locked:
         m_statusSymbol = QStringLiteral("lock");
-        text = platformText("Your scripts are encrypted and locked on this Mac.");
-        button = platformText("Unlock…");
+        text = settingsSectionText("Your scripts are encrypted and locked on this Mac.");
+        button = settingsSectionText("Unlock…");
         action = [this] { m_controller.presentUnlock(); };
         break;
     case StatusKind::unlocked:
         if (m_controller.account() && m_controller.account()->state == NativeEncryptionAccount::State::migrating) {
             m_statusSymbol = QStringLiteral("lock.shield");
-            text = platformText("Everything you save is encrypted. Some older scripts aren’t yet.");
-            detail = platformText("Scripts saved before encryption stay as they were until you encrypt them from your library.");
+            text = settingsSectionText("Everything you save is encrypted. Some older scripts aren’t yet.");
+            detail = settingsSectionText("Scripts saved before encryption stay as they were until you encrypt them from your library.");
         } else {
             m_statusSymbol = QStringLiteral("checkmark.shield");
-            text = platformText("Your scripts are encrypted. Only you can read them.");
+            text = settingsSectionText("Your scripts are encrypted. Only you can read them.");
         }
         break;
     case StatusKind::updateRequired:
         m_statusSymbol = QStringLiteral("arrow.down.circle");
-        text = platformText("Update Quirewell to open your encrypted scripts.");
+        text = settingsSectionText("Update Quirewell to open your encrypted scripts.");
         break;
     case StatusKind::unavailable:
         m_statusSymbol = QStringLiteral("exclamationmark.triangle");
@@ -289,13 +289,13 @@ void EncryptionSettingsSection::addMethodRow(QVBoxLayout& rows, const Method& me
     }
     row->addWidget(labelled(shown.symbol, lines, palette().color(QPalette::WindowText), line), 1);
 
-    shown.remove = new QPushButton(platformText("Remove"), line);
+    shown.remove = new QPushButton(settingsSectionText("Remove"), line);
     const bool removable = m_controller.canRemove(method);
     shown.remove->setEnabled(removable && !m_controller.isWorking());
     if (!removable)
         shown.remove->setToolTip(m_controller.status().is(StatusKind::unlocked)
-                                     ? platformText("You need at least one way back in.")
-                                     : platformText("Unlock your scripts on this Mac first."));
+                                     ? settingsSectionText("You need at least one way back in.")
+                                     : settingsSectionText("Unlock your scripts on this Mac first."));
     row->addWidget(shown.remove, 0, Qt::AlignVCenter);
     // No confirmation: the rule that one way back in stays is the controller's.
     connect(shown.remove, &QPushButton::clicked, this, [this, method] { m_controller.remove(method); });

@@ -20,7 +20,7 @@ using EncryptionScreenStyle::TextStyle;
 
 namespace {
 
-QString localized(const char* text)
+QString setupViewText(const char* text)
 {
     return withPlatformWords(QCoreApplication::translate("EncryptionSetupView", text));
 }
@@ -43,8 +43,8 @@ EncryptionSetupChoice::EncryptionSetupChoice(NativeEncryptionController& control
 {
     QVBoxLayout* layout = makeEncryptionScreenFrame(*this, 22);
     layout->addWidget(new EncryptionSheetHeader(
-        QStringLiteral("lock.shield"), localized("Keep your scripts private"),
-        localized("Your scripts are encrypted so only you can read them. Not even Quirewell can. Choose how you'd get back "
+        QStringLiteral("lock.shield"), setupViewText("Keep your scripts private"),
+        setupViewText("Your scripts are encrypted so only you can read them. Not even Quirewell can. Choose how you'd get back "
            "in if you lose this Mac."),
         this));
 
@@ -53,12 +53,12 @@ EncryptionSetupChoice::EncryptionSetupChoice(NativeEncryptionController& control
     rows->setContentsMargins(16, 16, 16, 16);
     rows->setSpacing(14);
     m_iCloudRow = new EncryptionChoiceRow(
-        QStringLiteral("icloud"), localized("iCloud Keychain"),
-        localized("Every Mac signed in to your Apple Account unlocks on its own. Apple encrypts it end to end."), box);
+        QStringLiteral("icloud"), setupViewText("iCloud Keychain"),
+        setupViewText("Every Mac signed in to your Apple Account unlocks on its own. Apple encrypts it end to end."), box);
     rows->addWidget(m_iCloudRow);
     m_recoveryKeyRow = new EncryptionChoiceRow(
-        QStringLiteral("key"), localized("Recovery key"),
-        localized("28 letters and numbers you keep somewhere safe, printed or in a password manager."), box);
+        QStringLiteral("key"), setupViewText("Recovery key"),
+        setupViewText("28 letters and numbers you keep somewhere safe, printed or in a password manager."), box);
     rows->addWidget(m_recoveryKeyRow);
     layout->addWidget(box);
 
@@ -71,14 +71,14 @@ EncryptionSetupChoice::EncryptionSetupChoice(NativeEncryptionController& control
     m_progress = makeSmallProgress(m_actions);
     row->addWidget(m_progress);
     row->addStretch();
-    m_saveRecoveryKey = new QPushButton(localized("Save a recovery key"), m_actions);
+    m_saveRecoveryKey = new QPushButton(setupViewText("Save a recovery key"), m_actions);
     row->addWidget(m_saveRecoveryKey);
-    m_keychain = new QPushButton(localized("Keep it in iCloud Keychain"), m_actions);
+    m_keychain = new QPushButton(setupViewText("Keep it in iCloud Keychain"), m_actions);
     row->addWidget(m_keychain);
     layout->addWidget(m_actions);
 
     auto* footnote = EncryptionScreenStyle::wrappingLabel(
-        localized("Scripts on this Mac are never affected. If you lose every device and your recovery key, your cloud "
+        setupViewText("Scripts on this Mac are never affected. If you lose every device and your recovery key, your cloud "
            "copies can't be read."),
         this);
     footnote->setFont(EncryptionScreenStyle::font(TextStyle::caption));

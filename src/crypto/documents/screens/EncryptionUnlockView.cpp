@@ -20,7 +20,7 @@ using EncryptionScreenStyle::TextStyle;
 
 namespace {
 
-QString localized(const char* text)
+QString unlockViewText(const char* text)
 {
     return withPlatformWords(QCoreApplication::translate("EncryptionUnlockView", text));
 }
@@ -42,8 +42,8 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
 {
     QVBoxLayout* layout = makeEncryptionScreenFrame(*this, 20);
     layout->addWidget(new EncryptionSheetHeader(
-        QStringLiteral("lock"), localized("Unlock your scripts on this Mac"),
-        localized("Your cloud scripts and notes are encrypted so only you can read them. Use one of these to unlock them "
+        QStringLiteral("lock"), unlockViewText("Unlock your scripts on this Mac"),
+        unlockViewText("Your cloud scripts and notes are encrypted so only you can read them. Use one of these to unlock them "
            "here."),
         this));
 
@@ -56,19 +56,19 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
     auto* optionsLayout = new QVBoxLayout(options);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
     optionsLayout->setSpacing(0);
-    m_passkey = new EncryptionOptionButton(QStringLiteral("person.badge.key"), localized("Use your passkey"),
-                                           localized("One step, with Touch ID or your device's passcode."),
+    m_passkey = new EncryptionOptionButton(QStringLiteral("person.badge.key"), unlockViewText("Use your passkey"),
+                                           unlockViewText("One step, with Touch ID or your device's passcode."),
                                            [this] { m_controller.unlockWithPasskey(); });
     m_passkeyDivider = new InspectorDivider(52);
     m_approve = new EncryptionOptionButton(QStringLiteral("laptopcomputer.and.iphone"),
-                                           localized("Approve from your other device"),
-                                           localized("On a Mac or browser where your scripts are already unlocked."), [this] {
+                                           unlockViewText("Approve from your other device"),
+                                           unlockViewText("On a Mac or browser where your scripts are already unlocked."), [this] {
                                                setMode(Mode::approve);
                                                m_controller.requestApproval();
                                            });
     m_recoveryKeyDivider = new InspectorDivider(52);
-    m_recoveryKeyOption = new EncryptionOptionButton(QStringLiteral("key"), localized("Enter your recovery key"),
-                                                     localized("The 28 letters and numbers you saved when you set this up."),
+    m_recoveryKeyOption = new EncryptionOptionButton(QStringLiteral("key"), unlockViewText("Enter your recovery key"),
+                                                     unlockViewText("The 28 letters and numbers you saved when you set this up."),
                                                      [this] { setMode(Mode::recoveryKey); });
     for (QWidget* item : {static_cast<QWidget*>(m_passkey), m_passkeyDivider, static_cast<QWidget*>(m_approve),
                           m_recoveryKeyDivider, static_cast<QWidget*>(m_recoveryKeyOption)})
@@ -90,7 +90,7 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
     failureRow->addWidget(m_failureText, 1);
     failureRow->addStretch();
     approveLayout->addLayout(failureRow);
-    m_startAgain = new QPushButton(localized("Start Again"), approve);
+    m_startAgain = new QPushButton(unlockViewText("Start Again"), approve);
     m_startAgain->setAutoDefault(false);
     approveLayout->addWidget(m_startAgain, 0, Qt::AlignHCenter);
     m_approveText = secondaryLabel({}, approve);
@@ -117,16 +117,16 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
     auto* recoveryLayout = new QVBoxLayout(recovery);
     recoveryLayout->setContentsMargins(16, 16, 16, 16);
     recoveryLayout->setSpacing(8);
-    auto* title = new QLabel(localized("Recovery key"), recovery);
+    auto* title = new QLabel(unlockViewText("Recovery key"), recovery);
     title->setFont(EncryptionScreenStyle::font(TextStyle::headline));
     recoveryLayout->addWidget(title);
     m_field = new QLineEdit(recovery);
     m_field->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"));
     m_field->setFont(EncryptionScreenStyle::monospaced(15));
-    m_field->setAccessibleName(localized("Recovery key"));
+    m_field->setAccessibleName(unlockViewText("Recovery key"));
     m_field->installEventFilter(this);
     recoveryLayout->addWidget(m_field);
-    auto* hint = secondaryLabel(localized("Dashes and capitals are optional."), recovery, Qt::AlignLeft);
+    auto* hint = secondaryLabel(unlockViewText("Dashes and capitals are optional."), recovery, Qt::AlignLeft);
     hint->setFont(EncryptionScreenStyle::font(TextStyle::caption));
     recoveryLayout->addWidget(hint);
     m_pages << recovery;
@@ -138,21 +138,21 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
     layout->addWidget(m_error);
 
     auto* row = new QHBoxLayout;
-    m_otherWays = new QPushButton(localized("Other Ways to Unlock"), this);
+    m_otherWays = new QPushButton(unlockViewText("Other Ways to Unlock"), this);
     m_otherWays->setAutoDefault(false);
     row->addWidget(m_otherWays);
     row->addStretch();
     m_progress = makeSmallProgress(this);
     row->addWidget(m_progress);
-    m_notNow = new QPushButton(localized("Not Now"), this);
+    m_notNow = new QPushButton(unlockViewText("Not Now"), this);
     m_notNow->setAutoDefault(false);
     row->addWidget(m_notNow);
-    m_unlock = new QPushButton(localized("Unlock"), this);
+    m_unlock = new QPushButton(unlockViewText("Unlock"), this);
     EncryptionScreenStyle::makeDefaultAction(*m_unlock);
     row->addWidget(m_unlock);
     layout->addLayout(row);
 
-    auto* footnote = secondaryLabel(localized("Scripts on this Mac open as usual while your cloud scripts are locked."), this);
+    auto* footnote = secondaryLabel(unlockViewText("Scripts on this Mac open as usual while your cloud scripts are locked."), this);
     footnote->setFont(EncryptionScreenStyle::font(TextStyle::caption));
     layout->addWidget(footnote);
 
@@ -243,13 +243,13 @@ void EncryptionUnlockView::refresh()
     m_failureText->setMaximumWidth(m_failureText->fontMetrics().horizontalAdvance(m_failureText->text()) + 4);
     m_startAgain->setVisible(failed);
     m_approveText->setVisible(!failed);
-    m_approveText->setText(coded ? localized("Your other device shows a code. Approve there if it matches this one.")
-                                 : localized("Open Quirewell on a Mac or in a browser where your scripts are unlocked. It "
+    m_approveText->setText(coded ? unlockViewText("Your other device shows a code. Approve there if it matches this one.")
+                                 : unlockViewText("Open Quirewell on a Mac or in a browser where your scripts are unlocked. It "
                                       "will ask you to approve this Mac."));
     m_code->setVisible(coded);
     m_code->setCode(coded ? *request->code : QString());
     m_waitingRow->setVisible(!failed);
-    m_waitingText->setText(coded ? localized("Waiting for approval") : localized("Waiting for your other device"));
+    m_waitingText->setText(coded ? unlockViewText("Waiting for approval") : unlockViewText("Waiting for your other device"));
 
     m_error->setError(m_controller.errorMessage(), m_controller.errorSupportCode());
     m_otherWays->setVisible(m_mode != Mode::options);

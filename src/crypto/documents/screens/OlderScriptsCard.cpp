@@ -26,7 +26,7 @@ using EncryptionScreenStyle::TextStyle;
 
 namespace {
 
-QString platformText(const char* text)
+QString olderScriptsText(const char* text)
 {
     return withPlatformWords(QCoreApplication::translate("OlderScriptsCard", text));
 }
@@ -94,7 +94,7 @@ OlderScriptsCard::OlderScriptsCard(NativeEncryptionController& controller, int r
     EncryptionScreenStyle::makeDefaultAction(*m_encrypt);
     m_encrypt->setDefault(false);
     buttons->addWidget(m_encrypt);
-    m_tryAgain = new QPushButton(platformText("Try Again"), content);
+    m_tryAgain = new QPushButton(olderScriptsText("Try Again"), content);
     EncryptionScreenStyle::makeDefaultAction(*m_tryAgain);
     m_tryAgain->setDefault(false);
     buttons->addWidget(m_tryAgain);
@@ -102,8 +102,8 @@ OlderScriptsCard::OlderScriptsCard(NativeEncryptionController& controller, int r
     m_close->setAutoRaise(true);
     m_close->setIcon(QIcon(SystemSymbol::pixmap(QStringLiteral("xmark"), QSize(14, 14),
                                                 EncryptionScreenStyle::secondary(*this), devicePixelRatioF())));
-    m_close->setToolTip(platformText("Close"));
-    m_close->setAccessibleName(platformText("Close"));
+    m_close->setToolTip(olderScriptsText("Close"));
+    m_close->setAccessibleName(olderScriptsText("Close"));
     buttons->addWidget(m_close);
     row->addLayout(buttons);
     row->setAlignment(buttons, Qt::AlignVCenter);
@@ -111,7 +111,7 @@ OlderScriptsCard::OlderScriptsCard(NativeEncryptionController& controller, int r
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new InspectorCard(content, this));
-    setAccessibleName(platformText("Encrypt your older scripts"));
+    setAccessibleName(olderScriptsText("Encrypt your older scripts"));
 
     connect(m_copy, &QPushButton::clicked, this, &OlderScriptsCard::chooseCopyFolder);
     connect(m_encrypt, &QPushButton::clicked, this, [this] { m_controller.encryptOlderScripts(); });
@@ -143,26 +143,26 @@ bool OlderScriptsCard::isVisible(const NativeEncryptionController& controller, i
 
 QString OlderScriptsCard::countText(int count)
 {
-    return count == 1 ? platformText("1 script") : platformText("%1 scripts").arg(QString::number(count));
+    return count == 1 ? olderScriptsText("1 script") : olderScriptsText("%1 scripts").arg(QString::number(count));
 }
 
 QString OlderScriptsCard::offerLine(int readable)
 {
     if (readable == 0)
-        return platformText("Some folder names from before encryption aren’t encrypted yet.");
-    return countText(readable) + platformText(" saved before encryption ") + (readable == 1 ? platformText("isn’t") : platformText("aren’t"))
-        + platformText(" encrypted yet.");
+        return olderScriptsText("Some folder names from before encryption aren’t encrypted yet.");
+    return countText(readable) + olderScriptsText(" saved before encryption ") + (readable == 1 ? olderScriptsText("isn’t") : olderScriptsText("aren’t"))
+        + olderScriptsText(" encrypted yet.");
 }
 
 void OlderScriptsCard::chooseFolder(QWidget* window, std::function<void(const QUrl&)> then)
 {
-    auto* dialog = new QFileDialog(window, platformText("Choose where to save a copy of your older scripts."),
+    auto* dialog = new QFileDialog(window, olderScriptsText("Choose where to save a copy of your older scripts."),
                                    QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, platformText("Save Copy Here"));
+    dialog->setLabelText(QFileDialog::Accept, olderScriptsText("Save Copy Here"));
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     // Only a confirmed folder goes on; cancelling changes nothing.
     QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, [then = std::move(then)](const QList<QUrl>& urls) {
@@ -208,11 +208,11 @@ void OlderScriptsCard::refresh()
 {
     const auto& state = m_controller.olderScripts();
     const QString offer = offerLine(m_readable);
-    const QString unchanged = platformText("Nothing in them changes when you do.");
-    const QString encrypt = m_readable == 0 ? platformText("Encrypt Them") : platformText("Encrypt ") + countText(m_readable);
+    const QString unchanged = olderScriptsText("Nothing in them changes when you do.");
+    const QString encrypt = m_readable == 0 ? olderScriptsText("Encrypt Them") : olderScriptsText("Encrypt ") + countText(m_readable);
 
     m_tile->setSymbol(state.kind == Kind::done ? QStringLiteral("lock.fill") : QStringLiteral("lock.open"));
-    QString title = platformText("Encrypt your older scripts");
+    QString title = olderScriptsText("Encrypt your older scripts");
     QString first = offer;
     QString second = unchanged;
     QString note;
@@ -224,7 +224,7 @@ void OlderScriptsCard::refresh()
     bool tryAgain = false;
     bool close = true;
     std::optional<QString> supportCode;
-    m_copy->setText(platformText("Download a Copy First…"));
+    m_copy->setText(olderScriptsText("Download a Copy First…"));
     switch (state.kind) {
     case Kind::idle:
         copy = encryptShown = true;
@@ -233,26 +233,26 @@ void OlderScriptsCard::refresh()
         copy = encryptShown = true;
         copyEnabled = encryptEnabled = false;
         close = false;
-        m_copy->setText(platformText("Saving Your Copy…"));
+        m_copy->setText(olderScriptsText("Saving Your Copy…"));
         break;
     case Kind::copied:
         encryptShown = true;
-        note = platformText("A copy of ") + countText(state.count) + platformText(" is in “") + state.folder + platformText("”.");
+        note = olderScriptsText("A copy of ") + countText(state.count) + olderScriptsText(" is in “") + state.folder + olderScriptsText("”.");
         break;
     case Kind::running:
-        title = platformText("Encrypting your older scripts");
-        first = QString::number(state.done) + platformText(" of ") + QString::number(state.total) + platformText(" done.");
-        second = platformText("You can keep writing. If Quirewell quits, press Encrypt again to carry on.");
+        title = olderScriptsText("Encrypting your older scripts");
+        first = QString::number(state.done) + olderScriptsText(" of ") + QString::number(state.total) + olderScriptsText(" done.");
+        second = olderScriptsText("You can keep writing. If Quirewell quits, press Encrypt again to carry on.");
         progress = true;
         close = false;
         break;
     case Kind::done:
-        title = platformText("Your older scripts are encrypted");
-        first = platformText("Only you can read them now.");
+        title = olderScriptsText("Your older scripts are encrypted");
+        first = olderScriptsText("Only you can read them now.");
         second.clear();
         break;
     case Kind::failed:
-        title = state.retry == Retry::encrypt ? platformText("Encrypting stopped") : platformText("Your copy wasn’t made");
+        title = state.retry == Retry::encrypt ? olderScriptsText("Encrypting stopped") : olderScriptsText("Your copy wasn’t made");
         first = state.message;
         second.clear();
         supportCode = state.supportCode;

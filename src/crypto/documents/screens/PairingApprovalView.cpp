@@ -15,7 +15,7 @@
 
 namespace {
 
-QString platformText(const char* text)
+QString pairingApprovalText(const char* text)
 {
     return withPlatformWords(QCoreApplication::translate("PairingApprovalView", text));
 }
@@ -36,8 +36,8 @@ PairingApprovalView::PairingApprovalView(NativeEncryptionController& controller,
     layout->setSpacing(18);
 
     layout->addWidget(new EncryptionSheetHeader(
-        QStringLiteral("laptopcomputer.and.iphone"), platformText("Unlock your scripts on a new device?"),
-        platformText("A device signed in to your account is asking for your key. Approve only if it shows this same code."),
+        QStringLiteral("laptopcomputer.and.iphone"), pairingApprovalText("Unlock your scripts on a new device?"),
+        pairingApprovalText("A device signed in to your account is asking for your key. Approve only if it shows this same code."),
         this));
     m_code = new PairingCodeText(m_approval.code, this);
     layout->addWidget(m_code, 0, Qt::AlignHCenter);
@@ -45,19 +45,19 @@ PairingApprovalView::PairingApprovalView(NativeEncryptionController& controller,
     layout->addWidget(m_error);
 
     auto* row = new QHBoxLayout;
-    m_decline = new QPushButton(platformText("Decline"), this);
+    m_decline = new QPushButton(pairingApprovalText("Decline"), this);
     m_decline->setAutoDefault(false);
     row->addWidget(m_decline);
     row->addStretch();
     m_progress = makeSmallProgress(this);
     row->addWidget(m_progress);
-    m_approve = new QPushButton(platformText("Approve"), this);
+    m_approve = new QPushButton(pairingApprovalText("Approve"), this);
     EncryptionScreenStyle::makeDefaultAction(*m_approve);
     row->addWidget(m_approve);
     layout->addLayout(row);
 
     auto* note = EncryptionScreenStyle::wrappingLabel(
-        platformText("If you didn't just start this, decline. Nothing is shared unless you approve."), this);
+        pairingApprovalText("If you didn't just start this, decline. Nothing is shared unless you approve."), this);
     note->setFont(EncryptionScreenStyle::font(EncryptionScreenStyle::TextStyle::caption));
     note->setAlignment(Qt::AlignHCenter);
     EncryptionScreenStyle::setTextColor(*note, EncryptionScreenStyle::secondary(*this));

@@ -32,7 +32,7 @@ QString blankTrimmed(const QString& text)
     return text.mid(start, end - start);
 }
 
-QString foldedCase(const QString& text)
+QString controllerFoldedCase(const QString& text)
 {
     return TextNormalization::normalized(TextCase::lower(text), TextNormalization::Form::NFC);
 }
@@ -295,9 +295,9 @@ void NativeShareSheetController::take(const QString& typed, bool all)
     bool changedAny = false;
     QSet<QString> held;
     for (const QString& chip : std::as_const(m_chips))
-        held.insert(foldedCase(chip));
+        held.insert(controllerFoldedCase(chip));
     for (const QString& address : split.emails) {
-        const QString folded = foldedCase(address);
+        const QString folded = controllerFoldedCase(address);
         if (held.contains(folded))
             continue;
         held.insert(folded);

@@ -65,7 +65,7 @@ bool separates(char32_t c)
     return category == QChar::Separator_Space || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
 }
 
-QString foldedCase(const QString& text)
+QString modelFoldedCase(const QString& text)
 {
     return TextNormalization::normalized(TextCase::lower(text), TextNormalization::Form::NFC);
 }
@@ -166,7 +166,7 @@ NativeShareSheetModel::Split NativeShareSheetModel::splitEmails(const QString& t
     for (const QString& address : std::as_const(parts)) {
         if (address.isEmpty())
             continue;
-        const QString folded = foldedCase(address);
+        const QString folded = modelFoldedCase(address);
         if (seen.contains(folded))
             continue;
         seen.insert(folded);
