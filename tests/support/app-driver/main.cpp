@@ -174,11 +174,16 @@ QModelIndex itemShowing(QAbstractItemView* view, const QString& text)
         return {};
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
-        // A row may show a widget of its own (a sidebar label): its accessible name is what it shows.
+        // A row may show a widget of its own: a sidebar label, whose accessible name is what it shows, or a row
+        // of labels (a cloud library row: title, pages, time).
         const QWidget* shown = view->indexWidget(index);
         if (index.data(Qt::DisplayRole).toString().contains(text) || index.data(Qt::AccessibleTextRole).toString().contains(text)
             || (shown && shown->accessibleName().contains(text)))
             return index;
+        if (shown)
+            for (const QLabel* label : shown->findChildren<QLabel*>())
+                if (label->isVisible() && plain(label->text()) == text)
+                    return index;
     }
     return {};
 }
