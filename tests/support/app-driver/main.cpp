@@ -12,7 +12,8 @@
 //   browser?                      the link handed to the browser last, or "none"
 //   click <text>                  clicks the visible, enabled button whose text or accessible name is that
 //                                 (else a text-less button, a list's row, with a label inside that shows it)
-//   item <text>, open-item <text> clicks / double-clicks the row of a visible list that shows that text
+//   item <text>, open-item <text> clicks / double-clicks the row of a visible list that shows that text (or
+//                                 whose row widget holds a label that reads so)
 //   choose <button> => <item>     triggers the item of the menu that the visible button of that text or
 //                                 accessible name pops up (a member row's role menu), without showing it
 //   menu <text>                   triggers the enabled menu command of that text (the key window's menu bar)
