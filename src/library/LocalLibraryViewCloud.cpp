@@ -65,6 +65,13 @@ void LocalLibraryView::setCloud(Cloud cloud)
     connect(&library, &CloudDocumentLibrary::stateChanged, this, [this] {
         rebuildSidebar();
         folderRowsChanged();
+        // A listing means the service answers again. An encryption status that could not reach it (the
+        // application started offline) would otherwise keep the scripts locked, with their key on this
+        // computer, until the application next becomes active.
+        NativeEncryptionController* encryption = m_cloud->encryption;
+        if (m_onScreen && encryption && m_cloud->library->state().kind == CloudLibraryState::Kind::loaded
+            && encryption->status().is(NativeEncryptionController::Status::Kind::unavailable))
+            refreshEncryption();
     });
     connect(&library, &CloudDocumentLibrary::folderRowsChanged, this, [this] {
         rebuildSidebar();

@@ -12,7 +12,8 @@
 //   browser?                      the link handed to the browser last, or "none"
 //   click <text>                  clicks the visible, enabled button whose text or accessible name is that
 //                                 (else a text-less button, a list's row, with a label inside that shows it)
-//   item <text>, open-item <text> clicks / double-clicks the row of a visible list that shows that text
+//   item <text>, open-item <text> clicks / double-clicks the row of a visible list that shows that text (or
+//                                 whose row widget holds a label that reads so)
 //   choose <button> => <item>     triggers the item of the menu that the visible button of that text or
 //                                 accessible name pops up (a member row's role menu), without showing it
 //   menu <text>                   triggers the enabled menu command of that text (the key window's menu bar)
@@ -174,11 +175,16 @@ QModelIndex itemShowing(QAbstractItemView* view, const QString& text)
         return {};
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
-        // A row may show a widget of its own (a sidebar label): its accessible name is what it shows.
+        // A row may show a widget of its own: a sidebar label, whose accessible name is what it shows, or a row
+        // of labels (a cloud library row: title, pages, time).
         const QWidget* shown = view->indexWidget(index);
         if (index.data(Qt::DisplayRole).toString().contains(text) || index.data(Qt::AccessibleTextRole).toString().contains(text)
             || (shown && shown->accessibleName().contains(text)))
             return index;
+        if (shown)
+            for (const QLabel* label : shown->findChildren<QLabel*>())
+                if (label->isVisible() && plain(label->text()) == text)
+                    return index;
     }
     return {};
 }

@@ -1,0 +1,61 @@
+// The application launched while the service cannot be reached, as after a crash on a train: once the service
+// answers again and the cloud library lists (the writer's Try Again), the account key on this computer unlocks
+// the scripts without the writer leaving the application first.
+#include "ApplicationAssembly.h"
+
+#include "app/QuirewellAccount.h"
+#include "app/QuirewellApp.h"
+#include "app/QuirewellCloudSync.h"
+#include "app/QuirewellEncryption.h"
+#include "app/QuirewellWindowActions.h"
+#include "cloud/library/CloudDocumentLibrary.h"
+#include "library/LibraryWindow.h"
+#include "service/NativeAccessController.h"
+#include "service/NativeAccountIdentityStore.h"
+#include "service/encryption/NativeEncryptionController.h"
+#include "support/ReferenceService.h"
+#include "support/TestPaths.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Wait = 30'000;
+using Kind = NativeEncryptionController::Status::Kind;
+
+TEST(AssemblyOfflineLaunch, TheScriptsUnlockOnceTheLibraryListsAgain)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "the application's services were made earlier in this process";
+    QTemporaryDir data;
+    ReferenceService service({data.filePath(u"service.sqlite"_s), true});
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 4127});
+    // An earlier launch kept the writer's identity; this one starts while the service is down.
+    NativeAccountIdentityStore(NativeAccountIdentityStore::defaultPath(), nullptr, [] { return QDateTime::currentDateTimeUtc(); })
+        .keep({assembly.userId(), u"ada@example.org"_s, u"Test Writer"_s});
+    service.stopService();
+    assembly.launch();
+    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::unavailable); }, Wait))
+        << int(encryption.status().kind);
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library && library->isVisible());
+
+    service.startAgain();
+    CloudDocumentLibrary& cloud = QuirewellCloudSync::shared().cloudLibrary();
+    cloud.refresh();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cloud.state().kind == CloudLibraryState::Kind::loaded; }, Wait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::unlocked); }, Wait))
+        << int(encryption.status().kind);
+    library->grab().save(QwTest::artifactDir() + u"/offline-launch-library.png"_s);
+}
+
+} // namespace
