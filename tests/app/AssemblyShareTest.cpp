@@ -139,8 +139,8 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (ScreenplayDocument* each : QuirewellDocuments::shared().controller().documents())
-                if (each->sharedWindow() && windowOf(*each))
-                    shared = windowOf(*each);
+                if (each->sharedWindow() && assemblyShareWindowOf(*each))
+                    shared = assemblyShareWindowOf(*each);
             return shared != nullptr;
         },
         Wait));

@@ -513,23 +513,23 @@ TEST(AssemblySharedKeyLater, AWriterWhoSignsInAfterTheInviteSeesTheScriptOpenOnc
     library->resize(1100, 720);
     library->view().select(LibrarySource::cloud());
     NativeAccessController& access = QuirewellAccount::shared().controller();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }, AssemblySharedWait));
     service.setDeviceTiming(600, 1);
     access.connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, AssemblySharedWait));
     ASSERT_EQ(service.approve(*access.state().userCode, u"Ada Lind"_s, u"ada@example.org"_s), 200);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
-    ASSERT_TRUE(QTest::qWaitFor([] { return listed(BensScript).has_value(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, AssemblySharedWait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed(BensScript).has_value(); }, AssemblySharedWait));
     EXPECT_NE(listed(BensScript)->state, NativeOpenedShared::Kind::opened);
 
     NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
     encryption.refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, AssemblySharedWait));
     encryption.prepareRecoveryKey();
     ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
     encryption.dismissSheet();
     ASSERT_TRUE(encryption.status().is(Kind::unlocked));
 
     EXPECT_TRUE(QTest::qWaitFor(
-        [] { return listed(BensScript) && listed(BensScript)->title == u"Harbour Lights"_s; }, Wait));
+        [] { return listed(BensScript) && listed(BensScript)->title == u"Harbour Lights"_s; }, AssemblySharedWait));
 }

@@ -140,7 +140,7 @@ TEST_F(RelayRecovery, ACatchUpPullCutShortAfterADropIsTriedAgainWithinSeconds)
 
     // 1 s, then 2 s on the engines' back-off: far from the 180 s safety pull.
     for (const double wait : {1.0, 2.0}) {
-        for (Member* member : {adas.get(), bens.get()}) {
+        for (RelayRecoveryMember* member : {adas.get(), bens.get()}) {
             member->parts.clock->advance(wait);
             QCoro::waitFor(member->engine->settled());
         }

@@ -304,7 +304,7 @@ TEST_F(ShareSheetViewTest, AThousandMembersMakeOnlyTheRowsInViewAndScrollToTheLa
     auto controller = make(NativeSharedRole::root);
     QList<NativeSharedMember> many = session->m_state.members;
     while (many.size() < NativeSharedMember::maximumListed)
-        many.append(invited(u"p%1@example.com"_s.arg(many.size())));
+        many.append(shareSheetViewInvited(u"p%1@example.com"_s.arg(many.size())));
     NativeSharedSessionState more = session->m_state;
     more.members = many;
     ShareSheetView view(controller, [] {});
