@@ -173,7 +173,8 @@ QuirewellApp& ApplicationAssembly::launch()
 bool ApplicationAssembly::setUpEncryption()
 {
     using Kind = NativeEncryptionController::Status::Kind;
-    if (!m_edges.service || !m_edges.signedInAs)
+    // Signed in at launch or later (through the browser's sign-in): the account is the one signed in.
+    if (!m_edges.service)
         return false;
     NativeAccessController& access = QuirewellAccount::shared().controller();
     if (!QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); },

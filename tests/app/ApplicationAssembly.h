@@ -81,7 +81,7 @@ public:
 
     // The signed-in writer sets up encryption for the account through the application's encryption
     // controller, as the sheet does (a recovery key, confirmed), after the launch; true once the account
-    // key is unlocked. Needs a service and a signed-in writer.
+    // key is unlocked. Needs a service and a writer signed in, at launch or later.
     bool setUpEncryption();
     // The signed-in writer's id and token at the service, when signed in.
     const QString& userId() const { return m_userId; }

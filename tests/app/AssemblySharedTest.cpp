@@ -498,7 +498,6 @@ TEST(AssemblySharedKeyLater, TheOpenPaneFollowsTheAccountKeyArrivingAfterTheInvi
 // Once her account key is there the row opens, without her switching panes or windows.
 TEST(AssemblySharedKeyLater, AWriterWhoSignsInAfterTheInviteSeesTheScriptOpenOnceSheSetsUpEncryption)
 {
-    using Kind = NativeEncryptionController::Status::Kind;
     ReferenceService service;
     ApplicationAssembly assembly({.service = &service});
     const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
@@ -522,13 +521,7 @@ TEST(AssemblySharedKeyLater, AWriterWhoSignsInAfterTheInviteSeesTheScriptOpenOnc
     ASSERT_TRUE(QTest::qWaitFor([] { return listed(BensScript).has_value(); }, AssemblySharedWait));
     EXPECT_NE(listed(BensScript)->state, NativeOpenedShared::Kind::opened);
 
-    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
-    encryption.refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, AssemblySharedWait));
-    encryption.prepareRecoveryKey();
-    ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
-    encryption.dismissSheet();
-    ASSERT_TRUE(encryption.status().is(Kind::unlocked));
+    ASSERT_TRUE(assembly.setUpEncryption());
 
     EXPECT_TRUE(QTest::qWaitFor(
         [] { return listed(BensScript) && listed(BensScript)->title == u"Harbour Lights"_s; }, AssemblySharedWait));
