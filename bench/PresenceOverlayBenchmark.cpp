@@ -6,8 +6,8 @@
 #include "BenchScripts.h"
 #include "BenchmarkMain.h"
 
-#include "shared/adapters/presence/NativePresenceEntry.h"
-#include "shared/adapters/presence/NativePresenceOverlay.h"
+#include "shared_adapters/presence/NativePresenceEntry.h"
+#include "shared_adapters/presence/NativePresenceOverlay.h"
 
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"

@@ -2,8 +2,8 @@
 // conversion) should stay under 20 µs; scrubbing a report of 30 breadcrumbs and 300 frames under 1 ms.
 #include "BenchmarkMain.h"
 
-#include "settings/analytics/NativeAnalyticsCapture.h"
-#include "settings/crash/NativeCrashScrubbing.h"
+#include "reporting/analytics/NativeAnalyticsCapture.h"
+#include "reporting/crash/NativeCrashScrubbing.h"
 
 #include <QCoreApplication>
 

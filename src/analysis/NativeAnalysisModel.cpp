@@ -4,7 +4,7 @@
 #include "analysis/NativeAnalysisWait.h"
 
 #include "crypto/E2EEAccountKey.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "platform/IcuRegex.h"
 #include "platform/NativeAnalytics.h"
 #include "platform/NativeSharedClock.h"
@@ -12,7 +12,7 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeCloudNotifications.h"
 #include "service/encryption/NativeEncryptionController.h"
-#include "settings/analytics/NativeAnalyticsFailureOf.h"
+#include "reporting/analytics/NativeAnalyticsFailureOf.h"
 
 #include <QCoro/QCoroSignal>
 

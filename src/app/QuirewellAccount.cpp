@@ -2,7 +2,7 @@
 
 #include "app/QuirewellAnalytics.h"
 
-#include "crypto/shared/keys/NativeSafetyCodeCache.h"
+#include "shared_keys/NativeSafetyCodeCache.h"
 #include "listen/ListenWindowTools.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeAccountIdentityStore.h"

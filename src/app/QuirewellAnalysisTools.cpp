@@ -8,7 +8,7 @@
 
 #include "document/ScreenplayDocument.h"
 #include "layout/scriptassist/NativeIntelligencePreferences.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "platform/NativeSystemClock.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudCredentialStore.h"

@@ -1,10 +1,10 @@
 #include "app/QuirewellAnalytics.h"
 
 #include "platform/QuirewellAppInformation.h"
-#include "settings/analytics/NativeAnalyticsCapture.h"
-#include "settings/analytics/NativeAnalyticsFailureOf.h"
-#include "settings/analytics/NativeAnalyticsPreferences.h"
-#include "settings/analytics/NativeAnalyticsSchema.h"
+#include "reporting/analytics/NativeAnalyticsCapture.h"
+#include "reporting/analytics/NativeAnalyticsFailureOf.h"
+#include "reporting/analytics/NativeAnalyticsPreferences.h"
+#include "reporting/analytics/NativeAnalyticsSchema.h"
 
 QuirewellAnalytics& QuirewellAnalytics::shared()
 {

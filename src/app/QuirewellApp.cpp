@@ -11,8 +11,8 @@
 #include "app/QuirewellResources.h"
 #include "app/QuirewellTerminationGate.h"
 #include "app/QuirewellWindowActions.h"
-#include "crypto/documents/screens/CloudEncryptionNotices.h"
-#include "crypto/documents/screens/NativeEncryptionSheet.h"
+#include "crypto_screens/CloudEncryptionNotices.h"
+#include "crypto_screens/NativeEncryptionSheet.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalLibraryView.h"
 #include "library/LocalDocumentControllerOpening.h"
@@ -26,9 +26,9 @@
 #include "recovery/AutosavePreferences.h"
 #include "recovery/DocumentControllerOpening.h"
 #include "recovery/ScreenplayStores.h"
-#include "settings/analytics/NativeAnalyticsPreferences.h"
-#include "settings/analytics/NativeAppInfo.h"
-#include "settings/crash/NativeCrashReportingPreferences.h"
+#include "reporting/analytics/NativeAnalyticsPreferences.h"
+#include "reporting/analytics/NativeAppInfo.h"
+#include "reporting/crash/NativeCrashReportingPreferences.h"
 #include "settings/window/NativeSettingsView.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "editor/AutocorrectPreferences.h"
@@ -44,7 +44,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include "listen/ListenWindowTools.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -26,9 +26,9 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "service/encryption/NativeCloudDocumentLineage.h"
 #include "service/encryption/NativeEncryptionController.h"
-#include "shared/library/NativeSharedLibrary.h"
-#include "shared/session/NativeSharedEngines.h"
-#include "shared/window/NativeSharedSignOut.h"
+#include "shared_library/NativeSharedLibrary.h"
+#include "shared_session/NativeSharedEngines.h"
+#include "shared_window/NativeSharedSignOut.h"
 #include <QCoro/QCoroFuture>
 
 #include <QApplication>

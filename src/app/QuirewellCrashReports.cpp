@@ -4,9 +4,9 @@
 #include "app/NativeMainThreadWatchdog.h"
 #include "platform/QuirewellAppInformation.h"
 #include "service/NativeSupportLog.h"
-#include "settings/analytics/NativeAppInfo.h"
-#include "settings/crash/NativeCrashClient.h"
-#include "settings/crash/NativeCrashReportingPreferences.h"
+#include "reporting/analytics/NativeAppInfo.h"
+#include "reporting/crash/NativeCrashClient.h"
+#include "reporting/crash/NativeCrashReportingPreferences.h"
 
 #include <QDateTime>
 

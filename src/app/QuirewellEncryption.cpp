@@ -2,8 +2,8 @@
 
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellAnalytics.h"
-#include "crypto/documents/screens/NativePairingNoticePresenter.h"
-#include "crypto/shared/keys/NativeIdentityRequests.h"
+#include "crypto_screens/NativePairingNoticePresenter.h"
+#include "shared_keys/NativeIdentityRequests.h"
 #include "platform/NativeSystemClock.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"

@@ -1,7 +1,7 @@
 #include "app/QuirewellListen.h"
 
-#include "listen/optin/NativeListenAndAnalysisAccount.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisAccount.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "service/NativeCloudNotifications.h"
 
 QuirewellListen& QuirewellListen::shared()

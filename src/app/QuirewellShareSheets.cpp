@@ -5,9 +5,9 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "document/ScreenplayDocument.h"
 #include "service/encryption/NativeEncryptionController.h"
-#include "shared/membership/sheet/NativeShareSheetFactory.h"
-#include "shared/membership/sheet/NativeShareToolbarButton.h"
-#include "shared/membership/sheet/ShareProgressView.h"
+#include "shared_sheet/NativeShareSheetFactory.h"
+#include "shared_sheet/NativeShareToolbarButton.h"
+#include "shared_sheet/ShareProgressView.h"
 #include "window/ScreenplayWindowServices.h"
 
 #include <QPointer>

@@ -7,14 +7,14 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/library/CloudDocumentLibrary.h"
 #include "service/NativeAccessController.h"
-#include "shared/library/NativeSharedLibrary.h"
-#include "shared/library/NativeSharedLibraryActions.h"
-#include "shared/library/NativeSharedOpener.h"
-#include "shared/library/views/NativeSharedEntryRow.h"
-#include "shared/library/views/NativeSharedNoticeLines.h"
-#include "shared/library/views/NativeSharedOpenMessage.h"
-#include "shared/library/views/NativeSharedWithYouSidebarLabel.h"
-#include "shared/library/views/NativeSharedWithYouView.h"
+#include "shared_library/NativeSharedLibrary.h"
+#include "shared_library/NativeSharedLibraryActions.h"
+#include "shared_library/NativeSharedOpener.h"
+#include "shared_library_views/NativeSharedEntryRow.h"
+#include "shared_library_views/NativeSharedNoticeLines.h"
+#include "shared_library_views/NativeSharedOpenMessage.h"
+#include "shared_library_views/NativeSharedWithYouSidebarLabel.h"
+#include "shared_library_views/NativeSharedWithYouView.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "app/QuirewellSharedRegistry.h"
 
 #include "app/QuirewellSharedSession.h"
-#include "shared/session/NativeSharedEngines.h"
+#include "shared_session/NativeSharedEngines.h"
 
 QuirewellSharedRegistry::QuirewellSharedRegistry(std::shared_ptr<NativeSharedEngines> registry)
     : m_registry(std::move(registry))

@@ -2,7 +2,7 @@
 
 #include "app/QuirewellSharedEngine.h"
 #include "shared/engine/NativeSharedEngineOptions.h"
-#include "shared/session/NativeSharedSession.h"
+#include "shared_session/NativeSharedSession.h"
 
 QuirewellSharedSession::QuirewellSharedSession(std::shared_ptr<NativeSharedSession> session)
     : m_session(std::move(session))

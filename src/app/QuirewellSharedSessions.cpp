@@ -1,12 +1,12 @@
 #include "app/QuirewellSharedSessions.h"
 
 #include "app/QuirewellAnalytics.h"
-#include "crypto/shared/keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeIdentityRequests.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
-#include "shared/window/NativeSharedWindowBinder.h"
+#include "shared_window/NativeSharedWindowBinder.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/session/NativeSharedEngines.h"
+#include "shared_session/NativeSharedEngines.h"
 
 #include <memory>
 

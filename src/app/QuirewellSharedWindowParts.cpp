@@ -1,9 +1,9 @@
 #include "app/QuirewellSharedWindowParts.h"
 
-#include "shared/session/NativeSharedListenAndAnalysis.h"
-#include "shared/session/NativeSharedSession.h"
+#include "shared_session/NativeSharedListenAndAnalysis.h"
+#include "shared_session/NativeSharedSession.h"
 #include "shared/store/NativeSharedMetaUploader.h"
-#include "shared/window/NativeSharedWindow.h"
+#include "shared_window/NativeSharedWindow.h"
 #include "window/DocumentWindowTools.h"
 #include "window/ScreenplayWindowServices.h"
 

@@ -2,15 +2,15 @@
 
 #include "app/QuirewellSharedRegistry.h"
 #include "app/QuirewellStrandedDrafts.h"
-#include "crypto/shared/keys/NativeFirstShare.h"
-#include "crypto/shared/keys/NativeIdentityRequests.h"
-#include "crypto/shared/keys/NativeIdentitySessionError.h"
+#include "shared_keys/NativeFirstShare.h"
+#include "shared_keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeIdentitySessionError.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/encryption/NativeCloudDocumentCalls.h"
 #include "service/encryption/NativeEncryptionController.h"
-#include "shared/session/NativeSharedEngines.h"
+#include "shared_session/NativeSharedEngines.h"
 #include "shared/store/NativeSharedFileStore.h"
 
 #include <QPointer>

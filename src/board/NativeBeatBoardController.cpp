@@ -5,7 +5,7 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 #include "navigator/NativeScreenplayAnalysis.h"
-#include "shared/adapters/presence/NativePresenceSession.h"
+#include "shared_adapters/presence/NativePresenceSession.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/NativeBeatCard.h"
-#include "shared/relay/presence/NativePresence.h"
+#include "shared_relay/presence/NativePresence.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "board/NativeBeatCard.h"
-#include "shared/adapters/presence/NativePresenceEntry.h"
+#include "shared_adapters/presence/NativePresenceEntry.h"
 
 #include <QColor>
 #include <QList>

@@ -3,8 +3,8 @@
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
-#include "shared/adapters/presence/NativePresenceEntries.h"
-#include "shared/adapters/presence/NativePresenceSession.h"
+#include "shared_adapters/presence/NativePresenceEntries.h"
+#include "shared_adapters/presence/NativePresenceSession.h"
 
 #include <QPointer>
 

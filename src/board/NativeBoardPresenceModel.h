@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/adapters/presence/NativePresenceEntry.h"
+#include "shared_adapters/presence/NativePresenceEntry.h"
 
 #include <QList>
 #include <QObject>
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "shared/adapters/presence/NativePresenceSession.h"
+#include "shared_adapters/presence/NativePresenceSession.h"
 
 class NativeScheduled;
 class NativeSharedClock;

@@ -1,8 +1,8 @@
 #include "listen/ListenAnalytics.h"
 
 #include "platform/NativeAnalytics.h"
-#include "settings/analytics/NativeAnalyticsEvents.h"
-#include "settings/analytics/NativeAnalyticsFailureOf.h"
+#include "reporting/analytics/NativeAnalyticsEvents.h"
+#include "reporting/analytics/NativeAnalyticsFailureOf.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include "listen/cache/NativeListenAudioCache.h"
 #include "listen/model/NativeListenModel.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "listen/views/NativeListenPanel.h"
 
 #include "document/DocumentIdentityServices.h"

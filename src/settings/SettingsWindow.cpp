@@ -1,6 +1,6 @@
 #include "settings/SettingsWindow.h"
 
-#include "crypto/documents/screens/EncryptionSettingsSection.h"
+#include "crypto_screens/EncryptionSettingsSection.h"
 #include "document/NativeAutoSaveCoordinating.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "settings/NativeAccountSettingsPane.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the analysis model's tests share: the writer's opt-in, recorded usage events and an event-loop wait.
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 
 #include "platform/Defaults.h"
 #include "platform/NativeAnalytics.h"

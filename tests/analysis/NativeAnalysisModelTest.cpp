@@ -5,7 +5,7 @@
 
 #include "analysis/NativeAnalysisNotes.h"
 #include "crypto/E2EEAccountKey.h"
-#include "listen/optin/NativeListenAndAnalysisAccount.h"
+#include "listen_optin/NativeListenAndAnalysisAccount.h"
 #include "service/NativeSupportLog.h"
 
 #include "support/AccessFakes.h"

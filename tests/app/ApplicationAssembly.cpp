@@ -15,8 +15,8 @@
 #include "service/NativeKeychain.h"
 #include "service/encryption/NativeEncryptionKeys.h"
 #include "service/encryption/NativeEncryptionController.h"
-#include "settings/analytics/NativeAnalyticsCapture.h"
-#include "settings/analytics/NativeAnalyticsPreferences.h"
+#include "reporting/analytics/NativeAnalyticsCapture.h"
+#include "reporting/analytics/NativeAnalyticsPreferences.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/NativeUpdateController.h"
-#include "settings/analytics/NativeAnalyticsClient.h"
+#include "reporting/analytics/NativeAnalyticsClient.h"
 
 #include <QList>
 #include <QMutex>

@@ -12,7 +12,7 @@
 #include "document/ScreenplayDocumentController.h"
 #include "layout/ScreenplayMeasure.h"
 #include "service/encryption/NativeEncryptionController.h"
-#include "shared/membership/sheet/NativeShareToolbarButton.h"
+#include "shared_sheet/NativeShareToolbarButton.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
 #include "window/NativeToolbarActionLabel.h"

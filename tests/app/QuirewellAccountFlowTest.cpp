@@ -7,7 +7,7 @@
 #include "app/QuirewellAppDelegate.h"
 #include "app/QuirewellListen.h"
 #include "listen/cache/NativeListenAudioCache.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "platform/Defaults.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeAccessController.h"

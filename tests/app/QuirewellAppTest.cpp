@@ -2,7 +2,7 @@
 #include "app/QuirewellApp.h"
 #include "library/LibraryWindow.h"
 #include "settings/SettingsWindow.h"
-#include "settings/analytics/NativeAppInfo.h"
+#include "reporting/analytics/NativeAppInfo.h"
 #include "settings/window/NativeSettingsView.h"
 #include "support/TestPaths.h"
 

@@ -1,7 +1,7 @@
 #include "RecordingServices.h"
 
 #include "app/QuirewellApp.h"
-#include "crypto/documents/screens/NativeEncryptionSheet.h"
+#include "crypto_screens/NativeEncryptionSheet.h"
 #include "crypto_screens/ScreenTestSupport.h"
 #include "library/AutosaveOnboardingView.h"
 #include "library/LibraryWindow.h"

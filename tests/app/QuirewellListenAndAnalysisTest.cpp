@@ -6,7 +6,7 @@
 
 #include "analysis/panel/NativeAnalysisPanel.h"
 #include "document/ScreenplayDocument.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "navigator/InspectorPane.h"
 #include "settings/window/ListenAndAnalysisSettingsSection.h"
 #include "settings/window/NativePrivacySettings.h"

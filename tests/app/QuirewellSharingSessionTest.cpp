@@ -7,7 +7,7 @@
 #include "support/ReferenceService.h"
 
 #include "service/NativeCloudAPIClient.h"
-#include "shared/session/NativeSharedEngines.h"
+#include "shared_session/NativeSharedEngines.h"
 
 #include <QCoro/QCoroTask>
 

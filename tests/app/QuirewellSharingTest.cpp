@@ -1,6 +1,6 @@
 #include "app/QuirewellSharing.h"
 
-#include "crypto/shared/keys/NativeFirstShare.h"
+#include "shared_keys/NativeFirstShare.h"
 
 #include <QCoro/QCoroTask>
 

@@ -7,7 +7,7 @@
 #include "document/ScreenplayDocumentBindings.h"
 #include "platform/JSONValue.h"
 #include "service/NativeSharedMember.h"
-#include "shared/adapters/presence/NativePresenceSession.h"
+#include "shared_adapters/presence/NativePresenceSession.h"
 #include "support/FakeBoardWindow.h"
 #include "support/FakeSharedBoard.h"
 

@@ -1,8 +1,8 @@
 // The locked-library banner's three forms and their buttons, and the not-encrypted label's rule.
-#include "crypto/documents/screens/CloudEncryptionBanner.h"
-#include "crypto/documents/screens/CloudEncryptionNotices.h"
-#include "crypto/documents/screens/OlderScriptsCard.h"
-#include "crypto/documents/screens/NotEncryptedYetLabel.h"
+#include "crypto_screens/CloudEncryptionBanner.h"
+#include "crypto_screens/CloudEncryptionNotices.h"
+#include "crypto_screens/OlderScriptsCard.h"
+#include "crypto_screens/NotEncryptedYetLabel.h"
 #include "crypto_screens/ScreensControllerTesting.h"
 #include "support/TestPaths.h"
 

@@ -1,5 +1,5 @@
-#include "crypto/documents/screens/EncryptionScreenControls.h"
-#include "crypto/documents/screens/SupportCodeLine.h"
+#include "crypto_screens/EncryptionScreenControls.h"
+#include "crypto_screens/SupportCodeLine.h"
 #include "support/TestPaths.h"
 
 #include <QApplication>

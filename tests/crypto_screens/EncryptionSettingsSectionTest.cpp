@@ -1,7 +1,7 @@
 // The encryption settings section: its status lines, its method rows with their Remove rule, the button
 // row and the error line, and what its buttons start.
-#include "crypto/documents/screens/EncryptionScreenControls.h"
-#include "crypto/documents/screens/EncryptionSettingsSection.h"
+#include "crypto_screens/EncryptionScreenControls.h"
+#include "crypto_screens/EncryptionSettingsSection.h"
 #include "crypto_screens/ScreensControllerTesting.h"
 #include "support/FakePasskeys.h"
 #include "support/TestPaths.h"

@@ -1,10 +1,10 @@
 // Setup as a writer goes through it, against the reference service: the sheet offered at refresh, a
 // recovery key, its last four characters, the done screen.
-#include "crypto/documents/screens/EncryptionDoneView.h"
-#include "crypto/documents/screens/EncryptionScreenControls.h"
-#include "crypto/documents/screens/EncryptionSetupView.h"
-#include "crypto/documents/screens/NativeEncryptionSheet.h"
-#include "crypto/documents/screens/RecoveryKeyView.h"
+#include "crypto_screens/EncryptionDoneView.h"
+#include "crypto_screens/EncryptionScreenControls.h"
+#include "crypto_screens/EncryptionSetupView.h"
+#include "crypto_screens/NativeEncryptionSheet.h"
+#include "crypto_screens/RecoveryKeyView.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeKeychain.h"
 #include "service/NativeSupportLog.h"

@@ -1,13 +1,13 @@
 // The unlock screen and the encryption sheet over a controller whose published values the tests set.
 #include "ScreenTestSupport.h"
 
-#include "crypto/documents/screens/EncryptionDoneView.h"
-#include "crypto/documents/screens/EncryptionScreenControls.h"
-#include "crypto/documents/screens/EncryptionSetupView.h"
-#include "crypto/documents/screens/EncryptionUnlockView.h"
-#include "crypto/documents/screens/NativeEncryptionSheet.h"
-#include "crypto/documents/screens/PairingCodeText.h"
-#include "crypto/documents/screens/RecoveryKeyView.h"
+#include "crypto_screens/EncryptionDoneView.h"
+#include "crypto_screens/EncryptionScreenControls.h"
+#include "crypto_screens/EncryptionSetupView.h"
+#include "crypto_screens/EncryptionUnlockView.h"
+#include "crypto_screens/NativeEncryptionSheet.h"
+#include "crypto_screens/PairingCodeText.h"
+#include "crypto_screens/RecoveryKeyView.h"
 
 #include <QLabel>
 #include <QLineEdit>

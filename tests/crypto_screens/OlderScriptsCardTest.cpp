@@ -1,6 +1,6 @@
 // The older-scripts card: when it shows, what it says in each state, and what its buttons start.
-#include "crypto/documents/screens/OlderScriptsCard.h"
-#include "crypto/documents/screens/SupportCodeLine.h"
+#include "crypto_screens/OlderScriptsCard.h"
+#include "crypto_screens/SupportCodeLine.h"
 #include "crypto_screens/ScreensControllerTesting.h"
 #include "support/TestPaths.h"
 

@@ -1,11 +1,11 @@
 // A writer with an older plaintext cloud library turns encryption on and uses the older-scripts card, against
 // the reference service: setup through the sheet, a readable copy, encrypting, and the move to random ids
 // afterwards; then the refusals and damaged answers the service can give on the way.
-#include "crypto/documents/screens/EncryptionDoneView.h"
-#include "crypto/documents/screens/EncryptionSetupView.h"
-#include "crypto/documents/screens/NativeEncryptionSheet.h"
-#include "crypto/documents/screens/OlderScriptsCard.h"
-#include "crypto/documents/screens/RecoveryKeyView.h"
+#include "crypto_screens/EncryptionDoneView.h"
+#include "crypto_screens/EncryptionSetupView.h"
+#include "crypto_screens/NativeEncryptionSheet.h"
+#include "crypto_screens/OlderScriptsCard.h"
+#include "crypto_screens/RecoveryKeyView.h"
 #include "crypto/documents/NativeSealedDocument.h"
 #include "crypto/documents/NativeSealedFolderName.h"
 #include "crypto/E2EEAccountKey.h"

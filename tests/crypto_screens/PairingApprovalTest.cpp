@@ -1,9 +1,9 @@
 // The approval panel and its presenter: one panel while a request waits, replaced in place, gone when the
 // request clears; the view's answers and its working state.
-#include "crypto/documents/screens/EncryptionScreenControls.h"
-#include "crypto/documents/screens/NativePairingNoticePresenter.h"
-#include "crypto/documents/screens/PairingApprovalView.h"
-#include "crypto/documents/screens/PairingCodeText.h"
+#include "crypto_screens/EncryptionScreenControls.h"
+#include "crypto_screens/NativePairingNoticePresenter.h"
+#include "crypto_screens/PairingApprovalView.h"
+#include "crypto_screens/PairingCodeText.h"
 #include "crypto_screens/ScreensControllerTesting.h"
 #include "support/TestPaths.h"
 

@@ -1,9 +1,9 @@
 // Two computers of one writer against the reference service: this one unlocked, with the approval panel;
 // the other a headless peer, locked, asking from its unlock screen. The peer keeps its secrets in a file of
 // its home, or in the system keyring as the application does (a private session bus and keyring daemon).
-#include "crypto/documents/screens/NativePairingNoticePresenter.h"
-#include "crypto/documents/screens/PairingApprovalView.h"
-#include "crypto/documents/screens/PairingCodeText.h"
+#include "crypto_screens/NativePairingNoticePresenter.h"
+#include "crypto_screens/PairingApprovalView.h"
+#include "crypto_screens/PairingCodeText.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeKeychain.h"
 #include "service/NativeSupportLog.h"

@@ -1,11 +1,11 @@
 // The recovery key, done and setup screens over a controller whose published values the tests set.
 #include "ScreenTestSupport.h"
 
-#include "crypto/documents/screens/EncryptionDoneView.h"
-#include "crypto/documents/screens/EncryptionScreenControls.h"
-#include "crypto/documents/screens/EncryptionSetupView.h"
-#include "crypto/documents/screens/RecoveryKeyView.h"
-#include "crypto/documents/screens/SupportCodeLine.h"
+#include "crypto_screens/EncryptionDoneView.h"
+#include "crypto_screens/EncryptionScreenControls.h"
+#include "crypto_screens/EncryptionSetupView.h"
+#include "crypto_screens/RecoveryKeyView.h"
+#include "crypto_screens/SupportCodeLine.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

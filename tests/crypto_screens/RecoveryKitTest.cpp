@@ -1,5 +1,5 @@
-#include "crypto/documents/screens/NativeRecoveryKit.h"
-#include "crypto/documents/screens/RecoveryKitPage.h"
+#include "crypto_screens/NativeRecoveryKit.h"
+#include "crypto_screens/RecoveryKitPage.h"
 #include "support/TestPaths.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 // The analytics schema check over any event: an event it allows is in the vocabulary, carries "surface"
 // and exactly its own properties, each of its kind and within bounds; the answer ignores property order.
-#include "settings/analytics/NativeAnalyticsSchema.h"
+#include "reporting/analytics/NativeAnalyticsSchema.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Crash-report scrubbing over any texts: whatever a report holds, no home folder survives in what it keeps,
 // kept file names are source files, and kept thread names and exception values have their allowed shapes.
-#include "settings/crash/NativeCrashScrubbing.h"
+#include "reporting/crash/NativeCrashScrubbing.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 // opening unless they change nothing: that way the fuzzer reaches the envelope and the key checks, not only
 // the base64url reader.
 
-#include "crypto/shared/keys/NativeIdentitySession.h"
+#include "shared_keys/NativeIdentitySession.h"
 
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEBytes.h"

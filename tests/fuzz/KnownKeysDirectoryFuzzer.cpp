@@ -1,7 +1,7 @@
 // Any bytes as a user's "KnownKeys.json", read through the key directory: every reading operation answers or
 // fails cleanly, the reported changes are each user's newest unverified replacing key in order, and a sighting
 // of a fresh key is trusted afterwards unless its user's rows cannot be read.
-#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeKeyDirectory.h"
 
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEIdentityKey.h"

@@ -2,7 +2,7 @@
 // library's reader of kept snapshots; the inputs and what must hold are SnapshotMembershipFuzzing.h's.
 #include "SnapshotMembershipFuzzing.h"
 
-#include "shared/library/NativeSharedRows.h"
+#include "shared_library/NativeSharedRows.h"
 
 namespace {
 

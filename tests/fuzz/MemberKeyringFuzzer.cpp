@@ -4,9 +4,9 @@
 // for boxes sealed by the trusted sealer to this member, "@note2@" and "@note3@" for rotation notes naming the
 // sealer, "@sealer@" and "@sealerKey@" for the sealer's id and key id. Whatever the input, a key that opens is
 // the one that was sealed for its generation, and nothing else is ever answered.
-#include "crypto/shared/keys/NativeIdentityKeyPair.h"
-#include "crypto/shared/keys/NativeKeyDirectory.h"
-#include "crypto/shared/keys/NativeMemberKeyring.h"
+#include "shared_keys/NativeIdentityKeyPair.h"
+#include "shared_keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeMemberKeyring.h"
 
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEEnvelope.h"

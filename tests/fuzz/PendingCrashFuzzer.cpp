@@ -1,6 +1,6 @@
 // A pending crash report as the signal handler left it, or damaged: any bytes read to a crash or to
 // nothing, within the reader's bounds, and a crash read becomes a report event.
-#include "settings/crash/NativePendingCrash.h"
+#include "reporting/crash/NativePendingCrash.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a presence document: what reads must write again, unless the written form
 // outgrows the size limit, and read back equal.
-#include "shared/relay/presence/NativePresenceCodec.h"
+#include "shared_relay/presence/NativePresenceCodec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Reads relay texts as service frames. A frame read is never a client frame, its fields keep their
 // limits, and a presence built from what was read writes and reads back as itself.
-#include "shared/relay/NativeRelayFrame.h"
+#include "shared_relay/NativeRelayFrame.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // addresses hold no separator and no two are equal ignoring case; a question name has at most 60 scalars.
 #include "shared/membership/NativeSharedMembership.h"
 #include "shared/membership/NativeSharedNames.h"
-#include "shared/membership/sheet/NativeShareSheetModel.h"
+#include "shared_sheet/NativeShareSheetModel.h"
 
 #include <QChar>
 #include <QSet>

@@ -1,6 +1,6 @@
 // Dies the way the test asks, with crash reporting's handler installed:
 //     settings_crash_child <pending folder> segv|abort|terminate|exit|engine-first|disarmed
-#include "settings/crash/NativeCrashHandler.h"
+#include "reporting/crash/NativeCrashHandler.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 
 #include "platform/Defaults.h"
 #include "service/NativeCloudNotifications.h"

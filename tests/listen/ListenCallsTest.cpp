@@ -1,5 +1,5 @@
 #include "listen/NativeListenCalls.h"
-#include "listen/optin/NativeListenAndAnalysisAPI.h"
+#include "listen_optin/NativeListenAndAnalysisAPI.h"
 
 #include "service/NativeAPIFailure.h"
 #include "service/NativeCloudNotifications.h"

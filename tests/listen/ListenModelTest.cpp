@@ -1,5 +1,5 @@
 #include "listen/model/NativeListenModel.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "listen/player/NativeListenVirtualOutput.h"
 #include "listen/speech/NativeSpeechSynthesizer.h"
 

@@ -1,6 +1,6 @@
 #include "analysis/panel/AnalysisPalette.h"
 #include "listen/model/NativeListenModel.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "listen/player/NativeListenVirtualOutput.h"
 #include "listen/speech/NativeSpeechSynthesizer.h"
 #include "listen/views/NativeListenCastSection.h"

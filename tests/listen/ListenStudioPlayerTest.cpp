@@ -1,5 +1,5 @@
 #include "listen/cache/NativeListenAudioCache.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "listen/player/NativeListenPlayer.h"
 #include "listen/player/NativeListenVirtualOutput.h"
 

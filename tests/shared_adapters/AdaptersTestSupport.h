@@ -11,8 +11,8 @@
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
-#include "shared/adapters/binding/NativeSharedEditing.h"
-#include "shared/adapters/binding/NativeSharedEngineEditing.h"
+#include "shared_adapters/binding/NativeSharedEditing.h"
+#include "shared_adapters/binding/NativeSharedEngineEditing.h"
 #include "shared/engine/PatchTouch.h"
 #include "support/TestPaths.h"
 

@@ -7,7 +7,7 @@
 #include "editor/NativeScreenplayEditorCoordinator.h"
 #include "editor/ScreenplaySharedDrivers.h"
 #include "layout/ScreenplayParagraph.h"
-#include "shared/adapters/binding/NativeSharedEditorBinding.h"
+#include "shared_adapters/binding/NativeSharedEditorBinding.h"
 
 #include <QSignalBlocker>
 #include <QTextBlock>

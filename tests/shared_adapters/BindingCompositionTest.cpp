@@ -4,7 +4,7 @@
 
 #include "AdaptersTestSupport.h"
 
-#include "shared/adapters/binding/NativeSharedEditorBinding.h"
+#include "shared_adapters/binding/NativeSharedEditorBinding.h"
 
 #include <QInputMethodEvent>
 

@@ -12,9 +12,9 @@
 #include "board/NativeBeatBoardController.h"
 #include "board/NativeBeatCard.h"
 #include "document/NativeSharedPolicyReading.h"
-#include "shared/adapters/binding/NativeSharedBoardSide.h"
-#include "shared/adapters/binding/NativeSharedBoardSync.h"
-#include "shared/adapters/binding/NativeSharedBoardWindow.h"
+#include "shared_adapters/binding/NativeSharedBoardSide.h"
+#include "shared_adapters/binding/NativeSharedBoardSync.h"
+#include "shared_adapters/binding/NativeSharedBoardWindow.h"
 #include "shared/model/NativeBeatBoardEdits.h"
 
 #include <QRandomGenerator>

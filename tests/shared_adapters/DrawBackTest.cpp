@@ -4,9 +4,9 @@
 
 #include "AdaptersTestSupport.h"
 
-#include "shared/adapters/binding/NativeSharedDrawBack.h"
-#include "shared/adapters/binding/NativeSharedEditorBinding.h"
-#include "shared/adapters/binding/NativeSharedFieldSync.h"
+#include "shared_adapters/binding/NativeSharedDrawBack.h"
+#include "shared_adapters/binding/NativeSharedEditorBinding.h"
+#include "shared_adapters/binding/NativeSharedFieldSync.h"
 
 #include <gtest/gtest.h>
 

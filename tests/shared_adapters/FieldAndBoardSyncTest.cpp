@@ -5,9 +5,9 @@
 #include "AdaptersTestSupport.h"
 
 #include "platform/NativeScheduled.h"
-#include "shared/adapters/binding/NativeSharedBoardSync.h"
-#include "shared/adapters/binding/NativeSharedBoardWindow.h"
-#include "shared/adapters/binding/NativeSharedFieldSync.h"
+#include "shared_adapters/binding/NativeSharedBoardSync.h"
+#include "shared_adapters/binding/NativeSharedBoardWindow.h"
+#include "shared_adapters/binding/NativeSharedFieldSync.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "shared/adapters/keys/KeyChangeNoticeView.h"
-#include "shared/adapters/keys/NativeKeyNoticeSession.h"
-#include "shared/adapters/keys/NativeSharedKeyChangeNotice.h"
+#include "shared_adapters/keys/KeyChangeNoticeView.h"
+#include "shared_adapters/keys/NativeKeyNoticeSession.h"
+#include "shared_adapters/keys/NativeSharedKeyChangeNotice.h"
 
 #include "support/TestPaths.h"
 
@@ -8,7 +8,7 @@
 #include "crypto/E2EEIdentityKey.h"
 #include "crypto/E2EERandom.h"
 #include "crypto/E2EEX25519.h"
-#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeKeyDirectory.h"
 #include "shared/store/NativeSharedFileStore.h"
 
 #include <QCoro/QCoroTask>

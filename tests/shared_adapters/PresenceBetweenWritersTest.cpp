@@ -1,8 +1,8 @@
 #include "PresenceEditorSupport.h"
 
-#include "shared/adapters/presence/NativePresenceOverlay.h"
-#include "shared/adapters/presence/NativeSharedPresenceDriver.h"
-#include "shared/relay/presence/NativePresenceChannel.h"
+#include "shared_adapters/presence/NativePresenceOverlay.h"
+#include "shared_adapters/presence/NativeSharedPresenceDriver.h"
+#include "shared_relay/presence/NativePresenceChannel.h"
 
 #include "support/ManualClock.h"
 #include "support/TestKeyring.h"

@@ -1,7 +1,7 @@
 #include "PresenceEditorSupport.h"
 
-#include "shared/adapters/presence/NativePresenceOverlay.h"
-#include "shared/adapters/presence/NativeSharedPresenceDriver.h"
+#include "shared_adapters/presence/NativePresenceOverlay.h"
+#include "shared_adapters/presence/NativeSharedPresenceDriver.h"
 
 #include "support/ManualClock.h"
 

@@ -1,6 +1,6 @@
 #include "PresenceEditorSupport.h"
 
-#include "shared/adapters/presence/NativeSharedPresenceDriver.h"
+#include "shared_adapters/presence/NativeSharedPresenceDriver.h"
 
 #include "document/NativeSharedPolicyReading.h"
 #include "editor/NativeScreenplayEditorCoordinator.h"

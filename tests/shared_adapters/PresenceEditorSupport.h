@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/adapters/presence/NativePresenceEntry.h"
-#include "shared/adapters/presence/NativePresenceSession.h"
+#include "shared_adapters/presence/NativePresenceEntry.h"
+#include "shared_adapters/presence/NativePresenceSession.h"
 
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"

@@ -1,5 +1,5 @@
-#include "shared/adapters/presence/NativeCollaboratorColors.h"
-#include "shared/adapters/presence/NativePresenceEntries.h"
+#include "shared_adapters/presence/NativeCollaboratorColors.h"
+#include "shared_adapters/presence/NativePresenceEntries.h"
 
 #include "model/ScreenplayElement.h"
 #include "service/NativeSharedMember.h"

@@ -1,6 +1,6 @@
 #include "PresenceEditorSupport.h"
 
-#include "shared/adapters/presence/NativePresenceOverlay.h"
+#include "shared_adapters/presence/NativePresenceOverlay.h"
 
 #include "support/TestPaths.h"
 

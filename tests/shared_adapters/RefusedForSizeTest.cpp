@@ -5,10 +5,10 @@
 
 #include "AdaptersTestSupport.h"
 
-#include "shared/adapters/binding/NativeSharedBoardSync.h"
-#include "shared/adapters/binding/NativeSharedBoardWindow.h"
-#include "shared/adapters/binding/NativeSharedEditorBinding.h"
-#include "shared/adapters/binding/NativeSharedFieldSync.h"
+#include "shared_adapters/binding/NativeSharedBoardSync.h"
+#include "shared_adapters/binding/NativeSharedBoardWindow.h"
+#include "shared_adapters/binding/NativeSharedEditorBinding.h"
+#include "shared_adapters/binding/NativeSharedFieldSync.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "AuthorshipTestSupport.h"
 
 #include "model/ScreenplayElement.h"
-#include "shared/authorship/attribution/NativeAttributionModel.h"
-#include "shared/authorship/attribution/NativeAttributionNames.h"
+#include "shared_authorship/NativeAttributionModel.h"
+#include "shared_authorship/NativeAttributionNames.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #include "AuthorshipEditor.h"
 #include "AuthorshipTestSupport.h"
 
-#include "shared/authorship/attribution/NativeAttributionModel.h"
-#include "shared/authorship/views/NativeAuthorColorsDriver.h"
-#include "shared/authorship/views/NativeAuthorColorsOverlay.h"
+#include "shared_authorship/NativeAttributionModel.h"
+#include "shared_authorship_views/NativeAuthorColorsDriver.h"
+#include "shared_authorship_views/NativeAuthorColorsOverlay.h"
 #include "support/TestPaths.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // A session with a member list the test sets, and an engine stand-in whose answers the test queues.
 
 #include "service/NativeSharedMember.h"
-#include "shared/adapters/presence/NativePresenceSession.h"
-#include "shared/authorship/attribution/NativeAttributionSource.h"
+#include "shared_adapters/presence/NativePresenceSession.h"
+#include "shared_authorship/NativeAttributionSource.h"
 
 #include <QList>
 #include <QString>

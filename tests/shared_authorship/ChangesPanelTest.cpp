@@ -1,12 +1,12 @@
 #include "AuthorshipTestSupport.h"
 
 #include "document/ScreenplayDocument.h"
-#include "shared/authorship/attribution/NativeAttributionModel.h"
-#include "shared/authorship/views/NativeChangesPanel.h"
-#include "shared/authorship/views/NativeChangesPanelHost.h"
-#include "shared/authorship/views/NativeAnimationScope.h"
-#include "shared/authorship/views/NativeChangesToolbarButton.h"
-#include "shared/authorship/views/NativeSpring.h"
+#include "shared_authorship/NativeAttributionModel.h"
+#include "shared_authorship_views/NativeChangesPanel.h"
+#include "shared_authorship_views/NativeChangesPanelHost.h"
+#include "shared_authorship_views/NativeAnimationScope.h"
+#include "shared_authorship_views/NativeChangesToolbarButton.h"
+#include "shared_authorship_views/NativeSpring.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayWindowCommands.h"
 

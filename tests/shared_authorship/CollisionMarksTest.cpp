@@ -1,6 +1,6 @@
 #include "AuthorshipEditor.h"
 
-#include "shared/authorship/views/NativeCollisionMarksLayer.h"
+#include "shared_authorship_views/NativeCollisionMarksLayer.h"
 #include "support/TestPaths.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "WrapWriters.h"
 
-#include "crypto/shared/keys/NativeFirstShare.h"
-#include "crypto/shared/keys/NativeWrapFulfiller.h"
+#include "shared_keys/NativeFirstShare.h"
+#include "shared_keys/NativeWrapFulfiller.h"
 
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeHost.h"

@@ -1,7 +1,7 @@
 #include "FirstShareAPI.h"
 #include "WrapWriters.h"
 
-#include "crypto/shared/keys/NativeFirstShare.h"
+#include "shared_keys/NativeFirstShare.h"
 
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeHost.h"

@@ -1,5 +1,5 @@
-#include "crypto/shared/keys/NativeIdentityRequests.h"
-#include "crypto/shared/keys/NativeIdentitySession.h"
+#include "shared_keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeIdentitySession.h"
 
 #include "support/ReferenceService.h"
 

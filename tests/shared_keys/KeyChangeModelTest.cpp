@@ -1,4 +1,4 @@
-#include "crypto/shared/keys/NativeKeyChangeModel.h"
+#include "shared_keys/NativeKeyChangeModel.h"
 
 #include "shared/membership/NativeSharedNames.h"
 

@@ -1,10 +1,10 @@
-#include "crypto/shared/keys/NativeKeyChangeModel.h"
+#include "shared_keys/NativeKeyChangeModel.h"
 
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEIdentityKey.h"
 #include "crypto/E2EERandom.h"
 #include "crypto/E2EEX25519.h"
-#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeKeyDirectory.h"
 #include "shared/store/NativeSharedFileStore.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeKeyDirectory.h"
 
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEIdentityKey.h"

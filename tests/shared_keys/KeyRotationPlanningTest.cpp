@@ -1,4 +1,4 @@
-#include "crypto/shared/keys/NativeKeyRotation.h"
+#include "shared_keys/NativeKeyRotation.h"
 
 #include "WrapWriters.h"
 

@@ -1,5 +1,5 @@
-#include "crypto/shared/keys/NativeKeyDirectory.h"
-#include "crypto/shared/keys/NativeKeyRotation.h"
+#include "shared_keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeKeyRotation.h"
 
 #include "WrapWriters.h"
 

@@ -4,8 +4,8 @@
 // side of a key ring (its summary, roles, membership record, reports and rotation history) that tests
 // set and count.
 
-#include "crypto/shared/keys/NativeIdentityKeyPair.h"
-#include "crypto/shared/keys/NativeMemberKeyring.h"
+#include "shared_keys/NativeIdentityKeyPair.h"
+#include "shared_keys/NativeMemberKeyring.h"
 
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEEnvelope.h"

@@ -1,7 +1,7 @@
 #include "KeyringSupport.h"
 
-#include "crypto/shared/keys/NativeIdentityRequests.h"
-#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeKeyDirectory.h"
 
 #include "support/ReferenceService.h"
 

@@ -1,6 +1,6 @@
 #include "KeyringSupport.h"
 
-#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeKeyDirectory.h"
 #include "shared/store/NativeSharedFileStore.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "crypto/shared/keys/NativeSafetyCodeCache.h"
+#include "shared_keys/NativeSafetyCodeCache.h"
 
 #include "crypto/E2EERandom.h"
 #include "crypto/E2EEX25519.h"

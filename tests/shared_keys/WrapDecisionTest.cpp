@@ -1,5 +1,5 @@
-#include "crypto/shared/keys/NativeKeyDirectory.h"
-#include "crypto/shared/keys/NativeWrapFulfiller.h"
+#include "shared_keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeWrapFulfiller.h"
 
 #include "WrapWriters.h"
 

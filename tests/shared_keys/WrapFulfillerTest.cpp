@@ -1,7 +1,7 @@
-#include "crypto/shared/keys/NativeKeyDirectory.h"
-#include "crypto/shared/keys/NativeMemberKeyring.h"
-#include "crypto/shared/keys/NativeWrapFulfiller.h"
-#include "crypto/shared/keys/NativeWrapHoldLog.h"
+#include "shared_keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeMemberKeyring.h"
+#include "shared_keys/NativeWrapFulfiller.h"
+#include "shared_keys/NativeWrapHoldLog.h"
 
 #include "WrapWriters.h"
 

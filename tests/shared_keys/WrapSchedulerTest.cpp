@@ -1,6 +1,6 @@
-#include "crypto/shared/keys/NativeWrapHoldLog.h"
-#include "crypto/shared/keys/NativeWrapRunQueue.h"
-#include "crypto/shared/keys/NativeWrapScheduler.h"
+#include "shared_keys/NativeWrapHoldLog.h"
+#include "shared_keys/NativeWrapRunQueue.h"
+#include "shared_keys/NativeWrapScheduler.h"
 
 #include "service/NativeSupportLog.h"
 #include "support/ManualClock.h"

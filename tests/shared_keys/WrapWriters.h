@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crypto/shared/keys/NativeIdentityKeyPair.h"
+#include "shared_keys/NativeIdentityKeyPair.h"
 
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEIdentityKey.h"

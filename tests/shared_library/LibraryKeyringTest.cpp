@@ -1,9 +1,9 @@
 #include "ServiceWorld.h"
 
-#include "crypto/shared/keys/NativeMemberKeyring.h"
-#include "shared/library/NativeLibraryMemberList.h"
-#include "shared/library/NativeLibraryMemberLists.h"
-#include "shared/library/NativeSharedRows.h"
+#include "shared_keys/NativeMemberKeyring.h"
+#include "shared_library/NativeLibraryMemberList.h"
+#include "shared_library/NativeLibraryMemberLists.h"
+#include "shared_library/NativeSharedRows.h"
 #include "shared/model/NativeSharedMembershipMap.h"
 #include "shared/model/NativeSharedScriptModel.h"
 

@@ -1,14 +1,14 @@
 #include "LibraryTestSupport.h"
 
-#include "shared/library/NativeLibraryKeyrings.h"
-#include "shared/library/NativeLibraryMemberList.h"
-#include "shared/library/NativeLibraryMemberLists.h"
+#include "shared_library/NativeLibraryKeyrings.h"
+#include "shared_library/NativeLibraryMemberList.h"
+#include "shared_library/NativeLibraryMemberLists.h"
 
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEIdentityKey.h"
 #include "crypto/E2EERandom.h"
 #include "crypto/E2EEX25519.h"
-#include "crypto/shared/keys/NativeMemberKeyring.h"
+#include "shared_keys/NativeMemberKeyring.h"
 
 #include <QCoro/QCoroTask>
 

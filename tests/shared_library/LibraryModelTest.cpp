@@ -1,6 +1,6 @@
 #include "LibraryTestSupport.h"
 
-#include "shared/library/NativeSharedLibraryModel.h"
+#include "shared_library/NativeSharedLibraryModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ServiceWorld.h"
 
-#include "shared/library/NativeLibraryMemberLists.h"
-#include "shared/library/NativeSharedRows.h"
+#include "shared_library/NativeLibraryMemberLists.h"
+#include "shared_library/NativeSharedRows.h"
 #include "shared/store/NativeSharedMemoryStore.h"
 
 #include "crypto/E2EEX25519.h"

@@ -2,11 +2,11 @@
 
 #include "FakeLibraryAPI.h"
 
-#include "shared/library/NativeSharedLibrary.h"
+#include "shared_library/NativeSharedLibrary.h"
 #include "shared/store/NativeSharedMemoryStore.h"
 #include "support/ManualClock.h"
 
-#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeKeyDirectory.h"
 #include "service/NativeSharedSyncError.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "shared/library/NativeAccessRequestLine.h"
-#include "shared/library/NativeLibraryOnce.h"
-#include "shared/library/NativeOpenedShared.h"
-#include "shared/library/NativeSharedLibraryEntry.h"
+#include "shared_library/NativeAccessRequestLine.h"
+#include "shared_library/NativeLibraryOnce.h"
+#include "shared_library/NativeOpenedShared.h"
+#include "shared_library/NativeSharedLibraryEntry.h"
 
 #include <gtest/gtest.h>
 

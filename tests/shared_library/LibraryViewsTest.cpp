@@ -2,13 +2,13 @@
 #include "RecordingOpener.h"
 
 #include "library/LibraryStyle.h"
-#include "shared/library/NativeSharedOpener.h"
-#include "shared/library/views/NativeSharedEntryRow.h"
-#include "shared/library/views/NativeSharedNoticeLines.h"
-#include "shared/library/views/NativeSharedOpenMessage.h"
-#include "shared/library/views/NativeSharedWithYouSidebarLabel.h"
-#include "shared/library/views/NativeSharedWithYouView.h"
-#include "shared/library/NativeSharedLibraryModel.h"
+#include "shared_library/NativeSharedOpener.h"
+#include "shared_library_views/NativeSharedEntryRow.h"
+#include "shared_library_views/NativeSharedNoticeLines.h"
+#include "shared_library_views/NativeSharedOpenMessage.h"
+#include "shared_library_views/NativeSharedWithYouSidebarLabel.h"
+#include "shared_library_views/NativeSharedWithYouView.h"
+#include "shared_library/NativeSharedLibraryModel.h"
 #include "support/TestPaths.h"
 
 #include <QCoro/QCoroTask>

@@ -3,10 +3,10 @@
 
 #include "cloud/service/NativeCloudLiveUpdates.h"
 #include "cloud/service/NativeLiveSignalSource.h"
-#include "crypto/shared/keys/NativeIdentitySessionError.h"
+#include "shared_keys/NativeIdentitySessionError.h"
 #include "service/NativeSharedSyncError.h"
-#include "shared/library/NativeSharedLibraryActions.h"
-#include "shared/library/NativeSharedOpener.h"
+#include "shared_library/NativeSharedLibraryActions.h"
+#include "shared_library/NativeSharedOpener.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,7 +1,7 @@
 #include "ServiceWorld.h"
 
-#include "crypto/shared/keys/NativeWrapRun.h"
-#include "crypto/shared/keys/NativeWrapScheduler.h"
+#include "shared_keys/NativeWrapRun.h"
+#include "shared_keys/NativeWrapScheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // member who just joined shown as invited.
 #include "LibraryTestSupport.h"
 
-#include "shared/session/KeptMemberList.h"
+#include "shared_session/KeptMemberList.h"
 
 #include <QCoro/QCoroTask>
 

@@ -3,8 +3,8 @@
 // An opener of shared scripts that records what it is asked: each script it opens, waiting on `gate` when
 // one is set and failing with `failure` when one is set; each share sheet; each session it opens.
 
-#include "shared/library/NativeSharedLibrary.h"
-#include "shared/library/NativeSharedOpener.h"
+#include "shared_library/NativeSharedLibrary.h"
+#include "shared_library/NativeSharedOpener.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/relay/NativeRelaySocket.h"
-#include "shared/relay/NativeSharedRelay.h"
+#include "shared_relay/NativeRelaySocket.h"
+#include "shared_relay/NativeSharedRelay.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

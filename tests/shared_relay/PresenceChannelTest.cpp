@@ -1,6 +1,6 @@
-#include "shared/relay/presence/NativePresenceChannel.h"
+#include "shared_relay/presence/NativePresenceChannel.h"
 
-#include "shared/relay/presence/NativePresenceCodec.h"
+#include "shared_relay/presence/NativePresenceCodec.h"
 
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEContext.h"

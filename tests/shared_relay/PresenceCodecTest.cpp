@@ -1,4 +1,4 @@
-#include "shared/relay/presence/NativePresenceCodec.h"
+#include "shared_relay/presence/NativePresenceCodec.h"
 
 #include <gtest/gtest.h>
 

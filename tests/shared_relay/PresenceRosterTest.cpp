@@ -1,4 +1,4 @@
-#include "shared/relay/presence/NativePresenceRoster.h"
+#include "shared_relay/presence/NativePresenceRoster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shared/relay/presence/NativePresenceThrottle.h"
+#include "shared_relay/presence/NativePresenceThrottle.h"
 
 #include "support/ManualClock.h"
 

@@ -1,4 +1,4 @@
-#include "shared/relay/NativeRelayFrame.h"
+#include "shared_relay/NativeRelayFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedHTTPTransport.h"
-#include "shared/relay/NativeRelayEngine.h"
-#include "shared/relay/NativeRelayToEngine.h"
+#include "shared_relay/NativeRelayEngine.h"
+#include "shared_relay/NativeRelayToEngine.h"
 
 using namespace Qt::StringLiterals;
 using State = NativeRelayState;

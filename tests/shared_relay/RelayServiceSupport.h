@@ -8,8 +8,8 @@
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
 
-#include "shared/relay/NativeSharedRelay.h"
-#include "shared/relay/NativeURLSessionRelaySocket.h"
+#include "shared_relay/NativeSharedRelay.h"
+#include "shared_relay/NativeURLSessionRelaySocket.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,9 +2,9 @@
 
 #include "support/ManualClock.h"
 
-#include "shared/relay/NativeRelayEngine.h"
-#include "shared/relay/NativeRelayToEngine.h"
-#include "shared/relay/NativeSharedRelay.h"
+#include "shared_relay/NativeRelayEngine.h"
+#include "shared_relay/NativeRelayToEngine.h"
+#include "shared_relay/NativeSharedRelay.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "service/NativeAnyError.h"
 #include "service/NativeSharedSyncError.h"
-#include "shared/relay/NativeSharedRelay.h"
+#include "shared_relay/NativeSharedRelay.h"
 
 #include <gtest/gtest.h>
 

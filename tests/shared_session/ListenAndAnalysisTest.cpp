@@ -1,7 +1,7 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentBindings.h"
-#include "shared/session/NativeSharedListenAndAnalysis.h"
+#include "shared_session/NativeSharedListenAndAnalysis.h"
 
 #include <gtest/gtest.h>
 

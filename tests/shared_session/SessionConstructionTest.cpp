@@ -2,8 +2,8 @@
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedEngineOptions.h"
-#include "shared/relay/NativeRelayToEngine.h"
-#include "shared/session/SessionShared.h"
+#include "shared_relay/NativeRelayToEngine.h"
+#include "shared_session/SessionShared.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
 
-#include "crypto/shared/keys/NativeMemberKeyring.h"
-#include "crypto/shared/keys/NativeWrapMembership.h"
-#include "crypto/shared/keys/NativeWrapScheduler.h"
-#include "shared/session/SessionLookups.h"
-#include "shared/session/SessionMemberList.h"
-#include "shared/session/SessionShared.h"
-#include "shared/session/SessionWrapRun.h"
+#include "shared_keys/NativeMemberKeyring.h"
+#include "shared_keys/NativeWrapMembership.h"
+#include "shared_keys/NativeWrapScheduler.h"
+#include "shared_session/SessionLookups.h"
+#include "shared_session/SessionMemberList.h"
+#include "shared_session/SessionShared.h"
+#include "shared_session/SessionWrapRun.h"
 
 namespace {
 

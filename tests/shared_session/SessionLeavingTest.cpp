@@ -1,8 +1,8 @@
 #include "SharedScriptFixture.h"
 
-#include "crypto/shared/keys/NativeWrapScheduler.h"
+#include "shared_keys/NativeWrapScheduler.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/session/SessionShared.h"
+#include "shared_session/SessionShared.h"
 
 namespace {
 

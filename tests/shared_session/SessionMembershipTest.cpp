@@ -4,14 +4,14 @@
 
 #include "support/ReferenceService.h"
 
-#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeKeyDirectory.h"
 #include "service/NativeCloudAPIClient.h"
 #include "shared/store/NativeKnownKeyStore.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/session/NativeUnrecordedInvites.h"
-#include "shared/session/SessionHooks.h"
-#include "shared/session/SessionShared.h"
-#include "shared/session/SessionMemberList.h"
+#include "shared_session/NativeUnrecordedInvites.h"
+#include "shared_session/SessionHooks.h"
+#include "shared_session/SessionShared.h"
+#include "shared_session/SessionMemberList.h"
 
 #include <QJsonArray>
 #include <QTest>

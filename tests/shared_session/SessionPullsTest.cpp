@@ -5,13 +5,13 @@
 
 #include "support/ReferenceService.h"
 
-#include "crypto/shared/keys/NativeWrapRunQueue.h"
-#include "crypto/shared/keys/NativeWrapScheduler.h"
+#include "shared_keys/NativeWrapRunQueue.h"
+#include "shared_keys/NativeWrapScheduler.h"
 #include "service/NativeCloudAPIClient.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/relay/presence/NativePresenceChannel.h"
-#include "shared/session/SessionMemberList.h"
-#include "shared/session/SessionShared.h"
+#include "shared_relay/presence/NativePresenceChannel.h"
+#include "shared_session/SessionMemberList.h"
+#include "shared_session/SessionShared.h"
 
 #include <QCoro/QCoroFuture>
 #include <QJsonArray>

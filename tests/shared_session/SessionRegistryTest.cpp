@@ -3,9 +3,9 @@
 #include "support/AccessFakes.h"
 
 #include "crypto/E2EEAccountKey.h"
-#include "crypto/shared/keys/NativeIdentitySessionError.h"
+#include "shared_keys/NativeIdentitySessionError.h"
 #include "service/NativeSharedSyncError.h"
-#include "shared/session/NativeSharedEngines.h"
+#include "shared_session/NativeSharedEngines.h"
 #include "shared/store/NativeSharedFileStore.h"
 
 #include <QCryptographicHash>

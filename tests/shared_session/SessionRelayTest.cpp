@@ -6,8 +6,8 @@
 
 #include "service/NativeCloudAPIClient.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/relay/presence/NativePresenceChannel.h"
-#include "shared/session/SessionShared.h"
+#include "shared_relay/presence/NativePresenceChannel.h"
+#include "shared_session/SessionShared.h"
 
 #include <QJsonArray>
 #include <QTest>

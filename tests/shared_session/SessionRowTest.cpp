@@ -6,8 +6,8 @@
 
 #include "service/NativeCloudAPIClient.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/session/SessionShared.h"
-#include "shared/session/SessionTransport.h"
+#include "shared_session/SessionShared.h"
+#include "shared_session/SessionTransport.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

@@ -4,15 +4,15 @@
 
 #include "support/ReferenceService.h"
 
-#include "crypto/shared/keys/NativeKeyDirectory.h"
-#include "crypto/shared/keys/NativeMemberKeyring.h"
+#include "shared_keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeMemberKeyring.h"
 #include "service/NativeCloudAPIClient.h"
 #include "shared/store/NativeSharedFileStore.h"
 #include "service/NativeSharedHTTPTransport.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/session/NativeSharedEngines.h"
-#include "shared/session/SessionMemberList.h"
-#include "shared/session/SessionShared.h"
+#include "shared_session/NativeSharedEngines.h"
+#include "shared_session/SessionMemberList.h"
+#include "shared_session/SessionShared.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

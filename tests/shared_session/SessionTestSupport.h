@@ -9,12 +9,12 @@
 
 #include "crypto/E2EEIdentityKey.h"
 #include "crypto/E2EEX25519.h"
-#include "crypto/shared/keys/NativeIdentityKeyPair.h"
+#include "shared_keys/NativeIdentityKeyPair.h"
 #include "platform/NativeAnalytics.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "service/NativeSupportLog.h"
-#include "shared/session/NativeSharedSession.h"
+#include "shared_session/NativeSharedSession.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>

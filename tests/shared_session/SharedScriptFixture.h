@@ -10,8 +10,8 @@
 
 #include "support/ReferenceService.h"
 
-#include "crypto/shared/keys/NativeKeyDirectory.h"
-#include "crypto/shared/keys/NativeWrapScheduler.h"
+#include "shared_keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeWrapScheduler.h"
 #include "service/NativeCloudAPIClient.h"
 #include "shared/store/NativeSharedMemoryStore.h"
 

@@ -1,4 +1,4 @@
-#include "shared/session/NativeUnrecordedInvites.h"
+#include "shared_session/NativeUnrecordedInvites.h"
 
 #include <gtest/gtest.h>
 

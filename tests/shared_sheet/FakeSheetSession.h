@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/NativeSharedSyncError.h"
-#include "shared/membership/sheet/NativeShareSheetSession.h"
+#include "shared_sheet/NativeShareSheetSession.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>

@@ -3,9 +3,9 @@
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEIdentityKey.h"
 #include "crypto/E2EEX25519.h"
-#include "crypto/shared/keys/NativeSafetyCodeCache.h"
-#include "shared/membership/sheet/NativeShareSheetController.h"
-#include "shared/membership/sheet/NativeVerifyController.h"
+#include "shared_keys/NativeSafetyCodeCache.h"
+#include "shared_sheet/NativeShareSheetController.h"
+#include "shared_sheet/NativeVerifyController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "service/NativeAnyError.h"
 #include "service/NativeSharedSyncError.h"
-#include "shared/adapters/presence/NativeCollaboratorColors.h"
+#include "shared_adapters/presence/NativeCollaboratorColors.h"
 #include "shared/membership/NativeSharedNames.h"
-#include "shared/membership/sheet/NativeShareSheetModel.h"
+#include "shared_sheet/NativeShareSheetModel.h"
 
 #include <gtest/gtest.h>
 

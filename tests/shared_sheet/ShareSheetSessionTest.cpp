@@ -2,11 +2,11 @@
 // the service's refusals show as the sheet's texts, and a request let in disappears.
 #include "../shared_session/SharedScriptFixture.h"
 
-#include "shared/membership/sheet/NativeShareSheetController.h"
-#include "shared/membership/sheet/NativeSharedSheetSession.h"
-#include "shared/membership/sheet/ShareSheetInviteArea.h"
-#include "shared/membership/sheet/ShareSheetView.h"
-#include "shared/membership/sheet/SharedMemberRow.h"
+#include "shared_sheet/NativeShareSheetController.h"
+#include "shared_sheet/NativeSharedSheetSession.h"
+#include "shared_sheet/ShareSheetInviteArea.h"
+#include "shared_sheet/ShareSheetView.h"
+#include "shared_sheet/SharedMemberRow.h"
 #include "support/TestPaths.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "shared/SharedModelTestSupport.h"
 
 #include "editor/ScreenplayTextView.h"
-#include "shared/authorship/attribution/NativeAttributionModel.h"
-#include "shared/authorship/views/NativeAuthorColorsOverlay.h"
-#include "shared/authorship/views/NativeTextGeometry.h"
+#include "shared_authorship/NativeAttributionModel.h"
+#include "shared_authorship_views/NativeAuthorColorsOverlay.h"
+#include "shared_authorship_views/NativeTextGeometry.h"
 
 #include <QJsonArray>
 #include <QTextBlock>

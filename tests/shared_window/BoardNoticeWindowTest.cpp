@@ -6,9 +6,9 @@
 #include "board/NativeBeatBoardView.h"
 #include "document/DocumentSharedBoard.h"
 #include "editor/ScreenplayEditorSession.h"
-#include "shared/window/NativeSharedNoticeRow.h"
-#include "shared/window/NativeSharedStatusViews.h"
-#include "shared/window/NativeSharedWindowViews.h"
+#include "shared_window/NativeSharedNoticeRow.h"
+#include "shared_window/NativeSharedStatusViews.h"
+#include "shared_window/NativeSharedWindowViews.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowServices.h"
 

@@ -1,8 +1,8 @@
 #include "support/ManualClock.h"
 #include "support/TestPaths.h"
 
-#include "shared/adapters/presence/NativePresenceSession.h"
-#include "shared/window/PresenceAvatarsView.h"
+#include "shared_adapters/presence/NativePresenceSession.h"
+#include "shared_window/PresenceAvatarsView.h"
 
 #include <QDir>
 #include <QImage>

@@ -3,14 +3,14 @@
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
 
-#include "crypto/shared/keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeKeyDirectory.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSupportLog.h"
-#include "shared/session/NativeSignOutParticipant.h"
+#include "shared_session/NativeSignOutParticipant.h"
 #include "shared/store/NativeSharedMemoryStore.h"
-#include "shared/window/NativeSharedMoment.h"
-#include "shared/window/NativeSharedSignOut.h"
-#include "shared/window/NativeSharedSignOutNotice.h"
+#include "shared_window/NativeSharedMoment.h"
+#include "shared_window/NativeSharedSignOut.h"
+#include "shared_window/NativeSharedSignOutNotice.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "shared/session/NativeSharedSessionState.h"
-#include "shared/window/NativeSharedStatusModel.h"
-#include "shared/window/NativeSharedStatusWords.h"
+#include "shared_session/NativeSharedSessionState.h"
+#include "shared_window/NativeSharedStatusModel.h"
+#include "shared_window/NativeSharedStatusWords.h"
 
 #include <gtest/gtest.h>
 

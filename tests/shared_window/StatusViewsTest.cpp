@@ -1,8 +1,8 @@
 #include "WindowTestSupport.h"
 
-#include "shared/adapters/binding/NativeSharedBoardWindow.h"
-#include "shared/window/NativeSharedNoticeRow.h"
-#include "shared/window/NativeSharedStatusViews.h"
+#include "shared_adapters/binding/NativeSharedBoardWindow.h"
+#include "shared_window/NativeSharedNoticeRow.h"
+#include "shared_window/NativeSharedStatusViews.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "WindowTestSupport.h"
 
-#include "shared/authorship/attribution/NativeAttributionModel.h"
+#include "shared_authorship/NativeAttributionModel.h"
 
 namespace {
 

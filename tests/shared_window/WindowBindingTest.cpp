@@ -1,6 +1,6 @@
 #include "WindowTestSupport.h"
 
-#include "shared/adapters/binding/NativeSharedDocumentWrites.h"
+#include "shared_adapters/binding/NativeSharedDocumentWrites.h"
 
 #include <QUndoStack>
 

@@ -1,7 +1,7 @@
 #include "WindowTestSupport.h"
 
-#include "shared/window/NativeSharedMoment.h"
-#include "shared/window/NativeSharedWindowBinder.h"
+#include "shared_window/NativeSharedMoment.h"
+#include "shared_window/NativeSharedWindowBinder.h"
 
 #include <QUndoStack>
 

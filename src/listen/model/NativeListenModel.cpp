@@ -2,7 +2,7 @@
 
 #include "listen/ListenAnalytics.h"
 #include "listen/NativeListenCalls.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 
 #include "platform/Defaults.h"
 #include "service/NativeCloudCredentialStore.h"

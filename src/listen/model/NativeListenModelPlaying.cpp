@@ -2,7 +2,7 @@
 #include "listen/model/NativeListenModel.h"
 
 #include "listen/ListenAnalytics.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "listen/player/NativeListenAudioSink.h"
 #include "listen/player/NativeListenTimeline.h"
 #include "listen/speech/NativeSpeechDelivery.h"

@@ -2,7 +2,7 @@
 
 #include "listen/ListenAnalytics.h"
 #include "listen/ListenSleep.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "listen/player/NativeListenAudioSink.h"
 #include "listen/player/NativeListenMixer.h"
 #include "listen/player/NativeListenPlayerLoad.h"

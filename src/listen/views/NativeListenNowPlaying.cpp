@@ -5,7 +5,7 @@
 #include "listen/views/NativeListenPanelTexts.h"
 
 #include "analysis/panel/AnalysisPalette.h"
-#include "crypto/documents/screens/SupportCodeLine.h"
+#include "crypto_screens/SupportCodeLine.h"
 #include "document/ScreenplayDocument.h"
 #include "icons/SystemSymbol.h"
 #include "navigator/InspectorStyle.h"

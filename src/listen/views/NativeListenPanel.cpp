@@ -7,7 +7,7 @@
 #include "listen/views/NativeListenNowPlaying.h"
 #include "listen/views/NativeListenPanelTexts.h"
 
-#include "crypto/documents/screens/SupportCodeLine.h"
+#include "crypto_screens/SupportCodeLine.h"
 #include "document/ScreenplayDocument.h"
 #include "navigator/InspectorComponents.h"
 #include "navigator/InspectorStyle.h"

@@ -4,7 +4,7 @@
 #include "platform/JsonWriter.h"
 #include "service/NativeSupportCode.h"
 #include "service/encryption/NativeEncryptionController.h"
-#include "settings/analytics/NativeAnalyticsSchema.h"
+#include "reporting/analytics/NativeAnalyticsSchema.h"
 #include "settings/diagnostics/NativeNetworkStatus.h"
 
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 
 #include "platform/JSONValue.h"
 #include "service/NativeSupportLog.h"
-#include "settings/analytics/NativeAnalyticsEnum.h"
-#include "settings/analytics/NativeAppInfo.h"
+#include "reporting/analytics/NativeAnalyticsEnum.h"
+#include "reporting/analytics/NativeAppInfo.h"
 
 #include <QDateTime>
 #include <QList>

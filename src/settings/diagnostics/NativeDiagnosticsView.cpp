@@ -3,7 +3,7 @@
 #include "icons/SystemSymbol.h"
 #include "library/LibraryStyle.h"
 #include "settings/diagnostics/NativeDiagnosticsModel.h"
-#include "crypto/documents/screens/SupportCodeLine.h"
+#include "crypto_screens/SupportCodeLine.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "settings/window/CrashReportSettingsSection.h"
 
-#include "settings/crash/NativeCrashReportingPreferences.h"
+#include "reporting/crash/NativeCrashReportingPreferences.h"
 #include "settings/window/SettingsForm.h"
 
 #include <QLabel>

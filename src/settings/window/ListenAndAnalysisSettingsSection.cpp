@@ -1,7 +1,7 @@
 #include "settings/window/ListenAndAnalysisSettingsSection.h"
 
 #include "icons/SystemSymbol.h"
-#include "listen/optin/NativeListenAndAnalysisPreferences.h"
+#include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "platform/PlatformWords.h"
 #include "settings/window/SettingsForm.h"
 

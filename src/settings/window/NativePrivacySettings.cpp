@@ -1,7 +1,7 @@
 #include "settings/window/NativePrivacySettings.h"
 
-#include "crypto/documents/screens/EncryptionSettingsSection.h"
-#include "settings/analytics/NativeAnalyticsPreferences.h"
+#include "crypto_screens/EncryptionSettingsSection.h"
+#include "reporting/analytics/NativeAnalyticsPreferences.h"
 #include "settings/window/CrashReportSettingsSection.h"
 #include "settings/window/ListenAndAnalysisSettingsSection.h"
 

@@ -1,10 +1,10 @@
 // The capture point: consent, configuration, the common properties and the schema, in front of the client.
 #include "platform/Defaults.h"
 #include "platform/QuirewellAppInformation.h"
-#include "settings/analytics/NativeAnalyticsCapture.h"
-#include "settings/analytics/NativeAnalyticsClient.h"
-#include "settings/analytics/NativeAnalyticsEvents.h"
-#include "settings/analytics/NativeAnalyticsPreferences.h"
+#include "reporting/analytics/NativeAnalyticsCapture.h"
+#include "reporting/analytics/NativeAnalyticsClient.h"
+#include "reporting/analytics/NativeAnalyticsEvents.h"
+#include "reporting/analytics/NativeAnalyticsPreferences.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 // Usage events against the reference service: nothing leaves without consent, and what leaves is exactly
 // the schema's.
 #include "platform/QuirewellAppInformation.h"
-#include "settings/analytics/NativeAnalyticsBatchClient.h"
-#include "settings/analytics/NativeAnalyticsCapture.h"
+#include "reporting/analytics/NativeAnalyticsBatchClient.h"
+#include "reporting/analytics/NativeAnalyticsCapture.h"
 #include "support/ReferenceService.h"
 
 #include <QJsonArray>

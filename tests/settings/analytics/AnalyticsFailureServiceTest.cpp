@@ -2,7 +2,7 @@
 // time-out, not a cancellation; a 504 is a time-out whatever service error it carries.
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSupportLog.h"
-#include "settings/analytics/NativeAnalyticsFailureOf.h"
+#include "reporting/analytics/NativeAnalyticsFailureOf.h"
 #include "support/ReferenceService.h"
 
 #include <QCoro/QCoroTask>

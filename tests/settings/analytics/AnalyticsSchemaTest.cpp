@@ -1,5 +1,5 @@
 // The vocabulary of usage events and the check every event passes before it may leave the computer.
-#include "settings/analytics/NativeAnalyticsSchema.h"
+#include "reporting/analytics/NativeAnalyticsSchema.h"
 
 #include <gtest/gtest.h>
 

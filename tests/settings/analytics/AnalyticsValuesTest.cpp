@@ -5,9 +5,9 @@
 #include "service/NativeAPIFailure.h"
 #include "service/NativeAnyError.h"
 #include "service/encryption/NativeEncryptionMigration.h"
-#include "settings/analytics/NativeAnalyticsEnum.h"
-#include "settings/analytics/NativeAnalyticsFailureOf.h"
-#include "settings/analytics/NativeCollisionCounter.h"
+#include "reporting/analytics/NativeAnalyticsEnum.h"
+#include "reporting/analytics/NativeAnalyticsFailureOf.h"
+#include "reporting/analytics/NativeCollisionCounter.h"
 #include "shared/engine/NativeSharedSyncStatus.h"
 
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 // The application information: version, build and environment as the information resource gives them.
 #include "platform/QuirewellAppInformation.h"
-#include "settings/analytics/NativeAppInfo.h"
+#include "reporting/analytics/NativeAppInfo.h"
 
 #include <gtest/gtest.h>
 

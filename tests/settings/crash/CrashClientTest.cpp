@@ -1,11 +1,11 @@
 // Crash reports end to end: a child dies, and the next start sends one scrubbed report each and deletes it.
 #include "service/NativeSupportLog.h"
-#include "settings/analytics/NativeAppInfo.h"
+#include "reporting/analytics/NativeAppInfo.h"
 #include "platform/Defaults.h"
-#include "settings/crash/NativeCrashClient.h"
-#include "settings/crash/NativeCrashHandler.h"
-#include "settings/crash/NativePendingCrash.h"
-#include "settings/crash/NativeCrashReportingPreferences.h"
+#include "reporting/crash/NativeCrashClient.h"
+#include "reporting/crash/NativeCrashHandler.h"
+#include "reporting/crash/NativePendingCrash.h"
+#include "reporting/crash/NativeCrashReportingPreferences.h"
 #include "support/ReferenceService.h"
 
 #include <QDir>

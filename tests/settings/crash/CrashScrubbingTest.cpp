@@ -1,5 +1,5 @@
 // Crash reports reduced to the allow-lists before they leave the computer.
-#include "settings/crash/NativeCrashScrubbing.h"
+#include "reporting/crash/NativeCrashScrubbing.h"
 
 #include <gtest/gtest.h>
 

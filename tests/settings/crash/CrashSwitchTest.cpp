@@ -2,9 +2,9 @@
 #include "platform/Defaults.h"
 #include "platform/QuirewellAppInformation.h"
 #include "service/NativeSupportLog.h"
-#include "settings/analytics/NativeAppInfo.h"
-#include "settings/crash/NativeCrashOptions.h"
-#include "settings/crash/NativeCrashReportingPreferences.h"
+#include "reporting/analytics/NativeAppInfo.h"
+#include "reporting/crash/NativeCrashOptions.h"
+#include "reporting/crash/NativeCrashReportingPreferences.h"
 
 #include <QTemporaryDir>
 

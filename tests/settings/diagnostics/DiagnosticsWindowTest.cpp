@@ -1,5 +1,5 @@
 // The Send Diagnostics window as the writer sees it, in each phase, against the reference service.
-#include "crypto/documents/screens/SupportCodeLine.h"
+#include "crypto_screens/SupportCodeLine.h"
 #include "service/NativeSupportLog.h"
 #include "settings/diagnostics/NativeDiagnosticsModel.h"
 #include "settings/diagnostics/NativeDiagnosticsPresenter.h"

@@ -1,6 +1,6 @@
 // The settings window as the writer sees it: its tabs, each setting through its control and a restart,
 // and a PNG of every tab and state.
-#include "crypto/documents/screens/EncryptionSettingsSection.h"
+#include "crypto_screens/EncryptionSettingsSection.h"
 #include "recovery/AutosaveIntervalControl.h"
 #include "settings/NativeAccountSettingsPane.h"
 #include "settings/NativeAutoSaveSettingsSection.h"
@@ -13,7 +13,7 @@
 #include "settings/window/SettingsViewFixture.h"
 #include "window/NativeSwitchToggle.h"
 
-#include "listen/optin/NativeListenAndAnalysisAccount.h"
+#include "listen_optin/NativeListenAndAnalysisAccount.h"
 #include "service/NativeSupportLog.h"
 #include "support/ReferenceService.h"
 

@@ -39,7 +39,7 @@
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellSharedLibrary.h"
 #include "platform/PluralText.h"
-#include "shared/library/NativeSharedLibrary.h"
+#include "shared_library/NativeSharedLibrary.h"
 #include "service/NativeKeychain.h"
 
 #include <QAbstractButton>

@@ -3,8 +3,8 @@
 #include "TestPeerCommands.h"
 #include "TestPeerSession.h"
 
-#include "crypto/documents/screens/EncryptionScreenControls.h"
-#include "crypto/documents/screens/EncryptionUnlockView.h"
+#include "crypto_screens/EncryptionScreenControls.h"
+#include "crypto_screens/EncryptionUnlockView.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/encryption/NativeEncryptionController.h"

@@ -3,9 +3,9 @@
 #include "TestPeerCommands.h"
 #include "TestPeerSession.h"
 
-#include "crypto/documents/screens/EncryptionScreenControls.h"
-#include "crypto/documents/screens/EncryptionUnlockView.h"
-#include "crypto/documents/screens/PairingCodeText.h"
+#include "crypto_screens/EncryptionScreenControls.h"
+#include "crypto_screens/EncryptionUnlockView.h"
+#include "crypto_screens/PairingCodeText.h"
 #include "service/encryption/NativeEncryptionController.h"
 
 #include <QLabel>

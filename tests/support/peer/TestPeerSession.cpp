@@ -2,7 +2,7 @@
 
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellEncryption.h"
-#include "crypto/documents/screens/EncryptionUnlockView.h"
+#include "crypto_screens/EncryptionUnlockView.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
 

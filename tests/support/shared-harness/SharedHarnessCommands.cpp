@@ -7,11 +7,11 @@
 
 #include "document/ScreenplayDocument.h"
 #include "editor/ScreenplayTextView.h"
-#include "shared/adapters/binding/NativeSharedEditorBinding.h"
-#include "shared/adapters/presence/NativePresenceOverlay.h"
-#include "shared/adapters/presence/NativeSharedPresenceDriver.h"
+#include "shared_adapters/binding/NativeSharedEditorBinding.h"
+#include "shared_adapters/presence/NativePresenceOverlay.h"
+#include "shared_adapters/presence/NativeSharedPresenceDriver.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/relay/presence/NativePresence.h"
+#include "shared_relay/presence/NativePresence.h"
 #include "window/ScreenplayDocumentWindow.h"
 
 #include <QApplication>

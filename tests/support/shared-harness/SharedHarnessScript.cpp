@@ -1,10 +1,10 @@
 #include "SharedHarnessScript.h"
 
 #include "crypto/E2EERandom.h"
-#include "crypto/shared/keys/NativeFirstShare.h"
-#include "crypto/shared/keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeFirstShare.h"
+#include "shared_keys/NativeIdentityRequests.h"
 #include "service/NativeCloudAPIClient.h"
-#include "shared/session/NativeSharedEngines.h"
+#include "shared_session/NativeSharedEngines.h"
 #include "shared/store/NativeSharedFileStore.h"
 
 #include <QCoro/QCoroNetworkReply>

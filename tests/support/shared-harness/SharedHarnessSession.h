@@ -5,8 +5,8 @@
 // key directory, member key ring, relay), the session it opens, and a real document window made that
 // session's shared window, offscreen. The harness reaches every part through the session and the window.
 
-#include "shared/relay/NativeRelayState.h"
-#include "shared/relay/presence/NativePresence.h"
+#include "shared_relay/NativeRelayState.h"
+#include "shared_relay/presence/NativePresence.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "window/ScreenplayDocumentWindow.h"
 

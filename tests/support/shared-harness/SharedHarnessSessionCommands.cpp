@@ -5,8 +5,8 @@
 #include "editor/ScreenplayTextView.h"
 #include "service/NativeSharedMember.h"
 #include "shared/store/NativeSharedFileStore.h"
-#include "shared/session/NativeSharedSession.h"
-#include "shared/window/NativeSharedWindow.h"
+#include "shared_session/NativeSharedSession.h"
+#include "shared_window/NativeSharedWindow.h"
 
 #include <QStringList>
 

@@ -19,7 +19,7 @@
 #include "support/line-commands/LineCommandRunner.h"
 
 #include "platform/PluralText.h"
-#include "shared/session/NativeSharedSession.h"
+#include "shared_session/NativeSharedSession.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

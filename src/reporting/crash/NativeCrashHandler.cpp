@@ -1,0 +1,252 @@
+#include "reporting/crash/NativeCrashHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+#include <unwind.h>
+
+namespace {
+
+constexpr int signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int maximumFrames = 128;
+constexpr size_t stackSize = 64 * 1024;
+
+int g_fd = -1;
+volatile sig_atomic_t g_terminating = 0;
+volatile sig_atomic_t g_entered = 0;
+struct sigaction g_previous[std::size(signals)];
+void* g_stack = nullptr;
+std::terminate_handler g_previousTerminate = nullptr;
+QString g_path;
+
+void put(const char* text, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(g_fd, text, length);
+        if (written <= 0)
+            return;
+        text += written;
+        length -= size_t(written);
+    }
+}
+
+void put(const char* text)
+{
+    put(text, std::strlen(text));
+}
+
+void putHex(uintptr_t value)
+{
+    char buffer[2 + 2 * sizeof(uintptr_t)];
+    buffer[0] = '0';
+    buffer[1] = 'x';
+    for (size_t i = 0; i < 2 * sizeof(uintptr_t); ++i)
+        buffer[2 + i] = "0123456789abcdef"[(value >> (4 * (2 * sizeof(uintptr_t) - 1 - i))) & 0xf];
+    put(buffer, sizeof buffer);
+}
+
+void putDecimal(long value)
+{
+    char buffer[24];
+    size_t at = sizeof buffer;
+    const bool negative = value < 0;
+    unsigned long magnitude = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        buffer[--at] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (negative)
+        buffer[--at] = '-';
+    put(buffer + at, sizeof buffer - at);
+}
+
+struct Frames {
+    uintptr_t addresses[maximumFrames];
+    int count = 0;
+};
+
+_Unwind_Reason_Code collect(_Unwind_Context* context, void* argument)
+{
+    auto* frames = static_cast<Frames*>(argument);
+    if (frames->count >= maximumFrames)
+        return _URC_END_OF_STACK;
+    frames->addresses[frames->count++] = _Unwind_GetIP(context);
+    return _URC_NO_REASON;
+}
+
+void copyModuleMap()
+{
+    const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (maps < 0)
+        return;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(maps, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        put(buffer, size_t(got));
+    }
+    ::close(maps);
+}
+
+bool g_hooked = false;
+
+// The handler that was there before ours, when it is a function.
+bool callPrevious(int signal, siginfo_t* info, void* context)
+{
+    for (size_t i = 0; i < std::size(signals); ++i) {
+        if (signals[i] != signal)
+            continue;
+        const struct sigaction& previous = g_previous[i];
+        if (previous.sa_flags & SA_SIGINFO) {
+            if (previous.sa_sigaction) {
+                previous.sa_sigaction(signal, info, context);
+                return true;
+            }
+        } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+            previous.sa_handler(signal);
+            return true;
+        }
+    }
+    return false;
+}
+
+void handle(int signal, siginfo_t* info, void* context)
+{
+    // A handler that was there first (the JavaScript engine's, which turns some faults of its own code
+    // into exceptions) keeps the signal: only a signal nobody else takes is a crash of ours. So is every
+    // signal while crash reporting is off.
+    if (callPrevious(signal, info, context))
+        return;
+    if (g_entered || g_fd < 0) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    g_entered = 1;
+    if (g_fd >= 0) {
+        put("QWCRASH 1\nsignal ");
+        putDecimal(signal);
+        put("\ncode ");
+        putDecimal(info ? info->si_code : 0);
+        put("\naddress ");
+        putHex(info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0);
+        put("\nterminate ");
+        putDecimal(g_terminating ? 1 : 0);
+        put("\nthread ");
+        if (::syscall(SYS_gettid) == ::getpid()) {
+            put("main");
+        } else {
+            char name[17] = {};
+            ::prctl(PR_GET_NAME, name, 0, 0, 0);
+            put(name);
+        }
+        put("\n");
+#if defined(__x86_64__)
+        if (context) {
+            put("frame ");
+            putHex(uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]));
+            put("\n");
+        }
+#else
+        (void)context;
+#endif
+        Frames frames;
+        _Unwind_Backtrace(collect, &frames);
+        for (int i = 0; i < frames.count; ++i) {
+            put("frame ");
+            putHex(frames.addresses[i]);
+            put("\n");
+        }
+        put("maps\n");
+        copyModuleMap();
+        put("end\n");
+        ::fsync(g_fd);
+        ::close(g_fd);
+        g_fd = -1;
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+[[noreturn]] void terminated()
+{
+    if (g_fd < 0 && g_previousTerminate)
+        g_previousTerminate();
+    g_terminating = 1;
+    std::abort();
+}
+
+} // namespace
+
+bool NativeCrashHandler::install(const QString& folder)
+{
+    if (g_fd >= 0)
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    g_path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1StringView(suffix));
+    g_fd = ::open(QFile::encodeName(g_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (g_fd < 0) {
+        g_path.clear();
+        return false;
+    }
+    // The unwinder loads lazily; warm it now, outside any signal.
+    Frames warm;
+    _Unwind_Backtrace(collect, &warm);
+
+    if (!g_stack) {
+        g_stack = std::malloc(stackSize);
+        stack_t stack{};
+        stack.ss_sp = g_stack;
+        stack.ss_size = stackSize;
+        ::sigaltstack(&stack, nullptr);
+    }
+    g_entered = 0;
+    // Hooked once per process and never unhooked: handlers installed after ours (the JavaScript engine's)
+    // keep theirs, and turning reports off only disarms ours.
+    if (!g_hooked) {
+        for (size_t i = 0; i < std::size(signals); ++i) {
+            struct sigaction action{};
+            action.sa_sigaction = handle;
+            action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signals[i], &action, &g_previous[i]);
+        }
+        g_previousTerminate = std::set_terminate(terminated);
+        g_hooked = true;
+    }
+    return true;
+}
+
+void NativeCrashHandler::uninstall()
+{
+    if (g_fd < 0)
+        return;
+    ::close(g_fd);
+    g_fd = -1;
+    QFile::remove(g_path);
+    g_path.clear();
+}
+
+bool NativeCrashHandler::isInstalled()
+{
+    return g_fd >= 0;
+}
+
+QString NativeCrashHandler::pendingFile()
+{
+    return g_path;
+}

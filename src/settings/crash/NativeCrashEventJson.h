@@ -1,9 +1,0 @@
-#pragma once
-
-#include "platform/JSONValue.h"
-#include "settings/crash/NativeCrashEvent.h"
-
-// The wire form of a crash report: what our client posts to the report address.
-namespace NativeCrashEventJson {
-JSONObject object(const NativeCrashEvent& event);
-}

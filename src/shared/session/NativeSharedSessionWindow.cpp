@@ -1,8 +1,0 @@
-// What the session does for the window bound to it.
-#include "shared/session/NativeSharedSession.h"
-
-void NativeSharedSession::reopen()
-{
-    if (m_reopen)
-        m_reopen();
-}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "shared_keys/NativeHeldWrap.h"
+
+#include <QList>
+#include <QMutex>
+#include <QSet>
+
+class NativeSupportLog;
+
+// Reports held wraps to the support log, each document, user and reason once per process, whichever
+// run held it. Holds for want of authorization are expected and never reported. Safe from any thread.
+class NativeWrapHoldLog {
+public:
+    // The application's log, over the shared support log.
+    static NativeWrapHoldLog& shared();
+
+    explicit NativeWrapHoldLog(NativeSupportLog& supportLog);
+
+    NativeWrapHoldLog(const NativeWrapHoldLog&) = delete;
+    NativeWrapHoldLog& operator=(const NativeWrapHoldLog&) = delete;
+
+    void report(const QList<NativeHeldWrap>& held);
+
+private:
+    NativeSupportLog& m_supportLog;
+    QMutex m_lock;
+    QSet<NativeHeldWrap> m_reported;
+};

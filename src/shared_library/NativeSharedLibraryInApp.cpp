@@ -1,0 +1,145 @@
+#include "shared_library/NativeSharedLibrary.h"
+
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
+#include "shared_keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeWrapHoldLog.h"
+#include "document/NativeAutoSaveCoordinating.h"
+#include "platform/Async.h"
+#include "platform/NativeSystemClock.h"
+#include "service/NativeAccessController.h"
+#include "service/NativeCloudAPIClient.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "service/NativeSharedSyncError.h"
+#include "service/NativeSupportLog.h"
+#include "service/encryption/NativeEncryptionController.h"
+#include "shared_session/NativeSharedEngines.h"
+#include "shared/store/NativeSharedFileStore.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroThread>
+#include <QPointer>
+#include <QThread>
+
+namespace {
+
+std::optional<QString> signedInUser()
+{
+    const std::shared_ptr<NativeSharedEngines> registry = NativeSharedEngines::shared();
+    return registry ? registry->signedInUser() : std::nullopt;
+}
+
+NativeCloudSyncCoordinator* coordinator()
+{
+    return qobject_cast<NativeCloudSyncCoordinator*>(&NativeAutoSaveCoordinating::shared());
+}
+
+} // namespace
+
+NativeLibraryToken NativeSharedLibrary::sessionToken(std::function<std::optional<QString>()> signedInUser,
+                                                     std::function<std::optional<QString>()> loadToken)
+{
+    return [signedInUser = std::move(signedInUser),
+            loadToken = std::move(loadToken)]() -> QCoro::Task<std::expected<QString, NativeAnyError>> {
+        const auto signedOut = [] { return std::unexpected(NativeAnyError(NativeSharedSyncError::signedOut())); };
+        QThread* const caller = QThread::currentThread();
+        QThread* const main = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : caller;
+        const bool hop = caller != main;
+
+        if (hop)
+            co_await QCoro::moveToThread(main);
+        const std::optional<QString> first = signedInUser();
+        const std::optional<QString> second = signedInUser();
+        if (hop)
+            co_await QCoro::moveToThread(caller);
+        if (!first || second != first)
+            co_return signedOut();
+
+        // The keyring may block: read it off the main thread, one read at a time.
+        auto read = [loadToken] { return loadToken(); };
+        auto reading = runOn(NativeAccessController::sharedCredentialQueue(), std::move(read));
+        const std::optional<QString> token = co_await reading;
+
+        if (hop)
+            co_await QCoro::moveToThread(main);
+        const std::optional<QString> third = signedInUser();
+        if (hop)
+            co_await QCoro::moveToThread(caller);
+        if (!token || token->isEmpty() || third != first)
+            co_return signedOut();
+        co_return *token;
+    };
+}
+
+std::function<QCoro::Task<bool>(QString, QString)> NativeSharedLibrary::Dependencies::openInRegistry()
+{
+    return [](QString userId, QString documentId) -> QCoro::Task<bool> {
+        QThread* const caller = QThread::currentThread();
+        QThread* const main = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : caller;
+        if (caller != main)
+            co_await QCoro::moveToThread(main);
+        const std::shared_ptr<NativeSharedEngines> registry = NativeSharedEngines::shared();
+        const bool open = registry && registry->holds({userId, documentId});
+        if (caller != main)
+            co_await QCoro::moveToThread(caller);
+        co_return open;
+    };
+}
+
+std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryptionController* encryption,
+                                                                NativeAnalytics* analytics)
+{
+    const QPointer<NativeEncryptionController> controller(encryption);
+    const auto credentials = std::make_shared<NativeCloudCredentialStore>();
+
+    Dependencies deps;
+    deps.api = std::make_shared<const NativeCloudAPIClient>(NativeCloudAPIClient::defaultBaseURL(), nullptr,
+                                                            &NativeSupportLog::shared());
+    deps.token = sessionToken(signedInUser, [credentials]() -> std::optional<QString> {
+        const auto loaded = credentials->loadSessionToken();
+        return loaded ? *loaded : std::nullopt;
+    });
+    deps.userId = signedInUser;
+    deps.account = [controller]() -> std::shared_ptr<const E2EEAccountKey> {
+        if (!controller)
+            return nullptr;
+        const std::optional<QString> user = signedInUser();
+        const auto& inUse = controller->identityInUse();
+        if (!controller->accountKey() || !inUse || !user || inUse->userId != *user)
+            return nullptr;
+        return controller->accountKey();
+    };
+    deps.store = [](const QString& userId) {
+        auto store = std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(userId));
+        return NativeLibraryStore{store, store};
+    };
+    deps.directory = [](const QString& userId, const NativeLibraryStore& store) {
+        return NativeKeyDirectory::shared(userId, store.known);
+    };
+    deps.clock = std::make_shared<NativeSystemClock>();
+    deps.identities = &NativeIdentityRequests::shared();
+    deps.holdLog = &NativeWrapHoldLog::shared();
+    deps.analytics = analytics;
+    deps.concurrency = 4;
+    deps.isOpen = Dependencies::openInRegistry();
+
+    auto library = std::make_unique<NativeSharedLibrary>(std::move(deps));
+    library->setOnStatus([](const NativeCollaborationStatus& status) {
+        if (NativeCloudSyncCoordinator* cloud = coordinator())
+            cloud->collaborationHeard(status);
+    });
+    return library;
+}
+
+// ---- the application's observers
+
+NativeSharedLibraryEnvironment NativeSharedLibraryEnvironment::system()
+{
+    NativeCloudSyncCoordinator* cloud = coordinator();
+    return observing(cloud, cloud ? &cloud->live() : nullptr);
+}
+
+NativeSharedLibraryEnvironment NativeSharedLibraryEnvironment::none()
+{
+    return {[](NativeSharedLibrary&) { return std::function<void()>([] {}); }};
+}

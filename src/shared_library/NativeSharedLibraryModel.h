@@ -1,0 +1,58 @@
+#pragma once
+
+#include "service/NativeAccessRequest.h"
+#include "service/NativeSharedLibraryRow.h"
+#include "service/NativeSharedNotice.h"
+#include "shared_library/NativeAccessRequestLine.h"
+#include "shared_library/NativeOpenedShared.h"
+#include "shared_library/NativeSharedLibraryEntry.h"
+#include "shared_library/NativeSharedNoticeLine.h"
+
+#include "platform/PlatformWords.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// The lists the shared-with-you views show, made from what the library fetched and opened. Pure functions:
+// every text of a shared row or line is composed here.
+namespace NativeSharedLibraryModel {
+
+using Opened = QHash<QString, NativeOpenedShared>;
+using Requests = QHash<QString, QList<NativeAccessRequest>>;
+
+// One entry per row not in the trash, in row order.
+QList<NativeSharedLibraryEntry> entries(const QList<NativeSharedLibraryRow>& rows, const Opened& opened,
+                                        const QSet<QString>& unread);
+// One entry per trashed row whose role is root.
+QList<NativeSharedLibraryEntry> trashedEntries(const QList<NativeSharedLibraryRow>& rows, const Opened& opened);
+// The entries of the "Shared with you" list: every role but root.
+QList<NativeSharedLibraryEntry> sharedWithYou(const QList<NativeSharedLibraryEntry>& entries);
+// Exactly one result per row: the one `opened` holds, else locked with a wrapped key and waiting without.
+Opened settled(const QList<NativeSharedLibraryRow>& rows, const std::optional<Opened>& opened);
+// The notices of one kind, newest first by their createdAt text; equal texts keep their order.
+QList<NativeSharedNotice> accessNotices(const QList<NativeSharedNotice>& notices);
+QList<NativeSharedNotice> sharedNotices(const QList<NativeSharedNotice>& notices);
+QList<NativeAccessRequestLine> accessRequestLines(const QList<NativeSharedNotice>& notices, const Requests& requests,
+                                                  const Opened& opened);
+// At most three lines.
+QList<NativeSharedNoticeLine> noticeLines(const QList<NativeSharedNotice>& notices,
+                                          const QList<NativeSharedLibraryRow>& rows);
+
+// The moment of a service time stamp: with fractional seconds, else without; any other text (an empty one
+// too) is the distant past, before every readable time.
+QDateTime instant(const QString& timestamp);
+// The entries of the "Shared with you" list, most recently updated first; equal moments keep their order.
+QList<NativeSharedLibraryEntry> newestFirst(QList<NativeSharedLibraryEntry> entries);
+
+// The texts.
+inline const QString aSharedScript = QStringLiteral("A shared script");
+inline const QString cannotOpenYet = withPlatformWords(QStringLiteral("A shared script this Mac can't open yet"));
+inline const QString opensLater = QStringLiteral("Opens once someone else on this script has Quirewell open.");
+inline const QString inTheTrash = QStringLiteral("In the trash for everyone.");
+
+} // namespace NativeSharedLibraryModel

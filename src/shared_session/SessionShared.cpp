@@ -1,0 +1,61 @@
+#include "shared_session/SessionShared.h"
+
+NativeSharedAccess SessionShared::currentAccess() const
+{
+    std::lock_guard guard(m_lock);
+    return m_currentAccess;
+}
+
+void SessionShared::setCurrentAccess(NativeSharedAccess access)
+{
+    std::lock_guard guard(m_lock);
+    m_currentAccess = access;
+}
+
+bool SessionShared::heldIdentity() const
+{
+    std::lock_guard guard(m_lock);
+    return m_heldIdentity;
+}
+
+void SessionShared::setHeldIdentity(bool held)
+{
+    std::lock_guard guard(m_lock);
+    m_heldIdentity = held;
+}
+
+std::shared_ptr<NativeSharedDocumentEngine> SessionShared::engine() const
+{
+    std::lock_guard guard(m_lock);
+    return m_engine.lock();
+}
+
+std::shared_ptr<NativeSharedKeyring> SessionShared::keyring() const
+{
+    std::lock_guard guard(m_lock);
+    return m_keyring.lock();
+}
+
+std::shared_ptr<NativeSharedSession> SessionShared::session() const
+{
+    std::lock_guard guard(m_lock);
+    return m_session.lock();
+}
+
+void SessionShared::setEngine(const std::shared_ptr<NativeSharedDocumentEngine>& engine)
+{
+    std::lock_guard guard(m_lock);
+    m_engine = engine;
+}
+
+void SessionShared::setKeyring(const std::shared_ptr<NativeSharedKeyring>& keyring)
+{
+    std::lock_guard guard(m_lock);
+    m_keyring = keyring;
+}
+
+void SessionShared::setSession(const std::shared_ptr<NativeSharedSession>& session)
+{
+    std::lock_guard guard(m_lock);
+    m_session = session;
+}
