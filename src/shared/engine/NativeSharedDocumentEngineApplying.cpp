@@ -85,6 +85,10 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
         unopenableRow = true;
     }
 
+    // A host that trapped since the last call answers nothing: the document is built again first.
+    if (!recoverIfEnded())
+        co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::offline}));
+
     std::optional<QList<NativeRowChange>> changes;
     if (plain)
         changes = NativeAttribution::rowChanges(*plain);
@@ -111,7 +115,13 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     }
 
     const AutomergeHeads before = headsOf(*doc);
-    if (integrate(*plain) && (headsOf(*doc) != before || !refusedByAutomerge(*plain))) {
+    bool taken = integrate(*plain);
+    // A row the library failed on is taken again by the rebuilt document; one it refuses there is refused.
+    if (!taken && integrateFaulted && rebuild())
+        taken = integrate(*plain);
+    if (taken)
+        rebuildsInARow = 0;
+    if (taken && (headsOf(*doc) != before || !refusedByAutomerge(*plain))) {
         noteHeld(*changes, row.authorId);
         advance(row);
         notePending(*plain, row.seq);
@@ -189,11 +199,14 @@ qint64 NativeSharedDocumentEngine::recordSeq()
 
 bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
 {
+    integrateFaulted = false;
     if (!doc || !isAutomergeData(changes))
         return false;
     auto beforeRead = doc->heads();
-    if (!beforeRead)
+    if (!beforeRead) {
+        integrateFaulted = true;
         return false;
+    }
     const AutomergeHeads before = *beforeRead;
 
     QList<AutomergePatch> patches;
@@ -204,6 +217,7 @@ bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
         const auto kept = doc->save();
         auto loaded = SharedAutomerge::loadEmpty(changes, *doc, !quiet);
         if (!loaded) {
+            integrateFaulted = hostEnded() || (loaded.error().library && loaded.error().library->kind != AutomergeError::Kind::InvalidArgument);
             if (kept && !headsOf(*doc).isEmpty()) {
                 if (auto again = AutomergeDocument::load(doc->host(), *kept, doc->actor()))
                     doc.emplace(std::move(*again));
@@ -211,11 +225,15 @@ bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
             return false;
         }
         patches = std::move(*loaded);
+        noteReplay(changes, true);
     } else {
         auto applied = SharedAutomerge::applyWithPatches(changes, *doc);
-        if (!applied)
+        if (!applied) {
+            integrateFaulted = hostEnded() || (applied.error().library && applied.error().library->kind != AutomergeError::Kind::InvalidArgument);
             return false;
+        }
         patches = std::move(*applied);
+        noteReplay(changes, false);
     }
 
     const AutomergeHeads after = headsOf(*doc);
