@@ -61,10 +61,9 @@ void NativeSharedDocumentEngine::noteReplay(const QByteArray& bytes, bool replac
     if (replacesDocument)
         replayLog.clear();
     replayLog.append(bytes);
-    // Folding needs a document that answers, with no change of its own open and nothing waiting for
-    // dependencies (a save may not carry those the same way).
-    if (replayLog.size() <= ReplayFoldEntries || !pending.isEmpty() || !doc || hostEnded()
-        || doc->pendingOperations().value_or(1) != 0)
+    // Folding needs a document that answers and has no change of its own open. A save carries the
+    // changes waiting for their dependencies after its document chunk, so those are folded in too.
+    if (replayLog.size() <= ReplayFoldEntries || !doc || hostEnded() || doc->pendingOperations().value_or(1) != 0)
         return;
     if (auto saved = doc->saveUncompressed())
         replayLog = {std::move(*saved)};
@@ -72,8 +71,9 @@ void NativeSharedDocumentEngine::noteReplay(const QByteArray& bytes, bool replac
 
 void NativeSharedDocumentEngine::restartReplay(const QByteArray& base, const QByteArray& tail)
 {
-    // Changes waiting for their dependencies may not be in a record's tail: the log keeps them.
-    if (!pending.isEmpty())
+    // A full save carries the changes waiting for their dependencies; a tail of changes since the base
+    // does not, so while any wait the log goes on from where it was.
+    if (!tail.isEmpty() && !pending.isEmpty())
         return;
     replayLog = {base};
     if (!tail.isEmpty())

@@ -11,6 +11,24 @@
 #include <mutex>
 
 namespace {
+struct RecoveryTag {};
+} // namespace
+
+// How many entries the engine's log of changes holds, read on its thread.
+template <>
+struct NativeSharedEngineTesting<RecoveryTag> {
+    static qsizetype replayEntries(NativeSharedDocumentEngine& engine)
+    {
+        qsizetype entries = 0;
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+            entries = engine.replayLog.size();
+            co_return;
+        }));
+        return entries;
+    }
+};
+
+namespace {
 
 using Fault = AutomergeFaults::Fault;
 using FaultKind = AutomergeFaults::Kind;
@@ -144,6 +162,29 @@ TEST_F(EngineRecovery, AnEditTheLibraryFailsUnderLandsAndTheSessionGoesOn)
         EXPECT_EQ(recordedFirstLine(), typed) << name;
         EXPECT_EQ(logged(Problem::libraryFailed), 0) << name;
     }
+}
+
+// Without a new record the log of changes grows with every keystroke until it is folded into one save
+// of the document: a rebuild after the fold still holds every keystroke, those before it and those after.
+TEST_F(EngineRecovery, ARebuildAfterTheLogWasFoldedKeepsEveryKeystroke)
+{
+    auto engine = openedEngine();
+    QString typed = shownFirstLine(*engine);
+    for (int n = 0; n < 2'060; ++n) {
+        const QString letter(QChar(u'a' + n % 26));
+        ASSERT_TRUE(type(*engine, letter).has_value()) << n;
+        typed += letter;
+    }
+    // The manual clock let no record be written since the opening's: the log was folded once.
+    EXPECT_LT(NativeSharedEngineTesting<RecoveryTag>::replayEntries(*engine), 100);
+
+    arm(*engine, {{FaultKind::trap, QStringLiteral("splice")}});
+    ASSERT_TRUE(type(*engine, QStringLiteral("!")).has_value());
+
+    EXPECT_EQ(logged(Problem::libraryRecovered), 1);
+    EXPECT_EQ(shownFirstLine(*engine), typed + QStringLiteral("!"));
+    QCoro::waitFor(engine->close());
+    EXPECT_EQ(recordedFirstLine(), typed + QStringLiteral("!"));
 }
 
 // Another member's row that the library traps on is taken by the rebuilt document, not refused.
