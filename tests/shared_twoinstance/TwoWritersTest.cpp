@@ -272,6 +272,10 @@ TEST_F(TwoWriters, ALibraryKilledMidSessionLosesNothingAndTheSessionGoesOn)
     EXPECT_EQ(ask(*adas, u"logged? shared_engine.library_recovered"_s), u"2"_s);
     EXPECT_EQ(ask(*adas, u"logged? shared_engine.library_failed"_s), u"0"_s);
     EXPECT_EQ(ask(*bens, u"logged? shared_engine.library_recovered"_s), u"0"_s);
+    // Nothing of it shows over Ada's editor.
+    EXPECT_EQ(ask(*adas, u"notice?"_s), u"none"_s);
+    ask(*adas, u"png "_s + artifact(u"ada-recovered.png"_s));
+    EXPECT_GT(QFileInfo(artifact(u"ada-recovered.png"_s)).size(), 0);
 }
 
 } // namespace

@@ -125,10 +125,11 @@ protected:
 // keystroke lands, the ones after it too, and the record the engine writes loads with the same text.
 TEST_F(EngineRecovery, AnEditTheLibraryFailsUnderLandsAndTheSessionGoesOn)
 {
-    for (const FaultKind kind : {FaultKind::trap, FaultKind::refusal}) {
-        const char* name = kind == FaultKind::trap ? "trap" : "refusal";
+    for (const FaultKind kind : {FaultKind::trap, FaultKind::panic, FaultKind::refusal}) {
+        const char* name = kind == FaultKind::trap ? "trap" : kind == FaultKind::panic ? "panic" : "refusal";
         store = std::make_shared<FaultySharedStore>();
-        service = service->copy();
+        service = std::make_shared<MemoryTransport>();
+        service->snapshotRow = start.snapshotRow();
         {
             std::lock_guard lock(problemsLock);
             problems.clear();
@@ -187,26 +188,36 @@ TEST_F(EngineRecovery, ARebuildAfterTheLogWasFoldedKeepsEveryKeystroke)
     EXPECT_EQ(recordedFirstLine(), typed + QStringLiteral("!"));
 }
 
-// Another member's row that the library traps on is taken by the rebuilt document, not refused.
-TEST_F(EngineRecovery, ARowTheLibraryTrapsOnIsTakenByTheRebuiltDocument)
+// Another member's row that the library traps or panics on is taken by the rebuilt document, not refused.
+TEST_F(EngineRecovery, ARowTheLibraryFailsOnIsTakenByTheRebuiltDocument)
 {
-    auto engine = openedEngine();
-    ASSERT_TRUE(type(*engine, QStringLiteral(" mine")).has_value());
-    ScriptWriter other = start.writer(QStringLiteral("bbbb1111"));
-    const QByteArray theirs = other.type(QStringLiteral(" theirs"));
-    const qint64 row = service->log(QStringLiteral("user-2"), sealChange(theirs, QStringLiteral("user-2")));
+    for (const FaultKind kind : {FaultKind::trap, FaultKind::panic}) {
+        const char* name = kind == FaultKind::trap ? "trap" : "panic";
+        store = std::make_shared<FaultySharedStore>();
+        service = std::make_shared<MemoryTransport>();
+        service->snapshotRow = start.snapshotRow();
+        {
+            std::lock_guard lock(problemsLock);
+            problems.clear();
+        }
+        auto engine = openedEngine();
+        ASSERT_TRUE(type(*engine, QStringLiteral(" mine")).has_value()) << name;
+        ScriptWriter other = start.writer(QStringLiteral("bbbb1111"));
+        const QByteArray theirs = other.type(QStringLiteral(" theirs"));
+        const qint64 row = service->log(QStringLiteral("user-2"), sealChange(theirs, QStringLiteral("user-2")));
 
-    arm(*engine, {{FaultKind::trap, QStringLiteral("loadIncremental")}});
-    QCoro::waitFor(engine->receive(service->rows.last()));
+        arm(*engine, {{kind, QStringLiteral("loadIncremental")}});
+        QCoro::waitFor(engine->receive(service->rows.last()));
 
-    EXPECT_EQ(engine->lastSeq(), row);
-    EXPECT_EQ(logged(Problem::libraryRecovered), 1);
-    EXPECT_EQ(logged(Problem::batchRefused), 0);
-    const QString shown = shownFirstLine(*engine);
-    EXPECT_TRUE(shown.contains(QStringLiteral(" mine")) && shown.contains(QStringLiteral(" theirs"))) << shown.toStdString();
-    ASSERT_TRUE(type(*engine, QStringLiteral(" again")).has_value());
-    EXPECT_EQ(shownFirstLine(*engine), shown + QStringLiteral(" again"));
-    QCoro::waitFor(engine->close());
+        EXPECT_EQ(engine->lastSeq(), row) << name;
+        EXPECT_EQ(logged(Problem::libraryRecovered), 1) << name;
+        EXPECT_EQ(logged(Problem::batchRefused), 0) << name;
+        const QString shown = shownFirstLine(*engine);
+        EXPECT_TRUE(shown.contains(QStringLiteral(" mine")) && shown.contains(QStringLiteral(" theirs"))) << shown.toStdString();
+        ASSERT_TRUE(type(*engine, QStringLiteral(" again")).has_value()) << name;
+        EXPECT_EQ(shownFirstLine(*engine), shown + QStringLiteral(" again")) << name;
+        QCoro::waitFor(engine->close());
+    }
 }
 
 // The rebuild itself fails (the library refuses to name the new document's actor): the edit fails, the session
