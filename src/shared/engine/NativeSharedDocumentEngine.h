@@ -392,8 +392,9 @@ private:
     void endAfterFault();
     // Notes bytes the document took in (or made), after which a rebuild must take them in too.
     void noteReplay(const QByteArray& bytes, bool replacesDocument);
-    // Starts the log again from the bytes of a record, which hold the whole document.
-    void restartReplay(const QByteArray& base, const QByteArray& tail);
+    // Starts the log again from the bytes of a record, which hold the whole document: a full save
+    // (`wholeSave`), or a base with the changes since it.
+    void restartReplay(const QByteArray& base, const QByteArray& tail, bool wholeSave);
     // An edit with one rebuild and one more try when the library failed under it.
     std::expected<NativeSharedEditResult, NativeStrandedFailure> editRecovering(const NativeSharedEdit& edit);
 

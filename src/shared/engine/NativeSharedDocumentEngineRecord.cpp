@@ -44,7 +44,7 @@ std::optional<NativeSharedDocumentEngine::RecordBytes> NativeSharedDocumentEngin
         if (auto tail = doc->encodeChangesSince(recordBase->heads);
             tail && tail->size() <= NativeRecordBase::tailLimit(baseSize)
             && baseSize + tail->size() < NativeRecordBase::largestRecord) {
-            restartReplay(recordBase->bytes, *tail);
+            restartReplay(recordBase->bytes, *tail, false);
             return RecordBytes{recordBase->bytes, std::move(*tail)};
         }
     }
@@ -66,7 +66,7 @@ std::optional<NativeSharedDocumentEngine::RecordBytes> NativeSharedDocumentEngin
         return std::nullopt;
     }
     recordBase = NativeRecordBase{*saved, *heads};
-    restartReplay(*saved, QByteArray());
+    restartReplay(*saved, QByteArray(), true);
     return RecordBytes{std::move(*saved), QByteArray()};
 }
 

@@ -69,11 +69,11 @@ void NativeSharedDocumentEngine::noteReplay(const QByteArray& bytes, bool replac
         replayLog = {std::move(*saved)};
 }
 
-void NativeSharedDocumentEngine::restartReplay(const QByteArray& base, const QByteArray& tail)
+void NativeSharedDocumentEngine::restartReplay(const QByteArray& base, const QByteArray& tail, bool wholeSave)
 {
-    // A full save carries the changes waiting for their dependencies; a tail of changes since the base
-    // does not, so while any wait the log goes on from where it was.
-    if (!tail.isEmpty() && !pending.isEmpty())
+    // A full save carries the changes waiting for their dependencies; an older base and the changes
+    // since it may not, so while any wait the log goes on from where it was.
+    if (!wholeSave && !pending.isEmpty())
         return;
     replayLog = {base};
     if (!tail.isEmpty())

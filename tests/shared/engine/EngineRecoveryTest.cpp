@@ -220,6 +220,32 @@ TEST_F(EngineRecovery, ARowTheLibraryFailsOnIsTakenByTheRebuiltDocument)
     }
 }
 
+// Another member's change that waits for one of theirs not logged yet stays waiting through a record
+// and a rebuild, and is shown once the change it needs comes.
+TEST_F(EngineRecovery, AChangeWaitingForItsDependencyOutlivesARecordAndARebuild)
+{
+    auto engine = openedEngine();
+    ScriptWriter other = start.writer(QStringLiteral("bbbb1111"));
+    const QByteArray first = other.type(QStringLiteral(" one"));
+    const QByteArray second = other.type(QStringLiteral(" two"));
+    service->log(QStringLiteral("user-2"), sealChange(second, QStringLiteral("user-2")));
+    QCoro::waitFor(engine->receive(service->rows.last()));
+    ASSERT_TRUE(type(*engine, QStringLiteral(" mine")).has_value());
+    passTime(*engine, 3); // a record of the base and the changes since
+    ASSERT_TRUE(store->record(ScriptId).has_value());
+
+    arm(*engine, {{FaultKind::trap, QStringLiteral("splice")}});
+    ASSERT_TRUE(type(*engine, QStringLiteral(" more")).has_value());
+    ASSERT_EQ(logged(Problem::libraryRecovered), 1);
+    service->log(QStringLiteral("user-2"), sealChange(first, QStringLiteral("user-2")));
+    QCoro::waitFor(engine->receive(service->rows.last()));
+
+    const QString shown = shownFirstLine(*engine);
+    for (const char* typed : {" one two", " mine", " more"})
+        EXPECT_TRUE(shown.contains(QLatin1String(typed))) << typed << " in " << shown.toStdString();
+    QCoro::waitFor(engine->close());
+}
+
 // The rebuild itself fails (the library refuses to name the new document's actor): the edit fails, the session
 // ends with the engine unreadable and refusing edits, and what was typed before is in the store for the
 // next opening.
