@@ -262,6 +262,8 @@ QString NativeSharedSession::logName(const NativeSharedProblem& problem)
     case Kind::batchRefused: word = "batch_refused"; break;
     case Kind::editFailed: word = "edit_failed"; break;
     case Kind::rotationFailed: word = "rotation_failed"; break;
+    case Kind::libraryRecovered: word = "library_recovered"; break;
+    case Kind::libraryFailed: word = "library_failed"; break;
     }
     return QStringLiteral("shared_engine.") + QLatin1String(word);
 }

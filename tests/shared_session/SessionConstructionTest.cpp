@@ -125,6 +125,8 @@ TEST(SessionConstruction, EngineProblemsAreLoggedUnderTheirWords)
         {Kind::batchRefused, "batch_refused"},
         {Kind::editFailed, "edit_failed"},
         {Kind::rotationFailed, "rotation_failed"},
+        {Kind::libraryRecovered, "library_recovered"},
+        {Kind::libraryFailed, "library_failed"},
     };
     for (const auto& [kind, word] : cases)
         EXPECT_EQ(NativeSharedSession::logName(NativeSharedProblem{kind, 3, 9}), QStringLiteral("shared_engine.") + QLatin1String(word));

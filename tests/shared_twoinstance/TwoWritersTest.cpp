@@ -1,8 +1,8 @@
 // Two writers on two computers type into one shared script: each is an application instance in a child
 // process with its own home, store and relay link, showing the script in a document window (offscreen),
 // against the reference service. Both end with the same text, each sees the other's caret, selection and
-// typing dot, and a dropped relay loses and doubles nothing. The instances' timers run on their own
-// manual clocks, stepped over their command lines.
+// typing dot, and neither a dropped relay nor a library killed mid-session loses or doubles anything. The
+// instances' timers run on their own manual clocks, stepped over their command lines.
 
 #include "support/ReferenceService.h"
 #include "support/SharedHarness.h"
@@ -229,6 +229,53 @@ TEST_F(TwoWriters, ADroppedRelayComesBackWithEveryKeystrokeInBothScriptsOnce)
     ask(*adas, u"type  [a3]"_s);
     send(*adas);
     bothShow({start[0], u"Rain drums on the roof. [a1] [a2] [a3]"_s, u"Ida reads the letter again. [b1]"_s});
+}
+
+// One writer's Automerge library is killed mid-session while both type, first under her own keystroke,
+// then under the other's row as it arrives: each time her engine builds the document again from its
+// record and the changes since, the keystroke and the row land, both end with the same text, and the
+// session is live again (a further keystroke reaches the other writer).
+TEST_F(TwoWriters, ALibraryKilledMidSessionLosesNothingAndTheSessionGoesOn)
+{
+    ask(*adas, u"caret 2 23"_s);
+    ask(*adas, u"type  [a1]"_s);
+    ask(*bens, u"caret 3 27"_s);
+    ask(*bens, u"type  [b1]"_s);
+    send(*adas);
+    send(*bens);
+    bothShow({start[0], u"Rain drums on the roof. [a1]"_s, u"Ida reads the letter again. [b1]"_s});
+
+    // Ada's library traps under her next keystroke while Ben types too.
+    ask(*adas, u"fault trap splice"_s);
+    ask(*adas, u"type  [a2]"_s);
+    ask(*bens, u"type  [b2]"_s);
+    send(*adas);
+    send(*bens);
+    bothShow({start[0], u"Rain drums on the roof. [a1] [a2]"_s, u"Ida reads the letter again. [b1] [b2]"_s});
+    EXPECT_EQ(ask(*adas, u"logged? shared_engine.library_recovered"_s), u"1"_s);
+
+    // Then it traps as Ben's next row comes in.
+    ask(*adas, u"fault trap loadIncremental"_s);
+    ask(*bens, u"type  [b3]"_s);
+    send(*bens);
+    waitFor(*adas, u"view?"_s,
+            twoWritersJson({start[0], u"Rain drums on the roof. [a1] [a2]"_s, u"Ida reads the letter again. [b1] [b2] [b3]"_s}));
+
+    // Live again: what each types reaches the other, and the fault is in Ada's support log twice, not Ben's.
+    ask(*adas, u"type  [a3]"_s);
+    ask(*bens, u"type  [b4]"_s);
+    send(*adas);
+    send(*bens);
+    bothShow({start[0], u"Rain drums on the roof. [a1] [a2] [a3]"_s, u"Ida reads the letter again. [b1] [b2] [b3] [b4]"_s});
+    for (SharedHarness* writer : {adas.get(), bens.get()})
+        EXPECT_EQ(ask(*writer, u"relay?"_s), u"live"_s);
+    EXPECT_EQ(ask(*adas, u"logged? shared_engine.library_recovered"_s), u"2"_s);
+    EXPECT_EQ(ask(*adas, u"logged? shared_engine.library_failed"_s), u"0"_s);
+    EXPECT_EQ(ask(*bens, u"logged? shared_engine.library_recovered"_s), u"0"_s);
+    // Nothing of it shows over Ada's editor.
+    EXPECT_EQ(ask(*adas, u"notice?"_s), u"none"_s);
+    ask(*adas, u"png "_s + artifact(u"ada-recovered.png"_s));
+    EXPECT_GT(QFileInfo(artifact(u"ada-recovered.png"_s)).size(), 0);
 }
 
 } // namespace

@@ -353,7 +353,7 @@ NativeSharedAccess NativeSharedDocumentEngine::access() const
 QCoro::Task<AutomergeHeads> NativeSharedDocumentEngine::heads()
 {
     co_return co_await onEngine<AutomergeHeads>([this]() -> QCoro::Task<AutomergeHeads> {
-        if (!doc)
+        if (!doc || !recoverIfEnded())
             co_return AutomergeHeads();
         auto now = doc->heads();
         co_return now ? *now : AutomergeHeads();
@@ -374,7 +374,7 @@ QCoro::Task<std::optional<NativeSharedMembership>> NativeSharedDocumentEngine::m
 {
     co_return co_await onEngine<std::optional<NativeSharedMembership>>(
         [this]() -> QCoro::Task<std::optional<NativeSharedMembership>> {
-            if (!readable || !doc)
+            if (!readable || !doc || !recoverIfEnded())
                 co_return std::nullopt;
             auto read = NativeSharedScriptModel::membership(*doc);
             if (!read)
@@ -387,7 +387,7 @@ QCoro::Task<SharedResult<std::optional<NativeDocumentFields>>> NativeSharedDocum
 {
     using Answer = SharedResult<std::optional<NativeDocumentFields>>;
     co_return co_await onEngine<Answer>([this]() -> QCoro::Task<Answer> {
-        if (!readable || isRemoved || !doc)
+        if (!readable || isRemoved || !doc || !recoverIfEnded())
             co_return std::optional<NativeDocumentFields>();
         auto model = NativeSharedScriptModel::quirewellModel(*doc, QString(), false);
         if (!model)
@@ -400,7 +400,7 @@ QCoro::Task<SharedResult<std::optional<NativeSharedDocumentEngine::Opened>>> Nat
 {
     using Answer = SharedResult<std::optional<Opened>>;
     co_return co_await onEngine<Answer>([this]() -> QCoro::Task<Answer> {
-        if (!readable || isRemoved || !doc)
+        if (!readable || isRemoved || !doc || !recoverIfEnded())
             co_return std::optional<Opened>();
         auto model = NativeSharedScriptModel::quirewellModel(*doc, options.documentId, true);
         if (!model)
@@ -421,7 +421,7 @@ QCoro::Task<std::expected<void, NativeSharedEngineError>> NativeSharedDocumentEn
 {
     using Answer = std::expected<void, NativeSharedEngineError>;
     co_return co_await onEngine<Answer>([this, &body]() -> QCoro::Task<Answer> {
-        if (!readable || !doc)
+        if (!readable || !doc || !recoverIfEnded())
             co_return std::unexpected(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen});
         body(*doc);
         co_return Answer();

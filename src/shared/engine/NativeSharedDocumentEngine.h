@@ -371,6 +371,33 @@ private:
     void keepRecordBase(const QByteArray& saved);
     static QCoro::Task<void> pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, QString documentId, qint64 sealedUnder);
 
+    // Recovery from a fault of the Automerge library (NativeSharedDocumentEngineRecovery.cpp): a trap ends
+    // the thread's host with every document in it, a panic or a refusal leaves the document in a state
+    // nobody can vouch for. The document is then built again, in the thread's host (a fresh one after a
+    // trap), from `replayLog`: the bytes of the last record taken, or of the first load, and every change
+    // taken in or made since, in order.
+    // At most this many rebuilds follow one another without a call of the library that succeeded in
+    // between: a fault that comes back every time ends the session instead of looping.
+    static constexpr int rebuildLimit = 3;
+    // Whether an edit's failure came from the library rather than from the edit.
+    bool libraryFault(const NativeStrandedFailure& failure) const;
+    // Whether the document's host has trapped: nothing of it answers any more.
+    bool hostEnded() const;
+    // Rebuilds the document; false when it cannot be (the session has then ended, see endAfterFault).
+    bool rebuild();
+    // Rebuilds the document when its host has ended; false when the document cannot be used.
+    bool recoverIfEnded();
+    // The rebuild failed or the fault keeps coming back: the document is let go, edits are refused, and
+    // what the writer typed stays in the outbox for the next opening.
+    void endAfterFault();
+    // Notes bytes the document took in (or made), after which a rebuild must take them in too.
+    void noteReplay(const QByteArray& bytes, bool replacesDocument);
+    // Starts the log again from the bytes of a record, which hold the whole document: a full save
+    // (`wholeSave`), or a base with the changes since it.
+    void restartReplay(const QByteArray& base, const QByteArray& tail, bool wholeSave);
+    // An edit with one rebuild and one more try when the library failed under it.
+    std::expected<NativeSharedEditResult, NativeStrandedFailure> editRecovering(const NativeSharedEdit& edit);
+
     // Identity and plumbing.
     std::shared_ptr<NativeSharedEngineEvents> m_events;
     NativeSharedEngineOptions options;
@@ -454,6 +481,14 @@ private:
     qint64 attributionClaimsVersion = -1;
     std::optional<QList<NativeSceneChange>> changesRead;
     std::optional<QFuture<QList<NativeSceneChange>>> changesReading;
+
+    // Recovery (see rebuild()).
+    QList<QByteArray> replayLog;
+    int rebuildsInARow = 0;
+    // The library failed for good in this session: the document is no longer used.
+    bool faultEnded = false;
+    // The last integrate() failed because the library did.
+    bool integrateFaulted = false;
 
     // The one-at-a-time queue.
     bool running = false;

@@ -46,6 +46,18 @@ bool isAutomergeData(const QByteArray& bytes)
     return (changes && !changes->isEmpty()) || SharedAutomerge::snapshotActors(bytes).has_value();
 }
 
+// Whether taking bytes in failed because the library did: it panicked or answered nothing it should.
+// A refusal is the library's word on the bytes (another client's change it will not take), and such a
+// row is refused as it always was.
+bool faulted(const SharedAutomergeError& error)
+{
+    if (error.kind != SharedAutomergeError::Kind::library || !error.library)
+        return false;
+    using Kind = AutomergeError::Kind;
+    return error.library->kind == Kind::Panic || error.library->kind == Kind::Terminated
+        || error.library->kind == Kind::UnexpectedAnswer;
+}
+
 } // namespace
 
 QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::applyRow(NativeSharedChangeRow row)
@@ -85,6 +97,10 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
         unopenableRow = true;
     }
 
+    // A host that trapped since the last call answers nothing: the document is built again first.
+    if (!recoverIfEnded())
+        co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::offline}));
+
     std::optional<QList<NativeRowChange>> changes;
     if (plain)
         changes = NativeAttribution::rowChanges(*plain);
@@ -111,7 +127,16 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     }
 
     const AutomergeHeads before = headsOf(*doc);
-    if (integrate(*plain) && (headsOf(*doc) != before || !refusedByAutomerge(*plain))) {
+    bool taken = integrate(*plain);
+    // A row the library failed on is taken again by the rebuilt document; one that fails there is refused.
+    if (!taken && integrateFaulted && rebuild())
+        taken = integrate(*plain);
+    // The session ended under it: the row stays for the next opening, neither taken nor refused.
+    if (faultEnded)
+        co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::offline}));
+    if (taken)
+        rebuildsInARow = 0;
+    if (taken && (headsOf(*doc) != before || !refusedByAutomerge(*plain))) {
         noteHeld(*changes, row.authorId);
         advance(row);
         notePending(*plain, row.seq);
@@ -189,11 +214,19 @@ qint64 NativeSharedDocumentEngine::recordSeq()
 
 bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
 {
+    integrateFaulted = false;
     if (!doc || !isAutomergeData(changes))
         return false;
-    auto beforeRead = doc->heads();
-    if (!beforeRead)
+    // Opening, replay and uploads take bytes in here too: a host that trapped since is replaced first.
+    if (!recoverIfEnded()) {
+        integrateFaulted = true;
         return false;
+    }
+    auto beforeRead = doc->heads();
+    if (!beforeRead) {
+        integrateFaulted = true;
+        return false;
+    }
     const AutomergeHeads before = *beforeRead;
 
     QList<AutomergePatch> patches;
@@ -204,6 +237,7 @@ bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
         const auto kept = doc->save();
         auto loaded = SharedAutomerge::loadEmpty(changes, *doc, !quiet);
         if (!loaded) {
+            integrateFaulted = hostEnded() || faulted(loaded.error());
             if (kept && !headsOf(*doc).isEmpty()) {
                 if (auto again = AutomergeDocument::load(doc->host(), *kept, doc->actor()))
                     doc.emplace(std::move(*again));
@@ -211,11 +245,15 @@ bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
             return false;
         }
         patches = std::move(*loaded);
+        noteReplay(changes, true);
     } else {
         auto applied = SharedAutomerge::applyWithPatches(changes, *doc);
-        if (!applied)
+        if (!applied) {
+            integrateFaulted = hostEnded() || faulted(applied.error());
             return false;
+        }
         patches = std::move(*applied);
+        noteReplay(changes, false);
     }
 
     const AutomergeHeads after = headsOf(*doc);

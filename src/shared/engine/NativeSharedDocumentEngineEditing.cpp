@@ -113,7 +113,7 @@ NativeSharedEngineError refusal(NativeSharedEngineError::Kind kind)
 QCoro::Task<NativeSharedDocumentEngine::EditOutcome> NativeSharedDocumentEngine::edit(NativeSharedEdit edit)
 {
     co_return co_await onEngine<EditOutcome>([this, &edit]() -> QCoro::Task<EditOutcome> {
-        auto done = editNow(edit);
+        auto done = editRecovering(edit);
         if (done)
             co_return std::move(*done);
         co_return std::unexpected(std::visit(
@@ -131,7 +131,7 @@ QCoro::Task<NativeSharedDocumentEngine::EditOutcome> NativeSharedDocumentEngine:
 QCoro::Task<NativeStrandedResult<void>> NativeSharedDocumentEngine::strandedImport(NativeStrandedStep step)
 {
     co_return co_await onEngine<NativeStrandedResult<void>>([this, &step]() -> QCoro::Task<NativeStrandedResult<void>> {
-        auto done = editNow(NativeSharedEdit{NativeSharedEdit::StrandedImport{std::move(step)}});
+        auto done = editRecovering(NativeSharedEdit{NativeSharedEdit::StrandedImport{std::move(step)}});
         if (!done)
             co_return std::unexpected(std::move(done.error()));
         co_return NativeStrandedResult<void>();

@@ -26,6 +26,7 @@ void NativeSharedDocumentEngine::localChange(const QByteArray& change)
 {
     if (change.isEmpty())
         return;
+    noteReplay(change, false);
     evidence.add(actorText(*doc), options.userId, false);
     const qint64 now = nowMs();
     if (unsent.isEmpty())

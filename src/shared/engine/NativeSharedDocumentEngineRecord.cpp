@@ -43,8 +43,10 @@ std::optional<NativeSharedDocumentEngine::RecordBytes> NativeSharedDocumentEngin
         const qsizetype baseSize = recordBase->bytes.size();
         if (auto tail = doc->encodeChangesSince(recordBase->heads);
             tail && tail->size() <= NativeRecordBase::tailLimit(baseSize)
-            && baseSize + tail->size() < NativeRecordBase::largestRecord)
+            && baseSize + tail->size() < NativeRecordBase::largestRecord) {
+            restartReplay(recordBase->bytes, *tail, false);
             return RecordBytes{recordBase->bytes, std::move(*tail)};
+        }
     }
     recordBase.reset();
 
@@ -64,6 +66,7 @@ std::optional<NativeSharedDocumentEngine::RecordBytes> NativeSharedDocumentEngin
         return std::nullopt;
     }
     recordBase = NativeRecordBase{*saved, *heads};
+    restartReplay(*saved, QByteArray(), true);
     return RecordBytes{std::move(*saved), QByteArray()};
 }
 

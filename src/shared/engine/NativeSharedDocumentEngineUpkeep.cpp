@@ -72,6 +72,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::removedFromScript()
     readable = false;
     doc.reset();
     recordBase.reset();
+    replayLog.clear();
     if (auto host = AutomergeHost::forThisThread()) {
         if (auto fresh = AutomergeDocument::create(*host, options.actor))
             doc.emplace(std::move(*fresh));
@@ -210,7 +211,11 @@ QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
         scheduleSave();
         co_return;
     }
+    if (!recoverIfEnded())
+        co_return;
     auto taken = takeRecordBytes();
+    if (!taken && hostEnded() && rebuild())
+        taken = takeRecordBytes();
     if (!taken)
         co_return;
 

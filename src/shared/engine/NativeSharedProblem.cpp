@@ -18,6 +18,8 @@ QString NativeSharedProblem::name() const
     case Kind::batchRefused: return QStringLiteral("batchRefused");
     case Kind::editFailed: return QStringLiteral("editFailed");
     case Kind::rotationFailed: return QStringLiteral("rotationFailed");
+    case Kind::libraryRecovered: return QStringLiteral("libraryRecovered");
+    case Kind::libraryFailed: return QStringLiteral("libraryFailed");
     }
     return {};
 }

@@ -20,6 +20,10 @@ struct NativeSharedProblem {
         batchRefused,
         editFailed,
         rotationFailed,
+        // The Automerge library failed and the document was built again from the engine's log.
+        libraryRecovered,
+        // It could not be built again, or the fault kept coming back: the session ended.
+        libraryFailed,
     };
 
     Kind kind = Kind::uploadFailed;

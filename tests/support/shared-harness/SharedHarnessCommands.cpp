@@ -3,10 +3,12 @@
 #include "SharedHarnessSession.h"
 #include "SharedHarnessSessionCommands.h"
 
+#include "support/AutomergeFaults.h"
 #include "support/ManualClock.h"
 
 #include "document/ScreenplayDocument.h"
 #include "editor/ScreenplayTextView.h"
+#include "service/NativeSupportLog.h"
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 #include "shared_adapters/presence/NativePresenceOverlay.h"
 #include "shared_adapters/presence/NativeSharedPresenceDriver.h"
@@ -95,6 +97,21 @@ QCoro::Task<QString> SharedHarnessCommands::run(QString name, QString argument)
         co_return co_await query(name, argument);
     if (name == "flush"_L1) {
         co_await m_session->flush();
+        co_return ok();
+    }
+    if (name == "fault"_L1) {
+        // The next call of a method of this writer's documents fails once at the library's seam.
+        const QStringList words = argument.split(u' ', Qt::SkipEmptyParts);
+        if (words.size() != 2 || (words[0] != "trap"_L1 && words[0] != "refusal"_L1))
+            co_return error(u"fault needs trap or refusal and a method"_s);
+        const AutomergeFaults::Fault fault{words[0] == "trap"_L1 ? AutomergeFaults::Kind::trap : AutomergeFaults::Kind::refusal,
+                                           words[1]};
+        QString failure;
+        auto arming = m_session->engine()->reading([&](AutomergeDocument& doc) { failure = AutomergeFaults::arm(doc, {fault}); });
+        if (!co_await arming)
+            co_return error(u"the engine is not readable"_s);
+        if (!failure.isEmpty())
+            co_return error(failure);
         co_return ok();
     }
     if (name == "painted"_L1) {
@@ -208,6 +225,13 @@ QCoro::Task<QString> SharedHarnessCommands::query(QString name, QString argument
         if (!binding)
             co_return error(u"the window is not bound"_s);
         co_return ok(binding->hasUnsent() || binding->inFlight() ? u"0"_s : u"1"_s);
+    }
+    if (name == "logged?"_L1) {
+        // How often the support log holds a failure of this name.
+        qsizetype count = 0;
+        for (const NativeSupportLog::Entry& entry : NativeSupportLog::shared().entries())
+            count += entry.errorName == argument ? 1 : 0;
+        co_return ok(QString::number(count));
     }
     if (name == "notice?"_L1)
         co_return ok(session->notice().value_or(u"none"_s));
