@@ -6,7 +6,6 @@
 
 #include "layout/ScreenplayFormatting.h"
 
-#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPainter>
 #include <QRunnable>
@@ -57,9 +56,9 @@ void ScreenplayPrintView::layOutFirst(qsizetype end)
 
 bool ScreenplayPrintView::layOutInParts(int parts)
 {
-    // What the parts' threads read and the first use would make: made here, before they start.
+    // The screenplay font, registered and made on its first use: made here, before the parts' threads
+    // read it.
     ScreenplayFormatting::font();
-    (void)QGuiApplication::palette();
 
     struct Part {
         QList<ScreenplayElement> elements;
