@@ -1,10 +1,9 @@
 #include "layout/ScreenplayPrintView.h"
 
+#include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayLayoutManager.h"
 #include "layout/ScreenplayPageFlowMode.h"
 #include "layout/ScreenplayTextBuilder.h"
-
-#include "layout/ScreenplayFormatting.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -66,6 +65,7 @@ bool ScreenplayPrintView::layOutInParts(int parts)
         QSemaphore placed;
         QSemaphore done;
         LaidOutGlyphRuns runs;
+        bool portable = true;
         std::unique_ptr<QRunnable> task;
     };
     std::vector<Part> laid(parts);
@@ -89,9 +89,14 @@ bool ScreenplayPrintView::layOutInParts(int parts)
                 layout->setTop(before.bottom);
                 part.bottom = layout->usedHeight();
                 part.placed.release();
+                // The fonts the runs were shaped in belong to this thread: let go of them here. Runs
+                // that need them are of no use to another thread.
                 part.runs = LaidOutGlyphRuns::fromDocument(text);
-                if (part.runs.portable())
+                part.portable = part.runs.portable();
+                if (part.portable)
                     part.runs.releaseTakenFonts();
+                else
+                    part.runs = LaidOutGlyphRuns();
             }
             part.done.release();
         }));
@@ -110,7 +115,7 @@ bool ScreenplayPrintView::layOutInParts(int parts)
         if (pool->tryTake(part.task.get()))
             part.task->run();
         part.done.acquire();
-        portable = portable && part.runs.portable();
+        portable = portable && part.portable;
     }
     if (!portable)
         return false;

@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,8 @@ protected:
         EXPECT_TRUE(view.render(writer, first, end));
         return file.fileName();
     }
+
+    void expectLaidOutAsOneLayout(const ScreenplayDocumentPrintView& view, const QuirewellDocumentModel& model);
 
     static QuirewellDocumentModel longScript()
     {
@@ -98,13 +101,10 @@ TEST_F(ScreenplayPdfPartsTest, RenderDrawsTheRangeOfPagesAsked)
     expectSamePages(all, clamped);
 }
 
-TEST_F(ScreenplayPdfPartsTest, LongScriptLaidOutInPartsPlacesEveryLineAsOneLayout)
+// Every line of the view's script stands where one layout of the whole script puts it.
+void ScreenplayPdfPartsTest::expectLaidOutAsOneLayout(const ScreenplayDocumentPrintView& view,
+                                                      const QuirewellDocumentModel& model)
 {
-    const QuirewellDocumentModel model = longScript();
-    const ScreenplayDocumentPrintView view(model);
-    ASSERT_GT(view.screenplayView().partCount(), 1);
-    EXPECT_EQ(view.screenplayView().layoutManager().document()->blockCount(),
-              model.elements.size() / view.screenplayView().partCount());
 
     // The whole script in one document, as the editor's page view lays it out.
     QTextDocument whole;
@@ -130,12 +130,41 @@ TEST_F(ScreenplayPdfPartsTest, LongScriptLaidOutInPartsPlacesEveryLineAsOneLayou
             ASSERT_LT(line, pages[page].lines.size());
             const double top = 72 + box.top() - (page - 1) * ScreenplayPageGeometry::pageStride;
             EXPECT_NEAR(pages[page].lines[line].box.left(), 108 + box.left(), 0.02);
-            EXPECT_NEAR(pages[page].lines[line].box.top(), top + 12 - metrics.descent() - metrics.ascent(), 0.02);
+            // Poppler puts a line's top at its font's ascent: known for the screenplay font's lines.
+            const bool latin = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
+            if (latin) {
+                EXPECT_NEAR(pages[page].lines[line].box.top(), top + 12 - metrics.descent() - metrics.ascent(), 0.02);
+            }
             EXPECT_EQ(pages[page].lines[line].text, text);
         }
     }
     for (int page = 1; page < pages.size(); ++page)
         EXPECT_EQ(linesOnPage[page], pages[page].lines.size()) << "page " << page;
+}
+
+TEST_F(ScreenplayPdfPartsTest, LongScriptLaidOutInPartsPlacesEveryLineAsOneLayout)
+{
+    const QuirewellDocumentModel model = longScript();
+    const ScreenplayDocumentPrintView view(model);
+    ASSERT_GT(view.screenplayView().partCount(), 1);
+    EXPECT_EQ(view.screenplayView().layoutManager().document()->blockCount(),
+              model.elements.size() / view.screenplayView().partCount());
+    expectLaidOutAsOneLayout(view, model);
+}
+
+TEST_F(ScreenplayPdfPartsTest, TextInAnotherFaceLaidOutInPartsPlacesEveryLineAsOneLayout)
+{
+    // Greek, which the screenplay font lacks, in the last part: the system picks the face it draws in.
+    QuirewellDocumentModel model = longScript();
+    for (qsizetype i = model.elements.size() - 40; i < model.elements.size(); ++i) {
+        if (model.elements[i].type() == u"dialogue"_s)
+            model.elements[i].setText(u"Καλημέρα, Μάρα. Ένδεκα βγήκαν, εννέα γύρισαν."_s);
+    }
+    const ScreenplayDocumentPrintView view(model);
+    // Where only the thread that laid the part out finds that face, the script is laid out again in one
+    // document, in this thread.
+    EXPECT_EQ(view.screenplayView().partCount() > 1, view.drawsFromAnyThread());
+    expectLaidOutAsOneLayout(view, model);
 }
 
 TEST_F(ScreenplayPdfPartsTest, LongScriptExportsTheSamePagesAsOneWriter)
