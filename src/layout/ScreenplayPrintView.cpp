@@ -19,6 +19,19 @@ using namespace ScreenplayPageGeometry;
 
 namespace {
 
+// The glyph runs of `elements` laid out in a document of their own from `top` on, in this thread.
+LaidOutGlyphRuns layOutPart(const QList<ScreenplayElement>& elements, double top, double& bottom)
+{
+    QTextDocument text;
+    text.setUndoRedoEnabled(false);
+    ScreenplayLayoutManager* layout = ScreenplayLayoutManager::install(&text);
+    layout->setKeepsShapedText(true);
+    layout->setTop(top);
+    ScreenplayTextBuilder::fill(text, elements, true);
+    bottom = layout->usedHeight();
+    return LaidOutGlyphRuns::fromDocument(text);
+}
+
 // How many parts a script of `elements` elements is laid out in.
 int partsFor(qsizetype elements)
 {
@@ -33,9 +46,10 @@ ScreenplayPrintView::ScreenplayPrintView(QList<ScreenplayElement> elements)
     : m_elements(std::move(elements))
 {
     const int parts = partsFor(m_elements.size());
-    if (parts > 1 && layOutInParts(parts))
+    if (parts > 1) {
+        layOutInParts(parts);
         return;
-    m_runs.clear();
+    }
     layOutFirst(m_elements.size());
     m_pageCount = std::max(m_layoutManager->pagesFromLayout(), 1);
     m_runs = {LaidOutGlyphRuns::fromDocument(*m_text)};
@@ -53,7 +67,7 @@ void ScreenplayPrintView::layOutFirst(qsizetype end)
         ScreenplayTextBuilder::fill(*m_text, m_elements.first(end), true);
 }
 
-bool ScreenplayPrintView::layOutInParts(int parts)
+void ScreenplayPrintView::layOutInParts(int parts)
 {
     // The screenplay font, registered and made on its first use: made here, before the parts' threads
     // read it.
@@ -109,21 +123,20 @@ bool ScreenplayPrintView::layOutInParts(int parts)
     laid[0].bottom = m_layoutManager->usedHeight();
     laid[0].placed.release();
     laid[0].runs = LaidOutGlyphRuns::fromDocument(*m_text);
-    bool portable = true;
     for (int i = 1; i < parts; ++i) {
         Part& part = laid[i];
         if (pool->tryTake(part.task.get()))
             part.task->run();
         part.done.acquire();
-        portable = portable && part.portable;
+        // A part with text in a face that only the thread that laid it out finds (a fallback the system
+        // picked) is laid out again here, to be drawn in this thread; its lines fall as they did.
+        if (!part.portable)
+            part.runs = layOutPart(part.elements, laid[i - 1].bottom, part.bottom);
     }
-    if (!portable)
-        return false;
     m_pageCount = std::max(ScreenplayLayoutManager::pagesFromBottom(laid.back().bottom, pageStride), 1);
     m_runs.reserve(parts);
     for (Part& part : laid)
         m_runs.append(std::move(part.runs));
-    return true;
 }
 
 bool ScreenplayPrintView::drawsFromAnyThread() const

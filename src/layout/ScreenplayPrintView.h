@@ -59,9 +59,8 @@ public:
 private:
     // Lays out elements [0, end) in m_text in this thread.
     void layOutFirst(qsizetype end);
-    // Lays out the script in `parts` parts; false when some text of a part made on a pool thread is in a
-    // fallback font that only that thread could find, and nothing is laid out.
-    bool layOutInParts(int parts);
+    // Lays out the script in `parts` parts, the first in m_text.
+    void layOutInParts(int parts);
 
     QList<ScreenplayElement> m_elements;
     std::unique_ptr<QTextDocument> m_text;              // the first part's

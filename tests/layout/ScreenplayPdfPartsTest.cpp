@@ -161,10 +161,18 @@ TEST_F(ScreenplayPdfPartsTest, TextInAnotherFaceLaidOutInPartsPlacesEveryLineAsO
             model.elements[i].setText(u"Καλημέρα, Μάρα. Ένδεκα βγήκαν, εννέα γύρισαν."_s);
     }
     const ScreenplayDocumentPrintView view(model);
-    // Where only the thread that laid the part out finds that face, the script is laid out again in one
-    // document, in this thread.
-    EXPECT_EQ(view.screenplayView().partCount() > 1, view.drawsFromAnyThread());
+    // Where only the thread that laid the part out finds that face, the part is laid out again in this
+    // thread, which draws it.
+    EXPECT_GT(view.screenplayView().partCount(), 1);
     expectLaidOutAsOneLayout(view, model);
+    const auto data = ScreenplayPdfExport::pdfData(view);
+    ASSERT_TRUE(data.has_value());
+    QFile file(path(u"exported.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*data);
+    file.close();
+    expectSamePages(PopplerText::pages(file.fileName()),
+                    PopplerText::pages(rendered(view, 0, view.pageCount(), u"one.pdf"_s)));
 }
 
 TEST_F(ScreenplayPdfPartsTest, LongScriptExportsTheSamePagesAsOneWriter)
