@@ -40,7 +40,7 @@ public:
     const ScreenplayLayoutManager& layoutManager() const { return *m_layoutManager; }
     // How many parts the script was laid out in: 1 unless it is long.
     int partCount() const { return int(m_runs.size()); }
-    // The fewest elements a part holds.
+    // The fewest elements a part holds, and the most parts (never more than the pool has threads).
     static constexpr int elementsPerPart = 512;
     static constexpr int mostParts = 6;
 
