@@ -132,10 +132,17 @@ int LaidOutGlyphRuns::fontFor(const QRawFont& raw, const QTextCharFormat& format
     return int(m_fonts.size() - 1);
 }
 
+void LaidOutGlyphRuns::releaseTakenFonts()
+{
+    m_thread = nullptr;
+    for (Font& font : m_fonts)
+        font.taken = QRawFont();
+}
+
 QRawFont LaidOutGlyphRuns::rawFont(int font) const
 {
     // A raw font belongs to the thread that made it: others find theirs from the description.
-    if (QThread::currentThreadId() == m_thread)
+    if (m_thread && QThread::currentThreadId() == m_thread)
         return m_fonts[font].taken;
     return QRawFont::fromFont(m_fonts[font].description);
 }

@@ -28,6 +28,10 @@ public:
     // font the description does not find (a fallback face the system picked) draws only in the thread
     // that took the runs.
     bool portable() const { return m_portable; }
+    // Forgets the fonts the runs were shaped in, so that every drawing, in any thread, finds its fonts
+    // from their descriptions: for runs taken in a thread that may be gone when they are drawn. Call it
+    // in the thread that took the runs, and only on portable runs.
+    void releaseTakenFonts();
 
     // Draws the lines that the document layout's own drawing draws for `clip` (document coordinates; every
     // line when not valid), each run in its format's brush or, where it has none, the painter's pen.

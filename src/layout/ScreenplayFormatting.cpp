@@ -195,10 +195,15 @@ QTextCharFormat textFormat(const QString& type, bool omitted, bool printable)
     QFont typeFont = font();
     typeFont.setBold(bold);
     typeFont.setItalic(italic);
-    const QColor grey = QColor::fromRgbF(0.35f, 0.35f, 0.35f);
-    const QPalette palette = QGuiApplication::palette();
-    const QColor primaryColor = printable ? QColor(Qt::black) : palette.color(QPalette::Text);
-    const QColor secondaryColor = printable ? grey : palette.color(QPalette::PlaceholderText);
+    // Paper takes fixed colours and never reads the application's palette, so that printed text may be
+    // laid out in any thread.
+    QColor primaryColor(Qt::black);
+    QColor secondaryColor = QColor::fromRgbF(0.35f, 0.35f, 0.35f);
+    if (!printable) {
+        const QPalette palette = QGuiApplication::palette();
+        primaryColor = palette.color(QPalette::Text);
+        secondaryColor = palette.color(QPalette::PlaceholderText);
+    }
 
     QTextCharFormat format;
     format.setFont(typeFont, QTextCharFormat::FontPropertiesAll);

@@ -52,6 +52,14 @@ void ScreenplayLayoutManager::setPageFlowMode(ScreenplayPageFlowMode mode)
     placeFrom(0);
 }
 
+void ScreenplayLayoutManager::setTop(double top)
+{
+    if (top == m_top)
+        return;
+    m_top = top;
+    placeFrom(0);
+}
+
 void ScreenplayLayoutManager::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     QTextDocument* doc = document();
@@ -279,7 +287,7 @@ void ScreenplayLayoutManager::placeFrom(int blockNumber, int lastChanged, int bl
     const QList<double> before = m_blockBottoms;
     m_blockBottoms.resize(doc->blockCount());
     blockNumber = std::clamp(blockNumber, 0, int(m_blockBottoms.size()));
-    double y = blockNumber > 0 ? m_blockBottoms[blockNumber - 1] : 0;
+    double y = blockNumber > 0 ? m_blockBottoms[blockNumber - 1] : m_top;
     for (QTextBlock block = doc->findBlockByNumber(blockNumber); block.isValid(); block = block.next()) {
         const int number = block.blockNumber();
         const int oldNumber = number - blockDelta;
@@ -349,7 +357,7 @@ double ScreenplayLayoutManager::textTop(const QTextBlock& block, const QTextLine
 
 double ScreenplayLayoutManager::usedHeight() const
 {
-    return m_blockBottoms.isEmpty() ? 0 : m_blockBottoms.last();
+    return m_blockBottoms.isEmpty() ? m_top : m_blockBottoms.last();
 }
 
 int ScreenplayLayoutManager::pagesFromBottom(double bottom, double stride)

@@ -69,6 +69,12 @@ public:
     Untouched untouched() const { return m_untouched; }
     void setUntouched(Untouched untouched) { m_untouched = untouched; }
 
+    // Where the first paragraph starts, in container coordinates: 0 unless the document holds the text that
+    // follows another's (a long script laid out in parts), whose lines then fall on the pages they would
+    // fall on in one document. Setting it places every line again.
+    double top() const { return m_top; }
+    void setTop(double top);
+
     // The bottom of the last line, in container coordinates.
     double usedHeight() const;
     // The pages the laid-out text fills in page or normal mode, at least 1: a text whose last line ends
@@ -129,6 +135,7 @@ private:
     ScreenplayTextContainer m_container;
     Untouched m_untouched;
     QList<double> m_blockBottoms; // by block number: the bottom of the block's last line
+    double m_top = 0;
     double m_descent = 0;         // of the document's font: where fixed-height lines put their baseline
     bool m_installing = false;
     bool m_progressive = false;

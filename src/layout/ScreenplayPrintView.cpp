@@ -1,25 +1,147 @@
 #include "layout/ScreenplayPrintView.h"
 
+#include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayLayoutManager.h"
 #include "layout/ScreenplayPageFlowMode.h"
 #include "layout/ScreenplayTextBuilder.h"
 
 #include <QPageLayout>
 #include <QPainter>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <vector>
 
 using namespace ScreenplayPageGeometry;
 
+namespace {
+
+// The glyph runs of `elements` laid out in a document of their own from `top` on, in this thread.
+LaidOutGlyphRuns layOutPart(const QList<ScreenplayElement>& elements, double top, double& bottom)
+{
+    QTextDocument text;
+    text.setUndoRedoEnabled(false);
+    ScreenplayLayoutManager* layout = ScreenplayLayoutManager::install(&text);
+    layout->setKeepsShapedText(true);
+    layout->setTop(top);
+    ScreenplayTextBuilder::fill(text, elements, true);
+    bottom = layout->usedHeight();
+    return LaidOutGlyphRuns::fromDocument(text);
+}
+
+// How many parts a script of `elements` elements is laid out in.
+int partsFor(qsizetype elements)
+{
+    const int threads = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    const qsizetype parts = elements / ScreenplayPrintView::elementsPerPart;
+    return int(std::clamp<qsizetype>(parts, 1, std::min(threads, ScreenplayPrintView::mostParts)));
+}
+
+} // namespace
+
 ScreenplayPrintView::ScreenplayPrintView(QList<ScreenplayElement> elements)
     : m_elements(std::move(elements))
-    , m_text(std::make_unique<QTextDocument>())
 {
+    const int parts = partsFor(m_elements.size());
+    if (parts > 1) {
+        layOutInParts(parts);
+        return;
+    }
+    layOutFirst(m_elements.size());
+    m_pageCount = std::max(m_layoutManager->pagesFromLayout(), 1);
+    m_runs = {LaidOutGlyphRuns::fromDocument(*m_text)};
+}
+
+void ScreenplayPrintView::layOutFirst(qsizetype end)
+{
+    m_text = std::make_unique<QTextDocument>();
     m_text->setUndoRedoEnabled(false);
     m_layoutManager = ScreenplayLayoutManager::install(m_text.get());
     m_layoutManager->setKeepsShapedText(true);
-    ScreenplayTextBuilder::fill(*m_text, m_elements, true);
-    m_pageCount = std::max(m_layoutManager->pagesFromLayout(), 1);
-    m_runs = LaidOutGlyphRuns::fromDocument(*m_text);
+    if (end == m_elements.size())
+        ScreenplayTextBuilder::fill(*m_text, m_elements, true);
+    else
+        ScreenplayTextBuilder::fill(*m_text, m_elements.first(end), true);
+}
+
+void ScreenplayPrintView::layOutInParts(int parts)
+{
+    // The screenplay font, registered and made on its first use: made here, before the parts' threads
+    // read it.
+    ScreenplayFormatting::font();
+
+    struct Part {
+        QList<ScreenplayElement> elements;
+        double bottom = 0; // of its last line, once placed
+        QSemaphore placed;
+        QSemaphore done;
+        LaidOutGlyphRuns runs;
+        bool portable = true;
+        std::unique_ptr<QRunnable> task;
+    };
+    std::vector<Part> laid(parts);
+    const qsizetype count = m_elements.size();
+    const auto start = [&](int i) { return count * i / parts; };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (int i = 1; i < parts; ++i) {
+        Part& part = laid[i];
+        Part& before = laid[i - 1];
+        part.elements = m_elements.sliced(start(i), start(i + 1) - start(i));
+        part.task.reset(QRunnable::create([&part, &before] {
+            // The part's own document, made, laid out and gone in this thread; its lines are broken
+            // while the parts before are, and placed once the one before is.
+            {
+                QTextDocument text;
+                text.setUndoRedoEnabled(false);
+                ScreenplayLayoutManager* layout = ScreenplayLayoutManager::install(&text);
+                layout->setKeepsShapedText(true);
+                ScreenplayTextBuilder::fill(text, part.elements, true);
+                before.placed.acquire();
+                layout->setTop(before.bottom);
+                part.bottom = layout->usedHeight();
+                part.placed.release();
+                // The fonts the runs were shaped in belong to this thread: let go of them here. Runs
+                // that need them are of no use to another thread.
+                part.runs = LaidOutGlyphRuns::fromDocument(text);
+                part.portable = part.runs.portable();
+                if (part.portable)
+                    part.runs.releaseTakenFonts();
+                else
+                    part.runs = LaidOutGlyphRuns();
+            }
+            part.done.release();
+        }));
+        part.task->setAutoDelete(false);
+        pool->start(part.task.get());
+    }
+    // The first part here, kept with its document; a part no pool thread has started by the time it is
+    // wanted is laid out here too, so that a busy pool never holds the layout up.
+    layOutFirst(start(1));
+    laid[0].bottom = m_layoutManager->usedHeight();
+    laid[0].placed.release();
+    laid[0].runs = LaidOutGlyphRuns::fromDocument(*m_text);
+    for (int i = 1; i < parts; ++i) {
+        Part& part = laid[i];
+        if (pool->tryTake(part.task.get()))
+            part.task->run();
+        part.done.acquire();
+        // A part with text in a face that only the thread that laid it out finds (a fallback the system
+        // picked) is laid out again here, to be drawn in this thread; its lines fall as they did.
+        if (!part.portable)
+            part.runs = layOutPart(part.elements, laid[i - 1].bottom, part.bottom);
+    }
+    m_pageCount = std::max(ScreenplayLayoutManager::pagesFromBottom(laid.back().bottom, pageStride), 1);
+    m_runs.reserve(parts);
+    for (Part& part : laid)
+        m_runs.append(std::move(part.runs));
+}
+
+bool ScreenplayPrintView::drawsFromAnyThread() const
+{
+    return std::all_of(m_runs.cbegin(), m_runs.cend(), [](const LaidOutGlyphRuns& runs) { return runs.portable(); });
 }
 
 ScreenplayPrintView::~ScreenplayPrintView() = default;
@@ -48,7 +170,9 @@ void ScreenplayPrintView::draw(QPainter& painter, const QRectF& dirty) const
     painter.translate(textLeft, textTop);
     painter.save();
     painter.setPen(QColor(Qt::black));
-    m_runs.draw(painter, dirty.translated(-textLeft, -textTop));
+    const QRectF clip = dirty.translated(-textLeft, -textTop);
+    for (const LaidOutGlyphRuns& runs : m_runs)
+        runs.draw(painter, clip);
     painter.restore();
     painter.restore();
 }

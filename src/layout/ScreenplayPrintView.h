@@ -19,7 +19,10 @@ class ScreenplayLayoutManager;
 // with the same layout the editor's page view uses, so printed pages break as the screen's do. The
 // view is built from a snapshot of the elements and never changes afterwards. Its lines are shaped once:
 // drawing draws the glyphs the layout placed (`LaidOutGlyphRuns`), so that the pages may also be drawn
-// from other threads (`drawsFromAnyThread()`).
+// from other threads (`drawsFromAnyThread()`). A long script is laid out in parts at once, each a run of
+// its elements in a document of its own that starts where the one before ends, on pool threads; since a
+// paragraph's lines depend only on its own text and format, the parts break and place every line as one
+// document does. The parts made on pool threads keep only their glyphs.
 class ScreenplayPrintView {
 public:
     explicit ScreenplayPrintView(QList<ScreenplayElement> elements);
@@ -33,7 +36,13 @@ public:
     int pageCount() const { return m_pageCount; }
     // 612 wide and pageCount x 816 - 24 tall.
     QSizeF size() const;
+    // The layout of the view's first part: of the whole script unless it was laid out in parts.
     const ScreenplayLayoutManager& layoutManager() const { return *m_layoutManager; }
+    // How many parts the script was laid out in: 1 unless it is long.
+    int partCount() const { return int(m_runs.size()); }
+    // The fewest elements a part holds, and the most parts (never more than the pool has threads).
+    static constexpr int elementsPerPart = 512;
+    static constexpr int mostParts = 6;
 
     // The rectangle of page n (from 1) in a view of stacked pages; page 0 or below gives page 1's.
     static QRectF rectForPage(int page);
@@ -45,12 +54,17 @@ public:
     void draw(QPainter& painter, const QRectF& dirty) const;
     // Whether draw() may run in any thread, several at once: true unless some text is in a fallback
     // font that only the thread that laid the view out can find.
-    bool drawsFromAnyThread() const { return m_runs.portable(); }
+    bool drawsFromAnyThread() const;
 
 private:
+    // Lays out elements [0, end) in m_text in this thread.
+    void layOutFirst(qsizetype end);
+    // Lays out the script in `parts` parts, the first in m_text.
+    void layOutInParts(int parts);
+
     QList<ScreenplayElement> m_elements;
-    std::unique_ptr<QTextDocument> m_text;
+    std::unique_ptr<QTextDocument> m_text;              // the first part's
     ScreenplayLayoutManager* m_layoutManager = nullptr; // owned by m_text
     int m_pageCount = 1;
-    LaidOutGlyphRuns m_runs;
+    QList<LaidOutGlyphRuns> m_runs; // by part, in order
 };

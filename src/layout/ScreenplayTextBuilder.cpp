@@ -5,6 +5,7 @@
 #include "model/ScreenplayElement.h"
 
 #include <QHash>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -39,11 +40,12 @@ void fill(QTextDocument& document, const QList<ScreenplayElement>& elements, boo
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const ScreenplayElement& element = elements[i];
         const bool omitted = element.omitted() == true;
-        auto known = formats[omitted].constFind(element.type());
-        if (known == formats[omitted].cend())
+        auto known = formats[omitted].find(element.type());
+        const bool made = known == formats[omitted].end();
+        if (made)
             known = formats[omitted].insert(element.type(),
                                             ScreenplayFormatting::textFormat(element.type(), omitted, printable));
-        const QTextCharFormat& format = *known;
+        const QTextCharFormat format = *known;
         QTextBlockFormat paragraph;
         if (element.indentLeft() || element.elementWidth() || element.firstLineIndent()) {
             paragraph = blockFormat(element);
@@ -61,6 +63,10 @@ void fill(QTextDocument& document, const QList<ScreenplayElement>& elements, boo
             cursor.insertBlock(paragraph, format);
         }
         cursor.insertText(paragraphText(element.text()), format);
+        // The document keeps a copy of each new format of its own, which it compares property by property
+        // with every format inserted after; its own copy compares at once.
+        if (made)
+            *known = cursor.block().charFormat();
     }
     cursor.endEditBlock();
 }

@@ -2,14 +2,24 @@
 #include "PopplerText.h"
 
 #include "layout/ScreenplayDocumentPrintView.h"
+#include "layout/ScreenplayFormatting.h"
+#include "layout/ScreenplayLayoutManager.h"
+#include "layout/ScreenplayPageFlowMode.h"
 #include "layout/ScreenplayPdfExport.h"
+#include "layout/ScreenplayTextBuilder.h"
 #include "model/QuirewellDocumentModel.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +46,8 @@ protected:
         EXPECT_TRUE(view.render(writer, first, end));
         return file.fileName();
     }
+
+    void expectLaidOutAsOneLayout(const ScreenplayDocumentPrintView& view, const QuirewellDocumentModel& model);
 
     static QuirewellDocumentModel longScript()
     {
@@ -89,6 +101,80 @@ TEST_F(ScreenplayPdfPartsTest, RenderDrawsTheRangeOfPagesAsked)
     expectSamePages(all, clamped);
 }
 
+// Every line of the view's script stands where one layout of the whole script puts it.
+void ScreenplayPdfPartsTest::expectLaidOutAsOneLayout(const ScreenplayDocumentPrintView& view,
+                                                      const QuirewellDocumentModel& model)
+{
+
+    // The whole script in one document, as the editor's page view lays it out.
+    QTextDocument whole;
+    ScreenplayLayoutManager* layout = ScreenplayLayoutManager::install(&whole);
+    ScreenplayTextBuilder::fill(whole, model.elements, true);
+    EXPECT_EQ(view.screenplayView().pageCount(), layout->pagesFromLayout());
+
+    const QList<PopplerText::Page> pages = PopplerText::pages(rendered(view, 0, view.pageCount(), u"parts.pdf"_s));
+    ASSERT_EQ(pages.size(), layout->pagesFromLayout() + 1);
+    const QFontMetricsF metrics(ScreenplayFormatting::font());
+    QList<int> linesOnPage(pages.size());
+    for (QTextBlock block = whole.firstBlock(); block.isValid(); block = block.next()) {
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine textLine = block.layout()->lineAt(i);
+            const QString text = block.text().mid(textLine.textStart(), textLine.textLength()).trimmed();
+            if (text.isEmpty())
+                continue; // nothing on paper
+            const QRectF box = layout->lineRect(block, i);
+            const int page = int(std::floor(box.top() / ScreenplayPageGeometry::pageStride)) + 1;
+            ASSERT_LT(page, pages.size());
+            const int line = linesOnPage[page]++;
+            SCOPED_TRACE(testing::Message() << "page " << page << " line " << line);
+            ASSERT_LT(line, pages[page].lines.size());
+            const double top = 72 + box.top() - (page - 1) * ScreenplayPageGeometry::pageStride;
+            EXPECT_NEAR(pages[page].lines[line].box.left(), 108 + box.left(), 0.02);
+            // Poppler puts a line's top at its font's ascent: known for the screenplay font's lines.
+            const bool latin = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
+            if (latin) {
+                EXPECT_NEAR(pages[page].lines[line].box.top(), top + 12 - metrics.descent() - metrics.ascent(), 0.02);
+            }
+            EXPECT_EQ(pages[page].lines[line].text, text);
+        }
+    }
+    for (int page = 1; page < pages.size(); ++page)
+        EXPECT_EQ(linesOnPage[page], pages[page].lines.size()) << "page " << page;
+}
+
+TEST_F(ScreenplayPdfPartsTest, LongScriptLaidOutInPartsPlacesEveryLineAsOneLayout)
+{
+    const QuirewellDocumentModel model = longScript();
+    const ScreenplayDocumentPrintView view(model);
+    ASSERT_GT(view.screenplayView().partCount(), 1);
+    EXPECT_EQ(view.screenplayView().layoutManager().document()->blockCount(),
+              model.elements.size() / view.screenplayView().partCount());
+    expectLaidOutAsOneLayout(view, model);
+}
+
+TEST_F(ScreenplayPdfPartsTest, TextInAnotherFaceLaidOutInPartsPlacesEveryLineAsOneLayout)
+{
+    // Greek, which the screenplay font lacks, in the last part: the system picks the face it draws in.
+    QuirewellDocumentModel model = longScript();
+    for (qsizetype i = model.elements.size() - 40; i < model.elements.size(); ++i) {
+        if (model.elements[i].type() == u"dialogue"_s)
+            model.elements[i].setText(u"Καλημέρα, Μάρα. Ένδεκα βγήκαν, εννέα γύρισαν."_s);
+    }
+    const ScreenplayDocumentPrintView view(model);
+    // Where only the thread that laid the part out finds that face, the part is laid out again in this
+    // thread, which draws it.
+    EXPECT_GT(view.screenplayView().partCount(), 1);
+    expectLaidOutAsOneLayout(view, model);
+    const auto data = ScreenplayPdfExport::pdfData(view);
+    ASSERT_TRUE(data.has_value());
+    QFile file(path(u"exported.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*data);
+    file.close();
+    expectSamePages(PopplerText::pages(file.fileName()),
+                    PopplerText::pages(rendered(view, 0, view.pageCount(), u"one.pdf"_s)));
+}
+
 TEST_F(ScreenplayPdfPartsTest, LongScriptExportsTheSamePagesAsOneWriter)
 {
     const ScreenplayDocumentPrintView view(longScript());
@@ -133,6 +219,34 @@ TEST_F(ScreenplayPdfPartsTest, ExportDoesNotWaitForABusyThreadPool)
     file.write(*data);
     file.close();
     const QList<PopplerText::Page> pages = PopplerText::pages(file.fileName());
+    ASSERT_EQ(pages.size(), expected.size());
+    expectSamePages(pages, expected);
+}
+
+TEST_F(ScreenplayPdfPartsTest, LayoutDoesNotWaitForABusyThreadPool)
+{
+    const QuirewellDocumentModel model = longScript();
+    const ScreenplayDocumentPrintView free(model);
+    const QList<PopplerText::Page> expected = PopplerText::pages(rendered(free, 0, free.pageCount(), u"free.pdf"_s));
+    // Every pool thread held until the layout is done: the parts are laid out by the calling thread.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore started;
+    QSemaphore release;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    started.acquire(threads);
+
+    const ScreenplayDocumentPrintView busy(model);
+
+    release.release(threads);
+    pool->waitForDone();
+    EXPECT_EQ(busy.screenplayView().partCount(), free.screenplayView().partCount());
+    const QList<PopplerText::Page> pages = PopplerText::pages(rendered(busy, 0, busy.pageCount(), u"busy.pdf"_s));
     ASSERT_EQ(pages.size(), expected.size());
     expectSamePages(pages, expected);
 }

@@ -13,9 +13,35 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Whether a shared library whose file name contains `name` is mapped into this process.
+bool libraryMapped(const char* name)
+{
+    bool found = false;
+    struct Search {
+        const char* name;
+        bool* found;
+    } search{name, &found};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (info->dlpi_name && std::strstr(info->dlpi_name, s->name))
+                *s->found = true;
+            return 0;
+        },
+        &search);
+    return found;
+}
+
+// Taken before main runs: what the program loaded at its start.
+const bool heifMappedAtStart = libraryMapped("libheif");
 
 QByteArray pngBytes(QSize size = {40, 20})
 {
@@ -48,6 +74,14 @@ TEST(TitlePageImageDataTest, HeicPicturesDecodeWithTheirColours)
     EXPECT_GT(right.blue(), 150);
     EXPECT_LT(right.red(), 100);
     EXPECT_EQ(left.alpha(), 255);
+}
+
+TEST(TitlePageImageDataTest, HeicReaderLoadsOnTheFirstHeicPicture)
+{
+    // libheif and its codecs stay out of a start: only a HEIC picture opens them.
+    EXPECT_FALSE(heifMappedAtStart);
+    EXPECT_FALSE(TitlePageImageData::decode(TitlePageImageData::dataURL(heicBytes(), u"a.heic"_s)).isNull());
+    EXPECT_TRUE(libraryMapped("libheif"));
 }
 
 TEST(TitlePageImageDataTest, BrokenOrOversizedHeicShowsNothing)
