@@ -82,6 +82,12 @@ SharedResult<QList<std::optional<AutomergeObjectId>>> elementLines(const Automer
 // The fields of one item of "elements", or nothing when it is no map or is hidden.
 SharedResult<std::optional<NativeVisibleFields>> visibleFields(const AutomergeDocument& doc,
                                                                const AutomergeValue& item);
+// The same of an item of "elements" read whole (AutomergeDocument::tree), with no call into the engine.
+std::optional<NativeVisibleFields> visibleFields(const AutomergeTree& item);
+// An object read whole as JSON, as `plain` reads it.
+JSONValue plain(const AutomergeTree& node);
+// The list "elements" read whole: what the readers of every line take, in one crossing into the engine.
+SharedResult<AutomergeTree> elementsTree(const AutomergeDocument& doc);
 
 // Orderings every client reproduces: -1, 0 or 1.
 int compareIds(const std::optional<JSONValue>& a, const std::optional<JSONValue>& b);
