@@ -205,10 +205,10 @@ var QwAutomerge = (function () {
   }
 
   // An object and everything under it: scalars as `encode` gives them, ["text", content],
-  // ["map", id, [key, node, ...]] (keys in the package's order) and ["list", id, [node, ...]].
+  // ["map", id, [key, node, ...]] (keys in no set order) and ["list", id, [node, ...]].
   //
-  // The package's materialize builds the whole tree inside the module in one pass, many times quicker
-  // than a call a value; the scalar types it would lose are kept by registering a maker for each
+  // The package's materialize builds the whole tree inside the module in one pass, several times
+  // quicker than a call a value; the scalar types it would lose are kept by registering a maker for each
   // while it runs (and only then: registered makers would also shape patches). A text comes out as
   // its content alone, without its id. Materialize also moves the diff cursor, so with `keepCursor`
   // (patches started and not yet taken) the tree is walked value by value instead.
@@ -229,27 +229,23 @@ var QwAutomerge = (function () {
     return undefined;
   }
 
-  // A map's keys come out as an object's own properties: one named "__proto__" is lost there (the
-  // object's prototype takes it), so a map that shows fewer keys than it holds is read key by key.
-  function shaped(doc, at, made, type, id) {
+  function shaped(made, type, id) {
     if (type === 'text')
       return ['text', made];
     var held = [];
     if (type === 'list') {
       for (var i = 0; i < made.length; i++)
-        held.push(shapedValue(doc, at, made[i]));
+        held.push(shapedValue(made[i]));
       return ['list', id, held];
     }
     var keys = Object.keys(made);
-    if (keys.length !== doc.length(id, at))
-      return walked(doc, 'map', id, at);
     for (var k = 0; k < keys.length; k++)
-      held.push(keys[k], shapedValue(doc, at, made[keys[k]]));
+      held.push(keys[k], shapedValue(made[keys[k]]));
     return ['map', id, held];
   }
 
-  // An object is told by its own id (a map whose "__proto__" took a value inherits from that value).
-  function shapedValue(doc, at, made) {
+  // An object is told by its own id.
+  function shapedValue(made) {
     switch (typeof made) {
     case 'string':
       return ['text', made];
@@ -259,7 +255,7 @@ var QwAutomerge = (function () {
       if (made === null)
         return ['null', null];
       if (hasOwn.call(made, objectIdSymbol))
-        return shaped(doc, at, made, Array.isArray(made) ? 'list' : 'map', made[objectIdSymbol]);
+        return shaped(made, Array.isArray(made) ? 'list' : 'map', made[objectIdSymbol]);
       if (Object.getPrototypeOf(made) === Typed.prototype)
         return encode([made.type, made.payload]);
       break;
@@ -295,14 +291,25 @@ var QwAutomerge = (function () {
     var t;
     for (t = 0; t < typedScalars.length; t++)
       doc.registerDatatype(typedScalars[t], maker(typedScalars[t]), noMaker);
+    // The package sets each key of a map on a new object as a property: a key "__proto__" would set
+    // the object's prototype instead and be lost. While it runs, that key makes an own property.
+    var protoKey = Object.getOwnPropertyDescriptor(Object.prototype, '__proto__');
+    Object.defineProperty(Object.prototype, '__proto__', {
+      configurable: true,
+      get: protoKey.get,
+      set: function (value) {
+        Object.defineProperty(this, '__proto__', { value: value, writable: true, enumerable: true, configurable: true });
+      },
+    });
     var made;
     try {
       made = doc.materialize(obj, at);
     } finally {
+      Object.defineProperty(Object.prototype, '__proto__', protoKey);
       for (t = 0; t < typedScalars.length; t++)
         doc.registerDatatype(typedScalars[t], undefined, undefined);
     }
-    return shaped(doc, at, made, type === 'table' ? 'map' : type, obj);
+    return shaped(made, type === 'table' ? 'map' : type, obj);
   }
 
   // The values along each path of keys and indices from obj, in one call: [steps, extra] per path,
