@@ -586,8 +586,10 @@ SharedResult<QList<std::optional<AutomergeObjectId>>> elementLines(const Automer
     return lines;
 }
 
-SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id, bool readingElements,
-                                                    const ScriptStatsCounter& countStats)
+namespace {
+SharedResult<QuirewellDocumentModel> readModel(const AutomergeDocument& doc, const QString& id, bool readingElements,
+                                               const ScriptStatsCounter& countStats,
+                                               const QList<ScreenplayElement>* knownElements)
 {
     auto entries = doc.entries(AutomergeObjectId::root());
     if (!entries)
@@ -664,7 +666,12 @@ SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc
         if (const JSONObject* object = value.as<JSONObject>())
             model.notes.append(ScreenplayScriptNote::readLenient(*object, *fallbackId(key), model.createdAt));
 
-    if (readingElements) {
+    if (readingElements && knownElements) {
+        // A document without its element list is still refused, as reading the list would refuse it.
+        if (auto list = elementList(doc); !list)
+            return std::unexpected(list.error());
+        model.elements = *knownElements;
+    } else if (readingElements) {
         auto elements = shownElements(doc, nullptr);
         if (!elements)
             return std::unexpected(elements.error());
@@ -703,6 +710,19 @@ SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc
     model.version = 1;
     model.unknownFields = unknown;
     return model;
+}
+} // namespace
+
+SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id, bool readingElements,
+                                                    const ScriptStatsCounter& countStats)
+{
+    return readModel(doc, id, readingElements, countStats, nullptr);
+}
+
+SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id,
+                                                    const QList<ScreenplayElement>& elements)
+{
+    return readModel(doc, id, true, {}, &elements);
 }
 
 int compareText(const std::optional<JSONValue>& a, const std::optional<JSONValue>& b)

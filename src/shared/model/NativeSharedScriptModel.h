@@ -75,6 +75,10 @@ SharedResult<JSONValue> plain(const AutomergeDocument& doc, const AutomergeValue
 SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id,
                                                     bool readingElements,
                                                     const ScriptStatsCounter& countStats = {});
+// The same, reading beats and all but the elements, with `elements` as the script's: for a caller that
+// holds the shown elements already (the engine's shown lines), so the element list is not read twice.
+SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id,
+                                                    const QList<ScreenplayElement>& elements);
 // The lines shown, in list order.
 SharedResult<QList<NativeVisibleElement>> visibleElements(const AutomergeDocument& doc);
 // One entry per item of "elements": its object id when it is a map.
