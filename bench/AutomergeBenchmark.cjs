@@ -1,11 +1,11 @@
 // The Node side of the Automerge benchmark: the same installed package and the same operations as
 // AutomergeBenchmark.cpp, timed in one Node process. Prints one JSON object of median milliseconds.
 //
-//   node AutomergeBenchmark.cjs <package folder> [runs]
+//   node AutomergeBenchmark.cjs <package folder> <the layer's AutomergeGlue.js> [runs]
 'use strict';
 
 const path = require('path');
-const [packageFolder, runsText] = process.argv.slice(2);
+const [packageFolder, glueScript, runsText] = process.argv.slice(2);
 const runs = Number(runsText || 5);
 const gluePath = path.join(packageFolder, 'dist/mjs/wasm_bindgen_output/nodejs/automerge_wasm.cjs');
 
@@ -96,6 +96,11 @@ results.loadWithPatches = time(() => {
   doc.diff(before, doc.getHeads());
   doc.free();
 });
+// The whole script read at once, by the layer's own glue (its `tree`) over the same package.
+const fs = require('fs');
+const vm = require('vm');
+const glue = vm.runInThisContext(fs.readFileSync(glueScript, 'utf8') + '\nQwAutomerge', { filename: glueScript });
+results.readTree = time(() => { glue.tree(script.doc, '_root', null, false); });
 results.savedBytes = saved.length;
 
 process.stdout.write(JSON.stringify(results) + '\n');

@@ -1,7 +1,8 @@
 // The Automerge layer against the same package under Node, on one run: loading the library, building a
 // 120-page script document (3,000 lines), 1,000 single-character splices each committed, saving and
-// loading (plainly, and into an empty document with patches). The Node side (AutomergeBenchmark.cjs) runs first and shows as node/... rows beside the
-// layer's own.
+// loading (plainly, and into an empty document with patches), and reading the whole script at once (the
+// layer's glue runs under Node too). The Node side (AutomergeBenchmark.cjs) runs first and shows as
+// node/... rows beside the layer's own.
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeHost.h"
 #include "automerge/AutomergePackage.h"
@@ -173,12 +174,31 @@ void loadWithPatches(benchmark::State& state)
     }
 }
 
+// The whole script read in one call, as the shown lines of a shared script are read when it opens.
+void readTree(benchmark::State& state)
+{
+    std::optional<Script> script = buildScript();
+    if (!script) {
+        state.SkipWithError("building the script failed");
+        return;
+    }
+    for (auto _ : state) {
+        auto tree = script->document.tree();
+        if (!tree) {
+            state.SkipWithError(qPrintable(tree.error().message));
+            return;
+        }
+        benchmark::DoNotOptimize(tree);
+    }
+}
+
 BENCHMARK(loadLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(buildScriptDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(spliceAndCommit)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(save)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(load)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(loadWithPatches)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(readTree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Runs the Node side once and shows its medians as rows of their own.
 void registerNodeRows()
@@ -189,7 +209,8 @@ void registerNodeRows()
         return;
     }
     QProcess process;
-    process.start(node, {QStringLiteral(QW_AUTOMERGE_BENCH_SCRIPT), QStringLiteral(QW_AUTOMERGE_PACKAGE_DIR), u"5"_s});
+    process.start(node, {QStringLiteral(QW_AUTOMERGE_BENCH_SCRIPT), QStringLiteral(QW_AUTOMERGE_PACKAGE_DIR),
+                         QStringLiteral(QW_AUTOMERGE_GLUE_SCRIPT), u"5"_s});
     if (!process.waitForFinished(600000) || process.exitCode() != 0) {
         std::fprintf(stderr, "the Node benchmark failed: %s\n", process.readAllStandardError().constData());
         return;
@@ -200,7 +221,7 @@ void registerNodeRows()
         return;
     }
     const JSONObject object = *results->as<JSONObject>();
-    for (const QString& name : {u"loadLibrary"_s, u"buildScript"_s, u"splices"_s, u"save"_s, u"load"_s, u"loadWithPatches"_s}) {
+    for (const QString& name : {u"loadLibrary"_s, u"buildScript"_s, u"splices"_s, u"save"_s, u"load"_s, u"loadWithPatches"_s, u"readTree"_s}) {
         const double milliseconds = object.value(name).is<double>() ? *object.value(name).as<double>() : 0;
         benchmark::RegisterBenchmark(("node/" + name.toStdString()).c_str(),
                                      [milliseconds](benchmark::State& state) {

@@ -608,6 +608,18 @@ AutomergeDocument::Result<JSONValue> AutomergeDocument::toJson(const AutomergeOb
                                                                 : QStringLiteral("The document gave no JSON.")});
 }
 
+AutomergeDocument::Result<AutomergeTree> AutomergeDocument::tree(const AutomergeObjectId& object,
+                                                               const std::optional<AutomergeHeads>& at) const
+{
+    // The package's quick read moves its diff cursor: between startPatches and patchesSinceStart the
+    // glue walks the tree instead, which leaves the cursor where it is.
+    const bool keepCursor = m_since != Since::NotStarted;
+    auto answer = glue(QStringLiteral("tree"), {object.text(), headsOrNull(at), keepCursor});
+    if (!answer)
+        return std::unexpected(answer.error());
+    return AutomergeForms::tree(*answer);
+}
+
 AutomergeDocument::Result<AutomergeCursor> AutomergeDocument::cursor(const AutomergeObjectId& sequence, qint64 position,
                                                                      const std::optional<AutomergeHeads>& at,
                                                                      AutomergeCursorMove move) const

@@ -6,6 +6,7 @@
 #include "automerge/AutomergeError.h"
 #include "automerge/AutomergeHeads.h"
 #include "automerge/AutomergePatch.h"
+#include "automerge/AutomergeTree.h"
 #include "automerge/AutomergeValue.h"
 #include "platform/JSONValue.h"
 #include "automerge/AutomergeEngine.h"
@@ -99,6 +100,12 @@ public:
     // Fails with UnexpectedAnswer on timestamps and bytes, which have no JSON form.
     Result<JSONValue> toJson(const AutomergeObjectId& object = AutomergeObjectId::root(),
                              const std::optional<AutomergeHeads>& at = std::nullopt) const;
+
+    // The object and everything under it in one crossing into the engine, where reading it key by key
+    // crosses once a value (a 120-page script: a quarter of a second against a twentieth). Not kept
+    // between calls.
+    Result<AutomergeTree> tree(const AutomergeObjectId& object = AutomergeObjectId::root(),
+                               const std::optional<AutomergeHeads>& at = std::nullopt) const;
 
     // Reads along each path from `object` (keys and indices, step by step) in one call and keeps the
     // answers for the reads that follow, until the document changes: a list at a path's end also gives

@@ -460,6 +460,64 @@ std::expected<AutomergeChange, AutomergeError> change(const JSONValue& metadata,
     return result;
 }
 
+std::expected<AutomergeTree, AutomergeError> tree(const JSONValue& encoded)
+{
+    const JSONArray* node = encoded.as<JSONArray>();
+    const QString* type = node && !node->isEmpty() ? node->first().as<QString>() : nullptr;
+    if (!type)
+        return std::unexpected(unexpected(QStringLiteral("a tree node in an unknown form")));
+    AutomergeTree read;
+    if (*type == u"text") {
+        const QString* text = node->size() == 2 ? node->at(1).as<QString>() : nullptr;
+        if (!text)
+            return std::unexpected(unexpected(QStringLiteral("a text node without its content")));
+        read.value = AutomergeObject{AutomergeObjectType::Text, {}};
+        read.text = *text;
+        return read;
+    }
+    const bool isMap = *type == u"map" || *type == u"table";
+    if (!isMap && *type != u"list") {
+        auto scalar = value(encoded);
+        if (!scalar)
+            return std::unexpected(scalar.error());
+        if (std::holds_alternative<AutomergeObject>(*scalar))
+            return std::unexpected(unexpected(QStringLiteral("an object node without its contents")));
+        read.value = std::move(*scalar);
+        return read;
+    }
+    const QString* id = node->size() == 3 ? node->at(1).as<QString>() : nullptr;
+    const std::optional<AutomergeObjectId> objectId = id ? AutomergeObjectId::fromText(*id) : std::nullopt;
+    const JSONArray* held = node->size() == 3 ? node->at(2).as<JSONArray>() : nullptr;
+    if (!objectId || !held || (isMap && held->size() % 2 != 0))
+        return std::unexpected(unexpected(QStringLiteral("a malformed %1 node").arg(*type)));
+    read.value = AutomergeObject{*type == u"map" ? AutomergeObjectType::Map
+                                 : *type == u"table" ? AutomergeObjectType::Table
+                                                     : AutomergeObjectType::List,
+                                 *objectId};
+    if (isMap) {
+        read.entries.reserve(held->size() / 2);
+        for (qsizetype i = 0; i < held->size(); i += 2) {
+            const QString* key = held->at(i).as<QString>();
+            if (!key)
+                return std::unexpected(unexpected(QStringLiteral("a map node with a key that is not text")));
+            auto child = tree(held->at(i + 1));
+            if (!child)
+                return child;
+            read.entries.append({*key, std::move(*child)});
+        }
+        std::sort(read.entries.begin(), read.entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return read;
+    }
+    read.items.reserve(held->size());
+    for (const JSONValue& item : *held) {
+        auto child = tree(item);
+        if (!child)
+            return child;
+        read.items.append(std::move(*child));
+    }
+    return read;
+}
+
 std::expected<QList<AutomergePatch>, AutomergeError> patches(const JSONValue& resolved)
 {
     const JSONArray* list = resolved.as<JSONArray>();

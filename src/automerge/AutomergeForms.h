@@ -5,6 +5,7 @@
 #include "automerge/AutomergeError.h"
 #include "automerge/AutomergeHeads.h"
 #include "automerge/AutomergePatch.h"
+#include "automerge/AutomergeTree.h"
 #include "automerge/AutomergeValue.h"
 #include "platform/JSONValue.h"
 
@@ -54,6 +55,9 @@ std::expected<AutomergeHeads, AutomergeError> heads(const JSONValue& hexList);
 std::expected<QList<AutomergeChangeHash>, AutomergeError> hashes(const JSONValue& hexList);
 std::expected<AutomergeChange, AutomergeError> change(const JSONValue& metadata, const QByteArray& bytes);
 std::expected<QList<AutomergePatch>, AutomergeError> patches(const JSONValue& resolved);
+// A tree as the glue's `tree` gives it: scalars as values are, ["text", content], ["map", id, [key,
+// node, key, node, ...]] and ["list", id, [node, ...]].
+std::expected<AutomergeTree, AutomergeError> tree(const JSONValue& encoded);
 std::expected<AutomergeObjectId, AutomergeError> objectId(const JSONValue& text);
 std::expected<AutomergeCursor, AutomergeError> cursor(const JSONValue& text);
 std::expected<AutomergeActorId, AutomergeError> actor(const JSONValue& text);

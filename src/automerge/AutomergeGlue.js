@@ -151,9 +151,11 @@ var QwAutomerge = (function () {
     return result;
   }
 
+  // Answers keyed by a map's keys have no prototype: a key "__proto__" is then a key like any other,
+  // where a plain object would take it as its prototype and lose it.
   function entries(doc, obj, heads) {
     var at = atHeads(heads);
-    var result = {};
+    var result = Object.create(null);
     var keys = doc.keys(obj, at);
     for (var i = 0; i < keys.length; i++)
       result[keys[i]] = encode(doc.getWithType(obj, keys[i], at));
@@ -169,7 +171,7 @@ var QwAutomerge = (function () {
       switch (type) {
       case 'map':
       case 'table':
-        var object = {};
+        var object = Object.create(null);
         var keys = doc.keys(payload, at);
         for (var i = 0; i < keys.length; i++)
           object[keys[i]] = plain(doc.getWithType(payload, keys[i], at), where + '/' + keys[i]);
@@ -200,6 +202,114 @@ var QwAutomerge = (function () {
         return { noJson: e.noJson };
       throw e;
     }
+  }
+
+  // An object and everything under it: scalars as `encode` gives them, ["text", content],
+  // ["map", id, [key, node, ...]] (keys in no set order) and ["list", id, [node, ...]].
+  //
+  // The package's materialize builds the whole tree inside the module in one pass, several times
+  // quicker than a call a value; the scalar types it would lose are kept by registering a maker for each
+  // while it runs (and only then: registered makers would also shape patches). A text comes out as
+  // its content alone, without its id. Materialize also moves the diff cursor, so with `keepCursor`
+  // (patches started and not yet taken) the tree is walked value by value instead.
+  var typedScalars = ['str', 'int', 'uint', 'f64', 'counter', 'timestamp', 'bytes'];
+  var objectIdSymbol = Symbol.for('_am_objectId');
+  var hasOwn = Object.prototype.hasOwnProperty;
+
+  function Typed(type, payload) {
+    this.type = type;
+    this.payload = payload;
+  }
+
+  function maker(type) {
+    return function (payload) { return new Typed(type, payload); };
+  }
+
+  function noMaker() {
+    return undefined;
+  }
+
+  function shaped(made, type, id) {
+    if (type === 'text')
+      return ['text', made];
+    var held = [];
+    if (type === 'list') {
+      for (var i = 0; i < made.length; i++)
+        held.push(shapedValue(made[i]));
+      return ['list', id, held];
+    }
+    var keys = Object.keys(made);
+    for (var k = 0; k < keys.length; k++)
+      held.push(keys[k], shapedValue(made[keys[k]]));
+    return ['map', id, held];
+  }
+
+  // An object is told by its own id.
+  function shapedValue(made) {
+    switch (typeof made) {
+    case 'string':
+      return ['text', made];
+    case 'boolean':
+      return ['boolean', made];
+    case 'object':
+      if (made === null)
+        return ['null', null];
+      if (hasOwn.call(made, objectIdSymbol))
+        return shaped(made, Array.isArray(made) ? 'list' : 'map', made[objectIdSymbol]);
+      if (Object.getPrototypeOf(made) === Typed.prototype)
+        return encode([made.type, made.payload]);
+      break;
+    }
+    throw new Error('The package materialized a value of no known type.');
+  }
+
+  function walked(doc, type, obj, at) {
+    if (type === 'text')
+      return ['text', doc.text(obj, at)];
+    var held = [];
+    if (type === 'list') {
+      var length = doc.length(obj, at);
+      for (var i = 0; i < length; i++)
+        held.push(walkedValue(doc, doc.getWithType(obj, i, at), at));
+    } else {
+      var keys = doc.keys(obj, at);
+      for (var k = 0; k < keys.length; k++)
+        held.push(keys[k], walkedValue(doc, doc.getWithType(obj, keys[k], at), at));
+    }
+    return [type === 'table' ? 'map' : type, obj, held];
+  }
+
+  function walkedValue(doc, full, at) {
+    return objectTypes[full[0]] ? walked(doc, full[0], full[1], at) : encode(full);
+  }
+
+  function tree(doc, obj, heads, keepCursor) {
+    var at = atHeads(heads);
+    var type = obj === '_root' ? 'map' : doc.objInfo(obj, at).type;
+    if (keepCursor)
+      return walked(doc, type, obj, at);
+    var t;
+    for (t = 0; t < typedScalars.length; t++)
+      doc.registerDatatype(typedScalars[t], maker(typedScalars[t]), noMaker);
+    // The package sets each key of a map on a new object as a property: a key "__proto__" would set
+    // the object's prototype instead and be lost. While it runs, that key makes an own property.
+    var protoKey = Object.getOwnPropertyDescriptor(Object.prototype, '__proto__');
+    Object.defineProperty(Object.prototype, '__proto__', {
+      configurable: true,
+      get: protoKey.get,
+      set: function (value) {
+        Object.defineProperty(this, '__proto__', { value: value, writable: true, enumerable: true, configurable: true });
+      },
+    });
+    var made;
+    try {
+      made = doc.materialize(obj, at);
+    } finally {
+      Object.defineProperty(Object.prototype, '__proto__', protoKey);
+      for (t = 0; t < typedScalars.length; t++)
+        doc.registerDatatype(typedScalars[t], undefined, undefined);
+    }
+    return shaped(made, type === 'table' ? 'map' : type, obj);
   }
 
   // The values along each path of keys and indices from obj, in one call: [steps, extra] per path,
@@ -412,6 +522,7 @@ var QwAutomerge = (function () {
     itemFields: itemFields,
     entries: entries,
     toJson: toJson,
+    tree: tree,
     readAhead: readAhead,
     put: put,
     insert: insert,

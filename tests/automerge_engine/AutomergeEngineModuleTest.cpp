@@ -51,6 +51,29 @@ TEST(AutomergeEngineModule, TheFirstHostMapsTheEngineAndTextCrossesWhole)
     }
 }
 
+// The module's strings are read from its memory where they lie: the text of the range asked for, and a
+// refusal for a range outside the buffer or bytes that are not UTF-8.
+TEST(AutomergeEngineModule, TextIsReadFromAMemoryWhereItLies)
+{
+    auto host = AutomergeHost::forThisThread();
+    ASSERT_TRUE(host.has_value());
+    const auto answer = [&](const QString& script) {
+        return (*host)->engine().evaluate(script, QStringLiteral("decode.js"), AutomergeEngineAnswer::Json);
+    };
+    const QString setUp = QStringLiteral(
+        "var memory = new ArrayBuffer(16); var bytes = new Uint8Array(memory);"
+        "bytes.set(new TextEncoder().encode('xcaf\\u00e9 \\u{1F3AC}'));");
+    auto read = answer(setUp + QStringLiteral("[QwEngine.decodeMemory(memory, 1, 10), QwEngine.decodeMemory(memory, 16, 0)]"));
+    ASSERT_TRUE(read.has_value()) << qPrintable(read.error().message);
+    EXPECT_EQ(std::get<JSONValue>(*read), JSONValue(JSONArray{JSONValue(QStringLiteral(u"caf\u00e9 \U0001F3AC")), JSONValue(QString())}));
+    for (const QString& refused : {QStringLiteral("QwEngine.decodeMemory(memory, 10, 7)"),
+                                   QStringLiteral("QwEngine.decodeMemory(memory, -1, 2)"),
+                                   QStringLiteral("QwEngine.decodeMemory(memory, 1.5, 2)"),
+                                   QStringLiteral("QwEngine.decodeMemory(bytes, 0, 2)"),
+                                   QStringLiteral("bytes[0] = 0xff; QwEngine.decodeMemory(memory, 0, 2)")})
+        EXPECT_FALSE(answer(setUp + refused).has_value()) << qPrintable(refused);
+}
+
 // A trap stops the host whose module trapped: its documents fail from then on, and the thread's next
 // host is a fresh one whose documents work. The trap is made at the engine's seam, where the library's
 // module would raise it.

@@ -153,3 +153,52 @@ TEST_F(SharedAutomergeLoadingTest, CopiesMadeApartShareTheRoot)
     EXPECT_EQ(take(target.history()).first().hex(), take(changes(sharedRootChange())).keys().first().hex());
     EXPECT_EQ(take(target.history()).size(), 3);
 }
+
+TEST_F(SharedAutomergeLoadingTest, ASnapshotIntoANewDocumentWithoutPatchesIsLoadedAsItWasSaved)
+{
+    // Two writers' concurrent edits: a history that replaying change by change would order otherwise.
+    auto source = script();
+    auto other = take(source.fork(SharedAutomergeLoadingMe));
+    const auto title = std::get<AutomergeObject>(*take(source.get(AutomergeObjectId::root(), u"title"_qs))).id;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(ok(source.splice(title, 0, 0, u"a"_qs)));
+        ASSERT_TRUE(ok(source.commit()));
+        ASSERT_TRUE(ok(other.splice(title, 1, 1, u"bb"_qs)));
+        ASSERT_TRUE(ok(other.commit()));
+    }
+    ASSERT_TRUE(ok(source.merge(other)));
+    const QByteArray snapshot = take(source.save());
+
+    auto target = newDocument(SharedAutomergeLoadingMe);
+    ASSERT_TRUE(ok(apply(snapshot, target)));
+    EXPECT_EQ(target.actor(), SharedAutomergeLoadingMe);
+    EXPECT_EQ(take(target.heads()), take(source.heads()));
+    EXPECT_EQ(this->title(target), this->title(source));
+    EXPECT_EQ(take(target.history()).first().hex(), take(changes(sharedRootChange())).keys().first().hex());
+    EXPECT_EQ(take(target.save()), snapshot);
+    // What this writer writes next is made by its own actor on the snapshot's heads.
+    ASSERT_TRUE(ok(target.put(AutomergeObjectId::root(), u"next"_qs, AutomergeScalar(true))));
+    const auto made = take(target.commit());
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(take(target.change(*made))->actor, SharedAutomergeLoadingMe);
+}
+
+TEST_F(SharedAutomergeLoadingTest, AnEmptyTargetHoldingAQueuedChangeKeepsItThroughASnapshot)
+{
+    auto source = script();
+    ASSERT_TRUE(ok(source.put(AutomergeObjectId::root(), u"a"_qs, AutomergeScalar(qint64(1)))));
+    ASSERT_TRUE(ok(source.commit()));
+    const QByteArray snapshot = take(source.save());
+    const auto atSnapshot = take(source.heads());
+    ASSERT_TRUE(ok(source.put(AutomergeObjectId::root(), u"b"_qs, AutomergeScalar(qint64(2)))));
+    ASSERT_TRUE(ok(source.commit()));
+    const QByteArray last = take(source.encodeChangesSince(atSnapshot));
+
+    // The last change waits in the target for the one before it, which only the snapshot holds.
+    auto target = newDocument(SharedAutomergeLoadingMe);
+    ASSERT_TRUE(ok(target.applyEncodedChanges(last)));
+    ASSERT_TRUE(take(target.heads()).isEmpty());
+    ASSERT_TRUE(ok(apply(snapshot, target)));
+    EXPECT_EQ(take(target.heads()), take(source.heads()));
+    EXPECT_EQ(take(target.get(AutomergeObjectId::root(), u"b"_qs)), AutomergeValue(qint64(2)));
+}

@@ -98,6 +98,14 @@ TEST_F(SharedScriptModelTest, CreateWritesTheLayoutAndReadsBackTheSameScript)
     EXPECT_EQ(titles, (QStringList{u"Open"_qs, u"Mid"_qs, u"Close"_qs}));
     EXPECT_EQ(read.unknownFields, (JSONObject{{u"extra"_qs, 0}}));
     EXPECT_FALSE(read.documentSettings.has_value());
+
+    // Given the elements, the same script with those elements.
+    const QList<ScreenplayElement> given{model.elements[2]};
+    QuirewellDocumentModel withGiven = take(quirewellModel(doc, u"other-id"_qs, given));
+    EXPECT_EQ(withGiven.elements, given);
+    withGiven.elements = read.elements;
+    withGiven.updatedAt = read.updatedAt;
+    EXPECT_EQ(withGiven, read);
 }
 
 TEST_F(SharedScriptModelTest, CreateRefusals)
@@ -163,6 +171,7 @@ TEST_F(SharedScriptModelTest, MissingRootPartsAreNotAScript)
     ASSERT_TRUE(doc.putObject(AutomergeObjectId::root(), u"notes"_qs, AutomergeObjectType::Map).has_value());
     EXPECT_TRUE(succeeded(quirewellModel(doc, u"s"_qs, false)));
     EXPECT_EQ(failure(quirewellModel(doc, u"s"_qs, true)), u"elements"_qs);
+    EXPECT_EQ(failure(quirewellModel(doc, u"s"_qs, QList<ScreenplayElement>())), u"elements"_qs);
     EXPECT_EQ(failure(visibleElements(doc)), u"elements"_qs);
 }
 

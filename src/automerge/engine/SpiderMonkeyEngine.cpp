@@ -362,6 +362,36 @@ bool decodeUtf8Native(JSContext* cx, unsigned argc, JS::Value* vp)
     return true;
 }
 
+// decodeMemory(buffer, offset, length): the UTF-8 text at that place of an ArrayBuffer (the module's
+// memory), read where it lies: the glue would otherwise make a view of the bytes for every string the
+// module hands out. Invalid UTF-8 throws, as the glue's fatal decoder does. The bytes of a module's
+// memory never move while no WebAssembly runs, collection or not.
+bool decodeMemoryNative(JSContext* cx, unsigned argc, JS::Value* vp)
+{
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    if (!args.get(0).isObject() || !JS::IsArrayBufferObject(&args.get(0).toObject()) || !args.get(1).isNumber()
+        || !args.get(2).isNumber()) {
+        JS_ReportErrorASCII(cx, "decodeMemory needs an ArrayBuffer, an offset and a length");
+        return false;
+    }
+    const double offset = args.get(1).toNumber();
+    const double count = args.get(2).toNumber();
+    uint8_t* data = nullptr;
+    size_t length = 0;
+    bool shared = false;
+    JS::GetArrayBufferLengthAndData(&args.get(0).toObject(), &length, &shared, &data);
+    if (!(offset >= 0) || !(count >= 0) || offset != double(size_t(offset)) || count != double(size_t(count))
+        || size_t(offset) > length || size_t(count) > length - size_t(offset)) {
+        JS_ReportErrorASCII(cx, "decodeMemory was asked for bytes outside the buffer");
+        return false;
+    }
+    JSString* text = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(reinterpret_cast<const char*>(data) + size_t(offset), size_t(count)));
+    if (!text)
+        return false;
+    args.rval().setString(text);
+    return true;
+}
+
 // randomFill(integer typed array): '' when filled, else why not.
 bool randomFillNative(JSContext* cx, unsigned argc, JS::Value* vp)
 {
@@ -553,7 +583,7 @@ constexpr const char* webGlobals = R"JS((function (native) {
   define('TextDecoder', TextDecoder);
   define('crypto', crypto);
   define('console', console);
-  define('QwEngine', Object.freeze({ compileModule: native.compileModule }));
+  define('QwEngine', Object.freeze({ compileModule: native.compileModule, decodeMemory: native.decodeMemory }));
 }))JS";
 
 const JSFunctionSpec nativeFunctions[] = {
@@ -563,6 +593,7 @@ const JSFunctionSpec nativeFunctions[] = {
     JS_FN("randomFill", guarded<randomFillNative>, 1, 0),
     JS_FN("consoleLine", guarded<consoleLineNative>, 0, 0),
     JS_FN("compileModule", guarded<compileModuleNative>, 2, 0),
+    JS_FN("decodeMemory", guarded<decodeMemoryNative>, 3, 0),
     JS_FS_END,
 };
 

@@ -402,14 +402,14 @@ QCoro::Task<SharedResult<std::optional<NativeSharedDocumentEngine::Opened>>> Nat
     co_return co_await onEngine<Answer>([this]() -> QCoro::Task<Answer> {
         if (!readable || isRemoved || !doc || !recoverIfEnded())
             co_return std::optional<Opened>();
-        auto model = NativeSharedScriptModel::quirewellModel(*doc, options.documentId, true);
-        if (!model)
-            co_return std::unexpected(model.error());
+        // The script's elements are the shown lines: the element list is not read again.
         QList<ScreenplayElement> elements;
         elements.reserve(lines.elements.size());
         for (const NativeVisibleElement& shown : lines.elements)
             elements.append(shown.element);
-        model->elements = elements;
+        auto model = NativeSharedScriptModel::quirewellModel(*doc, options.documentId, elements);
+        if (!model)
+            co_return std::unexpected(model.error());
         auto now = doc->heads();
         if (!now)
             co_return std::unexpected(SharedModelError(now.error()));

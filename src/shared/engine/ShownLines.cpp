@@ -18,6 +18,18 @@ SharedResult<std::optional<NativeVisibleElement>> readLine(const AutomergeDocume
     return std::optional<NativeVisibleElement>(NativeVisibleElement{*element, (*fields)->restored, (*fields)->versions});
 }
 
+// The same of a line read whole.
+std::optional<NativeVisibleElement> readLine(const AutomergeTree& line)
+{
+    const auto fields = NativeSharedScriptModel::visibleFields(line);
+    if (!fields)
+        return std::nullopt;
+    auto element = ScreenplayElement::readLenient(fields->fields);
+    if (!element)
+        return std::nullopt;
+    return NativeVisibleElement{*element, fields->restored, fields->versions};
+}
+
 } // namespace
 
 bool ShownLines::sameShown(const NativeVisibleElement& a, const NativeVisibleElement& b)
@@ -64,26 +76,29 @@ bool ShownLines::rewriteInPlace(const QList<std::pair<NativeVisibleElement, Nati
 
 SharedResult<void> ShownLines::rebuild(const AutomergeDocument& doc, const NativeObjectIdentityLookup& identity)
 {
-    auto lines = NativeSharedScriptModel::elementLines(doc);
-    if (!lines)
-        return std::unexpected(lines.error());
+    // Every line is read, so the list is read whole in one crossing into the engine.
+    auto tree = NativeSharedScriptModel::elementsTree(doc);
+    if (!tree)
+        return std::unexpected(tree.error());
+    const QList<AutomergeTree>& lines = tree->items;
     QList<std::optional<NativeObjectIdentity>> named;
-    named.reserve(lines->size());
+    named.reserve(lines.size());
     bool complete = true;
-    for (const auto& map : *lines) {
-        if (!map) {
+    for (const AutomergeTree& line : lines) {
+        if (!line.is(AutomergeObjectType::Map)) {
             named.append(std::nullopt);
             continue;
         }
-        auto found = identity ? identity(*map) : std::nullopt;
+        auto found = identity ? identity(line.object()->id) : std::nullopt;
         complete = complete && found.has_value();
         named.append(found);
     }
     if (!complete) {
-        auto visible = NativeSharedScriptModel::visibleElements(doc);
-        if (!visible)
-            return std::unexpected(visible.error());
-        elements = std::move(*visible);
+        elements.clear();
+        for (const AutomergeTree& line : lines) {
+            if (auto read = readLine(line))
+                elements.append(std::move(*read));
+        }
         items.clear();
         listed.clear();
         shown.clear();
@@ -102,11 +117,8 @@ SharedResult<void> ShownLines::rebuild(const AutomergeDocument& doc, const Nativ
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (!items[i])
             continue;
-        auto line = readLine(doc, *(*lines)[i]);
-        if (!line)
-            return std::unexpected(line.error());
-        if (*line)
-            shown.insert(*items[i], std::move(**line));
+        if (auto line = readLine(lines[i]))
+            shown.insert(*items[i], std::move(*line));
     }
     recompute();
     return {};

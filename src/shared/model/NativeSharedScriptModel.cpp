@@ -440,6 +440,86 @@ SharedResult<std::optional<NativeVisibleFields>> visibleFields(const AutomergeDo
     return std::optional<NativeVisibleFields>(std::move(result));
 }
 
+JSONValue plain(const AutomergeTree& node)
+{
+    struct Convert {
+        const AutomergeTree& node;
+        JSONValue operator()(std::nullptr_t) const { return JSONValue(); }
+        JSONValue operator()(bool b) const { return JSONValue(b); }
+        JSONValue operator()(qint64 n) const { return JSONValue(double(n)); }
+        JSONValue operator()(quint64 n) const { return JSONValue(double(n)); }
+        JSONValue operator()(double x) const { return JSONValue(x); }
+        JSONValue operator()(const QString& s) const { return JSONValue(s); }
+        JSONValue operator()(const QByteArray&) const { return JSONValue(); }
+        JSONValue operator()(const AutomergeCounter& c) const { return JSONValue(double(c.value)); }
+        JSONValue operator()(const AutomergeTimestamp& t) const
+        {
+            return JSONValue(Iso8601::toTextWithMilliseconds(QDateTime::fromMSecsSinceEpoch(t.milliseconds, QTimeZone::utc())));
+        }
+        JSONValue operator()(const AutomergeObject& object) const
+        {
+            if (object.type == AutomergeObjectType::Text)
+                return JSONValue(node.text);
+            if (object.type == AutomergeObjectType::List) {
+                JSONArray array;
+                array.reserve(node.items.size());
+                for (const AutomergeTree& item : node.items)
+                    array.append(plain(item));
+                return JSONValue(std::move(array));
+            }
+            JSONObject result;
+            for (const auto& [key, entry] : node.entries)
+                result.insert(key, plain(entry));
+            return JSONValue(std::move(result));
+        }
+    };
+    return std::visit(Convert{node}, node.value);
+}
+
+// Read as the document-reading form above reads the same line.
+std::optional<NativeVisibleFields> visibleFields(const AutomergeTree& item)
+{
+    if (!item.is(AutomergeObjectType::Map))
+        return std::nullopt;
+    std::optional<QString> deletedAs;
+    const AutomergeTree* versionsMap = nullptr;
+    QString text;
+    for (const auto& [key, entry] : item.entries) {
+        if (key == u"deletedAs") {
+            if (const QString* s = std::get_if<QString>(&entry.value))
+                deletedAs = *s;
+        } else if (key == u"versions") {
+            versionsMap = entry.is(AutomergeObjectType::Map) ? &entry : nullptr;
+        } else if (key == u"text") {
+            if (entry.is(AutomergeObjectType::Text))
+                text = entry.text;
+        }
+    }
+    if (deletedAs && sameUnits(*deletedAs, text))
+        return std::nullopt;
+    NativeVisibleFields result;
+    for (const auto& [key, entry] : item.entries) {
+        if (key == u"text" || elementBookkeeping().contains(key))
+            continue;
+        result.fields.insert(key, plain(entry));
+    }
+    result.fields.insert(u"text"_qs, text);
+    result.restored = deletedAs.has_value();
+    if (versionsMap) {
+        QList<NativeVersion> found;
+        for (const auto& [key, entry] : versionsMap->entries) {
+            if (const QString* s = std::get_if<QString>(&entry.value))
+                found.append({key, *s});
+            else if (entry.is(AutomergeObjectType::Text))
+                found.append({key, entry.text});
+        }
+        std::sort(found.begin(), found.end(), [](const NativeVersion& a, const NativeVersion& b) { return a.key < b.key; });
+        if (found.size() >= 2)
+            result.versions = found;
+    }
+    return result;
+}
+
 namespace {
 SharedResult<AutomergeObjectId> elementList(const AutomergeDocument& doc)
 {
@@ -454,29 +534,35 @@ SharedResult<AutomergeObjectId> elementList(const AutomergeDocument& doc)
 
 SharedResult<QList<ScreenplayElement>> shownElements(const AutomergeDocument& doc, QList<NativeVisibleElement>* visible)
 {
-    auto list = elementList(doc);
-    if (!list)
-        return std::unexpected(list.error());
-    auto values = doc.values(*list);
-    if (!values)
-        return std::unexpected(SharedModelError(values.error()));
+    auto tree = elementsTree(doc);
+    if (!tree)
+        return std::unexpected(tree.error());
     QList<ScreenplayElement> elements;
-    for (const AutomergeValue& item : *values) {
-        auto fields = visibleFields(doc, item);
+    for (const AutomergeTree& item : tree->items) {
+        const auto fields = visibleFields(item);
         if (!fields)
-            return std::unexpected(fields.error());
-        if (!*fields)
             continue;
-        auto element = ScreenplayElement::readLenient((*fields)->fields);
+        auto element = ScreenplayElement::readLenient(fields->fields);
         if (!element)
             continue;
         if (visible)
-            visible->append({*element, (*fields)->restored, (*fields)->versions});
+            visible->append({*element, fields->restored, fields->versions});
         elements.append(*element);
     }
     return elements;
 }
 } // namespace
+
+SharedResult<AutomergeTree> elementsTree(const AutomergeDocument& doc)
+{
+    auto list = elementList(doc);
+    if (!list)
+        return std::unexpected(list.error());
+    auto tree = doc.tree(*list);
+    if (!tree)
+        return std::unexpected(SharedModelError(tree.error()));
+    return std::move(*tree);
+}
 
 SharedResult<QList<NativeVisibleElement>> visibleElements(const AutomergeDocument& doc)
 {
@@ -500,8 +586,10 @@ SharedResult<QList<std::optional<AutomergeObjectId>>> elementLines(const Automer
     return lines;
 }
 
-SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id, bool readingElements,
-                                                    const ScriptStatsCounter& countStats)
+namespace {
+SharedResult<QuirewellDocumentModel> readModel(const AutomergeDocument& doc, const QString& id, bool readingElements,
+                                               const ScriptStatsCounter& countStats,
+                                               const QList<ScreenplayElement>* knownElements)
 {
     auto entries = doc.entries(AutomergeObjectId::root());
     if (!entries)
@@ -578,7 +666,12 @@ SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc
         if (const JSONObject* object = value.as<JSONObject>())
             model.notes.append(ScreenplayScriptNote::readLenient(*object, *fallbackId(key), model.createdAt));
 
-    if (readingElements) {
+    if (readingElements && knownElements) {
+        // A document without its element list is still refused, as reading the list would refuse it.
+        if (auto list = elementList(doc); !list)
+            return std::unexpected(list.error());
+        model.elements = *knownElements;
+    } else if (readingElements) {
         auto elements = shownElements(doc, nullptr);
         if (!elements)
             return std::unexpected(elements.error());
@@ -617,6 +710,19 @@ SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc
     model.version = 1;
     model.unknownFields = unknown;
     return model;
+}
+} // namespace
+
+SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id, bool readingElements,
+                                                    const ScriptStatsCounter& countStats)
+{
+    return readModel(doc, id, readingElements, countStats, nullptr);
+}
+
+SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id,
+                                                    const QList<ScreenplayElement>& elements)
+{
+    return readModel(doc, id, true, {}, &elements);
 }
 
 int compareText(const std::optional<JSONValue>& a, const std::optional<JSONValue>& b)

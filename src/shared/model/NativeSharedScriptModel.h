@@ -75,6 +75,10 @@ SharedResult<JSONValue> plain(const AutomergeDocument& doc, const AutomergeValue
 SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id,
                                                     bool readingElements,
                                                     const ScriptStatsCounter& countStats = {});
+// The same, reading beats and all but the elements, with `elements` as the script's: for a caller that
+// holds the shown elements already (the engine's shown lines), so the element list is not read twice.
+SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id,
+                                                    const QList<ScreenplayElement>& elements);
 // The lines shown, in list order.
 SharedResult<QList<NativeVisibleElement>> visibleElements(const AutomergeDocument& doc);
 // One entry per item of "elements": its object id when it is a map.
@@ -82,6 +86,12 @@ SharedResult<QList<std::optional<AutomergeObjectId>>> elementLines(const Automer
 // The fields of one item of "elements", or nothing when it is no map or is hidden.
 SharedResult<std::optional<NativeVisibleFields>> visibleFields(const AutomergeDocument& doc,
                                                                const AutomergeValue& item);
+// The same of an item of "elements" read whole (AutomergeDocument::tree), with no call into the engine.
+std::optional<NativeVisibleFields> visibleFields(const AutomergeTree& item);
+// An object read whole as JSON, as `plain` reads it.
+JSONValue plain(const AutomergeTree& node);
+// The list "elements" read whole: what the readers of every line take, in one crossing into the engine.
+SharedResult<AutomergeTree> elementsTree(const AutomergeDocument& doc);
 
 // Orderings every client reproduces: -1, 0 or 1.
 int compareIds(const std::optional<JSONValue>& a, const std::optional<JSONValue>& b);

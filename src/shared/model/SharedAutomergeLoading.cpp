@@ -72,11 +72,44 @@ Result<Patches> keepWaiting(QByteArrayView bytes, AutomergeDocument& document)
     return applyInto(document, *waiting, true);
 }
 
+const AutomergeChangeHash& rootChangeHash()
+{
+    static const AutomergeChangeHash hash = [] {
+        const auto parsed = chunks(sharedRootChange());
+        return parsed && !parsed->isEmpty() ? parsed->first().hash : AutomergeChangeHash();
+    }();
+    return hash;
+}
+
+// Bytes that hold the root change, loaded as a document of their own with the target's actor: the
+// same changes, heads and actor as merging the root change into the empty target and applying the
+// bytes, at a third of the cost (the library builds a loaded document's operations in one pass, where
+// applying a saved document replays it change by change). Nothing when the bytes do not load that way
+// or leave the root change out; the caller then takes the long way.
+std::optional<AutomergeDocument> loadedWhole(QByteArrayView bytes, const AutomergeDocument& target)
+{
+    auto loaded = AutomergeDocument::load(target.host(), bytes.toByteArray(), target.actor());
+    if (!loaded)
+        return std::nullopt;
+    const auto holdsRoot = loaded->holdsChange(rootChangeHash());
+    if (!holdsRoot || !*holdsRoot || textEncoding(*loaded) != NativeTextEncoding::utf16)
+        return std::nullopt;
+    return std::move(*loaded);
+}
+
 // Loads into an empty target with the root change merged first, so the target keeps its actor and
-// every copy shares the genesis change as its root.
-Result<Patches> loadIntoEmpty(QByteArrayView bytes, AutomergeDocument& target, bool patches, bool rootFirst)
+// every copy shares the genesis change as its root. `whole`: the target holds nothing at all (no
+// queued change either) and no patches are wanted, so a document loaded from the bytes may replace it.
+Result<Patches> loadIntoEmpty(QByteArrayView bytes, AutomergeDocument& target, bool patches, bool rootFirst,
+                              bool whole = false)
 {
     const auto& host = target.host();
+    if (whole && !patches && rootFirst && holdsRootActor(bytes)) {
+        if (auto loaded = loadedWhole(bytes, target)) {
+            target = std::move(*loaded);
+            return Patches{};
+        }
+    }
     const auto rootThenAll = [&](const QByteArray& root) -> Result<Patches> {
         auto first = AutomergeDocument::load(host, root);
         if (!first)
@@ -153,7 +186,7 @@ Result<Patches> loadEmpty(QByteArrayView bytes, AutomergeDocument& document, boo
     if (auto saved = document.save())
         ownWaiting = changesAfterDocument(*saved);
 
-    auto first = loadIntoEmpty(bytes, document, patches, true);
+    auto first = loadIntoEmpty(bytes, document, patches, true, ownWaiting && ownWaiting->isEmpty());
     if (first) {
         const auto found = textEncoding(document);
         if (found == NativeTextEncoding::utf16)
