@@ -1,8 +1,8 @@
 #include "analysis/NativeAnalysisCalls.h"
 
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 #include "service/NativeCollaborationPath.h"
-#include "service/NativeSupportCode.h"
+#include "reporting/support/NativeSupportCode.h"
 
 #include <QUrl>
 

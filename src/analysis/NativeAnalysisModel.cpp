@@ -12,7 +12,7 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeCloudNotifications.h"
 #include "service/encryption/NativeEncryptionController.h"
-#include "reporting/analytics/NativeAnalyticsFailureOf.h"
+#include "service/NativeAnalyticsFailureOf.h"
 
 #include <QCoro/QCoroSignal>
 

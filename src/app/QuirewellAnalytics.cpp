@@ -2,7 +2,7 @@
 
 #include "platform/QuirewellAppInformation.h"
 #include "reporting/analytics/NativeAnalyticsCapture.h"
-#include "reporting/analytics/NativeAnalyticsFailureOf.h"
+#include "service/NativeAnalyticsFailureOf.h"
 #include "reporting/analytics/NativeAnalyticsPreferences.h"
 #include "reporting/analytics/NativeAnalyticsSchema.h"
 

@@ -3,7 +3,7 @@
 #include "app/NativeCrashReporting.h"
 #include "app/NativeMainThreadWatchdog.h"
 #include "platform/QuirewellAppInformation.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "reporting/analytics/NativeAppInfo.h"
 #include "reporting/crash/NativeCrashClient.h"
 #include "reporting/crash/NativeCrashReportingPreferences.h"

@@ -3,7 +3,7 @@
 #include "cloud/library/CloudDocumentLibrary.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "settings/diagnostics/NativeDiagnosticsPresenter.h"
 #include "settings/diagnostics/NativeNetworkStatus.h"

@@ -4,7 +4,7 @@
 #include "shared_keys/NativeIdentityRequests.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudCredentialStore.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_window/NativeSharedWindowBinder.h"
 

@@ -15,7 +15,7 @@
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared_session/NativeSharedEngines.h"
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_window/NativeSharedSignOut.h"

@@ -1,7 +1,7 @@
 #include "crypto_screens/SupportCodeLine.h"
 
 #include "crypto_screens/EncryptionScreenStyle.h"
-#include "service/NativeSupportCode.h"
+#include "reporting/support/NativeSupportCode.h"
 
 SupportCodeLine::SupportCodeLine(QWidget* parent)
     : QLabel(parent)

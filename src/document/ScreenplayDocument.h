@@ -6,7 +6,7 @@
 #include "document/NativeShareProgress.h"
 #include "model/QuirewellDocumentModel.h"
 #include "document/ScreenplayDocumentBindings.h"
-#include "document/ScreenplayDocumentError.h"
+#include "model/ScreenplayDocumentError.h"
 #include "document/ScreenplayDocumentServices.h"
 
 #include <QCoro/QCoroTask>

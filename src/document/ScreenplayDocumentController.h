@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/ScreenplayDocument.h"
-#include "document/ScreenplayDocumentError.h"
+#include "model/ScreenplayDocumentError.h"
 #include "document/ScreenplayDocumentServices.h"
 
 #include <QCoro/QCoroTask>

@@ -3,8 +3,8 @@
 #include "document/ScreenplayDocument.h"
 
 #include "document/DocumentLogging.h"
-#include "document/NativeDocumentIdentity.h"
-#include "document/NativeDocumentLineage.h"
+#include "model/NativeDocumentIdentity.h"
+#include "model/NativeDocumentLineage.h"
 
 #include <QCoro/QCoroTask>
 

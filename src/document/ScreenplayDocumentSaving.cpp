@@ -2,7 +2,7 @@
 // what a successful save records, autosave for each kind of storage, and change counting.
 #include "document/ScreenplayDocument.h"
 
-#include "document/AtomicFileWrite.h"
+#include "model/AtomicFileWrite.h"
 #include "document/DocumentLogging.h"
 #include "document/ScreenplayDocumentController.h"
 #include "document/ScreenplayDocumentPendingSaves.h"

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "document/DocumentIdentityServices.h"
+#include "platform/MainOperationWatch.h"
+#include "reporting/support/SupportLogRecording.h"
 #include "model/QuirewellDocumentModel.h"
 #include "document/ScreenplayDocumentStores.h"
 #include "document/ScriptMeasure.h"
@@ -35,21 +37,6 @@ public:
     virtual ~WritingStatsRecording() = default;
     virtual void record(const QString& documentID, qint64 words, qint64 pages, const QDateTime& date,
                         int timeoutMinutes) = 0;
-};
-
-// Keeps a short trace of a failure: a dotted error name and when it happened. Safe from any thread.
-class SupportLogRecording {
-public:
-    virtual ~SupportLogRecording() = default;
-    virtual void record(const QString& errorName, const QDateTime& at) = 0;
-};
-
-// Runs main-thread work that may block under an operation tag ("document_open", "document_save",
-// "document_window"), so that a stall is blamed on it.
-class MainOperationWatch {
-public:
-    virtual ~MainOperationWatch() = default;
-    virtual void during(QLatin1StringView operation, const std::function<void()>& work) = 0;
 };
 
 // Records a usage event with its properties; dropped unless the writer consented.

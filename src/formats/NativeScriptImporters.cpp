@@ -4,7 +4,7 @@
 #include "formats/NativeScreenplayFileImport.h"
 #include "formats/fdx/NativeFDXParser.h"
 #include "formats/fountain/NativeFountainParser.h"
-#include "document/ScreenplayDocumentError.h"
+#include "model/ScreenplayDocumentError.h"
 #include "platform/MainThread.h"
 
 #include <QFileInfo>

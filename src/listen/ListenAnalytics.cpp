@@ -2,7 +2,7 @@
 
 #include "platform/NativeAnalytics.h"
 #include "reporting/analytics/NativeAnalyticsEvents.h"
-#include "reporting/analytics/NativeAnalyticsFailureOf.h"
+#include "service/NativeAnalyticsFailureOf.h"
 
 using namespace Qt::StringLiterals;
 

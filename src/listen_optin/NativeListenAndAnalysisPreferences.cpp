@@ -2,7 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "service/NativeAccessController.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeCloudNotifications.h"
 
 #include <QCoro/QCoroSignal>

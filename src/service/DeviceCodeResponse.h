@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 
 #include <QByteArrayView>
 #include <QString>

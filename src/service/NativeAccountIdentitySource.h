@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/NativeAccessState.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "service/CloudLibraryDocument.h"
 
 #include "service/DeviceCodeResponse.h"
-#include "service/NativeAPIFailure.h"
-#include "service/NativeSupportLog.h"
+#include "errors/NativeAPIFailure.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/NativeCloudNotifications.h"
 #include "service/NativeJSONFields.h"
 #include "platform/JsonWriter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeCloudResponse.h"
 #include "service/NativeCollaborationAPI.h"
 #include "service/encryption/NativeEncryptionAPI.h"

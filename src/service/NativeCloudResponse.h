@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/NativeSupportCode.h"
+#include "reporting/support/NativeSupportCode.h"
 
 #include <QByteArray>
 #include <QString>

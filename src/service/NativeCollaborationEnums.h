@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/NativeSharedAccess.h"
+#include "service/NativeSharedAccess.h"
 
 #include <QHashFunctions>
 #include <QLatin1StringView>

@@ -1,6 +1,6 @@
 #include "service/NativeKeychain.h"
 
-#include "document/ScreenplayDocumentServices.h"
+#include "platform/MainOperationWatch.h"
 #include "platform/MainThread.h"
 #include "platform/NativeKeychainBackend.h"
 #include "platform/PlatformWords.h"

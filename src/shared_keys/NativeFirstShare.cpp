@@ -8,7 +8,7 @@
 #include "crypto/E2EEEnvelope.h"
 #include "crypto/E2EEKey.h"
 #include "crypto/E2EEPadding.h"
-#include "document/NativeDocumentIdentity.h"
+#include "model/NativeDocumentIdentity.h"
 #include "platform/Async.h"
 #include "platform/JsonWriter.h"
 #include "service/NativeCollaborationAPI.h"

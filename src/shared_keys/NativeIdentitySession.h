@@ -2,7 +2,7 @@
 
 #include "shared_keys/NativeIdentityKeyPair.h"
 #include "shared_keys/NativeIdentitySessionError.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "shared_keys/NativeWrapHoldLog.h"
 
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include <QDateTime>
 

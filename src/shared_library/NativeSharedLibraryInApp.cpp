@@ -11,7 +11,7 @@
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeSharedSyncError.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_session/NativeSharedEngines.h"
 #include "shared/store/NativeSharedFileStore.h"

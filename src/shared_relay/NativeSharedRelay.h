@@ -4,7 +4,7 @@
 #include "shared_relay/NativeRelaySocket.h"
 #include "shared_relay/NativeRelayState.h"
 
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

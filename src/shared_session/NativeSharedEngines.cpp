@@ -9,7 +9,7 @@
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared/store/NativeSharedFileStore.h"
 
 #include <QCoreApplication>

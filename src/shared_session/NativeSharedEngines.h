@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/coordinator/CloudSharedEngines.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "shared_session/NativeSharedSession.h"
 

@@ -6,7 +6,7 @@
 #include "shared_keys/NativeMemberKeyring.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedHTTPTransport.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedEngineOptions.h"
 #include "shared/engine/NativeSharedKeyring.h"

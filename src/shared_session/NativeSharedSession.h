@@ -3,7 +3,7 @@
 #include "cloud/coordinator/CloudSharedEngines.h"
 #include "shared_keys/NativeIdentityKeyPair.h"
 #include "service/NativeAccessRequest.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "service/NativeSharedSyncError.h"
 #include "shared_adapters/binding/NativeSharedEditing.h"

@@ -5,7 +5,7 @@
 #include "shared_session/NativeSharedSession.h"
 
 #include "platform/NativeSharedClock.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedLocalStore.h"
 #include "shared/membership/NativeMembershipRecord.h"

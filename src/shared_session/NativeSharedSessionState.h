@@ -3,7 +3,7 @@
 #include "cloud/coordinator/NativeSharedStop.h"
 #include "shared_keys/NativeHeldWrap.h"
 #include "shared_keys/NativeKeyChange.h"
-#include "document/NativeSharedAccess.h"
+#include "service/NativeSharedAccess.h"
 #include "service/NativeCollaborationEnums.h"
 #include "service/NativeSharedMember.h"
 #include "shared/engine/NativeSharedSyncStatus.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeCollaborationEnums.h"
 #include "service/NativeSharedMember.h"
 #include "shared_session/KeptMemberList.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/NativeSharedAccess.h"
+#include "service/NativeSharedAccess.h"
 
 #include <memory>
 #include <mutex>

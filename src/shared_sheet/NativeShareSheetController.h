@@ -3,7 +3,7 @@
 #include "shared_keys/NativeMemberKeyStates.h"
 #include "shared_keys/NativeVerifyTarget.h"
 #include "service/NativeAccessRequest.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeCollaborationEnums.h"
 #include "service/NativeSharedMember.h"
 #include "shared_sheet/NativeShareSheetModel.h"

@@ -2,7 +2,7 @@
 
 #include "platform/TextCase.h"
 #include "platform/TextNormalization.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeSharedSyncError.h"
 #include "shared_adapters/presence/NativeCollaboratorColors.h"
 #include "shared/membership/NativeSharedMembership.h"

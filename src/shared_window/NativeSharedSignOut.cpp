@@ -6,7 +6,7 @@
 #include "shared_keys/NativeKeyDirectory.h"
 #include "service/NativeCollaborationAPI.h"
 #include "service/NativeSharedUploads.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared/engine/NativeSharedLocalStore.h"
 #include "shared_session/NativeSharedEngines.h"
 #include "shared_session/NativeSharedSession.h"

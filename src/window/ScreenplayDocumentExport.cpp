@@ -4,7 +4,7 @@
 #include "formats/fountain/NativeFountainWriter.h"
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "layout/ScreenplayPrintView.h"
-#include "document/AtomicFileWrite.h"
+#include "model/AtomicFileWrite.h"
 #include "document/ScreenplayDocument.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "platform/Async.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "layout/ScreenplayPdfExport.h"
-#include "document/ScreenplayDocumentError.h"
+#include "model/ScreenplayDocumentError.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

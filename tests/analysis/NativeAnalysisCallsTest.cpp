@@ -1,8 +1,8 @@
 // The five exchanges against the reference service: paths, methods, bodies and the errors of each.
 #include "analysis/NativeAnalysisCalls.h"
 
-#include "service/NativeAPIFailure.h"
-#include "service/NativeSupportLog.h"
+#include "errors/NativeAPIFailure.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
 

@@ -6,7 +6,7 @@
 #include "analysis/NativeAnalysisNotes.h"
 #include "crypto/E2EEAccountKey.h"
 #include "listen_optin/NativeListenAndAnalysisAccount.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"

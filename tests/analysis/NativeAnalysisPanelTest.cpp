@@ -7,7 +7,7 @@
 #include "analysis/panel/AnalysisFindingRows.h"
 #include "analysis/panel/AnalysisPalette.h"
 #include "crypto/E2EEAccountKey.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "window/ScreenplayWindowCommands.h"
 
 #include "support/AccessFakes.h"

@@ -14,7 +14,7 @@
 #include "cloud/stores/NativeCloudScriptRecord.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "document/NativeCloudSyncPreferences.h"
-#include "document/NativeDocumentIdentity.h"
+#include "model/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "editor/NativeScreenplayEditor.h"

@@ -9,7 +9,7 @@
 #include "document/ScreenplayDocumentServices.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/CloudSyncTestContext.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"

@@ -3,7 +3,7 @@
 // in a window's document bound to its sync object. Afterwards the service's files hold no text of it.
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeKeychain.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"

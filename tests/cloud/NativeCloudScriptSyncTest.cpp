@@ -7,8 +7,8 @@
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
-#include "service/NativeAnyError.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeAnyError.h"
+#include "errors/NativeCloudError.h"
 #include "support/ManualClock.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 // comes back on the same port with its rows.
 #include "cloud/service/NativeCloudNetworkFailure.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
 

@@ -1,8 +1,8 @@
 #include "cloud/service/NativeCloudMovedToShared.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/service/NativeCloudSyncRefusal.h"
-#include "service/NativeAPIFailure.h"
-#include "service/NativeSupportLog.h"
+#include "errors/NativeAPIFailure.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
 

@@ -5,7 +5,7 @@
 #include "crypto/E2EEError.h"
 #include "platform/JsonReader.h"
 #include "recovery/ScreenplayVersionStore.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 
 using namespace Qt::StringLiterals;
 

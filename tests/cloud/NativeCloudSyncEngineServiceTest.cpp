@@ -4,7 +4,7 @@
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/CloudSyncTestContext.h"
 #include "support/ReferenceService.h"
 

@@ -7,7 +7,7 @@
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "crypto/E2EEError.h"
 #include "recovery/ScreenplayVersionStore.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 #include "support/TextOnDisk.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "cloud/service/NativeCloudLiveUpdates.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/service/NativeWebSocketSignalSource.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"

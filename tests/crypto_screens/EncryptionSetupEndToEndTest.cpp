@@ -7,7 +7,7 @@
 #include "crypto_screens/RecoveryKeyView.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeKeychain.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/MemoryKeychain.h"

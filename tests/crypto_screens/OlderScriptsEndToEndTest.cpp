@@ -13,7 +13,7 @@
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudNotifications.h"
 #include "service/NativeKeychain.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeCloudDocumentCalls.h"
 #include "service/encryption/NativeCloudDocumentReidentification.h"
 #include "service/encryption/NativeCloudEncryptionMigration.h"

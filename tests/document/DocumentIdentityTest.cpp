@@ -1,8 +1,8 @@
 // Identity: which script ids are replaced, by what, what moves with them and when the file learns of it.
 #include "DocumentTestSupport.h"
 
-#include "document/NativeDocumentIdentity.h"
-#include "document/NativeDocumentLineage.h"
+#include "model/NativeDocumentIdentity.h"
+#include "model/NativeDocumentLineage.h"
 
 #include <QCoreApplication>
 #include <QFile>

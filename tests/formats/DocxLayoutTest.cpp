@@ -2,7 +2,7 @@
 #include "FormatsTestSupport.h"
 #include "ZipWriter.h"
 
-#include "formats/docx/DocxLayout.h"
+#include "formats_import/docx/DocxLayout.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,8 +5,8 @@
 
 #include "formats/FileImportModule.h"
 #include "formats/NativeScreenplayFileImport.h"
-#include "formats/docx/DocxLayout.h"
-#include "formats/pdf/PdfPages.h"
+#include "formats_import/docx/DocxLayout.h"
+#include "formats_import/pdf/PdfPages.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "FormatsTestSupport.h"
 #include "ZipWriter.h"
 
-#include "formats/docx/ZipArchive.h"
+#include "formats_import/docx/ZipArchive.h"
 
 using ZipWriter::Member;
 

@@ -2,7 +2,7 @@
 // picks the status, the rest is the body). Whatever a reader gives must be of its valid form.
 #include "cloud/library/NativeCloudLibraryCalls.h"
 #include "cloud/service/NativeCloudSyncRefusal.h"
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 
 #include <cstddef>
 #include <cstdint>

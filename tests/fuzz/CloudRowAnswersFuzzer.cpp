@@ -4,7 +4,7 @@
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/service/NativeCloudSyncRefusal.h"
 #include "platform/JsonReader.h"
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the ZIP and Word readers and the layout recognition after them. Nothing may
 // crash, read outside the bytes or inflate past the cap; whatever reads must classify.
-#include "formats/docx/DocxLayout.h"
-#include "formats/docx/ZipArchive.h"
+#include "formats_import/docx/DocxLayout.h"
+#include "formats_import/docx/ZipArchive.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Reads the parts of the service's answers and links that the shell looks at: the support code of a
 // body and a link's shared-script id. Whatever they give must be of their valid forms.
 #include "app/NativeSharedLink.h"
-#include "service/NativeSupportCode.h"
+#include "reporting/support/NativeSupportCode.h"
 
 #include <QUrl>
 

@@ -27,7 +27,7 @@
 #include "recovery/ScreenplayVersionStore.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeAccountIdentityStore.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"

@@ -14,7 +14,7 @@
 #include "library/LibraryWindow.h"
 #include "library/LocalLibraryView.h"
 #include "recovery/AutosavePreferences.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"

@@ -22,7 +22,7 @@
 #include "library/LocalLibraryView.h"
 #include "recovery/AutosavePreferences.h"
 #include "platform/SerialExecutor.h"
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 #include "service/NativeAccountIdentityStore.h"
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"

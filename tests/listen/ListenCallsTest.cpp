@@ -1,9 +1,9 @@
 #include "listen/NativeListenCalls.h"
 #include "listen_optin/NativeListenAndAnalysisAPI.h"
 
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 #include "service/NativeCloudNotifications.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
 

@@ -6,7 +6,7 @@
 #include "platform/Defaults.h"
 #include "platform/NativeAnalytics.h"
 #include "service/NativeCloudNotifications.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"

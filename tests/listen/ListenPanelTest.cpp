@@ -10,8 +10,8 @@
 #include "document/ScreenplayDocument.h"
 #include "navigator/InspectorComponents.h"
 #include "platform/Defaults.h"
-#include "service/NativeAPIFailure.h"
-#include "service/NativeSupportLog.h"
+#include "errors/NativeAPIFailure.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "ListenFixtures.h"
 #include "support/AccessFakes.h"

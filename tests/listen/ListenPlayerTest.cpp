@@ -3,7 +3,7 @@
 #include "listen/player/NativeListenVirtualOutput.h"
 
 #include "platform/NativeAnalytics.h"
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 
 #include "ListenFixtures.h"
 #include "support/ManualClock.h"

@@ -5,7 +5,7 @@
 
 #include "platform/Defaults.h"
 #include "service/NativeCloudNotifications.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"

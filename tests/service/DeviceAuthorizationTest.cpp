@@ -1,7 +1,7 @@
 #include "service/DeviceCodeResponse.h"
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 #include "service/NativeCloudAPIClient.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "platform/QtPrinters.h"
 #include "support/ReferenceService.h"

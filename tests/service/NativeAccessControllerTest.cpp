@@ -3,7 +3,7 @@
 #include "service/NativeAccessController.h"
 #include "service/NativeAccountIdentityStore.h"
 #include "service/NativeCloudAccessAPI.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"

@@ -1,5 +1,5 @@
-#include "service/NativeAPIFailure.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAPIFailure.h"
+#include "errors/NativeAnyError.h"
 
 #include "platform/QtPrinters.h"
 

@@ -1,7 +1,7 @@
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudNotifications.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "platform/QtPrinters.h"
 #include "support/ReferenceService.h"

@@ -1,6 +1,6 @@
 #include "service/NativeCollaborationCall.h"
 
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 
 #include "platform/JsonError.h"
 

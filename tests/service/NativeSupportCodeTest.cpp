@@ -1,4 +1,4 @@
-#include "service/NativeSupportCode.h"
+#include "reporting/support/NativeSupportCode.h"
 
 #include "platform/QtPrinters.h"
 

@@ -1,6 +1,6 @@
-#include "service/NativeAPIFailure.h"
-#include "service/NativeAnyError.h"
-#include "service/NativeSupportLog.h"
+#include "errors/NativeAPIFailure.h"
+#include "errors/NativeAnyError.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "platform/Defaults.h"
 
 #include "platform/QtPrinters.h"

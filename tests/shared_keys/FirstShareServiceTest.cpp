@@ -13,7 +13,7 @@
 #include "service/NativeCloudAPIClient.h"
 #include "service/encryption/NativeCloudDocumentCalls.h"
 #include "service/encryption/NativeDocumentReidentification.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "support/ReferenceService.h"
 

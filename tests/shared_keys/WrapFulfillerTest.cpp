@@ -8,7 +8,7 @@
 #include "crypto/E2EEKey.h"
 #include "crypto/E2EEMemberKey.h"
 #include "service/NativeCloudAPIClient.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared/store/NativeSharedMemoryStore.h"
 #include "support/ReferenceService.h"
 

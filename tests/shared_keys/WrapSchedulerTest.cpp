@@ -2,7 +2,7 @@
 #include "shared_keys/NativeWrapRunQueue.h"
 #include "shared_keys/NativeWrapScheduler.h"
 
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/ManualClock.h"
 
 #include <QCoro/QCoroFuture>

@@ -20,7 +20,7 @@
 #include "shared_keys/NativeWrapHoldLog.h"
 #include "platform/NativeAnalytics.h"
 #include "service/NativeCloudAPIClient.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared/model/NativeSharedMembershipMap.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/store/NativeSharedFileStore.h"

@@ -2,7 +2,7 @@
 
 #include "support/ManualClock.h"
 
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeSharedSyncError.h"
 #include "shared_relay/NativeSharedRelay.h"
 

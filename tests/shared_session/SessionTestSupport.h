@@ -13,7 +13,7 @@
 #include "platform/NativeAnalytics.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedLibraryRow.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared_session/NativeSharedSession.h"
 
 #include <QCoro/QCoroTask>

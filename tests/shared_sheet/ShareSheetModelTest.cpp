@@ -1,4 +1,4 @@
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeSharedSyncError.h"
 #include "shared_adapters/presence/NativeCollaboratorColors.h"
 #include "shared/membership/NativeSharedNames.h"

@@ -5,7 +5,7 @@
 
 #include "shared_keys/NativeKeyDirectory.h"
 #include "service/NativeCloudAPIClient.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared_session/NativeSignOutParticipant.h"
 #include "shared/store/NativeSharedMemoryStore.h"
 #include "shared_window/NativeSharedMoment.h"

@@ -19,7 +19,7 @@
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"
 #include "recovery/ScreenplayVersionStore.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/AccessFakes.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"

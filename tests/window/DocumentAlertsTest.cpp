@@ -2,7 +2,7 @@
 #include "WindowTestDoubles.h"
 
 #include "document/ScreenplayDocument.h"
-#include "document/ScreenplayDocumentError.h"
+#include "model/ScreenplayDocumentError.h"
 #include "window/ScreenplayDocumentAlerts.h"
 
 #include <QApplication>

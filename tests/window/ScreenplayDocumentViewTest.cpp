@@ -2,8 +2,8 @@
 // the handlers that close it, the window commands, the toolbar's state and the status bar's texts.
 #include "WindowTestDoubles.h"
 
-#include "document/NativeDocumentIdentity.h"
-#include "document/NativeDocumentLineage.h"
+#include "model/NativeDocumentIdentity.h"
+#include "model/NativeDocumentLineage.h"
 
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayDocumentEditorAdapter.h"

@@ -9,7 +9,7 @@
 #include "navigator/InspectorComponents.h"
 #include "platform/NativeSharedClock.h"
 #include "platform/PlatformWords.h"
-#include "service/NativeSupportCode.h"
+#include "reporting/support/NativeSupportCode.h"
 #include "window/ScreenplayWindowCommands.h"
 
 #include <QEasingCurve>

@@ -2,7 +2,7 @@
 
 #include "cloud/coordinator/NativeSharedOpened.h"
 #include "cloud/coordinator/NativeSharedStop.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "cloud/coordinator/NativeCloudAccountContext.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "document/NativeAutoSaveCoordinating.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "service/NativeSharedNotice.h"
 

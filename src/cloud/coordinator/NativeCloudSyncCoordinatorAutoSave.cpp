@@ -6,7 +6,7 @@
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include <QFileInfo>
 

@@ -13,7 +13,7 @@
 #include "crypto/documents/NativeSealedDocument.h"
 #include "document/NativeAutoSaveAvailability.h"
 #include "document/NativeCloudSyncPreferences.h"
-#include "document/NativeDocumentIdentity.h"
+#include "model/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/NativeAnalytics.h"
 

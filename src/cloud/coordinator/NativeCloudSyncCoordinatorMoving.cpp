@@ -8,7 +8,7 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
-#include "document/NativeDocumentIdentity.h"
+#include "model/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/Async.h"
 #include "platform/PlatformWords.h"

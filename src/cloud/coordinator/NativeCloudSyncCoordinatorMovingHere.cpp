@@ -8,10 +8,10 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
-#include "document/AtomicFileWrite.h"
-#include "document/NativeDocumentIdentity.h"
+#include "model/AtomicFileWrite.h"
+#include "model/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
-#include "document/ScreenplayDocumentError.h"
+#include "model/ScreenplayDocumentError.h"
 #include "platform/Async.h"
 
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "cloud/library/CloudLibraryState.h"
 #include "document/NativeAutoSaveAvailability.h"
 #include "service/CloudLibraryDocument.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/encryption/CloudLibraryDecryption.h"
 
 #include <QCoro/QCoroTask>

@@ -4,7 +4,7 @@
 #include "crypto/E2EEBytes.h"
 #include "crypto/documents/NativeSealedFolderName.h"
 #include "platform/Collator.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 
 #include <QMutexLocker>
 

@@ -2,7 +2,7 @@
 
 #include "cloud/library/CloudLibraryFolder.h"
 #include "service/CloudLibraryDocument.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -2,7 +2,7 @@
 #include "cloud/library/NativeCloudLibraryCalls.h"
 
 #include "cloud/service/NativeCloudSyncRefusal.h"
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 #include "service/NativeCollaborationWire.h"
 #include "service/encryption/NativeDocumentAnswers.h"
 

@@ -1,8 +1,8 @@
 #include "cloud/library/NativeCloudLibraryCalls.h"
 
 #include "crypto/documents/NativeSealedFolderName.h"
-#include "service/NativeAPIFailure.h"
-#include "service/NativeSupportLog.h"
+#include "errors/NativeAPIFailure.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeCloudDocumentCalls.h"
 
 #include "platform/JsonWriter.h"

@@ -1,6 +1,6 @@
 #include "cloud/service/NativeCloudNetworkFailure.h"
 
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 namespace NativeCloudNetworkFailure {
 

@@ -3,7 +3,7 @@
 #include "cloud/service/NativeCloudRow.h"
 #include "cloud/service/NativeCloudSaveResult.h"
 #include "crypto/documents/NativeSealedDocument.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

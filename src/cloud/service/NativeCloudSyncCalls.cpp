@@ -1,7 +1,7 @@
 #include "cloud/service/NativeCloudSyncCalls.h"
 
-#include "service/NativeAPIFailure.h"
-#include "service/NativeSupportLog.h"
+#include "errors/NativeAPIFailure.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeCloudDocumentCalls.h"
 
 #include "platform/JsonWriter.h"

@@ -2,7 +2,7 @@
 
 #include "cloud/service/NativeCloudMovedToShared.h"
 #include "cloud/service/NativeCloudSyncRefusal.h"
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 #include "service/encryption/NativeDocumentAnswers.h"
 
 using namespace Qt::StringLiterals;

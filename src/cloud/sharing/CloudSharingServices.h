@@ -3,9 +3,9 @@
 #include "cloud/coordinator/CloudSharedEngines.h"
 #include "cloud/sharing/NativeShareEnvironment.h"
 #include "cloud/sharing/NativeShareOutcome.h"
-#include "document/NativeSharedAccess.h"
+#include "service/NativeSharedAccess.h"
 #include "model/QuirewellDocumentModel.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeCollaborationEnums.h"
 #include "service/NativeSharedLibraryRow.h"
 

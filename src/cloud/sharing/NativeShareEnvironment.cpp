@@ -2,7 +2,7 @@
 
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EERandom.h"
-#include "document/NativeDocumentIdentity.h"
+#include "model/NativeDocumentIdentity.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeSharedSyncError.h"
 #include "service/encryption/NativeReidentificationAPI.h"

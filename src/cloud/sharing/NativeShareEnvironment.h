@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/sharing/NativeShareOutcome.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/encryption/NativeDocumentReidentification.h"
 
 #include <QByteArray>

@@ -7,7 +7,7 @@
 #include "platform/MainThread.h"
 #include "platform/NativeSharedClock.h"
 #include "platform/NativeSystemClock.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QCoroSignal>
 #include <QTimer>

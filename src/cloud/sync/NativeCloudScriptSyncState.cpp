@@ -7,7 +7,7 @@
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 namespace {
 

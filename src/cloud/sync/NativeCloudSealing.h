@@ -4,7 +4,7 @@
 #include "crypto/documents/NativeSealedDocument.h"
 #include "model/QuirewellDocumentModel.h"
 #include "platform/JSONValue.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/encryption/CloudLibraryDecryption.h"
 
 #include <QByteArray>

@@ -7,7 +7,7 @@
 #include "document/NativeCloudScriptSyncStatus.h"
 #include "model/QuirewellDocumentModel.h"
 #include "platform/Async.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkReply>

@@ -13,7 +13,7 @@
 #include "layout/ScreenplayMeasure.h"
 #include "platform/JsonReader.h"
 #include "recovery/ScreenplayVersionStore.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 #include "service/encryption/NativeDocumentSealing.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "listen/player/NativeListenPCM.h"
 
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QByteArray>
 

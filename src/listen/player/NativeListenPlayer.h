@@ -5,7 +5,7 @@
 #include "listen/player/NativeListenTimeline.h"
 
 #include "model/ScreenplayElement.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeCloudAPIClient.h"
 #include "window/DocumentWindowTools.h"
 

@@ -3,7 +3,7 @@
 #include "listen/NativeListenAPI.h"
 #include "listen/speech/NativeSpeechDelivery.h"
 
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

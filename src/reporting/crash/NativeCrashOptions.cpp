@@ -1,7 +1,7 @@
 #include "reporting/crash/NativeCrashOptions.h"
 
 #include "platform/QuirewellAppInformation.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "reporting/analytics/NativeAppInfo.h"
 #include "reporting/crash/NativeCrashScrubbing.h"
 

@@ -1,7 +1,7 @@
 #include "reporting/crash/NativeCrashScrubbing.h"
 
 #include "platform/IcuRegex.h"
-#include "service/NativeSupportCode.h"
+#include "reporting/support/NativeSupportCode.h"
 
 #include <initializer_list>
 

@@ -8,7 +8,7 @@
 #include "crypto/documents/NativeSealedDocument.h"
 #include "platform/JsonReader.h"
 #include "service/CloudLibraryDocument.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/QuirewellLineageEntry.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QByteArrayView>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/E2EEAccountKey.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 #include "service/NativeCloudAPIClient.h"
 
 #include "service/NativeCollaborationPath.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionResponses.h"
 
 #include "platform/JsonWriter.h"

@@ -1,7 +1,7 @@
 #include "service/encryption/NativeCloudDocumentLineage.h"
 
 #include "crypto/E2EEAccountKey.h"
-#include "document/NativeDocumentIdentity.h"
+#include "model/NativeDocumentIdentity.h"
 #include "service/NativeCloudNotifications.h"
 
 #include <QCoreApplication>

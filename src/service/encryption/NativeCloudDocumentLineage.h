@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/NativeDocumentLineage.h"
+#include "model/NativeDocumentLineage.h"
 #include "service/CloudLibraryDocument.h"
 #include "service/encryption/CloudLibraryDecryption.h"
 

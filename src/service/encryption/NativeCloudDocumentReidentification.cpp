@@ -1,9 +1,9 @@
 #include "service/encryption/NativeCloudDocumentReidentification.h"
 
 #include "crypto/E2EEAccountKey.h"
-#include "document/NativeDocumentIdentity.h"
+#include "model/NativeDocumentIdentity.h"
 #include "platform/JsonReader.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 #include "service/encryption/NativeDocumentSealing.h"
 #include "service/encryption/NativeReidentificationAPI.h"
 

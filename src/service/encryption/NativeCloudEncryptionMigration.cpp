@@ -3,7 +3,7 @@
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/documents/NativeSealedFolderName.h"
 #include "platform/JsonReader.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 #include "service/encryption/NativeDocumentSealing.h"
 #include "service/encryption/NativeMigrationAPI.h"
 

@@ -1,7 +1,7 @@
 #include "service/encryption/NativeCloudOlderScriptsCopy.h"
 
 #include "crypto/documents/NativeSealedFolderName.h"
-#include "document/AtomicFileWrite.h"
+#include "model/AtomicFileWrite.h"
 #include "platform/JsonReader.h"
 #include "platform/PrivateFiles.h"
 #include "service/encryption/NativeMigrationAPI.h"

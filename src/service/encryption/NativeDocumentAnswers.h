@@ -1,7 +1,7 @@
 #pragma once
 
-#include "service/NativeAnyError.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeAnyError.h"
+#include "errors/NativeCloudError.h"
 #include "platform/JSONValue.h"
 #include "service/encryption/NativeMigrationAPI.h"
 #include "service/encryption/NativeReidentificationAPI.h"

@@ -2,7 +2,7 @@
 
 #include "crypto/documents/NativeSealedDocument.h"
 #include "model/QuirewellLineageEntry.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -3,7 +3,7 @@
 #include "crypto/documents/NativeSealedDocument.h"
 #include "platform/JSONValue.h"
 #include "platform/JsonError.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QByteArray>
 #include <QString>

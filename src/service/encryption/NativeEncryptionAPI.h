@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/encryption/NativeEncryptionAccount.h"
 #include "service/encryption/NativeEncryptionUploads.h"
 #include "service/encryption/NativePairing.h"

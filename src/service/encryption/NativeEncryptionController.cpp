@@ -1,6 +1,6 @@
 #include "service/encryption/NativeEncryptionController.h"
 
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"

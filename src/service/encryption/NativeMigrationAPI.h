@@ -2,7 +2,7 @@
 
 #include "crypto/documents/NativeSealedDocument.h"
 #include "crypto/documents/NativeSealedFolderName.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/encryption/NativeStoredCloudDocument.h"
 
 #include <QByteArray>

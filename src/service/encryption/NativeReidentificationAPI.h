@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/documents/NativeSealedDocument.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/encryption/NativeStoredCloudDocument.h"
 
 #include <QCoro/QCoroTask>

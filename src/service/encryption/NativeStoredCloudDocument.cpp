@@ -4,7 +4,7 @@
 #include "crypto/E2EEEnvelope.h"
 #include "crypto/E2EEKey.h"
 #include "crypto/documents/NativeSealedDocument.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 
 std::expected<QByteArray, NativeAnyError> NativeStoredCloudDocument::json(const E2EEAccountKey& account,
                                                                           const QString& userId,

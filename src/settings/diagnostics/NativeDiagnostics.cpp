@@ -2,7 +2,7 @@
 
 #include "cloud/library/CloudDocumentLibrary.h"
 #include "platform/JsonWriter.h"
-#include "service/NativeSupportCode.h"
+#include "reporting/support/NativeSupportCode.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "reporting/analytics/NativeAnalyticsSchema.h"
 #include "settings/diagnostics/NativeNetworkStatus.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/JSONValue.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "reporting/analytics/NativeAnalyticsEnum.h"
 #include "reporting/analytics/NativeAppInfo.h"
 

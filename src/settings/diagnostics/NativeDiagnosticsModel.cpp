@@ -1,8 +1,8 @@
 #include "settings/diagnostics/NativeDiagnosticsModel.h"
 
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeCloudCredentialStore.h"
-#include "service/NativeSupportCode.h"
+#include "reporting/support/NativeSupportCode.h"
 #include "settings/diagnostics/NativeDiagnosticsUpload.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/E2EEError.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeSharedUploads.h"
 #include "shared/engine/NativeSharedDocumentKey.h"
 #include "shared/engine/NativeSharedProblem.h"

@@ -4,7 +4,7 @@
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeHeads.h"
 #include "model/QuirewellDocumentModel.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/NativeSharedChangesPage.h"
 #include "service/NativeSharedSyncError.h"
 #include "service/NativeSharedUploads.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/shared/SharedEnvelopes.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
 

@@ -6,7 +6,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "model/ScreenplayElementLines.h"
 #include "platform/NativeSystemClock.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared_adapters/binding/NativeSharedDocumentWrites.h"
 #include "shared_adapters/binding/NativeSharedDrawBack.h"
 #include "shared_adapters/binding/NativeSharedUndoHistory.h"

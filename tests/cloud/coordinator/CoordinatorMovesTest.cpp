@@ -8,7 +8,7 @@
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/AccessFakes.h"
 #include "support/CloudSyncTestContext.h"
 #include "support/ReferenceService.h"

@@ -4,7 +4,7 @@
 
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/ReferenceService.h"
 
 #include <QNetworkAccessManager>

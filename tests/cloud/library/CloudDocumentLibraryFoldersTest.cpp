@@ -6,7 +6,7 @@
 #include "cloud/service/NativeCloudSyncRefusal.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEFolderIndex.h"
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>

@@ -6,7 +6,7 @@
 #include "cloud/library/CloudLibraryOpenedRows.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/documents/NativeSealedDocument.h"
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>

@@ -7,7 +7,7 @@
 #include "crypto/E2EEKey.h"
 #include "crypto/documents/NativeSealedDocument.h"
 #include "crypto/documents/NativeSealedFolderName.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 
 #include <gtest/gtest.h>
 

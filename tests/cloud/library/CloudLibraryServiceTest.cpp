@@ -7,7 +7,7 @@
 #include "cloud/service/NativeWebSocketSignalSource.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/documents/NativeSealedDocument.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "FakeCloudLibraryAPI.h"
 #include "support/ManualClock.h"

@@ -2,7 +2,7 @@
 #include "cloud/library/CloudFolderName.h"
 #include "cloud/library/NativeCloudLibraryCalls.h"
 #include "cloud/service/NativeCloudSyncRefusal.h"
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "crypto/E2EEError.h"
 #include "platform/JsonReader.h"
 #include "service/CloudLibraryDocument.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 #include "service/encryption/NativeDocumentSealing.h"
 
 #include <gtest/gtest.h>

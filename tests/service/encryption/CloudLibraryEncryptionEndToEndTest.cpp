@@ -6,7 +6,7 @@
 
 #include "crypto/E2EEAccountKey.h"
 #include "platform/JsonReader.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
 

@@ -6,7 +6,7 @@
 
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeKeychain.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "support/AccessFakes.h"
 #include "support/FakePasskeys.h"

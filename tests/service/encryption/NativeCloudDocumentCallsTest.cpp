@@ -2,7 +2,7 @@
 // scripted through its faults.
 #include "service/encryption/NativeCloudDocumentCalls.h"
 
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
 

@@ -4,7 +4,7 @@
 
 #include "crypto/E2EEAccountKey.h"
 #include "platform/JsonReader.h"
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 #include "service/encryption/NativeDocumentSealing.h"
 #include "service/encryption/NativeReidentificationAPI.h"
 

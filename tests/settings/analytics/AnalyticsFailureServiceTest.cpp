@@ -1,8 +1,8 @@
 // Failure categories of real service calls on loopback: a request left unanswered past its time-out is a
 // time-out, not a cancellation; a 504 is a time-out whatever service error it carries.
 #include "service/NativeCloudAPIClient.h"
-#include "service/NativeSupportLog.h"
-#include "reporting/analytics/NativeAnalyticsFailureOf.h"
+#include "reporting/support/NativeSupportLog.h"
+#include "service/NativeAnalyticsFailureOf.h"
 #include "support/ReferenceService.h"
 
 #include <QCoro/QCoroTask>

@@ -1,5 +1,5 @@
 // Crash reports end to end: a child dies, and the next start sends one scrubbed report each and deletes it.
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "reporting/analytics/NativeAppInfo.h"
 #include "platform/Defaults.h"
 #include "reporting/crash/NativeCrashClient.h"

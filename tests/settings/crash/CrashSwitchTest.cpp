@@ -1,7 +1,7 @@
 // The crash-report switch and the options crash reporting starts with.
 #include "platform/Defaults.h"
 #include "platform/QuirewellAppInformation.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "reporting/analytics/NativeAppInfo.h"
 #include "reporting/crash/NativeCrashOptions.h"
 #include "reporting/crash/NativeCrashReportingPreferences.h"

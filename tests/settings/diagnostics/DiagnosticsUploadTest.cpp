@@ -1,6 +1,6 @@
 // Sending the diagnostics report to the reference service: the reference, the four failure texts, one
 // upload per press.
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "settings/diagnostics/NativeDiagnosticsModel.h"
 #include "settings/diagnostics/NativeDiagnosticsUpload.h"
 #include "support/AccessFakes.h"

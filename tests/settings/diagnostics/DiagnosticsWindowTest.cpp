@@ -1,6 +1,6 @@
 // The Send Diagnostics window as the writer sees it, in each phase, against the reference service.
 #include "crypto_screens/SupportCodeLine.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "settings/diagnostics/NativeDiagnosticsModel.h"
 #include "settings/diagnostics/NativeDiagnosticsPresenter.h"
 #include "settings/diagnostics/NativeDiagnosticsView.h"

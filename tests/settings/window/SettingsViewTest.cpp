@@ -14,7 +14,7 @@
 #include "window/NativeSwitchToggle.h"
 
 #include "listen_optin/NativeListenAndAnalysisAccount.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/ReferenceService.h"
 
 #include <QCoro/QCoroTask>

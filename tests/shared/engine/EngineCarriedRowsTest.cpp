@@ -6,7 +6,7 @@
 #include "crypto/E2EEEnvelope.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedHTTPTransport.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/ReferenceService.h"
 #include "support/TestKeyring.h"
 

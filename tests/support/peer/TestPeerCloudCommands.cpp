@@ -16,7 +16,7 @@
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEEnvelope.h"

@@ -8,7 +8,7 @@
 
 #include "document/ScreenplayDocument.h"
 #include "editor/ScreenplayTextView.h"
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 #include "shared_adapters/presence/NativePresenceOverlay.h"
 #include "shared_adapters/presence/NativeSharedPresenceDriver.h"

@@ -4,16 +4,9 @@
 
 #include <optional>
 
-class NativeAnyError;
 enum class NativeSharedSyncStatus;
 
-// What the application has at hand, turned into property values.
-namespace NativeAnalyticsFailureOf {
-// The failure category of any error; never absent (`unknown` last). A time-out of the service client's
-// own clock counts as a time-out, not as a cancellation.
-NativeAnalyticsFailure from(const NativeAnyError& error);
-} // namespace NativeAnalyticsFailureOf
-
+// The refusal reason a usage event reports for a shared script's sync status.
 namespace NativeAnalyticsRefusal {
 // Only a change into a refusing status gives a reason.
 std::optional<NativeAnalyticsRefusalReason> move(std::optional<NativeSharedSyncStatus> from,

@@ -1,4 +1,4 @@
-#include "document/NativeDocumentLineage.h"
+#include "model/NativeDocumentLineage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/ScreenplayDocumentError.h"
+#include "model/ScreenplayDocumentError.h"
 
 #include <QByteArray>
 #include <QString>

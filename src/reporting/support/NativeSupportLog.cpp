@@ -1,8 +1,8 @@
-#include "service/NativeSupportLog.h"
+#include "reporting/support/NativeSupportLog.h"
 
-#include "service/NativeAPIFailure.h"
-#include "service/NativeAnyError.h"
-#include "service/NativeSupportCode.h"
+#include "errors/NativeAPIFailure.h"
+#include "errors/NativeAnyError.h"
+#include "reporting/support/NativeSupportCode.h"
 #include "platform/Defaults.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"

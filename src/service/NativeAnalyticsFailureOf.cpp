@@ -1,10 +1,9 @@
-#include "reporting/analytics/NativeAnalyticsFailureOf.h"
+#include "service/NativeAnalyticsFailureOf.h"
 
 #include "crypto/E2EEError.h"
 #include "platform/NativePasskeyAuthorizing.h"
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 #include "service/encryption/NativeEncryptionMigration.h"
-#include "shared/engine/NativeSharedSyncStatus.h"
 
 NativeAnalyticsFailure NativeAnalyticsFailureOf::from(const NativeAnyError& error)
 {
@@ -57,18 +56,4 @@ NativeAnalyticsFailure NativeAnalyticsFailureOf::from(const NativeAnyError& erro
         }
     }
     return F::unknown;
-}
-
-std::optional<NativeAnalyticsRefusalReason> NativeAnalyticsRefusal::move(std::optional<NativeSharedSyncStatus> from,
-                                                                         std::optional<NativeSharedSyncStatus> to)
-{
-    if (!to || from == to)
-        return std::nullopt;
-    switch (*to) {
-    case NativeSharedSyncStatus::inTrash: return NativeAnalyticsRefusalReason::scriptInTrash;
-    case NativeSharedSyncStatus::tooLarge: return NativeAnalyticsRefusalReason::tooLarge;
-    case NativeSharedSyncStatus::removed: return NativeAnalyticsRefusalReason::notAMember;
-    case NativeSharedSyncStatus::needsUpdate: return NativeAnalyticsRefusalReason::needsUpdate;
-    default: return std::nullopt;
-    }
 }

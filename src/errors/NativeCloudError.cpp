@@ -1,4 +1,4 @@
-#include "service/NativeCloudError.h"
+#include "errors/NativeCloudError.h"
 
 #include "platform/PlatformWords.h"
 

@@ -1,4 +1,4 @@
-#include "document/ScreenplayDocumentError.h"
+#include "model/ScreenplayDocumentError.h"
 
 #include "model/ScriptFileError.h"
 

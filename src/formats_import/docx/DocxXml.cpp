@@ -1,4 +1,4 @@
-#include "formats/docx/DocxXml.h"
+#include "formats_import/docx/DocxXml.h"
 
 #include <QXmlStreamReader>
 

@@ -1,6 +1,6 @@
-#include "service/NativeAnyError.h"
+#include "errors/NativeAnyError.h"
 
-#include "service/NativeAPIFailure.h"
+#include "errors/NativeAPIFailure.h"
 
 bool NativeAnyError::isCancellation() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/ScreenplayDocumentServices.h"
+#include "reporting/support/SupportLogRecording.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "formats/pdf/PdfPages.h"
+#include "formats_import/pdf/PdfPages.h"
 
 #include "formats/FormatsLogging.h"
 #include "platform/TextBoundaries.h"

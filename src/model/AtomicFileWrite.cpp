@@ -1,4 +1,4 @@
-#include "document/AtomicFileWrite.h"
+#include "model/AtomicFileWrite.h"
 
 #include "platform/MainThread.h"
 

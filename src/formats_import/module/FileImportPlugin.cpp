@@ -1,7 +1,7 @@
-#include "formats/module/FileImportPlugin.h"
+#include "formats_import/module/FileImportPlugin.h"
 
-#include "formats/docx/DocxLayout.h"
-#include "formats/pdf/PdfPages.h"
+#include "formats_import/docx/DocxLayout.h"
+#include "formats_import/pdf/PdfPages.h"
 
 std::expected<QList<NativeLayoutImport::Page>, NativeScreenplayFileImport::ImportError>
 FileImportPlugin::wordPages(const QByteArray& bytes, const NativeScreenplayFileImport::Progress& progress)

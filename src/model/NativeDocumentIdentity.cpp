@@ -1,4 +1,4 @@
-#include "document/NativeDocumentIdentity.h"
+#include "model/NativeDocumentIdentity.h"
 
 #include <QRegularExpression>
 #include <QUuid>

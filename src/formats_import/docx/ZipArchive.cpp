@@ -1,4 +1,4 @@
-#include "formats/docx/ZipArchive.h"
+#include "formats_import/docx/ZipArchive.h"
 
 #include <QStringDecoder>
 

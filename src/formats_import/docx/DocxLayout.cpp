@@ -1,11 +1,11 @@
 // A Word document as layout pages: each body paragraph with text becomes one item placed by the page
 // margin, its indents and its leading tabs and spaces, 24 points below the one before it, on synthetic
 // pages that break where the document forces a page break.
-#include "formats/docx/DocxLayout.h"
+#include "formats_import/docx/DocxLayout.h"
 
 #include "formats/FormatsLogging.h"
-#include "formats/docx/DocxXml.h"
-#include "formats/docx/ZipArchive.h"
+#include "formats_import/docx/DocxXml.h"
+#include "formats_import/docx/ZipArchive.h"
 #include "formats/fountain/FountainText.h"
 #include "platform/IcuRegex.h"
 #include "platform/TextCase.h"
