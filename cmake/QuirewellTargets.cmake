@@ -108,11 +108,13 @@ function(qw_precompile target header)
   endif()
 endfunction()
 
-# Test code (the programs, their support library and its precompiled header) is compiled at -O1: the areas
+# Test code (the programs, their support library and its precompiled header) is compiled at -Og: the areas
 # it tests stay at the build's -O2, and the tests' own code, mostly calls and assertions, gains little from
-# -O2 while it costs a third more time to compile. The sanitizer preset's Debug build keeps its -O0.
+# optimising while a batch of it takes about 0.7 times as long to compile at -O1 as at -O2, and 0.8 times
+# that again at -Og. Header and users keep one level: GCC mixes a header's level into a user compiled at
+# another. The sanitizer preset's Debug build keeps its -O0.
 function(_qw_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
 endfunction()
 
 # The Qt modules whose names the precompiled header asks for (QT_GUI_LIB, QT_WIDGETS_LIB, QT_NETWORK_LIB) and
