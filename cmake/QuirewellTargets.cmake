@@ -3,18 +3,18 @@
 
 include(CMakeParseArguments)
 
-# A clean build has to fit a two-core machine, so every area and test program compiles its sources in
-# batches (unity builds) over a precompiled header of the standard library, Qt and, for tests, GoogleTest
-# (cmake/precompiled/): the headers are parsed, and Qt's, QCoro's and GoogleTest's templates instantiated,
-# once per batch instead of once per file. No batch of eight of our files took more than 1.3 GiB at -O2.
+# A clean build has to fit a two-core machine, so every area, test program and benchmark compiles its
+# sources in batches (unity builds) over a precompiled header of the standard library, Qt and, for tests,
+# GoogleTest (cmake/precompiled/): the headers are parsed, and Qt's, QCoro's and GoogleTest's templates
+# instantiated, once per batch instead of once per file. No batch of eight of our files took more than
+# 1.3 GiB at -O2.
 # QW_UNITY_BUILD=OFF compiles one object per file again, e.g. to see whether a file includes what it uses.
-# Both are off by default for now: one precompiled header per target fills about 15 GB of a build folder
-# (200 MB each), more than a small machine's disk and cache should hold. They come on once the test programs
-# share one header.
-option(QW_UNITY_BUILD "Compile each target's sources in batches" OFF)
+# The headers are compiled a handful of times, not once per target: once for all the test programs, and once
+# per set of Qt modules an area or benchmark sees (_qw_finish_targets below), some 200 MB each.
+option(QW_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(QW_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of an area")
 set(QW_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a test program")
-option(QW_PRECOMPILE_HEADERS "Compile the standard, Qt and GoogleTest headers once per target" OFF)
+option(QW_PRECOMPILE_HEADERS "Compile the standard, Qt and GoogleTest headers once per kind of target" ON)
 if(QW_PRECOMPILE_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # ccache reuses objects compiled over a precompiled header only when clang leaves out its time stamp.
   add_compile_options(-Xclang -fno-pch-timestamp)
@@ -26,24 +26,34 @@ endif()
 # definitions or options of its own, or marked SKIP_UNITY_BUILD_INCLUSION, is compiled on its own; the
 # batched ones stay in the target as HEADER_FILE_ONLY so that AUTOMOC still reads them.
 # qw_compile_in_batches(<target> [<size>]) and qw_precompile(<target> <header>) serve the targets made
-# without these functions too.
+# without these functions too. Both only note the target: the batches are written, and the header chosen,
+# once the whole tree is read (_qw_finish_targets, run at the end of the top folder), so that a
+# source's definitions set after its target was made still keep it out of the batches.
 function(qw_compile_in_batches target)
   set(size ${QW_UNITY_BATCH_SIZE})
   if(ARGC GREATER 1)
     set(size ${ARGV1})
   endif()
-  get_target_property(sources ${target} SOURCES)
-  if(NOT QW_UNITY_BUILD OR size LESS 2)
-    return()
+  if(QW_UNITY_BUILD AND size GREATER 1)
+    set_property(TARGET ${target} PROPERTY QW_BATCH_SIZE ${size})
+    set_property(GLOBAL APPEND PROPERTY QW_BATCHED_TARGETS ${target})
   endif()
+endfunction()
+
+function(_qw_write_batches target)
+  get_target_property(size ${target} QW_BATCH_SIZE)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
   set(batched)
   foreach(source IN LISTS sources)
     if(NOT source MATCHES "\\.cpp$")
       continue()
     endif()
-    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
-    get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
-    get_source_file_property(options ${source} COMPILE_OPTIONS)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
+    get_source_file_property(skip ${source} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(definitions ${source} TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+    get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
     if(skip OR definitions OR options)
       continue()
     endif()
@@ -53,13 +63,12 @@ function(qw_compile_in_batches target)
   if(count LESS 2)
     return()
   endif()
-  set(folder ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.batches)
+  set(folder ${binary_dir}/CMakeFiles/${target}.batches)
   set(batch_files)
   set(index 0)
   set(content "")
   set(in_batch 0)
   foreach(source IN LISTS batched)
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     file(RELATIVE_PATH relative ${folder} ${source})
     string(APPEND content "#include \"${relative}\"\n")
     math(EXPR in_batch "${in_batch} + 1")
@@ -75,25 +84,127 @@ function(qw_compile_in_batches target)
     file(CONFIGURE OUTPUT ${folder}/batch_${index}.cpp CONTENT "${content}")
     list(APPEND batch_files ${folder}/batch_${index}.cpp)
   endif()
-  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   # Batch files are ours, no moc input.
-  set_source_files_properties(${batch_files} PROPERTIES SKIP_AUTOMOC ON SKIP_AUTOUIC ON SKIP_AUTORCC ON)
+  set_source_files_properties(${batch_files} TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_AUTOMOC ON SKIP_AUTOUIC ON SKIP_AUTORCC ON)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC takes an included source for a header and warns of every coroutine frame that holds a type of that
     # source's anonymous namespace; in a batch that is what the source's own file would have held.
-    set_source_files_properties(${batch_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    set_source_files_properties(${batch_files} TARGET_DIRECTORY ${target}
+      PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
   endif()
   target_sources(${target} PRIVATE ${batch_files})
 endfunction()
 
 # The precompiled header is named as <...> with its folder on the include path, so that CMake's wrapper of
 # it holds no absolute path either.
+# qw_precompile(<target> <header>) only notes the target: which header it reuses is decided once every target
+# and its links are known (_qw_finish_targets, run at the end of the top folder).
 function(qw_precompile target header)
   if(QW_PRECOMPILE_HEADERS)
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled)
-    target_precompile_headers(${target} PRIVATE <${header}>)
+    set_property(TARGET ${target} PROPERTY QW_PRECOMPILED_HEADER ${header})
+    set_property(GLOBAL APPEND PROPERTY QW_PRECOMPILED_TARGETS ${target})
   endif()
 endfunction()
+
+# Test code (the programs, their support library and its precompiled header) is compiled at -Og: the areas
+# it tests stay at the build's -O2, and the tests' own code, mostly calls and assertions, gains little from
+# optimising while a batch of it takes about 0.7 times as long to compile at -O1 as at -O2, and 0.8 times
+# that again at -Og. Header and users keep one level: GCC mixes a header's level into a user compiled at
+# another. The sanitizer preset's Debug build keeps its -O0.
+function(_qw_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+endfunction()
+
+# The Qt modules whose names the precompiled header asks for (QT_GUI_LIB, QT_WIDGETS_LIB, QT_NETWORK_LIB) and
+# QCoro: a target's kind is the set of them it compiles with, read from everything it links, at any depth,
+# except what is linked for linking only.
+function(_qw_linked_closure target out_var)
+  set(seen)
+  get_target_property(pending ${target} LINK_LIBRARIES)
+  if(NOT pending)
+    set(pending)
+  endif()
+  while(pending)
+    list(POP_FRONT pending item)
+    if(item MATCHES "^\\$<LINK_ONLY:" OR item MATCHES "^::@" OR item MATCHES "\\$<")
+      continue()
+    endif()
+    if(NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      set(item ${aliased})
+    endif()
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND pending ${interface})
+    endif()
+  endwhile()
+  set(${out_var} ${seen} PARENT_SCOPE)
+endfunction()
+
+# GCC uses a precompiled header only when every macro it was compiled with is defined alike where it is used
+# (and one it was not compiled with is not named in it). So each header is compiled in a target of its own
+# that has only what every user of it has: the global flags and definitions and, for the tests, what the test
+# support library passes on. A user's extra definitions (another Qt module's QT_*_LIB, a helper's path) are
+# names the header never mentions. -Winvalid-pch says so should a user ever fall back to reading the header.
+function(_qw_finish_targets)
+  get_property(targets GLOBAL PROPERTY QW_BATCHED_TARGETS)
+  foreach(target IN LISTS targets)
+    _qw_write_batches(${target})
+  endforeach()
+  get_property(targets GLOBAL PROPERTY QW_PRECOMPILED_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(header ${target} QW_PRECOMPILED_HEADER)
+    if(header STREQUAL "QuirewellTestPrecompiled.h")
+      # The test support library makes the tests' header: every test program links it and has all it has.
+      set(producer qw_test_support)
+    else()
+      _qw_linked_closure(${target} linked)
+      set(kind core)
+      set(libs Qt6::Core)
+      set(modules Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
+      set(names gui widgets network qcoro)
+      foreach(module name IN ZIP_LISTS modules names)
+        if(module IN_LIST linked)
+          string(APPEND kind _${name})
+          list(APPEND libs ${module})
+        endif()
+      endforeach()
+      set(producer qw_precompiled_${kind})
+      if(NOT TARGET ${producer})
+        add_library(${producer} OBJECT ${PROJECT_SOURCE_DIR}/cmake/precompiled/Precompiled.cpp)
+        set_target_properties(${producer} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+        target_link_libraries(${producer} PRIVATE ${libs})
+        target_include_directories(${producer} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled)
+        target_precompile_headers(${producer} PRIVATE <${header}>)
+      endif()
+    endif()
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled)
+    if(target STREQUAL producer)
+      target_precompile_headers(${target} PRIVATE <${header}>)
+    else()
+      target_precompile_headers(${target} REUSE_FROM ${producer})
+    endif()
+    target_compile_options(${target} PRIVATE -Winvalid-pch)
+    # A source compiled to another language level cannot use the header (layout's qpdf join is C++17).
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+      if(options MATCHES "-std=")
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _qw_finish_targets)
 
 function(_qw_reject_unknown prefix)
   if(${prefix}_UNPARSED_ARGUMENTS)
@@ -142,7 +253,11 @@ function(qw_add_test area)
   foreach(dep IN LISTS ARG_DEPENDS)
     list(APPEND deps Qw::${dep})
   endforeach()
+  # Qt Test comes through the test support library, with the definitions every test program shares; linked
+  # directly it would name each program's own folders (tests/support/CMakeLists.txt).
+  list(REMOVE_ITEM ARG_LIBS Qt6::Test)
   target_link_libraries(${target} PRIVATE Qw::test_support ${deps} ${ARG_LIBS})
+  _qw_test_code(${target})
   qw_compile_in_batches(${target} ${QW_TEST_UNITY_BATCH_SIZE})
   qw_precompile(${target} QuirewellTestPrecompiled.h)
   gtest_discover_tests(${target}
@@ -164,6 +279,8 @@ function(qw_add_benchmark name)
   # Benchmarks share the tests' private home folder (tests/support/PrivateHome.h).
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(bench_${name} PRIVATE ${deps} ${ARG_LIBS} benchmark::benchmark)
+  qw_compile_in_batches(bench_${name})
+  qw_precompile(bench_${name} QuirewellPrecompiled.h)
   set_property(GLOBAL APPEND PROPERTY QW_BENCHMARKS bench_${name})
 endfunction()
 

@@ -40,7 +40,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr quint32 KeySeed = 43;
+constexpr quint32 SealedKeySeed = 43;
 const QString secret = u"The vault code is 4-8-15"_s;
 
 bool unlocked()
@@ -48,7 +48,7 @@ bool unlocked()
     return QuirewellEncryption::shared().controller().status().is(NativeEncryptionController::Status::Kind::unlocked);
 }
 
-ScreenplayDocument* newScreenplay(QuirewellApp& app)
+ScreenplayDocument* newSealedScreenplay(QuirewellApp& app)
 {
     ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
     const qsizetype before = documents.documents().size();
@@ -59,7 +59,7 @@ ScreenplayDocument* newScreenplay(QuirewellApp& app)
     return QTest::qWaitFor([&] { return !made->windows().isEmpty(); }, 20000) ? made : nullptr;
 }
 
-ScreenplayDocumentWindow* windowOf(ScreenplayDocument& document)
+ScreenplayDocumentWindow* sealedWindowOf(ScreenplayDocument& document)
 {
     for (QObject* window : document.windows())
         if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
@@ -81,13 +81,13 @@ TEST(AssemblySealedCopies, TypingInACloudScriptKeepsItsRecoveryCopyAndVersionsSe
 {
     FRESH_PROCESS_ONLY();
     ReferenceService service;
-    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = KeySeed}};
+    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = SealedKeySeed}};
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(QTest::qWaitFor(unlocked, 20000)) << "the key in the keyring unlocks the account";
-    ScreenplayDocument* document = newScreenplay(app);
+    ScreenplayDocument* document = newSealedScreenplay(app);
     ASSERT_TRUE(document);
     ASSERT_EQ(document->storage(), NativeScriptStorage::Cloud);
-    ScreenplayDocumentWindow* window = windowOf(*document);
+    ScreenplayDocumentWindow* window = sealedWindowOf(*document);
     ASSERT_TRUE(window && window->editor());
     ScreenplayTextView* text = window->editor()->textView();
     text->setFocus();
@@ -137,13 +137,13 @@ TEST(AssemblySealedCopies, ACrashedLaunchsSealedCopyIsOfferedOnceTheKeyIsUnlocke
 {
     FRESH_PROCESS_ONLY();
     ReferenceService service;
-    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = KeySeed}};
+    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = SealedKeySeed}};
     {
         // What a launch that crashed left: a sealed copy of a cloud script, written by a process now gone.
         auto sealing = std::make_shared<NativeLocalCopySealing>();
         sealing->setKey(NativeLocalCopySealing::Key{
             std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
-                ApplicationAssembly::accountKeyBytes(KeySeed, assembly.userId()))),
+                ApplicationAssembly::accountKeyBytes(SealedKeySeed, assembly.userId()))),
             assembly.userId()});
         ScreenplayRecoveryStore::Options gone;
         gone.process = RecoveryProcess{};

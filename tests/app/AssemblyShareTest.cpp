@@ -34,7 +34,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Wait = 30'000;
+constexpr int ShareWait = 30'000;
 
 QMessageBox* shownQuestion()
 {
@@ -79,7 +79,7 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
                    && QuirewellEncryption::shared().controller().status().kind
                           == NativeEncryptionController::Status::Kind::unlocked;
         },
-        Wait));
+        ShareWait));
     // The Trash lives in the private home's data folder.
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 
@@ -94,7 +94,7 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     }
     bool opened = false;
     QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, ShareWait));
     const QPointer<ScreenplayDocument> document = QuirewellDocuments::shared().controller().documents().constLast();
     ScreenplayDocumentWindow* window = assemblyShareWindowOf(*document);
     ASSERT_TRUE(window && window->isVisible());
@@ -105,11 +105,11 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
             share = button ? button->findChild<NativeToolbarActionLabel*>() : nullptr;
             return share && share->isVisible();
         },
-        Wait));
+        ShareWait));
 
     // The first press only asks; Cancel leaves everything as it was and the question goes.
     share->click();
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownQuestion() != nullptr; }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownQuestion() != nullptr; }, ShareWait));
     QPointer<QMessageBox> question = shownQuestion();
     EXPECT_EQ(question->text(), u"Share “Kitchen Night”?"_s);
     EXPECT_TRUE(question->informativeText().contains(u"The file on this computer goes to the Trash."_s))
@@ -127,11 +127,11 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
 
     // Share: the file goes to the Trash and the script opens as a shared script.
     share->click();
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownQuestion() != nullptr; }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownQuestion() != nullptr; }, ShareWait));
     question = shownQuestion();
     press(*question, u"Share"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !question || !question->isVisible(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator.sharedWindows().isEmpty(); }, Wait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator.sharedWindows().isEmpty(); }, ShareWait));
     EXPECT_FALSE(QFile::exists(path));
 
     // The window now shows the shared script; its Share button manages the sharing from here.
@@ -143,7 +143,7 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
                     shared = assemblyShareWindowOf(*each);
             return shared != nullptr;
         },
-        Wait));
+        ShareWait));
     NativeToolbarActionLabel* manage = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -151,7 +151,7 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
             manage = button ? button->findChild<NativeToolbarActionLabel*>() : nullptr;
             return manage && manage->isVisible();
         },
-        Wait));
+        ShareWait));
     EXPECT_TRUE(QTest::qWaitFor([&] { return manage->isEnabled(); }, 5000)) << "the finished share leaves it usable";
     QCoreApplication::processEvents();
     EXPECT_TRUE(shared->grab().save(QwTest::artifactDir() + u"/share-file-shared-window.png"_s));

@@ -23,11 +23,11 @@ using Mode = ScreenplayPageFlowMode;
 namespace {
 
 // A document of screenplay text laid out by the screenplay layout.
-struct LaidOut {
+struct LaidOutScript {
     std::unique_ptr<QTextDocument> document = std::make_unique<QTextDocument>();
     ScreenplayLayoutManager* layout = ScreenplayLayoutManager::install(document.get());
 
-    explicit LaidOut(const QList<ScreenplayElement>& elements, Mode mode = Mode::Page)
+    explicit LaidOutScript(const QList<ScreenplayElement>& elements, Mode mode = Mode::Page)
     {
         layout->setPageFlowMode(mode);
         ScreenplayTextBuilder::fill(*document, elements, true);
@@ -100,7 +100,7 @@ TEST(ScreenplayLayoutManager, FillsFiftyFourLinesAPage)
     for (const Case& c : {Case{Mode::Page, 816, 1632, 3}, Case{Mode::Normal, 792, 1584, 3}, Case{Mode::Speed, 648, 1296, 1}}) {
         SCOPED_TRACE(int(c.mode));
 
-        LaidOut text(elements, c.mode);
+        LaidOutScript text(elements, c.mode);
 
         EXPECT_DOUBLE_EQ(text.top(0), 0);
         EXPECT_DOUBLE_EQ(text.top(53), 636);
@@ -116,7 +116,7 @@ TEST(ScreenplayLayoutManager, SpaceBeforeRidesOnAParagraphsFirstLine)
     elements.append(ScreenplayElement(100, u"scene"_s, u"INT. HOUSE - DAY"_s));
     elements.append(ScreenplayElement(101, u"action"_s, LayoutTest::actionText(3)));
 
-    LaidOut text(elements);
+    LaidOutScript text(elements);
 
     // 52 lines end at 624; the heading's 24 points of space and its line would reach 660, so the
     // heading goes to page 2 with its space above it.
@@ -131,7 +131,7 @@ TEST(ScreenplayLayoutManager, SplitsAParagraphAtTheBandsEnd)
     QList<ScreenplayElement> elements = LayoutTest::elements(52, u"general"_s);
     elements.append(ScreenplayElement(100, u"general"_s, LayoutTest::actionText(4)));
 
-    LaidOut text(elements);
+    LaidOutScript text(elements);
 
     ASSERT_EQ(text.lines(52), 4);
     EXPECT_DOUBLE_EQ(text.top(52, 0), 624);
@@ -149,7 +149,7 @@ TEST(ScreenplayLayoutManager, ForcedPageBreaks)
     elements[4].setPageBreakBefore(true);
     elements[4].setOmitted(true); // omitted text still prints, and still starts its page
 
-    LaidOut text(elements);
+    LaidOutScript text(elements);
 
     EXPECT_DOUBLE_EQ(text.top(0), 12);
     EXPECT_DOUBLE_EQ(text.top(1), 36);
@@ -165,7 +165,7 @@ TEST(ScreenplayLayoutManager, ForcedBreakOnAParagraphThatAlreadyStartsAPage)
     QList<ScreenplayElement> elements = LayoutTest::elements(55, u"general"_s);
     elements[54].setPageBreakBefore(true);
 
-    LaidOut text(elements);
+    LaidOutScript text(elements);
 
     EXPECT_DOUBLE_EQ(text.top(54), 816);
     EXPECT_EQ(text.layout->pagesFromLayout(), 2);
@@ -176,7 +176,7 @@ TEST(ScreenplayLayoutManager, SpeedViewIgnoresForcedBreaks)
     QList<ScreenplayElement> elements = LayoutTest::elements(2, u"general"_s);
     elements[1].setPageBreakBefore(true);
 
-    LaidOut text(elements, Mode::Speed);
+    LaidOutScript text(elements, Mode::Speed);
 
     EXPECT_DOUBLE_EQ(text.top(1), 12);
     EXPECT_EQ(text.layout->pageCount(), 1);
@@ -184,7 +184,7 @@ TEST(ScreenplayLayoutManager, SpeedViewIgnoresForcedBreaks)
 
 TEST(ScreenplayLayoutManager, LinesStartWhereTheMetricsSay)
 {
-    LaidOut text(LayoutTest::sampleScene());
+    LaidOutScript text(LayoutTest::sampleScene());
 
     struct Case {
         int block;
@@ -231,7 +231,7 @@ TEST(ScreenplayLayoutManager, WrapsAtTheEstimatesCharactersPerLine)
         // Parentheticals hang their first line 7.2 points left: one character more fits there.
         const int firstLine = type == u"parenthetical" ? cpl + 1 : cpl;
 
-        LaidOut text({ScreenplayElement(1, type, QString(firstLine, u'x')),
+        LaidOutScript text({ScreenplayElement(1, type, QString(firstLine, u'x')),
                       ScreenplayElement(2, type, QString(firstLine - 1, u'x') + u" y"_s)});
 
         EXPECT_EQ(text.lines(0), 1);
@@ -241,7 +241,7 @@ TEST(ScreenplayLayoutManager, WrapsAtTheEstimatesCharactersPerLine)
 
 TEST(ScreenplayLayoutManager, EditsReplaceTheLinesAfterThem)
 {
-    LaidOut text(LayoutTest::elements(60, u"general"_s));
+    LaidOutScript text(LayoutTest::elements(60, u"general"_s));
     ASSERT_DOUBLE_EQ(text.top(54), 816);
 
     QTextCursor cursor(text.block(1));
@@ -263,7 +263,7 @@ TEST(ScreenplayLayoutManager, EditsReplaceTheLinesAfterThem)
 
 TEST(ScreenplayLayoutManager, ChangingAPageBreakLaysOutAgain)
 {
-    LaidOut text(LayoutTest::elements(3, u"action"_s));
+    LaidOutScript text(LayoutTest::elements(3, u"action"_s));
 
     QTextCursor cursor(text.block(1));
     QTextBlockFormat format = cursor.blockFormat();
@@ -276,7 +276,7 @@ TEST(ScreenplayLayoutManager, ChangingAPageBreakLaysOutAgain)
 
 TEST(ScreenplayLayoutManager, ChangingTheFlowModePlacesLinesAgain)
 {
-    LaidOut text(LayoutTest::elements(60, u"general"_s));
+    LaidOutScript text(LayoutTest::elements(60, u"general"_s));
 
     text.layout->setPageFlowMode(Mode::Normal);
     EXPECT_DOUBLE_EQ(text.top(54), 792);
@@ -288,7 +288,7 @@ TEST(ScreenplayLayoutManager, ChangingTheFlowModePlacesLinesAgain)
 
 TEST(ScreenplayLayoutManager, BlockRectanglesAndHitTests)
 {
-    LaidOut text(LayoutTest::sampleScene());
+    LaidOutScript text(LayoutTest::sampleScene());
     const QTextBlock character = text.block(2);
     const QRectF box = text.layout->lineRect(character, 0);
 
@@ -403,7 +403,7 @@ TEST(ScreenplayLayoutManager, EditsPlaceTheTextAsAFreshLayoutWould)
     }
     elements[60].setPageBreakBefore(true);
     for (Mode mode : {Mode::Page, Mode::Normal, Mode::Speed}) {
-        LaidOut text(elements, mode);
+        LaidOutScript text(elements, mode);
         QTextCursor cursor(text.document.get());
         const auto edit = [&](int position, const QString& inserted, int removed = 0) {
             cursor.setPosition(position);
@@ -422,7 +422,7 @@ TEST(ScreenplayLayoutManager, EditsPlaceTheTextAsAFreshLayoutWould)
         ScreenplayParagraph::setPageBreakBefore(forced, true);
         QTextCursor(text.block(5)).setBlockFormat(forced);
 
-        LaidOut fresh({}, mode);
+        LaidOutScript fresh({}, mode);
         fresh.document.reset(text.document->clone());
         fresh.layout = ScreenplayLayoutManager::install(fresh.document.get());
         fresh.layout->setPageFlowMode(mode);

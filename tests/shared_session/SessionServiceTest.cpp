@@ -166,13 +166,14 @@ TEST_F(SessionService, NewlyShownCollisionsAreCountedAfterTheFirstReport)
 {
     const auto session = begun();
     ASSERT_TRUE(session);
-    const auto report = [&](std::initializer_list<qint64> ids) {
+    const auto report = [&](const QList<qint64>& ids) {
         NativeSharedEngineEvent::Collisions collisions;
         for (const qint64 id : ids)
             collisions.collisions.append(NativeRewriteCollision{id, {}});
         session->engine()->events().send({collisions});
     };
-    const std::pair<std::initializer_list<qint64>, std::optional<qint64>> cases[] = {
+    // Lists, not initializer lists: the arrays behind those would end with each pair's initialiser.
+    const std::pair<QList<qint64>, std::optional<qint64>> cases[] = {
         {{4, 9}, std::nullopt},
         {{4, 9, 12}, 1},
         {{12}, std::nullopt},

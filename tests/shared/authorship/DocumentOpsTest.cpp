@@ -269,7 +269,7 @@ QByteArray handMadeDocument(const QList<std::pair<quint64, QByteArray>>& columns
 }
 
 // Signed LEB128, as the columns hold signed values.
-QByteArray sleb(qint64 value)
+QByteArray signedLeb(qint64 value)
 {
     QByteArray out;
     for (;;) {
@@ -294,9 +294,9 @@ TEST(DocumentOpsColumnsTest, AKeyCounterThatOverflowsRefusesTheWholeDocument)
     };
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     const QList<Case> cases{
-        {"in range", sleb(-3) + sleb(1) + sleb(0) + sleb(1), true},
-        {"past the largest counter and wrapped back", sleb(2) + sleb(most) + sleb(-1) + sleb(4), false},
-        {"below the smallest counter", sleb(-3) + sleb(-most) + sleb(-most) + sleb(0), false},
+        {"in range", signedLeb(-3) + signedLeb(1) + signedLeb(0) + signedLeb(1), true},
+        {"past the largest counter and wrapped back", signedLeb(2) + signedLeb(most) + signedLeb(-1) + signedLeb(4), false},
+        {"below the smallest counter", signedLeb(-3) + signedLeb(-most) + signedLeb(-most) + signedLeb(0), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
