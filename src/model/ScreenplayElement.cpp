@@ -61,7 +61,7 @@ ElementKey elementKey(const QString& key)
     }
 }
 
-bool sameOptionalText(const std::optional<QString>& a, const std::optional<QString>& b)
+bool sameOptionalElementText(const std::optional<QString>& a, const std::optional<QString>& b)
 {
     return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
 }
@@ -253,8 +253,8 @@ bool operator==(const ScreenplayElement& a, const ScreenplayElement& b)
         && a.d->indentLeft == b.d->indentLeft && a.d->omitted == b.d->omitted
         && a.d->pageBreakBefore == b.d->pageBreakBefore && a.d->revised == b.d->revised
         && sameText(a.d->type, b.d->type) && sameText(a.d->text, b.d->text)
-        && sameOptionalText(a.d->dualDialogue, b.d->dualDialogue)
-        && sameOptionalText(a.d->sceneNumber, b.d->sceneNumber) && a.d->unknownFields == b.d->unknownFields;
+        && sameOptionalElementText(a.d->dualDialogue, b.d->dualDialogue)
+        && sameOptionalElementText(a.d->sceneNumber, b.d->sceneNumber) && a.d->unknownFields == b.d->unknownFields;
 }
 
 void ScreenplayElement::write(JsonWriter& w) const

@@ -4,7 +4,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-JSONValue json(const QVariant& value)
+JSONValue crashJsonValue(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Bool: return value.toBool();
@@ -15,7 +15,7 @@ JSONValue json(const QVariant& value)
         JSONObject object;
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
-            object.insert(it.key(), json(it.value()));
+            object.insert(it.key(), crashJsonValue(it.value()));
         return object;
     }
     default:
@@ -25,15 +25,15 @@ JSONValue json(const QVariant& value)
     }
 }
 
-JSONObject map(const QVariantMap& values)
+JSONObject crashJsonObject(const QVariantMap& values)
 {
     JSONObject object;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        object.insert(it.key(), json(it.value()));
+        object.insert(it.key(), crashJsonValue(it.value()));
     return object;
 }
 
-QString address(quint64 value)
+QString crashAddress(quint64 value)
 {
     return u"0x"_s + QString::number(value, 16);
 }
@@ -55,11 +55,11 @@ JSONObject stackTrace(const NativeCrashStackTrace& trace)
         put(f, u"package"_s, frame.package);
         put(f, u"module"_s, frame.module);
         if (frame.instructionAddress)
-            f.insert(u"instruction_addr"_s, address(*frame.instructionAddress));
+            f.insert(u"instruction_addr"_s, crashAddress(*frame.instructionAddress));
         if (frame.lineNumber)
             f.insert(u"lineno"_s, *frame.lineNumber);
         if (!frame.vars.isEmpty())
-            f.insert(u"vars"_s, map(frame.vars));
+            f.insert(u"vars"_s, crashJsonObject(frame.vars));
         put(f, u"context_line"_s, frame.contextLine);
         frames.append(f);
     }
@@ -78,9 +78,9 @@ JSONObject NativeCrashEventJson::object(const NativeCrashEvent& event)
                  {u"environment"_s, event.environment}};
     put(o, u"dist"_s, event.dist);
     if (event.user)
-        o.insert(u"user"_s, map(*event.user));
+        o.insert(u"user"_s, crashJsonObject(*event.user));
     if (event.extra)
-        o.insert(u"extra"_s, map(*event.extra));
+        o.insert(u"extra"_s, crashJsonObject(*event.extra));
     put(o, u"message"_s, event.message);
     put(o, u"server_name"_s, event.serverName);
     if (event.tags) {
@@ -92,7 +92,7 @@ JSONObject NativeCrashEventJson::object(const NativeCrashEvent& event)
     if (event.contexts) {
         JSONObject contexts;
         for (auto it = event.contexts->cbegin(); it != event.contexts->cend(); ++it)
-            contexts.insert(it.key(), map(it.value()));
+            contexts.insert(it.key(), crashJsonObject(it.value()));
         o.insert(u"contexts"_s, contexts);
     }
     JSONArray exceptions;
@@ -106,9 +106,9 @@ JSONObject NativeCrashEventJson::object(const NativeCrashEvent& event)
             put(m, u"handled"_s, exception.mechanism->handled);
             put(m, u"description"_s, exception.mechanism->description);
             if (!exception.mechanism->data.isEmpty())
-                m.insert(u"data"_s, map(exception.mechanism->data));
+                m.insert(u"data"_s, crashJsonObject(exception.mechanism->data));
             if (!exception.mechanism->meta.isEmpty())
-                m.insert(u"meta"_s, map(exception.mechanism->meta));
+                m.insert(u"meta"_s, crashJsonObject(exception.mechanism->meta));
             e.insert(u"mechanism"_s, m);
         }
         if (exception.stacktrace)
@@ -131,7 +131,7 @@ JSONObject NativeCrashEventJson::object(const NativeCrashEvent& event)
         o.insert(u"stacktrace"_s, stackTrace(*event.stacktrace));
     JSONArray images;
     for (const NativeCrashDebugImage& image : event.debugImages) {
-        JSONObject i{{u"type"_s, image.type}, {u"image_addr"_s, address(image.imageAddress)},
+        JSONObject i{{u"type"_s, image.type}, {u"image_addr"_s, crashAddress(image.imageAddress)},
                      {u"image_size"_s, qint64(image.imageSize)}};
         put(i, u"code_file"_s, image.codeFile);
         images.append(i);
@@ -145,7 +145,7 @@ JSONObject NativeCrashEventJson::object(const NativeCrashEvent& event)
                          {u"timestamp"_s, b.timestamp.toString(Qt::ISODateWithMs)}};
             put(c, u"message"_s, b.message);
             if (b.data)
-                c.insert(u"data"_s, map(*b.data));
+                c.insert(u"data"_s, crashJsonObject(*b.data));
             crumbs.append(c);
         }
         o.insert(u"breadcrumbs"_s, JSONObject{{u"values"_s, crumbs}});

@@ -19,7 +19,7 @@ using NativeElementEdits::sameValue;
 using SharedJSONValues::member;
 
 template <typename T>
-NativeStrandedResult<T> failed(SharedModelError error)
+NativeStrandedResult<T> planFailed(SharedModelError error)
 {
     return std::unexpected(NativeStrandedFailure(std::move(error)));
 }
@@ -41,7 +41,7 @@ bool sameContent(const ScreenplayElement& a, const ScreenplayElement& b)
     return a.sharesStorageWith(b) || (sameText(a, b) && fieldsOf(a) == fieldsOf(b));
 }
 
-JSONValue objectOrEmpty(const std::optional<JSONValue>& value)
+JSONValue planObjectOrEmpty(const std::optional<JSONValue>& value)
 {
     if (!value || value->isNull())
         return JSONObject();
@@ -136,11 +136,11 @@ NativeStrandedResult<NativeStrandedPlanned> plan(AutomergeDocument& doc, const Q
     const QString marker = markerPrefix.toString() + fingerprint(draft);
     auto stored = doc.get(AutomergeObjectId::root(), marker);
     if (!stored)
-        return failed<NativeStrandedPlanned>(stored.error());
+        return planFailed<NativeStrandedPlanned>(stored.error());
     if (*stored) {
         auto value = NativeSharedScriptModel::plain(doc, **stored);
         if (!value)
-            return failed<NativeStrandedPlanned>(value.error());
+            return planFailed<NativeStrandedPlanned>(value.error());
         return NativeStrandedPlanned::recorded(pendingOf(*value));
     }
 
@@ -150,13 +150,13 @@ NativeStrandedResult<NativeStrandedPlanned> plan(AutomergeDocument& doc, const Q
         return std::unexpected(root.error());
     auto fork = SharedAutomerge::fork(doc, *root);
     if (!fork)
-        return failed<NativeStrandedPlanned>(fork.error());
+        return planFailed<NativeStrandedPlanned>(fork.error());
     auto rootLines = shownLines(*fork);
     if (!rootLines)
-        return failed<NativeStrandedPlanned>(rootLines.error());
+        return planFailed<NativeStrandedPlanned>(rootLines.error());
     auto currentLines = shownLines(doc);
     if (!currentLines)
-        return failed<NativeStrandedPlanned>(currentLines.error());
+        return planFailed<NativeStrandedPlanned>(currentLines.error());
     const QList<ScreenplayElement>& baseLines = base ? base->elements : *rootLines;
     const QHash<qint64, ScreenplayElement> rootById = firstById(*rootLines);
     const QHash<qint64, ScreenplayElement> currentById = firstById(*currentLines);
@@ -266,7 +266,7 @@ NativeStrandedResult<NativeStrandedPlanned> plan(AutomergeDocument& doc, const Q
     if (base) {
         auto model = NativeSharedScriptModel::quirewellModel(doc, QString(), false);
         if (!model)
-            return failed<NativeStrandedPlanned>(model.error());
+            return planFailed<NativeStrandedPlanned>(model.error());
         fields = fieldEdit(*base, draft, NativeDocumentFields(*model));
     }
 
@@ -281,7 +281,7 @@ std::optional<NativeStrandedFieldEdit> fieldEdit(const QuirewellDocumentModel& b
     NativeDocumentFields before = current;
     before.title = base.meta.title;
     before.titlePage = NativeTitlePage::normalized(base.titlePage);
-    before.settings = objectOrEmpty(base.documentSettings);
+    before.settings = planObjectOrEmpty(base.documentSettings);
 
     NativeDocumentFields after = before;
     if (auto title = stillToWrite(JSONValue(base.meta.title), JSONValue(draft.meta.title), JSONValue(current.title));
@@ -290,7 +290,7 @@ std::optional<NativeStrandedFieldEdit> fieldEdit(const QuirewellDocumentModel& b
     after.titlePage = stillToWrite(before.titlePage, NativeTitlePage::normalized(draft.titlePage), current.titlePage)
                           .value_or(before.titlePage);
     if (draft.documentSettings)
-        after.settings = stillToWrite(before.settings, objectOrEmpty(draft.documentSettings), objectOrEmpty(current.settings))
+        after.settings = stillToWrite(before.settings, planObjectOrEmpty(draft.documentSettings), planObjectOrEmpty(current.settings))
                              .value_or(*before.settings);
 
     if (sameUnits(after.title, before.title) && sameValue(after.titlePage, before.titlePage)

@@ -12,12 +12,12 @@ using Reason = E2EEError::Reason;
 const QString Author = QStringLiteral("user-bo");
 const QString Document = QStringLiteral("doc-1");
 
-E2EEKey key(char fill = 'k') { return *E2EEKey::make(QByteArray(16, 'i'), QByteArray(32, fill)); }
+E2EEKey rowKey(char fill = 'k') { return *E2EEKey::make(QByteArray(16, 'i'), QByteArray(32, fill)); }
 
 QByteArray sealed(E2EEEnvelopeKind kind, const QByteArray& plain, bool pad = true)
 {
     const E2EEContext context{kind, Author, Document, 3, std::nullopt, std::nullopt};
-    return *E2EEEnvelope::seal(plain, key(), context, false, pad);
+    return *E2EEEnvelope::seal(plain, rowKey(), context, false, pad);
 }
 
 TEST(RowOpening, ARowOpensOnlyAsTheSharedChangeItsAuthorSealedUnderItsGeneration)
@@ -35,18 +35,18 @@ TEST(RowOpening, ARowOpensOnlyAsTheSharedChangeItsAuthorSealedUnderItsGeneration
         QString message;
     };
     const QList<Case> cases{
-        {"the row as sealed", row, key(), Author, 3, std::nullopt, {}},
-        {"generation 0", row, key(), Author, 0, Reason::context,
+        {"the row as sealed", row, rowKey(), Author, 3, std::nullopt, {}},
+        {"generation 0", row, rowKey(), Author, 0, Reason::context,
          QStringLiteral("A shared script's key generation is a whole number, one or more.")},
-        {"one byte past the largest envelope", QByteArray(12'566'577, 'x'), key(), Author, 3, Reason::malformed,
+        {"one byte past the largest envelope", QByteArray(12'566'577, 'x'), rowKey(), Author, 3, Reason::malformed,
          QStringLiteral("The envelope is larger than any shared script's envelope can be.")},
-        {"a snapshot envelope", sealed(E2EEEnvelopeKind::sharedSnapshot, batch), key(), Author, 3, Reason::kind,
+        {"a snapshot envelope", sealed(E2EEEnvelopeKind::sharedSnapshot, batch), rowKey(), Author, 3, Reason::kind,
          QStringLiteral("Expected a shared-change envelope, but this one holds shared-snapshot.")},
-        {"an envelope without padding", sealed(E2EEEnvelopeKind::sharedChange, batch, false), key(), Author, 3, Reason::flags,
+        {"an envelope without padding", sealed(E2EEEnvelopeKind::sharedChange, batch, false), rowKey(), Author, 3, Reason::flags,
          QStringLiteral("A shared script's envelope is padded and not compressed.")},
-        {"another author", row, key(), QStringLiteral("user-ann"), 3, Reason::authentication, {}},
-        {"another generation", row, key(), Author, 4, Reason::authentication, {}},
-        {"another key of the same id", row, key('z'), Author, 3, Reason::authentication, {}},
+        {"another author", row, rowKey(), QStringLiteral("user-ann"), 3, Reason::authentication, {}},
+        {"another generation", row, rowKey(), Author, 4, Reason::authentication, {}},
+        {"another key of the same id", row, rowKey('z'), Author, 3, Reason::authentication, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
