@@ -57,13 +57,7 @@ protected:
 
     std::shared_ptr<NativeSharedDocumentEngine> openedEngine()
     {
-        NativeSharedEngineOptions options = parts.options(ScriptId);
-        options.transport = service;
-        options.store = store;
-        options.log = [this](const NativeSharedProblem& problem) {
-            std::lock_guard lock(problemsLock);
-            problems.append(problem);
-        };
+        const NativeSharedEngineOptions options = optionsOver(parts, ScriptId, service, store, problemLog);
         auto engine = NativeSharedDocumentEngine::make(options);
         const auto opened = QCoro::waitFor(engine->open());
         EXPECT_TRUE(opened.has_value());
@@ -75,19 +69,14 @@ protected:
         return service->log(QStringLiteral("user-2"), sealChange(writer.type(text), QStringLiteral("user-2")));
     }
 
-    QList<NativeSharedProblem> logged()
-    {
-        std::lock_guard lock(problemsLock);
-        return problems;
-    }
+    QList<NativeSharedProblem> logged() const { return problemLog.all(); }
 
     StartingScript start;
     ScriptWriter writer = start.writer(QStringLiteral("bbbb1111"));
     EngineParts parts;
     std::shared_ptr<MemoryTransport> service = std::make_shared<MemoryTransport>();
     std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
-    std::mutex problemsLock;
-    QList<NativeSharedProblem> problems;
+    ProblemLog problemLog;
 };
 
 } // namespace

@@ -40,25 +40,13 @@ protected:
 
     std::shared_ptr<NativeSharedDocumentEngine> openedEngine()
     {
-        NativeSharedEngineOptions options = parts.options(ScriptId);
-        options.transport = service;
-        options.store = store;
-        options.log = [this](const NativeSharedProblem& problem) {
-            std::lock_guard lock(problemsLock);
-            problems.append(problem);
-        };
+        const NativeSharedEngineOptions options = optionsOver(parts, ScriptId, service, store, problemLog);
         auto engine = NativeSharedDocumentEngine::make(options);
         EXPECT_TRUE(QCoro::waitFor(engine->open()).has_value());
         return engine;
     }
 
-    qsizetype logged(Problem kind)
-    {
-        std::lock_guard lock(problemsLock);
-        return std::count_if(problems.cbegin(), problems.cend(), [kind](const NativeSharedProblem& problem) {
-            return problem.kind == kind;
-        });
-    }
+    qsizetype logged(Problem kind) const { return problemLog.count(kind); }
 
     static void arm(NativeSharedDocumentEngine& engine, const QList<Fault>& faults)
     {
@@ -117,8 +105,7 @@ protected:
     EngineParts parts;
     std::shared_ptr<MemoryTransport> service = std::make_shared<MemoryTransport>();
     std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
-    std::mutex problemsLock;
-    QList<NativeSharedProblem> problems;
+    ProblemLog problemLog;
 };
 
 // Typing, a record, more typing and another member's row, then a fault under the next keystroke: that
@@ -130,10 +117,7 @@ TEST_F(EngineRecovery, AnEditTheLibraryFailsUnderLandsAndTheSessionGoesOn)
         store = std::make_shared<FaultySharedStore>();
         service = std::make_shared<MemoryTransport>();
         service->snapshotRow = start.snapshotRow();
-        {
-            std::lock_guard lock(problemsLock);
-            problems.clear();
-        }
+        problemLog.clear();
         auto engine = openedEngine();
         ASSERT_TRUE(type(*engine, QStringLiteral(" A")).has_value()) << name;
         passTime(*engine, 3); // sealed, and the local record written
@@ -196,10 +180,7 @@ TEST_F(EngineRecovery, ARowTheLibraryFailsOnIsTakenByTheRebuiltDocument)
         store = std::make_shared<FaultySharedStore>();
         service = std::make_shared<MemoryTransport>();
         service->snapshotRow = start.snapshotRow();
-        {
-            std::lock_guard lock(problemsLock);
-            problems.clear();
-        }
+        problemLog.clear();
         auto engine = openedEngine();
         ASSERT_TRUE(type(*engine, QStringLiteral(" mine")).has_value()) << name;
         ScriptWriter other = start.writer(QStringLiteral("bbbb1111"));

@@ -71,13 +71,7 @@ protected:
 
     std::shared_ptr<NativeSharedDocumentEngine> makeEngine()
     {
-        NativeSharedEngineOptions options = parts.options(ScriptId);
-        options.transport = service;
-        options.store = store;
-        options.log = [this](const NativeSharedProblem& problem) {
-            std::lock_guard lock(problemsLock);
-            problems.append(problem);
-        };
+        const NativeSharedEngineOptions options = optionsOver(parts, ScriptId, service, store, problemLog);
         return NativeSharedDocumentEngine::make(options);
     }
 
@@ -89,11 +83,7 @@ protected:
         return engine;
     }
 
-    QList<NativeSharedProblem> logged()
-    {
-        std::lock_guard lock(problemsLock);
-        return problems;
-    }
+    QList<NativeSharedProblem> logged() const { return problemLog.all(); }
 
     static qsizetype remoteEvents(const EventLog& events)
     {
@@ -132,8 +122,7 @@ protected:
     EngineParts parts;
     std::shared_ptr<MemoryTransport> service = std::make_shared<MemoryTransport>();
     std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
-    std::mutex problemsLock;
-    QList<NativeSharedProblem> problems;
+    ProblemLog problemLog;
 };
 
 TEST_F(EngineRemote, OpensFromTheServiceSnapshotAndCatchesUp)
@@ -273,10 +262,7 @@ TEST_F(EngineRemote, EachRowIsAppliedSkippedRefusedOrHalted)
         store = std::make_shared<FaultySharedStore>();
         for (const auto& row : c.rows)
             service->log(row.authorId, row.ct, row.generation);
-        {
-            std::lock_guard lock(problemsLock);
-            problems.clear();
-        }
+        problemLog.clear();
         auto engine = makeEngine();
 
         QCoro::waitFor(engine->open());

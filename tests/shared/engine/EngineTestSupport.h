@@ -24,7 +24,10 @@
 #include <QEventLoop>
 #include <QObject>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 
@@ -80,6 +83,50 @@ struct EngineParts {
         return options;
     }
 };
+
+// The problems an engine logs, from whichever thread it logs them on.
+class ProblemLog {
+public:
+    std::function<void(const NativeSharedProblem&)> recorder()
+    {
+        return [this](const NativeSharedProblem& problem) {
+            std::lock_guard lock(m_lock);
+            m_problems.append(problem);
+        };
+    }
+    QList<NativeSharedProblem> all() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_problems;
+    }
+    qsizetype count(NativeSharedProblem::Kind kind) const
+    {
+        std::lock_guard lock(m_lock);
+        return std::count_if(m_problems.cbegin(), m_problems.cend(),
+                             [kind](const NativeSharedProblem& problem) { return problem.kind == kind; });
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_lock);
+        m_problems.clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QList<NativeSharedProblem> m_problems;
+};
+
+// The options of one engine over a service and a store of the test's, its problems kept in `log`.
+inline NativeSharedEngineOptions optionsOver(EngineParts& parts, const QString& documentId,
+                                             std::shared_ptr<NativeSharedTransport> service,
+                                             std::shared_ptr<NativeSharedLocalStore> store, ProblemLog& log)
+{
+    NativeSharedEngineOptions options = parts.options(documentId);
+    options.transport = std::move(service);
+    options.store = std::move(store);
+    options.log = log.recorder();
+    return options;
+}
 
 // The one consumer of an engine's events, on the test thread.
 struct EventLog {
