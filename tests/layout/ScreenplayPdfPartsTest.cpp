@@ -29,6 +29,40 @@ namespace {
 
 // A long script is written by several PDF writers at once and their pages joined into one file; these
 // tests hold the joined file to the pages one writer gives.
+// Every thread of the global pool held busy until release(), so that work meant for the pool must be done
+// by its caller.
+class BusyThreadPool {
+public:
+    BusyThreadPool()
+        : m_pool(QThreadPool::globalInstance()), m_threads(m_pool->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i) {
+            m_pool->start([this] {
+                m_started.release();
+                m_release.acquire();
+            });
+        }
+        m_started.acquire(m_threads);
+    }
+    ~BusyThreadPool() { release(); }
+
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_release.release(m_threads);
+        m_pool->waitForDone();
+    }
+
+private:
+    QThreadPool* m_pool;
+    const int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_release;
+    bool m_released = false;
+};
+
 class ScreenplayPdfPartsTest : public ::testing::Test {
 protected:
     QTemporaryDir m_folder;
@@ -197,22 +231,11 @@ TEST_F(ScreenplayPdfPartsTest, ExportDoesNotWaitForABusyThreadPool)
     const ScreenplayDocumentPrintView view(longScript());
     const QList<PopplerText::Page> expected = PopplerText::pages(rendered(view, 0, view.pageCount(), u"one.pdf"_s));
     // Every pool thread held until the export is done.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    QSemaphore started;
-    QSemaphore release;
-    const int threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i) {
-        pool->start([&] {
-            started.release();
-            release.acquire();
-        });
-    }
-    started.acquire(threads);
+    BusyThreadPool busy;
 
     const auto data = ScreenplayPdfExport::pdfData(view);
 
-    release.release(threads);
-    pool->waitForDone();
+    busy.release();
     ASSERT_TRUE(data.has_value());
     QFile file(path(u"busy.pdf"_s));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -229,24 +252,13 @@ TEST_F(ScreenplayPdfPartsTest, LayoutDoesNotWaitForABusyThreadPool)
     const ScreenplayDocumentPrintView free(model);
     const QList<PopplerText::Page> expected = PopplerText::pages(rendered(free, 0, free.pageCount(), u"free.pdf"_s));
     // Every pool thread held until the layout is done: the parts are laid out by the calling thread.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    QSemaphore started;
-    QSemaphore release;
-    const int threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i) {
-        pool->start([&] {
-            started.release();
-            release.acquire();
-        });
-    }
-    started.acquire(threads);
+    BusyThreadPool busy;
 
-    const ScreenplayDocumentPrintView busy(model);
+    const ScreenplayDocumentPrintView held(model);
 
-    release.release(threads);
-    pool->waitForDone();
-    EXPECT_EQ(busy.screenplayView().partCount(), free.screenplayView().partCount());
-    const QList<PopplerText::Page> pages = PopplerText::pages(rendered(busy, 0, busy.pageCount(), u"busy.pdf"_s));
+    busy.release();
+    EXPECT_EQ(held.screenplayView().partCount(), free.screenplayView().partCount());
+    const QList<PopplerText::Page> pages = PopplerText::pages(rendered(held, 0, held.pageCount(), u"busy.pdf"_s));
     ASSERT_EQ(pages.size(), expected.size());
     expectSamePages(pages, expected);
 }
