@@ -91,7 +91,8 @@ TEST(BoardView, SelectedAndEditingCards)
     Board board(doc.document);
     QApplication::setDoubleClickInterval(10);
     QTest::mouseClick(&board.canvas(), Qt::LeftButton, {}, QPoint(60, 60));
-    QTRY_COMPARE(board.controller().selectedBeatID(), u"string:white"_s);
+    (void)QTest::qWaitFor([&] { return board.controller().selectedBeatID() == u"string:white"_s; });
+    ASSERT_EQ(board.controller().selectedBeatID(), u"string:white"_s);
 
     QTest::mouseDClick(&board.canvas(), Qt::LeftButton, {}, QPoint(290, 60));
     ASSERT_EQ(board.controller().editingBeatID(), u"string:yellow"_s);

@@ -108,7 +108,7 @@ TEST_F(ChangesPanelTest, AFirstOpeningSaysWhatWillShowNextTime)
     source->line = {u"ann"_qs, u"ben"_qs, u"me"_qs};
     source->since = {NativeChangesSince{NativeChangesSince::FirstOpening{}}};
     auto panel = shown();
-    QTRY_VERIFY(model->changesRead());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->changesRead(); }));
     EXPECT_EQ(panel->lineText(), u"Written by you, Ann and Ben."_qs);
     EXPECT_EQ(panel->changesTexts(),
               QStringList{u"From now on, what others change shows here the next time you open this script."_qs});
@@ -121,7 +121,7 @@ TEST_F(ChangesPanelTest, NothingChangedAndSharesWithTheirLegend)
     source->shares = {{u"me"_qs, 2}, {u"ann"_qs, 1}};
     source->since = {NativeChangesSince{QList<NativeSceneChange>()}};
     auto panel = shown();
-    QTRY_VERIFY(model->changesRead());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->changesRead(); }));
     EXPECT_EQ(panel->lineText(), u"Written by you and Ann."_qs);
     EXPECT_EQ(panel->sceneTexts(), (QStringList{u"[bar]"_qs, u"You, 67%"_qs, u"Ann, 33%"_qs}));
     EXPECT_EQ(panel->changesTexts(), QStringList{u"Nothing changed since you last opened this script."_qs});
@@ -130,7 +130,8 @@ TEST_F(ChangesPanelTest, NothingChangedAndSharesWithTheirLegend)
     // Shares that add up to nothing show no bar.
     source->shares = {{u"me"_qs, 0}};
     document->replaceElements(changesPanelScript.first(4));
-    QTRY_COMPARE(panel->sceneTexts(), QStringList{u"Nothing written here yet."_qs});
+    (void)QTest::qWaitFor([&] { return panel->sceneTexts() == QStringList{u"Nothing written here yet."_qs}; });
+    ASSERT_EQ(panel->sceneTexts(), QStringList{u"Nothing written here yet."_qs});
 }
 
 TEST_F(ChangesPanelTest, AChangedSceneGoesToItsFirstChangedLine)
@@ -138,7 +139,7 @@ TEST_F(ChangesPanelTest, AChangedSceneGoesToItsFirstChangedLine)
     source->since = {NativeChangesSince{QList<NativeSceneChange>{
         {std::nullopt, {u"ben"_qs}, {1}}, {4, {u"ann"_qs, u"ben"_qs, std::nullopt}, {5}}}}};
     auto panel = shown();
-    QTRY_VERIFY(model->changesRead());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->changesRead(); }));
     const QStringList rows = panel->changesTexts();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], u"Before the first scene | Changed by Ben."_qs);

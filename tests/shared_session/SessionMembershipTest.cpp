@@ -62,7 +62,7 @@ protected:
         return opened->session;
     }
 
-    static void settle(NativeSharedSession& session) { QTRY_VERIFY_WITH_TIMEOUT(!session.reconciling(), 10000); }
+    static void settle(NativeSharedSession& session) { ASSERT_TRUE(settles(session)); }
     static NativeSharedMembership record(NativeSharedSession& session)
     {
         return QCoro::waitFor(session.engine()->membership()).value_or(NativeSharedMembership{});

@@ -197,8 +197,9 @@ TEST_F(SessionPulls, TheThirdRelayDropProbesOnceAndALiveRelayStartsTheCountAgain
     session->relayDropped(403);
     EXPECT_EQ(session->noAnswer(), 4);
     service.release();
-    QTRY_VERIFY(!session->isProbing());
-    QTRY_COMPARE(session->noAnswer(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isProbing(); }));
+    (void)QTest::qWaitFor([&] { return session->noAnswer() == 0; });
+    ASSERT_EQ(session->noAnswer(), 0);
     EXPECT_EQ(rowReads(), 1);
     EXPECT_FALSE(session->stopped());
 
@@ -215,7 +216,8 @@ TEST_F(SessionPulls, TheThirdRelayDropProbesOnceAndALiveRelayStartsTheCountAgain
     drain();
     EXPECT_EQ(rowReads(), 1);
     session->relayDropped(std::nullopt);
-    QTRY_COMPARE(rowReads(), 2);
+    (void)QTest::qWaitFor([&] { return rowReads() == 2; });
+    ASSERT_EQ(rowReads(), 2);
     // Leaving live cancels the safety pull.
     session->relayState(NativeRelayState::offline());
     EXPECT_FALSE(session->safetyPullArmed());
@@ -369,7 +371,8 @@ TEST_F(SessionPulls, StopsMoveOnlyFromSessionEndedToRemovedAndResumeOnlyTheirOwn
     // No connector: still a wrap scheduler, started at once, and the relay shows offline.
     ASSERT_TRUE(session->scheduler());
     EXPECT_EQ(session->schedulers().size(), 1);
-    QTRY_COMPARE(runs.started, 1);
+    (void)QTest::qWaitFor([&] { return runs.started == 1; });
+    ASSERT_EQ(runs.started, 1);
     EXPECT_EQ(session->state().relay, NativeRelayState::offline());
 
     session->stop(NativeSharedStop::sessionEnded);
@@ -392,9 +395,12 @@ TEST_F(SessionPulls, StopsMoveOnlyFromSessionEndedToRemovedAndResumeOnlyTheirOwn
     EXPECT_EQ(session->state().relay, NativeRelayState::offline());
     ASSERT_TRUE(session->scheduler());
     EXPECT_EQ(session->schedulers().size(), 2);
-    QTRY_COMPARE(runs.started, 2);
-    QTRY_COMPARE(parts.keyring->refreshes(), refreshes + 1);
-    QTRY_COMPARE(pulls(), 1);
+    (void)QTest::qWaitFor([&] { return runs.started == 2; });
+    ASSERT_EQ(runs.started, 2);
+    (void)QTest::qWaitFor([&] { return parts.keyring->refreshes() == refreshes + 1; });
+    ASSERT_EQ(parts.keyring->refreshes(), refreshes + 1);
+    (void)QTest::qWaitFor([&] { return pulls() == 1; });
+    ASSERT_EQ(pulls(), 1);
 
     session->stop(NativeSharedStop::sessionEnded);
     session->stop(NativeSharedStop::removed);
@@ -423,8 +429,10 @@ TEST_F(SessionPulls, AChangedMemberListRefetchesTheRowAndMembersThenReadsKeysAnd
         made.networkHooks().scheduleReconcile = [&heard] { heard.append(QStringLiteral("reconcile")); };
     });
     ASSERT_TRUE(session);
-    QTRY_COMPARE(runs.started, 1);
-    QTRY_COMPARE(session->state().status, NativeSharedSyncStatus::waitingForKey);
+    (void)QTest::qWaitFor([&] { return runs.started == 1; });
+    ASSERT_EQ(runs.started, 1);
+    (void)QTest::qWaitFor([&] { return session->state().status == NativeSharedSyncStatus::waitingForKey; });
+    ASSERT_EQ(session->state().status, NativeSharedSyncStatus::waitingForKey);
     heard.clear();
     const int refreshes = parts.keyring->refreshes();
 
@@ -436,20 +444,27 @@ TEST_F(SessionPulls, AChangedMemberListRefetchesTheRowAndMembersThenReadsKeysAnd
                   .status,
               200);
     service.clearLog();
+    // The key has reached Ada's ring meanwhile, so the refresh finds it and the pull after it opens the
+    // script. (Without it the pull's opening would stop at the missing key again, before any pull.)
+    parts.keyring->setEmpty(false);
     session->membersChanged();
-    QTRY_COMPARE(heard, (QStringList{"keys", "reconcile"}));
+    (void)QTest::qWaitFor([&] { return heard == (QStringList{"keys", "reconcile"}); });
+    ASSERT_EQ(heard, (QStringList{"keys", "reconcile"}));
     EXPECT_EQ(rowReads(), 1);
     EXPECT_EQ(session->state().members.size(), 2);
     // The scheduler runs again, and a script waiting for its key asks for it and pulls.
-    QTRY_COMPARE(runs.started, 2);
-    QTRY_COMPARE(parts.keyring->refreshes(), refreshes + 1);
-    QTRY_VERIFY(pulls() >= 1);
+    (void)QTest::qWaitFor([&] { return runs.started == 2; });
+    ASSERT_EQ(runs.started, 2);
+    (void)QTest::qWaitFor([&] { return parts.keyring->refreshes() == refreshes + 1; });
+    ASSERT_EQ(parts.keyring->refreshes(), refreshes + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls() >= 1; }));
 
     // A failed member refresh still asks for a reconciliation, without reading keys.
     heard.clear();
     service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1/members", .status = 503});
     session->membersChanged();
-    QTRY_COMPARE(heard, (QStringList{"reconcile"}));
+    (void)QTest::qWaitFor([&] { return heard == (QStringList{"reconcile"}); });
+    ASSERT_EQ(heard, (QStringList{"reconcile"}));
     QCoro::waitFor(session->close());
 }
 
@@ -555,9 +570,10 @@ TEST_F(SessionPulls, AResumedNetworkStartsTheSameRelayWithANewPresenceChannel)
     share(RelayScript);
     const auto session = open(true);
     ASSERT_TRUE(session && session->relay());
-    QTRY_COMPARE(sockets.size(), 1);
+    (void)QTest::qWaitFor([&] { return sockets.size() == 1; });
+    ASSERT_EQ(sockets.size(), 1);
     sockets[0]->accept();
-    QTRY_VERIFY(session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().relay.isLive(); }));
     const std::shared_ptr<NativeSharedRelay> relay = session->relay();
     const std::shared_ptr<NativePresenceChannel> firstChannel = session->presence();
     ASSERT_TRUE(firstChannel);
@@ -571,9 +587,10 @@ TEST_F(SessionPulls, AResumedNetworkStartsTheSameRelayWithANewPresenceChannel)
     EXPECT_EQ(session->relay(), relay);
     ASSERT_TRUE(session->presence());
     EXPECT_NE(session->presence(), firstChannel);
-    QTRY_COMPARE(sockets.size(), 2);
+    (void)QTest::qWaitFor([&] { return sockets.size() == 2; });
+    ASSERT_EQ(sockets.size(), 2);
     sockets[1]->accept();
-    QTRY_VERIFY(session->state().relay.isLive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().relay.isLive(); }));
     EXPECT_TRUE(session->safetyPullArmed());
     QCoro::waitFor(session->close());
 }
@@ -583,9 +600,11 @@ TEST_F(SessionPulls, ARelayRefusedForTheSignInEndsTheSession)
     share(RelayScript);
     const auto session = open(true);
     ASSERT_TRUE(session && session->relay());
-    QTRY_COMPARE(sockets.size(), 1);
+    (void)QTest::qWaitFor([&] { return sockets.size() == 1; });
+    ASSERT_EQ(sockets.size(), 1);
     sockets[0]->refuse(401);
-    QTRY_COMPARE(session->stopped(), NativeSharedStop::sessionEnded);
+    (void)QTest::qWaitFor([&] { return session->stopped() == NativeSharedStop::sessionEnded; });
+    ASSERT_EQ(session->stopped(), NativeSharedStop::sessionEnded);
     EXPECT_EQ(session->state().relay, NativeRelayState::stopped(NativeRelayStop::signedOut));
     EXPECT_EQ(session->presence(), nullptr);
     QCoro::waitFor(session->close());
@@ -608,7 +627,8 @@ TEST_F(SessionPulls, ABoundedWaitAnswersWhetherTheTaskEndedInTime)
     drain();
     EXPECT_FALSE(answer);
     parts.clock->advance(0.1);
-    QTRY_COMPARE(answer, std::optional<bool>(false));
+    (void)QTest::qWaitFor([&] { return answer == std::optional<bool>(false); });
+    ASSERT_EQ(answer, std::optional<bool>(false));
     // The task was not cancelled: it ends later as it would have.
     held->finish();
     drain();
@@ -618,7 +638,8 @@ TEST_F(SessionPulls, ABoundedWaitAnswersWhetherTheTaskEndedInTime)
     auto waitingInTime = keepAnswer(session->bounded(waitOn(soon), 3), &inTime);
     parts.clock->advance(1);
     soon->finish();
-    QTRY_COMPARE(inTime, std::optional<bool>(true));
+    (void)QTest::qWaitFor([&] { return inTime == std::optional<bool>(true); });
+    ASSERT_EQ(inTime, std::optional<bool>(true));
     // Its timer went with it.
     EXPECT_EQ(parts.clock->pendingCount(), 0);
 }
@@ -635,12 +656,14 @@ TEST_F(SessionPulls, ClosingWaitsForTheRotationAndEveryWrapSchedulerYetReturnsWi
         made.networkHooks().rotationEnded = [rotation] { return waitOn(rotation); };
     });
     ASSERT_TRUE(session);
-    QTRY_COMPARE(runs.started, 1);
+    (void)QTest::qWaitFor([&] { return runs.started == 1; });
+    ASSERT_EQ(runs.started, 1);
     // A second network start, whose scheduler's run is still going when the session closes.
     session->stop(NativeSharedStop::sessionEnded);
     runs.shut();
     session->resume();
-    QTRY_COMPARE(runs.started, 2);
+    (void)QTest::qWaitFor([&] { return runs.started == 2; });
+    ASSERT_EQ(runs.started, 2);
     ASSERT_EQ(session->schedulers().size(), 2);
 
     bool closed = false;
@@ -657,18 +680,18 @@ TEST_F(SessionPulls, ClosingWaitsForTheRotationAndEveryWrapSchedulerYetReturnsWi
     EXPECT_FALSE(closed);
     EXPECT_FALSE(closedAgain);
     parts.clock->advance(3);
-    QTRY_VERIFY(closed && closedAgain);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed && closedAgain; }));
     EXPECT_EQ(retryCancels, 1);
     EXPECT_EQ(session->identity(), nullptr);
 
     // The background goes on: the rotation, the engine, then each scheduler's run.
     rotation->finish();
-    QTRY_VERIFY(session->engine()->events().isFinished());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->engine()->events().isFinished(); }));
     drain();
     EXPECT_FALSE(finished);
     EXPECT_TRUE(session->shared()->heldIdentity());
     runs.open();
-    QTRY_VERIFY(finished);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }));
     EXPECT_FALSE(session->shared()->heldIdentity());
 }
 

@@ -72,7 +72,7 @@ TEST_F(SessionRelay, TwoSessionsGoLiveAndCarryTypingAndCaretsBetweenWriters)
     const auto bens = open(benParts, ben);
     ASSERT_TRUE(adas && bens);
     ASSERT_TRUE(adas->relay() && bens->relay());
-    QTRY_VERIFY_WITH_TIMEOUT(adas->state().relay.isLive() && bens->state().relay.isLive(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adas->state().relay.isLive() && bens->state().relay.isLive(); }, 10000));
     ASSERT_TRUE(adas->presence() && bens->presence());
 
     int remotes = 0;
@@ -89,8 +89,9 @@ TEST_F(SessionRelay, TwoSessionsGoLiveAndCarryTypingAndCaretsBetweenWriters)
     ASSERT_TRUE(QCoro::waitFor(adas->edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(adas->engine()->heads()),
                                                                        std::nullopt, false}})));
     QCoro::waitFor(adas->engine()->flush());
-    QTRY_COMPARE_WITH_TIMEOUT(firstLine(*bens), QStringLiteral("It begins. Ada types."), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(remotes > 0, 10000);
+    (void)QTest::qWaitFor([&] { return firstLine(*bens) == QStringLiteral("It begins. Ada types."); }, 10000);
+    ASSERT_EQ(firstLine(*bens), QStringLiteral("It begins. Ada types."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remotes > 0; }, 10000));
 
     // Ada's caret reaches Ben's published peers.
     NativePresence presence;
@@ -106,7 +107,7 @@ TEST_F(SessionRelay, TwoSessionsGoLiveAndCarryTypingAndCaretsBetweenWriters)
         }
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(seesAdasCaret(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seesAdasCaret(); }, 10000));
 
     // Closing stops relay and presence and lets the engine go.
     QCoro::waitFor(adas->close());

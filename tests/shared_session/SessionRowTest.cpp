@@ -181,7 +181,7 @@ TEST_F(SessionRow, OnlyTheNewestOfOverlappingFetchesIsAppliedAndAnUnchangedRowPu
         *ended = true;
     }(session, &firstEnded);
     ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
-    QTRY_VERIFY_WITH_TIMEOUT(firstEnded, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstEnded; }, 10000));
     EXPECT_EQ(session->state().access, NativeSharedAccess::Edit);
     EXPECT_EQ(session->shared()->currentAccess(), NativeSharedAccess::Edit);
 

@@ -151,13 +151,15 @@ TEST_F(SessionService, SubscribersHearEveryEngineEventInSubscriptionOrder)
 
     session->engine()->events().send({NativeSharedEngineEvent::Storage{true}});
     session->engine()->events().send({NativeSharedEngineEvent::Storage{true}});
-    QTRY_COMPARE(heard.size(), 5);
+    (void)QTest::qWaitFor([&] { return heard.size() == 5; });
+    ASSERT_EQ(heard.size(), 5);
     EXPECT_EQ(heard, (QStringList{"1", "2", "3", "1", "3"}));
 
     third();
     third();
     session->engine()->events().send({NativeSharedEngineEvent::Storage{true}});
-    QTRY_COMPARE(heard.size(), 6);
+    (void)QTest::qWaitFor([&] { return heard.size() == 6; });
+    ASSERT_EQ(heard.size(), 6);
     drain();
     EXPECT_EQ(heard.size(), 6);
 }
@@ -183,7 +185,7 @@ TEST_F(SessionService, NewlyShownCollisionsAreCountedAfterTheFirstReport)
         parts.analytics.events.clear();
         const QSet<qint64> expected(ids.begin(), ids.end());
         report(ids);
-        QTRY_VERIFY(session->collisionsShown() && *session->collisionsShown() == expected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->collisionsShown() && *session->collisionsShown() == expected; }));
         drain();
         if (counted) {
             ASSERT_EQ(parts.analytics.events.size(), 1);
@@ -205,7 +207,7 @@ TEST_F(SessionService, WithoutAnalyticsCollisionsChangeNothing)
     bool heard = false;
     const auto listening = session->subscribe([&](const NativeSharedEngineEvent&) { heard = true; });
     session->engine()->events().send({NativeSharedEngineEvent::Collisions{{NativeRewriteCollision{4, {}}}}});
-    QTRY_VERIFY(heard);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard; }));
     drain();
     EXPECT_FALSE(session->collisionsShown());
     EXPECT_TRUE(parts.analytics.events.isEmpty());
@@ -221,7 +223,7 @@ TEST_F(SessionService, ARemovalStopsTheSessionAfterEveryListenerHeardIt)
             stopWhenHeard = session->stopped();
     });
     session->engine()->events().send({NativeSharedEngineEvent::Removed{}});
-    QTRY_VERIFY(session->stopped());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->stopped().has_value(); }));
 
     ASSERT_TRUE(stopWhenHeard);
     EXPECT_FALSE(*stopWhenHeard);

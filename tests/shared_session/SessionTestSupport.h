@@ -18,6 +18,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -37,6 +38,13 @@ inline NativeIdentityKeyPair identityOf(const QString& userId, char seed = '\x21
 {
     const E2EEX25519::PrivateKey key = *E2EEX25519::privateKey(QByteArray(32, seed));
     return NativeIdentityKeyPair(userId, key.publicKey(), E2EEIdentityKey::keyId(key.publicKey()), key, 1);
+}
+
+// Processes events until `session` has no reconciliation under way; false when it still has one after
+// `timeout` ms. Qt Test's waiting macros would only return from the caller under GoogleTest, never failing it.
+inline bool settles(NativeSharedSession& session, int timeout = 10000)
+{
+    return QTest::qWaitFor([&] { return !session.reconciling(); }, timeout);
 }
 
 inline NativeSharedLibraryRow sharedRow(const QString& id, NativeSharedAccess access = NativeSharedAccess::Edit)
@@ -94,7 +102,8 @@ struct SessionParts {
                 continue;
             QCoro::waitFor(session->close());
             QCoro::waitFor(session->finishedClosing());
-            QTRY_VERIFY_WITH_TIMEOUT(!session->reconciling(), 10000);
+            // EXPECT, not ASSERT: the other sessions still close.
+            EXPECT_TRUE(settles(*session)) << "a session still reconciles after it closed";
         }
     }
 

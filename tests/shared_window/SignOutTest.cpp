@@ -170,7 +170,7 @@ TEST(SharedSignOutBounded, TheFirstOfTheTaskAndTheLimitWins)
     QCoreApplication::processEvents();
     EXPECT_FALSE(answer);
     clock->advance(0.2);
-    QTRY_VERIFY(answer.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
     slow->reach();
     QCoreApplication::processEvents();
@@ -198,7 +198,7 @@ TEST(SharedSignOutBegin, OneSignOutRunsAtATimeWhateverUserTheSecondNames)
     EXPECT_FALSE(first.isFinished());
     // The running one is returned: no sign-out of user-b starts.
     const QFuture<void> second = NativeSharedSignOut::begin(QStringLiteral("user-b"));
-    QTRY_VERIFY(first.isFinished());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }));
     EXPECT_TRUE(second.isFinished());
     EXPECT_FALSE(NativeSharedSignOut::current());
     EXPECT_EQ(forgotten, QStringList{QStringLiteral("user-a")});

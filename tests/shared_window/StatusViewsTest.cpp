@@ -191,7 +191,7 @@ TEST_F(SharedStatusViews, TheCloseQuestionAsksAndEachAnswerDoesWhatItSays)
             answer = co_await doc->canClose();
         }(doc.get(), answer);
         QMessageBox* box = nullptr;
-        QTRY_VERIFY((box = shown->findChild<QMessageBox*>()) && box->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = shown->findChild<QMessageBox*>()) && box->isVisible(); }));
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(box->text(), QStringLiteral("Some changes can't be kept by this computer. Close anyway?"));
         const QList<QAbstractButton*> buttons = box->buttons();
@@ -206,7 +206,7 @@ TEST_F(SharedStatusViews, TheCloseQuestionAsksAndEachAnswerDoesWhatItSays)
             if (button->text() == (closing ? QStringLiteral("Close") : QStringLiteral("Cancel")))
                 button->click();
         }
-        QTRY_VERIFY(answer.has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
         EXPECT_FALSE(box && box->isVisible());
         EXPECT_EQ(*answer, closing);
         EXPECT_EQ(window->isClosing(), closing);

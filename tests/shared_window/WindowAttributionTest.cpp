@@ -20,7 +20,7 @@ TEST_F(SharedWindowAttribution, TheModelLastsAsLongAsItsSessionAndANewSessionGet
     session->stop(NativeSharedStop::signedOut);
     drain();
     session->reopen();
-    QTRY_VERIFY(!window->isReopening());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isReopening(); }));
     ASSERT_NE(window->currentSession(), session);
     session = window->currentSession();
     NativeAttributionModel* fresh = window->attributionModel();

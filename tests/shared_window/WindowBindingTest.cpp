@@ -23,7 +23,7 @@ TEST_F(SharedWindowTest, WithoutAnOpenedScriptTheWindowShowsAnEmptyScriptThenThe
         EXPECT_FALSE(window->editable());
         EXPECT_TRUE(window->isWaitingForDocument());
     }
-    QTRY_VERIFY(window->binding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->binding() != nullptr; }));
     ASSERT_EQ(doc->model().elements.size(), 1);
     EXPECT_EQ(doc->model().elements.first().text(), QStringLiteral("It begins."));
     EXPECT_EQ(doc->undoStack()->count(), 0);

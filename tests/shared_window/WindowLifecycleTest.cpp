@@ -24,7 +24,7 @@ TEST_F(SharedWindowLifecycle, ASignedOutWindowReopensOnANewSessionAndIsEditableA
     EXPECT_TRUE(window->isReopening());
     EXPECT_FALSE(window->editable());
     window->reopen(); // a second reopen meanwhile does nothing
-    QTRY_VERIFY(!window->isReopening());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isReopening(); }));
     EXPECT_EQ(opens, 2);
     EXPECT_NE(window->currentSession(), session);
     EXPECT_TRUE(session->isClosed());
@@ -61,7 +61,7 @@ TEST(SharedWindowWait, TheCloseWaitEndsAtTheTasksEndOrAfterThreeSeconds)
     QCoreApplication::processEvents();
     EXPECT_FALSE(returned);
     clock->advance(0.2);
-    QTRY_VERIFY(returned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned; }));
     slow->reach(); // the task's later end changes nothing
 
     // A task already ended: no wait at all.
@@ -85,7 +85,7 @@ TEST_F(SharedWindowLifecycle, TheRegistryMakesItsSessionsDocumentsTheirWindowsOn
     const auto bare = document();
     EXPECT_FALSE(engines->bind(*bare, session, sharedRow(ScriptId), std::nullopt));
     EXPECT_FALSE(bare->sharedWindow());
-    QTRY_VERIFY(session->isClosed() && !engines->holds({ada.userId, ScriptId}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->isClosed() && !engines->holds({ada.userId, ScriptId}); }));
     auto again = QCoro::waitFor(engines->openSession(sharedRow(ScriptId), ada.userId));
     ASSERT_TRUE(again);
     session = again->session;
@@ -97,7 +97,7 @@ TEST_F(SharedWindowLifecycle, TheRegistryMakesItsSessionsDocumentsTheirWindowsOn
     ASSERT_TRUE(window);
     EXPECT_FALSE(session->isClosed());
     EXPECT_EQ(engines->session(*doc), session);
-    QTRY_VERIFY(window->binding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->binding() != nullptr; }));
     QCoro::waitFor(window->close());
     // A closing window is no longer the script's window.
     EXPECT_FALSE(engines->session(*doc));
@@ -137,7 +137,7 @@ TEST_F(SharedWindowLifecycle, ACloseDuringAReopenWaitsForItThenClosesTheNewSessi
     window->reopen();
     ASSERT_TRUE(window->isReopening());
     QCoro::waitFor(window->close());
-    QTRY_VERIFY(!window->isReopening() && !engines->holds({ada.userId, ScriptId}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isReopening() && !engines->holds({ada.userId, ScriptId}); }));
     EXPECT_EQ(opens, 2);
     EXPECT_NE(window->currentSession(), session);
     EXPECT_TRUE(window->currentSession()->isClosed());
@@ -158,7 +158,7 @@ TEST_F(SharedWindowLifecycle, AReopenKeepsTheTextTypedBeforeIt)
     doc->replaceElements(typed);
     drain();
     window->reopen();
-    QTRY_VERIFY(!window->isReopening());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isReopening(); }));
     session = window->currentSession();
     EXPECT_EQ(doc->model().elements.first().text(), QStringLiteral("Typed while signed out."));
     ASSERT_TRUE(window->binding());
