@@ -113,7 +113,9 @@ protected:
         for (const auto& [writer, name] : {std::pair{adas.get(), u"ada"_s}, std::pair{bens.get(), u"ben"_s}}) {
             if (!writer)
                 continue;
-            const QString file = artifact(step + u'-' + name + u".png"_s);
+            // Named after the test too: both tests take the set-up's pictures, and ctest may run them at once.
+            const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+            const QString file = artifact(test + u'-' + step + u'-' + name + u".png"_s);
             ask(*writer, u"png "_s + file);
             EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
         }
