@@ -200,11 +200,18 @@ TEST_F(BoardSync, ANewIdFromTheEngineReachesTheCardAndLaterEdits)
     model.beats.append(pasted);
     document.showShared(model);
 
+    // The engine holds the card under its new id, and the sync reads it back from there.
+    JSONObject stored = *pasted.as<JSONObject>();
+    stored.insert(u"id"_s, JSONValue(41.0));
+    engine->cards.insert(u"number:41"_s, stored);
     NativeSharedEditResult result;
     result.cardIds.insert(u"string:c"_s, JSONValue(41.0));
     engine->answer(result);
     EXPECT_EQ(window.renamedCards.value(u"string:c"_s), u"number:41"_s);
-    EXPECT_EQ(*document.model().beats[2].as<JSONObject>()->value(u"id"_s).as<double>(), 41.0);
+    ASSERT_EQ(engine->cardReads.size(), 1);
+    EXPECT_EQ(engine->cardReads[0], (QSet<QString>{u"number:41"_s}));
+    ASSERT_EQ(document.model().beats.size(), 3);
+    EXPECT_EQ(document.model().beats[2].as<JSONObject>()->value(u"id"_s), JSONValue(41.0));
     ASSERT_EQ(engine->calls.size(), 2u);
     const auto& next = std::get<NativeSharedEdit::Board>(engine->calls[1]->edit.value);
     EXPECT_EQ(*next.after[0].as<JSONObject>()->value(u"id"_s).as<double>(), 41.0);
