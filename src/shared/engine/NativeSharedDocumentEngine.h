@@ -369,6 +369,10 @@ private:
     std::optional<RecordBytes> takeRecordBytes();
     // After an opening from `saved`, keeps it as the base when it provably loaded whole into the document.
     void keepRecordBase(const QByteArray& saved);
+    // The shown lines a record kept, opened and read at the heads its document loaded at.
+    void keepRecordShown(const QString& shownCt, const NativeSharedDocumentKey& key);
+    // Takes them as the shown lines when the document is still at those heads.
+    bool takeRecordShown();
     static QCoro::Task<void> pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, QString documentId, qint64 sealedUnder);
 
     // Recovery from a fault of the Automerge library (NativeSharedDocumentEngineRecovery.cpp): a trap ends
@@ -408,6 +412,7 @@ private:
     // Shown lines and rendered copies.
     ShownLines lines;
     bool linesTrusted = false;
+    std::optional<std::pair<ShownLines, AutomergeHeads>> recordShown;
     QList<RenderedCopy> renderedCopies;
     qint64 serialCount = 0;
     std::optional<AutomergeHeads> lastRenderedUsed;

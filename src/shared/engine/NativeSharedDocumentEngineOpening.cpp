@@ -9,6 +9,7 @@
 #include "shared/engine/NativeSharedKeyring.h"
 #include "shared/engine/NativeSharedLocalStore.h"
 #include "shared/engine/NativeSharedLogOrder.h"
+#include "shared/engine/ShownLinesRecord.h"
 #include "service/NativeSharedTransport.h"
 
 namespace {
@@ -107,9 +108,11 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     quiet = false;
     opening = false;
     if (readable && !wasReadable) {
-        rebuildLines();
+        if (!takeRecordShown())
+            rebuildLines();
         keepRendered();
     }
+    recordShown.reset();
     co_await uploadIfDue();
     co_await saveRecord();
     if (!pullHold)
@@ -150,6 +153,7 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     if (!integrate(*plain))
         co_return Fallible<void>();
     keepRecordBase(*plain);
+    keepRecordShown(record.shownCt, **key);
     recordUnmerged = false;
     recordOpened = true;
 
@@ -173,6 +177,37 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     readable = true;
     noteWaiting(*plain, seq + 1);
     co_return Fallible<void>();
+}
+
+void NativeSharedDocumentEngine::keepRecordShown(const QString& shownCt, const NativeSharedDocumentKey& key)
+{
+    recordShown.reset();
+    if (shownCt.isEmpty() || !doc)
+        return;
+    const auto heads = doc->heads();
+    const auto bytes = E2EEBytes::data(shownCt);
+    if (!heads || !bytes)
+        return;
+    // Lines that do not open or read at the loaded heads are passed over: the document is read instead.
+    const auto plain = snapshotBytes(*bytes, key, options.userId, options.documentId, key.generation);
+    if (!plain)
+        return;
+    if (auto read = ShownLinesRecord::read(*plain, *heads))
+        recordShown.emplace(std::move(*read), *heads);
+}
+
+bool NativeSharedDocumentEngine::takeRecordShown()
+{
+    if (!recordShown || !doc)
+        return false;
+    auto kept = std::exchange(recordShown, std::nullopt);
+    // Only the document as the record held it: rows pulled since changed what the lines would read.
+    const auto heads = doc->heads();
+    if (!heads || *heads != kept->second)
+        return false;
+    lines = std::move(kept->first);
+    linesTrusted = true;
+    return true;
 }
 
 QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::reloadSnapshot()

@@ -8,6 +8,7 @@
 #include "platform/Async.h"
 #include "platform/NativeScheduled.h"
 #include "shared/engine/NativeSharedLocalStore.h"
+#include "shared/engine/ShownLinesRecord.h"
 
 #include <algorithm>
 
@@ -251,22 +252,40 @@ QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
     record.generation = key.generation;
     record.savedAt = nowMs();
 
+    // The shown lines go with the record at the heads it holds, when they are the document's.
+    std::optional<std::pair<ShownLines, AutomergeHeads>> shown;
+    if (linesTrusted && !lines.uncached) {
+        if (auto heads = doc->heads())
+            shown.emplace(lines, *heads);
+    }
+
     // Joining and sealing a whole document take a while: they run off the engine's thread, on copies.
-    auto seal = [parts = std::move(*taken), key, userId = options.userId, documentId = options.documentId,
-                 sealSnapshot = options.sealSnapshot]() -> std::optional<QString> {
+    struct Sealed {
+        QString snapshotCt;
+        QString shownCt;
+    };
+    auto seal = [parts = std::move(*taken), shown = std::move(shown), key, userId = options.userId,
+                 documentId = options.documentId, sealSnapshot = options.sealSnapshot]() -> std::optional<Sealed> {
         const QByteArray bytes = parts.tail.isEmpty() ? parts.base : parts.base + parts.tail;
         auto sealed = sealSnapshot(bytes, key, userId, documentId);
         if (!sealed)
             return std::nullopt;
-        return E2EEBytes::base64URL(*sealed);
+        Sealed done{E2EEBytes::base64URL(*sealed), {}};
+        // The lines are a saving of time only: a record goes without them rather than not at all.
+        if (const auto kept = shown ? ShownLinesRecord::write(shown->first, shown->second) : std::nullopt) {
+            if (auto sealedLines = sealSnapshot(*kept, key, userId, documentId))
+                done.shownCt = E2EEBytes::base64URL(*sealedLines);
+        }
+        return done;
     };
     auto sealing = runInBackground(std::move(seal));
-    const std::optional<QString> snapshotCt = co_await sealing;
-    if (!snapshotCt || frozen) {
+    const std::optional<Sealed> sealed = co_await sealing;
+    if (!sealed || frozen) {
         dirty = true;
         co_return;
     }
-    record.snapshotCt = *snapshotCt;
+    record.snapshotCt = sealed->snapshotCt;
+    record.shownCt = sealed->shownCt;
     const std::shared_ptr<NativeSharedLocalStore> store = options.store;
     auto writing = store->save(std::move(record));
     const auto written = co_await writing;

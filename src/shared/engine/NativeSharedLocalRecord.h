@@ -18,6 +18,9 @@ struct NativeSharedLocalRecord {
     QString snapshotCt;        // base64url of a "shared-snapshot" envelope
     qint64 savedAt = 0;        // milliseconds since 1970
     std::optional<NativeAttributionRecord> attribution;
+    // base64url of a "shared-snapshot" envelope of the shown lines at the snapshot's heads (a returning
+    // opening shows them instead of reading every line again); empty when none were kept.
+    QString shownCt;
 
     friend bool operator==(const NativeSharedLocalRecord&, const NativeSharedLocalRecord&) = default;
 };

@@ -42,10 +42,12 @@ struct ShownLines {
     // and the versions.
     static bool sameShown(const NativeVisibleElement& a, const NativeVisibleElement& b);
 
+    // `elements` made again from `items` and `shown`.
+    void recompute();
+
     friend bool operator==(const ShownLines&, const ShownLines&) = default;
 
 private:
-    void recompute();
     // Puts each rewritten line (what it showed, its identity) into its place in `elements`; false when a
     // place is not certain, and `elements` is then to be recomputed.
     bool rewriteInPlace(const QList<std::pair<NativeVisibleElement, NativeObjectIdentity>>& rewritten);

@@ -158,6 +158,8 @@ QByteArray write(const NativeSharedLocalRecord& record)
     w.endArray();
     w.member(u"revisionSeen"_qs, record.revisionSeen);
     w.member(u"savedAt"_qs, record.savedAt);
+    if (!record.shownCt.isEmpty())
+        w.member(u"shownCt"_qs, record.shownCt);
     w.member(u"snapshotCt"_qs, record.snapshotCt);
     w.endObject();
     return finished(w);
@@ -190,6 +192,8 @@ std::optional<NativeSharedLocalRecord> readRecord(QByteArrayView bytes)
     }
     if (const auto found = object->constFind(u"attribution"_qs); found != object->cend() && !found->isNull())
         record.attribution = NativeAttributionRecord::fromJson(*found);
+    if (const auto* shown = field<QString>(*object, u"shownCt"_qs))
+        record.shownCt = *shown;
     return record;
 }
 

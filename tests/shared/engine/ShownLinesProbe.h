@@ -82,6 +82,17 @@ struct ShownLinesProbe {
         return found;
     }
 
+    // The engine's shown lines, and the same read afresh from its document.
+    static std::pair<ShownLines, ShownLines> linesAndRebuilt(Engine& engine)
+    {
+        std::pair<ShownLines, ShownLines> found;
+        now(engine, [&](Engine& e) {
+            found.first = e.lines;
+            (void)found.second.rebuild(*e.doc, e.options.identity);
+        });
+        return found;
+    }
+
     static QList<AutomergeHeads> kept(Engine& engine)
     {
         QList<AutomergeHeads> found;

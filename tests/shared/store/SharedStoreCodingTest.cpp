@@ -63,7 +63,14 @@ TEST(SharedStoreCoding, RecordIsWrittenCompactSortedAndWithoutForeignKeys)
     const QByteArray bytes = Coding::write(record);
     EXPECT_TRUE(bytes.startsWith(R"({"attribution":{"evidence":[],"seenHeads":[]},"documentId":"a\/b")")) << bytes.constData();
     EXPECT_TRUE(bytes.contains(R"("refusedSeqs":[])"));
+    EXPECT_FALSE(bytes.contains("shownCt")) << "no kept lines, no key";
     EXPECT_EQ(Coding::readRecord(bytes), record);
+
+    record.shownCt = u"lines"_qs;
+    const QByteArray withLines = Coding::write(record);
+    EXPECT_TRUE(withLines.contains(R"("shownCt":"lines","snapshotCt":"x\/y")")) << withLines.constData();
+    EXPECT_EQ(Coding::readRecord(withLines), record);
+    EXPECT_EQ(Coding::readRecord(recordWith(R"(,"shownCt":7)"))->shownCt, QString()) << "lines of the wrong kind read as none";
 }
 
 TEST(SharedStoreCoding, OutboxEntryFlagsAndForm)
