@@ -34,6 +34,7 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+let firstTime = 0;
 function time(work) {
   const times = [];
   for (let i = 0; i < runs; i++) {
@@ -41,6 +42,7 @@ function time(work) {
     work();
     times.push(now() - start);
   }
+  firstTime = times[0];
   return median(times);
 }
 
@@ -52,6 +54,7 @@ function loadLibrary() {
 let api = null;
 const results = {};
 results.loadLibrary = time(() => { api = loadLibrary(); });
+results.loadLibraryFirst = firstTime;
 
 function buildScript() {
   const doc = api.create({ actor: 'a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1' });

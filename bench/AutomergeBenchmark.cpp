@@ -1,4 +1,6 @@
-// The Automerge layer against the same package under Node, on one run: loading the library, building a
+// The Automerge layer against the same package under Node, on one run: loading the library (the first host
+// of the process reads the engine's code that an earlier run of this benchmark kept, as the application's
+// later runs do; its time and the median of all are given for both sides), building a
 // 120-page script document (3,000 lines), 1,000 single-character splices each committed, saving and
 // loading (plainly, and into an empty document with patches), and reading the whole script at once (the
 // layer's glue runs under Node too). The Node side (AutomergeBenchmark.cjs) runs first and shows as
@@ -9,11 +11,13 @@
 #include "platform/JsonReader.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -82,7 +86,10 @@ std::optional<Script> buildScript()
 
 void loadLibrary(benchmark::State& state)
 {
+    QList<double> times;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         auto package = AutomergePackage::embedded();
         auto host = package ? AutomergeHost::create(*package) : std::unexpected(package.error());
         if (!host) {
@@ -90,7 +97,11 @@ void loadLibrary(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(host);
+        times.append(double(timer.nsecsElapsed()) / 1e6);
     }
+    state.counters["first_ms"] = times.value(0);
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times.value(times.size() / 2);
 }
 
 void buildScriptDocument(benchmark::State& state)
@@ -221,7 +232,7 @@ void registerNodeRows()
         return;
     }
     const JSONObject object = *results->as<JSONObject>();
-    for (const QString& name : {u"loadLibrary"_s, u"buildScript"_s, u"splices"_s, u"save"_s, u"load"_s, u"loadWithPatches"_s, u"readTree"_s}) {
+    for (const QString& name : {u"loadLibrary"_s, u"loadLibraryFirst"_s, u"buildScript"_s, u"splices"_s, u"save"_s, u"load"_s, u"loadWithPatches"_s, u"readTree"_s}) {
         const double milliseconds = object.value(name).is<double>() ? *object.value(name).as<double>() : 0;
         benchmark::RegisterBenchmark(("node/" + name.toStdString()).c_str(),
                                      [milliseconds](benchmark::State& state) {
@@ -239,6 +250,7 @@ void registerNodeRows()
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    AutomergeHost::keepCompiledCodeIn(QStringLiteral(QW_BENCH_ENGINE_CODE_DIR));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

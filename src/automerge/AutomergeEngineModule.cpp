@@ -30,6 +30,24 @@ QStringList directories()
 
 namespace {
 
+struct KeptFolder {
+    std::mutex mutex;
+    QString path;
+};
+
+KeptFolder& keptFolder()
+{
+    static KeptFolder folder;
+    return folder;
+}
+
+QString compiledCodeFolder()
+{
+    KeptFolder& kept = keptFolder();
+    const std::lock_guard lock(kept.mutex);
+    return kept.path;
+}
+
 std::expected<AutomergeEngineFactory, QString> load()
 {
     for (const QString& folder : directories()) {
@@ -52,6 +70,13 @@ std::expected<AutomergeEngineFactory, QString> load()
 
 } // namespace
 
+void keepCompiledCodeIn(const QString& folder)
+{
+    KeptFolder& kept = keptFolder();
+    const std::lock_guard lock(kept.mutex);
+    kept.path = folder;
+}
+
 std::expected<std::unique_ptr<AutomergeEngine>, QString> createEngine()
 {
     static std::mutex mutex;
@@ -67,7 +92,8 @@ std::expected<std::unique_ptr<AutomergeEngine>, QString> createEngine()
     if (!factory)
         return std::unexpected(factory.error());
     QString error;
-    std::unique_ptr<AutomergeEngine> engine((*factory)(&error));
+    const AutomergeEngineSettings settings{compiledCodeFolder()};
+    std::unique_ptr<AutomergeEngine> engine((*factory)(&settings, &error));
     if (!engine)
         return std::unexpected(error.isEmpty() ? QStringLiteral("The Automerge engine could not be started.") : error);
     return engine;

@@ -17,6 +17,10 @@ namespace AutomergeEngineModule {
 QString fileName();
 QStringList directories();
 
+// Where the engine keeps its compiled code between runs of the program: a private folder of this user's
+// cache, set before the first host is made (the engine reads it once). None by default.
+void keepCompiledCodeIn(const QString& folder);
+
 // A new engine global for the calling thread.
 std::expected<std::unique_ptr<AutomergeEngine>, QString> createEngine();
 

@@ -9,6 +9,7 @@
 // time goes.
 
 #include "automerge/AutomergeEngine.h"
+#include "automerge/engine/EngineCodeCache.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -29,10 +30,14 @@
 #include <js/Exception.h>
 #include <js/experimental/TypedData.h>
 #include <js/Initialization.h>
+#include <js/Promise.h>
 #include <js/SourceText.h>
+#include <js/StreamConsumer.h>
 #include <js/Warnings.h>
 #include <js/WasmModule.h>
 
+#include <elf.h>
+#include <link.h>
 #include <sys/random.h>
 #include <pthread.h>
 
@@ -141,14 +146,87 @@ bool keepSelfHostedCode(JSContext*, JS::SelfHostedCache cache)
     return true;
 }
 
-// What the engine stamps its encoded code with: the cache lives in this process only, so the library's
-// version is all it needs to match.
-bool buildId(JS::BuildIdCharVector* id)
+// The GNU build id of the engine library mapped in this process, in hexadecimal; empty when it has none.
+QByteArray libraryBuildId()
 {
-    static const char text[] = "quirewell-automerge-mozjs-" QT_STRINGIFY(MOZJS_MAJOR_VERSION) "." QT_STRINGIFY(MOZJS_MINOR_VERSION);
-    return id->append(text, sizeof text - 1);
+    QByteArray found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libmozjs-"))
+                return 0;
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& header = info->dlpi_phdr[i];
+                if (header.p_type != PT_NOTE)
+                    continue;
+                const char* at = reinterpret_cast<const char*>(info->dlpi_addr + header.p_vaddr);
+                const char* end = at + header.p_memsz;
+                while (at + sizeof(ElfW(Nhdr)) <= end) {
+                    const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(at);
+                    const char* name = at + sizeof(ElfW(Nhdr));
+                    const char* description = name + ((note->n_namesz + 3) & ~3u);
+                    const char* next = description + ((note->n_descsz + 3) & ~3u);
+                    if (next > end)
+                        break;
+                    if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+                        *static_cast<QByteArray*>(data) = QByteArray(description, int(note->n_descsz)).toHex();
+                        return 1;
+                    }
+                    at = next;
+                }
+            }
+            return 0;
+        },
+        &found);
+    return found;
 }
 
+// What the engine stamps its encoded code with (its own self-hosted code, the optimizing tier's modules,
+// to which it adds the processor's features): the library's version and, when it has one, the build id
+// of the very library, without which no code is kept between runs.
+const QByteArray& processBuildId()
+{
+    static const QByteArray id = [] {
+        QByteArray text("quirewell-automerge-mozjs-" QT_STRINGIFY(MOZJS_MAJOR_VERSION) "." QT_STRINGIFY(MOZJS_MINOR_VERSION));
+        if (const QByteArray build = libraryBuildId(); !build.isEmpty())
+            text += '-' + build;
+        return text;
+    }();
+    return id;
+}
+
+bool buildId(JS::BuildIdCharVector* id)
+{
+    const QByteArray& text = processBuildId();
+    return id->append(text.constData(), size_t(text.size()));
+}
+
+// The key of code kept between runs; empty when nothing may be kept (no folder, or no build id that
+// tells one build of the library from another).
+QByteArray keptCodeKey(QByteArrayView source = {})
+{
+    if (EngineCodeCache::folder().isEmpty() || libraryBuildId().isEmpty())
+        return {};
+    QByteArray key = processBuildId();
+    // The source's size and a fast hash of it tell one module from another (a cryptographic digest of
+    // 3 MB would cost more than the compile it spares).
+    if (!source.isEmpty())
+        key += '/' + QByteArray::number(source.size()) + '-' + QByteArray::number(EngineCodeCache::hashOf(source), 16);
+    return key;
+}
+
+const QString SelfHostedName = QStringLiteral("self-hosted");
+const QString ModuleName = QStringLiteral("automerge-module");
+
+bool keepSelfHostedCodeForLaterRuns(JSContext* cx, JS::SelfHostedCache cache)
+{
+    if (const QByteArray key = keptCodeKey(); !key.isEmpty())
+        EngineCodeCache::write(SelfHostedName, key, QByteArrayView(cache.data(), qsizetype(cache.size())));
+    return keepSelfHostedCode(cx, cache);
+}
+
+// A context's self-hosted code: what an earlier context of the process parsed, else what an earlier run
+// kept, else parsed now (and kept for later contexts and runs). False when the engine refused what was
+// kept: that context is of no use, and the caller makes another, which parses.
 bool initSelfHostedCode(JSContext* cx)
 {
     SelfHostedCode& code = selfHostedCode();
@@ -157,8 +235,26 @@ bool initSelfHostedCode(JSContext* cx)
         if (code.ready)
             return JS::InitSelfHostedCode(cx, JS::SelfHostedCache(code.bytes.data(), code.bytes.size()));
     }
-    return JS::InitSelfHostedCode(cx, nullptr, keepSelfHostedCode);
+    if (const QByteArray key = keptCodeKey(); !key.isEmpty()) {
+        if (const auto kept = EngineCodeCache::read(SelfHostedName, key)) {
+            const std::lock_guard lock(code.mutex);
+            if (!code.ready) {
+                const QByteArrayView payload = kept->payload;
+                code.bytes.assign(payload.cbegin(), payload.cend());
+                code.ready = true;
+            }
+            if (JS::InitSelfHostedCode(cx, JS::SelfHostedCache(code.bytes.data(), code.bytes.size())))
+                return true;
+            code.ready = false;
+            EngineCodeCache::remove(SelfHostedName);
+            return false;
+        }
+    }
+    return JS::InitSelfHostedCode(cx, nullptr, keepSelfHostedCodeForLaterRuns);
 }
+
+bool consumeModuleStream(JSContext* cx, JS::HandleObject source, JS::MimeType type, JS::StreamConsumer* consumer);
+void reportModuleStreamError(JSContext* cx, size_t code);
 
 // The calling thread's context, shared by its engines.
 class ThreadContext {
@@ -170,20 +266,26 @@ public:
             return existing;
         if (!initializeEngine(error))
             return nullptr;
-        JSContext* cx = JS_NewContext(JS::DefaultHeapMaxBytes);
+        JSContext* cx = newContext();
         if (!cx) {
             *error = QStringLiteral("No JavaScript context could be made.");
             return nullptr;
         }
-        JS_SetNativeStackQuota(cx, stackQuota());
-        // No cap of the engine's own on its heap (32 MiB unless told): the documents' size is the writer's.
-        JS_SetGCParameter(cx, JSGC_MAX_BYTES, 0xffffffff);
-        JS::ContextOptionsRef(cx).setWasm(true).setWasmBaseline(true).setWasmIon(true).setWasmExceptions(true);
-        if (!js::UseInternalJobQueues(cx) || !initSelfHostedCode(cx)) {
+        if (!initSelfHostedCode(cx)) {
+            // Kept code the engine refused is gone now: a new context parses the engine's own code.
             JS_DestroyContext(cx);
+            cx = newContext();
+            if (cx && !initSelfHostedCode(cx)) {
+                JS_DestroyContext(cx);
+                cx = nullptr;
+            }
+        }
+        if (!cx) {
             *error = QStringLiteral("The JavaScript engine's own code could not be set up.");
             return nullptr;
         }
+        // Streamed compiles are how the optimizing tier's code is kept and read back (compileModule).
+        JS::InitConsumeStreamCallback(cx, consumeModuleStream, reportModuleStreamError);
         auto made = std::shared_ptr<ThreadContext>(new ThreadContext(cx));
         current = made;
         return made;
@@ -197,6 +299,22 @@ public:
     JSContext* cx() const { return m_cx; }
 
 private:
+    static JSContext* newContext()
+    {
+        JSContext* cx = JS_NewContext(JS::DefaultHeapMaxBytes);
+        if (!cx)
+            return nullptr;
+        JS_SetNativeStackQuota(cx, stackQuota());
+        // No cap of the engine's own on its heap (32 MiB unless told): the documents' size is the writer's.
+        JS_SetGCParameter(cx, JSGC_MAX_BYTES, 0xffffffff);
+        JS::ContextOptionsRef(cx).setWasm(true).setWasmBaseline(true).setWasmIon(true).setWasmExceptions(true);
+        if (!js::UseInternalJobQueues(cx)) {
+            JS_DestroyContext(cx);
+            return nullptr;
+        }
+        return cx;
+    }
+
     explicit ThreadContext(JSContext* cx) : m_cx(cx) {}
     JSContext* m_cx;
 };
@@ -471,8 +589,122 @@ CompiledModule& compiledModule()
     return *kept;
 }
 
-// compileModule(bytes, WebAssembly.Module): a module of these bytes, compiled (by the constructor given)
-// only the first time.
+// ---- compiled code kept between runs
+
+// Told when the optimizing tier has compiled the module: its code is kept for later runs.
+class KeepOptimizedModule final : public JS::OptimizedEncodingListener {
+public:
+    explicit KeepOptimizedModule(QByteArray key) : m_key(std::move(key)) {}
+    MozExternalRefCountType MOZ_XPCOM_ABI AddRef() override { return ++m_references; }
+    MozExternalRefCountType MOZ_XPCOM_ABI Release() override
+    {
+        const int left = --m_references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    // On one of the engine's compiler threads.
+    void storeOptimizedEncoding(const uint8_t* bytes, size_t length) override
+    {
+        if (EngineCodeCache::write(ModuleName, m_key, QByteArrayView(bytes, qsizetype(length))))
+            qCInfo(lcAutomergeEngine) << "The optimized Automerge module was kept for later runs:" << length << "bytes";
+    }
+
+private:
+    ~KeepOptimizedModule() override = default;
+    std::atomic<int> m_references{0};
+    QByteArray m_key;
+};
+
+// What the one streamed compile running on this thread reads: kept code, or the module's bytes and who
+// keeps the optimized code once it is there.
+struct ModuleStream {
+    std::optional<QByteArrayView> kept;
+    const QByteArray* bytes = nullptr;
+    JS::OptimizedEncodingListener* listener = nullptr;
+};
+thread_local const ModuleStream* currentStream = nullptr;
+
+bool consumeModuleStream(JSContext* cx, JS::HandleObject, JS::MimeType, JS::StreamConsumer* consumer)
+{
+    const ModuleStream* stream = currentStream;
+    if (!stream) {
+        JS_ReportErrorASCII(cx, "Modules are compiled from their bytes here.");
+        return false;
+    }
+    if (stream->kept) {
+        consumer->consumeOptimizedEncoding(reinterpret_cast<const uint8_t*>(stream->kept->data()),
+                                           size_t(stream->kept->size()));
+    } else if (consumer->consumeChunk(reinterpret_cast<const uint8_t*>(stream->bytes->constData()),
+                                      size_t(stream->bytes->size()))) {
+        consumer->streamEnd(stream->listener);
+    }
+    return true;
+}
+
+void reportModuleStreamError(JSContext* cx, size_t code)
+{
+    JS_ReportErrorASCII(cx, "The module's bytes could not be read (%zu).", code);
+}
+
+// A streamed compile of `stream`, waited for here: the engine's jobs and its compiler threads' answers run
+// until the promise settles. Null, with nothing pending, when it fails.
+JSObject* compileStreamed(JSContext* cx, const ModuleStream& stream)
+{
+    JS::RootedObject global(cx, JS::CurrentGlobalOrNull(cx));
+    JS::RootedValue webAssembly(cx);
+    JS::RootedValue promise(cx);
+    JS::RootedValueArray<1> arguments(cx);
+    JS::RootedObject source(cx, JS_NewPlainObject(cx));
+    if (!global || !source || !JS_GetProperty(cx, global, "WebAssembly", &webAssembly) || !webAssembly.isObject()) {
+        JS_ClearPendingException(cx);
+        return nullptr;
+    }
+    arguments[0].setObject(*source);
+    JS::RootedObject namespaceObject(cx, &webAssembly.toObject());
+    currentStream = &stream;
+    const auto done = qScopeGuard([] { currentStream = nullptr; });
+    if (!JS_CallFunctionName(cx, namespaceObject, "compileStreaming", arguments, &promise) || !promise.isObject()
+        || !JS::IsPromiseObject(JS::RootedObject(cx, &promise.toObject()))) {
+        JS_ClearPendingException(cx);
+        return nullptr;
+    }
+    JS::RootedObject settled(cx, &promise.toObject());
+    js::RunJobs(cx);
+    if (JS::GetPromiseState(settled) != JS::PromiseState::Fulfilled) {
+        JS_ClearPendingException(cx);
+        if (JS::GetPromiseState(settled) == JS::PromiseState::Rejected)
+            JS::SetSettledPromiseIsHandled(cx, settled);
+        return nullptr;
+    }
+    JS::RootedValue module(cx, JS::GetPromiseResult(settled));
+    return module.isObject() ? &module.toObject() : nullptr;
+}
+
+// The module of these bytes from the optimizing tier's code an earlier run kept, else compiled from the
+// bytes with its optimized code kept once it is done; null when nothing may be kept or the streamed
+// compile failed, and the bytes are then compiled as before.
+JSObject* compileKept(JSContext* cx, const QByteArray& bytes)
+{
+    const QByteArray key = keptCodeKey(bytes);
+    if (key.isEmpty())
+        return nullptr;
+    if (const auto kept = EngineCodeCache::read(ModuleName, key)) {
+        const ModuleStream stream{kept->payload, nullptr, nullptr};
+        if (JSObject* module = compileStreamed(cx, stream)) {
+            qCInfo(lcAutomergeEngine) << "The Automerge module was read from the code an earlier run kept";
+            return module;
+        }
+        qCInfo(lcAutomergeEngine) << "The engine refused the kept Automerge module; it is compiled again";
+        EngineCodeCache::remove(ModuleName);
+    }
+    RefPtr<KeepOptimizedModule> listener(new KeepOptimizedModule(key));
+    const ModuleStream stream{std::nullopt, &bytes, listener.get()};
+    return compileStreamed(cx, stream);
+}
+
+// compileModule(bytes, WebAssembly.Module): a module of these bytes, compiled (from code kept by an
+// earlier run, else by the constructor given) only the first time.
 bool compileModuleNative(JSContext* cx, unsigned argc, JS::Value* vp)
 {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -494,12 +726,14 @@ bool compileModuleNative(JSContext* cx, unsigned argc, JS::Value* vp)
         }
     }
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
-    JS::RootedValue constructor(cx, args.get(1));
-    JS::RootedObject made(cx);
-    JS::RootedValueArray<1> constructArguments(cx);
-    constructArguments[0].set(args.get(0));
-    if (!JS::Construct(cx, constructor, JS::HandleValueArray(constructArguments), &made))
-        return false;
+    JS::RootedObject made(cx, compileKept(cx, bytes));
+    if (!made) {
+        JS::RootedValue constructor(cx, args.get(1));
+        JS::RootedValueArray<1> constructArguments(cx);
+        constructArguments[0].set(args.get(0));
+        if (!JS::Construct(cx, constructor, JS::HandleValueArray(constructArguments), &made))
+            return false;
+    }
     if (JS::IsWasmModuleObject(made)) {
         const std::lock_guard lock(cache.mutex);
         cache.bytes = bytes;
@@ -1152,8 +1386,11 @@ private:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) AutomergeEngine* qwAutomergeEngineCreate(QString* error)
+extern "C" __attribute__((visibility("default"))) AutomergeEngine* qwAutomergeEngineMake(const AutomergeEngineSettings* settings,
+                                                                                         QString* error)
 {
+    if (settings)
+        EngineCodeCache::setFolder(settings->compiledCodeFolder);
     try {
         return SpiderMonkeyEngine::create(error);
     } catch (const std::exception& thrown) {
