@@ -104,6 +104,12 @@ const fs = require('fs');
 const vm = require('vm');
 const glue = vm.runInThisContext(fs.readFileSync(glueScript, 'utf8') + '\nQwAutomerge', { filename: glueScript });
 results.readTree = time(() => { glue.tree(script.doc, '_root', null, false); });
+// Loading with patches as the layer does it, by its own glue: each patch's objects and value types resolved.
+results.loadWithPatchesResolved = time(() => {
+  const doc = api.create();
+  glue.applyWithPatches(doc, saved);
+  doc.free();
+});
 results.savedBytes = saved.length;
 
 process.stdout.write(JSON.stringify(results) + '\n');

@@ -3,7 +3,8 @@
 // later runs do; its time and the median of all are given for both sides), building a
 // 120-page script document (3,000 lines), 1,000 single-character splices each committed, saving and
 // loading (plainly, and into an empty document with patches), and reading the whole script at once (the
-// layer's glue runs under Node too). The Node side (AutomergeBenchmark.cjs) runs first and shows as
+// layer's glue runs under Node too, for the whole read and, beside the package's own patches, for the
+// patches as the layer resolves them). The Node side (AutomergeBenchmark.cjs) runs first and shows as
 // node/... rows beside the layer's own.
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeHost.h"
@@ -84,12 +85,37 @@ std::optional<Script> buildScript()
     return Script{std::move(*document), std::move(texts)};
 }
 
+// Each iteration's time and, as counters, their median and the first's: Node's rows are medians.
+class IterationTimes {
+public:
+    explicit IterationTimes(benchmark::State& state) : m_state(state) {}
+    ~IterationTimes()
+    {
+        if (m_times.isEmpty())
+            return;
+        m_state.counters["first_ms"] = m_times.first();
+        QList<double> sorted = m_times;
+        std::sort(sorted.begin(), sorted.end());
+        m_state.counters["median_ms"] = sorted[sorted.size() / 2];
+    }
+    // Times the rest of the iteration's scope.
+    struct Measure {
+        IterationTimes& times;
+        QElapsedTimer timer;
+        explicit Measure(IterationTimes& of) : times(of) { timer.start(); }
+        ~Measure() { times.m_times.append(double(timer.nsecsElapsed()) / 1e6); }
+    };
+
+private:
+    benchmark::State& m_state;
+    QList<double> m_times;
+};
+
 void loadLibrary(benchmark::State& state)
 {
-    QList<double> times;
+    IterationTimes times(state);
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+        const IterationTimes::Measure measure(times);
         auto package = AutomergePackage::embedded();
         auto host = package ? AutomergeHost::create(*package) : std::unexpected(package.error());
         if (!host) {
@@ -97,16 +123,14 @@ void loadLibrary(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(host);
-        times.append(double(timer.nsecsElapsed()) / 1e6);
     }
-    state.counters["first_ms"] = times.value(0);
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times.value(times.size() / 2);
 }
 
 void buildScriptDocument(benchmark::State& state)
 {
+    IterationTimes times(state);
     for (auto _ : state) {
+        const IterationTimes::Measure measure(times);
         std::optional<Script> script = buildScript();
         if (!script) {
             state.SkipWithError("building the script failed");
@@ -123,7 +147,9 @@ void spliceAndCommit(benchmark::State& state)
         state.SkipWithError("building the script failed");
         return;
     }
+    IterationTimes times(state);
     for (auto _ : state) {
+        const IterationTimes::Measure measure(times);
         for (int k = 0; k < spliceCount; ++k) {
             if (!script->document.splice(script->texts[(k * 7) % elementCount], 5, 0, u"x"_s)
                 || !script->document.commit()) {
@@ -141,7 +167,9 @@ void save(benchmark::State& state)
         state.SkipWithError("building the script failed");
         return;
     }
+    IterationTimes times(state);
     for (auto _ : state) {
+        const IterationTimes::Measure measure(times);
         auto saved = script->document.save();
         benchmark::DoNotOptimize(saved);
     }
@@ -156,7 +184,9 @@ void load(benchmark::State& state)
         return;
     }
     state.counters[u"savedBytes"_s.toStdString()] = double(saved->size());
+    IterationTimes times(state);
     for (auto _ : state) {
+        const IterationTimes::Measure measure(times);
         auto loaded = AutomergeDocument::load(threadHost(), *saved);
         if (!loaded) {
             state.SkipWithError(qPrintable(loaded.error().message));
@@ -174,7 +204,9 @@ void loadWithPatches(benchmark::State& state)
         state.SkipWithError("saving the script failed");
         return;
     }
+    IterationTimes times(state);
     for (auto _ : state) {
+        const IterationTimes::Measure measure(times);
         auto document = AutomergeDocument::create(threadHost());
         auto patches = document ? document->applyEncodedChangesWithPatches(*saved) : std::unexpected(document.error());
         if (!patches) {
@@ -193,7 +225,9 @@ void readTree(benchmark::State& state)
         state.SkipWithError("building the script failed");
         return;
     }
+    IterationTimes times(state);
     for (auto _ : state) {
+        const IterationTimes::Measure measure(times);
         auto tree = script->document.tree();
         if (!tree) {
             state.SkipWithError(qPrintable(tree.error().message));
@@ -232,7 +266,7 @@ void registerNodeRows()
         return;
     }
     const JSONObject object = *results->as<JSONObject>();
-    for (const QString& name : {u"loadLibrary"_s, u"loadLibraryFirst"_s, u"buildScript"_s, u"splices"_s, u"save"_s, u"load"_s, u"loadWithPatches"_s, u"readTree"_s}) {
+    for (const QString& name : {u"loadLibrary"_s, u"loadLibraryFirst"_s, u"buildScript"_s, u"splices"_s, u"save"_s, u"load"_s, u"loadWithPatches"_s, u"loadWithPatchesResolved"_s, u"readTree"_s}) {
         const double milliseconds = object.value(name).is<double>() ? *object.value(name).as<double>() : 0;
         benchmark::RegisterBenchmark(("node/" + name.toStdString()).c_str(),
                                      [milliseconds](benchmark::State& state) {
