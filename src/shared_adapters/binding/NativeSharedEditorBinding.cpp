@@ -40,19 +40,6 @@ QList<NativeVisibleElement> visible(const QList<ScreenplayElement>& lines)
     return elements;
 }
 
-// The marks as the editor knows them: the competing texts only.
-QList<NativeSharedLineMark> lineMarks(const QList<NativeVisibleElement>& marks)
-{
-    QList<NativeSharedLineMark> result;
-    for (const NativeVisibleElement& mark : marks) {
-        QList<QString> versions;
-        for (const NativeVersion& version : mark.versions)
-            versions.append(version.text);
-        result.append(NativeSharedLineMark{mark.element, mark.restored, versions});
-    }
-    return result;
-}
-
 // The detached tasks the binding starts: neither kept nor awaited.
 QCoro::Task<void> dropOutcome(QCoro::Task<NativeSharedEditing::Outcome> task)
 {
