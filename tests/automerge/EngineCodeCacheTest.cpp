@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ void damage(const QString& path, qint64 at)
 struct ChildRun {
     QByteArray saved;
     bool readKept = false;
+    bool refused = false;
     bool finished = false;
 };
 
@@ -79,6 +81,7 @@ ChildRun runChild(const QString& folder, bool waitForKeptModule)
             run.saved = QByteArray::fromHex(line.mid(9));
     }
     run.readKept = errors.contains("read from the code an earlier run kept");
+    run.refused = errors.contains("refused the kept Automerge module");
     EXPECT_TRUE(run.finished) << errors.constData();
     return run;
 }
@@ -115,6 +118,7 @@ TEST(EngineCodeChild, MakesADocument)
 
 TEST(EngineCode, ALaterRunReadsTheKeptCodeAndMakesTheSameDocument)
 {
+    ASSERT_FALSE(unitFolder().isEmpty());
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("engine-code"));
 
@@ -131,10 +135,30 @@ TEST(EngineCode, ALaterRunReadsTheKeptCodeAndMakesTheSameDocument)
     EXPECT_TRUE(later.readKept);
     EXPECT_EQ(later.saved, first.saved);
 
-    // A damaged module is never read: the bytes are compiled again, to the same document.
-    damage(QDir(folder).filePath(ModuleFile), QFileInfo(QDir(folder).filePath(ModuleFile)).size() / 2);
+    // Whole and of the right key, but code the engine refuses (another processor, say): it goes, and the
+    // bytes are compiled again, to the same document.
+    // The key as the file holds it: after the magic (14 bytes), its length (4) and the key.
+    QFile kept(QDir(folder).filePath(ModuleFile));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray header = kept.read(18);
+    ASSERT_EQ(header.size(), 18);
+    const QByteArray key = kept.read(qFromLittleEndian<quint32>(header.constData() + 14));
+    kept.close();
+    ASSERT_TRUE(EngineCodeCache::write(QStringLiteral("refused-module"), key, "no code the engine reads"));
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath(ModuleFile)));
+    ASSERT_TRUE(QFile::copy(fileOf(QStringLiteral("refused-module")), QDir(folder).filePath(ModuleFile)));
+    const ChildRun refused = runChild(folder, false);
+    EXPECT_FALSE(refused.readKept);
+    EXPECT_TRUE(refused.refused);
+    EXPECT_EQ(refused.saved, first.saved);
+
+    // A damaged module is never handed to the engine: the bytes are compiled again, to the same document.
+    ASSERT_TRUE(QFile::copy(fileOf(QStringLiteral("refused-module")), QDir(folder).filePath(ModuleFile))
+                || QFileInfo::exists(QDir(folder).filePath(ModuleFile)));
+    damage(QDir(folder).filePath(ModuleFile), QFileInfo(QDir(folder).filePath(ModuleFile)).size() - 1);
     const ChildRun afterDamage = runChild(folder, false);
     EXPECT_FALSE(afterDamage.readKept);
+    EXPECT_FALSE(afterDamage.refused);
     EXPECT_EQ(afterDamage.saved, first.saved);
 }
 
