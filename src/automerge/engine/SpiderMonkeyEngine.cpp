@@ -12,6 +12,7 @@
 #include "automerge/engine/EngineCodeCache.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QHash>
 #include <QScopeGuard>
 #include <QLoggingCategory>
@@ -185,13 +186,15 @@ QByteArray libraryBuildId()
 // of the very library, without which no code is kept between runs.
 const QByteArray& processBuildId()
 {
-    static const QByteArray id = [] {
-        QByteArray text("quirewell-automerge-mozjs-" QT_STRINGIFY(MOZJS_MAJOR_VERSION) "." QT_STRINGIFY(MOZJS_MINOR_VERSION));
+    // Never destroyed: the engine may ask for it on a compiler thread while the process exits.
+    static const QByteArray* id = [] {
+        auto* text = new QByteArray("quirewell-automerge-mozjs-" QT_STRINGIFY(MOZJS_MAJOR_VERSION) "." QT_STRINGIFY(
+            MOZJS_MINOR_VERSION));
         if (const QByteArray build = libraryBuildId(); !build.isEmpty())
-            text += '-' + build;
+            *text += '-' + build;
         return text;
     }();
-    return id;
+    return *id;
 }
 
 bool buildId(JS::BuildIdCharVector* id)
@@ -214,13 +217,21 @@ QByteArray keptCodeKey(QByteArrayView source = {})
     return key;
 }
 
-const QString SelfHostedName = QStringLiteral("self-hosted");
-const QString ModuleName = QStringLiteral("automerge-module");
+// The kept files' names; literals, so nothing is destroyed under a compiler thread that keeps code late.
+QString selfHostedName()
+{
+    return QStringLiteral("self-hosted");
+}
+
+QString moduleName()
+{
+    return QStringLiteral("automerge-module");
+}
 
 bool keepSelfHostedCodeForLaterRuns(JSContext* cx, JS::SelfHostedCache cache)
 {
     if (const QByteArray key = keptCodeKey(); !key.isEmpty())
-        EngineCodeCache::write(SelfHostedName, key, QByteArrayView(cache.data(), qsizetype(cache.size())));
+        EngineCodeCache::write(selfHostedName(), key, QByteArrayView(cache.data(), qsizetype(cache.size())));
     return keepSelfHostedCode(cx, cache);
 }
 
@@ -236,7 +247,7 @@ bool initSelfHostedCode(JSContext* cx)
             return JS::InitSelfHostedCode(cx, JS::SelfHostedCache(code.bytes.data(), code.bytes.size()));
     }
     if (const QByteArray key = keptCodeKey(); !key.isEmpty()) {
-        if (const auto kept = EngineCodeCache::read(SelfHostedName, key)) {
+        if (const auto kept = EngineCodeCache::read(selfHostedName(), key)) {
             const std::lock_guard lock(code.mutex);
             if (!code.ready) {
                 const QByteArrayView payload = kept->payload;
@@ -246,7 +257,7 @@ bool initSelfHostedCode(JSContext* cx)
             if (JS::InitSelfHostedCode(cx, JS::SelfHostedCache(code.bytes.data(), code.bytes.size())))
                 return true;
             code.ready = false;
-            EngineCodeCache::remove(SelfHostedName);
+            EngineCodeCache::remove(selfHostedName());
             return false;
         }
     }
@@ -603,10 +614,13 @@ public:
             delete this;
         return left;
     }
-    // On one of the engine's compiler threads.
+    // On one of the engine's compiler threads, at any time: once the program has begun to end (its
+    // application object gone), nothing is written, since what a write uses may already be destroyed.
     void storeOptimizedEncoding(const uint8_t* bytes, size_t length) override
     {
-        if (EngineCodeCache::write(ModuleName, m_key, QByteArrayView(bytes, qsizetype(length))))
+        if (engineShutDown || !QCoreApplication::instance())
+            return;
+        if (EngineCodeCache::write(moduleName(), m_key, QByteArrayView(bytes, qsizetype(length))))
             qCInfo(lcAutomergeEngine) << "The optimized Automerge module was kept for later runs:" << length << "bytes";
     }
 
@@ -689,14 +703,14 @@ JSObject* compileKept(JSContext* cx, const QByteArray& bytes)
     const QByteArray key = keptCodeKey(bytes);
     if (key.isEmpty())
         return nullptr;
-    if (const auto kept = EngineCodeCache::read(ModuleName, key)) {
+    if (const auto kept = EngineCodeCache::read(moduleName(), key)) {
         const ModuleStream stream{kept->payload, nullptr, nullptr};
         if (JSObject* module = compileStreamed(cx, stream)) {
             qCInfo(lcAutomergeEngine) << "The Automerge module was read from the code an earlier run kept";
             return module;
         }
         qCInfo(lcAutomergeEngine) << "The engine refused the kept Automerge module; it is compiled again";
-        EngineCodeCache::remove(ModuleName);
+        EngineCodeCache::remove(moduleName());
     }
     RefPtr<KeepOptimizedModule> listener(new KeepOptimizedModule(key));
     const ModuleStream stream{std::nullopt, &bytes, listener.get()};
