@@ -706,6 +706,33 @@ TEST(ShareToolbarButtonTest, PlansPressesAndRequests)
     EXPECT_TRUE(NativeShareSheetRequests::take(u"another-script"_s));
 }
 
+// Escape, the platform's own way out of a popup, takes the sheet away as the close button does, and the
+// button shows it closed; the next press opens a new sheet.
+TEST(ShareToolbarButtonTest, EscapeTakesThePopoverAway)
+{
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    auto session = std::make_shared<FakeSheetSession>();
+    session->m_state.role = NativeSharedRole::root;
+    NativeShareButtonCoordination coordination;
+    coordination.enabled = [] { return true; };
+    coordination.sheetFor = [&](ScreenplayDocument&) { return NativeShareSheetController::make(session, {}); };
+    document.setSharedWindow(std::make_shared<PresentSharedWindow>());
+    NativeShareToolbarButton button(document, coordination);
+    button.press();
+    FakeSheetSession::settle();
+    ASSERT_TRUE(button.popover());
+    QPointer<QWidget> shown = button.popover();
+    ASSERT_TRUE(shown->isVisible());
+    QTest::keyClick(shown, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!shown || !shown->isVisible()) << "Escape takes the sheet away";
+    EXPECT_FALSE(button.sheet());
+    EXPECT_FALSE(button.button()->isActive());
+    button.press();
+    ASSERT_TRUE(button.popover());
+    EXPECT_TRUE(button.popover()->isVisible());
+}
+
 } // namespace
 
 namespace {
