@@ -1,12 +1,14 @@
 // The Automerge layer against the same package under Node, on one run: loading the library (the first host
 // of the process reads the engine's code that an earlier run of this benchmark kept, as the application's
-// later runs do; its time and the median of all are given for both sides), building a
-// 120-page script document (3,000 lines), 1,000 single-character splices each committed, saving and
-// loading (plainly, and into an empty document with patches), and reading the whole script at once (the
-// layer's glue runs under Node too, for the whole read and, beside the package's own patches, for the
-// patches as the layer resolves them). The Node side (AutomergeBenchmark.cjs) runs first and shows as
-// node/... rows beside the layer's own.
+// later runs do; its time and the median of all are given for both sides), building a 120-page script
+// document (3,000 lines; as the layer writes a whole script, its writes gathered into one crossing, and
+// one write at a time), 1,000 single-character splices each committed, saving and loading (plainly, and
+// into an empty document with patches), and reading the whole script at once (the layer's glue runs under
+// Node too, for the whole read and, beside the package's own patches, for the patches as the layer
+// resolves them). The Node side (AutomergeBenchmark.cjs) runs first and shows as node/... rows beside
+// the layer's own.
 #include "automerge/AutomergeDocument.h"
+#include "automerge/AutomergeEdits.h"
 #include "automerge/AutomergeHost.h"
 #include "automerge/AutomergePackage.h"
 #include "platform/JsonReader.h"
@@ -60,29 +62,50 @@ struct Script {
     QList<AutomergeObjectId> texts;
 };
 
+// The script as the layer writes a whole script (a first share): every write gathered and applied at once.
 std::optional<Script> buildScript()
 {
     auto document = AutomergeDocument::create(threadHost(), AutomergeActorId::fromHex(u"a1"_s.repeated(16)));
     if (!document)
         return std::nullopt;
-    auto elements = document->putObject(AutomergeObjectId::root(), u"elements"_s, AutomergeObjectType::List);
-    if (!elements)
+    AutomergeEdits edits;
+    const auto elements = edits.putObject(AutomergeEdits::existing(AutomergeObjectId::root()), u"elements"_s,
+                                          AutomergeObjectType::List);
+    for (int i = 0; i < elementCount; ++i) {
+        const auto line = edits.insertObject(elements, i, AutomergeObjectType::Map);
+        edits.put(line, u"id"_s, qint64(1000000001 + i));
+        edits.put(line, u"type"_s, kinds[i % std::size(kinds)]);
+        edits.splice(edits.putObject(line, u"text"_s, AutomergeObjectType::Text), 0, 0, elementText(i));
+    }
+    auto made = document->apply(edits);
+    if (!made || !document->commit(u"Build"_s, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)))
         return std::nullopt;
     QList<AutomergeObjectId> texts;
     texts.reserve(elementCount);
+    for (int i = 0; i < elementCount; ++i)
+        texts.append(made->at(2 + 2 * i)); // after the list: each line's map, then its text
+    return Script{std::move(*document), std::move(texts)};
+}
+
+// The same script written one call at a time, as an edit of a few writes is.
+bool buildScriptOneWriteAtATime()
+{
+    auto document = AutomergeDocument::create(threadHost(), AutomergeActorId::fromHex(u"a1"_s.repeated(16)));
+    if (!document)
+        return false;
+    auto elements = document->putObject(AutomergeObjectId::root(), u"elements"_s, AutomergeObjectType::List);
+    if (!elements)
+        return false;
     for (int i = 0; i < elementCount; ++i) {
         auto line = document->insertObject(*elements, i, AutomergeObjectType::Map);
         if (!line || !document->put(*line, u"id"_s, qint64(1000000001 + i))
             || !document->put(*line, u"type"_s, kinds[i % std::size(kinds)]))
-            return std::nullopt;
+            return false;
         auto text = document->putObject(*line, u"text"_s, AutomergeObjectType::Text);
         if (!text || !document->splice(*text, 0, 0, elementText(i)))
-            return std::nullopt;
-        texts.append(*text);
+            return false;
     }
-    if (!document->commit(u"Build"_s, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)))
-        return std::nullopt;
-    return Script{std::move(*document), std::move(texts)};
+    return document->commit(u"Build"_s, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)).has_value();
 }
 
 // Each iteration's time and, as counters, their median and the first's: Node's rows are medians.
@@ -137,6 +160,18 @@ void buildScriptDocument(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(script);
+    }
+}
+
+void buildScriptDocumentOneWriteAtATime(benchmark::State& state)
+{
+    IterationTimes times(state);
+    for (auto _ : state) {
+        const IterationTimes::Measure measure(times);
+        if (!buildScriptOneWriteAtATime()) {
+            state.SkipWithError("building the script failed");
+            return;
+        }
     }
 }
 
@@ -239,6 +274,7 @@ void readTree(benchmark::State& state)
 
 BENCHMARK(loadLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(buildScriptDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(buildScriptDocumentOneWriteAtATime)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(spliceAndCommit)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(save)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(load)->Unit(benchmark::kMillisecond)->Iterations(5);

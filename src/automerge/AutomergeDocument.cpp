@@ -36,6 +36,39 @@ bool isNegative(const AutomergeProp& prop)
     return index && *index < 0;
 }
 
+AutomergeError noTables()
+{
+    return invalid(QStringLiteral("Tables cannot be made in an Automerge document."));
+}
+
+// Why a write would be refused before it reaches the library, if it would.
+std::optional<AutomergeError> refusal(const AutomergeEdits::Edit& edit)
+{
+    using Kind = AutomergeEdits::Kind;
+    const QString* string = std::get_if<QString>(&edit.value);
+    switch (edit.kind) {
+    case Kind::PutObject:
+    case Kind::InsertObject:
+        if (edit.type == AutomergeObjectType::Table)
+            return noTables();
+        break;
+    case Kind::Put:
+    case Kind::Insert:
+        break;
+    case Kind::Splice:
+        if (edit.removeCount < 0)
+            return negative();
+        if (!AutomergeForms::isWellFormed(edit.text))
+            return illFormed();
+        break;
+    }
+    if (isNegative(edit.prop))
+        return negative();
+    if (!wellFormed(edit.prop) || (string && !AutomergeForms::isWellFormed(*string)))
+        return illFormed();
+    return std::nullopt;
+}
+
 JSONValue headsOrNull(const std::optional<AutomergeHeads>& at)
 {
     return at ? AutomergeForms::heads(*at) : JSONValue();
@@ -685,11 +718,8 @@ AutomergeDocument::Result<qint64> AutomergeDocument::cursorPosition(const Autome
 AutomergeDocument::Result<void> AutomergeDocument::put(const AutomergeObjectId& object, const AutomergeProp& prop,
                                                        const AutomergeScalar& value)
 {
-    if (isNegative(prop))
-        return std::unexpected(negative());
-    const QString* string = std::get_if<QString>(&value);
-    if (!wellFormed(prop) || (string && !AutomergeForms::isWellFormed(*string)))
-        return std::unexpected(illFormed());
+    if (auto refused = refusal({AutomergeEdits::Kind::Put, {}, prop, value, {}, 0, {}}))
+        return std::unexpected(*refused);
     changed();
     auto done = glue(QStringLiteral("put"), {object.text(), AutomergeForms::prop(prop), AutomergeForms::datatype(value),
                                              AutomergeForms::payload(value)});
@@ -701,12 +731,8 @@ AutomergeDocument::Result<void> AutomergeDocument::put(const AutomergeObjectId& 
 AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::putObject(const AutomergeObjectId& object,
                                                                           const AutomergeProp& prop, AutomergeObjectType type)
 {
-    if (type == AutomergeObjectType::Table)
-        return std::unexpected(invalid(QStringLiteral("Tables cannot be made in an Automerge document.")));
-    if (isNegative(prop))
-        return std::unexpected(negative());
-    if (!wellFormed(prop))
-        return std::unexpected(illFormed());
+    if (auto refused = refusal({AutomergeEdits::Kind::PutObject, {}, prop, nullptr, type, 0, {}}))
+        return std::unexpected(*refused);
     changed();
     auto id = method(QStringLiteral("putObject"), {object.text(), AutomergeForms::prop(prop), AutomergeForms::initialValue(type)});
     if (!id)
@@ -717,11 +743,8 @@ AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::putObject(const 
 AutomergeDocument::Result<void> AutomergeDocument::insert(const AutomergeObjectId& list, qint64 index,
                                                           const AutomergeScalar& value)
 {
-    if (index < 0)
-        return std::unexpected(negative());
-    const QString* string = std::get_if<QString>(&value);
-    if (string && !AutomergeForms::isWellFormed(*string))
-        return std::unexpected(illFormed());
+    if (auto refused = refusal({AutomergeEdits::Kind::Insert, {}, index, value, {}, 0, {}}))
+        return std::unexpected(*refused);
     changed();
     auto done = glue(QStringLiteral("insert"), {list.text(), number(index), AutomergeForms::datatype(value),
                                                 AutomergeForms::payload(value)});
@@ -733,10 +756,8 @@ AutomergeDocument::Result<void> AutomergeDocument::insert(const AutomergeObjectI
 AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::insertObject(const AutomergeObjectId& list, qint64 index,
                                                                              AutomergeObjectType type)
 {
-    if (type == AutomergeObjectType::Table)
-        return std::unexpected(invalid(QStringLiteral("Tables cannot be made in an Automerge document.")));
-    if (index < 0)
-        return std::unexpected(negative());
+    if (auto refused = refusal({AutomergeEdits::Kind::InsertObject, {}, index, nullptr, type, 0, {}}))
+        return std::unexpected(*refused);
     changed();
     auto id = method(QStringLiteral("insertObject"), {list.text(), number(index), AutomergeForms::initialValue(type)});
     if (!id)
@@ -758,10 +779,8 @@ AutomergeDocument::Result<void> AutomergeDocument::remove(const AutomergeObjectI
 AutomergeDocument::Result<void> AutomergeDocument::splice(const AutomergeObjectId& text, qint64 index, qint64 removeCount,
                                                           const QString& insert)
 {
-    if (index < 0 || removeCount < 0)
-        return std::unexpected(negative());
-    if (!AutomergeForms::isWellFormed(insert))
-        return std::unexpected(illFormed());
+    if (auto refused = refusal({AutomergeEdits::Kind::Splice, {}, index, nullptr, {}, removeCount, insert}))
+        return std::unexpected(*refused);
     noteSplice(text, index, removeCount, insert);
     auto done = method(QStringLiteral("splice"), {text.text(), number(index), number(removeCount), insert});
     if (!done) {
@@ -769,6 +788,64 @@ AutomergeDocument::Result<void> AutomergeDocument::splice(const AutomergeObjectI
         return std::unexpected(done.error());
     }
     return {};
+}
+
+AutomergeDocument::Result<QList<AutomergeObjectId>> AutomergeDocument::apply(const AutomergeEdits& edits)
+{
+    using Kind = AutomergeEdits::Kind;
+    if (auto ok = usable(); !ok)
+        return std::unexpected(ok.error());
+    // The glue's form: [what, object, ...], the object an id or which of the edits' objects.
+    JSONArray encoded;
+    encoded.reserve(edits.edits().size());
+    qsizetype made = 0;
+    for (const AutomergeEdits::Edit& edit : edits.edits()) {
+        if (auto refused = refusal(edit))
+            return std::unexpected(*refused);
+        const AutomergeEdits::Target& target = edit.target;
+        if (target.isMade() && target.made() >= made)
+            return std::unexpected(invalid(QStringLiteral("An edit names an object that no edit before it makes.")));
+        const JSONValue object = target.isMade() ? JSONValue(double(target.made())) : JSONValue(target.id().text());
+        switch (edit.kind) {
+        case Kind::Put:
+            encoded.append(JSONValue(JSONArray{QStringLiteral("put"), object, AutomergeForms::prop(edit.prop),
+                                     AutomergeForms::datatype(edit.value), AutomergeForms::payload(edit.value)}));
+            break;
+        case Kind::Insert:
+            encoded.append(JSONValue(JSONArray{QStringLiteral("insert"), object, AutomergeForms::prop(edit.prop),
+                                     AutomergeForms::datatype(edit.value), AutomergeForms::payload(edit.value)}));
+            break;
+        case Kind::PutObject:
+        case Kind::InsertObject:
+            encoded.append(JSONValue(JSONArray{edit.kind == Kind::PutObject ? QStringLiteral("putObject") : QStringLiteral("insertObject"),
+                                     object, AutomergeForms::prop(edit.prop), AutomergeForms::initialValue(edit.type)}));
+            ++made;
+            break;
+        case Kind::Splice:
+            encoded.append(JSONValue(JSONArray{QStringLiteral("splice"), object, AutomergeForms::prop(edit.prop),
+                                     number(edit.removeCount), edit.text}));
+            break;
+        }
+    }
+    if (encoded.isEmpty())
+        return QList<AutomergeObjectId>();
+    changed();
+    auto ids = glue(QStringLiteral("edits"), {JSONValue(std::move(encoded))});
+    if (!ids)
+        return std::unexpected(ids.error());
+    const JSONArray* list = ids->as<JSONArray>();
+    if (!list || list->size() != made)
+        return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
+                                              QStringLiteral("The Automerge library did not name every object the edits made.")});
+    QList<AutomergeObjectId> result;
+    result.reserve(made);
+    for (const JSONValue& id : *list) {
+        auto read = AutomergeForms::objectId(id);
+        if (!read)
+            return std::unexpected(read.error());
+        result.append(std::move(*read));
+    }
+    return result;
 }
 
 AutomergeDocument::Result<std::optional<AutomergeChangeHash>>

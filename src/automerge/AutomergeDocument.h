@@ -3,6 +3,7 @@
 #include "automerge/AutomergeActorId.h"
 #include "automerge/AutomergeChange.h"
 #include "automerge/AutomergeCursor.h"
+#include "automerge/AutomergeEdits.h"
 #include "automerge/AutomergeError.h"
 #include "automerge/AutomergeHeads.h"
 #include "automerge/AutomergePatch.h"
@@ -139,6 +140,10 @@ public:
     Result<void> remove(const AutomergeObjectId& object, const AutomergeProp& prop);
     // Replaces `removeCount` UTF-16 code units of a text from `index` with `insert`.
     Result<void> splice(const AutomergeObjectId& text, qint64 index, qint64 removeCount, const QString& insert);
+    // The edits in order, in one crossing into the engine; the ids of the objects they made, in the order
+    // made. Every edit is checked as its single write would be before any goes in. An edit the library
+    // refuses ends the rest: those before it stay in the open change, as they would one by one.
+    Result<QList<AutomergeObjectId>> apply(const AutomergeEdits& edits);
     // Closes the open change; nothing when it holds no operation. The time is kept in whole seconds;
     // without one the change records the epoch.
     Result<std::optional<AutomergeChangeHash>> commit(const std::optional<QString>& message = std::nullopt,

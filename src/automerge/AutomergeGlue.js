@@ -349,6 +349,36 @@ var QwAutomerge = (function () {
     doc.insert(obj, index, decode(type, payload), type);
   }
 
+  // Writes in order, each as its single call makes it: [what, object, ...] with the object an id or
+  // the index of an object made by an earlier write. Gives the ids of the objects made.
+  function edits(doc, list) {
+    var made = [];
+    for (var n = 0; n < list.length; n++) {
+      var edit = list[n];
+      var obj = typeof edit[1] === 'number' ? made[edit[1]] : edit[1];
+      switch (edit[0]) {
+      case 'put':
+        doc.put(obj, edit[2], decode(edit[3], edit[4]), edit[3]);
+        break;
+      case 'insert':
+        doc.insert(obj, edit[2], decode(edit[3], edit[4]), edit[3]);
+        break;
+      case 'putObject':
+        made.push(doc.putObject(obj, edit[2], edit[3]));
+        break;
+      case 'insertObject':
+        made.push(doc.insertObject(obj, edit[2], edit[3]));
+        break;
+      case 'splice':
+        doc.splice(obj, edit[2], edit[3], edit[4]);
+        break;
+      default:
+        throw new Error('No such edit: ' + edit[0]);
+      }
+    }
+    return made;
+  }
+
   function cursor(doc, obj, position, heads, move) {
     return doc.getCursor(obj, position, atHeads(heads), move);
   }
@@ -526,6 +556,7 @@ var QwAutomerge = (function () {
     readAhead: readAhead,
     put: put,
     insert: insert,
+    edits: edits,
     cursor: cursor,
     cursors: cursors,
     history: history,

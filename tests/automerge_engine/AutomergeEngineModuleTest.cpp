@@ -74,6 +74,33 @@ TEST(AutomergeEngineModule, TextIsReadFromAMemoryWhereItLies)
         EXPECT_FALSE(answer(setUp + refused).has_value()) << qPrintable(refused);
 }
 
+// A value that is not JSON data is refused with where it lies in the answer, members and elements.
+TEST(AutomergeEngineModule, ARefusedAnswerSaysWhereTheValueLies)
+{
+    auto host = AutomergeHost::forThisThread();
+    ASSERT_TRUE(host.has_value());
+    const struct {
+        QString script;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("({a: [1, {b: 2, 'c d': [0, 0, function () {}]}]})"),
+         QStringLiteral("The value.a[1][\"c d\"][2] is a function, not JSON data.")},
+        {QStringLiteral("[[], [new Date(0)]]"),
+         QStringLiteral("The value[1][0] is an object that is not plain data (a date, a map, a class instance, ...).")},
+        {QStringLiteral("({'': {x: 10n}})"), QStringLiteral("The value[\"\"].x is a symbol or a big integer, not JSON data.")},
+    };
+    for (const auto& refused : cases) {
+        auto read = (*host)->engine().evaluate(refused.script, QStringLiteral("answer.js"), AutomergeEngineAnswer::Json);
+        ASSERT_FALSE(read.has_value()) << qPrintable(refused.script);
+        EXPECT_EQ(read.error().message, refused.message);
+    }
+    auto plain = (*host)->engine().evaluate(QStringLiteral("({a: [1, {b: 'x'}]})"), QStringLiteral("answer.js"),
+                                            AutomergeEngineAnswer::Json);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(std::get<JSONValue>(*plain),
+              JSONValue(JSONObject{{QStringLiteral("a"), JSONArray{1.0, JSONObject{{QStringLiteral("b"), QStringLiteral("x")}}}}}));
+}
+
 // A trap stops the host whose module trapped: its documents fail from then on, and the thread's next
 // host is a fresh one whose documents work. The trap is made at the engine's seam, where the library's
 // module would raise it.

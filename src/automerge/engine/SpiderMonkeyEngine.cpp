@@ -359,12 +359,18 @@ QString memberSegment(const QString& key)
 
 // Where a conversion is, from the top of the value; spelled out only for an error.
 struct Walk {
-    QVarLengthArray<QString, 32> path;
+    // A member's key, or an element's index.
+    struct Step {
+        QString key;
+        uint32_t index = 0;
+        bool isElement = false;
+    };
+    QVarLengthArray<Step, 32> path;
     JavaScriptError error(const QString& what) const
     {
         QString where = QStringLiteral("value");
-        for (const QString& step : path)
-            where += step;
+        for (const Step& step : path)
+            where += step.isElement ? QStringLiteral("[%1]").arg(step.index) : memberSegment(step.key);
         return {JavaScriptError::Kind::Conversion, QStringLiteral("The %1 %2.").arg(where, what)};
     }
 };
@@ -1272,7 +1278,7 @@ private:
             for (uint32_t i = 0; i < length; ++i) {
                 if (!JS_GetElement(cx, object, i, &member))
                     return std::unexpected(pendingError());
-                walk.path.append(QStringLiteral("[%1]").arg(i));
+                walk.path.append({QString(), i, true});
                 auto converted = toJSON(member, walk);
                 walk.path.removeLast();
                 if (!converted)
@@ -1305,7 +1311,7 @@ private:
             if (!nameString)
                 return std::unexpected(pendingError());
             const QString key = stringOf(cx, nameString);
-            walk.path.append(memberSegment(key));
+            walk.path.append({key, 0, false});
             auto converted = toJSON(member, walk);
             walk.path.removeLast();
             if (!converted)

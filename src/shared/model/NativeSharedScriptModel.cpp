@@ -1,5 +1,6 @@
 #include "shared/model/NativeSharedScriptModel.h"
 
+#include "automerge/AutomergeEdits.h"
 #include "automerge/AutomergeHost.h"
 #include "model/NativeBeatIdentifier.h"
 #include "shared/model/NativeBeatBoardEdits.h"
@@ -59,30 +60,50 @@ SharedResult<JSONValue> modelJSON(const QuirewellDocumentModel& model)
     return SharedAutomergeValues::canonicalJSON(model);
 }
 
-SharedResult<void> putValue(AutomergeDocument& doc, const AutomergeObjectId& map, const QString& key, const JSONValue& value,
-                            const QSet<QString>& textKeys, bool inserted)
+using Target = AutomergeEdits::Target;
+
+void recordFill(AutomergeEdits& edits, const Target& map, const JSONObject& object, const QSet<QString>& textKeys);
+void recordFill(AutomergeEdits& edits, const Target& list, const JSONArray& array);
+
+void recordValue(AutomergeEdits& edits, const Target& map, const QString& key, const JSONValue& value,
+                 const QSet<QString>& textKeys, bool inserted)
 {
-    if (const JSONObject* object = value.as<JSONObject>()) {
-        auto made = doc.putObject(map, key, AutomergeObjectType::Map);
-        if (!made)
-            return std::unexpected(SharedModelError(made.error()));
-        return fill(doc, *made, *object, {});
-    }
-    if (const JSONArray* array = value.as<JSONArray>()) {
-        auto made = doc.putObject(map, key, AutomergeObjectType::List);
-        if (!made)
-            return std::unexpected(SharedModelError(made.error()));
-        return fill(doc, *made, *array);
-    }
-    if (const QString* text = value.as<QString>(); text && textKeys.contains(key)) {
-        auto made = doc.putObject(map, key, AutomergeObjectType::Text);
-        if (!made)
-            return std::unexpected(SharedModelError(made.error()));
+    if (const JSONObject* object = value.as<JSONObject>())
+        recordFill(edits, edits.putObject(map, key, AutomergeObjectType::Map), *object, {});
+    else if (const JSONArray* array = value.as<JSONArray>())
+        recordFill(edits, edits.putObject(map, key, AutomergeObjectType::List), *array);
+    else if (const QString* text = value.as<QString>(); text && textKeys.contains(key)) {
+        const Target made = edits.putObject(map, key, AutomergeObjectType::Text);
         if (!text->isEmpty())
-            return lift(doc.splice(*made, 0, 0, *text));
-        return {};
+            edits.splice(made, 0, 0, *text);
+    } else
+        edits.put(map, key, scalar(value, inserted));
+}
+
+void recordFill(AutomergeEdits& edits, const Target& map, const JSONObject& object, const QSet<QString>& textKeys)
+{
+    for (const QString& key : sortedKeys(object))
+        recordValue(edits, map, key, object.value(key), textKeys, true);
+}
+
+void recordFill(AutomergeEdits& edits, const Target& list, const JSONArray& array)
+{
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const JSONValue& item = array[i];
+        if (const JSONObject* object = item.as<JSONObject>())
+            recordFill(edits, edits.insertObject(list, i, AutomergeObjectType::Map), *object, {});
+        else if (const JSONArray* inner = item.as<JSONArray>())
+            recordFill(edits, edits.insertObject(list, i, AutomergeObjectType::List), *inner);
+        else
+            edits.insert(list, i, scalar(item, true));
     }
-    return lift(doc.put(map, key, scalar(value, inserted)));
+}
+
+SharedResult<void> applied(AutomergeDocument& doc, const AutomergeEdits& edits)
+{
+    if (auto made = doc.apply(edits); !made)
+        return std::unexpected(SharedModelError(made.error()));
+    return {};
 }
 
 // The visible cards of the board in board order.
@@ -149,45 +170,28 @@ AutomergeScalar scalar(const JSONValue& value, bool inserted)
 SharedResult<void> fill(AutomergeDocument& doc, const AutomergeObjectId& map, const JSONObject& object,
                         const QSet<QString>& textKeys)
 {
-    for (const QString& key : sortedKeys(object))
-        if (auto written = putValue(doc, map, key, object.value(key), textKeys, true); !written)
-            return written;
-    return {};
+    AutomergeEdits edits;
+    recordFill(edits, AutomergeEdits::existing(map), object, textKeys);
+    return applied(doc, edits);
 }
 
 SharedResult<void> fill(AutomergeDocument& doc, const AutomergeObjectId& list, const JSONArray& array)
 {
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        const JSONValue& item = array[i];
-        if (const JSONObject* object = item.as<JSONObject>()) {
-            auto made = doc.insertObject(list, i, AutomergeObjectType::Map);
-            if (!made)
-                return std::unexpected(SharedModelError(made.error()));
-            if (auto filled = fill(doc, *made, *object, {}); !filled)
-                return filled;
-        } else if (const JSONArray* inner = item.as<JSONArray>()) {
-            auto made = doc.insertObject(list, i, AutomergeObjectType::List);
-            if (!made)
-                return std::unexpected(SharedModelError(made.error()));
-            if (auto filled = fill(doc, *made, *inner); !filled)
-                return filled;
-        } else if (auto inserted = doc.insert(list, i, scalar(item, true)); !inserted) {
-            return std::unexpected(SharedModelError(inserted.error()));
-        }
-    }
-    return {};
+    AutomergeEdits edits;
+    recordFill(edits, AutomergeEdits::existing(list), array);
+    return applied(doc, edits);
 }
 
 SharedResult<void> putWhole(AutomergeDocument& doc, const AutomergeObjectId& map, const QString& key,
                             const JSONValue& value, const QSet<QString>& textKeys)
 {
-    if (const JSONObject* object = value.as<JSONObject>()) {
-        auto made = doc.putObject(map, key, AutomergeObjectType::Map);
-        if (!made)
-            return std::unexpected(SharedModelError(made.error()));
-        return fill(doc, *made, *object, textKeys);
-    }
-    return putValue(doc, map, key, value, {}, false);
+    AutomergeEdits edits;
+    const Target target = AutomergeEdits::existing(map);
+    if (const JSONObject* object = value.as<JSONObject>())
+        recordFill(edits, edits.putObject(target, key, AutomergeObjectType::Map), *object, textKeys);
+    else
+        recordValue(edits, target, key, value, {}, false);
+    return applied(doc, edits);
 }
 
 SharedResult<AutomergeDocument> create(const QuirewellDocumentModel& model, const QString& rootUserId,
@@ -287,39 +291,29 @@ SharedResult<AutomergeDocument> create(const QuirewellDocumentModel& model, cons
     JSONObject allKeys = root;
     for (const QString& key : {u"beats"_qs, u"elements"_qs, u"notes"_qs})
         allKeys.insert(key, nullptr);
-    const AutomergeObjectId top = AutomergeObjectId::root();
+    // The whole script goes in as one batch of edits: one crossing into the engine instead of one a write.
+    AutomergeEdits edits;
+    const Target top = AutomergeEdits::existing(AutomergeObjectId::root());
     for (const QString& key : sortedKeys(allKeys)) {
         if (key == u"elements") {
-            auto list = doc.putObject(top, key, AutomergeObjectType::List);
-            if (!list)
-                return std::unexpected(SharedModelError(list.error()));
-            for (qsizetype i = 0; i < elements.size(); ++i) {
-                auto map = doc.insertObject(*list, i, AutomergeObjectType::Map);
-                if (!map)
-                    return std::unexpected(SharedModelError(map.error()));
-                if (auto filled = fill(doc, *map, elements[i], {u"text"_qs}); !filled)
-                    return std::unexpected(filled.error());
-            }
+            const Target list = edits.putObject(top, key, AutomergeObjectType::List);
+            for (qsizetype i = 0; i < elements.size(); ++i)
+                recordFill(edits, edits.insertObject(list, i, AutomergeObjectType::Map), elements[i], {u"text"_qs});
         } else if (key == u"beats" || key == u"notes") {
             const QMap<QString, JSONObject>& byKey = key == u"beats" ? cardsByKey : notesByKey;
             const QSet<QString> textKeys = key == u"beats" ? QSet<QString>{u"title"_qs, u"note"_qs} : QSet<QString>{u"body"_qs};
-            auto map = doc.putObject(top, key, AutomergeObjectType::Map);
-            if (!map)
-                return std::unexpected(SharedModelError(map.error()));
+            const Target map = edits.putObject(top, key, AutomergeObjectType::Map);
             JSONObject ordered;
             for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
                 ordered.insert(it.key(), nullptr);
-            for (const QString& typed : sortedKeys(ordered)) {
-                auto entry = doc.putObject(*map, typed, AutomergeObjectType::Map);
-                if (!entry)
-                    return std::unexpected(SharedModelError(entry.error()));
-                if (auto filled = fill(doc, *entry, byKey.value(typed), textKeys); !filled)
-                    return std::unexpected(filled.error());
-            }
-        } else if (auto written = putValue(doc, top, key, root.value(key), {}, false); !written) {
-            return std::unexpected(written.error());
+            for (const QString& typed : sortedKeys(ordered))
+                recordFill(edits, edits.putObject(map, typed, AutomergeObjectType::Map), byKey.value(typed), textKeys);
+        } else {
+            recordValue(edits, top, key, root.value(key), {}, false);
         }
     }
+    if (auto written = applied(doc, edits); !written)
+        return std::unexpected(written.error());
     if (auto committed = doc.commit(std::nullopt, time); !committed)
         return std::unexpected(SharedModelError(committed.error()));
     return doc;
