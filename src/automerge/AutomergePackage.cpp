@@ -16,9 +16,7 @@ std::expected<QByteArray, AutomergeError> readResource(const QString& path)
     return file.readAll();
 }
 
-} // namespace
-
-std::expected<AutomergePackage, AutomergeError> AutomergePackage::embedded()
+std::expected<AutomergePackage, AutomergeError> readEmbedded()
 {
     auto glue = readResource(QStringLiteral(":/automerge/mjs/wasm_bindgen_output/nodejs/automerge_wasm.cjs"));
     if (!glue)
@@ -27,4 +25,13 @@ std::expected<AutomergePackage, AutomergeError> AutomergePackage::embedded()
     if (!wasm)
         return std::unexpected(wasm.error());
     return AutomergePackage{QString::fromUtf8(*glue), std::move(*wasm)};
+}
+
+} // namespace
+
+std::expected<AutomergePackage, AutomergeError> AutomergePackage::embedded()
+{
+    // Read once: every host of every thread takes the same bytes, shared, not copied.
+    static const std::expected<AutomergePackage, AutomergeError> package = readEmbedded();
+    return package;
 }
