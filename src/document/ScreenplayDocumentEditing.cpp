@@ -159,6 +159,9 @@ void ScreenplayDocument::showShared(QuirewellDocumentModel model)
         return;
     m_model = std::move(model);
     Q_EMIT changed();
+    // A shared script's model comes without its counts: they are the shown lines', counted here, or a
+    // script opened and closed untouched would send its summary as an empty one.
+    recountStatsSoon();
 }
 
 void ScreenplayDocument::restoreContent(const QuirewellDocumentModel& model, const QString& actionName)

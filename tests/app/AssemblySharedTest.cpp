@@ -237,6 +237,31 @@ TEST_F(AssemblyShared, AnOpenSharedScriptsCountsReachItsRows)
     EXPECT_GE(listed(ScriptId)->pages, 1);
 }
 
+// A shared script opened and closed again without an edit keeps its counts: the summary it sends is the
+// script's own, not that of an uncounted one.
+TEST_F(AssemblyShared, ASharedScriptOpenedAndClosedWithoutAnEditKeepsItsCounts)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
+    // The script holds words: they are counted once it shows, with nothing typed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->model().stats.words > 0; }, 5'000))
+        << "counted " << document->model().stats.words << " words of " << document->model().elements.size() << " lines";
+    const QuirewellStats counted = document->model().stats;
+    service.clearLog();
+
+    documentWindow(*window)->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return metaPut(); }, AssemblySharedWait));
+    QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
+    ASSERT_TRUE(listed(ScriptId));
+    EXPECT_EQ(listed(ScriptId)->words, counted.words);
+    EXPECT_EQ(listed(ScriptId)->pages, counted.pages);
+    EXPECT_GE(listed(ScriptId)->pages, 1);
+    EXPECT_EQ(listed(ScriptId)->title, u"Harbour Lights"_s);
+}
+
 // The window's Listen and Analysis tools follow the shared script: a refusal of the service for this script
 // (what the Listen player and the Analysis model report) hides them in its window.
 TEST_F(AssemblyShared, ARefusalForTheSharedScriptHidesListenAndAnalysisInItsWindow)
