@@ -157,11 +157,13 @@ void ScreenplayDocument::showShared(QuirewellDocumentModel model)
 {
     if (model == m_model)
         return;
-    m_model = std::move(model);
-    Q_EMIT changed();
     // A shared script's model comes without its counts: they are the shown lines', counted here, or a
     // script opened and closed untouched would send its summary as an empty one.
-    recountStatsSoon();
+    const bool uncounted = model.elements != m_model.elements || model.stats != m_model.stats;
+    m_model = std::move(model);
+    Q_EMIT changed();
+    if (uncounted)
+        recountStatsSoon();
 }
 
 void ScreenplayDocument::restoreContent(const QuirewellDocumentModel& model, const QString& actionName)

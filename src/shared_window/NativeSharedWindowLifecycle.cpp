@@ -169,7 +169,6 @@ QCoro::Task<void> NativeSharedWindow::reopenNow()
             QuirewellDocumentModel kept = document->model();
             kept.elements = openedDocument->model.elements;
             document->showShared(std::move(kept));
-            document->recountStatsSoon();
             makeBinding(openedDocument->heads, std::nullopt, std::move(fieldsBase));
         }
     }

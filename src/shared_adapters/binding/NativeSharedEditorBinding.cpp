@@ -383,7 +383,6 @@ void NativeSharedEditorBinding::writeLines(const QList<ScreenplayElement>& lines
     QuirewellDocumentModel model = m_document->model();
     model.elements = lines;
     m_document->showShared(std::move(model));
-    m_document->recountStatsSoon();
 }
 
 void NativeSharedEditorBinding::showNotice(const QString& text)
