@@ -237,6 +237,45 @@ TEST_F(AssemblyShared, AnOpenSharedScriptsCountsReachItsRows)
     EXPECT_GE(listed(ScriptId)->pages, 1);
 }
 
+// Spaces typed into a character cue of a shared script stay while the writer types the name, as in a
+// script of this computer: the lines drawn back from the shared document keep the blank before the caret,
+// and leaving the cue tidies a blank left at its end away.
+TEST_F(AssemblyShared, SpacesTypedIntoACueOfASharedScriptStay)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    auto* text = shown->findChild<ScreenplayTextView*>();
+    ASSERT_TRUE(text);
+    shown->activateWindow();
+    text->setFocus();
+    const qsizetype cue = document->model().elements.size();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Tab);
+    QTest::keyClicks(text, u"mary"_s);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, u"Hi."_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->model().elements.size() == cue + 2; }, AssemblySharedWait));
+
+    // Back at the end of the cue, a key at a time with the shared document's answers between them.
+    QTest::keyClick(text, Qt::Key_Up);
+    QTest::keyClick(text, Qt::Key_End);
+    for (const QChar typed : u" ann lee "_s) {
+        QTest::keyClicks(text, QString(typed));
+        QTest::qWait(120);
+    }
+    EXPECT_EQ(document->model().elements.at(cue).text(), u"MARY ANN LEE "_s);
+    QTest::keyClick(text, Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return document->model().elements.at(cue).text() == u"MARY ANN LEE"_s; }, 5'000))
+        << qPrintable(document->model().elements.at(cue).text());
+    EXPECT_EQ(document->model().elements.at(cue + 1).text(), u"Hi."_s);
+    ASSERT_TRUE(shown->grab().save(artifact(u"shared-cue-spaces.png"_s)));
+}
+
 // A shared script opened and closed again without an edit keeps its counts: the summary it sends is the
 // script's own, not that of an uncounted one.
 TEST_F(AssemblyShared, ASharedScriptOpenedAndClosedWithoutAnEditKeepsItsCounts)

@@ -358,7 +358,7 @@ QCoro::Task<void> NativeSharedEditorBinding::drawBack(QList<ScreenplayElement> s
     const QList<ScreenplayElement> kept = NativeSharedDrawBack::lines(sent, lines, m_pending);
     NativeScreenplayBehavior::CharacterCues cues;
     const QList<ScreenplayElement> showing = NativeScreenplayBehavior::applyAutomaticCharacterContinuations(
-        NativeScreenplayBehavior::normalizeElementContent(kept), cues);
+        NativeScreenplayBehavior::normalizeElementContent(kept), cues, typingHold());
     NativeSharedEditorSurface* shownBy = surface();
     if (shownBy && m_textView && shownBy->textView())
         shownBy->apply(showing, true, std::nullopt);

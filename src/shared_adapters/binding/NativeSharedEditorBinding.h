@@ -22,6 +22,10 @@
 #include <optional>
 #include <utility>
 
+namespace NativeScreenplayBehavior {
+struct TypingHold;
+}
+
 class NativeSharedClock;
 class NativeSharedEditorSurface;
 class NativeSharedUndo;
@@ -127,6 +131,9 @@ public:
     std::optional<std::pair<QList<ScreenplayElement>, QSet<qint64>>>
     sameShapeLines(const QList<NativeVisibleElement>& elements, const QList<ScreenplayElement>& showing) const;
     void noteMarks(const QList<NativeVisibleElement>& elements);
+    // Where the writer is typing (a caret in a line, nothing selected): the cue there keeps the white
+    // space just typed before the caret, as the editor's own tidying keeps it.
+    std::optional<NativeScreenplayBehavior::TypingHold> typingHold() const;
     static constexpr qsizetype sameShapeMiddle = 64;
 
     // The undo step of a landed send.

@@ -2,6 +2,7 @@
 
 #include "document/ScreenplayDocument.h"
 #include "editor/NativeScreenplayBehavior.h"
+#include "editor/ScreenplayTextView.h"
 #include "shared/model/NativeElementEdits.h"
 
 #include <QHash>
@@ -21,11 +22,12 @@ ScreenplayElement normalised(const ScreenplayElement& element)
 }
 
 // Runs the continuation pass over lines[lo, hi) with a fresh cue map; adds every line's id to `ids`.
-void continueSection(QList<ScreenplayElement>& lines, qsizetype lo, qsizetype hi, QSet<qint64>& ids)
+void continueSection(QList<ScreenplayElement>& lines, qsizetype lo, qsizetype hi, QSet<qint64>& ids,
+                     const std::optional<NativeScreenplayBehavior::TypingHold>& hold)
 {
     NativeScreenplayBehavior::CharacterCues cues;
     const QList<ScreenplayElement> section = lines.mid(lo, hi - lo);
-    const QList<ScreenplayElement> result = NativeScreenplayBehavior::applyAutomaticCharacterContinuations(section, cues);
+    const QList<ScreenplayElement> result = NativeScreenplayBehavior::applyAutomaticCharacterContinuations(section, cues, hold);
     for (qsizetype k = 0; k < result.size(); ++k) {
         if (!NativeSharedEditorBinding::sameLine(lines[lo + k], result[k]))
             lines[lo + k] = result[k];
@@ -34,6 +36,17 @@ void continueSection(QList<ScreenplayElement>& lines, qsizetype lo, qsizetype hi
 }
 
 } // namespace
+
+std::optional<NativeScreenplayBehavior::TypingHold> NativeSharedEditorBinding::typingHold() const
+{
+    if (!m_textView)
+        return std::nullopt;
+    const ScreenplayTextRange selection = m_textView->selectedRange();
+    const std::optional<qint64> id = m_textView->currentElementID();
+    if (selection.length != 0 || !id)
+        return std::nullopt;
+    return NativeScreenplayBehavior::TypingHold{*id, selection.location - m_textView->currentParagraphContentRange().location};
+}
 
 bool NativeSharedEditorBinding::sameLine(const ScreenplayElement& a, const ScreenplayElement& b)
 {
@@ -193,9 +206,10 @@ NativeSharedEditorBinding::shownLines(const QList<NativeVisibleElement>& element
 
     QList<qsizetype> order(dirty.cbegin(), dirty.cend());
     std::sort(order.begin(), order.end());
+    const std::optional<NativeScreenplayBehavior::TypingHold> hold = typingHold();
     for (const qsizetype s : std::as_const(order)) {
         const qsizetype hi = s + 1 < starts.size() ? starts[s + 1] : lines.size();
-        continueSection(lines, starts[s], hi, mayDiffer);
+        continueSection(lines, starts[s], hi, mayDiffer, hold);
     }
     return {lines, mayDiffer};
 }
@@ -274,7 +288,8 @@ NativeSharedEditorBinding::sameShapeLines(const QList<NativeVisibleElement>& ele
         if (lo > 0)
             sections.emplace(boundaryAtOrBefore(lo - 1), lo);
     }
+    const std::optional<NativeScreenplayBehavior::TypingHold> hold = typingHold();
     for (const auto& [lo, hi] : sections)
-        continueSection(out, lo, hi, mayDiffer);
+        continueSection(out, lo, hi, mayDiffer, hold);
     return std::pair{out, mayDiffer};
 }
