@@ -270,7 +270,7 @@ TEST_F(AssemblyShared, SpacesTypedIntoACueOfASharedScriptStay)
     }
     EXPECT_EQ(document->model().elements.at(cue).text(), u"MARY ANN LEE "_s);
     QTest::keyClick(text, Qt::Key_Down);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return document->model().elements.at(cue).text() == u"MARY ANN LEE"_s; }, 5'000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return document->model().elements.at(cue).text() == u"MARY ANN LEE"_s; }, AssemblySharedWait))
         << qPrintable(document->model().elements.at(cue).text());
     EXPECT_EQ(document->model().elements.at(cue + 1).text(), u"Hi."_s);
     ASSERT_TRUE(shown->grab().save(artifact(u"shared-cue-spaces.png"_s)));
@@ -286,7 +286,7 @@ TEST_F(AssemblyShared, ASharedScriptOpenedAndClosedWithoutAnEditKeepsItsCounts)
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();
     // The script holds words: they are counted once it shows, with nothing typed.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return document->model().stats.words > 0; }, 5'000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->model().stats.words > 0; }, AssemblySharedWait))
         << "counted " << document->model().stats.words << " words of " << document->model().elements.size() << " lines";
     const QuirewellStats counted = document->model().stats;
     service.clearLog();
