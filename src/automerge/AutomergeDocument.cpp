@@ -808,12 +808,10 @@ AutomergeDocument::Result<QList<AutomergeObjectId>> AutomergeDocument::apply(con
         const JSONValue object = target.isMade() ? JSONValue(double(target.made())) : JSONValue(target.id().text());
         switch (edit.kind) {
         case Kind::Put:
-            encoded.append(JSONValue(JSONArray{QStringLiteral("put"), object, AutomergeForms::prop(edit.prop),
-                                     AutomergeForms::datatype(edit.value), AutomergeForms::payload(edit.value)}));
-            break;
         case Kind::Insert:
-            encoded.append(JSONValue(JSONArray{QStringLiteral("insert"), object, AutomergeForms::prop(edit.prop),
-                                     AutomergeForms::datatype(edit.value), AutomergeForms::payload(edit.value)}));
+            encoded.append(JSONValue(JSONArray{edit.kind == Kind::Put ? QStringLiteral("put") : QStringLiteral("insert"),
+                                               object, AutomergeForms::prop(edit.prop),
+                                               AutomergeForms::datatype(edit.value), AutomergeForms::payload(edit.value)}));
             break;
         case Kind::PutObject:
         case Kind::InsertObject:

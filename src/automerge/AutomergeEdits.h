@@ -55,7 +55,6 @@ public:
     void splice(const Target& text, qint64 index, qint64 removeCount, const QString& insert);
 
     const QList<Edit>& edits() const { return m_edits; }
-    bool isEmpty() const { return m_edits.isEmpty(); }
     // How many objects the edits make.
     qsizetype madeCount() const { return m_made; }
 

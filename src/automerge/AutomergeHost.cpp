@@ -46,20 +46,6 @@ std::expected<QString, AutomergeError> glueSource()
     return source;
 }
 
-// The package's module as the function a CommonJS loader would wrap it in; the last one made on this
-// thread is kept, since a thread's hosts load one package.
-QString wrappedPackage(const QString& packageSource)
-{
-    thread_local QString lastSource;
-    thread_local QString lastWrapped;
-    if (lastWrapped.isEmpty() || lastSource != packageSource) {
-        lastSource = packageSource;
-        lastWrapped = QStringLiteral("(function (module, exports, require, __dirname, __filename) {\n")
-                      + adaptedGlue(packageSource) + QStringLiteral("\n})");
-    }
-    return lastWrapped;
-}
-
 AutomergeError loadError(const JavaScriptError& error)
 {
     AutomergeError result = AutomergeError::fromJavaScript(error);
@@ -113,7 +99,10 @@ std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::cre
     if (auto evaluated = (*engine)->evaluate(*glue, QStringLiteral("AutomergeGlue.js"), AutomergeEngineAnswer::Nothing);
         !evaluated)
         return std::unexpected(loadError(evaluated.error()));
-    auto factory = (*engine)->evaluate(wrappedPackage(package.glueSource), QStringLiteral("automerge_wasm.cjs"), AutomergeEngineAnswer::Handle);
+    // The package's module as the function a CommonJS loader would wrap it in.
+    const QString wrapped = QStringLiteral("(function (module, exports, require, __dirname, __filename) {\n")
+                            + adaptedGlue(package.glueSource) + QStringLiteral("\n})");
+    auto factory = (*engine)->evaluate(wrapped, QStringLiteral("automerge_wasm.cjs"), AutomergeEngineAnswer::Handle);
     if (!factory)
         return std::unexpected(loadError(factory.error()));
     const AutomergeEngineHandle factoryHandle = std::get<AutomergeEngineHandle>(*factory);

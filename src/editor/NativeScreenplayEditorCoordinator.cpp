@@ -107,16 +107,6 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeText(Screenpl
         takeInTextChange();
 }
 
-std::optional<NativeScreenplayBehavior::TypingHold> NativeScreenplayEditorCoordinator::caretHold() const
-{
-    const ScreenplayTextRange selection = m_textView->selectedRange();
-    const std::optional<qint64> id = m_textView->currentElementID();
-    if (selection.length != 0 || !id)
-        return std::nullopt;
-    const ScreenplayTextRange content = m_textView->currentParagraphContentRange();
-    return NativeScreenplayBehavior::TypingHold{*id, selection.location - content.location};
-}
-
 void NativeScreenplayEditorCoordinator::takeInTextChange()
 {
     if (!m_document.canEdit() || m_applyingModel || !m_textView)
@@ -134,7 +124,7 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     const ScreenplayTextRead read = ScreenplayTextReader::read(
         *view.document(), model, reuse, reuse ? layout->untouched() : ScreenplayLayoutManager::Untouched{},
         tidiedModel);
-    const std::optional<NativeScreenplayBehavior::TypingHold> hold = caretHold();
+    const std::optional<NativeScreenplayBehavior::TypingHold> hold = view.typingHold();
     const QList<ScreenplayElement> tidied = m_tidier.tidy(read.elements, hold);
     m_heldElementID = hold ? std::optional<qint64>(hold->elementID) : std::nullopt;
     view.setDocumentElements(tidied);

@@ -108,7 +108,6 @@ Q_SIGNALS:
 private:
     void textContentsChange(int position, int charsRemoved, int charsAdded);
     void takeInTextChange();
-    std::optional<NativeScreenplayBehavior::TypingHold> caretHold() const;
     bool textReadsAsApplied(const std::optional<QSet<qint64>>& mayDiffer) const;
     void countPages();
     void countEnded(int pages, ScreenplayMeasure measure, int generation);

@@ -144,6 +144,15 @@ std::optional<qint64> ScreenplayTextView::currentElementID() const
     return ScreenplayParagraph::elementId(block);
 }
 
+std::optional<NativeScreenplayBehavior::TypingHold> ScreenplayTextView::typingHold() const
+{
+    const ScreenplayTextRange selection = selectedRange();
+    const std::optional<qint64> id = currentElementID();
+    if (selection.length != 0 || !id)
+        return std::nullopt;
+    return NativeScreenplayBehavior::TypingHold{*id, selection.location - currentParagraphContentRange().location};
+}
+
 ScreenplayTextRange ScreenplayTextView::currentParagraphContentRange() const
 {
     const QTextBlock block = document()->findBlock(int(std::min(selectedRange().location, textLength())));

@@ -125,6 +125,9 @@ public:
     std::optional<qint64> currentElementID() const;
     // The caret paragraph without its paragraph end.
     ScreenplayTextRange currentParagraphContentRange() const;
+    // Where the writer types: the caret's line and its place in the line's text, when nothing is selected.
+    // The tidying of that line keeps the white space just typed before the caret.
+    std::optional<NativeScreenplayBehavior::TypingHold> typingHold() const;
     ScreenplayTextRange selectedRange() const;
     void setSelectedRange(ScreenplayTextRange range);
     // A text position as an element id and an offset into that element's text.

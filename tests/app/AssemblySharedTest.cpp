@@ -157,6 +157,17 @@ protected:
         return qobject_cast<ScreenplayDocumentWindow*>(document->windows().first());
     }
 
+    // The shared window's text, active and with the keyboard, ready for typing; null when there is none.
+    static ScreenplayTextView* typingIn(ScreenplayDocumentWindow* shown)
+    {
+        auto* text = shown ? shown->findChild<ScreenplayTextView*>() : nullptr;
+        if (!text)
+            return nullptr;
+        shown->activateWindow();
+        text->setFocus();
+        return text;
+    }
+
     bool metaPut()
     {
         for (const ReferenceService::LoggedRequest& request : service.requestLog()) {
@@ -214,12 +225,9 @@ TEST_F(AssemblyShared, AnOpenSharedScriptsCountsReachItsRows)
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();
     ScreenplayDocumentWindow* shown = documentWindow(*window);
-    auto* text = shown->findChild<ScreenplayTextView*>();
-    ASSERT_TRUE(text);
     const qint64 counted = document->model().stats.words;
-
-    shown->activateWindow();
-    text->setFocus();
+    ScreenplayTextView* text = typingIn(shown);
+    ASSERT_TRUE(text);
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(text, u" Thunder rolls over the harbour."_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return document->model().stats.words >= counted + 5; }, AssemblySharedWait));
@@ -248,10 +256,8 @@ TEST_F(AssemblyShared, SpacesTypedIntoACueOfASharedScriptStay)
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();
     ScreenplayDocumentWindow* shown = documentWindow(*window);
-    auto* text = shown->findChild<ScreenplayTextView*>();
+    ScreenplayTextView* text = typingIn(shown);
     ASSERT_TRUE(text);
-    shown->activateWindow();
-    text->setFocus();
     const qsizetype cue = document->model().elements.size();
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(text, Qt::Key_Return);

@@ -39,13 +39,7 @@ void continueSection(QList<ScreenplayElement>& lines, qsizetype lo, qsizetype hi
 
 std::optional<NativeScreenplayBehavior::TypingHold> NativeSharedEditorBinding::typingHold() const
 {
-    if (!m_textView)
-        return std::nullopt;
-    const ScreenplayTextRange selection = m_textView->selectedRange();
-    const std::optional<qint64> id = m_textView->currentElementID();
-    if (selection.length != 0 || !id)
-        return std::nullopt;
-    return NativeScreenplayBehavior::TypingHold{*id, selection.location - m_textView->currentParagraphContentRange().location};
+    return m_textView ? m_textView->typingHold() : std::nullopt;
 }
 
 bool NativeSharedEditorBinding::sameLine(const ScreenplayElement& a, const ScreenplayElement& b)
