@@ -108,15 +108,17 @@ TEST_F(SessionRotation, ACancelledRetryNeverFires)
 
 TEST_F(SessionRotation, ARefusalHoldsUntilTheRowChangesAndTheNextRotationSucceeds)
 {
+    // Other work of the session (news of members, a probe) may read the row too, so every read within a
+    // phase gets the same answer: a fault used once could be taken by a read the test did not make.
     const NativeSharedLibraryRow asking = row(true);
     service.addFault({.method = "POST", .path = "/api/shared-documents/doc-1/rotate", .count = 1, .status = 409,
                       .body = QByteArray(R"({"error":"No rotation is due.","code":"rotation_not_required"})")});
     // The row refreshed after the refusal still asks, unchanged.
-    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .count = 1,
+    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .count = 1000,
                       .body = rowAnswer([](QJsonObject& row) { row.insert(QStringLiteral("rotationRequired"), true); })});
     service.clearLog();
     const auto session = begun(asking);
-    ASSERT_TRUE(eventually([&] { return rowReads() == 1; })) << "row reads";
+    ASSERT_TRUE(eventually([&] { return rowReads() >= 1; })) << "row reads";
     ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
     drain();
     ASSERT_EQ(rotations(), 1);
@@ -131,22 +133,28 @@ TEST_F(SessionRotation, ARefusalHoldsUntilTheRowChangesAndTheNextRotationSucceed
     drain();
     EXPECT_EQ(rotations(), 1);
 
-    // Another role on the row: the refusal was for the old row.
-    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .count = 1,
+    // Another role on the row: the refusal was for the old row. The rotation it starts is held at the
+    // service until the row's answer is the service's own again, which no longer asks once it lands.
+    service.clearFaults();
+    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .count = 1000,
                       .body = rowAnswer([](QJsonObject& row) {
                           row.insert(QStringLiteral("rotationRequired"), true);
                           row.insert(QStringLiteral("role"), QStringLiteral("owner"));
                       })});
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    service.addFault({.method = "POST", .path = "/api/shared-documents/doc-1/rotate", .hold = true});
     service.clearLog();
+    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
     EXPECT_NE(*session->refusedFor(), session->rowSignature());
     session->rotateSoon();
     EXPECT_TRUE(session->isRotating());
-    ASSERT_TRUE(eventually([&] { return rotations() == 1; })) << "rotations";
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
+    service.clearFaults();
+    service.clearLog();
+    ASSERT_EQ(service.release(), 1);
     ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
     // The service took the new generation, and the row was read again after it.
-    ASSERT_TRUE(eventually([&] { return rowReads() == 1; })) << "row reads";
-    EXPECT_FALSE(session->rowAsksRotation());
+    ASSERT_TRUE(eventually([&] { return rowReads() >= 1 && !session->rowAsksRotation(); })) << "row reads";
+    EXPECT_EQ(rotations(), 0);
     EXPECT_EQ(row().generation, 2);
 }
 
