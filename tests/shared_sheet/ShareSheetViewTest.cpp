@@ -438,6 +438,12 @@ protected:
                                   {E2EEBytes::base64URL(ben.publicKey()), E2EEBytes::base64URL(E2EEIdentityKey::keyId(ben.publicKey())), 1}};
         return std::make_shared<NativeVerifyController>(target, session, cache);
     }
+    // Shown, once its code is there: the code is computed on a pool thread.
+    static void showWithCode(SharedVerifyView& view)
+    {
+        show(view);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.codeRows().isEmpty(); }, 10000)) << "no code";
+    }
 };
 
 TEST_F(VerifyViewTest, CodeOlderKeyAndVerified)
@@ -446,7 +452,7 @@ TEST_F(VerifyViewTest, CodeOlderKeyAndVerified)
     SharedVerifyView view(controller, [this] { ++closed; });
     view.setFixedWidth(440);
     EXPECT_FALSE(view.codeBox()->isVisibleTo(&view)) << "before the standing is read";
-    show(view);
+    showWithCode(view);
     EXPECT_EQ(view.codeRows(), (QStringList{u"12345 67890 13579 24680"_s, u"11223 34455 66778 89900"_s, u"01234 56789 98765 43210"_s}));
     EXPECT_TRUE(view.markButton()->isVisible());
     EXPECT_TRUE(view.markButton()->isEnabled());
@@ -487,7 +493,7 @@ TEST_F(VerifyViewTest, APageThatGoesAwayDropsItsLoad)
     FakeSheetSession::settle();
     EXPECT_FALSE(controller->offer().has_value());
     EXPECT_EQ(session->calls, QStringList{u"lookup"_s}) << "nothing more is asked";
-    show(view);
+    showWithCode(view);
     EXPECT_TRUE(controller->offer().has_value());
     EXPECT_TRUE(view.markButton()->isVisible());
     EXPECT_EQ(view.codeRows().size(), 3);
@@ -563,7 +569,7 @@ TEST_F(VerifyViewTest, MarkAsVerifiedIsProminent)
 {
     SharedVerifyView view(page(), [] {});
     view.setFixedWidth(440);
-    show(view);
+    showWithCode(view);
     ASSERT_TRUE(view.markButton()->isEnabled());
     const QImage picture = view.grab().toImage();
     EXPECT_TRUE(filledWithAccent(picture, view, *view.markButton()));
