@@ -137,6 +137,26 @@ void editOnly(benchmark::State& state)
     }
 }
 
+// A paste of `state.range(0)` lines into the middle of the script (one line: the writer pressing Return):
+// the element edit that inserts them.
+void pasteLines(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QuirewellDocumentModel model = benchScript();
+    AutomergeDocument doc = created(model);
+    QList<ScreenplayElement> lines = model.elements;
+    qint64 nextId = elementCount + 1;
+    for (auto _ : state) {
+        QList<ScreenplayElement> after = lines;
+        for (int k = 0; k < count; ++k, ++nextId)
+            after.insert(1500 + k, ScreenplayElement(nextId, u"action"_s, u"Pasted %1: "_s.arg(nextId) + bodies[k % std::size(bodies)]));
+        auto done = NativeElementEdits::apply(doc, lines, after, std::nullopt, std::nullopt, false, [] { return quint64(1); });
+        if (!done)
+            qFatal("paste failed");
+        lines = after;
+    }
+}
+
 // The merge step of an edit at older heads: one small change encoded from a working copy and applied to
 // the live document with patches.
 void mergeStep(benchmark::State& state)
@@ -167,6 +187,7 @@ void mergeStep(benchmark::State& state)
 BENCHMARK(mergeStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(forkOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(editOnly)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(pasteLines)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(createScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(keystrokes)->Unit(benchmark::kMillisecond)->Iterations(1);
 

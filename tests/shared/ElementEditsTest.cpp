@@ -171,6 +171,21 @@ TEST_F(ElementEditsTest, RepeatedIdsGetNewIds)
     EXPECT_EQ(shownLines(doc), (QList<std::pair<qint64, QString>>{{1, u"Same"_qs}, {result.idChanges[1], u"Copy"_qs}}));
 }
 
+// The ids a new line may not take are read from the whole element list, hidden lines included, which
+// neither the lines before nor the lines after name.
+TEST_F(ElementEditsTest, ANewIdPassesOverTheIdOfAHiddenLine)
+{
+    const qint64 first = NativeElementEdits::newSharedId({}, elementEditsFixedDraw);
+    const QList<ScreenplayElement> lines{line(1, u"One"_qs), line(first, u"Gone"_qs), line(3, u"Three"_qs)};
+    AutomergeDocument doc = shared(lines);
+    const QList<ScreenplayElement> without{lines[0], lines[2]};
+    edit(doc, lines, without);
+    ASSERT_EQ(listLength(doc), 3);
+    NativeElementEditResult added = edit(doc, without, {lines[0], line(20, u"New"_qs), lines[2]});
+    EXPECT_EQ(added.idChanges.value(20), first + 1);
+    EXPECT_EQ(shownLines(doc), (QList<std::pair<qint64, QString>>{{1, u"One"_qs}, {first + 1, u"New"_qs}, {3, u"Three"_qs}}));
+}
+
 TEST(SharedElementIds, NewIdsStayInTheRangeAndWrapRound)
 {
     using NativeElementEdits::newSharedId;

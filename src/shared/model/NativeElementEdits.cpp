@@ -149,6 +149,41 @@ struct Edit {
         return {};
     }
 
+    // Every item not read yet, in one crossing into the engine (reading them one by one crosses twice an
+    // item: a 120-page script's ids took a sixth of a second), in the order `visit` would read them.
+    SharedResult<void> visitAll()
+    {
+        if (unread == 0)
+            return {};
+        auto items = doc.itemFields(list, {u"id"_qs});
+        if (!items)
+            return std::unexpected(SharedModelError(items.error()));
+        if (items->size() != length) {
+            for (qint64 i = 0; i < length && unread > 0; ++i)
+                if (auto visited = visit(i); !visited)
+                    return visited;
+            return {};
+        }
+        for (qint64 i = 0; i < length; ++i) {
+            if (read[i])
+                continue;
+            read[i] = true;
+            --unread;
+            const AutomergeDocument::ItemFields& item = (*items)[i];
+            auto map = objectOf(item.item, AutomergeObjectType::Map);
+            if (!map)
+                continue;
+            maps[i] = *map;
+            if (!item.fields || item.fields->isEmpty() || !item.fields->first())
+                continue;
+            if (auto n = wholeNumber(*item.fields->first())) {
+                ids[i] = *n;
+                indexesOf[*n].append(i);
+            }
+        }
+        return {};
+    }
+
     SharedResult<AutomergeObjectId> map(qint64 i)
     {
         if (i < 0 || i >= length)
@@ -833,9 +868,8 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
     std::optional<QSet<qint64>> taken;
     auto freshId = [&]() -> SharedResult<qint64> {
         if (!taken) {
-            for (qint64 i = 0; i < edit.length && edit.unread > 0; ++i)
-                if (auto visited = edit.visit(i); !visited)
-                    return std::unexpected(visited.error());
+            if (auto visited = edit.visitAll(); !visited)
+                return std::unexpected(visited.error());
             taken.emplace();
             for (auto it = edit.indexesOf.cbegin(); it != edit.indexesOf.cend(); ++it)
                 taken->insert(it.key());
@@ -1023,17 +1057,23 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
     }
     std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.anchor > b.anchor; });
     for (const Group& group : groups) {
+        // A group's lines go in with one call (a paste of many lines is one group); the lines after a line
+        // are inserted after it, so each keeps the index it was planned at.
+        QList<JSONObject> inserted;
+        inserted.reserve(group.lines.size());
+        for (const auto& line : group.lines)
+            inserted.append(line.first);
+        if (!inserted.isEmpty()) {
+            if (auto filled = NativeSharedScriptModel::insertFilled(doc, edit.list, group.anchor + 1, inserted, {u"text"_qs});
+                !filled)
+                return std::unexpected(filled.error());
+            edit.changed = true;
+        }
+        if (!placing)
+            continue;
         for (qsizetype k = 0; k < group.lines.size(); ++k) {
             const qint64 index = group.anchor + 1 + k;
             const auto& [fields, shownText] = group.lines[k];
-            auto map = doc.insertObject(edit.list, index, AutomergeObjectType::Map);
-            if (!map)
-                return std::unexpected(SharedModelError(map.error()));
-            if (auto filled = NativeSharedScriptModel::fill(doc, *map, fields, {u"text"_qs}); !filled)
-                return std::unexpected(filled.error());
-            edit.changed = true;
-            if (!placing)
-                continue;
             const JSONValue idValue = fields.value(u"id"_qs);
             const JSONValue textValue = fields.value(u"text"_qs);
             const double* id = idValue.as<double>();

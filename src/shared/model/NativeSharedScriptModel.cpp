@@ -182,6 +182,16 @@ SharedResult<void> fill(AutomergeDocument& doc, const AutomergeObjectId& list, c
     return applied(doc, edits);
 }
 
+SharedResult<void> insertFilled(AutomergeDocument& doc, const AutomergeObjectId& list, qint64 index,
+                                const QList<JSONObject>& objects, const QSet<QString>& textKeys)
+{
+    AutomergeEdits edits;
+    const Target target = AutomergeEdits::existing(list);
+    for (qsizetype k = 0; k < objects.size(); ++k)
+        recordFill(edits, edits.insertObject(target, index + k, AutomergeObjectType::Map), objects[k], textKeys);
+    return applied(doc, edits);
+}
+
 SharedResult<void> putWhole(AutomergeDocument& doc, const AutomergeObjectId& map, const QString& key,
                             const JSONValue& value, const QSet<QString>& textKeys)
 {

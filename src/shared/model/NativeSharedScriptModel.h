@@ -58,6 +58,10 @@ SharedResult<void> fill(AutomergeDocument& doc, const AutomergeObjectId& map, co
                         const QSet<QString>& textKeys);
 // Writes a JSON array into an existing list from index 0.
 SharedResult<void> fill(AutomergeDocument& doc, const AutomergeObjectId& list, const JSONArray& array);
+// Inserts a new map for each of `objects` into `list` from `index` on, each filled as `fill` fills a map,
+// in one call to the document.
+SharedResult<void> insertFilled(AutomergeDocument& doc, const AutomergeObjectId& list, qint64 index,
+                                const QList<JSONObject>& objects, const QSet<QString>& textKeys);
 // A JSON scalar as an Automerge scalar: whole numbers within 2^53 - 1 as Int (with `inserted`, only
 // those above 0), other numbers as F64; arrays, objects and null as Null.
 AutomergeScalar scalar(const JSONValue& value, bool inserted);
