@@ -1,0 +1,200 @@
+// The package's module compiled to C and run natively: its values' JavaScript semantics, and the same
+// document bytes as the package run by the JavaScript engine for the same edits.
+#include "automerge/AutomergeDocument.h"
+#include "automerge/AutomergeHost.h"
+#include "automerge/engine/WasmModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(WasmJs, NumbersAreWrittenAsJavaScriptWritesThem)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0, "0"}, {-0.0, "0"}, {1, "1"}, {-1.5, "-1.5"}, {0.1, "0.1"}, {1e21, "1e+21"}, {1e20, "100000000000000000000"},
+        {1.5e-7, "1.5e-7"}, {0.000001, "0.000001"}, {123.456, "123.456"}, {9007199254740993.0, "9007199254740992"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"}, {-std::numeric_limits<double>::infinity(), "-Infinity"},
+        {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
+    };
+    for (const auto& [number, text] : cases)
+        EXPECT_EQ(WasmJs::numberText(number).toStdString(), text) << number;
+}
+
+TEST(WasmJs, ObjectsKeepJavaScriptsKeyOrderAndStringifyAsJsonDoes)
+{
+    WasmHeap heap;
+    WasmHeap::Scope scope(heap);
+    WasmValue* object = heap.object();
+    object->setProperty(u"b"_qs, heap.number(1));
+    object->setProperty(u"10"_qs, heap.string(u"ten"_qs));
+    object->setProperty(u"a"_qs, WasmHeap::undefined());
+    object->setProperty(u"2"_qs, nullptr);
+    object->setProperty(u"b"_qs, heap.string(u"q\"\n\u00e9"_qs));
+    QStringList keys;
+    for (const auto& [key, value] : object->properties())
+        keys.append(key);
+    EXPECT_EQ(keys, (QStringList{u"2"_qs, u"10"_qs, u"b"_qs, u"a"_qs}));
+    EXPECT_EQ(WasmJs::stringify(object), std::optional<QString>(u"{\"2\":null,\"10\":\"ten\",\"b\":\"q\\\"\\n\u00e9\"}"_qs));
+
+    WasmValue* array = heap.array();
+    array->push(heap.number(1.5));
+    array->push(WasmHeap::undefined());
+    array->push(heap.string(QString(QChar(0xd800))));
+    EXPECT_EQ(WasmJs::stringify(array), std::optional<QString>(u"[1.5,null,\"\\ud800\"]"_qs));
+    EXPECT_EQ(WasmJs::stringify(heap.bigInt(1)), std::nullopt);
+    EXPECT_EQ(WasmJs::toString(array), u"1.5,,"_qs + QChar(0xd800));
+}
+
+TEST(WasmJs, LooseEqualityAndOrderFollowJavaScript)
+{
+    WasmHeap heap;
+    WasmHeap::Scope scope(heap);
+    EXPECT_TRUE(WasmJs::looseEquals(WasmHeap::undefined(), nullptr));
+    EXPECT_TRUE(WasmJs::looseEquals(heap.number(1), heap.string(u"1"_qs)));
+    EXPECT_TRUE(WasmJs::looseEquals(heap.bigInt(5), heap.number(5)));
+    EXPECT_FALSE(WasmJs::looseEquals(heap.number(std::nan("")), heap.number(std::nan(""))));
+    EXPECT_FALSE(WasmJs::looseEquals(heap.object(), heap.object()));
+    EXPECT_EQ(WasmJs::lessThan(heap.bigInt(-3), heap.number(-2.5)), std::optional<bool>(true));
+    EXPECT_EQ(WasmJs::lessThan(heap.string(u"B"_qs), heap.string(u"a"_qs)), std::optional<bool>(true));
+    EXPECT_EQ(WasmJs::lessThan(heap.number(1), heap.number(std::nan(""))), std::optional<bool>(false));
+}
+
+TEST(WasmHeap, ValuesLiveWhileAScopeOrTheModuleHoldsThem)
+{
+    WasmHeap heap;
+    const std::size_t before = WasmValue::liveValues();
+    {
+        WasmHeap::Scope scope(heap);
+        WasmValue* kept = heap.object();
+        kept->setProperty(u"inner"_qs, heap.array());
+        heap.string(u"dropped"_qs);
+        EXPECT_EQ(WasmValue::liveValues(), before + 3);
+        heap.keepOnly(&kept, 1);
+    }
+    // The kept object and its member stay; the string went with the scope, the rest once nothing holds it.
+    EXPECT_EQ(WasmValue::liveValues(), before + 2);
+    heap.keepOnly(nullptr, 0);
+    EXPECT_EQ(WasmValue::liveValues(), before);
+}
+
+// The module instantiated once for these tests, with the imports' host.
+struct Instance {
+    w2c_automerge module{};
+    WasmHeap heap;
+    WasmImportHost host;
+
+    Instance()
+    {
+        wasm_rt_init();
+        host.instance = &module;
+        host.heap = &heap;
+        wasm2c_automerge_instantiate(&module, &host);
+        w2c_automerge_0x5F_wbindgen_start(&module);
+    }
+    ~Instance() { wasm2c_automerge_free(&module); }
+
+    WasmValue* take(u32 index)
+    {
+        WasmValue* v = static_cast<WasmValue*>(module.w2c_0x5F_wbindgen_externrefs.data[index]);
+        w2c_automerge_0x5F_externref_table_dealloc(&module, index);
+        return v;
+    }
+};
+
+TEST(WasmModule, MakesTheSameDocumentBytesAsThePackageInTheEngine)
+{
+    const QString actor = u"a1"_qs.repeated(16);
+    // The package in the JavaScript engine, through the layer.
+    auto host = AutomergeHost::forThisThread();
+    ASSERT_TRUE(host);
+    auto doc = AutomergeDocument::create(*host, AutomergeActorId::fromHex(actor));
+    ASSERT_TRUE(doc);
+    auto list = doc->putObject(AutomergeObjectId::root(), u"elements"_qs, AutomergeObjectType::List);
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 3; ++i) {
+        auto line = doc->insertObject(*list, i, AutomergeObjectType::Map);
+        ASSERT_TRUE(line);
+        ASSERT_TRUE(doc->put(*line, u"id"_qs, qint64(1000000001 + i)));
+        auto text = doc->putObject(*line, u"text"_qs, AutomergeObjectType::Text);
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(doc->splice(*text, 0, 0, u"Line %1: caf\u00e9 \U0001F600"_qs.arg(i)));
+    }
+    ASSERT_TRUE(doc->commit(u"Build"_qs, QDateTime::fromSecsSinceEpoch(1700000000)));
+    auto expected = doc->save();
+    ASSERT_TRUE(expected);
+
+    // The same edits straight through the module's exports.
+    Instance run;
+    QByteArray saved;
+    QString failure;
+    {
+        WasmHeap::Scope scope(run.heap);
+        WasmHeap& h = run.heap;
+        WasmValue* options = h.object();
+        options->setProperty(u"actor"_qs, h.string(actor));
+        u32 docPointer = 0;
+        WasmCallEnd end = wasmCall([&] {
+            const wasm_multi_iii made = w2c_automerge_create(&run.module, options);
+            if (made.i2) {
+                failure = WasmJs::toString(run.take(made.i1));
+                return;
+            }
+            docPointer = made.i0;
+        });
+        ASSERT_EQ(end.kind, WasmCallEnd::Kind::Returned);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        WasmValue* elements = nullptr;
+        end = wasmCall([&] {
+            const wasm_multi_iii made = w2c_automerge_automerge_putObject(&run.module, docPointer, h.string(u"_root"_qs),
+                                                                         h.string(u"elements"_qs), h.array());
+            if (!made.i2)
+                elements = run.take(made.i0);
+        });
+        ASSERT_EQ(end.kind, WasmCallEnd::Kind::Returned);
+        ASSERT_TRUE(elements);
+        for (int i = 0; i < 3; ++i) {
+            WasmValue* line = nullptr;
+            end = wasmCall([&] {
+                const wasm_multi_iiii made = w2c_automerge_automerge_insertObject(&run.module, docPointer, elements, i, h.object());
+                if (made.i3)
+                    return;
+                line = h.string(WasmMemory::string(run.host, made.i0, made.i1));
+                w2c_automerge_0x5F_wbindgen_free(&run.module, made.i0, made.i1, 1);
+            });
+            ASSERT_TRUE(line);
+            WasmValue* text = nullptr;
+            const QString body = u"Line %1: caf\u00e9 \U0001F600"_qs.arg(i);
+            end = wasmCall([&] {
+                wasm_multi_ii put = w2c_automerge_automerge_put(&run.module, docPointer, line, h.string(u"id"_qs),
+                                                                h.number(1000000001 + i), h.string(u"int"_qs));
+                if (put.i1)
+                    return;
+                const wasm_multi_iii made = w2c_automerge_automerge_putObject(&run.module, docPointer, line, h.string(u"text"_qs), h.string({}));
+                if (made.i2)
+                    return;
+                text = run.take(made.i0);
+                put = w2c_automerge_automerge_splice(&run.module, docPointer, text, 0, 0, h.string(body));
+                if (put.i1)
+                    text = nullptr;
+            });
+            ASSERT_EQ(end.kind, WasmCallEnd::Kind::Returned);
+            ASSERT_TRUE(text);
+        }
+        WasmValue* bytes = nullptr;
+        end = wasmCall([&] {
+            const WasmMemory::Written message = WasmMemory::writeString(run.host, u"Build"_qs);
+            w2c_automerge_automerge_commit(&run.module, docPointer, message.pointer, message.length, 1, 1700000000);
+            bytes = static_cast<WasmValue*>(w2c_automerge_automerge_save(&run.module, docPointer));
+            w2c_automerge_0x5F_wbg_automerge_free(&run.module, docPointer, 1);
+        });
+        ASSERT_EQ(end.kind, WasmCallEnd::Kind::Returned);
+        ASSERT_TRUE(bytes && bytes->kind() == WasmValue::Kind::Bytes);
+        saved = bytes->bytes();
+    }
+    EXPECT_EQ(saved.toHex(), expected->toHex());
+}
+
+} // namespace
