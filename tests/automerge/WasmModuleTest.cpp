@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
+#include <unistd.h>
 #include <limits>
 
 namespace {
@@ -88,13 +90,18 @@ struct Instance {
 
     Instance()
     {
-        wasm_rt_init();
+        qwWasmThreadStart();
         host.instance = &module;
         host.heap = &heap;
         wasm2c_automerge_instantiate(&module, &host);
+        qwWasmMemoryAdd(module.w2c_memory.data);
         w2c_automerge_0x5F_wbindgen_start(&module);
     }
-    ~Instance() { wasm2c_automerge_free(&module); }
+    ~Instance()
+    {
+        qwWasmMemoryRemove(module.w2c_memory.data);
+        wasm2c_automerge_free(&module);
+    }
 
     WasmValue* take(u32 index)
     {
@@ -195,6 +202,51 @@ TEST(WasmModule, MakesTheSameDocumentBytesAsThePackageInTheEngine)
         saved = bytes->bytes();
     }
     EXPECT_EQ(saved.toHex(), expected->toHex());
+}
+
+// A read far beyond the module's memory (a document pointer near 4 GiB) ends the call as a trap, and the
+// instance's thread goes on: a later call of a fresh instance works.
+TEST(WasmModule, AnAccessOutsideTheMemoryIsATrap)
+{
+    {
+        Instance run;
+        const WasmCallEnd end = wasmCall([&] { w2c_automerge_automerge_getActorId(&run.module, 0xfffff000u); });
+        EXPECT_EQ(end.kind, WasmCallEnd::Kind::Trapped);
+        EXPECT_EQ(end.trap, WASM_RT_TRAP_OOB);
+    }
+    Instance again;
+    WasmHeap::Scope scope(again.heap);
+    u32 made = 0;
+    const WasmCallEnd end = wasmCall([&] { made = w2c_automerge_create(&again.module, again.heap.object()).i0; });
+    EXPECT_EQ(end.kind, WasmCallEnd::Kind::Returned);
+    EXPECT_NE(made, 0u);
+}
+
+// A fault that is not the module's goes to the handler installed before the module's: here one that ends
+// the process with a code of its own. Outside a call, and inside one but away from the module's memory.
+void endWith42(int)
+{
+    _exit(42);
+}
+
+void faultWithHandlerBefore(bool insideACall)
+{
+    struct sigaction action {};
+    action.sa_handler = endWith42;
+    sigaction(SIGSEGV, &action, nullptr);
+    Instance run;
+    volatile int* nowhere = reinterpret_cast<volatile int*>(16);
+    if (insideACall)
+        wasmCall([&] { *nowhere = 1; });
+    else
+        *nowhere = 1;
+}
+
+TEST(WasmModuleDeathTest, AFaultThatIsNotTheModulesGoesToTheHandlerBefore)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(faultWithHandlerBefore(false), testing::ExitedWithCode(42), "");
+    EXPECT_EXIT(faultWithHandlerBefore(true), testing::ExitedWithCode(42), "");
 }
 
 } // namespace

@@ -1,16 +1,135 @@
-// A call into the module, in C: the runtime's jump buffers are C11 thread-locals, which its header
+// Calls into the module, in C: the runtime's jump buffers are C11 thread-locals, which its header
 // declares to C++ as plain globals, and the frame that catches a trap must outlive the call.
+//
+// Faults: the runtime's own handler takes every SIGSEGV and SIGBUS of the process for a fault of the
+// module. It is kept, behind a filter that hands it only faults of a thread inside a call into the
+// module that hit one of that thread's module memories (their 8 GiB reservations) or the end of its
+// stack; every other fault goes to the handler installed before, or ends the process as it would have.
+#define _GNU_SOURCE
 #include "WasmCall.h"
 
 #include "wasm-rt-exceptions.h"
 #include "wasm-rt-impl.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <stdint.h>
+#include <string.h>
+
+enum { memoryReservation = 0x200000000ul, stackMargin = 256 * 1024, memoriesPerThread = 8 };
+
+static struct sigaction before[2];
+static struct sigaction runtimeHandler[2];
+static pthread_once_t installed = PTHREAD_ONCE_INIT;
+
+static _Thread_local int inside;
+static _Thread_local uintptr_t memories[memoriesPerThread];
+static _Thread_local uintptr_t stackLow, stackHigh;
+static _Thread_local int threadReady;
+
+static int slot(int signal)
+{
+    return signal == SIGBUS ? 1 : 0;
+}
+
+static int ours(uintptr_t address)
+{
+    if (inside <= 0)
+        return 0;
+    for (int i = 0; i < memoriesPerThread; ++i)
+        if (memories[i] && address >= memories[i] && address - memories[i] < memoryReservation)
+            return 1;
+    return stackLow && address < stackHigh && address + stackMargin >= stackLow;
+}
+
+static void filter(int signal, siginfo_t* info, void* context)
+{
+    const int which = slot(signal);
+    if (ours((uintptr_t)info->si_addr)) {
+        runtimeHandler[which].sa_sigaction(signal, info, context);
+        return;
+    }
+    const struct sigaction* next = &before[which];
+    if (next->sa_flags & SA_SIGINFO) {
+        next->sa_sigaction(signal, info, context);
+    } else if (next->sa_handler != SIG_DFL && next->sa_handler != SIG_IGN) {
+        next->sa_handler(signal);
+    } else {
+        // As if no handler had been there: the faulting instruction runs again and ends the process.
+        struct sigaction plain;
+        memset(&plain, 0, sizeof plain);
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        sigaction(signal, &plain, NULL);
+    }
+}
+
+static void install(void)
+{
+    sigaction(SIGSEGV, NULL, &before[0]);
+    sigaction(SIGBUS, NULL, &before[1]);
+    wasm_rt_init();
+    sigaction(SIGSEGV, NULL, &runtimeHandler[0]);
+    sigaction(SIGBUS, NULL, &runtimeHandler[1]);
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_sigaction = filter;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, NULL);
+    sigaction(SIGBUS, &action, NULL);
+    threadReady = 1; // wasm_rt_init set this thread up
+}
+
+void qwWasmThreadStart(void)
+{
+    pthread_once(&installed, install);
+    if (!threadReady) {
+        wasm_rt_init_thread();
+        threadReady = 1;
+    }
+    if (!stackLow) {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            void* low = NULL;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attributes, &low, &size) == 0) {
+                stackLow = (uintptr_t)low;
+                stackHigh = stackLow + size;
+            }
+            pthread_attr_destroy(&attributes);
+        }
+    }
+}
+
+int qwWasmMemoryAdd(const void* base)
+{
+    for (int i = 0; i < memoriesPerThread; ++i) {
+        if (!memories[i]) {
+            memories[i] = (uintptr_t)base;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void qwWasmMemoryRemove(const void* base)
+{
+    for (int i = 0; i < memoriesPerThread; ++i)
+        if (memories[i] == (uintptr_t)base)
+            memories[i] = 0;
+}
+
 int qwWasmCall(void (*work)(void*), void* context)
 {
     WASM_RT_UNWIND_TARGET* outer = wasm_rt_get_unwind_target();
+    const int wasInside = inside;
     const int code = wasm_rt_impl_try();
-    if (code == 0)
+    if (code == 0) {
+        inside = wasInside + 1;
         work(context);
+    }
+    inside = wasInside;
     wasm_rt_set_unwind_target(outer);
     return code;
 }
