@@ -3,6 +3,7 @@
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeHost.h"
 #include "automerge/engine/WasmModule.h"
+#include "automerge/engine/WasmPackage.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,64 @@ TEST(WasmModuleDeathTest, AFaultThatIsNotTheModulesGoesToTheHandlerBefore)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(faultWithHandlerBefore(false), testing::ExitedWithCode(42), "");
     EXPECT_EXIT(faultWithHandlerBefore(true), testing::ExitedWithCode(42), "");
+}
+
+} // namespace
+
+namespace {
+
+// The glue's calls on the native module: the same answers, hashes and refusals as the package in the
+// JavaScript engine.
+TEST(WasmPackage, AnswersAsThePackageDoesInTheEngine)
+{
+    const QString actor = u"b2"_qs.repeated(16);
+    auto host = AutomergeHost::forThisThread();
+    ASSERT_TRUE(host);
+    auto doc = AutomergeDocument::create(*host, AutomergeActorId::fromHex(actor));
+    ASSERT_TRUE(doc);
+    auto text = doc->putObject(AutomergeObjectId::root(), u"text"_qs, AutomergeObjectType::Text);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(doc->splice(*text, 0, 0, u"Hello, caf\u00e9"_qs));
+    auto hash = doc->commit(u"One"_qs, QDateTime::fromSecsSinceEpoch(1700000000));
+    ASSERT_TRUE(hash && *hash);
+    auto refused = doc->put(AutomergeObjectId::fromText(QString(u"99@"_qs + actor)).value(), u"k"_qs, qint64(1));
+    ASSERT_FALSE(refused);
+
+    QString error;
+    std::unique_ptr<WasmPackage> package = WasmPackage::make(&error);
+    ASSERT_TRUE(package) << error.toStdString();
+    WasmHeap& h = package->heap();
+    WasmHeap::Scope scope(h);
+    WasmValue* options = h.object();
+    options->setProperty(u"actor"_qs, h.string(actor));
+    auto made = package->create(options);
+    ASSERT_TRUE(made);
+    auto object = package->call(*made, u"putObject"_qs, {h.string(u"_root"_qs), h.string(u"text"_qs), h.string({})});
+    ASSERT_TRUE(object) << object.error().message.toStdString();
+    ASSERT_EQ((*object)->kind(), WasmValue::Kind::String);
+    EXPECT_EQ((*object)->string(), text->text());
+    ASSERT_TRUE(package->call(*made, u"splice"_qs, {*object, h.number(0), h.number(0), h.string(u"Hello, caf\u00e9"_qs)}));
+    auto committed = package->call(*made, u"commit"_qs, {h.string(u"One"_qs), h.number(1700000000)});
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(WasmJs::toString(*committed), (*hash)->hex());
+    auto read = package->call(*made, u"text"_qs, {*object});
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)->string(), u"Hello, caf\u00e9"_qs);
+    auto length = package->call(*made, u"length"_qs, {*object});
+    ASSERT_TRUE(length);
+    EXPECT_EQ((*length)->number(), 11);
+    auto heads = package->call(*made, u"getHeads"_qs, {});
+    ASSERT_TRUE(heads && (*heads)->kind() == WasmValue::Kind::Array);
+    ASSERT_EQ((*heads)->elements().size(), 1u);
+    EXPECT_EQ(WasmJs::toString((*heads)->elements()[0]), (*hash)->hex());
+    auto put = package->call(*made, u"put"_qs, {h.string(u"99@"_qs + actor), h.string(u"k"_qs), h.number(1), h.string(u"int"_qs)});
+    ASSERT_FALSE(put);
+    EXPECT_EQ(put.error().message, refused.error().message);
+    EXPECT_FALSE(package->isTerminated());
+    auto unknown = package->call(*made, u"noSuchMethod"_qs, {});
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().name, u"TypeError"_qs);
+    package->free(*made);
 }
 
 } // namespace
