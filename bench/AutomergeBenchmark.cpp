@@ -10,6 +10,7 @@
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeEdits.h"
 #include "automerge/AutomergeHost.h"
+#include "automerge/engine/WasmPackage.h"
 #include "automerge/AutomergePackage.h"
 #include "platform/JsonReader.h"
 
@@ -275,7 +276,107 @@ void readTree(benchmark::State& state)
 BENCHMARK(loadLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(buildScriptDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(buildScriptDocumentOneWriteAtATime)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The package's module compiled to C and run natively, called as the glue's methods are (one call a
+// write, as Node's rows are): building the script, the splices, saving and loading.
+struct NativeScript {
+    std::unique_ptr<WasmPackage> package;
+    u32 document = 0;
+    std::vector<WasmValue*> texts;
+};
+
+bool nativeBuild(NativeScript& script)
+{
+    WasmPackage& p = *script.package;
+    WasmHeap& h = p.heap();
+    WasmValue* options = h.object();
+    options->setProperty(u"actor"_s, h.string(u"a1"_s.repeated(16)));
+    auto made = p.create(options);
+    if (!made)
+        return false;
+    script.document = *made;
+    auto elements = p.call(*made, u"putObject"_s, {h.string(u"_root"_s), h.string(u"elements"_s), h.array()});
+    if (!elements)
+        return false;
+    script.texts.clear();
+    for (int i = 0; i < elementCount; ++i) {
+        auto line = p.call(*made, u"insertObject"_s, {*elements, h.number(i), h.object()});
+        if (!line || !p.call(*made, u"put"_s, {*line, h.string(u"id"_s), h.number(1000000001 + i), h.string(u"int"_s)})
+            || !p.call(*made, u"put"_s, {*line, h.string(u"type"_s), h.string(kinds[i % std::size(kinds)]), h.string(u"str"_s)}))
+            return false;
+        auto text = p.call(*made, u"putObject"_s, {*line, h.string(u"text"_s), h.string({})});
+        if (!text || !p.call(*made, u"splice"_s, {*text, h.number(0), h.number(0), h.string(elementText(i))}))
+            return false;
+        (*text)->retain(); // kept past this call's scope
+        script.texts.push_back(*text);
+    }
+    return p.call(*made, u"commit"_s, {h.string(u"Build"_s), h.number(1700000000)}).has_value();
+}
+
+void nativeRows(benchmark::State& state, int row)
+{
+    QString error;
+    NativeScript script;
+    script.package = WasmPackage::make(&error);
+    if (!script.package) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    WasmHeap& h = script.package->heap();
+    WasmHeap::Scope outer(h);
+    if (row != 0 && !nativeBuild(script)) {
+        state.SkipWithError("building failed");
+        return;
+    }
+    WasmValue* saved = nullptr;
+    if (row == 3) {
+        auto bytes = script.package->call(script.document, u"save"_s, {});
+        saved = bytes ? *bytes : nullptr;
+    }
+    IterationTimes times(state);
+    for (auto _ : state) {
+        WasmHeap::Scope scope(h);
+        const IterationTimes::Measure measure(times);
+        if (row == 0) {
+            NativeScript built{std::move(script.package), 0, {}};
+            const bool ok = nativeBuild(built);
+            script.package = std::move(built.package);
+            if (!ok) {
+                state.SkipWithError("building failed");
+                return;
+            }
+            script.package->free(built.document);
+        } else if (row == 1) {
+            for (int k = 0; k < spliceCount; ++k) {
+                if (!script.package->call(script.document, u"splice"_s,
+                                          {script.texts[(k * 7) % elementCount], h.number(5), h.number(0), h.string(u"x"_s)})
+                    || !script.package->call(script.document, u"commit"_s, {})) {
+                    state.SkipWithError("a splice failed");
+                    return;
+                }
+            }
+        } else if (row == 2) {
+            benchmark::DoNotOptimize(script.package->call(script.document, u"save"_s, {}));
+        } else {
+            auto loaded = script.package->load(saved, h.object());
+            if (!loaded) {
+                state.SkipWithError("loading failed");
+                return;
+            }
+            script.package->free(*loaded);
+        }
+    }
+}
+
+void nativeBuildScript(benchmark::State& state) { nativeRows(state, 0); }
+void nativeSplices(benchmark::State& state) { nativeRows(state, 1); }
+void nativeSave(benchmark::State& state) { nativeRows(state, 2); }
+void nativeLoad(benchmark::State& state) { nativeRows(state, 3); }
+
 BENCHMARK(spliceAndCommit)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(nativeBuildScript)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(nativeSplices)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(nativeSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(nativeLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(save)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(load)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(loadWithPatches)->Unit(benchmark::kMillisecond)->Iterations(5);
