@@ -10,6 +10,7 @@
 
 #include "automerge/AutomergeEngine.h"
 #include "automerge/engine/EngineCodeCache.h"
+#include "automerge/engine/WasmAutomergeEngine.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -1411,6 +1412,9 @@ extern "C" __attribute__((visibility("default"))) AutomergeEngine* qwAutomergeEn
 {
     if (settings)
         EngineCodeCache::setFolder(settings->compiledCodeFolder);
+    // While the native engine is being built beside this one, it can be asked for by name.
+    if (qEnvironmentVariable("QW_AUTOMERGE_ENGINE") == u"native")
+        return WasmAutomergeEngine::make(error).release();
     try {
         return SpiderMonkeyEngine::create(error);
     } catch (const std::exception& thrown) {

@@ -255,6 +255,7 @@ WasmPackage::Result<WasmValue*> WasmPackage::call(u32 document, const QString& m
         {u"getChangeByHash"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getChangeByHash(c.m(), c.d, c.a(0))); }},
         {u"getChangeMetaByHash"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getChangeMetaByHash(c.m(), c.d, c.a(0))); }},
         {u"getChanges"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getChanges(c.m(), c.d, c.a(0))); }},
+        {u"getChangesMeta"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getChangesMeta(c.m(), c.d, c.a(0))); }},
         {u"getMissingDeps"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getMissingDeps(c.m(), c.d, c.a(0))); }},
         {u"getCursor"_qs, [](Call& c) { return c.strErr(w2c_automerge_automerge_getCursor(c.m(), c.d, c.a(0), c.a(1), c.a(2), c.a(3))); }},
         {u"getCursorPosition"_qs, [](Call& c) { return c.numErr(w2c_automerge_automerge_getCursorPosition(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
