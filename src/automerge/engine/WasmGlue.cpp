@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -366,6 +367,344 @@ Result readAhead(WasmPackage& p, u32 d, const Args& a)
     return answers;
 }
 
+// The patches of the package with each path's objects resolved (see AutomergeGlue.js: resolvePatches):
+// [action, object, prop, [object0, prop0, ...], payload] each, read in the document at `at` (now: none).
+QString scalarType(const WasmValue* v)
+{
+    if (!v)
+        return u"null"_qs;
+    switch (v->kind()) {
+    case WasmValue::Kind::Boolean: return u"boolean"_qs;
+    case WasmValue::Kind::String: return u"str"_qs;
+    case WasmValue::Kind::BigInt: return u"int"_qs;
+    case WasmValue::Kind::Number: return std::trunc(v->number()) == v->number() && std::isfinite(v->number()) ? u"int"_qs : u"f64"_qs;
+    case WasmValue::Kind::Date: return u"timestamp"_qs;
+    case WasmValue::Kind::Bytes: return u"bytes"_qs;
+    default: return u"null"_qs;
+    }
+}
+
+Result resolvePatches(WasmPackage& p, u32 d, WasmValue* patches, WasmValue* at)
+{
+    WasmHeap& h = p.heap();
+    QHash<QString, WasmValue*> children;
+    auto childKey = [](const QString& parent, const WasmValue* prop) -> QString {
+        const bool number = prop && prop->kind() == WasmValue::Kind::Number;
+        return parent + QChar(0) + (number ? u"number"_qs : u"string"_qs) + WasmJs::toString(prop);
+    };
+    auto idOf = [](const WasmValue* full) -> QString {
+        return full && isObjectType(typeOf(full)) ? text(payloadOf(full)) : QString();
+    };
+    std::optional<WasmPackage::Thrown> failed;
+    auto child = [&](const QString& parent, WasmValue* prop) -> QString {
+        if (parent.isEmpty() || failed)
+            return {};
+        const QString key = childKey(parent, prop);
+        if (const auto known = children.constFind(key); known != children.cend())
+            return text(*known);
+        auto full = method(p, d, "getWithType", {h.string(parent), prop, atHeads(at)});
+        if (!full) {
+            failed = full.error();
+            return {};
+        }
+        const QString id = idOf(isNullish(*full) ? nullptr : *full);
+        children.insert(key, h.string(id));
+        return id;
+    };
+    auto valueAt = [&](const QString& obj, WasmValue* prop, WasmValue* shown) -> WasmValue* {
+        if (shown) {
+            switch (shown->kind()) {
+            case WasmValue::Kind::String:
+                if (!shown->string().isEmpty())
+                    return pair(h, h.string(u"str"_qs), shown);
+                break;
+            case WasmValue::Kind::Boolean: return pair(h, h.string(u"boolean"_qs), shown);
+            case WasmValue::Kind::Date: return pair(h, h.string(u"timestamp"_qs), h.number(shown->number()));
+            case WasmValue::Kind::Bytes: return pair(h, h.string(u"bytes"_qs), h.string(hex(shown->bytes())));
+            default: break;
+            }
+        } else {
+            return pair(h, h.string(u"null"_qs), nullptr);
+        }
+        if (obj.isEmpty() || failed)
+            return nullptr;
+        auto full = method(p, d, "getWithType", {h.string(obj), prop, atHeads(at)});
+        if (!full) {
+            failed = full.error();
+            return nullptr;
+        }
+        WasmValue* got = isNullish(*full) ? nullptr : *full;
+        if (got && isObjectType(typeOf(got)))
+            children.insert(childKey(obj, prop), payloadOf(got));
+        return encode(h, got);
+    };
+    WasmValue* result = h.array();
+    if (!patches || patches->kind() != WasmValue::Kind::Array)
+        return result;
+    for (WasmValue* patch : patches->elements()) {
+        const QString action = text(patch->property(u"action"_qs));
+        WasmValue* path = patch->property(u"path"_qs);
+        const std::vector<WasmValue*> noSteps;
+        const std::vector<WasmValue*>& keys = path && path->kind() == WasmValue::Kind::Array ? path->elements() : noSteps;
+        const bool marks = action == u"mark" || action == u"unmark";
+        const std::size_t depth = marks ? keys.size() : (keys.empty() ? 0 : keys.size() - 1);
+        WasmValue* steps = h.array();
+        QString obj = u"_root"_qs;
+        for (std::size_t i = 0; i < depth; ++i) {
+            steps->push(h.string(obj));
+            steps->push(keys[i]);
+            obj = child(obj, keys[i]);
+        }
+        WasmValue* prop = marks || keys.empty() ? nullptr : keys.back();
+        WasmValue* payload = nullptr;
+        if (action == u"put") {
+            WasmValue* conflict = patch->property(u"conflict"_qs);
+            payload = pair(h, valueAt(obj, prop, patch->property(u"value"_qs)),
+                           WasmHeap::boolean(conflict && conflict->kind() == WasmValue::Kind::Boolean && conflict->boolean()));
+        } else if (action == u"insert") {
+            payload = h.array();
+            WasmValue* inserted = patch->property(u"values"_qs);
+            if (inserted && inserted->kind() == WasmValue::Kind::Array)
+                for (std::size_t k = 0; k < inserted->elements().size(); ++k) {
+                    const double index = (prop && prop->kind() == WasmValue::Kind::Number ? prop->number() : 0) + double(k);
+                    payload->push(valueAt(obj, h.number(index), inserted->elements()[k]));
+                }
+        } else if (action == u"splice") {
+            payload = patch->property(u"value"_qs);
+        } else if (action == u"del") {
+            WasmValue* length = patch->property(u"length"_qs);
+            payload = length && length->kind() != WasmValue::Kind::Undefined ? length : h.number(1);
+        } else if (action == u"inc") {
+            payload = pair(h, h.string(u"int"_qs), numberOf(h, patch->property(u"value"_qs)));
+        } else if (action == u"mark") {
+            payload = h.array();
+            WasmValue* list = patch->property(u"marks"_qs);
+            if (list && list->kind() == WasmValue::Kind::Array)
+                for (WasmValue* mark : list->elements()) {
+                    WasmValue* value = mark->property(u"value"_qs);
+                    WasmValue* entry = h.array();
+                    entry->push(mark->property(u"name"_qs));
+                    entry->push(encode(h, pair(h, h.string(scalarType(value)), value)));
+                    entry->push(mark->property(u"start"_qs));
+                    entry->push(mark->property(u"end"_qs));
+                    payload->push(entry);
+                }
+        } else if (action == u"unmark") {
+            WasmValue* entry = h.array();
+            entry->push(patch->property(u"name"_qs));
+            entry->push(nullptr);
+            entry->push(patch->property(u"start"_qs));
+            entry->push(patch->property(u"end"_qs));
+            payload = h.array();
+            payload->push(entry);
+        }
+        if (failed)
+            return std::unexpected(*failed);
+        WasmValue* out = h.array();
+        out->push(h.string(action));
+        out->push(h.string(obj));
+        out->push(prop);
+        out->push(steps);
+        out->push(payload);
+        result->push(out);
+    }
+    return result;
+}
+
+Result applyWithPatches(WasmPackage& p, u32 d, const Args& a)
+{
+    if (auto moved = method(p, d, "updateDiffCursor", {}); !moved)
+        return moved;
+    if (auto loaded = method(p, d, "loadIncremental", {arg(a, 0)}); !loaded)
+        return loaded;
+    auto patches = method(p, d, "diffIncremental", {});
+    if (!patches)
+        return patches;
+    return resolvePatches(p, d, *patches, nullptr);
+}
+
+Result patchesSinceCursor(WasmPackage& p, u32 d, const Args&)
+{
+    auto patches = method(p, d, "diffIncremental", {});
+    if (!patches)
+        return patches;
+    return resolvePatches(p, d, *patches, nullptr);
+}
+
+Result diff(WasmPackage& p, u32 d, const Args& a)
+{
+    auto patches = method(p, d, "diff", {arg(a, 0), arg(a, 1)});
+    if (!patches)
+        return patches;
+    return resolvePatches(p, d, *patches, arg(a, 1));
+}
+
+Result mergeWithPatches(WasmPackage& p, u32 d, const Args& a)
+{
+    if (auto moved = method(p, d, "updateDiffCursor", {}); !moved)
+        return moved;
+    if (auto merged = method(p, d, "merge", {arg(a, 0)}); !merged)
+        return merged;
+    auto patches = method(p, d, "diffIncremental", {});
+    if (!patches)
+        return patches;
+    return resolvePatches(p, d, *patches, nullptr);
+}
+
+// Maps, lists and texts as plain values; counters and integers as numbers; timestamps and bytes have no
+// JSON form: {json: value} or {noJson: "The timestamp value at /a has no JSON form."}.
+Result toJson(WasmPackage& p, u32 d, const Args& a)
+{
+    WasmHeap& h = p.heap();
+    WasmValue* at = atHeads(arg(a, 1));
+    std::optional<WasmPackage::Thrown> failed;
+    std::optional<QString> noJson;
+    std::function<WasmValue*(const QString&, WasmValue*, const QString&)> plain = [&](const QString& type, WasmValue* payload,
+                                                                                    const QString& where) -> WasmValue* {
+        if (failed || noJson)
+            return nullptr;
+        if (type == u"map" || type == u"table") {
+            WasmValue* object = h.object();
+            auto keys = method(p, d, "keys", {payload, at});
+            if (!keys) {
+                failed = keys.error();
+                return nullptr;
+            }
+            for (WasmValue* key : (*keys)->elements()) {
+                auto full = method(p, d, "getWithType", {payload, key, at});
+                if (!full) {
+                    failed = full.error();
+                    return nullptr;
+                }
+                object->setProperty(text(key), plain(typeOf(*full), payloadOf(*full), where + u'/' + text(key)));
+            }
+            return object;
+        }
+        if (type == u"list") {
+            auto length = method(p, d, "length", {payload, at});
+            if (!length) {
+                failed = length.error();
+                return nullptr;
+            }
+            WasmValue* array = h.array();
+            for (std::size_t j = 0; j < std::size_t((*length)->number()); ++j) {
+                auto full = method(p, d, "getWithType", {payload, h.number(double(j)), at});
+                if (!full) {
+                    failed = full.error();
+                    return nullptr;
+                }
+                array->push(plain(typeOf(*full), payloadOf(*full), where + u'/' + QString::number(j)));
+            }
+            return array;
+        }
+        if (type == u"text") {
+            auto content = method(p, d, "text", {payload, at});
+            if (!content) {
+                failed = content.error();
+                return nullptr;
+            }
+            return *content;
+        }
+        if (type == u"timestamp" || type == u"bytes") {
+            noJson = u"The "_qs + type + u" value at "_qs + (where.isEmpty() ? u"/"_qs : where) + u" has no JSON form."_qs;
+            return nullptr;
+        }
+        if (type == u"int" || type == u"uint" || type == u"counter")
+            return payload && payload->kind() == WasmValue::Kind::BigInt ? h.number(double(payload->bigInt())) : payload;
+        return payload;
+    };
+    WasmValue* obj = arg(a, 0);
+    QString type = u"map"_qs;
+    if (text(obj) != u"_root") {
+        auto info = method(p, d, "objInfo", {obj, at});
+        if (!info)
+            return info;
+        type = text((*info)->property(u"type"_qs));
+    }
+    WasmValue* json = plain(type, obj, QString());
+    if (failed)
+        return std::unexpected(*failed);
+    WasmValue* result = h.object();
+    if (noJson)
+        result->setProperty(u"noJson"_qs, h.string(*noJson));
+    else
+        result->setProperty(u"json"_qs, json);
+    return result;
+}
+
+// An object and everything under it, value by value (the glue's `walked`): scalars as `encode` gives
+// them, ["text", content], ["map", id, [key, node, ...]] and ["list", id, [node, ...]].
+Result tree(WasmPackage& p, u32 d, const Args& a)
+{
+    WasmHeap& h = p.heap();
+    WasmValue* at = atHeads(arg(a, 1));
+    std::optional<WasmPackage::Thrown> failed;
+    std::function<WasmValue*(const QString&, WasmValue*)> walked = [&](const QString& type, WasmValue* obj) -> WasmValue* {
+        if (failed)
+            return nullptr;
+        if (type == u"text") {
+            auto content = method(p, d, "text", {obj, at});
+            if (!content) {
+                failed = content.error();
+                return nullptr;
+            }
+            return pair(h, h.string(u"text"_qs), *content);
+        }
+        WasmValue* held = h.array();
+        auto node = [&](WasmValue* full) -> WasmValue* {
+            WasmValue* got = isNullish(full) ? nullptr : full;
+            return got && isObjectType(typeOf(got)) ? walked(typeOf(got), payloadOf(got)) : encode(h, got);
+        };
+        if (type == u"list") {
+            auto length = method(p, d, "length", {obj, at});
+            if (!length) {
+                failed = length.error();
+                return nullptr;
+            }
+            for (std::size_t i = 0; i < std::size_t((*length)->number()); ++i) {
+                auto full = method(p, d, "getWithType", {obj, h.number(double(i)), at});
+                if (!full) {
+                    failed = full.error();
+                    return nullptr;
+                }
+                held->push(node(*full));
+            }
+        } else {
+            auto keys = method(p, d, "keys", {obj, at});
+            if (!keys) {
+                failed = keys.error();
+                return nullptr;
+            }
+            for (WasmValue* key : (*keys)->elements()) {
+                auto full = method(p, d, "getWithType", {obj, key, at});
+                if (!full) {
+                    failed = full.error();
+                    return nullptr;
+                }
+                held->push(key);
+                held->push(node(*full));
+            }
+        }
+        WasmValue* shaped = h.array();
+        shaped->push(h.string(type == u"table" ? u"map"_qs : type));
+        shaped->push(obj);
+        shaped->push(held);
+        return shaped;
+    };
+    WasmValue* obj = arg(a, 0);
+    QString type = u"map"_qs;
+    if (text(obj) != u"_root") {
+        auto info = method(p, d, "objInfo", {obj, at});
+        if (!info)
+            return info;
+        type = text((*info)->property(u"type"_qs));
+    }
+    WasmValue* result = walked(type, obj);
+    if (failed)
+        return std::unexpected(*failed);
+    return result;
+}
+
 WasmPackage::Result<u32> made(WasmPackage::Result<u32> document)
 {
     return document;
@@ -398,6 +737,8 @@ std::optional<WasmPackage::Result<WasmValue*>> call(WasmPackage& package, const 
         {u"value"_qs, value},       {u"conflicts"_qs, conflicts}, {u"values"_qs, values},   {u"itemFields"_qs, itemFields},
         {u"entries"_qs, entries},   {u"put"_qs, put},             {u"insert"_qs, insert},   {u"edits"_qs, edits},
         {u"cursor"_qs, cursor},     {u"cursors"_qs, cursors},     {u"history"_qs, history}, {u"readAhead"_qs, readAhead},
+        {u"applyWithPatches"_qs, applyWithPatches}, {u"patchesSinceCursor"_qs, patchesSinceCursor}, {u"diff"_qs, diff},
+        {u"mergeWithPatches"_qs, mergeWithPatches}, {u"toJson"_qs, toJson}, {u"tree"_qs, tree},
     };
     const auto found = functions.constFind(name);
     if (found == functions.cend())
