@@ -1,4 +1,5 @@
 #include "automerge/AutomergeEngineModule.h"
+#include "automerge/engine/WasmAutomergeEngine.h"
 
 #include "automerge/AutomergeLog.h"
 
@@ -79,6 +80,15 @@ void keepCompiledCodeIn(const QString& folder)
 
 std::expected<std::unique_ptr<AutomergeEngine>, QString> createEngine()
 {
+    // While the native engine is being built beside the module's, it can be asked for by name; it is
+    // linked in (no module to load).
+    if (qEnvironmentVariable("QW_AUTOMERGE_ENGINE") == u"native-linked") {
+        QString error;
+        std::unique_ptr<AutomergeEngine> engine = WasmAutomergeEngine::make(&error);
+        if (!engine)
+            return std::unexpected(error);
+        return engine;
+    }
     static std::mutex mutex;
     static std::expected<AutomergeEngineFactory, QString> factory = std::unexpected(QString());
     static bool tried = false;
