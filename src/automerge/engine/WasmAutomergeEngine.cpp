@@ -3,6 +3,9 @@
 #include "WasmGlue.h"
 
 #include <QCryptographicHash>
+#include <QResource>
+
+#include <cstring>
 
 #include <cmath>
 
@@ -87,6 +90,17 @@ std::optional<JSONValue> toJson(const WasmValue* v, QString* where)
             *where = v->kind() == WasmValue::Kind::BigInt ? QStringLiteral("a big integer") : QStringLiteral("an object that is not plain");
         return std::nullopt;
     }
+}
+
+// Whether the package's bytes are those the module was compiled from: the build embeds the same file
+// (":/automerge/automerge.wasm"), compared byte for byte; the digest the build took of it for a program
+// without the resource.
+bool isCompiledModule(const QByteArray& bytes)
+{
+    const QResource embedded(QStringLiteral(":/automerge/automerge.wasm"));
+    if (embedded.isValid() && embedded.compressionAlgorithm() == QResource::NoCompression)
+        return embedded.size() == bytes.size() && std::memcmp(embedded.data(), bytes.constData(), std::size_t(bytes.size())) == 0;
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() == QW_AUTOMERGE_WASM_SHA256;
 }
 
 } // namespace
@@ -198,7 +212,7 @@ std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::call(
     if (name == u"install") {
         // The module is compiled in; the package's bytes must be the ones it was compiled from.
         const QByteArray* bytes = arguments.size() > 1 ? std::get_if<QByteArray>(&arguments[1]) : nullptr;
-        if (!bytes || QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex() != QW_AUTOMERGE_WASM_SHA256) {
+        if (!bytes || !isCompiledModule(*bytes)) {
             JavaScriptError error(JavaScriptError::Kind::Exception,
                                   QStringLiteral("The Automerge package's WebAssembly is not the one this build runs."));
             error.name = QStringLiteral("Error");
