@@ -634,7 +634,7 @@ Result toJson(WasmPackage& p, u32 d, const Args& a)
 
 // An object and everything under it, value by value (the glue's `walked`): scalars as `encode` gives
 // them, ["text", content], ["map", id, [key, node, ...]] and ["list", id, [node, ...]].
-Result tree(WasmPackage& p, u32 d, const Args& a)
+Result treeWalked(WasmPackage& p, u32 d, const Args& a)
 {
     WasmHeap& h = p.heap();
     WasmValue* at = atHeads(arg(a, 1));
@@ -703,6 +703,112 @@ Result tree(WasmPackage& p, u32 d, const Args& a)
     if (failed)
         return std::unexpected(*failed);
     return result;
+}
+
+// An object and everything under it at once (the glue's `tree`): the package materializes the whole
+// object inside the module; its scalars keep their types through makers registered while it runs, and
+// its maps and lists carry their ids under Symbol.for("_am_objectId"). Materializing moves the diff
+// cursor, so with patches started (`keepCursor`) the tree is walked value by value instead.
+const QString objectIdKey = QChar(0xffff) + u"_am_objectId"_qs;
+const QString typedKey = QChar(0xffff) + u"qw.typed"_qs;
+const char* const typedScalars[] = {"str", "int", "uint", "f64", "counter", "timestamp", "bytes"};
+
+std::optional<WasmValue*> shapedValue(WasmHeap& h, WasmValue* made);
+
+std::optional<WasmValue*> shaped(WasmHeap& h, WasmValue* made, const QString& type, WasmValue* id)
+{
+    if (type == u"text")
+        return pair(h, h.string(u"text"_qs), made);
+    WasmValue* held = h.array();
+    if (!made)
+        return std::nullopt;
+    if (type == u"list") {
+        for (WasmValue* element : made->elements()) {
+            std::optional<WasmValue*> node = shapedValue(h, element);
+            if (!node)
+                return std::nullopt;
+            held->push(*node);
+        }
+    } else {
+        for (const auto& [key, member] : made->properties()) {
+            if (WasmJs::isSymbolKey(key))
+                continue;
+            std::optional<WasmValue*> node = shapedValue(h, member);
+            if (!node)
+                return std::nullopt;
+            held->push(h.string(key));
+            held->push(*node);
+        }
+    }
+    WasmValue* result = h.array();
+    result->push(h.string(type == u"list" ? u"list"_qs : u"map"_qs));
+    result->push(id);
+    result->push(held);
+    return result;
+}
+
+std::optional<WasmValue*> shapedValue(WasmHeap& h, WasmValue* made)
+{
+    if (!made)
+        return pair(h, h.string(u"null"_qs), nullptr);
+    switch (made->kind()) {
+    case WasmValue::Kind::String: return pair(h, h.string(u"text"_qs), made);
+    case WasmValue::Kind::Boolean: return pair(h, h.string(u"boolean"_qs), made);
+    case WasmValue::Kind::Object:
+    case WasmValue::Kind::Array: {
+        WasmValue* id = made->property(objectIdKey);
+        if (id && id->kind() != WasmValue::Kind::Undefined)
+            return shaped(h, made, made->kind() == WasmValue::Kind::Array ? u"list"_qs : u"map"_qs, id);
+        if (made->property(typedKey) != WasmHeap::undefined()) {
+            WasmValue* full = h.array();
+            full->push(made->property(u"type"_qs));
+            full->push(made->property(u"payload"_qs));
+            return encode(h, full);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+Result tree(WasmPackage& p, u32 d, const Args& a)
+{
+    if (arg(a, 2) && arg(a, 2)->kind() == WasmValue::Kind::Boolean && arg(a, 2)->boolean())
+        return treeWalked(p, d, a);
+    WasmHeap& h = p.heap();
+    WasmValue* obj = arg(a, 0);
+    WasmValue* at = atHeads(arg(a, 1));
+    QString type = u"map"_qs;
+    if (text(obj) != u"_root") {
+        auto info = method(p, d, "objInfo", {obj, at});
+        if (!info)
+            return info;
+        type = text((*info)->property(u"type"_qs));
+    }
+    WasmValue* noMaker = h.function([](WasmValue*, const std::vector<WasmValue*>&) { return WasmHeap::undefined(); });
+    for (const char* scalar : typedScalars) {
+        const QString name = QString::fromLatin1(scalar);
+        WasmValue* maker = h.function([&h, name](WasmValue*, const std::vector<WasmValue*>& given) {
+            WasmValue* typed = h.object();
+            typed->setProperty(typedKey, WasmHeap::boolean(true));
+            typed->setProperty(u"type"_qs, h.string(name));
+            typed->setProperty(u"payload"_qs, given.empty() ? WasmHeap::undefined() : given[0]);
+            return typed;
+        });
+        if (auto registered = method(p, d, "registerDatatype", {h.string(name), maker, noMaker}); !registered)
+            return registered;
+    }
+    auto made = method(p, d, "materialize", {obj, at});
+    for (const char* scalar : typedScalars)
+        method(p, d, "registerDatatype", {h.string(QString::fromLatin1(scalar)), WasmHeap::undefined(), WasmHeap::undefined()});
+    if (!made)
+        return made;
+    std::optional<WasmValue*> result = shaped(h, *made, type == u"table" ? u"map"_qs : type, obj);
+    if (!result)
+        return thrown(u"Error"_qs, u"The package materialized a value of no known type."_qs);
+    return *result;
 }
 
 WasmPackage::Result<u32> made(WasmPackage::Result<u32> document)

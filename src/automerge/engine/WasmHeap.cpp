@@ -277,6 +277,13 @@ WasmValue* WasmHeap::date(double milliseconds)
     return made(v);
 }
 
+WasmValue* WasmHeap::function(WasmValue::Callable callable)
+{
+    auto* v = new WasmValue(WasmValue::Kind::Function);
+    v->m_callable = std::move(callable);
+    return made(v);
+}
+
 WasmValue* WasmHeap::error(QString name, QString message)
 {
     auto* v = new WasmValue(WasmValue::Kind::Error);
@@ -383,13 +390,21 @@ QString toString(const WasmValue* value)
     case WasmValue::Kind::Date: return QStringLiteral("[object Date]");
     case WasmValue::Kind::Error:
         return value->string().isEmpty() ? value->errorName() : value->errorName() + u": " + value->string();
+    case WasmValue::Kind::Function: return QStringLiteral("function () { [native code] }");
     }
     return {};
 }
 
 QString propertyKey(const WasmValue* value)
 {
+    if (value && value->kind() == WasmValue::Kind::Symbol)
+        return QChar(0xffff) + value->string();
     return toString(value);
+}
+
+bool isSymbolKey(const QString& key)
+{
+    return key.startsWith(QChar(0xffff));
 }
 
 namespace {
@@ -515,11 +530,14 @@ bool stringifyInto(QString& out, const WasmValue* v)
         return true;
     }
     case WasmValue::Kind::Date: return false; // its toJSON would run; never asked of this module
+    case WasmValue::Kind::Function: return false;
     case WasmValue::Kind::Object:
     case WasmValue::Kind::Error: {
         out += u'{';
         bool first = true;
         for (const auto& [key, value] : v->properties()) {
+            if (isSymbolKey(key))
+                continue;
             QString part;
             if (!stringifyInto(part, value)) {
                 if (value && value->kind() == WasmValue::Kind::BigInt)

@@ -12,13 +12,14 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class WasmValue {
 public:
-    enum class Kind : std::uint8_t { Undefined, Null, Boolean, Number, BigInt, String, Symbol, Object, Array, Bytes, Date, Error };
+    enum class Kind : std::uint8_t { Undefined, Null, Boolean, Number, BigInt, String, Symbol, Object, Array, Bytes, Date, Error, Function };
 
     Kind kind() const { return m_kind; }
     bool isObject() const { return m_kind >= Kind::Object; }
@@ -41,6 +42,10 @@ public:
     void setElement(std::size_t index, WasmValue* value);
     void push(WasmValue* value);
     void unshift(WasmValue* value);
+
+    // Functions: native code the module may call (with `this` and its arguments).
+    using Callable = std::function<WasmValue*(WasmValue* self, const std::vector<WasmValue*>& arguments)>;
+    const Callable& callable() const { return m_callable; }
 
     // Uint8Arrays.
     const QByteArray& bytes() const { return m_bytes; }
@@ -68,6 +73,7 @@ private:
     std::vector<std::pair<QString, WasmValue*>> m_properties;
     std::vector<WasmValue*> m_elements;
     QByteArray m_bytes;
+    Callable m_callable;
 };
 
 class WasmHeap {
@@ -91,6 +97,7 @@ public:
     WasmValue* bytes(QByteArray value);
     WasmValue* date(double milliseconds);
     WasmValue* error(QString name, QString message);
+    WasmValue* function(WasmValue::Callable callable);
 
     // Holds every value made while it lives; calls nest.
     class Scope {
@@ -122,8 +129,10 @@ private:
 namespace WasmJs {
 // String(value); nothing for values whose conversion would call code (never the case here) .
 QString toString(const WasmValue* value);
-// The key a value names as a property key (ToPropertyKey for strings and numbers).
+// The key a value names as a property key (ToPropertyKey): strings and numbers as their text; a symbol as
+// a key no string can be (symbols of one description are one symbol: Symbol.for's).
 QString propertyKey(const WasmValue* value);
+bool isSymbolKey(const QString& key);
 bool looseEquals(const WasmValue* a, const WasmValue* b);
 // a < b with JavaScript's rules for numbers, big integers and strings; nothing where JavaScript would
 // throw or convert objects.

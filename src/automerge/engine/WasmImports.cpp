@@ -60,7 +60,7 @@ WasmValue* get(WasmImportHost* host, Ref target, const QString& key)
         const qulonglong index = key.toULongLong(&ok);
         if (ok && QString::number(index) == key)
             return index < t->elements().size() ? t->elements()[index] : WasmHeap::undefined();
-        return WasmHeap::undefined();
+        return t->property(key);
     }
     case WasmValue::Kind::Bytes: {
         if (key == u"length")
@@ -82,6 +82,7 @@ WasmValue* get(WasmImportHost* host, Ref target, const QString& key)
             return host->heap->string(t->errorName());
         return t->property(key);
     case WasmValue::Kind::Object:
+    case WasmValue::Kind::Function:
         return t->property(key);
     default:
         return WasmHeap::undefined();
@@ -99,12 +100,15 @@ void set(WasmImportHost* host, Ref target, const QString& key, Ref v)
         const qulonglong index = key.toULongLong(&ok);
         if (ok && QString::number(index) == key && index < 0xffffffffULL)
             t->setElement(std::size_t(index), value(v));
+        else if (key == u"length")
+            throwTypeError(host, "This host does not set an array's length");
         else
-            throwTypeError(host, "This host keeps no named properties on arrays");
+            t->setProperty(key, value(v));
         return;
     }
     case WasmValue::Kind::Object:
     case WasmValue::Kind::Error:
+    case WasmValue::Kind::Function:
         t->setProperty(key, value(v));
         return;
     default:
@@ -142,7 +146,8 @@ WasmValue* keysOf(WasmImportHost* host, Ref r, bool values)
             result->push(values ? host->heap->string(QString(v->string()[i])) : host->heap->string(QString::number(i)));
     } else {
         for (const auto& [key, member] : v->properties())
-            result->push(values ? member : host->heap->string(key));
+            if (!WasmJs::isSymbolKey(key))
+                result->push(values ? member : host->heap->string(key));
     }
     return result;
 }
@@ -276,9 +281,9 @@ u32 IMPORT(0x5F_wbg_0x5F_wbindgen_is_bigint_8ffbbef442139384)(Env*, Ref a)
     return isKind(a, WasmValue::Kind::BigInt);
 }
 
-u32 IMPORT(0x5F_wbg_0x5F_wbindgen_is_function_5e4570eb24ffa122)(Env*, Ref)
+u32 IMPORT(0x5F_wbg_0x5F_wbindgen_is_function_5e4570eb24ffa122)(Env*, Ref a)
 {
-    return 0;
+    return isKind(a, WasmValue::Kind::Function);
 }
 
 u32 IMPORT(0x5F_wbg_0x5F_wbindgen_is_null_7d13f41e1a2d5140)(Env*, Ref a)
@@ -288,7 +293,7 @@ u32 IMPORT(0x5F_wbg_0x5F_wbindgen_is_null_7d13f41e1a2d5140)(Env*, Ref a)
 
 u32 IMPORT(0x5F_wbg_0x5F_wbindgen_is_object_a2790eb24c211ea0)(Env*, Ref a)
 {
-    return value(a) && value(a)->isObject();
+    return value(a) && value(a)->isObject() && value(a)->kind() != WasmValue::Kind::Function;
 }
 
 u32 IMPORT(0x5F_wbg_0x5F_wbindgen_is_string_e6f02f0ea5f20a32)(Env*, Ref a)
@@ -357,9 +362,21 @@ void IMPORT(0x5F_wbg_0x5F_wbindgen_throw_bb96b2010945f0bc)(Env* h, u32 p, u32 n)
     wasmThrow(error, true);
 }
 
-Ref IMPORT(0x5F_wbg_apply_6cd9daeacef161ce)(Env* h, Ref, Ref, Ref)
+// A native function called by the module: what it answers.
+static Ref callFunction(Env* h, Ref function, Ref self, const std::vector<WasmValue*>& arguments)
 {
-    throwTypeError(h, kNoFunctions);
+    if (!isKind(function, WasmValue::Kind::Function))
+        throwTypeError(h, "The value is not a function");
+    WasmValue* answer = value(function)->callable()(value(self), arguments);
+    return ref(answer);
+}
+
+Ref IMPORT(0x5F_wbg_apply_6cd9daeacef161ce)(Env* h, Ref function, Ref self, Ref list)
+{
+    WasmValue* l = value(list);
+    if (!l || l->kind() != WasmValue::Kind::Array)
+        throwTypeError(h, "CreateListFromArrayLike called on non-object");
+    return callFunction(h, function, self, l->elements());
 }
 
 Ref IMPORT(0x5F_wbg_assign_c045318ddcb8e589)(Env* h, Ref target, Ref source)
@@ -371,14 +388,14 @@ Ref IMPORT(0x5F_wbg_assign_c045318ddcb8e589)(Env* h, Ref target, Ref source)
     return target;
 }
 
-Ref IMPORT(0x5F_wbg_call_1c5886ab9c57d1c7)(Env* h, Ref, Ref)
+Ref IMPORT(0x5F_wbg_call_1c5886ab9c57d1c7)(Env* h, Ref function, Ref self)
 {
-    throwTypeError(h, kNoFunctions);
+    return callFunction(h, function, self, {});
 }
 
-Ref IMPORT(0x5F_wbg_call_35dba3c747ad7521)(Env* h, Ref, Ref, Ref)
+Ref IMPORT(0x5F_wbg_call_35dba3c747ad7521)(Env* h, Ref function, Ref self, Ref argument)
 {
-    throwTypeError(h, kNoFunctions);
+    return callFunction(h, function, self, {value(argument)});
 }
 
 Ref IMPORT(0x5F_wbg_concat_04d1925f263794a3)(Env* h, Ref a, Ref b)
@@ -398,9 +415,25 @@ Ref IMPORT(0x5F_wbg_concat_04d1925f263794a3)(Env* h, Ref a, Ref b)
     return ref(result);
 }
 
-Ref IMPORT(0x5F_wbg_defineProperty_c42c661b4dea36ef)(Env* h, Ref, Ref, Ref)
+// Object.defineProperty with a data descriptor: the value is set under the key (enumerable or not, as
+// this host keeps no property attributes: the module marks its objects' ids this way, under a symbol).
+Ref IMPORT(0x5F_wbg_defineProperty_c42c661b4dea36ef)(Env* h, Ref target, Ref key, Ref descriptor)
 {
-    throwTypeError(h, "This host defines no property descriptors");
+    WasmValue* t = value(target);
+    WasmValue* d = value(descriptor);
+    if (!t || !t->isObject())
+        throwTypeError(h, "Object.defineProperty called on non-object");
+    if (!d || d->kind() != WasmValue::Kind::Object)
+        throwTypeError(h, "Property description must be an object");
+    if (d->property(QStringLiteral("get")) != WasmHeap::undefined() || d->property(QStringLiteral("set")) != WasmHeap::undefined())
+        throwTypeError(h, "This host keeps no accessor properties");
+    WasmValue* v = d->property(QStringLiteral("value"));
+    const QString name = WasmJs::propertyKey(value(key));
+    if (t->kind() == WasmValue::Kind::Array && !WasmJs::isSymbolKey(name))
+        set(h, target, name, v);
+    else
+        t->setProperty(name, v);
+    return target;
 }
 
 u32 IMPORT(0x5F_wbg_deleteProperty_83dd9487ca70fb9c)(Env* h, Ref target, Ref key)
