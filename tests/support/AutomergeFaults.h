@@ -58,7 +58,20 @@ inline QString script(const QList<Fault>& faults)
 // an empty text.
 inline QString arm(AutomergeDocument& document, const QList<Fault>& faults)
 {
-    auto armed = document.host()->engine().evaluate(script(faults), QStringLiteral("faults.js"), AutomergeEngineAnswer::Nothing);
+    // An engine that runs the package natively arms its methods by name; a JavaScript engine runs a script.
+    AutomergeEngine& engine = document.host()->engine();
+    auto probe = engine.call(nullptr, QStringLiteral("QwEngine.armFault"), {JSONValue(), JSONValue()}, AutomergeEngineAnswer::Nothing);
+    if (probe || probe.error().kind == JavaScriptError::Kind::Conversion) {
+        for (const Fault& fault : faults) {
+            const QString kind = fault.kind == Kind::trap ? QStringLiteral("trap") : fault.kind == Kind::panic ? QStringLiteral("panic") : QStringLiteral("refusal");
+            auto armed = engine.call(nullptr, QStringLiteral("QwEngine.armFault"), {JSONValue(fault.function), JSONValue(kind)},
+                                     AutomergeEngineAnswer::Nothing);
+            if (!armed)
+                return armed.error().message;
+        }
+        return QString();
+    }
+    auto armed = engine.evaluate(script(faults), QStringLiteral("faults.js"), AutomergeEngineAnswer::Nothing);
     return armed ? QString() : (armed.error().message.isEmpty() ? QStringLiteral("not armed") : armed.error().message);
 }
 

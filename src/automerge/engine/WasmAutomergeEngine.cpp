@@ -206,6 +206,14 @@ std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::call(
             return std::unexpected(refusal(JavaScriptError::Kind::NotCallable, QStringLiteral("The kept value is gone.")));
         return answered(m_package->call(found->document, path, values), answer);
     }
+    if (path == u"QwEngine.armFault") {
+        const QString method = values.size() > 0 && values[0] && values[0]->kind() == WasmValue::Kind::String ? values[0]->string() : QString();
+        const QString kind = values.size() > 1 && values[1] && values[1]->kind() == WasmValue::Kind::String ? values[1]->string() : QString();
+        if (method.isEmpty() || (kind != u"trap" && kind != u"panic" && kind != u"refusal"))
+            return std::unexpected(refusal(JavaScriptError::Kind::Conversion, QStringLiteral("A fault is armed as [method, trap|panic|refusal].")));
+        m_package->arm(method, kind == u"trap" ? WasmPackage::Fault::Trap : kind == u"panic" ? WasmPackage::Fault::Panic : WasmPackage::Fault::Refusal);
+        return AutomergeEngineResult(JSONValue());
+    }
     if (!path.startsWith(u"QwAutomerge."))
         return std::unexpected(refusal(JavaScriptError::Kind::NotCallable, path + QStringLiteral(" is not a function")));
     const QString name = path.mid(12);

@@ -286,6 +286,19 @@ WasmPackage::Result<WasmValue*> WasmPackage::call(u32 document, const QString& m
     const auto found = methods.constFind(method);
     if (found == methods.cend())
         return std::unexpected(Thrown{QStringLiteral("TypeError"), u"doc." + method + u" is not a function"});
+    if (const auto armed = m_armed.constFind(method); armed != m_armed.cend()) {
+        const Fault fault = *armed;
+        m_armed.erase(armed);
+        switch (fault) {
+        case Fault::Trap:
+            markTerminated();
+            return std::unexpected(Thrown{QStringLiteral("RuntimeError"), QStringLiteral("unreachable executed")});
+        case Fault::Panic:
+            return std::unexpected(Thrown{QStringLiteral("PanicError"), QStringLiteral("panicked, as a test asked")});
+        case Fault::Refusal:
+            return std::unexpected(Thrown{QStringLiteral("Error"), QStringLiteral("refused, as a test asked")});
+        }
+    }
     Call call{*this, document, arguments};
     const Method work = *found;
     return run([&] { return work(call); });

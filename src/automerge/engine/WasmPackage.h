@@ -5,6 +5,8 @@
 // that may call it.
 #include "WasmModule.h"
 
+#include <QHash>
+
 #include <expected>
 #include <memory>
 
@@ -36,6 +38,12 @@ public:
     // ones read as undefined). Unknown names are refused as a TypeError.
     Result<WasmValue*> call(u32 document, const QString& method, const std::vector<WasmValue*>& arguments);
 
+    // A fault for the next call of a method (tests of recovery ask for them through the engine's seam, as
+    // they arm a method of the package in a JavaScript engine): it fails once, as a trap (the instance
+    // ends), a panic or a refusal, however it is reached (also from the layer's glue).
+    enum class Fault { Trap, Panic, Refusal };
+    void arm(const QString& method, Fault fault) { m_armed.insert(method, fault); }
+
     // A call that runs into a trap or lets an exception of its own out of the module ends the instance:
     // every later call is refused with "Module terminated", as the glue refuses them.
 private:
@@ -51,4 +59,5 @@ private:
     WasmHeap m_heap;
     WasmImportHost m_host;
     bool m_instantiated = false;
+    QHash<QString, Fault> m_armed;
 };
