@@ -63,15 +63,22 @@ QString trapMessage(wasm_rt_trap_t trap)
 
 WasmPackage::WasmPackage() = default;
 
+bool WasmPackage::segueAvailable()
+{
+    constexpr unsigned long fsgsbase = 1ul << 1; // HWCAP2_FSGSBASE
+    return (getauxval(AT_HWCAP2) & fsgsbase) != 0;
+}
+
 std::unique_ptr<WasmPackage> WasmPackage::make(QString* error)
 {
-    // The module's memory is reached through the GS segment base, which needs FSGSBASE.
-    constexpr unsigned long fsgsbase = 1ul << 1;
-    if (!(getauxval(AT_HWCAP2) & fsgsbase)) {
+#if QW_WASM_SEGUE
+    // This build reaches the module's memory through the GS segment base, which needs FSGSBASE.
+    if (!segueAvailable()) {
         if (error)
             *error = QStringLiteral("This processor or system does not let programs set the GS segment base (FSGSBASE).");
         return nullptr;
     }
+#endif
     qwWasmThreadStart();
     std::unique_ptr<WasmPackage> made(new WasmPackage);
     made->m_host.instance = &made->m_module;

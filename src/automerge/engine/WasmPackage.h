@@ -20,8 +20,10 @@ public:
     template <typename T>
     using Result = std::expected<T, Thrown>;
 
-    // Null with `error` set when the processor or the memory cannot run it.
+    // Null with `error` set when the processor or the memory cannot run it (a build with segue needs the
+    // processor's and the system's FSGSBASE: `segueAvailable`).
     static std::unique_ptr<WasmPackage> make(QString* error);
+    static bool segueAvailable();
     ~WasmPackage();
     WasmPackage(const WasmPackage&) = delete;
     WasmPackage& operator=(const WasmPackage&) = delete;
