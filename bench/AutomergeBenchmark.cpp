@@ -1,6 +1,5 @@
-// The Automerge layer against the same package under Node, on one run: loading the library (the first host
-// of the process reads the engine's code that an earlier run of this benchmark kept, as the application's
-// later runs do; its time and the median of all are given for both sides), building a 120-page script
+// The Automerge layer against the same package under Node, on one run: loading the library (a host of the
+// module compiled into the program; the first's time and the median of all are given for both sides), building a 120-page script
 // document (3,000 lines; as the layer writes a whole script, its writes gathered into one crossing, and
 // one write at a time), 1,000 single-character splices each committed, saving and loading (plainly, and
 // into an empty document with patches), and reading the whole script at once (the layer's glue runs under
@@ -421,7 +420,6 @@ void registerNodeRows()
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    AutomergeHost::keepCompiledCodeIn(QStringLiteral(QW_BENCH_ENGINE_CODE_DIR));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

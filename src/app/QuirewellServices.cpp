@@ -19,10 +19,8 @@
 #include "app/QuirewellSharedWindows.h"
 #include "app/QuirewellAnalysisTools.h"
 #include "app/QuirewellWritingStats.h"
-#include "automerge/AutomergeHost.h"
 #include "service/NativeKeychain.h"
 
-#include <QStandardPaths>
 
 void checkForUpdatesAsked(UpdateService* updates, NativeAnalytics* analytics)
 {
@@ -60,10 +58,6 @@ QuirewellServices QuirewellServices::live()
                                            services.cloudSync);
     // Made before the library window, which shows its cloud half only when a cloud library exists.
     QuirewellCloudSync::shared().cloudLibrary();
-    // The shared scripts' engine keeps its compiled code between runs, so a later run's first shared
-    // script does not wait for the package's module to compile.
-    AutomergeHost::keepCompiledCodeIn(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-                                      + QStringLiteral("/engine-code"));
     // The scripts shared with the writer, for the links handed to the application.
     services.sharedLibrary = &QuirewellSharedLibrary::shared();
     // Shared script windows, their views and the shared part of signing out.

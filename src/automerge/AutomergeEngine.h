@@ -52,14 +52,8 @@ public:
     virtual void release(AutomergeEngineHandle handle) = 0;
 };
 
-// What the program tells the engine: the private folder where compiled code is kept between runs
-// (empty: nothing is kept). Read by the process's first engine.
-struct AutomergeEngineSettings {
-    QString compiledCodeFolder;
-};
-
 // The module's one entry point: a new global of the calling thread's engine, or why there is none.
 extern "C" {
-using AutomergeEngineFactory = AutomergeEngine* (*)(const AutomergeEngineSettings* settings, QString* error);
+using AutomergeEngineFactory = AutomergeEngine* (*)(QString* error);
 }
 #define QW_AUTOMERGE_ENGINE_ENTRY "qwAutomergeEngineMake"

@@ -31,24 +31,6 @@ QStringList directories()
 
 namespace {
 
-struct KeptFolder {
-    std::mutex mutex;
-    QString path;
-};
-
-KeptFolder& keptFolder()
-{
-    static KeptFolder folder;
-    return folder;
-}
-
-QString compiledCodeFolder()
-{
-    KeptFolder& kept = keptFolder();
-    const std::lock_guard lock(kept.mutex);
-    return kept.path;
-}
-
 std::expected<AutomergeEngineFactory, QString> load()
 {
     for (const QString& folder : directories()) {
@@ -71,22 +53,15 @@ std::expected<AutomergeEngineFactory, QString> load()
 
 } // namespace
 
-void keepCompiledCodeIn(const QString& folder)
-{
-    KeptFolder& kept = keptFolder();
-    const std::lock_guard lock(kept.mutex);
-    kept.path = folder;
-}
-
 std::expected<std::unique_ptr<AutomergeEngine>, QString> createEngine()
 {
-    // While the native engine is being built beside the module's, it can be asked for by name; it is
-    // linked in (no module to load).
-    if (qEnvironmentVariable("QW_AUTOMERGE_ENGINE") == u"native-linked") {
+    // The package's module is compiled into the program; where the processor or the system cannot run
+    // that build (no FSGSBASE), the engine module holds a build that can.
+    if (WasmPackage::segueAvailable()) {
         QString error;
         std::unique_ptr<AutomergeEngine> engine = WasmAutomergeEngine::make(&error);
         if (!engine)
-            return std::unexpected(error);
+            return std::unexpected(error.isEmpty() ? QStringLiteral("The Automerge engine could not be started.") : error);
         return engine;
     }
     static std::mutex mutex;
@@ -102,8 +77,7 @@ std::expected<std::unique_ptr<AutomergeEngine>, QString> createEngine()
     if (!factory)
         return std::unexpected(factory.error());
     QString error;
-    const AutomergeEngineSettings settings{compiledCodeFolder()};
-    std::unique_ptr<AutomergeEngine> engine((*factory)(&settings, &error));
+    std::unique_ptr<AutomergeEngine> engine((*factory)(&error));
     if (!engine)
         return std::unexpected(error.isEmpty() ? QStringLiteral("The Automerge engine could not be started.") : error);
     return engine;

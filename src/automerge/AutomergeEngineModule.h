@@ -8,8 +8,9 @@
 #include <expected>
 #include <memory>
 
-// Loads the engine module (engine/, SpiderMonkey) on first use and keeps it for the life of the process:
-// a start of the application maps none of the engine's libraries until a shared script needs them.
+// The engine that runs the package's module: the build linked into the program, or, on a processor or
+// system without FSGSBASE, the engine module's (engine/), loaded on first use and kept for the life of the
+// process.
 namespace AutomergeEngineModule {
 
 // The module's file name, and the folders it is looked for in: beside the executable, the installed
@@ -17,9 +18,6 @@ namespace AutomergeEngineModule {
 QString fileName();
 QStringList directories();
 
-// Where the engine keeps its compiled code between runs of the program: a private folder of this user's
-// cache, set before the first host is made (the engine reads it once). None by default.
-void keepCompiledCodeIn(const QString& folder);
 
 // A new engine global for the calling thread.
 std::expected<std::unique_ptr<AutomergeEngine>, QString> createEngine();

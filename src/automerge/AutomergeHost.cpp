@@ -114,11 +114,6 @@ std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::cre
     return std::shared_ptr<AutomergeHost>(new AutomergeHost(std::move(*engine)));
 }
 
-void AutomergeHost::keepCompiledCodeIn(const QString& folder)
-{
-    AutomergeEngineModule::keepCompiledCodeIn(folder);
-}
-
 AutomergeHost::AutomergeHost(std::unique_ptr<AutomergeEngine> engine)
     : m_engine(std::move(engine))
 {

@@ -30,10 +30,6 @@ public:
     // measuring the load and for tests.
     static std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> create(const AutomergePackage& package);
 
-    // Keeps the engine's compiled code (its own and the package's module) in this private folder between
-    // runs, so that a later run's first host reads it instead of compiling. Set before the first host;
-    // without it nothing is kept.
-    static void keepCompiledCodeIn(const QString& folder);
 
     AutomergeHost(const AutomergeHost&) = delete;
     AutomergeHost& operator=(const AutomergeHost&) = delete;

@@ -73,12 +73,13 @@ TEST(AutomergePackageTest, ABrokenPackageIsAPackageError)
 {
     auto embedded = AutomergePackage::embedded();
     ASSERT_TRUE(succeeded(embedded));
+    // The module is compiled into the program: a package whose WebAssembly is not that module is refused.
     AutomergePackage truncated = *embedded;
     truncated.wasm.truncate(truncated.wasm.size() / 2);
-    const AutomergePackage noLibrary{QStringLiteral("module.exports = {};"), embedded->wasm};
-    const AutomergePackage throwing{QStringLiteral("throw new Error('broken');"), embedded->wasm};
+    AutomergePackage changed = *embedded;
+    changed.wasm[changed.wasm.size() / 2] = char(changed.wasm[changed.wasm.size() / 2] ^ 1);
 
-    for (const AutomergePackage& package : {truncated, noLibrary, throwing}) {
+    for (const AutomergePackage& package : {truncated, changed}) {
         auto host = AutomergeHost::create(package);
 
         ASSERT_FALSE(host);

@@ -151,10 +151,6 @@ int setting(const char* name, int otherwise)
 
 TEST(AutomergeThreads, TheSameEditsGiveTheSameBytesOnEveryThreadAtOnce)
 {
-    // scripts/stress-automerge runs these on the optimizing tier's code a run kept, as a later run of the
-    // application does, when it names a folder.
-    if (const QString kept = qEnvironmentVariable("QW_AUTOMERGE_KEPT_CODE"); !kept.isEmpty())
-        AutomergeHost::keepCompiledCodeIn(kept);
     const int threads = setting("QW_AUTOMERGE_THREADS", 6);
     constexpr int steps = 300;
     const int rounds = std::max(setting("QW_AUTOMERGE_THREAD_ROUNDS", 2), 1);

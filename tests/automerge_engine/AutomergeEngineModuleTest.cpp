@@ -1,10 +1,11 @@
-// The Automerge engine as the application meets it: a process linked with the Automerge layer maps
-// SpiderMonkey only once the first host is made, a trap of the library ends that host alone, and the
-// process exits cleanly whatever its engines are doing.
+// The Automerge engine as the application meets it: the package's module is compiled into the program
+// (the engine module is loaded only where that build cannot run), a trap of the library ends that host
+// alone, and the process exits cleanly whatever its engines are doing.
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeEngine.h"
 #include "automerge/AutomergeEngineModule.h"
 #include "automerge/AutomergeHost.h"
+#include "automerge/engine/WasmPackage.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,16 +26,14 @@ bool mapped(QByteArrayView library)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
 
-TEST(AutomergeEngineModule, TheFirstHostMapsTheEngineAndTextCrossesWhole)
+TEST(AutomergeEngineModule, TheFirstHostRunsTheProgramsOwnBuildAndTextCrossesWhole)
 {
-    const bool mappedBefore = mapped("libmozjs") || mapped(AutomergeEngineModule::fileName().toUtf8());
-
     auto host = AutomergeHost::forThisThread();
     ASSERT_TRUE(host.has_value()) << qPrintable(host.error().message);
 
-    EXPECT_FALSE(mappedBefore);
-    EXPECT_TRUE(mapped("libmozjs-102"));
-    // Text goes in and out through the engine's own UTF-8 coding: every width, a pair, an empty text.
+    // Where the processor and the system let the program set the GS base, no module is loaded.
+    EXPECT_EQ(mapped(AutomergeEngineModule::fileName().toUtf8()), !WasmPackage::segueAvailable());
+    // Text goes in and out through the module's UTF-8: every width, a pair, an empty text.
     auto document = AutomergeDocument::create(*host);
     ASSERT_TRUE(document.has_value());
     const QString texts[] = {QStringLiteral("plain"), QStringLiteral("café — 言葉 🎬"), QString(),
@@ -51,56 +50,6 @@ TEST(AutomergeEngineModule, TheFirstHostMapsTheEngineAndTextCrossesWhole)
     }
 }
 
-// The module's strings are read from its memory where they lie: the text of the range asked for, and a
-// refusal for a range outside the buffer or bytes that are not UTF-8.
-TEST(AutomergeEngineModule, TextIsReadFromAMemoryWhereItLies)
-{
-    auto host = AutomergeHost::forThisThread();
-    ASSERT_TRUE(host.has_value());
-    const auto answer = [&](const QString& script) {
-        return (*host)->engine().evaluate(script, QStringLiteral("decode.js"), AutomergeEngineAnswer::Json);
-    };
-    const QString setUp = QStringLiteral(
-        "var memory = new ArrayBuffer(16); var bytes = new Uint8Array(memory);"
-        "bytes.set(new TextEncoder().encode('xcaf\\u00e9 \\u{1F3AC}'));");
-    auto read = answer(setUp + QStringLiteral("[QwEngine.decodeMemory(memory, 1, 10), QwEngine.decodeMemory(memory, 16, 0)]"));
-    ASSERT_TRUE(read.has_value()) << qPrintable(read.error().message);
-    EXPECT_EQ(std::get<JSONValue>(*read), JSONValue(JSONArray{JSONValue(QStringLiteral(u"caf\u00e9 \U0001F3AC")), JSONValue(QString())}));
-    for (const QString& refused : {QStringLiteral("QwEngine.decodeMemory(memory, 10, 7)"),
-                                   QStringLiteral("QwEngine.decodeMemory(memory, -1, 2)"),
-                                   QStringLiteral("QwEngine.decodeMemory(memory, 1.5, 2)"),
-                                   QStringLiteral("QwEngine.decodeMemory(bytes, 0, 2)"),
-                                   QStringLiteral("bytes[0] = 0xff; QwEngine.decodeMemory(memory, 0, 2)")})
-        EXPECT_FALSE(answer(setUp + refused).has_value()) << qPrintable(refused);
-}
-
-// A value that is not JSON data is refused with where it lies in the answer, members and elements.
-TEST(AutomergeEngineModule, ARefusedAnswerSaysWhereTheValueLies)
-{
-    auto host = AutomergeHost::forThisThread();
-    ASSERT_TRUE(host.has_value());
-    const struct {
-        QString script;
-        QString message;
-    } cases[] = {
-        {QStringLiteral("({a: [1, {b: 2, 'c d': [0, 0, function () {}]}]})"),
-         QStringLiteral("The value.a[1][\"c d\"][2] is a function, not JSON data.")},
-        {QStringLiteral("[[], [new Date(0)]]"),
-         QStringLiteral("The value[1][0] is an object that is not plain data (a date, a map, a class instance, ...).")},
-        {QStringLiteral("({'': {x: 10n}})"), QStringLiteral("The value[\"\"].x is a symbol or a big integer, not JSON data.")},
-    };
-    for (const auto& refused : cases) {
-        auto read = (*host)->engine().evaluate(refused.script, QStringLiteral("answer.js"), AutomergeEngineAnswer::Json);
-        ASSERT_FALSE(read.has_value()) << qPrintable(refused.script);
-        EXPECT_EQ(read.error().message, refused.message);
-    }
-    auto plain = (*host)->engine().evaluate(QStringLiteral("({a: [1, {b: 'x'}]})"), QStringLiteral("answer.js"),
-                                            AutomergeEngineAnswer::Json);
-    ASSERT_TRUE(plain.has_value());
-    EXPECT_EQ(std::get<JSONValue>(*plain),
-              JSONValue(JSONObject{{QStringLiteral("a"), JSONArray{1.0, JSONObject{{QStringLiteral("b"), QStringLiteral("x")}}}}}));
-}
-
 // A trap stops the host whose module trapped: its documents fail from then on, and the thread's next
 // host is a fresh one whose documents work. The trap is made at the engine's seam, where the library's
 // module would raise it.
@@ -112,9 +61,9 @@ TEST(AutomergeEngineModule, ATrapEndsItsHostAndTheThreadGetsAFreshOne)
     ASSERT_TRUE(document.has_value());
     auto text = document->putObject(AutomergeObjectId::root(), QStringLiteral("t"), AutomergeObjectType::Text);
     ASSERT_TRUE(text.has_value());
-    auto injected = (*host)->engine().evaluate(
-        QStringLiteral("QwAutomerge.value = function () { throw new WebAssembly.RuntimeError('unreachable executed'); };"),
-        QStringLiteral("trap.js"), AutomergeEngineAnswer::Nothing);
+    auto injected = (*host)->engine().call(nullptr, QStringLiteral("QwEngine.armFault"),
+                                           {JSONValue(QStringLiteral("getWithType")), JSONValue(QStringLiteral("trap"))},
+                                           AutomergeEngineAnswer::Nothing);
     ASSERT_TRUE(injected.has_value()) << qPrintable(injected.error().message);
 
     auto read = document->get(AutomergeObjectId::root(), QStringLiteral("t"));
@@ -155,9 +104,11 @@ TEST(AutomergeEngineModule, TheProcessExitsCleanlyWithEnginesAliveOnOtherThreads
         std::thread([&ready, busy] {
             auto host = busy ? AutomergeHost::forThisThread() : std::unexpected(AutomergeError());
             ++ready;
-            if (host)
-                (void)(*host)->engine().evaluate(QStringLiteral("for (;;) {}"), QStringLiteral("busy.js"),
-                                                 AutomergeEngineAnswer::Nothing);
+            auto document = host ? AutomergeDocument::create(*host) : std::unexpected(AutomergeError());
+            auto text = document ? document->putObject(AutomergeObjectId::root(), QStringLiteral("t"), AutomergeObjectType::Text)
+                                 : std::unexpected(AutomergeError());
+            for (int i = 0; text; ++i) // inside the library, call after call, until the process ends
+                (void)document->splice(*text, 0, 0, QStringLiteral("x"));
         }).detach();
         while (ready.load() < 2)
             std::this_thread::yield();

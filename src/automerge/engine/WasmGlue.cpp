@@ -839,7 +839,8 @@ WasmPackage::Result<u32> load(WasmPackage& package, WasmValue* bytes, WasmValue*
 std::optional<WasmPackage::Result<WasmValue*>> call(WasmPackage& package, const QString& name, u32 document,
                                                     const std::vector<WasmValue*>& arguments)
 {
-    static const QHash<QString, Function> functions = {
+    // Never destroyed: a thread may still be calling in as the process exits.
+    static const QHash<QString, Function>& functions = *new QHash<QString, Function>{
         {u"value"_qs, value},       {u"conflicts"_qs, conflicts}, {u"values"_qs, values},   {u"itemFields"_qs, itemFields},
         {u"entries"_qs, entries},   {u"put"_qs, put},             {u"insert"_qs, insert},   {u"edits"_qs, edits},
         {u"cursor"_qs, cursor},     {u"cursors"_qs, cursors},     {u"history"_qs, history}, {u"readAhead"_qs, readAhead},

@@ -237,7 +237,8 @@ struct WasmPackage::Call {
 WasmPackage::Result<WasmValue*> WasmPackage::call(u32 document, const QString& method, const std::vector<WasmValue*>& arguments)
 {
     using Method = Outcome (*)(Call&);
-    static const QHash<QString, Method> methods = {
+    // Never destroyed: a thread may still be calling in as the process exits.
+    static const QHash<QString, Method>& methods = *new QHash<QString, Method>{
         {u"getWithType"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getWithType(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
         {u"getAll"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getAll(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
         {u"keys"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_keys(c.m(), c.d, c.a(0), c.a(1))); }},
@@ -293,9 +294,11 @@ WasmPackage::Result<WasmValue*> WasmPackage::call(u32 document, const QString& m
     const auto found = methods.constFind(method);
     if (found == methods.cend())
         return std::unexpected(Thrown{QStringLiteral("TypeError"), u"doc." + method + u" is not a function"});
-    if (const auto armed = m_armed.constFind(method); armed != m_armed.cend()) {
-        const Fault fault = *armed;
-        m_armed.erase(armed);
+    if (auto armed = m_armed.find(method); armed != m_armed.end()) {
+        // Armed more than once, the last armed fails first, as wrappers of wrappers would.
+        const Fault fault = armed->takeLast();
+        if (armed->isEmpty())
+            m_armed.erase(armed);
         switch (fault) {
         case Fault::Trap:
             markTerminated();

@@ -44,7 +44,7 @@ public:
     // they arm a method of the package in a JavaScript engine): it fails once, as a trap (the instance
     // ends), a panic or a refusal, however it is reached (also from the layer's glue).
     enum class Fault { Trap, Panic, Refusal };
-    void arm(const QString& method, Fault fault) { m_armed.insert(method, fault); }
+    void arm(const QString& method, Fault fault) { m_armed[method].append(fault); }
 
     // A call that runs into a trap or lets an exception of its own out of the module ends the instance:
     // every later call is refused with "Module terminated", as the glue refuses them.
@@ -61,5 +61,5 @@ private:
     WasmHeap m_heap;
     WasmImportHost m_host;
     bool m_instantiated = false;
-    QHash<QString, Fault> m_armed;
+    QHash<QString, QList<Fault>> m_armed;
 };

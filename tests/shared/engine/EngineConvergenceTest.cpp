@@ -383,9 +383,6 @@ int setting(const char* name, int otherwise)
 // restart now and then. Once everything is sent and pulled, all hold one script.
 TEST(EngineConvergence, MembersEditingAtOnceEndWithOneScript)
 {
-    // As AutomergeThreads: on kept code when scripts/stress-automerge names a folder.
-    if (const QString kept = qEnvironmentVariable("QW_AUTOMERGE_KEPT_CODE"); !kept.isEmpty())
-        AutomergeHost::keepCompiledCodeIn(kept);
     StartingScript start;
     const int rounds = setting("QW_CONVERGE_ROUNDS", 2);
     const auto first = quint32(setting("QW_CONVERGE_SEED", 1));
