@@ -230,28 +230,26 @@ Result entries(WasmPackage& p, u32 d, const Args& a)
     return result;
 }
 
-Result put(WasmPackage& p, u32 d, const Args& a)
+// The glue's put and insert: a value given as [datatype, payload], decoded as the package takes it.
+Result written(WasmPackage& p, u32 d, const Args& a, const char* how)
 {
-    const QString type = text(arg(a, 2));
-    auto decoded = decode(p.heap(), type, arg(a, 3));
+    auto decoded = decode(p.heap(), text(arg(a, 2)), arg(a, 3));
     if (!decoded)
         return thrown(u"SyntaxError"_qs, u"Cannot convert "_qs + text(arg(a, 3)) + u" to a BigInt"_qs);
-    auto done = method(p, d, "put", {arg(a, 0), arg(a, 1), *decoded, arg(a, 2)});
+    auto done = method(p, d, how, {arg(a, 0), arg(a, 1), *decoded, arg(a, 2)});
     if (!done)
         return done;
     return WasmHeap::undefined();
 }
 
+Result put(WasmPackage& p, u32 d, const Args& a)
+{
+    return written(p, d, a, "put");
+}
+
 Result insert(WasmPackage& p, u32 d, const Args& a)
 {
-    const QString type = text(arg(a, 2));
-    auto decoded = decode(p.heap(), type, arg(a, 3));
-    if (!decoded)
-        return thrown(u"SyntaxError"_qs, u"Cannot convert "_qs + text(arg(a, 3)) + u" to a BigInt"_qs);
-    auto done = method(p, d, "insert", {arg(a, 0), arg(a, 1), *decoded, arg(a, 2)});
-    if (!done)
-        return done;
-    return WasmHeap::undefined();
+    return written(p, d, a, "insert");
 }
 
 Result edits(WasmPackage& p, u32 d, const Args& a)
