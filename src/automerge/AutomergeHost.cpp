@@ -5,46 +5,7 @@
 #include "automerge/AutomergeLog.h"
 #include "automerge/AutomergePackage.h"
 
-#include <QFile>
-
 namespace {
-
-// The package's glue with its way from the module's memory to a string made quick on this engine.
-// Every string the module hands out (keys, ids, values, texts) comes through decodeText, which makes a
-// view of the module's memory for each and decodes that. Where the engine reads text from the memory
-// where it lies (QwEngine.decodeMemory), decodeText uses it. Glue that does not read as expected is
-// run as it is, so a different package still loads.
-QString adaptedGlue(const QString& source)
-{
-    static const QString decodeText = QStringLiteral(
-        "function decodeText(ptr, len) {\n"
-        "    return cachedTextDecoder.decode(getUint8ArrayMemory0().subarray(ptr, ptr + len));\n"
-        "}");
-    static const QString inPlace = QStringLiteral(
-        "const qwDecodeMemory = typeof QwEngine === 'object' && QwEngine !== null\n"
-        "    && typeof QwEngine.decodeMemory === 'function' ? QwEngine.decodeMemory : null;\n"
-        "function decodeText(ptr, len) {\n"
-        "    if (qwDecodeMemory !== null)\n"
-        "        return qwDecodeMemory(wasm.memory.buffer, ptr, len);\n"
-        "    return cachedTextDecoder.decode(getUint8ArrayMemory0().subarray(ptr, ptr + len));\n"
-        "}");
-    if (source.count(decodeText) != 1)
-        return source;
-    QString adapted = source;
-    return adapted.replace(decodeText, inPlace);
-}
-
-std::expected<QString, AutomergeError> glueSource()
-{
-    static const std::expected<QString, AutomergeError> source = []() -> std::expected<QString, AutomergeError> {
-        QFile file(QStringLiteral(":/automerge/AutomergeGlue.js"));
-        if (!file.open(QIODevice::ReadOnly))
-            return std::unexpected(AutomergeError{AutomergeError::Kind::Package,
-                                                  QStringLiteral("The Automerge glue is missing from this build.")});
-        return QString::fromUtf8(file.readAll());
-    }();
-    return source;
-}
 
 AutomergeError loadError(const JavaScriptError& error)
 {
@@ -93,23 +54,10 @@ std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::cre
         qCCritical(lcAutomerge).noquote() << error.message;
         return std::unexpected(error);
     }
-    auto glue = glueSource();
-    if (!glue)
-        return std::unexpected(glue.error());
-    if (auto evaluated = (*engine)->evaluate(*glue, QStringLiteral("AutomergeGlue.js"), AutomergeEngineAnswer::Nothing);
-        !evaluated)
-        return std::unexpected(loadError(evaluated.error()));
-    // The package's module as the function a CommonJS loader would wrap it in.
-    const QString wrapped = QStringLiteral("(function (module, exports, require, __dirname, __filename) {\n")
-                            + adaptedGlue(package.glueSource) + QStringLiteral("\n})");
-    auto factory = (*engine)->evaluate(wrapped, QStringLiteral("automerge_wasm.cjs"), AutomergeEngineAnswer::Handle);
-    if (!factory)
-        return std::unexpected(loadError(factory.error()));
-    const AutomergeEngineHandle factoryHandle = std::get<AutomergeEngineHandle>(*factory);
-    auto installed = (*engine)->call(nullptr, QStringLiteral("QwAutomerge.install"), {factoryHandle, package.wasm},
-                                     AutomergeEngineAnswer::Nothing);
-    (*engine)->release(factoryHandle);
-    if (!installed)
+    // The module is compiled in; the engine checks that the package's WebAssembly is that module.
+    if (auto installed = (*engine)->call(nullptr, QStringLiteral("QwAutomerge.install"), {package.wasm},
+                                         AutomergeEngineAnswer::Nothing);
+        !installed)
         return std::unexpected(loadError(installed.error()));
     return std::shared_ptr<AutomergeHost>(new AutomergeHost(std::move(*engine)));
 }

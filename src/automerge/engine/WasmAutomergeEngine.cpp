@@ -124,23 +124,19 @@ bool WasmAutomergeEngine::isOwnerThread() const
     return QThread::currentThread() == m_owner;
 }
 
-AutomergeEngineHandle WasmAutomergeEngine::keep(Slot slot)
+AutomergeEngineHandle WasmAutomergeEngine::keep(u32 document)
 {
     const quint64 number = m_nextSlot++;
-    m_slots.insert(number, slot);
+    m_slots.insert(number, document);
     return AutomergeEngineHandle{number};
 }
 
 std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::evaluate(const QString&, const QString& sourceName,
-                                                                                    AutomergeEngineAnswer answer)
+                                                                                    AutomergeEngineAnswer)
 {
     if (!isOwnerThread())
         return std::unexpected(refusal(JavaScriptError::Kind::WrongThread, QStringLiteral("The Automerge engine belongs to another thread.")));
-    // The layer's glue and the package's glue are this engine's own code; nothing else is run.
-    if (sourceName == u"AutomergeGlue.js")
-        return AutomergeEngineResult(JSONValue());
-    if (sourceName == u"automerge_wasm.cjs" && answer == AutomergeEngineAnswer::Handle)
-        return AutomergeEngineResult(keep(Slot{Kept::Package}));
+    // The package's glue and the layer's are this engine's own code: no script is run.
     return std::unexpected(refusal(JavaScriptError::Kind::NotCallable, QStringLiteral("This engine runs no scripts: ") + sourceName));
 }
 
@@ -155,7 +151,7 @@ std::expected<WasmValue*, JavaScriptError> WasmAutomergeEngine::argument(const A
     const auto found = m_slots.constFind(handle.slot);
     if (found == m_slots.cend())
         return std::unexpected(refusal(JavaScriptError::Kind::Conversion, QStringLiteral("The kept value is gone.")));
-    return found->kind == Kept::Document ? h.number(found->document) : WasmHeap::undefined();
+    return h.number(*found);
 }
 
 std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::answered(WasmPackage::Result<WasmValue*> value,
@@ -172,7 +168,7 @@ std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::answe
         return std::unexpected(refusal(JavaScriptError::Kind::Conversion, QStringLiteral("The answer is not bytes.")));
     case AutomergeEngineAnswer::Handle:
         if (*value && (*value)->kind() == WasmValue::Kind::Number) // a document the package made (fork)
-            return AutomergeEngineResult(keep(Slot{Kept::Document, u32((*value)->number())}));
+            return AutomergeEngineResult(keep(u32((*value)->number())));
         return std::unexpected(refusal(JavaScriptError::Kind::Conversion, QStringLiteral("The answer is not a document.")));
     case AutomergeEngineAnswer::Json: {
         QString where;
@@ -202,9 +198,9 @@ std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::call(
     }
     if (target) {
         const auto found = m_slots.constFind(target->slot);
-        if (found == m_slots.cend() || found->kind != Kept::Document)
+        if (found == m_slots.cend())
             return std::unexpected(refusal(JavaScriptError::Kind::NotCallable, QStringLiteral("The kept value is gone.")));
-        return answered(m_package->call(found->document, path, values), answer);
+        return answered(m_package->call(*found, path, values), answer);
     }
     if (path == u"QwEngine.armFault") {
         const QString method = values.size() > 0 && values[0] && values[0]->kind() == WasmValue::Kind::String ? values[0]->string() : QString();
@@ -219,14 +215,13 @@ std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::call(
     const QString name = path.mid(12);
     if (name == u"install") {
         // The module is compiled in; the package's bytes must be the ones it was compiled from.
-        const QByteArray* bytes = arguments.size() > 1 ? std::get_if<QByteArray>(&arguments[1]) : nullptr;
+        const QByteArray* bytes = arguments.isEmpty() ? nullptr : std::get_if<QByteArray>(&arguments[0]);
         if (!bytes || !isCompiledModule(*bytes)) {
             JavaScriptError error(JavaScriptError::Kind::Exception,
                                   QStringLiteral("The Automerge package's WebAssembly is not the one this build runs."));
             error.name = QStringLiteral("Error");
             return std::unexpected(error);
         }
-        m_installed = true;
         return AutomergeEngineResult(JSONValue());
     }
     if (name == u"create" || name == u"load") {
@@ -238,7 +233,7 @@ std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::call(
                                 : WasmGlue::create(*m_package, actor);
         if (!document)
             return std::unexpected(exception(document.error()));
-        return AutomergeEngineResult(keep(Slot{Kept::Document, *document}));
+        return AutomergeEngineResult(keep(*document));
     }
     // The glue's functions take the document first.
     if (values.empty() || arguments.isEmpty() || !std::holds_alternative<AutomergeEngineHandle>(arguments[0]))
@@ -256,9 +251,9 @@ void WasmAutomergeEngine::release(AutomergeEngineHandle handle)
     const auto found = m_slots.constFind(handle.slot);
     if (found == m_slots.cend())
         return;
-    if (found->kind == Kept::Document) {
+    {
         WasmHeap::Scope scope(m_package->heap());
-        m_package->free(found->document);
+        m_package->free(*found);
     }
     m_slots.erase(found);
 }

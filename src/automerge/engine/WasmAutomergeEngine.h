@@ -26,19 +26,14 @@ public:
 
 private:
     explicit WasmAutomergeEngine(std::unique_ptr<WasmPackage> package);
-    enum class Kept { Package, Document };
-    struct Slot {
-        Kept kind;
-        u32 document = 0;
-    };
-    AutomergeEngineHandle keep(Slot slot);
+    // A kept value is a document: its pointer in the module's memory.
+    AutomergeEngineHandle keep(u32 document);
     std::expected<AutomergeEngineResult, JavaScriptError> answered(WasmPackage::Result<WasmValue*> value,
                                                                    AutomergeEngineAnswer answer);
     std::expected<WasmValue*, JavaScriptError> argument(const AutomergeEngineArgument& argument);
 
     std::unique_ptr<WasmPackage> m_package;
     QThread* m_owner;
-    bool m_installed = false;
-    QHash<quint64, Slot> m_slots;
+    QHash<quint64, u32> m_slots;
     quint64 m_nextSlot = 1;
 };
