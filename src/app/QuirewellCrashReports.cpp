@@ -17,7 +17,12 @@ QuirewellCrashReports& QuirewellCrashReports::shared()
 }
 
 QuirewellCrashReports::QuirewellCrashReports()
-    : m_client(std::make_unique<NativeCrashClient>(NativeCrashClient::defaultPendingFolder()))
+    : QuirewellCrashReports(QuirewellAppInformation::main(), NativeCrashClient::defaultPendingFolder())
+{
+}
+
+QuirewellCrashReports::QuirewellCrashReports(QuirewellAppInformation information, QString pendingFolder)
+    : m_information(std::move(information)), m_client(std::make_unique<NativeCrashClient>(std::move(pendingFolder)))
 {
 }
 
@@ -25,9 +30,8 @@ QuirewellCrashReports::~QuirewellCrashReports() = default;
 
 bool QuirewellCrashReports::start()
 {
-    const QuirewellAppInformation& information = QuirewellAppInformation::main();
     const std::optional<NativeCrashOptions> options =
-        NativeCrashOptions::make(NativeCrashOptions::dsnIn(information), NativeAppInfo(information),
+        NativeCrashOptions::make(NativeCrashOptions::dsnIn(m_information), NativeAppInfo(m_information),
                                  NativeSupportLog::shared(), [] { return NativeMainThreadWatchdog::shared().hangTags(); });
     return options && m_client->start(*options);
 }

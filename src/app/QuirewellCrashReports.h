@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/NativeCrashReportClient.h"
+#include "platform/QuirewellAppInformation.h"
 
 #include <memory>
 
@@ -14,7 +15,10 @@ class QuirewellCrashReports final : public NativeCrashReportClient {
 public:
     static QuirewellCrashReports& shared();
 
+    // The program's information resource and the client's own pending folder.
     QuirewellCrashReports();
+    // A build's information (its report address) and a pending folder of its own.
+    QuirewellCrashReports(QuirewellAppInformation information, QString pendingFolder);
     ~QuirewellCrashReports() override;
 
     bool start() override;
@@ -26,6 +30,9 @@ public:
     // with the switch off are deleted.
     void install();
 
+    NativeCrashClient& client() { return *m_client; }
+
 private:
+    QuirewellAppInformation m_information;
     std::unique_ptr<NativeCrashClient> m_client;
 };

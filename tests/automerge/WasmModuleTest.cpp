@@ -250,6 +250,84 @@ TEST(WasmModuleDeathTest, AFaultThatIsNotTheModulesGoesToTheHandlerBefore)
     EXPECT_EXIT(faultWithHandlerBefore(true), testing::ExitedWithCode(42), "");
 }
 
+// What a signal does with the filter in place, for each handler before it and for a handler installed after
+// it that hands it each signal first (as crash reporting does): as it would have done without the filter.
+struct sigaction g_later{};
+
+void endWith44(int, siginfo_t*, void*)
+{
+    _exit(44);
+}
+
+// Hands the signal to the filter first, as a crash reporter installed after it does; it declined if it returns.
+void laterHandler(int signal, siginfo_t* info, void* context)
+{
+    g_later.sa_sigaction(signal, info, context);
+    _exit(45);
+}
+
+enum class Before { Default, Ignored, SigInfo };
+enum class Signal { Fault, Kill };
+
+void signalWith(Before before, bool handlerAfter, Signal signal)
+{
+    struct sigaction action{};
+    if (before == Before::Ignored)
+        action.sa_handler = SIG_IGN;
+    else if (before == Before::SigInfo) {
+        action.sa_sigaction = endWith44;
+        action.sa_flags = SA_SIGINFO;
+    }
+    sigaction(SIGSEGV, &action, nullptr);
+    Instance run;
+    if (handlerAfter) {
+        struct sigaction later{};
+        later.sa_sigaction = laterHandler;
+        later.sa_flags = SA_SIGINFO;
+        sigaction(SIGSEGV, &later, &g_later);
+    }
+    if (signal == Signal::Kill) {
+        kill(getpid(), SIGSEGV);
+        _exit(0); // still here: the signal was ignored
+    }
+    *reinterpret_cast<volatile int*>(16) = 1;
+    _exit(1);
+}
+
+TEST(WasmModuleDeathTest, ASignalThatIsNotTheModulesDoesWhatItWouldHaveDoneWithoutTheFilter)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto killed = testing::KilledBySignal(SIGSEGV);
+    EXPECT_EXIT(signalWith(Before::Default, false, Signal::Fault), killed, "");
+    EXPECT_EXIT(signalWith(Before::Default, false, Signal::Kill), killed, "") << "a sent SIGSEGV is not lost";
+    EXPECT_EXIT(signalWith(Before::Ignored, false, Signal::Fault), killed, "") << "a fault is never ignored";
+    EXPECT_EXIT(signalWith(Before::Ignored, false, Signal::Kill), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(signalWith(Before::SigInfo, false, Signal::Fault), testing::ExitedWithCode(44), "");
+    EXPECT_EXIT(signalWith(Before::SigInfo, false, Signal::Kill), testing::ExitedWithCode(44), "");
+    // A handler installed after the filter gets back every signal the filter has no handler before it for.
+    EXPECT_EXIT(signalWith(Before::Default, true, Signal::Fault), testing::ExitedWithCode(45), "");
+    EXPECT_EXIT(signalWith(Before::Default, true, Signal::Kill), testing::ExitedWithCode(45), "");
+    EXPECT_EXIT(signalWith(Before::Ignored, true, Signal::Kill), testing::ExitedWithCode(45), "");
+    EXPECT_EXIT(signalWith(Before::SigInfo, true, Signal::Kill), testing::ExitedWithCode(44), "");
+}
+
+// A trap of the module's own, with a handler installed after the filter: the call ends as a trap.
+TEST(WasmModuleDeathTest, AModuleFaultUnderALaterHandlerIsStillATrap)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Instance run;
+            struct sigaction later{};
+            later.sa_sigaction = laterHandler;
+            later.sa_flags = SA_SIGINFO;
+            sigaction(SIGSEGV, &later, &g_later);
+            const WasmCallEnd end = wasmCall([&] { w2c_automerge_automerge_getActorId(&run.module, 0xfffff000u); });
+            _exit(end.kind == WasmCallEnd::Kind::Trapped && end.trap == WASM_RT_TRAP_OOB ? 7 : 8);
+        },
+        testing::ExitedWithCode(7), "");
+}
+
 } // namespace
 
 namespace {

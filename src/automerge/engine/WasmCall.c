@@ -4,7 +4,11 @@
 // Faults: the runtime's own handler takes every SIGSEGV and SIGBUS of the process for a fault of the
 // module. It is kept, behind a filter that hands it only faults of a thread inside a call into the
 // module that hit one of that thread's module memories (their 8 GiB reservations) or the end of its
-// stack; every other fault goes to the handler installed before, or ends the process as it would have.
+// stack; a signal another process or thread sent is never the module's. Every other signal goes to the
+// handler installed before the filter. With none there, the filter declines by returning when a handler
+// installed after it called it (the crash reporter, which then reports the crash), and otherwise does
+// what the signal would have done without it: the default action ends the process at once, and an
+// ignored signal sent by someone stays ignored (a fault is never ignored).
 #define _GNU_SOURCE
 #include "WasmCall.h"
 
@@ -15,6 +19,7 @@
 #include <signal.h>
 #include <stdint.h>
 #include <string.h>
+#include <unistd.h>
 
 enum { memoryReservation = 0x200000000ul, stackMargin = 256 * 1024, memoriesPerThread = 8 };
 
@@ -42,26 +47,45 @@ static int ours(uintptr_t address)
     return stackLow && address < stackHigh && address + stackMargin >= stackLow;
 }
 
+// Ends the process by `signal` as the default action does, from inside its handler.
+static void dieBy(int signal)
+{
+    struct sigaction plain;
+    memset(&plain, 0, sizeof plain);
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(signal, &plain, NULL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, NULL);
+    raise(signal);
+    _exit(128 + signal);
+}
+
 static void filter(int signal, siginfo_t* info, void* context)
 {
     const int which = slot(signal);
-    if (ours((uintptr_t)info->si_addr)) {
+    // si_code above zero: the kernel's report of a fault of this thread's own access.
+    if (info && info->si_code > 0 && ours((uintptr_t)info->si_addr)) {
         runtimeHandler[which].sa_sigaction(signal, info, context);
         return;
     }
     const struct sigaction* next = &before[which];
-    if (next->sa_flags & SA_SIGINFO) {
-        next->sa_sigaction(signal, info, context);
-    } else if (next->sa_handler != SIG_DFL && next->sa_handler != SIG_IGN) {
-        next->sa_handler(signal);
-    } else {
-        // As if no handler had been there: the faulting instruction runs again and ends the process.
-        struct sigaction plain;
-        memset(&plain, 0, sizeof plain);
-        plain.sa_handler = SIG_DFL;
-        sigemptyset(&plain.sa_mask);
-        sigaction(signal, &plain, NULL);
+    if (next->sa_handler != SIG_DFL && next->sa_handler != SIG_IGN) {
+        if (next->sa_flags & SA_SIGINFO)
+            next->sa_sigaction(signal, info, context);
+        else
+            next->sa_handler(signal);
+        return;
     }
+    struct sigaction current;
+    if (sigaction(signal, NULL, &current) == 0 && current.sa_sigaction != filter)
+        return; // called by the handler installed after ours: it decides
+    const int sent = !info || info->si_code <= 0;
+    if (next->sa_handler == SIG_IGN && sent)
+        return;
+    dieBy(signal);
 }
 
 static void install(void)

@@ -1,5 +1,7 @@
 #include "reporting/crash/NativeCrashHandler.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -85,99 +88,120 @@ _Unwind_Reason_Code collect(_Unwind_Context* context, void* argument)
     return _URC_NO_REASON;
 }
 
+bool g_hooked = false;
+
+// Kept out of the handler's frame: it may run on a small alternate stack (the module's runtime gives
+// each thread that calls into the module one of 8 KiB). One handler writes at a time (g_entered).
+Frames g_frames;
+char g_mapsBuffer[1024];
+
 void copyModuleMap()
 {
     const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (maps < 0)
         return;
-    char buffer[4096];
     for (;;) {
-        const ssize_t got = ::read(maps, buffer, sizeof buffer);
+        const ssize_t got = ::read(maps, g_mapsBuffer, sizeof g_mapsBuffer);
         if (got <= 0)
             break;
-        put(buffer, size_t(got));
+        put(g_mapsBuffer, size_t(got));
     }
     ::close(maps);
 }
 
-bool g_hooked = false;
-
-// The handler that was there before ours, when it is a function.
-bool callPrevious(int signal, siginfo_t* info, void* context)
+const struct sigaction* previousFor(int signal)
 {
     for (size_t i = 0; i < std::size(signals); ++i) {
-        if (signals[i] != signal)
-            continue;
-        const struct sigaction& previous = g_previous[i];
-        if (previous.sa_flags & SA_SIGINFO) {
-            if (previous.sa_sigaction) {
-                previous.sa_sigaction(signal, info, context);
-                return true;
-            }
-        } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
-            previous.sa_handler(signal);
-            return true;
-        }
+        if (signals[i] == signal)
+            return &g_previous[i];
     }
-    return false;
+    return nullptr;
+}
+
+// The handler that was there before ours gets the signal first. One that takes it does not return (the
+// module's runtime unwinds to the call that trapped); one that returns has left it to us.
+void callPrevious(int signal, siginfo_t* info, void* context)
+{
+    const struct sigaction* previous = previousFor(signal);
+    if (!previous || previous->sa_handler == SIG_DFL || previous->sa_handler == SIG_IGN)
+        return;
+    if (previous->sa_flags & SA_SIGINFO)
+        previous->sa_sigaction(signal, info, context);
+    else
+        previous->sa_handler(signal);
+}
+
+// Ends the process by `signal` under its default action, from inside the handler: a fault would only
+// run again, and a signal someone sent would otherwise be lost.
+[[noreturn]] void dieBy(int signal)
+{
+    struct sigaction plain{};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    ::sigaction(signal, &plain, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
 }
 
 void handle(int signal, siginfo_t* info, void* context)
 {
-    // A handler that was there first (the JavaScript engine's, which turns some faults of its own code
-    // into exceptions) keeps the signal: only a signal nobody else takes is a crash of ours. So is every
-    // signal while crash reporting is off.
-    if (callPrevious(signal, info, context))
-        return;
-    if (g_entered || g_fd < 0) {
-        ::signal(signal, SIG_DFL);
-        ::raise(signal);
-        return;
+    callPrevious(signal, info, context);
+    if (g_fd < 0) {
+        // Crash reports off: what the signal would have done without us.
+        const struct sigaction* previous = previousFor(signal);
+        const bool sent = !info || info->si_code <= 0;
+        if (previous && previous->sa_handler == SIG_IGN && sent)
+            return;
+        dieBy(signal);
     }
+    // Every signal that reaches this point is a crash, a fault or one sent by kill alike.
+    if (g_entered)
+        dieBy(signal);
     g_entered = 1;
-    if (g_fd >= 0) {
-        put("QWCRASH 1\nsignal ");
-        putDecimal(signal);
-        put("\ncode ");
-        putDecimal(info ? info->si_code : 0);
-        put("\naddress ");
-        putHex(info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0);
-        put("\nterminate ");
-        putDecimal(g_terminating ? 1 : 0);
-        put("\nthread ");
-        if (::syscall(SYS_gettid) == ::getpid()) {
-            put("main");
-        } else {
-            char name[17] = {};
-            ::prctl(PR_GET_NAME, name, 0, 0, 0);
-            put(name);
-        }
-        put("\n");
-#if defined(__x86_64__)
-        if (context) {
-            put("frame ");
-            putHex(uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]));
-            put("\n");
-        }
-#else
-        (void)context;
-#endif
-        Frames frames;
-        _Unwind_Backtrace(collect, &frames);
-        for (int i = 0; i < frames.count; ++i) {
-            put("frame ");
-            putHex(frames.addresses[i]);
-            put("\n");
-        }
-        put("maps\n");
-        copyModuleMap();
-        put("end\n");
-        ::fsync(g_fd);
-        ::close(g_fd);
-        g_fd = -1;
+    put("QWCRASH 1\nsignal ");
+    putDecimal(signal);
+    put("\ncode ");
+    putDecimal(info ? info->si_code : 0);
+    put("\naddress ");
+    putHex(info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0);
+    put("\nterminate ");
+    putDecimal(g_terminating ? 1 : 0);
+    put("\nthread ");
+    if (::syscall(SYS_gettid) == ::getpid()) {
+        put("main");
+    } else {
+        char name[17] = {};
+        ::prctl(PR_GET_NAME, name, 0, 0, 0);
+        put(name);
     }
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
+    put("\n");
+#if defined(__x86_64__)
+    if (context) {
+        put("frame ");
+        putHex(uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]));
+        put("\n");
+    }
+#else
+    (void)context;
+#endif
+    g_frames.count = 0;
+    _Unwind_Backtrace(collect, &g_frames);
+    for (int i = 0; i < g_frames.count; ++i) {
+        put("frame ");
+        putHex(g_frames.addresses[i]);
+        put("\n");
+    }
+    put("maps\n");
+    copyModuleMap();
+    put("end\n");
+    ::fsync(g_fd);
+    ::close(g_fd);
+    g_fd = -1;
+    dieBy(signal);
 }
 
 [[noreturn]] void terminated()
@@ -194,9 +218,8 @@ bool NativeCrashHandler::install(const QString& folder)
 {
     if (g_fd >= 0)
         return true;
-    if (!QDir().mkpath(folder))
+    if (!ensurePrivateFolder(folder))
         return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     g_path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1StringView(suffix));
     g_fd = ::open(QFile::encodeName(g_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (g_fd < 0) {
@@ -204,8 +227,8 @@ bool NativeCrashHandler::install(const QString& folder)
         return false;
     }
     // The unwinder loads lazily; warm it now, outside any signal.
-    Frames warm;
-    _Unwind_Backtrace(collect, &warm);
+    g_frames.count = 0;
+    _Unwind_Backtrace(collect, &g_frames);
 
     if (!g_stack) {
         g_stack = std::malloc(stackSize);
