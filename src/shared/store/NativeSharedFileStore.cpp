@@ -280,15 +280,22 @@ struct NativeSharedFileStore::Files {
             const QString to = root + u"/Records/"_qs + asidePrefix(documentId) + stamp
                                + (attempt == 0 ? QString() : u'-' + QString::number(attempt));
             const QByteArray target = QFile::encodeName(to);
-            if (::link(source.constData(), target.constData()) != 0) {
-                if (errno == EEXIST)
+            // A hard link never replaces an earlier copy; where the file system has none, a rename does,
+            // once the name is seen free (only this store's executor writes here).
+            if (::link(source.constData(), target.constData()) == 0) {
+                if (::unlink(source.constData()) != 0)
+                    return fileStoreUnavailable;
+            } else if (errno == EEXIST) {
+                continue;
+            } else {
+                struct stat taken {};
+                if (::lstat(target.constData(), &taken) == 0)
                     continue;
-                return fileStoreUnavailable;
+                if (::rename(source.constData(), target.constData()) != 0)
+                    return fileStoreUnavailable;
             }
             if (S_ISREG(info.st_mode))
                 ::chmod(target.constData(), S_IRUSR | S_IWUSR);
-            if (::unlink(source.constData()) != 0)
-                return fileStoreUnavailable;
             syncFolder(root + u"/Records"_qs);
             return {};
         }
