@@ -31,6 +31,8 @@ public:
 
     void frame(const NativeRelayFrame& frame);
     void state(const NativeRelayState& state);
+    // The link went quiet, or spoke again after a quiet stretch: a pull fetches what it may not have relayed.
+    void catchUp() { enqueue(Pull{}); }
 
     // Whether a drain is running (for tests and for the session's shutdown).
     bool isDraining() const { return m_draining; }

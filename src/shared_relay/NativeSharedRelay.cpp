@@ -278,6 +278,8 @@ void NativeSharedRelay::opened(int number, const std::shared_ptr<NativeRelaySock
     m_lastFailureStatus.reset();
     m_lastHeard = m_clock.now();
     m_liveSince = m_lastHeard;
+    m_heardAtPing.reset();
+    m_quiet = false;
     setState(NativeRelayState::live());
     if (m_current != number || !m_running)
         return;
@@ -303,6 +305,12 @@ QCoro::Task<> NativeSharedRelay::receiveLoop(std::weak_ptr<NativeSharedRelay> we
         self->m_lastHeard = self->m_clock.now();
         if (const auto frame = NativeRelayFrame::decodeServer(*received))
             self->handleFrame(*frame);
+        // Heard again after a quiet stretch: what it did not relay meanwhile is fetched.
+        if (self->m_quiet && self->m_current == number) {
+            self->m_quiet = false;
+            if (self->m_onQuiet)
+                self->m_onQuiet();
+        }
     }
 }
 
@@ -334,7 +342,17 @@ void NativeSharedRelay::keepAlive(int number)
         dropped(std::nullopt);
         return;
     }
+    // The service answers every "ping": a link that let a whole tick pass without a word may be losing
+    // what it should relay, long before it counts as dead.
+    if (m_heardAtPing && *m_heardAtPing == m_messagesHeard && !m_quiet) {
+        m_quiet = true;
+        if (m_onQuiet)
+            m_onQuiet();
+        if (m_current != number || !m_link)
+            return;
+    }
     m_link->send(u"ping"_s, false);
+    m_heardAtPing = m_messagesHeard;
     scheduleKeepAlive(number);
 }
 
@@ -344,6 +362,8 @@ NativeSharedRelay::Detached NativeSharedRelay::detach()
 {
     Detached detached{std::exchange(m_link, nullptr), std::exchange(m_pendingSocket, nullptr)};
     m_current.reset();
+    m_heardAtPing.reset();
+    m_quiet = false;
     return detached;
 }
 

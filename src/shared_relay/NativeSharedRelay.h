@@ -44,6 +44,10 @@ public:
     // A refused greeting with its HTTP status (also when the refusal stops the relay); a connector
     // failure or a lost link that leads to a reconnect, without one.
     using DropHandler = std::function<void(std::optional<int> status)>;
+    // A keep-alive went a whole tick unanswered on a live link, and again the first time that link is
+    // heard from after such a stretch: what the service relayed meanwhile may be lost, so the owner
+    // catches up without waiting for the link to be dropped as dead.
+    using QuietHandler = std::function<void()>;
 
     static constexpr double pingInterval = 30;
     static constexpr double silenceLimit = 70;
@@ -72,6 +76,7 @@ public:
     // Writes the writer's own sealed presence (a ClientPresence frame) on the live link, replacing one still
     // waiting; dropped silently when not live or when the frame cannot be written.
     void sendPresence(const NativeRelayFrame& frame);
+    void setQuietHandler(QuietHandler onQuiet) { m_onQuiet = std::move(onQuiet); }
 
     // Wraps an action that must run on the main thread: called there it runs at once, elsewhere it is
     // posted to it.
@@ -124,6 +129,7 @@ private:
     const FrameHandler m_onFrame;
     const StateHandler m_onState;
     const DropHandler m_onDropped;
+    QuietHandler m_onQuiet;
 
     NativeRelayState m_state = NativeRelayState::offline();
     int m_attempts = 0;
@@ -144,4 +150,6 @@ private:
     bool m_everConnected = false;
     QDateTime m_lastHeard;
     std::optional<QDateTime> m_liveSince;
+    std::optional<qint64> m_heardAtPing; // messagesHeard when the live link's last "ping" was queued
+    bool m_quiet = false;                // that link left a "ping" unanswered and has not been heard since
 };

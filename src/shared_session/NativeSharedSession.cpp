@@ -201,6 +201,10 @@ void NativeSharedSession::wire(Parts& parts)
                     revoked(session);
                 }
             });
+        m_relay->setQuietHandler([weak] {
+            if (const auto session = weak.lock())
+                session->relayQuiet();
+        });
     }
 }
 
@@ -264,6 +268,7 @@ QString NativeSharedSession::logName(const NativeSharedProblem& problem)
     case Kind::rotationFailed: word = "rotation_failed"; break;
     case Kind::libraryRecovered: word = "library_recovered"; break;
     case Kind::libraryFailed: word = "library_failed"; break;
+    case Kind::recordSetAside: word = "record_set_aside"; break;
     }
     return QStringLiteral("shared_engine.") + QLatin1String(word);
 }

@@ -214,6 +214,8 @@ public:
     void relayFrame(const NativeRelayFrame& frame);
     void relayState(const NativeRelayState& state);
     void relayDropped(std::optional<int> status);
+    // The live link left a keep-alive unanswered, or spoke again after that: pull rather than trust it.
+    void relayQuiet();
     void membersChanged();
     QCoro::Task<void> afterRevoked();
     void cameBack(bool reconnect);

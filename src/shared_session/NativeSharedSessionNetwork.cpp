@@ -158,6 +158,13 @@ void NativeSharedSession::relayState(const NativeRelayState& state)
     showRelay();
 }
 
+void NativeSharedSession::relayQuiet()
+{
+    if (m_closed || m_state.stopped || !m_bridge)
+        return;
+    m_bridge->catchUp();
+}
+
 void NativeSharedSession::heardFromServer(const NativeSharedSyncError& error)
 {
     if (m_closed || m_state.stopped)

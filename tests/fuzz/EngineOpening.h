@@ -119,12 +119,15 @@ std::shared_ptr<NativeSharedDocumentEngine> engineOver(std::shared_ptr<NativeSha
 }
 
 // Opens an engine over the store, reads what it shows and closes it, which saves its record. Its heads
-// when it could be read, else none.
+// when it could be read, else none; `status` takes the status the opening ended in.
 [[maybe_unused]] std::optional<AutomergeHeads> openAndClose(std::shared_ptr<NativeSharedTransport> transport,
-                                                            std::shared_ptr<NativeSharedLocalStore> store)
+                                                            std::shared_ptr<NativeSharedLocalStore> store,
+                                                            NativeSharedSyncStatus* status = nullptr)
 {
     auto engine = engineOver(std::move(transport), std::move(store));
     QCoro::waitFor(engine->open());
+    if (status)
+        *status = engine->status();
     std::optional<AutomergeHeads> heads;
     if (engine->isReadable()) {
         QCoro::waitFor(engine->visibleElements());

@@ -2,8 +2,9 @@
 // a good snapshot. Two kinds of input: the record file as the store keeps it (any bytes; "@sealed@" stands
 // for a good sealed snapshot, so mutations reach past the envelope), or a record written through the store
 // with any plaintext sealed under the right key and small row numbers from the input. Whatever the record
-// holds, the script opens readable unless the store cannot read the record at all, and what the engine saves
-// opens again holding every change.
+// holds, the script opens readable, from the record or from the service's snapshot (a record that does not
+// open is set aside), unless the record is sealed in a newer envelope than this build reads; and what the
+// engine saves opens again holding every change.
 #include "EngineOpening.h"
 
 #include "shared/store/NativeSharedFileStore.h"
@@ -60,11 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
-    // A record the store cannot read holds the script back as offline; any other opens readable.
-    const bool storeReads = QCoro::waitFor(store->load(ScriptId)).has_value();
-    const auto heads = openAndClose(transport, store);
+    NativeSharedSyncStatus status = NativeSharedSyncStatus::opening;
+    const auto heads = openAndClose(transport, store, &status);
     if (!heads) {
-        if (storeReads)
+        if (status != NativeSharedSyncStatus::needsUpdate)
             std::abort();
         return 0;
     }

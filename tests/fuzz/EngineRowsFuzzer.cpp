@@ -81,6 +81,7 @@ class EmptyStore final : public NativeSharedLocalStore {
 public:
     Task<std::optional<NativeSharedLocalRecord>> load(QString) override { co_return std::optional<NativeSharedLocalRecord>(); }
     Task<void> save(NativeSharedLocalRecord) override { co_return std::expected<void, NativeSharedStoreError>(); }
+    Task<void> setAside(QString) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<void> enqueue(NativeSharedOutboxEntry) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<QList<NativeSharedOutboxEntry>> outbox(QString) override { co_return QList<NativeSharedOutboxEntry>(); }
     Task<QList<NativeSharedOutboxEntry>> allOutbox() override { co_return QList<NativeSharedOutboxEntry>(); }

@@ -342,6 +342,45 @@ TEST_F(SharedRelay, SilenceOfMoreThanSeventySecondsDropsTheLinkAnyMessageKeepsIt
     EXPECT_EQ(sockets.front()->sent.count(u"ping"_s), 5);
 }
 
+// The service answers every "ping": a tick that finds the last one unanswered says the link went quiet,
+// once for the stretch, and the first message heard after it says so again; answered pings say nothing.
+TEST_F(SharedRelay, AKeepAliveLeftUnansweredForATickAndTheFirstWordAfterItAreReportedOnce)
+{
+    int quiet = 0;
+    relay->setQuietHandler([&] { ++quiet; });
+    goLive();
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.advance(30);
+        last().push(u"pong"_s);
+    }
+    EXPECT_EQ(quiet, 0) << "answered pings";
+
+    clock.advance(30); // a ping goes out at 120 and is not answered
+    EXPECT_EQ(quiet, 0);
+    clock.advance(30); // at 150 it is still unanswered
+    EXPECT_EQ(quiet, 1);
+    EXPECT_EQ(relay->state(), State::live());
+    last().push(u"pong"_s); // heard again at 150
+    EXPECT_EQ(quiet, 2);
+    last().push(u"pong"_s);
+    EXPECT_EQ(quiet, 2) << "only the first word after the stretch";
+
+    // A second stretch long enough to be dead: reported once, then the link is dropped at 70 s.
+    clock.advance(60); // ping at 180 unanswered at 210
+    EXPECT_EQ(quiet, 3);
+    clock.advance(30); // at 240: 90 s since heard
+    EXPECT_EQ(quiet, 3);
+    EXPECT_EQ(relay->state(), State::offline());
+    EXPECT_EQ(sockets.front()->closedWith, 4000);
+
+    // A new link starts with nothing unanswered.
+    clock.advance(1);
+    last().accept();
+    ASSERT_EQ(relay->state(), State::live());
+    clock.advance(30);
+    EXPECT_EQ(quiet, 3);
+}
+
 TEST_F(SharedRelay, AGreetingThatFailsAfterTheUpgradeIsALostLinkWithItsCloseCode)
 {
     relay->start();

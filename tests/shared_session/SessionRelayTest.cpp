@@ -121,4 +121,103 @@ TEST_F(SessionRelay, TwoSessionsGoLiveAndCarryTypingAndCaretsBetweenWriters)
     QCoro::waitFor(bens->close());
 }
 
+// The link as this computer hears it, able to go deaf while the connection stays open: what the service
+// sends meanwhile (its answers to "ping" too) is lost, as on a relay that has gone silent.
+class DeafenedSocket final : public NativeRelaySocket {
+public:
+    DeafenedSocket(std::shared_ptr<NativeRelaySocket> inner, std::shared_ptr<bool> deaf)
+        : m_inner(std::move(inner)), m_deaf(std::move(deaf))
+    {
+    }
+
+    QCoro::Task<std::expected<void, NativeRelaySocketError>> send(QString text) override
+    {
+        auto sending = m_inner->send(std::move(text));
+        co_return co_await sending;
+    }
+    QCoro::Task<std::expected<QString, NativeRelaySocketError>> receive() override
+    {
+        for (;;) {
+            auto receiving = m_inner->receive();
+            auto received = co_await receiving;
+            if (!received || !*m_deaf)
+                co_return received;
+        }
+    }
+    void close(int code) override { m_inner->close(code); }
+    std::optional<int> upgradeStatus() const override { return m_inner->upgradeStatus(); }
+    std::optional<int> closeCode() const override { return m_inner->closeCode(); }
+
+private:
+    std::shared_ptr<NativeRelaySocket> m_inner;
+    std::shared_ptr<bool> m_deaf;
+};
+
+// A relay that goes silent with its connection open loses the changes it should have carried; the first
+// keep-alive left unanswered has the script pulled, and so does the first word heard after such a stretch,
+// long before the link counts as dead (70 s) or the safety pull comes round (180 s).
+TEST_F(SessionRelay, ASilentRelayHasTheScriptPulledAtTheFirstUnansweredKeepAliveAndWhenItSpeaksAgain)
+{
+    const auto adas = open(adaParts, ada);
+    benParts.baseURL = service.baseUrl();
+    benParts.token = ben.token;
+    NativeSharedSession::OpenArguments arguments;
+    arguments.parts = benParts.parts(sharedRow(SessionRelayScript), ben.userId, true);
+    const auto deaf = std::make_shared<bool>(false);
+    arguments.parts.relay = [inner = *arguments.parts.relay, deaf]()
+        -> QCoro::Task<std::expected<NativeRelaySocketHandle, NativeAnyError>> {
+        auto connecting = inner();
+        auto made = co_await connecting;
+        if (!made)
+            co_return made;
+        co_return NativeRelaySocketHandle{std::make_shared<DeafenedSocket>(made->socket, deaf)};
+    };
+    arguments.identity = [userId = ben.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+        co_return identityOf(userId);
+    };
+    auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(arguments)));
+    ASSERT_TRUE(adas && opened);
+    const auto bens = opened->session;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adas->state().relay.isLive() && bens->state().relay.isLive(); }, 10000));
+
+    const auto adaTypes = [&](const QString& text) {
+        QList<ScreenplayElement> before;
+        for (const auto& visible : QCoro::waitFor(adas->engine()->visibleElements()))
+            before.append(visible.element);
+        auto after = before;
+        after[0].setText(after[0].text() + text);
+        ASSERT_TRUE(QCoro::waitFor(adas->edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(adas->engine()->heads()),
+                                                                           std::nullopt, false}})));
+        QCoro::waitFor(adas->engine()->flush());
+        ASSERT_FALSE(adas->engine()->holdsUnsent());
+    };
+    const auto benReads = [&](const QString& line) {
+        return QTest::qWaitFor([&] { return firstLine(*bens) == line; }, 10000);
+    };
+    adaTypes(QStringLiteral(" One."));
+    ASSERT_TRUE(benReads(QStringLiteral("It begins. One.")));
+
+    // The link goes deaf; Ada's next change is lost on it.
+    *deaf = true;
+    adaTypes(QStringLiteral(" Two."));
+    benParts.clock->advance(30); // a keep-alive goes out, and no answer comes
+    EXPECT_EQ(bens->relay()->state(), NativeRelayState::live());
+    benParts.clock->advance(30); // the next tick finds it unanswered
+    EXPECT_TRUE(benReads(QStringLiteral("It begins. One. Two.")));
+    EXPECT_EQ(bens->relay()->state(), NativeRelayState::live());
+
+    // Still deaf, another change is lost; then the link speaks again.
+    adaTypes(QStringLiteral(" Three."));
+    *deaf = false;
+    const auto sent = service.sendJson("POST", "/__control/relay/send",
+                                       {{QStringLiteral("text"), QStringLiteral("{}")}, {QStringLiteral("userId"), ben.userId}});
+    ASSERT_EQ(sent.status, 200) << sent.body.constData();
+    EXPECT_TRUE(benReads(QStringLiteral("It begins. One. Two. Three.")));
+    EXPECT_EQ(bens->relay()->state(), NativeRelayState::live());
+    EXPECT_EQ(bens->engine()->status(), NativeSharedSyncStatus::saved);
+
+    QCoro::waitFor(bens->close());
+    QCoro::waitFor(adas->close());
+}
+
 } // namespace

@@ -9,7 +9,7 @@
 
 // The memory store behind switches that make one group of calls fail with `unavailable` until cleared,
 // as a broken disk does, and counters of the calls that reached it, for engine tests. Reads: load,
-// outbox, allOutbox, keys, heldDocumentIds; writes: save, enqueue, update, the marks, remove, saveKey,
+// outbox, allOutbox, keys, heldDocumentIds; writes: save, setAside, enqueue, update, the marks, remove, saveKey,
 // forgetKeysBefore; purges: purge.
 class FaultySharedStore final : public NativeSharedLocalStore {
 public:
@@ -20,6 +20,7 @@ public:
     int reads() const { return m_reads; }
     int writes() const { return m_writes; }
     int purges() const { return m_purges; }
+    int setAsides() const { return m_setAsides; }
     NativeSharedMemoryStore& inner() { return *m_inner; }
 
     // What the store holds now, read around the switches and counters.
@@ -40,6 +41,11 @@ public:
         return read(&NativeSharedLocalStore::load, documentId);
     }
     Task<void> save(NativeSharedLocalRecord record) override { return write(&NativeSharedLocalStore::save, record); }
+    Task<void> setAside(QString documentId) override
+    {
+        ++m_setAsides;
+        return write(&NativeSharedLocalStore::setAside, documentId);
+    }
     Task<void> enqueue(NativeSharedOutboxEntry entry) override { return write(&NativeSharedLocalStore::enqueue, entry); }
     Task<QList<NativeSharedOutboxEntry>> outbox(QString documentId) override
     {
@@ -113,4 +119,5 @@ private:
     std::atomic<int> m_reads = 0;
     std::atomic<int> m_writes = 0;
     std::atomic<int> m_purges = 0;
+    std::atomic<int> m_setAsides = 0;
 };

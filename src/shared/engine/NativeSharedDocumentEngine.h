@@ -201,6 +201,8 @@ public:
 private:
     QCoro::Task<Fallible<void>> openNow();
     QCoro::Task<Fallible<void>> openRecord();
+    // Moves an unusable local record out of the way so the service's snapshot is read instead.
+    QCoro::Task<Fallible<void>> setRecordAside();
     QCoro::Task<Fallible<void>> reloadSnapshot();
     QCoro::Task<void> pullNow();
     // A failed pull: the hold its error calls for, offline for one the failure handler does not take.

@@ -138,8 +138,10 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     auto key = co_await options.keyring->forGeneration(record.generation);
     if (!key)
         co_return std::unexpected(key.error());
+    // The writer holds the current key (the opening checked), so a generation whose key cannot be had
+    // never will be: the record would hold the script out for good.
     if (!*key)
-        co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::waitingForKey}));
+        co_return co_await setRecordAside();
 
     const auto bytes = E2EEBytes::data(record.snapshotCt);
     const auto plain = bytes ? snapshotBytes(*bytes, **key, options.userId, options.documentId, record.generation)
@@ -147,11 +149,11 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     if (!plain) {
         // A record this writer cannot open any more is passed over for the service's snapshot.
         if (isUnopenable(plain.error()) || plain.error().reason == Reason::key)
-            co_return Fallible<void>();
+            co_return co_await setRecordAside();
         co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::needsUpdate}));
     }
     if (!integrate(*plain))
-        co_return Fallible<void>();
+        co_return co_await setRecordAside();
     keepRecordBase(*plain);
     keepRecordShown(record.shownCt, **key);
     recordUnmerged = false;
@@ -176,6 +178,18 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     appliedCount = 0;
     readable = true;
     noteWaiting(*plain, seq + 1);
+    co_return Fallible<void>();
+}
+
+QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::setRecordAside()
+{
+    // Kept beside for whoever looks into it, never read again; once it is out of the way this engine's
+    // own record takes its place. A store that cannot move it leaves it, unmerged and never written over.
+    auto moving = options.store->setAside(options.documentId);
+    if (co_await moving) {
+        recordUnmerged = false;
+        log({NativeSharedProblem::Kind::recordSetAside});
+    }
     co_return Fallible<void>();
 }
 

@@ -31,6 +31,9 @@ public:
     virtual Task<std::optional<NativeSharedLocalRecord>> load(QString documentId) = 0;
     // Replaces any earlier record of the record's documentId.
     virtual Task<void> save(NativeSharedLocalRecord record) = 0;
+    // Moves a record that cannot be used out of the way, kept beside under another name, so the next
+    // load finds none and the script is read again from the service; nothing when there is none.
+    virtual Task<void> setAside(QString documentId) = 0;
 
     // The outbox. Storing a batch again with the same ct does nothing; with another ct it fails with
     // batchConflict.

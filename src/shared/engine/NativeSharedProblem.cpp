@@ -20,6 +20,7 @@ QString NativeSharedProblem::name() const
     case Kind::rotationFailed: return QStringLiteral("rotationFailed");
     case Kind::libraryRecovered: return QStringLiteral("libraryRecovered");
     case Kind::libraryFailed: return QStringLiteral("libraryFailed");
+    case Kind::recordSetAside: return QStringLiteral("recordSetAside");
     }
     return {};
 }

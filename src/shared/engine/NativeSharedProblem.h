@@ -24,6 +24,9 @@ struct NativeSharedProblem {
         libraryRecovered,
         // It could not be built again, or the fault kept coming back: the session ended.
         libraryFailed,
+        // This computer's record of the script did not open with what it says: it was set aside and the
+        // script read again from the service.
+        recordSetAside,
     };
 
     Kind kind = Kind::uploadFailed;

@@ -8,6 +8,7 @@
 #include "shared/store/NativeSharedInviteSeal.h"
 #include "shared/store/NativeSharedStoreCoding.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -254,9 +255,51 @@ struct NativeSharedFileStore::Files {
         if (read.kind == Read::Kind::failed)
             return fileStoreUnavailable;
         auto record = Coding::readRecord(read.bytes);
-        if (!record || record->documentId != documentId)
-            return fileStoreUnavailable;
+        if (!record || record->documentId != documentId) {
+            // A record cut short or not this script's is set aside, and the script is read again from the
+            // service as if none were kept.
+            if (auto aside = setAside(documentId); !aside)
+                return std::unexpected(aside.error());
+            return std::optional<NativeSharedLocalRecord>();
+        }
         return record;
+    }
+
+    QString asidePrefix(const QString& documentId) const { return name(documentId) + u".json.unusable-"_qs; }
+
+    // Renamed beside under the time it was set aside, never over an earlier one; private like every file here.
+    Result<void> setAside(const QString& documentId) const
+    {
+        const QString from = recordPath(documentId);
+        const QByteArray source = QFile::encodeName(from);
+        struct stat info {};
+        if (::lstat(source.constData(), &info) != 0)
+            return errno == ENOENT ? Result<void>() : fileStoreUnavailable;
+        const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString to = root + u"/Records/"_qs + asidePrefix(documentId) + stamp
+                               + (attempt == 0 ? QString() : u'-' + QString::number(attempt));
+            const QByteArray target = QFile::encodeName(to);
+            // A hard link never replaces an earlier copy; where the file system has none, a rename does,
+            // once the name is seen free (only this store's executor writes here).
+            if (::link(source.constData(), target.constData()) == 0) {
+                if (::unlink(source.constData()) != 0)
+                    return fileStoreUnavailable;
+            } else if (errno == EEXIST) {
+                continue;
+            } else {
+                struct stat taken {};
+                if (::lstat(target.constData(), &taken) == 0)
+                    continue;
+                if (::rename(source.constData(), target.constData()) != 0)
+                    return fileStoreUnavailable;
+            }
+            if (S_ISREG(info.st_mode))
+                ::chmod(target.constData(), S_IRUSR | S_IWUSR);
+            syncFolder(root + u"/Records"_qs);
+            return {};
+        }
+        return fileStoreUnavailable;
     }
 
     Result<void> save(const NativeSharedLocalRecord& record) const
@@ -479,6 +522,13 @@ struct NativeSharedFileStore::Files {
                                     sealsPath(documentId)})
             if (auto removed = removeItem(path); !removed)
                 return removed;
+        auto entries = listFolder(root + u"/Records"_qs);
+        if (!entries)
+            return std::unexpected(entries.error());
+        for (const Entry& entry : *entries)
+            if (!entry.isFolder && entry.name.startsWith(asidePrefix(documentId)))
+                if (auto removed = removeItem(root + u"/Records/"_qs + entry.name); !removed)
+                    return removed;
         return {};
     }
 
@@ -688,6 +738,11 @@ NativeSharedLocalStore::Task<std::optional<NativeSharedLocalRecord>> NativeShare
 NativeSharedLocalStore::Task<void> NativeSharedFileStore::save(NativeSharedLocalRecord record)
 {
     return onDisk([record](const Files& files) { return files.save(record); });
+}
+
+NativeSharedLocalStore::Task<void> NativeSharedFileStore::setAside(QString documentId)
+{
+    return onDisk([documentId](const Files& files) { return files.setAside(documentId); });
 }
 
 NativeSharedLocalStore::Task<void> NativeSharedFileStore::enqueue(NativeSharedOutboxEntry entry)

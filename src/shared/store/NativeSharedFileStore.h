@@ -11,6 +11,7 @@ class SerialExecutor;
 
 // The shared store of one user as private JSON files under one folder:
 //   Records/F(documentId).json                  the local record
+//   Records/F(documentId).json.unusable-T       a record that could not be used, set aside at T (ms)
 //   Outbox/F(documentId)/queuedAt-F(batchId).json  one outbox entry per batch
 //   Keys/F(documentId)/generation.json          one kept key per generation
 //   InviteSeals/F(documentId).json              the invite seals of a script
@@ -37,6 +38,7 @@ public:
 
     Task<std::optional<NativeSharedLocalRecord>> load(QString documentId) override;
     Task<void> save(NativeSharedLocalRecord record) override;
+    Task<void> setAside(QString documentId) override;
     Task<void> enqueue(NativeSharedOutboxEntry entry) override;
     Task<QList<NativeSharedOutboxEntry>> outbox(QString documentId) override;
     Task<QList<NativeSharedOutboxEntry>> allOutbox() override;

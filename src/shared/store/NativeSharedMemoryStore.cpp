@@ -95,6 +95,18 @@ NativeSharedLocalStore::Task<void> NativeSharedMemoryStore::save(NativeSharedLoc
     co_return guarded([&] { return written(false, [&] { m_records.insert(record.documentId, record); }); });
 }
 
+NativeSharedLocalStore::Task<void> NativeSharedMemoryStore::setAside(QString documentId)
+{
+    co_return guarded([&] {
+        return written(false, [&] {
+            if (auto found = m_records.constFind(documentId); found != m_records.cend()) {
+                m_setAside.insert(documentId, *found);
+                m_records.erase(found);
+            }
+        });
+    });
+}
+
 NativeSharedLocalStore::Task<void> NativeSharedMemoryStore::enqueue(NativeSharedOutboxEntry entry)
 {
     co_return guarded([&]() -> Result<void> {
@@ -256,6 +268,7 @@ NativeSharedLocalStore::Task<void> NativeSharedMemoryStore::purge(QString docume
     co_return guarded([&] {
         return written(false, [&] {
             m_records.remove(documentId);
+            m_setAside.remove(documentId);
             m_outbox.removeIf([&](const auto& item) { return item.key().documentId == documentId; });
             m_keys.removeIf([&](const auto& item) { return item.key().documentId == documentId; });
             m_inviteSeals.remove(documentId);

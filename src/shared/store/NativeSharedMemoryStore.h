@@ -25,6 +25,7 @@ public:
 
     Task<std::optional<NativeSharedLocalRecord>> load(QString documentId) override;
     Task<void> save(NativeSharedLocalRecord record) override;
+    Task<void> setAside(QString documentId) override;
     Task<void> enqueue(NativeSharedOutboxEntry entry) override;
     Task<QList<NativeSharedOutboxEntry>> outbox(QString documentId) override;
     Task<QList<NativeSharedOutboxEntry>> allOutbox() override;
@@ -54,6 +55,7 @@ private:
     bool m_failing = false;
     bool m_unavailable = false;
     QMap<QString, NativeSharedLocalRecord> m_records;
+    QMultiMap<QString, NativeSharedLocalRecord> m_setAside;
     QHash<NativeQueuedBatch, NativeSharedOutboxEntry> m_outbox;
     QHash<NativeQueuedBatch, NativeSharedSealedKey> m_keys; // batchId: the generation in decimal
     std::optional<NativeSharedIdentityRecord> m_identity;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -44,6 +45,7 @@ struct Member {
     QList<ScreenplayElement> view;
     AutomergeHeads viewHeads;
     QList<UndoStep> undo;
+    bool changedScript = false; // an edit of its own left work to send
 
     void start(Relay& relay)
     {
@@ -90,6 +92,8 @@ struct Member {
             ADD_FAILURE() << userId.toStdString() << ": " << why;
             return std::nullopt;
         }
+        // Only this member's own changes wait to be sent; a round's flushes come later.
+        changedScript = changedScript || engine->holdsUnsent();
         return std::move(*outcome);
     }
 };
@@ -172,9 +176,16 @@ public:
         const auto lines = first.visible();
         const auto model = QCoro::waitFor(first.engine->opened());
         ASSERT_TRUE(model && *model);
-        EXPECT_GE(logged, 3) << "the members' work went through the log";
+        // What the floor means: every member that changed the script did so through the log, however few
+        // rows its edits were sent in.
+        const auto rows = m_relay.rows();
+        EXPECT_TRUE(std::any_of(m_members.cbegin(), m_members.cend(), [](const Member& member) { return member.changedScript; }))
+            << "no member changed the script";
         for (Member& member : m_members) {
             SCOPED_TRACE(member.userId.toStdString());
+            if (member.changedScript)
+                EXPECT_TRUE(std::any_of(rows.cbegin(), rows.cend(), [&](const NativeSharedChangeRow& row) { return row.authorId == member.userId; }))
+                    << "the member's work went through the log";
             EXPECT_EQ(member.engine->lastSeq(), logged);
             EXPECT_FALSE(member.engine->holdsUnsent());
             EXPECT_EQ(QCoro::waitFor(member.engine->heads()), heads);

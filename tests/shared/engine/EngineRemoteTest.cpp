@@ -345,8 +345,9 @@ TEST_F(EngineRemote, TheLocalRecordComesBeforeTheServiceSnapshot)
         {"record opens", {ScriptId, 1, 2, 1, {}, sealSnapshot(recordedDocument, QStringLiteral("user-1")), 0, {}}, true, 0, {2}},
         {"sealed under another key", {ScriptId, 1, 2, 1, {}, underOtherKey, 0, {}}, true, 1, {0}},
         {"not base64url", {ScriptId, 1, 2, 1, {}, QStringLiteral("*"), 0, {}}, true, 1, {0}},
+        // The writer holds the current key, so a generation whose key cannot be had never will be.
         {"generation not held", {ScriptId, 2, 2, 1, {}, sealSnapshot(recordedDocument, QStringLiteral("user-1"), 2), 0, {}},
-         false, 0, {}},
+         true, 1, {0}},
     };
     for (const Case& c : cases) {
         store = std::make_shared<FaultySharedStore>();
@@ -358,6 +359,10 @@ TEST_F(EngineRemote, TheLocalRecordComesBeforeTheServiceSnapshot)
 
         EXPECT_EQ(engine->isReadable(), c.readable) << c.name;
         EXPECT_EQ(service->snapshotCalls, c.snapshotCalls) << c.name;
+        // A record that was not used is set aside, and the engine keeps its own in its place.
+        EXPECT_EQ(store->setAsides(), c.snapshotCalls) << c.name;
+        QCoro::waitFor(engine->close());
+        EXPECT_TRUE(store->record(ScriptId).has_value()) << c.name;
         EXPECT_EQ(service->askedAfter(), c.asked) << c.name;
         if (c.readable) {
             EXPECT_EQ(engine->lastSeq(), 4) << c.name;

@@ -6,8 +6,12 @@
 
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedHTTPTransport.h"
+#include "shared/store/NativeSharedFileStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QJsonObject>
 
@@ -254,6 +258,110 @@ TEST_F(EngineService, AFailedPullIsTriedAgainAfterOneSecondThenTwoUntilTheServic
     parts.clock->advance(120);
     QCoro::waitFor(engine->settled());
     EXPECT_EQ(pulls(), 4);
+}
+
+// A record this computer kept that does not open with what it says (a key generation the writer cannot
+// have, one the record was not sealed under, a snapshot that is not one, a file cut short) is set aside
+// beside the record, and the script opens with its text read again from the service.
+TEST_F(EngineService, ALocalRecordThatDoesNotOpenIsSetAsideAndTheScriptIsReadFromTheService)
+{
+    struct Case {
+        const char* name;
+        std::function<QByteArray(const QByteArray&, const NativeSharedLocalRecord&)> damage;
+        bool byEngine = true; // else the store sets it aside as it reads it
+    };
+    const auto withGeneration = [](qint64 generation) {
+        return [generation](const QByteArray& bytes, const NativeSharedLocalRecord&) {
+            QJsonObject object = QJsonDocument::fromJson(bytes).object();
+            object[QStringLiteral("generation")] = generation;
+            return QJsonDocument(object).toJson(QJsonDocument::Compact);
+        };
+    };
+    const QList<Case> cases{
+        {"a generation no key was ever made for", withGeneration(7)},
+        {"a snapshot sealed under another generation's key",
+         [this](const QByteArray& bytes, const NativeSharedLocalRecord& record) {
+             return QByteArray(bytes).replace(record.snapshotCt.toLatin1(), sealSnapshot(start.saved, ben.userId, 2).toLatin1());
+         }},
+        // As the engine-record fuzzer found it: generation 0, a revision seen and no rows.
+        {"generation 0, as the fuzzer wrote it",
+         [](const QByteArray&, const NativeSharedLocalRecord& record) -> QByteArray {
+             return QByteArray(R"({"documentId":"doc-1","generation":0,"lastSeq":0,"revisionSeen":1,"refusedSeqs":[],)"
+                               R"("snapshotCt":")")
+                    + record.snapshotCt.toLatin1() + QByteArray(R"(","savedAt":1700000000000})");
+         }},
+        {"a snapshot that is not one",
+         [](const QByteArray& bytes, const NativeSharedLocalRecord& record) {
+             return QByteArray(bytes).replace(record.snapshotCt.toLatin1(), "AAAA");
+         }},
+        {"cut short", [](const QByteArray& bytes, const NativeSharedLocalRecord&) { return bytes.first(bytes.size() / 2); },
+         false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir storeFolder;
+        const auto store = std::make_shared<NativeSharedFileStore>(storeFolder.path());
+        const QString path = storeFolder.filePath(QStringLiteral("Records/doc-1.json"));
+        const auto engineOver = [&](EngineParts& parts) {
+            NativeSharedEngineOptions options = parts.options(ScriptId);
+            options.userId = ben.userId;
+            options.transport = transportFor(ben);
+            options.store = store;
+            return NativeSharedDocumentEngine::make(options);
+        };
+        // Ben typed here once, and his record was kept.
+        QString typed;
+        {
+            EngineParts parts;
+            auto engine = engineOver(parts);
+            ASSERT_TRUE(QCoro::waitFor(engine->open())) << c.name;
+            typeAndSend(*engine, QStringLiteral(" Ben was here."));
+            typed = firstLine(*engine);
+            QCoro::waitFor(engine->close());
+        }
+        ASSERT_TRUE(typed.endsWith(QStringLiteral(" Ben was here."))) << c.name;
+        const auto kept = QCoro::waitFor(store->load(ScriptId));
+        ASSERT_TRUE(kept && *kept) << c.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        const QByteArray damaged = c.damage(file.readAll(), **kept);
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << c.name;
+        file.write(damaged);
+        file.close();
+
+        EngineParts parts;
+        ProblemLog problems;
+        NativeSharedEngineOptions options = parts.options(ScriptId);
+        options.userId = ben.userId;
+        options.transport = transportFor(ben);
+        options.store = store;
+        options.log = problems.recorder();
+        auto engine = NativeSharedDocumentEngine::make(options);
+        ASSERT_TRUE(QCoro::waitFor(engine->open())) << c.name;
+
+        EXPECT_TRUE(engine->isReadable()) << c.name;
+        EXPECT_EQ(engine->status(), NativeSharedSyncStatus::saved) << c.name;
+        EXPECT_EQ(firstLine(*engine), typed) << c.name;
+        const QStringList aside =
+            QDir(storeFolder.filePath(QStringLiteral("Records"))).entryList({QStringLiteral("doc-1.json.unusable-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        QFile setAside(storeFolder.filePath(QStringLiteral("Records/") + aside.first()));
+        ASSERT_TRUE(setAside.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(setAside.readAll(), damaged) << c.name;
+        EXPECT_EQ(setAside.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0)
+            << c.name;
+        // The store's own reading sets a record it cannot decode aside; the engine, one that does not open.
+        EXPECT_EQ(problems.count(NativeSharedProblem::Kind::recordSetAside), c.byEngine ? 1 : 0) << c.name;
+
+        // What this engine keeps opens again by itself.
+        typeAndSend(*engine, QStringLiteral(" Again."));
+        QCoro::waitFor(engine->close());
+        EngineParts again;
+        auto reopened = engineOver(again);
+        ASSERT_TRUE(QCoro::waitFor(reopened->open())) << c.name;
+        EXPECT_EQ(firstLine(*reopened), typed + QStringLiteral(" Again.")) << c.name;
+        QCoro::waitFor(reopened->close());
+    }
 }
 
 } // namespace

@@ -94,13 +94,54 @@ TEST_F(SharedFileStore, RecordsAreNamedAfterSafeIdsAndCheckedOnLoad)
     EXPECT_EQ(QFileInfo(root).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
     EXPECT_EQ(QFileInfo(root + u"/Records/doc-1_A.json"_qs).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 
-    // A record moved to another id's name belongs to its own script.
+    // A record moved to another id's name belongs to its own script: set aside like a damaged one.
     QFile::copy(root + u"/Records/doc-1_A.json"_qs, root + u"/Records/other.json"_qs);
-    EXPECT_EQ(sync(store.load(u"other"_qs)), std::unexpected(Error::unavailable()));
-    for (const QByteArray& bad : {QByteArray(), QByteArray("null"), QByteArray("{\"documentId\":\"bad\"}")}) {
+    EXPECT_EQ(sync(store.load(u"other"_qs)), held<NativeSharedLocalRecord>(std::nullopt));
+    EXPECT_FALSE(QFileInfo::exists(root + u"/Records/other.json"_qs));
+}
+
+// A record that does not decode (cut short, emptied, another script's) never holds its script back: it
+// reads as none, and its bytes are kept beside it, private, each under its own name.
+TEST_F(SharedFileStore, ARecordThatDoesNotDecodeIsSetAsideAndReadsAsNone)
+{
+    ASSERT_TRUE(sync(store.save(record(u"bad"_qs))));
+    const QByteArray whole = contents(root + u"/Records/bad.json"_qs);
+    const QList<QByteArray> table{whole.first(whole.size() / 2), QByteArray(), QByteArray("null"),
+                                  QByteArray("{\"documentId\":\"other\"}")};
+    for (const QByteArray& bad : table) {
         put(root + u"/Records/bad.json"_qs, bad);
-        EXPECT_EQ(sync(store.load(u"bad"_qs)), std::unexpected(Error::unavailable())) << bad.constData();
+        QFile::setPermissions(root + u"/Records/bad.json"_qs, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        EXPECT_EQ(sync(store.load(u"bad"_qs)), held<NativeSharedLocalRecord>(std::nullopt)) << bad.constData();
+        EXPECT_FALSE(QFileInfo::exists(root + u"/Records/bad.json"_qs)) << bad.constData();
     }
+    const QStringList aside = QDir(root + u"/Records"_qs).entryList({u"bad.json.unusable-*"_qs}, QDir::Files, QDir::Name);
+    ASSERT_EQ(aside.size(), table.size());
+    QList<QByteArray> kept;
+    for (const QString& name : aside) {
+        kept.append(contents(root + u"/Records/"_qs + name));
+        EXPECT_EQ(QFileInfo(root + u"/Records/"_qs + name).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0) << name.toStdString();
+    }
+    for (const QByteArray& bad : table)
+        EXPECT_TRUE(kept.contains(bad)) << bad.constData();
+
+    // The next record is this script's own again, and held lists only it.
+    ASSERT_TRUE(sync(store.save(record(u"bad"_qs))));
+    EXPECT_EQ(sync(store.load(u"bad"_qs)), held(std::optional(record(u"bad"_qs))));
+    EXPECT_EQ(sync(store.heldDocumentIds()), (QStringList{u"bad"_qs}));
+
+    // Setting aside a record that reads well moves it the same way; with none there it does nothing.
+    ASSERT_TRUE(sync(store.setAside(u"bad"_qs)));
+    EXPECT_EQ(sync(store.load(u"bad"_qs)), held<NativeSharedLocalRecord>(std::nullopt));
+    ASSERT_TRUE(sync(store.setAside(u"bad"_qs)));
+    EXPECT_EQ(QDir(root + u"/Records"_qs).entryList({u"bad.json.unusable-*"_qs}, QDir::Files).size(), table.size() + 1);
+
+    // A record that cannot be read at all (no entry to rename from) is still a store that fails.
+    QDir().mkpath(root + u"/Records/dir.json"_qs);
+    EXPECT_EQ(sync(store.load(u"dir"_qs)), std::unexpected(Error::unavailable()));
+
+    // Purging the script takes what was set aside with it.
+    ASSERT_TRUE(sync(store.purge(u"bad"_qs)));
+    EXPECT_TRUE(QDir(root + u"/Records"_qs).entryList({u"bad.json*"_qs}, QDir::Files).isEmpty());
 }
 
 TEST_F(SharedFileStore, ARecordFileReadsLenientlyAndIsWrittenBackWithOnlyItsKeys)
