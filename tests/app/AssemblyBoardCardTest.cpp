@@ -7,6 +7,10 @@
 #include "app/QuirewellApp.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/NativeScriptNoteEditor.h"
+#include "editor/ScreenplayTextView.h"
+#include "window/NativeToolbarActionLabel.h"
 #include "board/NativeBeatBoardCanvas.h"
 #include "board/NativeBeatBoardController.h"
 #include "board/NativeBeatBoardView.h"
@@ -111,7 +115,8 @@ const std::pair<QString, QString> typed{typedTitle, typedNote};
 // a double click with the title and note typed into it (the writer's keys, nothing committed yet).
 class BoardCardEdit {
 public:
-    BoardCardEdit()
+    // `onBoard` false: the script open in its window on the page, nothing typed.
+    explicit BoardCardEdit(bool onBoard = true)
         : assembly({})
     {
         assembly.launch();
@@ -128,6 +133,10 @@ public:
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
             return;
+        if (!onBoard) {
+            ready = true;
+            return;
+        }
         assembly.app().menuCommands().action(u"viewMode.beatBoard"_s)->trigger();
         board = window->findChild<NativeBeatBoardView*>();
         if (!board || !QTest::qWaitFor([&] { return board->isVisible(); }, 20000))
@@ -331,4 +340,75 @@ TEST(AssemblyBoardCard, AWindowTornDownMidEditEndsTheEditIntoTheScriptAndCrashes
     EXPECT_EQ(cardText(edit.document->model()), typed);
     EXPECT_TRUE(edit.document->isEdited());
     edit.document->close();
+}
+
+// The other fields edited in place (a title-page field, a script note's title and body) hand every change
+// to the script as it is typed: a save in the middle of typing takes what stands, as it does for a card.
+TEST(AssemblyBoardCard, ASaveMidTypingTakesEveryFieldEditedInPlace)
+{
+    FRESH_PROCESS_ONLY();
+    BoardCardEdit open(false);
+    ASSERT_TRUE(open.ready);
+    ScreenplayDocumentWindow* window = open.window;
+    QuirewellApp& app = open.assembly.app();
+
+    // The title page's title field, in its own window.
+    NativeToolbarActionLabel* titlePage = nullptr;
+    for (auto* label : window->findChildren<NativeToolbarActionLabel*>())
+        if (label->text() == u"Title Page"_s)
+            titlePage = label;
+    ASSERT_TRUE(titlePage);
+    titlePage->click();
+    QTextEdit* titleField = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowTitle().startsWith(u"Title Page"_s))
+                    titleField = top->findChild<QTextEdit*>(u"title"_s);
+            return titleField != nullptr;
+        },
+        20000));
+    titleField->setFocus();
+    titleField->selectAll();
+    QTest::keyClicks(titleField, u"Last Ferry"_s);
+
+    // A script note on the scene heading, its form open.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ScreenplayTextView* text = window->editor()->textView();
+    text->setFocus();
+    text->selectAll();
+    text->insertScreenplayScriptNote();
+    NativeScriptNoteEditor* form = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = top->findChild<NativeScriptNoteEditor*>(); found && found->isVisible())
+                    form = found;
+            return form != nullptr;
+        },
+        20000));
+    QTest::keyClicks(form->titleField(), u"Check the tide"_s);
+    QTest::keyClicks(form->bodyEditor(), u"High water at six"_s);
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    app.menuCommands().action(u"save"_s)->trigger();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open.document->isEdited(); }, 20000));
+    QFile file(open.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto saved = QuirewellDocumentModel::decodeReportingRepairs(file.readAll());
+    ASSERT_TRUE(saved);
+    const struct {
+        const char* field;
+        QString stored;
+        QString typed;
+    } cases[] = {
+        {"title-page title", saved->model.titlePageFields().value(u"title"_s), u"Last Ferry"_s},
+        {"script-note title", saved->model.notes.value(0).title(), u"Check the tide"_s},
+        {"script-note body", saved->model.notes.value(0).body(), u"High water at six"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.stored, c.typed) << c.field;
 }
