@@ -1,10 +1,12 @@
-// A cloud script seals a card being edited: typing in the card arms the seal as typing in the script
+// The copies a document takes of a card being edited. A cloud script seals it: typing in the card arms the seal as typing in the script
 // does, and the seal hands over the card's text as it stands while the card stays open.
 #include "BoardTestSupport.h"
 
 #include "board/NativeBeatBoardController.h"
 #include "document/ScreenplayDocumentBindings.h"
 #include "support/ManualClock.h"
+
+#include <functional>
 
 #include <memory>
 
@@ -37,7 +39,7 @@ QString submittedTitle(const QuirewellDocumentModel& model)
 
 } // namespace
 
-TEST(BoardCardCloudSeal, TypingInACardArmsTheSealWhichTakesTheCardAsItStands)
+TEST(BoardCardCopies, TypingInACardArmsTheSealWhichTakesTheCardAsItStands)
 {
     auto clock = std::make_shared<ManualClock>();
     ScreenplayDocumentServices services;
@@ -69,4 +71,27 @@ TEST(BoardCardCloudSeal, TypingInACardArmsTheSealWhichTakesTheCardAsItStands)
     ASSERT_EQ(sync->submitted.size(), 2);
     EXPECT_EQ(submittedTitle(sync->submitted.constLast()), u"Storm at sea, dawn"_s);
     EXPECT_EQ(clock->pendingCount(), 0) << "no seal left armed";
+}
+
+// A move to or from the cloud, a first share and a follow copy the script once it is frozen: the card
+// being edited is in the copy.
+TEST(BoardCardCopies, TheFreezeBeforeAMoveOrAShareWritesTheCard)
+{
+    const struct {
+        const char* name;
+        std::function<void(ScreenplayDocument&)> freeze;
+    } cases[] = {
+        {"move", [](ScreenplayDocument& d) { d.setMovingStorage(true); }},
+        {"first share", [](ScreenplayDocument& d) { d.setShareProgress(NativeShareProgress::sharing()); }},
+        {"follow", [](ScreenplayDocument& d) { d.freezeForFollow(true); }},
+    };
+    for (const auto& c : cases) {
+        BoardDocument doc{{object({{u"id"_s, u"c"_s}, {u"title"_s, u"Old"_s}, {u"note"_s, QString()}})}};
+        NativeBeatBoardController board(doc.document);
+        board.beginEditing(u"string:c"_s);
+        board.setDraftTitle(u"Storm"_s);
+        c.freeze(doc.document);
+        EXPECT_EQ(doc.card(u"c"_s)->value(u"title"_s), JSONValue(u"Storm"_s)) << c.name;
+        EXPECT_EQ(board.editingBeatID(), u"string:c"_s) << c.name;
+    }
 }
