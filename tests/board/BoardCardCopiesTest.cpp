@@ -1,5 +1,6 @@
-// The copies a document takes of a card being edited. A cloud script seals it: typing in the card arms the seal as typing in the script
-// does, and the seal hands over the card's text as it stands while the card stays open.
+// The copies a document takes of a card being edited. Typing in the card of a cloud script arms its seal
+// as typing in the script does, and the seal hands over the card's text as it stands while the card stays
+// open; the freeze before a move or a share writes the card into what is copied.
 #include "BoardTestSupport.h"
 
 #include "board/NativeBeatBoardController.h"
