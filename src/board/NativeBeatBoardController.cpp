@@ -17,6 +17,7 @@ NativeBeatBoardController::NativeBeatBoardController(ScreenplayDocument& documen
 {
     readCards();
     watchSharedBoard();
+    document.setPendingEditWriter(this, [this] { writeDraft(); });
     connect(&document, &ScreenplayDocument::changed, this, [this] {
         watchSharedBoard();
         const QList<NativeBeatCard> before = m_cards;
@@ -32,6 +33,8 @@ NativeBeatBoardController::~NativeBeatBoardController()
 {
     if (m_stopWatching)
         m_stopWatching();
+    if (m_document)
+        m_document->removePendingEditWriter(this);
 }
 
 void NativeBeatBoardController::watchSharedBoard()
@@ -88,6 +91,24 @@ QSet<QString> NativeBeatBoardController::restoredCards() const
 NativePresenceSession* NativeBeatBoardController::presenceSession() const
 {
     return m_document ? qobject_cast<NativePresenceSession*>(m_document->shared()) : nullptr;
+}
+
+void NativeBeatBoardController::setDraftTitle(const QString& title)
+{
+    if (title == m_draftTitle)
+        return;
+    m_draftTitle = title;
+    if (m_editing && m_document)
+        m_document->pendingEditChanged();
+}
+
+void NativeBeatBoardController::setDraftNote(const QString& note)
+{
+    if (note == m_draftNote)
+        return;
+    m_draftNote = note;
+    if (m_editing && m_document)
+        m_document->pendingEditChanged();
 }
 
 void NativeBeatBoardController::setFocusedField(std::optional<EditField> field)
@@ -200,6 +221,32 @@ void NativeBeatBoardController::finishEditing()
         m_document->finishBeatText(key, {m_draftBase.first, title}, {m_draftBase.second, note});
     }
     Q_EMIT changed();
+}
+
+void NativeBeatBoardController::writeDraft()
+{
+    if (!m_editing || !m_document)
+        return;
+    const QString key = *m_editing;
+    if (!m_document->sharedWindow()) {
+        // The same values the end of the edit writes; the fields keep what was typed, spaces and all.
+        JSONObject values;
+        values.insert(u"title"_s, m_draftTitle.trimmed());
+        values.insert(u"note"_s, m_draftNote.trimmed());
+        m_document->updateBeat(key, values);
+        return;
+    }
+    // A shared card's text edit closes with the text as it stands and opens again from there. Where the
+    // board may not change now, or the card took a new key meanwhile, the text waits for the end of the
+    // edit, which follows the key and asks again.
+    DocumentSharedBoard* board = m_document->sharedBoard();
+    if (!board || !board->hasSync() || !m_document->sharedWindow()->policy().isEditable()
+        || board->renamedCards().contains(key))
+        return;
+    const std::pair<QString, QString> base = m_draftBase;
+    m_draftBase = {m_draftTitle, m_draftNote};
+    m_document->finishBeatText(key, {base.first, m_draftTitle}, {base.second, m_draftNote});
+    m_document->beginBeatText(key);
 }
 
 void NativeBeatBoardController::clickCard(const QString& key)

@@ -59,8 +59,9 @@ public:
     const std::pair<QString, QString>& draftBase() const { return m_draftBase; }
     const std::optional<EditField>& focusedField() const { return m_focus; }
     QPointF pointer() const { return m_pointer; }
-    void setDraftTitle(const QString& title) { m_draftTitle = title; }
-    void setDraftNote(const QString& note) { m_draftNote = note; }
+    // What the writer types into the edit fields; a recovery copy and a cloud seal come as after a change.
+    void setDraftTitle(const QString& title);
+    void setDraftNote(const QString& note);
     // The edit fields took or lost the keyboard focus; losing it alone neither commits nor ends the edit.
     void setFocusedField(std::optional<EditField> field);
 
@@ -69,6 +70,9 @@ public:
     void createBeat(QPointF canvasPoint);
     void beginEditing(const QString& key);
     void finishEditing();
+    // Writes the card's text as it stands into the script and keeps the edit open; the document runs it
+    // before it saves, seals, keeps a recovery copy or closes.
+    void writeDraft();
     void clickCard(const QString& key);
     void doubleClickCard(const QString& key);
     void dragBegan(const QString& key);

@@ -139,6 +139,8 @@ ScreenplayRecoveryRecording* ScreenplayDocument::recovery()
         QPointer<ScreenplayDocument> self(this);
         m_recovery = m_services.stores.recovery->makeRecorder(
             QUuid::createUuid(), 2.0, 5.0, [self]() -> std::optional<ScreenplayRecoverySnapshot> {
+                if (self && !self->m_sharedWindow)
+                    self->writePendingEdits();
                 if (!self || !self->isEdited())
                     return std::nullopt;
                 // A private cloud script is sealed everywhere else on this computer: so are its copies here.
@@ -222,6 +224,9 @@ void ScreenplayDocument::setSharedFields(std::shared_ptr<DocumentSharedFields> b
 
 void ScreenplayDocument::setShareProgress(std::optional<NativeShareProgress> progress)
 {
+    // What a first share copies is what the writer sees, a card being edited with it.
+    if (progress && progress->kind == NativeShareProgress::Kind::Sharing && !m_shareFreeze.isFrozen())
+        writePendingEdits();
     m_shareProgress = std::move(progress);
     m_shareFreeze.setFrozen(m_shareProgress && m_shareProgress->kind == NativeShareProgress::Kind::Sharing);
     Q_EMIT changed();
@@ -231,6 +236,9 @@ void ScreenplayDocument::setMovingStorage(bool moving)
 {
     if (m_movingStorage == moving)
         return;
+    // The copy that moves is taken next: it holds a card being edited.
+    if (moving)
+        writePendingEdits();
     m_movingStorage = moving;
     Q_EMIT changed();
 }
@@ -240,6 +248,8 @@ void ScreenplayDocument::freezeForFollow(bool frozen)
     const bool wanted = frozen || (m_shareProgress && m_shareProgress->kind == NativeShareProgress::Kind::Sharing);
     if (m_shareFreeze.isFrozen() == wanted)
         return;
+    if (wanted)
+        writePendingEdits();
     m_shareFreeze.setFrozen(wanted);
     Q_EMIT changed();
 }

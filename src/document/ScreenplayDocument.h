@@ -122,6 +122,16 @@ public:
     // Commits a card edit still open on the beat board; set by the board, called before a shared flush.
     const std::function<void()>& commitBoardDraft() const { return m_commitBoardDraft; }
     void setCommitBoardDraft(std::function<void()> commit) { m_commitBoardDraft = std::move(commit); }
+    // Text a view edits in place and writes into the script only when its edit ends (a beat-board card
+    // being edited). The view offers the document a writer for it, kept while `owner` lives. Before the
+    // document copies its model (a save, an autosave, a recovery copy, a cloud seal, a freeze for a move or
+    // a share, the close check, the close and the end of its use) it runs every writer, so the copy holds
+    // the text as it stands; the edits stay open.
+    void setPendingEditWriter(QObject* owner, std::function<void()> write);
+    void removePendingEditWriter(QObject* owner);
+    void writePendingEdits();
+    // The text of an edit held in place changed: a recovery copy and a cloud seal follow as after a change.
+    void pendingEditChanged();
 
     // The progress of a first share. While it is `Sharing` the script is frozen and cannot be edited.
     const std::optional<NativeShareProgress>& shareProgress() const { return m_shareProgress; }
@@ -371,6 +381,7 @@ private:
     QCoro::Task<void> recount(QList<ScreenplayElement> elements, ScriptMeasure measure, int measureChanges);
     QCoro::Task<bool> sharedCanClose();
     void stopCloudSealTimer();
+    void armCloudSeal(const QDateTime& at);
     void cloudSealTimerFired(quint64 generation);
     void applyCloudModelNow(const QuirewellDocumentModel& model);
 
@@ -392,6 +403,7 @@ private:
     std::shared_ptr<DocumentSharedFields> m_sharedFields;
     QPointer<QObject> m_sharedTextView;
     std::function<void()> m_commitBoardDraft;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_pendingEditWriters;
     std::optional<NativeShareProgress> m_shareProgress;
     NativeShareFreeze m_shareFreeze;
     bool m_movingStorage = false;

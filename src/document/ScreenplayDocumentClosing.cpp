@@ -31,6 +31,8 @@ void ScreenplayDocument::releaseWindow(QObject* window)
 
 QCoro::Task<bool> ScreenplayDocument::canClose()
 {
+    // Text held in place is a change like any other: the question below and the recovery copy see it.
+    writePendingEdits();
     if (m_sharedWindow)
         co_return co_await sharedCanClose();
     if (m_storage == NativeScriptStorage::Cloud) {
@@ -114,6 +116,8 @@ void ScreenplayDocument::close()
 {
     if (m_closed)
         return;
+    // Held text reaches the model while the windows holding it are whole, before anything closes.
+    writePendingEdits();
     m_closed = true;
     if (m_sharedWindow)
         closeSharedBinding(m_sharedWindow);
@@ -135,6 +139,7 @@ void ScreenplayDocument::endSession()
 {
     if (m_sharedWindow)
         return;
+    writePendingEdits();
     if (m_storage == NativeScriptStorage::Cloud)
         sealCloudChanges();
     if (isEdited())

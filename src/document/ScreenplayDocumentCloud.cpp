@@ -47,6 +47,13 @@ void ScreenplayDocument::cloudDocumentChanged(const QDateTime& at)
         return;
     if (m_cloudSync)
         m_cloudSync->countLocalChange();
+    armCloudSeal(at);
+}
+
+void ScreenplayDocument::armCloudSeal(const QDateTime& at)
+{
+    if (m_storage != NativeScriptStorage::Cloud)
+        return;
     if (!m_firstUnsealedChange)
         m_firstUnsealedChange = at;
     const QDateTime fireAt = std::min(at.addMSecs(quietSeal), m_firstUnsealedChange->addMSecs(longestSeal));
@@ -89,6 +96,9 @@ void ScreenplayDocument::cloudSealTimerFired(quint64 generation)
 
 void ScreenplayDocument::sealCloudChanges(std::function<void()> then)
 {
+    // Before the timer stops: the change a held edit makes restarts it.
+    if (m_storage == NativeScriptStorage::Cloud)
+        writePendingEdits();
     stopCloudSealTimer();
     m_firstUnsealedChange.reset();
     if (m_storage != NativeScriptStorage::Cloud || !isEdited() || !m_cloudSync) {

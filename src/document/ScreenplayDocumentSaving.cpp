@@ -37,6 +37,7 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
         co_return std::unexpected(ScreenplayDocumentError::writeFailed(path, QStringLiteral("no save queue")));
     }
 
+    writePendingEdits();
     const QuirewellDocumentModel snapshot = m_model;
     const QUuid id = m_pendingSaves->add(snapshot);
     const quint64 stateAtStart = m_currentState;
@@ -135,6 +136,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::au
         sealCloudChanges();
         co_return {};
     }
+    writePendingEdits();
     const bool inPlace = m_services.autosavesInPlace && m_services.autosavesInPlace();
     if (!inPlace) {
         if (isEdited()) {

@@ -93,6 +93,14 @@ ScreenplayWindowContent::ScreenplayWindowContent(ScreenplayDocumentView& view, Q
     refresh();
 }
 
+ScreenplayWindowContent::~ScreenplayWindowContent()
+{
+    // The board ends an open card edit as it goes, which publishes the document: it goes while this
+    // column is whole, and the column no longer follows anything by then.
+    m_tearingDown = true;
+    delete m_beatBoard.data();
+}
+
 void ScreenplayWindowContent::setSceneStripMaker(Maker maker)
 {
     m_stripMaker = std::move(maker);
@@ -125,6 +133,8 @@ ScreenplayWindowContent::Notices ScreenplayWindowContent::currentNotices() const
 
 void ScreenplayWindowContent::refresh()
 {
+    if (m_tearingDown)
+        return;
     // This runs on every change of the script: only a change of the notices rebuilds the banners.
     const Notices notices = currentNotices();
     if (notices != m_shownNotices) {

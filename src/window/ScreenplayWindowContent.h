@@ -20,6 +20,7 @@ class ScreenplayWindowContent : public QWidget {
 
 public:
     ScreenplayWindowContent(ScreenplayDocumentView& view, QWidget* editor, QWidget* parent = nullptr);
+    ~ScreenplayWindowContent() override;
 
     using Maker = std::function<QWidget*(QWidget* parent)>;
     // How the scene outline strip and the ruler are made. Each is made anew whenever its switch turns on
@@ -79,4 +80,5 @@ private:
     QWidget* m_editor = nullptr;
     QPointer<QWidget> m_beatBoard;
     bool m_sharedNoticesShown = false;
+    bool m_tearingDown = false;
 };

@@ -87,6 +87,56 @@ TEST_F(BoardControllerTest, CommitTrimsOnFilesOnlyAndWritesBothFields)
     EXPECT_TRUE(shared.board.edits.isEmpty());
 }
 
+// What the document runs before it copies its model: the card's text as it stands, the edit left open.
+TEST_F(BoardControllerTest, TheDocumentsPendingEditsWriteTheCardAndLeaveItOpen)
+{
+    board.beginEditing(u"string:a"_s);
+    board.setDraftTitle(u"  Chase  "_s);
+    board.setDraftNote(u"They run"_s);
+    doc.document.writePendingEdits();
+    EXPECT_EQ(doc.card(u"a"_s)->value(u"title"_s), JSONValue(u"Chase"_s));
+    EXPECT_EQ(doc.card(u"a"_s)->value(u"note"_s), JSONValue(u"They run"_s));
+    EXPECT_EQ(board.editingBeatID(), u"string:a"_s);
+    EXPECT_EQ(board.draftTitle(), u"  Chase  "_s) << "the field keeps what was typed";
+    board.setDraftNote(u"They run on"_s);
+    board.exitCommand();
+    EXPECT_EQ(doc.card(u"a"_s)->value(u"note"_s), JSONValue(u"They run on"_s));
+    doc.document.writePendingEdits(); // nothing open: nothing written
+    EXPECT_EQ(doc.card(u"a"_s)->value(u"note"_s), JSONValue(u"They run on"_s));
+
+    // A shared card: the text edit closes with what stands and opens again from there, so the end of the
+    // edit sends only what came after.
+    BoardDocument shared{{beat(u"s"_s, u"S"_s)}};
+    shared.share();
+    NativeBeatBoardController sharedBoard(shared.document);
+    sharedBoard.beginEditing(u"string:s"_s);
+    sharedBoard.setDraftTitle(u"S one"_s);
+    shared.document.writePendingEdits();
+    ASSERT_EQ(shared.board.steps.size(), 1);
+    EXPECT_EQ(shared.board.steps[0].after.at(0).as<JSONObject>()->value(u"title"_s), JSONValue(u"S one"_s));
+    EXPECT_TRUE(shared.board.edits.contains(u"string:s"_s)) << "the text edit is open again";
+    EXPECT_EQ(sharedBoard.editingBeatID(), u"string:s"_s);
+    sharedBoard.setDraftTitle(u"S one two"_s);
+    sharedBoard.finishEditing();
+    ASSERT_EQ(shared.board.steps.size(), 2);
+    EXPECT_EQ(shared.board.steps[1].before.at(0).as<JSONObject>()->value(u"title"_s), JSONValue(u"S one"_s));
+    EXPECT_EQ(shared.board.steps[1].after.at(0).as<JSONObject>()->value(u"title"_s), JSONValue(u"S one two"_s));
+
+    // A shared card the board may not change now keeps its text for the end of the edit.
+    BoardDocument waiting{{beat(u"w"_s, u"W"_s)}};
+    waiting.share();
+    NativeBeatBoardController waitingBoard(waiting.document);
+    waitingBoard.beginEditing(u"string:w"_s);
+    waitingBoard.setDraftTitle(u"W later"_s);
+    waiting.board.sync = false;
+    waiting.document.writePendingEdits();
+    EXPECT_TRUE(waiting.board.steps.isEmpty());
+    waiting.board.sync = true;
+    waitingBoard.finishEditing();
+    ASSERT_EQ(waiting.board.steps.size(), 1);
+    EXPECT_EQ(waiting.board.steps[0].after.at(0).as<JSONObject>()->value(u"title"_s), JSONValue(u"W later"_s));
+}
+
 TEST_F(BoardControllerTest, DeletingFromTheMenu)
 {
     board.beginEditing(u"string:a"_s);
