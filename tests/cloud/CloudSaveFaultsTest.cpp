@@ -421,6 +421,27 @@ TEST_F(DamagedRowWindowTest, ARowWithACutTagIsSavedOverAndItsBytesAreKept)
     EXPECT_TRUE(document->storageNotice().value_or(QString()).endsWith(keptFile(2)));
 }
 
+// Opening the script after a restart, with a damaged row at the service: the record answers and keeps its
+// text, and the next check saves over the row.
+TEST_F(CloudSaveFaultsTest, AScriptOpenedOverADamagedRowShowsThisComputersTextAndMendsTheRow)
+{
+    inTheCloud();
+    plant(Planted::cutTag, 2);
+
+    NativeCloudScriptSync sync(documentId, computer.make(store, api));
+    const auto opened = run(sync.engine()->latestModel());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->elements.last().text().toStdString(), "The lamp turns.");
+    EXPECT_EQ(store->record(documentId)->revision, 1);
+    EXPECT_NE(store->record(documentId)->contentCt, plantedRow->contentCt);
+
+    run(sync.engine()->checkForChanges(2));
+    EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+    EXPECT_EQ(textsAtService().toStdString(), "EXT. CLIFF - NIGHT | The lamp turns.");
+    EXPECT_EQ(store->record(documentId)->revision, 3);
+    EXPECT_EQ(kept(2).value(u"contentCt"_s).toString(), plantedRow->contentCt);
+}
+
 // A row wrapped under another account key is not damaged and not this computer's to replace.
 TEST_F(CloudSaveFaultsTest, ARowUnderAnotherAccountKeyIsLeftAlone)
 {
