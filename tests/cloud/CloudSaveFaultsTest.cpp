@@ -4,7 +4,12 @@
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
+#include "cloud/sync/NativeCloudSealing.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
+#include "crypto/E2EEAccountKey.h"
+#include "crypto/E2EEBytes.h"
+#include "errors/NativeCloudError.h"
+#include "recovery/ScreenplayVersionStore.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
 #include "layout/ScreenplayMeasure.h"
@@ -15,6 +20,10 @@
 #include "support/ReferenceService.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -55,6 +64,9 @@ QuirewellDocumentModel withParagraph(const QString& text)
 const QString begun = u"A door bangs below."_s;
 const QString typedOn = u"A door bangs below. Nobody climbs the stairs."_s;
 
+// How another computer, or damage on the way, may leave the service's row.
+enum class Planted { envelopeVersion2, fileVersion2, cutTag, damagedWrap, otherAccountKey };
+
 class CloudSaveFaultsTest : public testing::Test {
 protected:
     CloudSaveFaultsTest()
@@ -94,6 +106,115 @@ protected:
                                    {{u"contentCt"_s, content}, {u"revision"_s, revision}}),
                   200);
     }
+
+    // The service's row replaced at `revision`, as announced. A newer client's row is whole: its envelopes
+    // of a version this build does not know, or its script of a file version it does not read, sealed for
+    // that revision under the script's own key. A damaged one has its content's tag cut short, or its
+    // wrapped key altered.
+    void plant(Planted planted, qint64 revision)
+    {
+        const auto fetched = run(api->cloudRow(documentId, account.token));
+        ASSERT_TRUE(fetched && *fetched && (*fetched)->sealed());
+        NativeCloudRow::Sealed row = *(*fetched)->sealed();
+        const auto bytes = [](const QString& text) { return E2EEBytes::data(text).value_or(QByteArray()); };
+        switch (planted) {
+        case Planted::envelopeVersion2: {
+            QByteArray content = bytes(row.contentCt);
+            QByteArray meta = bytes(row.metaCt);
+            content[0] = char(2);
+            meta[0] = char(2);
+            row.contentCt = E2EEBytes::base64URL(content);
+            row.metaCt = E2EEBytes::base64URL(meta);
+            break;
+        }
+        case Planted::fileVersion2: {
+            auto dek = NativeSealedDocument::documentKey(bytes(row.wrappedDek), *computer.accountKey.account,
+                                                         computer.accountKey.userId, documentId);
+            ASSERT_TRUE(dek);
+            auto object = NativeCloudSealing::scriptObject(withParagraph(newerText), documentId);
+            ASSERT_TRUE(object);
+            object->insert(u"version"_s, JSONValue(2.0));
+            auto sealed = NativeCloudSealing::seal(*object, *dek, bytes(row.wrappedDek), revision, computer.accountKey,
+                                                   documentId);
+            ASSERT_TRUE(sealed);
+            row.contentCt = sealed->contentCt;
+            row.metaCt = sealed->metaCt;
+            break;
+        }
+        case Planted::cutTag: {
+            QByteArray content = bytes(row.contentCt);
+            content.chop(5);
+            row.contentCt = E2EEBytes::base64URL(content);
+            break;
+        }
+        case Planted::otherAccountKey: {
+            QTemporaryDir elsewhere;
+            row.wrappedDek = CloudSyncTestContext(elsewhere.path()).newWrappedDek(documentId);
+            break;
+        }
+        case Planted::damagedWrap: {
+            QByteArray wrapped = bytes(row.wrappedDek);
+            wrapped[40] = char(wrapped[40] ^ 0x5a);
+            row.wrappedDek = E2EEBytes::base64URL(wrapped);
+            break;
+        }
+        }
+        ASSERT_EQ(service.alterRow(u"documents"_s, account.userId, documentId,
+                                   {{u"wrappedDek"_s, row.wrappedDek},
+                                    {u"contentCt"_s, row.contentCt},
+                                    {u"metaCt"_s, row.metaCt},
+                                    {u"revision"_s, revision}}),
+                  200);
+        plantedRow = row;
+    }
+
+    // The service's row as it stands.
+    std::optional<NativeCloudRow::Sealed> rowAtService()
+    {
+        const auto fetched = run(api->cloudRow(documentId, account.token));
+        if (!fetched || !*fetched || !(*fetched)->sealed())
+            return std::nullopt;
+        return *(*fetched)->sealed();
+    }
+
+    // PUTs of the script since the log was cleared.
+    qsizetype savesSent()
+    {
+        const auto log = service.requestLog();
+        return std::count_if(log.cbegin(), log.cend(), [](const auto& request) {
+            return request.method == "PUT" && request.path == documentPath;
+        });
+    }
+
+    // The file a row saved over is kept in, and what it holds.
+    QString keptFile(qint64 revision) const
+    {
+        return store->directory() + u"/Damaged Copies/"_s + ScreenplayVersionStore::folderName(documentId) + u'-'
+            + QString::number(revision) + u".json"_s;
+    }
+    QJsonObject kept(qint64 revision) const
+    {
+        QFile file(keptFile(revision));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    // Another computer of the same account, with nothing of the script yet.
+    struct OtherComputer {
+        explicit OtherComputer(CloudSaveFaultsTest& test)
+        {
+            context.accountKey = test.computer.accountKey;
+            context.token = test.account.token;
+        }
+        QTemporaryDir folder;
+        CloudSyncTestContext context{folder.path()};
+        std::shared_ptr<NativeCloudScriptStore> store =
+            std::make_shared<NativeCloudScriptStore>(folder.path() + u"/Cloud/user"_s);
+    };
+
+    static inline const QString newerText = u"Written on a computer with a newer Quirewell."_s;
+    std::optional<NativeCloudRow::Sealed> plantedRow;
 
     // The script as the service holds it now.
     QuirewellDocumentModel atService()
@@ -215,8 +336,170 @@ TEST_F(DamagedRowWindowTest, ADamagedRevisionFoundByACheckIsSavedOverAndTheWindo
     EXPECT_EQ(store->record(documentId)->revision, 3);
     EXPECT_TRUE(store->queued(documentId).isEmpty());
     EXPECT_EQ(document->storageNotice().value_or(QString()).toStdString(),
-              "The copy in Quirewell Cloud was damaged and couldn't be opened. The script on this computer was saved "
-              "over it.");
+              QString(u"The copy in Quirewell Cloud was damaged and couldn't be opened. The script on this computer was "
+                      u"saved over it. The damaged copy is kept in "_s
+                      + keptFile(2))
+                  .toStdString());
+}
+
+// A row this computer cannot read, met by the writer's next save, by a check and by an opening.
+class NewerClientRowTest : public CloudSaveFaultsTest, public testing::WithParamInterface<Planted> {};
+
+// A newer client's row is whole: it is never replaced, saves stop, and the writer is told to update.
+TEST_P(NewerClientRowTest, IsNeverSavedOverAndTheWriterIsToldToUpdate)
+{
+    NativeCloudScriptSync sync(documentId, computer.make(store, api));
+    ASSERT_TRUE(run(sync.engine()->enqueue(script())));
+    run(sync.engine()->uploadWaitingSaves());
+    plant(GetParam(), 2);
+
+    ASSERT_TRUE(run(sync.engine()->enqueue(withParagraph(begun))));
+    run(sync.engine()->uploadWaitingSaves());
+    EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::NeedsUpdate);
+    EXPECT_EQ(sync.status().label().toStdString(), "Update Quirewell to sync");
+    EXPECT_EQ(rowAtService(), plantedRow);
+    EXPECT_EQ(store->record(documentId)->revision, 1);
+    // What the writer typed waits on this computer.
+    ASSERT_EQ(store->queued(documentId).size(), 1);
+    EXPECT_EQ(run(sync.engine()->newestWaitingModel(computer.accountKey)).value()->elements.last().text(), begun);
+
+    // Saves stop: the next one is not sent, and a check leaves the row alone too.
+    service.clearLog();
+    ASSERT_TRUE(run(sync.engine()->enqueue(withParagraph(typedOn))));
+    run(sync.engine()->uploadWaitingSaves());
+    run(sync.engine()->checkForChanges(2));
+    EXPECT_EQ(savesSent(), 0);
+    EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::NeedsUpdate);
+    EXPECT_EQ(rowAtService(), plantedRow);
+    EXPECT_EQ(store->record(documentId)->revision, 1);
+    EXPECT_FALSE(QFileInfo::exists(store->directory() + u"/Damaged Copies"_s));
+
+    // Opened on another computer with this build: no window, the update wording, and nothing of the row
+    // taken into its record.
+    OtherComputer other(*this);
+    NativeCloudScriptSync elsewhere(documentId, other.context.make(other.store, api));
+    const auto opened = run(elsewhere.engine()->latestModel());
+    ASSERT_FALSE(opened);
+    ASSERT_TRUE(opened.error().cloudError());
+    EXPECT_EQ(opened.error().cloudError()->errorDescription().toStdString(), "Update Quirewell to open your encrypted scripts.");
+    EXPECT_EQ(elsewhere.status().kind, NativeCloudScriptSyncStatus::Kind::NeedsUpdate);
+    EXPECT_FALSE(other.store->record(documentId).value_or(NativeCloudScriptRecord()).contentCt);
+    EXPECT_EQ(rowAtService(), plantedRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NewerClientRowTest,
+                         testing::Values(Planted::envelopeVersion2,
+                                         Planted::fileVersion2),
+                         [](const auto& info) {
+                             return info.param == Planted::envelopeVersion2 ? "EnvelopeVersion2"
+                                                                                                 : "FileVersion2";
+                         });
+
+// A row whose tag was cut is damaged: it is saved over, and its bytes are kept on this computer first.
+TEST_F(DamagedRowWindowTest, ARowWithACutTagIsSavedOverAndItsBytesAreKept)
+{
+    ASSERT_TRUE(run(sync->engine()->enqueue(script())));
+    run(sync->engine()->uploadWaitingSaves());
+    open(withParagraph(begun));
+    plant(Planted::cutTag, 2);
+
+    ASSERT_TRUE(run(sync->engine()->enqueue(withParagraph(begun))));
+    run(sync->engine()->uploadWaitingSaves());
+
+    EXPECT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+    EXPECT_EQ(textsAtService().toStdString(), QString(u"EXT. CLIFF - NIGHT | The lamp turns. | "_s + begun).toStdString());
+    EXPECT_EQ(store->record(documentId)->revision, 3);
+    const QJsonObject copy = kept(2);
+    EXPECT_EQ(copy.value(u"contentCt"_s).toString(), plantedRow->contentCt);
+    EXPECT_EQ(copy.value(u"wrappedDek"_s).toString(), plantedRow->wrappedDek);
+    EXPECT_EQ(copy.value(u"metaCt"_s).toString(), plantedRow->metaCt);
+    EXPECT_EQ(copy.value(u"revision"_s).toInt(), 2);
+    EXPECT_EQ(QFileInfo(keptFile(2)).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(QFileInfo(keptFile(2)).path()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(document->storageNotice().value_or(QString()).endsWith(keptFile(2)));
+}
+
+// Opening the script after a restart, with a damaged row at the service: the record answers and keeps its
+// text, and the next check saves over the row.
+TEST_F(CloudSaveFaultsTest, AScriptOpenedOverADamagedRowShowsThisComputersTextAndMendsTheRow)
+{
+    inTheCloud();
+    plant(Planted::cutTag, 2);
+
+    NativeCloudScriptSync sync(documentId, computer.make(store, api));
+    const auto opened = run(sync.engine()->latestModel());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->elements.last().text().toStdString(), "The lamp turns.");
+    EXPECT_EQ(store->record(documentId)->revision, 1);
+    EXPECT_NE(store->record(documentId)->contentCt, plantedRow->contentCt);
+
+    run(sync.engine()->checkForChanges(2));
+    EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+    EXPECT_EQ(textsAtService().toStdString(), "EXT. CLIFF - NIGHT | The lamp turns.");
+    EXPECT_EQ(store->record(documentId)->revision, 3);
+    EXPECT_EQ(kept(2).value(u"contentCt"_s).toString(), plantedRow->contentCt);
+}
+
+// A row wrapped under another account key is not damaged and not this computer's to replace.
+TEST_F(CloudSaveFaultsTest, ARowUnderAnotherAccountKeyIsLeftAlone)
+{
+    NativeCloudScriptSync sync(documentId, computer.make(store, api));
+    ASSERT_TRUE(run(sync.engine()->enqueue(script())));
+    run(sync.engine()->uploadWaitingSaves());
+    plant(Planted::otherAccountKey, 2);
+
+    ASSERT_TRUE(run(sync.engine()->enqueue(withParagraph(begun))));
+    run(sync.engine()->uploadWaitingSaves());
+
+    EXPECT_EQ(sync.status(), NativeCloudScriptSyncStatus::failed(
+                                 u"This script couldn't be unlocked with this account's key. Your changes are kept on "
+                                 u"this computer."_s));
+    EXPECT_EQ(rowAtService(), plantedRow);
+    EXPECT_EQ(store->queued(documentId).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(store->directory() + u"/Damaged Copies"_s));
+}
+
+// A damaged wrapped key at the service is saved over under a new document key: every computer of the
+// account reads the script again, and the damaged row is kept.
+TEST_F(CloudSaveFaultsTest, ADamagedWrappedKeyIsSavedOverUnderANewDocumentKey)
+{
+    NativeCloudScriptSync sync(documentId, computer.make(store, api));
+    ASSERT_TRUE(run(sync.engine()->enqueue(script())));
+    run(sync.engine()->uploadWaitingSaves());
+    const QString firstKey = rowAtService()->wrappedDek;
+    plant(Planted::damagedWrap, 2);
+
+    ASSERT_TRUE(run(sync.engine()->enqueue(withParagraph(begun))));
+    run(sync.engine()->uploadWaitingSaves());
+
+    EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+    EXPECT_EQ(store->record(documentId)->revision, 3);
+    EXPECT_TRUE(store->queued(documentId).isEmpty());
+    const QString newKey = rowAtService()->wrappedDek;
+    EXPECT_NE(newKey, firstKey);
+    EXPECT_NE(newKey, plantedRow->wrappedDek);
+    EXPECT_EQ(kept(2).value(u"wrappedDek"_s).toString(), plantedRow->wrappedDek);
+    // Later saves go as ever.
+    ASSERT_TRUE(run(sync.engine()->enqueue(withParagraph(typedOn))));
+    run(sync.engine()->uploadWaitingSaves());
+    EXPECT_EQ(store->record(documentId)->revision, 4);
+
+    // This computer after a restart, and a second one, open the script.
+    const QString expected = u"EXT. CLIFF - NIGHT | The lamp turns. | "_s + typedOn;
+    for (int computers = 0; computers < 2; ++computers) {
+        OtherComputer other(*this);
+        const auto where = computers == 0 ? store : other.store;
+        NativeCloudScriptSync opening(documentId, (computers == 0 ? computer : other.context).make(where, api));
+        const auto model = run(opening.engine()->latestModel());
+        ASSERT_TRUE(model) << computers;
+        QStringList texts;
+        for (const ScreenplayElement& element : model->elements)
+            texts.append(element.text());
+        EXPECT_EQ(texts.join(u" | "_s).toStdString(), expected.toStdString());
+        EXPECT_EQ(opening.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+    }
 }
 
 // A service that takes one request in, stops listening and closes the connection without an answer: the

@@ -12,6 +12,7 @@
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "crypto/E2EEAccountKey.h"
+#include "crypto/E2EEBytes.h"
 #include "crypto/E2EERandom.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
@@ -177,4 +178,75 @@ TEST(CloudTwoDevices, TheSecondComputerListsANewScriptLiveAndShowsTheFirstsEditA
     QDir().mkpath(folder);
     EXPECT_TRUE(label.grab().save(folder + u"/cloud-sync-status-updated-from-another-device.png"_s));
     EXPECT_FALSE(onB->isEdited());
+}
+
+// A row another computer saved with a newer Quirewell: this computer's window stops saving and says to
+// update, and the row stands at the service as that computer left it.
+TEST(CloudTwoDevices, ARowSavedByANewerQuirewellIsLeftStandingAndTheWindowSaysToUpdate)
+{
+    CloudLibraryDecryption::OpenedRows::opened().reset();
+    ReferenceService service;
+    const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
+    ASSERT_EQ(service.enrollEncryption(account.token), 201);
+    const CloudLibraryDecryption::Key key{
+        std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
+            E2EERandom::bytes(E2EEAccountKey::Length))),
+        account.userId};
+    Device a(service, account, key);
+    ScreenplayDocument* onA = a.coordinator->createScript(u"Harbour"_s, std::nullopt, true);
+    ASSERT_NE(onA, nullptr);
+    const QString harbour = onA->model().id;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto record = a.coordinator->account()->store->record(harbour);
+            return record && record->revision.has_value();
+        },
+        20'000));
+    NativeCloudScriptSync* sync = NativeCloudSyncCoordinator::cloudSyncOf(onA);
+    ASSERT_NE(sync, nullptr);
+    NativeCloudSyncStatusLabel label(*sync);
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+
+    // The newer computer's save: its envelopes of a version this build does not know, at the next revision.
+    QNetworkAccessManager network;
+    NativeSupportLog log{nullptr};
+    NativeCloudSyncCalls calls(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+    const auto fetched = QCoro::waitFor(calls.cloudRow(harbour, account.token));
+    ASSERT_TRUE(fetched && *fetched && (*fetched)->sealed());
+    const NativeCloudRow::Sealed original = *(*fetched)->sealed();
+    const auto newer = [](const QString& text) {
+        QByteArray bytes = E2EEBytes::data(text).value_or(QByteArray());
+        bytes[0] = char(2);
+        return E2EEBytes::base64URL(bytes);
+    };
+    const NativeCloudRow::Sealed planted{original.wrappedDek, newer(original.contentCt), newer(original.metaCt)};
+    ASSERT_EQ(service.alterRow(u"documents"_s, account.userId, harbour,
+                               {{u"contentCt"_s, planted.contentCt},
+                                {u"metaCt"_s, planted.metaCt},
+                                {u"revision"_s, (*fetched)->revision + 1}}),
+              200);
+
+    QList<ScreenplayElement> typed = onA->model().elements;
+    qint64 next = 1;
+    for (const ScreenplayElement& element : typed)
+        next = std::max(next, element.id() + 1);
+    typed.append(ScreenplayElement(next, u"action"_s, u"Typed on the older computer."_s));
+    onA->replaceElements(typed);
+    QCoro::waitFor(onA->flushCloudChanges());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label.shown().title == u"Update Quirewell to sync"_s; }, 20'000))
+        << label.shown().title.toStdString();
+    EXPECT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::NeedsUpdate);
+    const auto after = QCoro::waitFor(calls.cloudRow(harbour, account.token));
+    ASSERT_TRUE(after && *after && (*after)->sealed());
+    EXPECT_EQ(*(*after)->sealed(), planted);
+    EXPECT_EQ((*after)->revision, (*fetched)->revision + 1);
+    // What was typed waits on this computer.
+    EXPECT_EQ(a.coordinator->account()->store->queued(harbour).size(), 1);
+    label.adjustSize();
+    QTest::qWait(300); // the title fades in over 0.2 s
+    const QString folder = QwTest::artifactDir() + u"/window"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(label.grab().save(folder + u"/cloud-sync-status-update-to-sync.png"_s));
 }

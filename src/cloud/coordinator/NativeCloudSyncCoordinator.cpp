@@ -133,6 +133,11 @@ std::shared_ptr<NativeCloudScriptSync> NativeCloudSyncCoordinator::sync(const QS
     if (!current)
         return {};
     auto made = std::make_shared<NativeCloudScriptSync>(documentId, context(current->store), m_deps.clock);
+    // The service took this script's saves: a later failure starts its back-off from the first wait again.
+    connect(made.get(), &NativeCloudScriptSync::statusChanged, this, [this, sync = made.get()] {
+        if (sync->status().kind == NativeCloudScriptSyncStatus::Kind::Saved)
+            m_retryDelay = firstRetryDelay;
+    });
     m_syncs.insert(documentId, made);
     setHadCloudScripts();
     return made;

@@ -115,12 +115,17 @@ public:
     QCoro::Task<Result<bool>> ownSaveLanded(NativeCloudRow remote, QuirewellDocumentModel remoteModel, Key key);
 
     // Adopting rows, removed and moved scripts, failures.
-    // A row whose document key opens but whose content does not (`failure`, what opening it gave) is
-    // damaged: the record moves to its revision holding this computer's text (the window's, the newest
-    // waiting save's or the record's), which is queued to go over it, and a window shows
-    // damagedRowNotice(). True when so; false, with nothing changed, for a row that is not damaged.
-    QCoro::Task<Result<bool>> saveOverDamagedRow(NativeCloudRow row, NativeAnyError failure, Key key);
-    static QString damagedRowNotice();
+    // A row that does not open. Only damaged bytes (content or wrapped key that is no envelope, or does
+    // not authenticate) are saved over: the row is first kept as a file (NativeKeptCloudRow), then the
+    // record moves to its revision holding this computer's text (the window's, the newest waiting save's or
+    // the record's; under a new document key when the wrapped key was damaged), which is queued to go over
+    // it, and a window shows damagedRowNotice(). True when so. A newer client's row fails with
+    // updateRequired and stops this engine's saves until a row opens again; false, with nothing changed,
+    // for a row that is another key's or another script's.
+    QCoro::Task<Result<bool>> saveOverDamagedRow(NativeCloudRow row, Key key);
+    static QString damagedRowNotice(const QString& keptAt);
+    // Saves wait: the service holds a row a newer client wrote.
+    bool needsUpdate() const { return m_needsUpdate; }
     // What a pass makes of a row it could not open: nothing to fail when it was damaged and is now to be
     // saved over, else the failure itself.
     QCoro::Task<Result<void>> overDamaged(NativeCloudRow row, NativeAnyError failure, Key key);
@@ -188,5 +193,7 @@ private:
     std::optional<QString> m_lastKnownHash;
     // Set once when the script became a shared script; never cleared.
     bool m_movedToShared = false;
+    // The service holds a row of a newer client: nothing is sent until a row opens again.
+    bool m_needsUpdate = false;
     std::unique_ptr<SerialExecutor> m_executor;
 };

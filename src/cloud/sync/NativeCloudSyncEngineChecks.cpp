@@ -79,6 +79,9 @@ QCoro::Task<> NativeCloudSyncEngine::performCheck(qint64 known, NativeCloudScrip
         co_return;
     }
 
+    // The service no longer holds a row above the record's: a newer client's row that stopped the saves is gone.
+    if (**revision <= known)
+        m_needsUpdate = false;
     if (**revision > known) {
         auto askRow = m_context.api->cloudRow(m_documentId, token);
         const auto fetched = co_await askRow;
@@ -91,7 +94,7 @@ QCoro::Task<> NativeCloudSyncEngine::performCheck(qint64 known, NativeCloudScrip
             auto opening = open(row, key);
             const Result<QuirewellDocumentModel> remote = co_await opening;
             if (!remote) {
-                auto replacing = saveOverDamagedRow(row, remote.error(), key);
+                auto replacing = saveOverDamagedRow(row, key);
                 const Result<bool> replaced = co_await replacing;
                 if (!replaced || !*replaced) {
                     co_await handle(replaced ? remote.error() : replaced.error());
@@ -100,6 +103,7 @@ QCoro::Task<> NativeCloudSyncEngine::performCheck(qint64 known, NativeCloudScrip
                 co_await uploadWaitingSaves();
                 co_return;
             }
+            m_needsUpdate = false;
             auto openingBase = baseModel(record, key);
             const Result<QuirewellDocumentModel> base = co_await openingBase;
             if (!base) {

@@ -7,8 +7,11 @@
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
+#include "cloud/sync/NativeCloudRowFault.h"
 #include "cloud/sync/NativeCloudSealing.h"
+#include "cloud/sync/NativeKeptCloudRow.h"
 #include "crypto/E2EEError.h"
+#include "errors/NativeCloudError.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/PlatformWords.h"
 #include "service/NativeCloudNotifications.h"
@@ -30,25 +33,27 @@ QString unlockFailureText()
 
 } // namespace
 
-QString NativeCloudSyncEngine::damagedRowNotice()
+QString NativeCloudSyncEngine::damagedRowNotice(const QString& keptAt)
 {
     return withPlatformWords(u"The copy in Quirewell Cloud was damaged and couldn't be opened. The script on this Mac "
-                             u"was saved over it."_s);
+                             u"was saved over it. The damaged copy is kept in %1"_s)
+        .arg(keptAt);
 }
 
-QCoro::Task<NativeCloudSyncEngine::Result<bool>> NativeCloudSyncEngine::saveOverDamagedRow(NativeCloudRow row,
-                                                                                          NativeAnyError failure,
-                                                                                          Key key)
+QCoro::Task<NativeCloudSyncEngine::Result<bool>> NativeCloudSyncEngine::saveOverDamagedRow(NativeCloudRow row, Key key)
 {
     const auto keepAlive = weak_from_this().lock();
-    // Damaged, not locked: the row's document key opens with this account's key, its content does not. A
-    // row that holds another script is not this one's to replace.
-    const NativeCloudRow::Sealed* sealed = row.sealed();
-    const E2EEError* e2ee = failure.as<E2EEError>();
-    if (!sealed || (e2ee && e2ee->reason == E2EEError::Reason::context))
-        co_return false;
-    auto unwrapping = documentKey(sealed->wrappedDek, key);
-    if (Result<E2EEKey> dek = co_await unwrapping; !dek)
+    // Only damaged bytes are saved over. A row that authenticates under this script's key but does not
+    // read was written by a newer client: saves stop until this build is updated. A row under another
+    // key, or another script's, is not this one's to replace.
+    auto inspect = [row, key, documentId = m_documentId] { return NativeCloudRowFaults::of(row, key, documentId); };
+    auto inspecting = off(std::move(inspect));
+    const NativeCloudRowFault fault = co_await inspecting;
+    if (fault == NativeCloudRowFault::newer) {
+        m_needsUpdate = true;
+        co_return std::unexpected(NativeAnyError(NativeCloudError::updateRequired()));
+    }
+    if (fault != NativeCloudRowFault::damagedContent && fault != NativeCloudRowFault::damagedKey)
         co_return false;
 
     // The writer's text is whole on this computer: the window's, else the newest waiting save, else the
@@ -76,9 +81,29 @@ QCoro::Task<NativeCloudSyncEngine::Result<bool>> NativeCloudSyncEngine::saveOver
         local = std::move(*base);
     }
 
+    // Nothing goes over the row before its bytes are kept here.
+    auto keep = [directory = m_context.store->directory(), documentId = m_documentId, row] {
+        return NativeKeptCloudRow::keep(directory, documentId, row);
+    };
+    auto keeping = off(std::move(keep));
+    const std::expected<QString, PrivateFileError> kept = co_await keeping;
+    if (!kept)
+        co_return std::unexpected(NativeAnyError(kept.error()));
+
+    // A damaged wrapped key leaves the script's document key unknown to any other computer: the text goes
+    // over it under a new one.
+    QString wrappedDek = record->wrappedDek;
+    if (fault == NativeCloudRowFault::damagedKey) {
+        auto making = newWrappedDek(key);
+        Result<QString> made = co_await making;
+        if (!made)
+            co_return std::unexpected(std::move(made.error()));
+        wrappedDek = *made;
+    }
+
     // The record follows the service to the damaged revision, holding the text about to go over it, so
     // that the save is based on that revision and later merges start from this text.
-    auto sealing = seal(*local, row.revision, record->wrappedDek, key);
+    auto sealing = seal(*local, row.revision, wrappedDek, key);
     Result<NativeSealedDocument> resealed = co_await sealing;
     if (!resealed)
         co_return std::unexpected(std::move(resealed.error()));
@@ -120,7 +145,7 @@ QCoro::Task<NativeCloudSyncEngine::Result<bool>> NativeCloudSyncEngine::saveOver
     if (NativeCloudScriptSync* sync = owner()) {
         sync->setWaitingSaves(int(waiting));
         if (ScreenplayDocument* host = sync->host())
-            host->setStorageNotice(damagedRowNotice());
+            host->setStorageNotice(damagedRowNotice(*kept));
     }
     co_return true;
 }

@@ -7,7 +7,9 @@
 #include "cloud/stores/NativeCloudCopyOpening.h"
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/NativeCloudRowFault.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
+#include "errors/NativeCloudError.h"
 
 namespace {
 
@@ -70,17 +72,34 @@ QCoro::Task<NativeCloudSyncEngine::Result<QuirewellDocumentModel>> NativeCloudSy
                     break;
                 }
             }
+            // Opened before it is adopted: a row this computer cannot read must not take the place of the
+            // record's text. A damaged one leaves the local places to answer (a check saves over it); a
+            // newer client's asks for an update.
+            auto opening = open(row, *key);
+            Latest model = co_await opening;
+            if (!model) {
+                auto inspect = [row, key = *key, documentId = m_documentId] {
+                    return NativeCloudRowFaults::of(row, key, documentId);
+                };
+                auto inspecting = off(std::move(inspect));
+                const NativeCloudRowFault fault = co_await inspecting;
+                if (fault == NativeCloudRowFault::damagedContent || fault == NativeCloudRowFault::damagedKey)
+                    break;
+                if (fault == NativeCloudRowFault::newer) {
+                    m_needsUpdate = true;
+                    publishStatus(NativeCloudScriptSyncStatus{NativeCloudScriptSyncStatus::Kind::NeedsUpdate, {}});
+                    failure = NativeAnyError(NativeCloudError::updateRequired());
+                } else {
+                    failure = model.error();
+                }
+                break;
+            }
             auto adopting = adopt(row, *key);
             if (const Result<void> adopted = co_await adopting; !adopted) {
                 failure = adopted.error();
                 break;
             }
-            auto opening = open(row, *key);
-            Latest model = co_await opening;
-            if (!model) {
-                failure = model.error();
-                break;
-            }
+            m_needsUpdate = false;
             m_lastKnownHash = co_await contentHash(*model);
             co_await keepCopy(row, *key);
             publishLastSyncedAt();

@@ -41,6 +41,12 @@ QCoro::Task<> NativeCloudSyncEngine::uploadWaitingSaves()
     const auto keepAlive = weak_from_this().lock();
     if (m_movedToShared)
         co_return;
+    if (m_needsUpdate) {
+        // A newer client's row stands at the service: nothing goes over it until this build can read it.
+        publishStatus(Status{Status::Kind::NeedsUpdate, {}});
+        co_await refreshWaitingSaves();
+        co_return;
+    }
     auto next = [store = m_context.store, documentId = m_documentId] { return store->nextUpload(documentId); };
     auto asking = off(next);
     std::optional<NativeQueuedSave> offered = co_await asking;
@@ -320,7 +326,7 @@ QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::overDama
                                                                                    NativeAnyError failure, Key key)
 {
     // A damaged row is saved over by the saves the pass goes on to send; any other failure stands.
-    auto replacing = saveOverDamagedRow(std::move(row), failure, std::move(key));
+    auto replacing = saveOverDamagedRow(std::move(row), std::move(key));
     Result<bool> replaced = co_await replacing;
     if (!replaced)
         co_return std::unexpected(std::move(replaced.error()));

@@ -49,6 +49,26 @@ TEST_F(NetworkTest, RetriesWaitTwoSecondsDoublingToTwoMinutesUntilTheNetworkRetu
     EXPECT_EQ(waitOfNextRetry(), 4.0);
 }
 
+// Failures early in a session do not make a later one wait long: a save the service took starts the
+// back-off from its first wait again.
+TEST_F(NetworkTest, ASaveTheServiceTookStartsTheBackOffAgain)
+{
+    make();
+    EXPECT_EQ(waitOfNextRetry(), 2.0);
+    EXPECT_EQ(waitOfNextRetry(), 4.0);
+    EXPECT_EQ(waitOfNextRetry(), 8.0);
+    EXPECT_TRUE(waitUntil([&] { return !coordinator->isReplaying(); }));
+    ASSERT_EQ(coordinator->retryDelay(), 16.0);
+
+    queueSave(u"a"_s);
+    const auto sync = coordinator->sync(u"a"_s);
+    run(sync->engine()->sync());
+    ASSERT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+    EXPECT_EQ(coordinator->retryDelay(), 2.0);
+    EXPECT_EQ(waitOfNextRetry(), 2.0);
+    EXPECT_EQ(waitOfNextRetry(), 4.0);
+}
+
 TEST_F(NetworkTest, ARetryAskedForWhileOneWaitsIsTheSameRetry)
 {
     make();
