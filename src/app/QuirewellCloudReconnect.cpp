@@ -51,10 +51,12 @@ void install(NativeCloudSyncCoordinator& coordinator, NativeEncryptionController
              std::function<CloudDocumentLibrary*()> library)
 {
     auto parts = std::make_shared<const Parts>(Parts{&coordinator, &encryption, std::move(library)});
-    QObject::connect(&coordinator, &NativeCloudSyncCoordinator::retryFired, &coordinator, [parts] {
+    const auto again = [parts] {
         if (parts->waits())
             askAgain(parts);
-    });
+    };
+    QObject::connect(&coordinator, &NativeCloudSyncCoordinator::retryFired, &coordinator, again);
+    QObject::connect(&coordinator, &NativeCloudSyncCoordinator::networkReturned, &coordinator, again);
     QObject::connect(&encryption, &NativeEncryptionController::statusChanged, &coordinator, [parts] {
         // The key that the service's answer unlocked sends what waited meanwhile.
         if (parts->encryption && parts->encryption->status().is(Kind::unlocked) && parts->coordinator)

@@ -299,9 +299,16 @@ QCoro::Task<void> QuirewellCloudSync::closeCloudScriptsBeforeSignOut()
         document->sealCloudChanges([sealed] { sealed->finish(); });
         co_await done;
     }
-    for (const QPointer<ScreenplayDocument>& document : std::as_const(scripts))
-        if (document && !document->isEdited())
+    for (const QPointer<ScreenplayDocument>& document : std::as_const(scripts)) {
+        if (!document)
+            continue;
+        if (!document->isEdited())
             document->close();
+        else // its recovery copies keep what it holds; the window says where it stands
+            document->setStorageNotice(QStringLiteral(
+                "Signed out of Quirewell Cloud before this script's latest changes could be sealed for upload. "
+                "They are kept on this computer as unsaved changes; sign in and unlock your scripts to save them."));
+    }
 }
 
 // ---- NativeCloudPresenter

@@ -47,8 +47,10 @@ std::optional<NativeLocalCopySealing::DocumentKey> NativeLocalCopySealing::docum
 {
     const bool held = m_key && m_key->account;
     if (auto found = m_documentKeys.constFind(documentID); found != m_documentKeys.cend()) {
-        // A key drawn for another account than the one held now is not this account's copy.
-        if (!held || found->userId == m_key->userId)
+        // Without an account key the script's own key seals; with one, only a key wrapped under that one.
+        const bool sameAccountKey = held && !found->wrappedUnder.owner_before(m_key->account)
+                                    && !m_key->account.owner_before(found->wrappedUnder);
+        if (!held || sameAccountKey)
             return *found;
     }
     if (!held)
@@ -62,7 +64,7 @@ std::optional<NativeLocalCopySealing::DocumentKey> NativeLocalCopySealing::docum
     E2EEBytes::wipe(payload);
     if (!documentKey || !wrapped)
         return std::nullopt;
-    DocumentKey made{m_key->userId, std::make_shared<const E2EEKey>(*documentKey), *wrapped};
+    DocumentKey made{m_key->userId, m_key->account, std::make_shared<const E2EEKey>(*documentKey), *wrapped};
     m_documentKeys.insert(documentID, made);
     return made;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class E2EEAccountKey;
 class E2EEKey;
 
 // Seals the recovery copies and versions of private cloud scripts with the account key that seals their
@@ -45,6 +46,7 @@ public:
 private:
     struct DocumentKey {
         QString userId;
+        std::weak_ptr<const E2EEAccountKey> wrappedUnder; // names the account key; keeps nothing of it
         std::shared_ptr<const E2EEKey> key;
         QByteArray wrapped; // under the account key, for the script
     };
