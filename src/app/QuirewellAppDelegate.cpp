@@ -11,7 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QPromise>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWindow>
@@ -98,8 +101,25 @@ void QuirewellAppDelegate::finishLaunching()
         s.cloudSync->start();
     if (s.account) {
         SharedSessionService* shared = s.sharedSession;
-        s.account->setBeforeSignOut([shared](const QString& userId) {
-            return shared ? shared->beginSignOut(userId) : QtFuture::makeReadyFuture();
+        CloudSyncService* cloud = s.cloudSync;
+        s.account->setBeforeSignOut([shared, cloud](const QString& userId) {
+            QFuture<void> sharedDone = shared ? shared->beginSignOut(userId) : QtFuture::makeReadyFuture();
+            if (!cloud)
+                return sharedDone;
+            // The private cloud scripts' windows close once their changes are in the outbox, beside the
+            // shared scripts' sign-out; the account is forgotten after both.
+            QCoro::Task<void> closing = cloud->closeCloudScriptsBeforeSignOut();
+            if (closing.isReady())
+                return sharedDone;
+            auto both = std::make_shared<QPromise<void>>();
+            both->start();
+            QFuture<void> done = both->future();
+            [](QCoro::Task<void> closing, QFuture<void> sharedDone, std::shared_ptr<QPromise<void>> both) -> QCoro::Task<void> {
+                co_await std::move(closing);
+                co_await sharedDone;
+                both->finish();
+            }(std::move(closing), std::move(sharedDone), both);
+            return done;
         });
     }
     if (m_windowVisibilityObserver)

@@ -3,6 +3,7 @@
 #include "app/QuirewellAnalytics.h"
 
 #include "app/QuirewellAccount.h"
+#include "app/QuirewellCloudReconnect.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellSharedLibrary.h"
@@ -32,6 +33,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <QApplication>
+#include <QPromise>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -40,6 +42,12 @@
 #include <QWindow>
 
 namespace {
+
+std::shared_ptr<NativeSharedClock>& givenClock()
+{
+    static std::shared_ptr<NativeSharedClock> clock;
+    return clock;
+}
 
 QWidget* windowOf(ScreenplayDocument* document)
 {
@@ -62,6 +70,11 @@ QuirewellCloudSync& QuirewellCloudSync::shared()
 
 QuirewellCloudSync::QuirewellCloudSync() = default;
 
+void QuirewellCloudSync::setClock(std::shared_ptr<NativeSharedClock> clock)
+{
+    givenClock() = std::move(clock);
+}
+
 QuirewellCloudSync::~QuirewellCloudSync() = default;
 
 NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
@@ -69,7 +82,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     if (m_coordinator)
         return *m_coordinator;
 
-    m_clock = std::make_shared<NativeSystemClock>();
+    m_clock = givenClock() ? givenClock() : std::make_shared<NativeSystemClock>();
     m_network = std::make_shared<NativeNetworkInformationSource>();
     NativeEncryptionController* encryption = &QuirewellEncryption::shared().controller();
     NativeAccessController* access = &QuirewellAccount::shared().controller();
@@ -188,6 +201,9 @@ void QuirewellCloudSync::start()
     NativeCloudSyncCoordinator& cloud = coordinator();
     cloud.start();
     const QPointer<NativeCloudSyncCoordinator> held(&cloud);
+    // An encryption status or a listing that found the service out of reach is asked for again.
+    QuirewellCloudReconnect::install(cloud, QuirewellEncryption::shared().controller(),
+                                     [this] { return m_library.get(); });
     // Shared windows stopped by a sign-out come back when their account signs in again, the one signed in
     // now included.
     NativeAccessController* access = &QuirewellAccount::shared().controller();
@@ -264,6 +280,35 @@ void QuirewellCloudSync::turnOnAutoSave(ScreenplayDocument& document)
 void QuirewellCloudSync::turnOffAutoSave(ScreenplayDocument& document)
 {
     coordinator().turnOffAutoSave(document);
+}
+
+QCoro::Task<void> QuirewellCloudSync::closeCloudScriptsBeforeSignOut()
+{
+    // After the sign-out nothing seals a private cloud script's changes for upload: what the windows hold
+    // goes to the outbox now, and a window closes only once all of it is there.
+    QList<QPointer<ScreenplayDocument>> scripts;
+    for (ScreenplayDocument* document : QuirewellDocuments::shared().controller().documents())
+        if (document->storage() == NativeScriptStorage::Cloud && !document->sharedWindow())
+            scripts.append(document);
+    for (const QPointer<ScreenplayDocument>& document : std::as_const(scripts)) {
+        if (!document)
+            continue;
+        auto sealed = std::make_shared<QPromise<void>>();
+        sealed->start();
+        QFuture<void> done = sealed->future();
+        document->sealCloudChanges([sealed] { sealed->finish(); });
+        co_await done;
+    }
+    for (const QPointer<ScreenplayDocument>& document : std::as_const(scripts)) {
+        if (!document)
+            continue;
+        if (!document->isEdited())
+            document->close();
+        else // its recovery copies keep what it holds; the window says where it stands
+            document->setStorageNotice(QStringLiteral(
+                "Signed out of Quirewell Cloud before this script's latest changes could be sealed for upload. "
+                "They are kept on this computer as unsaved changes; sign in and unlock your scripts to save them."));
+    }
 }
 
 // ---- NativeCloudPresenter

@@ -28,6 +28,9 @@ public:
     ~QuirewellCloudSync() override;
 
     NativeCloudSyncCoordinator& coordinator();
+    // The clock the coordinator's retries, checks and live channel run on: the system's unless another is
+    // set before the coordinator is made (the clock is an edge of the application, as the service is).
+    static void setClock(std::shared_ptr<NativeSharedClock> clock);
     // What the cloud library takes of the coordinator: the session token, opening a listed script in its
     // window, and whether folders may be made (AutoSave's availability). The listing calls are the maker's.
     CloudDocumentLibraryServices cloudLibraryServices();
@@ -48,6 +51,7 @@ public:
     bool createScript(const QString& title, const std::optional<QString>& folderId, bool askedForCloud) override;
     void turnOnAutoSave(ScreenplayDocument& document) override;
     void turnOffAutoSave(ScreenplayDocument& document) override;
+    QCoro::Task<void> closeCloudScriptsBeforeSignOut() override;
 
     // NativeCloudPresenter
     void present(const NativeCloudAlert& alert, ScreenplayDocument* document,

@@ -36,6 +36,8 @@ public:
     ~QuirewellDocuments() override;
 
     ScreenplayDocumentController& controller();
+    // The controller when one is made, without making it.
+    ScreenplayDocumentController* madeController() const { return m_controller.get(); }
     void setWindowPreparer(WindowPreparer preparer) { m_preparer = std::move(preparer); }
 
     void open(const QString& path, Opened done) override;

@@ -149,6 +149,10 @@ public:
     // confirms; each does nothing for a script it does not apply to.
     virtual void turnOnAutoSave(ScreenplayDocument& document) = 0;
     virtual void turnOffAutoSave(ScreenplayDocument& document) = 0;
+    // Before the account signs out: seals every open private cloud script into the outbox while the key
+    // is at hand and closes the windows whose changes are all there; a window whose changes could not be
+    // sealed stays open.
+    virtual QCoro::Task<void> closeCloudScriptsBeforeSignOut() { co_return; }
 };
 
 // The shared-with-you list of the current cloud library.

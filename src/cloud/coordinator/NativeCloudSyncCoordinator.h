@@ -245,6 +245,8 @@ Q_SIGNALS:
     // The set of cloud scripts changed.
     void cloudLibraryNeedsRefresh();
     void networkReturned();
+    // A retry's wait ended; its replay follows.
+    void retryFired();
     void sharedLibraryChanged();
     // A script's document id changed (its new id).
     void documentsReidentified(const QString& documentId);

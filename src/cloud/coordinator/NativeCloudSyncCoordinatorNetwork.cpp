@@ -226,6 +226,7 @@ void NativeCloudSyncCoordinator::scheduleRetry()
     m_retryDelay = std::min(2 * delay, longestRetryDelay);
     m_retryTask = later(*m_deps.clock, delay, this, [](NativeCloudSyncCoordinator& self) {
         self.m_retryTask.reset();
+        Q_EMIT self.retryFired();
         self.replay();
     });
 }

@@ -43,21 +43,56 @@ std::optional<NativeLocalCopySealing::Key> NativeLocalCopySealing::key() const
     return m_key;
 }
 
-std::optional<QByteArray> NativeLocalCopySealing::seal(const QString& documentID, QByteArrayView script) const
+std::optional<NativeLocalCopySealing::DocumentKey> NativeLocalCopySealing::documentKeyLocked(const QString& documentID) const
 {
-    const std::optional<Key> held = key();
+    const bool held = m_key && m_key->account;
+    if (auto found = m_documentKeys.constFind(documentID); found != m_documentKeys.cend()) {
+        // Without an account key the script's own key seals; with one, only a key wrapped under that one.
+        const bool sameAccountKey = held && !found->wrappedUnder.owner_before(m_key->account)
+                                    && !m_key->account.owner_before(found->wrappedUnder);
+        if (!held || sameAccountKey)
+            return *found;
+    }
     if (!held)
         return std::nullopt;
     QByteArray payload = E2EERandom::bytes(E2EEKey::IdLength);
     payload += E2EERandom::bytes(E2EEKey::KeyLength);
     std::optional<E2EEKey> documentKey = E2EEKey::fromRaw(payload);
     auto wrapped = E2EEEnvelope::seal(
-        payload, NativeSealedDocument::wrappingKey(*held->account),
-        NativeSealedDocument::context(E2EEEnvelopeKind::dek, held->userId, documentID), false);
+        payload, NativeSealedDocument::wrappingKey(*m_key->account),
+        NativeSealedDocument::context(E2EEEnvelopeKind::dek, m_key->userId, documentID), false);
     E2EEBytes::wipe(payload);
     if (!documentKey || !wrapped)
         return std::nullopt;
-    auto content = E2EEEnvelope::seal(script, *documentKey, contentContext(held->userId, documentID), true);
+    DocumentKey made{m_key->userId, m_key->account, std::make_shared<const E2EEKey>(*documentKey), *wrapped};
+    m_documentKeys.insert(documentID, made);
+    return made;
+}
+
+bool NativeLocalCopySealing::prepare(const QString& documentID)
+{
+    const QMutexLocker locker(&m_lock);
+    return documentKeyLocked(documentID).has_value();
+}
+
+bool NativeLocalCopySealing::canSeal(const QString& documentID) const
+{
+    const QMutexLocker locker(&m_lock);
+    if (m_key && m_key->account)
+        return true;
+    return m_documentKeys.contains(documentID);
+}
+
+std::optional<QByteArray> NativeLocalCopySealing::seal(const QString& documentID, QByteArrayView script) const
+{
+    std::optional<DocumentKey> held;
+    {
+        const QMutexLocker locker(&m_lock);
+        held = documentKeyLocked(documentID);
+    }
+    if (!held)
+        return std::nullopt;
+    auto content = E2EEEnvelope::seal(script, *held->key, contentContext(held->userId, documentID), true);
     if (!content)
         return std::nullopt;
 
@@ -67,7 +102,7 @@ std::optional<QByteArray> NativeLocalCopySealing::seal(const QString& documentID
     writer.member(u"documentId"_s, documentID);
     writer.member(u"userId"_s, held->userId);
     writer.member(u"version"_s, fileVersion);
-    writer.member(u"wrappedDek"_s, E2EEBytes::base64URL(*wrapped));
+    writer.member(u"wrappedDek"_s, E2EEBytes::base64URL(held->wrapped));
     writer.endObject();
     QByteArray file = NativeCloudStoreFiles::finish(writer);
     if (file.isEmpty())

@@ -209,6 +209,51 @@ TEST_F(SealedScriptCopies, ARecoveryCopyOfACloudScriptIsSealedAndOfferedOnceTheK
     EXPECT_TRUE(QDir(recovery).entryList(QDir::Files).isEmpty());
 }
 
+// The account key goes while a cloud script is open (its session ended, the account signed out): the script's
+// document key, drawn while the account key was held, goes on sealing its copies in the same form, which the
+// next launch opens with the account key. A script that never had one keeps nothing; a new account key draws
+// a new document key.
+TEST_F(SealedScriptCopies, ACloudScriptsCopiesStaySealedOnceTheAccountKeyGoes)
+{
+    ASSERT_TRUE(sealing->prepare(u"cloud-1"_s));
+    sealing->setKey(std::nullopt);
+    EXPECT_TRUE(sealing->canSeal(u"cloud-1"_s));
+    EXPECT_FALSE(sealing->canSeal(u"cloud-2"_s));
+    EXPECT_FALSE(sealing->prepare(u"cloud-2"_s));
+
+    const QString recovery = folder.filePath(u"Recovery"_s);
+    {
+        ScreenplayRecoveryStore running(recovery, QUuid::createUuid());
+        running.setSealing(sealing);
+        running.save(script(u"cloud-1"_s, secret), QUuid::createUuid(), secretTitle, {}, utc("2026-03-01T10:01:00Z"), {},
+                     true);
+        running.save(script(u"cloud-2"_s, u"Never kept."_s), QUuid::createUuid(), secretTitle, {},
+                     utc("2026-03-01T10:01:00Z"), {}, true);
+        running.flush();
+    }
+    EXPECT_EQ(filesHoldingText(folder.path(), secret), QStringList());
+    EXPECT_EQ(QDir(recovery).entryList({u"*.qwg.sealed"_s}, QDir::Files).size(), 1);
+
+    auto nextLaunch = std::make_shared<NativeLocalCopySealing>();
+    nextLaunch->setKey(key);
+    ScreenplayRecoveryStore next(recovery, QUuid::createUuid());
+    next.setSealing(nextLaunch);
+    const QList<RecoveredScreenplay> offered = next.interruptedWork([](const RecoveryProcess&) { return false; });
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].sealed);
+    EXPECT_EQ(offered[0].model.elements.value(1).text(), secret);
+
+    // The account's key changed: copies sealed from now on open with the new key only.
+    const NativeLocalCopySealing::Key renewed = accountKey(u"user-1"_s);
+    sealing->setKey(renewed);
+    const std::optional<QByteArray> again = sealing->seal(u"cloud-1"_s, QByteArrayView("script"));
+    ASSERT_TRUE(again);
+    auto withRenewed = std::make_shared<NativeLocalCopySealing>();
+    withRenewed->setKey(renewed);
+    EXPECT_TRUE(withRenewed->open(*again));
+    EXPECT_FALSE(nextLaunch->open(*again));
+}
+
 // Typing in a cloud script, then closing it unsaved, through the document and the recorders it is given.
 TEST_F(SealedScriptCopies, ACloudScriptsCopiesWhileWritingAndOnClosingAreSealed)
 {
