@@ -2,29 +2,12 @@
 
 #include "shared_keys/NativeKeyDirectory.h"
 #include "platform/NativeAnalytics.h"
+#include "reporting/analytics/NativeAnalyticsEvents.h"
+#include "shared/engine/NativeAnalyticsRefusal.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedKeyring.h"
 #include "shared_relay/presence/NativePresenceChannel.h"
 #include "shared_session/SessionMemberList.h"
-
-namespace {
-
-// The refusal a status change reports to analytics: only a move into one of these statuses counts.
-std::optional<QString> refusalReason(NativeSharedSyncStatus from, NativeSharedSyncStatus to)
-{
-    if (from == to)
-        return std::nullopt;
-    switch (to) {
-    case NativeSharedSyncStatus::readOnlyPending: return QStringLiteral("edit_not_included");
-    case NativeSharedSyncStatus::inTrash: return QStringLiteral("script_in_trash");
-    case NativeSharedSyncStatus::tooLarge: return QStringLiteral("too_large");
-    case NativeSharedSyncStatus::removed: return QStringLiteral("not_a_member");
-    case NativeSharedSyncStatus::needsUpdate: return QStringLiteral("needs_update");
-    default: return std::nullopt;
-    }
-}
-
-} // namespace
 
 QCoro::Task<NativeSharedSession::Result<NativeSharedSessionRef>> NativeSharedSession::open(OpenArguments arguments)
 {
@@ -100,9 +83,10 @@ QCoro::Task<void> NativeSharedSession::show()
         co_return;
     m_shownTicket = ticket;
 
-    if (const std::optional<QString> reason = refusalReason(m_state.status, status); reason && m_analytics)
-        m_analytics->capture(QStringLiteral("shared_sync_refused"),
-                             {{QStringLiteral("refusal_reason"), NativeAnalyticsValue::member(*reason)}});
+    // Only a move into a status the event's vocabulary names is reported: a read-only member's waiting edit
+    // has no reason there, and is not reported.
+    if (const auto reason = NativeAnalyticsRefusal::move(m_state.status, status); reason && m_analytics)
+        NativeAnalyticsEvents::sharedSyncRefused(*m_analytics, *reason);
 
     setState([&](NativeSharedSessionState& state) {
         state.status = status;

@@ -63,7 +63,8 @@ TEST(QuirewellSharingSession, TheTakeInReadsAndWritesAnOpenSessionsEngine)
     draft.elements.append(line(1'000'000'002, QStringLiteral("Typed before the share.")));
     const auto before = QCoro::waitFor(drafts.unimportedChanges(engine, draft, base));
     ASSERT_TRUE(before) << before.error().type().name();
-    EXPECT_TRUE(*before);
+    // With a base only beats, notes and revisions count: the lines and the title are the import's own work.
+    EXPECT_FALSE(*before);
     const auto imported = QCoro::waitFor(drafts.importDraft(draft, base, engine));
     ASSERT_TRUE(imported);
     EXPECT_TRUE(imported->changed);

@@ -1,9 +1,16 @@
 // The package's module compiled to C and run natively: its values' JavaScript semantics, and the same
-// document bytes as the package run by the JavaScript engine for the same edits.
+// document bytes, answers and refusals as the package itself under Node for the same calls.
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeHost.h"
 #include "automerge/engine/WasmModule.h"
 #include "automerge/engine/WasmPackage.h"
+#include "platform/JsonReader.h"
+#include "support/TestPaths.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +20,36 @@
 #include <limits>
 
 namespace {
+
+// The report of the package's own calls under Node (tests/automerge/NodePackage.cjs, the installed npm
+// package); empty, with a failure, when Node cannot run them.
+JSONObject packageUnderNode(const QString& mode)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    EXPECT_FALSE(node.isEmpty()) << "Node.js is needed (scripts/install-deps installs it)";
+    QTemporaryDir folder;
+    const QString reportPath = folder.filePath(QStringLiteral("report.json"));
+    QProcess process;
+    process.start(node, {QwTest::sourceDir() + QStringLiteral("/tests/automerge/NodePackage.cjs"),
+                         QwTest::sourceDir() + QStringLiteral("/third_party/automerge/node_modules/@automerge/automerge"),
+                         mode, reportPath});
+    const bool finished = process.waitForFinished(60000);
+    EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        << process.readAllStandardError().toStdString();
+    QFile file(reportPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    auto report = JsonReader::read(file.readAll());
+    EXPECT_TRUE(report && report->is<JSONObject>());
+    return report && report->is<JSONObject>() ? *report->as<JSONObject>() : JSONObject();
+}
+
+// A text of a report, as gtest prints it readably.
+std::string textOf(const JSONObject& object, const QString& key)
+{
+    const JSONValue value = object.value(key);
+    return value.is<QString>() ? value.as<QString>()->toStdString() : std::string("(missing)");
+}
 
 TEST(WasmJs, NumbersAreWrittenAsJavaScriptWritesThem)
 {
@@ -112,10 +149,10 @@ struct Instance {
     }
 };
 
-TEST(WasmModule, MakesTheSameDocumentBytesAsThePackageInTheEngine)
+TEST(WasmModule, MakesTheSameDocumentBytesAsThePackageUnderNode)
 {
     const QString actor = u"a1"_qs.repeated(16);
-    // The package in the JavaScript engine, through the layer.
+    // The engine, through the layer.
     auto host = AutomergeHost::forThisThread();
     ASSERT_TRUE(host);
     auto doc = AutomergeDocument::create(*host, AutomergeActorId::fromHex(actor));
@@ -203,6 +240,8 @@ TEST(WasmModule, MakesTheSameDocumentBytesAsThePackageInTheEngine)
         saved = bytes->bytes();
     }
     EXPECT_EQ(saved.toHex(), expected->toHex());
+    // The package itself, for the same calls.
+    EXPECT_EQ(QString::fromLatin1(saved.toHex()).toStdString(), textOf(packageUnderNode(u"lines"_qs), u"saved"_qs));
 }
 
 // A read far beyond the module's memory (a document pointer near 4 GiB) ends the call as a trap, and the
@@ -332,9 +371,9 @@ TEST(WasmModuleDeathTest, AModuleFaultUnderALaterHandlerIsStillATrap)
 
 namespace {
 
-// The glue's calls on the native module: the same answers, hashes and refusals as the package in the
-// JavaScript engine.
-TEST(WasmPackage, AnswersAsThePackageDoesInTheEngine)
+// The glue's calls on the native module, and the layer over them: the same answers, hashes and refusal texts
+// as the package under Node.
+TEST(WasmPackage, AnswersAsThePackageDoesUnderNode)
 {
     const QString actor = u"b2"_qs.repeated(16);
     auto host = AutomergeHost::forThisThread();
@@ -348,6 +387,19 @@ TEST(WasmPackage, AnswersAsThePackageDoesInTheEngine)
     ASSERT_TRUE(hash && *hash);
     auto refused = doc->put(AutomergeObjectId::fromText(QString(u"99@"_qs + actor)).value(), u"k"_qs, qint64(1));
     ASSERT_FALSE(refused);
+    auto beyond = doc->splice(*text, 50, 0, u"x"_qs);
+    ASSERT_FALSE(beyond);
+    const JSONObject node = packageUnderNode(u"text"_qs);
+    const JSONObject refusals = node.value(u"refusals"_qs).is<JSONObject>() ? *node.value(u"refusals"_qs).as<JSONObject>()
+                                                                             : JSONObject();
+    const auto refusal = [&refusals](const QString& call) {
+        const JSONValue value = refusals.value(call);
+        return value.is<JSONObject>() ? *value.as<JSONObject>() : JSONObject();
+    };
+    EXPECT_EQ(text->text().toStdString(), textOf(node, u"text"_qs));
+    EXPECT_EQ((*hash)->hex().toStdString(), textOf(node, u"hash"_qs));
+    EXPECT_EQ(refused.error().message.toStdString(), textOf(refusal(u"putIntoMissingObject"_qs), u"message"_qs));
+    EXPECT_EQ(beyond.error().message.toStdString(), textOf(refusal(u"spliceBeyondTheEnd"_qs), u"message"_qs));
 
     QString error;
     std::unique_ptr<WasmPackage> package = WasmPackage::make(&error);
@@ -369,20 +421,28 @@ TEST(WasmPackage, AnswersAsThePackageDoesInTheEngine)
     auto read = package->call(*made, u"text"_qs, {*object});
     ASSERT_TRUE(read);
     EXPECT_EQ((*read)->string(), u"Hello, caf\u00e9"_qs);
+    EXPECT_EQ((*read)->string().toStdString(), textOf(node, u"content"_qs));
     auto length = package->call(*made, u"length"_qs, {*object});
     ASSERT_TRUE(length);
     EXPECT_EQ((*length)->number(), 11);
+    EXPECT_TRUE(node.value(u"length"_qs) == JSONValue(double((*length)->number())));
     auto heads = package->call(*made, u"getHeads"_qs, {});
     ASSERT_TRUE(heads && (*heads)->kind() == WasmValue::Kind::Array);
     ASSERT_EQ((*heads)->elements().size(), 1u);
     EXPECT_EQ(WasmJs::toString((*heads)->elements()[0]), (*hash)->hex());
+    EXPECT_TRUE(node.value(u"heads"_qs) == JSONValue(JSONArray{(*hash)->hex()}));
     auto put = package->call(*made, u"put"_qs, {h.string(u"99@"_qs + actor), h.string(u"k"_qs), h.number(1), h.string(u"int"_qs)});
     ASSERT_FALSE(put);
-    EXPECT_EQ(put.error().message, refused.error().message);
+    EXPECT_EQ(put.error().message.toStdString(), textOf(refusal(u"putIntoMissingObject"_qs), u"message"_qs));
+    EXPECT_EQ(put.error().name.toStdString(), textOf(refusal(u"putIntoMissingObject"_qs), u"name"_qs));
+    auto spliced = package->call(*made, u"splice"_qs, {*object, h.number(50), h.number(0), h.string(u"x"_qs)});
+    ASSERT_FALSE(spliced);
+    EXPECT_EQ(spliced.error().message.toStdString(), textOf(refusal(u"spliceBeyondTheEnd"_qs), u"message"_qs));
+    EXPECT_EQ(spliced.error().name.toStdString(), textOf(refusal(u"spliceBeyondTheEnd"_qs), u"name"_qs));
     EXPECT_FALSE(package->isTerminated());
     auto unknown = package->call(*made, u"noSuchMethod"_qs, {});
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error().name, u"TypeError"_qs);
+    EXPECT_EQ(unknown.error().name.toStdString(), textOf(refusal(u"unknownMethod"_qs), u"name"_qs));
     package->free(*made);
 }
 

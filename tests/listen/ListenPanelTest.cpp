@@ -22,10 +22,13 @@
 #include <QCoro/QCoroSignal>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,8 +155,13 @@ protected:
         settle();
     }
 
+    // Once the body has eased in after a change of phase, as the writer sees it at rest.
+    bool settled() const { return !panel->phaseMotion(); }
+
     void save(const char* name)
     {
+        settle();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30'000));
         settle();
         EXPECT_TRUE(panel->grab().save(QwTest::artifactDir() + u"/listen/"_s + QString::fromLatin1(name) + u".png"_s));
     }
@@ -395,6 +403,45 @@ TEST_F(ListenPanelTest, TheStudioRowSwitchesEngines)
     EXPECT_EQ(model->engine(), Model::Engine::studio);
     EXPECT_TRUE(shows(*panel, u"Connect this computer"_s)) << "no session: the sign-in notice";
     EXPECT_EQ(defaults.stringValue(QString::fromLatin1(Model::engineKey)), u"studio"_s);
+}
+
+// Every change of phase eases the body in over 0.2 s; a rebuild within one phase starts nothing, and at rest
+// nothing is left faded.
+TEST_F(ListenPanelTest, AChangeOfPhaseEasesTheBodyIn)
+{
+    make(false, true);
+    ASSERT_EQ(model->phase().kind, Model::Phase::Kind::ready);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30'000));
+    panel->refresh(); // the same phase
+    EXPECT_EQ(panel->phaseMotion(), nullptr);
+    QWidget* studioRow = nullptr;
+    for (QWidget* widget : visible<QWidget>(*panel)) {
+        if (widget->accessibleName().startsWith(u"Studio voices"_s))
+            studioRow = widget;
+    }
+    ASSERT_TRUE(studioRow);
+
+    QTest::mouseClick(studioRow, Qt::LeftButton);
+    ASSERT_EQ(model->phase().kind, Model::Phase::Kind::signedOut);
+    panel->refresh(); // what the model's change brings, now rather than on the next turn of the event loop
+
+    const auto* motion = qobject_cast<const QPropertyAnimation*>(panel->phaseMotion());
+    ASSERT_NE(motion, nullptr) << "ready → signed out is a change of phase";
+    EXPECT_EQ(motion->duration(), 200);
+    EXPECT_EQ(motion->propertyName(), QByteArray("opacity"));
+    EXPECT_EQ(motion->startValue().toDouble(), 0.0);
+    EXPECT_EQ(motion->endValue().toDouble(), 1.0);
+    const QEasingCurve curve = motion->easingCurve();
+    for (const double progress : {0.1, 0.25, 0.5, 0.75})
+        EXPECT_GT(curve.valueForProgress(progress), progress) << "eases out: ahead of linear, slowing at the end";
+    EXPECT_DOUBLE_EQ(curve.valueForProgress(1.0), 1.0);
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30'000));
+    for (QWidget* widget : panel->findChildren<QWidget*>())
+        EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect()), nullptr)
+            << widget->metaObject()->className() << " is left faded";
+    EXPECT_TRUE(shows(*panel, u"Connect this computer"_s));
+    save("panel-phase-eased");
 }
 
 TEST_F(ListenPanelTest, StartingFromTheCursor)

@@ -69,6 +69,26 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return !player->schedule().isEmpty() || player->error(); }, 30'000));
     }
 
+    // Plays the scene while the service's first `count` answers carry audio that does not decode; the retry
+    // is held until the clock passes its 1.5 s wait.
+    void playWithUndecodableAnswers(int count)
+    {
+        ReferenceService::Fault fault;
+        fault.method = "POST";
+        fault.path = "/api/listen/chunk";
+        fault.body = QByteArray(R"({"audio":"AAAAAAAA","duration":1.0,"segments":[]})");
+        fault.count = count;
+        service.addFault(fault);
+
+        player->play(oneScene(), u"doc"_s, {}, std::nullopt);
+        // The clock holds the player's tick and, once the first answer failed to decode, the retry's wait.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return clock.pendingCount() >= 2 || player->error(); }, 30'000));
+        EXPECT_FALSE(player->error()) << "not retried";
+        EXPECT_EQ(chunkRequests(), 1);
+        clock.advance(1.5);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !player->schedule().isEmpty() || player->error(); }, 30'000));
+    }
+
     ReferenceService service;
     ReferenceService::Account account;
     QTemporaryDir folder;
@@ -154,18 +174,20 @@ TEST_F(ListenStudioPlayerTest, TheSharedRefusalHidesListen)
     EXPECT_EQ(player->error(), u"Listen and Analysis are off for this script."_s);
 }
 
-TEST_F(ListenStudioPlayerTest, PerformedAudioThatDoesNotDecodeIsNotAskedForAgain)
+TEST_F(ListenStudioPlayerTest, PerformedAudioThatDoesNotDecodeIsAskedForOnceMoreAfterTheWait)
 {
-    ReferenceService::Fault fault;
-    fault.method = "POST";
-    fault.path = "/api/listen/chunk";
-    fault.body = QByteArray(R"({"audio":"AAAAAAAA","duration":1.0,"segments":[]})");
-    service.addFault(fault);
+    playWithUndecodableAnswers(2);
 
-    play();
-
+    EXPECT_EQ(chunkRequests(), 2);
     EXPECT_EQ(player->error(), u"The audio could not be decoded."_s);
-    EXPECT_EQ(chunkRequests(), 1);
+}
+
+TEST_F(ListenStudioPlayerTest, AudioThatDecodesOnTheRetryPlays)
+{
+    playWithUndecodableAnswers(1);
+
+    EXPECT_EQ(chunkRequests(), 2);
+    EXPECT_FALSE(player->error());
 }
 
 TEST_F(ListenStudioPlayerTest, AFailedServiceCallIsTriedOnceMore)

@@ -592,15 +592,16 @@ TEST_F(StrandedDraftsTest, WithABaseOnlyWhatTheDraftChangedCounts)
     draft.beats = JSONArray{JSONObject{{u"id"_qs, u"b1"_qs}, {u"title"_qs, u"Start, mine"_qs}}};
     EXPECT_TRUE(taken(unimportedChanges(doc, draft, base)));
 
-    // A title both sides changed: the import keeps the shared one, so the draft's title is still missing.
+    // Title, title page and settings never hold a draft back once a base is known: where both sides changed
+    // one, the import keeps the shared value and the draft's would never show.
     QuirewellDocumentModel titled = base;
     titled.meta.title = u"Day Shift"_qs;
-    EXPECT_TRUE(taken(unimportedChanges(doc, titled, base)));
+    EXPECT_FALSE(taken(unimportedChanges(doc, titled, base)));
     othersFields(doc, [](QuirewellDocumentModel& model) { model.meta.title = u"Graveyard Shift"_qs; });
     StrandedTestEngine engine(doc);
     ASSERT_TRUE(import(titled, base, engine).has_value());
     EXPECT_EQ(take(NativeSharedScriptModel::quirewellModel(doc, u"script-1"_qs, false)).meta.title, u"Graveyard Shift"_qs);
-    EXPECT_TRUE(taken(unimportedChanges(doc, titled, base)));
+    EXPECT_FALSE(taken(unimportedChanges(doc, titled, base))) << "the title both changed";
 
     // A settings leaf both changed, under a key the draft shares with the script.
     AutomergeDocument other = shared(threeLines);
@@ -613,10 +614,10 @@ TEST_F(StrandedDraftsTest, WithABaseOnlyWhatTheDraftChangedCounts)
     });
     StrandedTestEngine otherEngine(other);
     ASSERT_TRUE(import(settingsDraft, settingsBase, otherEngine).has_value());
+    EXPECT_FALSE(taken(unimportedChanges(other, settingsDraft, settingsBase))) << "the settings leaf both changed";
+    // The collections still count beside them.
+    settingsDraft.revisions = JSONArray{JSONObject{{u"id"_qs, u"r1"_qs}, {u"color"_qs, u"blue"_qs}}};
     EXPECT_TRUE(taken(unimportedChanges(other, settingsDraft, settingsBase)));
-    // The same change on both sides is in.
-    settingsDraft.documentSettings = JSONObject{{u"font"_qs, u"Courier"_qs}, {u"size"_qs, 14}};
-    EXPECT_FALSE(taken(unimportedChanges(other, settingsDraft, settingsBase)));
 }
 
 TEST_F(StrandedDraftsTest, WithoutABaseTheDraftIsComparedWithTheScriptAsShared)

@@ -13,12 +13,27 @@
 #include "shared_session/NativeSharedEngines.h"
 #include "shared_session/SessionMemberList.h"
 #include "shared_session/SessionShared.h"
+#include "reporting/analytics/NativeAnalyticsSchema.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+struct SessionRefusalTag {};
+// Puts the engine's upload into a hold, as a refusal from the service would.
+template <>
+struct NativeSharedEngineTesting<SessionRefusalTag> {
+    static void hold(NativeSharedDocumentEngine& engine, std::optional<NativeSharedSyncStatus> status)
+    {
+        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+            engine.uploadHold = status;
+            engine.refreshStatus();
+            co_return;
+        }));
+    }
+};
 
 namespace {
 
@@ -340,6 +355,49 @@ TEST_F(SessionService, TheMemberKeyRingTakesItsFirstSummaryFromTheRowAndFetchesT
     EXPECT_EQ(session->identity(), nullptr);
     EXPECT_FALSE(session->shared()->heldIdentity());
     EXPECT_FALSE(keyring->withState([](const NativeMemberKeyring::State& state) { return state.identity != nullptr; }));
+}
+
+// A refusal reaches analytics only with a reason the event's schema holds: a read-only member's waiting edit
+// reports none, and every other refusal passes the schema's check.
+TEST_F(SessionService, ARefusedSyncReportsOnlyReasonsTheSchemaHolds)
+{
+    using S = NativeSharedSyncStatus;
+    using Testing = NativeSharedEngineTesting<SessionRefusalTag>;
+    const auto session = begun();
+    ASSERT_TRUE(session);
+    struct Case {
+        S status;
+        std::optional<QString> reason;
+    };
+    const QList<Case> cases{{S::readOnlyPending, std::nullopt},
+                            {S::tooLarge, QStringLiteral("too_large")},
+                            {S::needsUpdate, QStringLiteral("needs_update")},
+                            {S::inTrash, QStringLiteral("script_in_trash")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.status));
+        Testing::hold(*session->engine(), std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().status == S::saved; }, 20'000));
+        parts.analytics.events.clear();
+
+        Testing::hold(*session->engine(), c.status);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().status == c.status; }, 20'000));
+
+        QList<NativeAnalyticsProperties> refusals;
+        for (const auto& [name, properties] : parts.analytics.events) {
+            // The one common property the schema asks for, as the capture point adds it.
+            NativeAnalyticsProperties sent = properties;
+            sent.insert(QStringLiteral("surface"), NativeAnalyticsValue::member(QStringLiteral("macos_native")));
+            EXPECT_TRUE(NativeAnalyticsSchema::allows(name, sent)) << name.toStdString();
+            if (name == QStringLiteral("shared_sync_refused"))
+                refusals.append(properties);
+        }
+        if (c.reason) {
+            ASSERT_EQ(refusals.size(), 1);
+            EXPECT_EQ(refusals[0].value(QStringLiteral("refusal_reason")), NativeAnalyticsValue::member(*c.reason));
+        } else {
+            EXPECT_TRUE(refusals.isEmpty());
+        }
+    }
 }
 
 } // namespace

@@ -91,14 +91,10 @@ QCoro::Task<> loadFromStudio(std::shared_ptr<NativeListenPlayer::Load> load, Stu
         auto performed = co_await performing;
         if (load->isCancelled())
             co_return;
-        if (performed) {
-            // The service has performed (and counted) the chunk: audio that doesn't decode is not asked
-            // for again.
-            auto samples = decoded(performed->audio);
-            if (!samples) {
-                load->finish(std::unexpected(samples.error()));
-                co_return;
-            }
+        // A failed call and audio that does not decode are tried once more alike.
+        std::expected<QList<float>, NativeAnyError> samples =
+            performed ? decoded(performed->audio) : std::unexpected(performed.error());
+        if (samples) {
             auto storing = request.cache->store(
                 NativeListenAudioCache::Cached{performed->audio, {performed->duration, performed->segments}},
                 request.key, found.epoch);
@@ -106,8 +102,8 @@ QCoro::Task<> loadFromStudio(std::shared_ptr<NativeListenPlayer::Load> load, Stu
             load->finish(Loaded{std::move(*samples), performed->segments, performed->duration});
             co_return;
         }
-        if (attempt > 0 || !retryable(performed.error())) {
-            load->finish(std::unexpected(performed.error()));
+        if (attempt > 0 || !retryable(samples.error())) {
+            load->finish(std::unexpected(samples.error()));
             co_return;
         }
         auto waiting = listenSleep(*request.clock, NativeListenPlayer::retrySeconds);

@@ -15,8 +15,10 @@
 
 #include <QCheckBox>
 #include <QFileSystemWatcher>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,6 +35,31 @@ QWidget* circle(int diameter, QWidget* parent)
     auto* bar = new SkeletonBar(diameter, diameter, parent);
     bar->setFixedSize(diameter, diameter);
     return bar;
+}
+
+constexpr int phaseMilliseconds = 200;
+
+// Eases `content` in from transparent, `elapsed` milliseconds into the motion, and leaves it as it was drawn
+// before.
+QAbstractAnimation* fadeIn(QWidget* content, int elapsed = 0)
+{
+    auto* fade = new QGraphicsOpacityEffect(content);
+    fade->setOpacity(0);
+    content->setGraphicsEffect(fade);
+    auto* motion = new QPropertyAnimation(fade, "opacity", content);
+    motion->setDuration(phaseMilliseconds);
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    motion->setEasingCurve(easeOut);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    QObject::connect(motion, &QAbstractAnimation::finished, content, [content, motion] {
+        content->setGraphicsEffect(nullptr);
+        motion->deleteLater();
+    });
+    motion->start();
+    motion->setCurrentTime(elapsed);
+    return motion;
 }
 
 } // namespace
@@ -233,6 +260,10 @@ void NativeListenPanel::rebuild()
 {
     const NativeListenModel::Phase phase = m_model.phase();
     m_summary->setSummary(texts::subtitle(phase, m_model.characters(), m_model.speakers().size()));
+    // A rebuild while the body eases in carries the motion on to the new body.
+    const int eased = m_phaseMotion && m_phaseMotion->state() == QAbstractAnimation::Running
+                          ? m_phaseMotion->currentTime()
+                          : -1;
     if (m_body) {
         m_column->removeWidget(m_body);
         m_body->deleteLater();
@@ -291,4 +322,11 @@ void NativeListenPanel::rebuild()
     m_body = body;
     m_column->insertWidget(1, body);
     updateGeometry();
+    // Only a change of phase eases in; a rebuild for the player or the cast within one phase does not.
+    const std::pair<int, QString> shown{int(phase.kind), phase.message};
+    if (m_shownPhase && *m_shownPhase != shown && isVisible())
+        m_phaseMotion = fadeIn(body);
+    else if (eased >= 0)
+        m_phaseMotion = fadeIn(body, eased);
+    m_shownPhase = shown;
 }

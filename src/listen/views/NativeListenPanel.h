@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QAbstractAnimation>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class InspectorSummary;
 class NativeAccessController;
@@ -32,6 +35,8 @@ public:
     NativeListenNowPlaying* nowPlaying() const { return m_nowPlaying; }
     InspectorSummary* summary() const { return m_summary; }
     bool startsFromCursor() const { return m_startsFromCursor; }
+    // The easing-in of the body after a change of phase, while it runs.
+    const QAbstractAnimation* phaseMotion() const { return m_phaseMotion.data(); }
     // As tall as the content, so a host that aligns it to the top still shows all of it when there is room.
     QSize sizeHint() const override;
 
@@ -61,4 +66,6 @@ private:
     QFileSystemWatcher* m_voicesWatcher = nullptr;
     bool m_rebuildQueued = false;
     bool m_underway = false;
+    std::optional<std::pair<int, QString>> m_shownPhase;
+    QPointer<QAbstractAnimation> m_phaseMotion;
 };

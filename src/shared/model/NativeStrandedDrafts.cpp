@@ -1,6 +1,5 @@
 #include "shared/model/NativeStrandedDrafts.h"
 
-#include "model/NativeTitlePage.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "shared/model/NativeElementEdits.h"
@@ -99,40 +98,6 @@ JSONArray withoutReferences(const JSONValue& collection)
     return items;
 }
 
-// Whether some leaf the draft changed from the base (walked as stillToWrite walks it) differs from the
-// document's: stillToWrite keeps the document's value where both sides changed it.
-bool draftLeafMissing(const std::optional<JSONValue>& base, const std::optional<JSONValue>& draft,
-                      const std::optional<JSONValue>& current)
-{
-    using NativeElementEdits::sameValue;
-    const JSONObject* a = base ? base->as<JSONObject>() : nullptr;
-    const JSONObject* b = draft ? draft->as<JSONObject>() : nullptr;
-    if (a && b && !sameValue(base, draft)) {
-        const JSONObject* c = current ? current->as<JSONObject>() : nullptr;
-        const JSONObject none;
-        for (const QString& key : SharedJSONValues::sortedUnion(*a, *b))
-            if (draftLeafMissing(member(*a, key), member(*b, key), member(c ? *c : none, key)))
-                return true;
-        return false;
-    }
-    if (sameValue(base, draft))
-        return false;
-    return !sameValue(draft, current);
-}
-
-bool fieldsMissing(const QuirewellDocumentModel& base, const QuirewellDocumentModel& draft,
-                   const NativeDocumentFields& current)
-{
-    if (draftLeafMissing(JSONValue(base.meta.title), JSONValue(draft.meta.title), JSONValue(current.title)))
-        return true;
-    if (draftLeafMissing(NativeTitlePage::normalized(base.titlePage), NativeTitlePage::normalized(draft.titlePage),
-                         current.titlePage))
-        return true;
-    return draft.documentSettings
-        && draftLeafMissing(objectOrEmpty(base.documentSettings), objectOrEmpty(draft.documentSettings),
-                            objectOrEmpty(current.settings));
-}
-
 } // namespace
 
 NativeStrandedResult<AutomergeHeads> rootHeads(AutomergeDocument& doc)
@@ -195,7 +160,9 @@ NativeStrandedResult<bool> unimportedChanges(AutomergeDocument& doc, const Quire
         for (const auto& [now, mine, was] : collections)
             if (!sameById(now, mine) && !sameById(was, mine))
                 return true;
-        return fieldsMissing(*base, draft, NativeDocumentFields(*current));
+        // Title, title page and settings are not compared here: where both sides changed one, the import
+        // keeps the shared value, and the draft's would never show.
+        return false;
     }
 
     auto root = rootHeads(doc);
