@@ -2,8 +2,9 @@
 // speaker was not interrupted, one missing where she was, a cue in small letters, "Act 1" written as action.
 // Whatever each window shows is what the shared document holds, line for line and type for type: on
 // opening, after one writer types far from those lines, after she types a speaker who goes on after an
-// action (the cue gains its mark as the dialogue comes), and after the other types a new act. Each writer is
-// an application instance in a child process with its own home, against one reference service.
+// action (the cue gains its mark as the dialogue comes), after the other types a new act, and while one is
+// halfway through a cue when the other types in the same scene. Each writer is an application instance in a
+// child process with its own home, against one reference service.
 
 #include "support/ReferenceService.h"
 #include "support/SharedHarness.h"
@@ -161,6 +162,27 @@ TEST_F(TidiedLines, BothWindowsShowWhatTheSharedScriptHolds)
     send(*adas);
     lines[19] = u"dialogue: Very cold. Freezing."_s;
     bothShow(lines);
+
+    // Ada is halfway through a cue (the space before her caret kept) when Ben types in the same scene:
+    // his editor leaves her line as she has it, and hers keeps it as she goes on.
+    keys(*adas, {u"Return"_s, u"Tab"_s});
+    ask(*adas, u"type ANN "_s);
+    send(*adas);
+    lines += u"character: ANN "_s;
+    bothShow(lines);
+    ask(*bens, u"caret 18 11"_s);
+    ask(*bens, u"type  Again."_s);
+    send(*bens);
+    lines[17] = u"action: He shivers. Again."_s;
+    bothShow(lines);
+    ask(*adas, u"type LEE"_s);
+    keys(*adas, {u"Return"_s});
+    ask(*adas, u"type Here."_s);
+    send(*adas);
+    lines[20] = u"character: ANN LEE"_s;
+    lines += u"dialogue: Here."_s;
+    bothShow(lines);
+    pictures(u"4-halfway-cue"_s);
 }
 
 } // namespace
