@@ -89,6 +89,7 @@ public:
     struct Reading {
         QString speaker;
         QString cue;
+        bool continued = false; // the text ends with a continuation mark, in any of its spellings
     };
 
     Reading read(const QString& text);
@@ -110,6 +111,7 @@ struct ContinuationFacts {
     QString cue;
     bool textIsCue = false;       // the cue's text is the cue itself
     bool textIsContinued = false; // or the cue with its continuation mark
+    bool marked = false;          // the text ends with a continuation mark, in any of its spellings
 
     static ContinuationFacts of(const ScreenplayElement& element, CharacterCues& cues);
 };

@@ -95,7 +95,9 @@ CharacterCues::Reading CharacterCues::read(const QString& text)
     static const IcuRegex extensions = IcuRegex::builtIn(u"(?:\\s*\\([^)]*\\))+\\s*$"_s);
 
     Reading reading;
-    reading.speaker = TextCase::upper(trimmed(continuationRemovingMatch(extensions, continuationRemovingMatch(continuation, text))));
+    const QString unmarked = continuationRemovingMatch(continuation, text);
+    reading.continued = unmarked.size() != text.size();
+    reading.speaker = TextCase::upper(trimmed(continuationRemovingMatch(extensions, unmarked)));
     QString cue = text;
     cue.replace(QChar(0x00A0), QChar(u' '));
     reading.cue = TextCase::upper(trimmed(continuationRemovingMatch(continuation, cue)));
@@ -119,6 +121,7 @@ ContinuationFacts ContinuationFacts::of(const ScreenplayElement& element, Charac
         facts.cue = reading.cue;
         facts.textIsCue = element.text() == reading.cue;
         facts.textIsContinued = !facts.textIsCue && element.text() == reading.cue + continuationMark();
+        facts.marked = reading.continued;
     }
     return facts;
 }

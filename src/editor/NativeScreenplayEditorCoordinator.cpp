@@ -125,6 +125,7 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
         *view.document(), model, reuse, reuse ? layout->untouched() : ScreenplayLayoutManager::Untouched{},
         tidiedModel);
     const std::optional<NativeScreenplayBehavior::TypingHold> hold = view.typingHold();
+    followShown();
     const QList<ScreenplayElement> tidied = m_tidier.tidy(read.elements, hold);
     m_heldElementID = hold ? std::optional<qint64>(hold->elementID) : std::nullopt;
     view.setDocumentElements(tidied);
@@ -160,6 +161,16 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     m_lastRead = read.reusable ? std::optional(tidied) : std::nullopt;
     layout->setUntouched(ScreenplayLayoutManager::Untouched::reset());
     refresh();
+}
+
+void NativeScreenplayEditorCoordinator::followShown()
+{
+    // A shared script's window shows what the shared document holds: the tidier changes only what the
+    // writer changes, measured from the lines shown now (another writer's lines among them).
+    const bool shared = m_document.hasSharedEditor();
+    m_tidier.setOnlyChanges(shared);
+    if (shared && !m_tidier.holds(m_document.elements()))
+        m_tidier.adopt(m_document.elements());
 }
 
 void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeScriptNotes(ScreenplayTextView& view)
@@ -242,6 +253,7 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidReplaceElements(Scr
 {
     if (!m_document.canEdit())
         return;
+    followShown();
     const QList<ScreenplayElement> tidied = m_tidier.tidy(elements);
     m_document.replaceElements(tidied, std::nullopt);
     m_appliedElements.reset();

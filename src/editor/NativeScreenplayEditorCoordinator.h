@@ -108,6 +108,8 @@ Q_SIGNALS:
 private:
     void textContentsChange(int position, int charsRemoved, int charsAdded);
     void takeInTextChange();
+    // Before each tidying: in a shared script the tidier starts from the lines shown.
+    void followShown();
     bool textReadsAsApplied(const std::optional<QSet<qint64>>& mayDiffer) const;
     void countPages();
     void countEnded(int pages, ScreenplayMeasure measure, int generation);

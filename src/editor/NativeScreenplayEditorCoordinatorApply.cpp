@@ -265,7 +265,15 @@ void NativeScreenplayEditorCoordinator::warmUp()
     };
     auto warm = std::make_shared<Warm>();
     const QList<ScreenplayElement> elements = m_document.elements();
-    std::function<void()> work = [warm, elements] { warm->tidier.tidy(elements); };
+    // A shared script's lines stand as shown until the writer changes them.
+    const bool shared = m_document.hasSharedEditor();
+    std::function<void()> work = [warm, elements, shared] {
+        warm->tidier.setOnlyChanges(shared);
+        if (shared)
+            warm->tidier.adopt(elements);
+        else
+            warm->tidier.tidy(elements);
+    };
     QPointer<NativeScreenplayEditorCoordinator> self(this);
     std::function<void()> done = [self, warm] {
         // A tidier the writer has used already keeps its state; the warmed one is dropped.

@@ -4,9 +4,65 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 using NativeElementEdits::sameLine;
 using NativeScreenplayBehavior::ContinuationFacts;
 using NativeScreenplayBehavior::TypingHold;
+
+namespace {
+
+using Stretch = std::pair<qsizetype, qsizetype>; // [first, end)
+
+// A scene heading or a transition: the continuation rule starts afresh after it (an omitted one is skipped).
+bool startsSection(const ContinuationFacts& fact)
+{
+    return fact.kind == ContinuationFacts::Kind::Break && !fact.omitted;
+}
+
+// The stretch from the section start at or before `first` to the next section start after `last`.
+Stretch sectionsAround(const QList<ContinuationFacts>& facts, qsizetype first, qsizetype last)
+{
+    qsizetype start = first;
+    while (start > 0 && !startsSection(facts[start]))
+        --start;
+    qsizetype end = last + 1;
+    while (end < facts.size() && !startsSection(facts[end]))
+        ++end;
+    return {start, end};
+}
+
+} // namespace
+
+void ScreenplayTidier::adopt(const QList<ScreenplayElement>& shown)
+{
+    const qint64 heldID = m_heldIndex >= 0 && m_heldIndex < m_tidied.size() ? m_tidied[m_heldIndex].id() : 0;
+    m_heldIndex = -1;
+    m_untidied = shown;
+    m_tidied = shown;
+    m_rewritten = QList<bool>(shown.size(), false);
+    m_facts.clear();
+    m_facts.reserve(shown.size());
+    for (qsizetype k = 0; k < shown.size(); ++k) {
+        m_facts.append(ContinuationFacts::of(shown[k], m_cues));
+        if (heldID != 0 && shown[k].id() == heldID && m_heldIndex < 0)
+            m_heldIndex = k;
+    }
+    m_result = shown;
+}
+
+bool ScreenplayTidier::holds(const QList<ScreenplayElement>& shown) const
+{
+    if (shown.size() != m_result.size())
+        return false;
+    if (shown.constData() == m_result.constData())
+        return true;
+    for (qsizetype k = 0; k < shown.size(); ++k) {
+        if (!sameLine(shown[k], m_result[k]))
+            return false;
+    }
+    return true;
+}
 
 QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& elements,
                                                 const std::optional<TypingHold>& hold)
@@ -66,11 +122,13 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
 
     // The element last normalised with its type held is normalised in full again, wherever it went,
     // unless it is held again below.
+    QList<qsizetype> renormalized;
     const auto renormalize = [&](qsizetype k, bool keepType) {
         ScreenplayElement normalized = NativeScreenplayBehavior::normalizeElement(input[k], keepType);
         rewritten[k] = !sameLine(normalized, input[k]);
         facts[k] = ContinuationFacts::of(normalized, m_cues);
         tidied[k] = std::move(normalized);
+        renormalized.append(k);
         ++m_lastTidied;
     };
     qsizetype heldIndex = -1;
@@ -103,6 +161,33 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
 
     QList<ScreenplayElement> result =
         NativeScreenplayBehavior::applyAutomaticCharacterContinuations(m_tidied, m_facts, hold);
+    if (m_onlyChanges && result.constData() != m_tidied.constData()) {
+        // The writer's elements and the cues around them whose continuation mark the rule turns; every
+        // other cue stays as it came.
+        QList<Stretch> own{{prefix, newEnd}};
+        QList<Stretch> around;
+        if (newEnd > prefix || newCount != oldCount)
+            around.append(sectionsAround(m_facts, std::max<qsizetype>(0, prefix - 1),
+                                         std::min(newCount - 1, newEnd)));
+        for (const qsizetype k : std::as_const(renormalized)) {
+            own.append({k, k + 1});
+            around.append(sectionsAround(m_facts, std::max<qsizetype>(0, k - 1), std::min(newCount - 1, k + 1)));
+        }
+        const auto inside = [](const QList<Stretch>& stretches, qsizetype k) {
+            return std::any_of(stretches.cbegin(), stretches.cend(),
+                               [k](const Stretch& s) { return k >= s.first && k < s.second; });
+        };
+        for (qsizetype k = 0; k < newCount; ++k) {
+            if (m_facts[k].kind != ContinuationFacts::Kind::Character || result[k].text() == m_tidied[k].text())
+                continue;
+            if (inside(own, k))
+                continue;
+            if (inside(around, k) && m_cues.read(result[k].text()).continued != m_facts[k].marked)
+                continue;
+            result[k] = m_tidied[k];
+        }
+    }
+    m_result = result;
 
     m_lastRewrote = idsChanged || m_rewritten.contains(true);
     if (!m_lastRewrote && result.constData() != m_tidied.constData()) {
@@ -112,6 +197,17 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
                 break;
             }
         }
+    }
+    if (m_onlyChanges) {
+        // The result is what the text and the document show from now on: the next call's changes are
+        // measured from it, so a mark turned here is not taken for the writer's own change next time.
+        for (qsizetype k = 0; k < newCount; ++k) {
+            if (m_facts[k].kind == ContinuationFacts::Kind::Character && result[k].text() != m_tidied[k].text())
+                m_facts[k] = ContinuationFacts::of(result[k], m_cues);
+        }
+        m_untidied = result;
+        m_tidied = result;
+        m_rewritten.fill(false);
     }
     return result;
 }

@@ -18,11 +18,27 @@
 // make a dialogue line an act break; a character cue keeps the space just typed before the caret. When
 // the hold moves on, the element is tidied in full.
 //
+// In a shared script every window shows what the shared document holds, so the tidier changes only what
+// the writer changed (onlyChanges): the elements that differ from the list it last returned or was handed
+// (adopt) are tidied in full, and around them, within the stretch between the scene headings or
+// transitions before and after, a character cue gains or loses its continuation mark as the rule says;
+// every other element comes back as it went in. What it changes goes out as part of the writer's edit,
+// and a line another writer sent is never rewritten here.
+//
 // Not thread-safe; one tidier belongs to one editor (a fresh one may be filled on another thread).
 class ScreenplayTidier {
 public:
     QList<ScreenplayElement> tidy(const QList<ScreenplayElement>& elements,
                                   const std::optional<NativeScreenplayBehavior::TypingHold>& hold = {});
+
+    // Tidy only what the writer changed (a shared script); off by default.
+    void setOnlyChanges(bool on) { m_onlyChanges = on; }
+    bool onlyChanges() const { return m_onlyChanges; }
+    // Takes `shown` as tidied already: the next call compares with it and keeps every element it holds
+    // that the writer did not change. The paragraph held for the writer stays held (found by its id).
+    void adopt(const QList<ScreenplayElement>& shown);
+    // Whether `shown` is the list last returned or adopted, line for line.
+    bool holds(const QList<ScreenplayElement>& shown) const;
 
     // Whether the last result differs from its input in a way the text must show.
     bool lastRewrote() const { return m_lastRewrote; }
@@ -38,6 +54,8 @@ private:
     QList<NativeScreenplayBehavior::ContinuationFacts> m_facts; // of each tidied element
     qsizetype m_heldIndex = -1; // the entry of m_tidied whose type was held, if any
     NativeScreenplayBehavior::CharacterCues m_cues;
+    QList<ScreenplayElement> m_result; // the list last returned or adopted
+    bool m_onlyChanges = false;
     bool m_lastRewrote = false;
     int m_lastTidied = 0;
 };

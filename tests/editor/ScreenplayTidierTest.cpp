@@ -207,3 +207,141 @@ TEST(ScreenplayTidier, AHeldCueKeepsTheSpaceBeforeTheCaret)
     EXPECT_EQ(tidier.tidy(input)[0].text(), u"MARY"_s);
     EXPECT_TRUE(tidier.lastRewrote());
 }
+
+// A shared script: only what the writer changes is tidied; the lines shown otherwise stand as they are.
+namespace {
+
+QStringList texts(const QList<ScreenplayElement>& elements)
+{
+    QStringList result;
+    for (const ScreenplayElement& e : elements)
+        result.append(e.type() + u": "_s + e.text());
+    return result;
+}
+
+// Two scenes the tidier would rewrite everywhere: a stale mark, a missing one, a cue in small letters and
+// an act written as action.
+QList<ScreenplayElement> untidy()
+{
+    return script({{"scene", "INT. ONE"},
+                   {"character", "IDA"},
+                   {"dialogue", "Hi."},
+                   {"character", "IDA (CONT'D)"},
+                   {"dialogue", "Still me."},
+                   {"action", "Act 1"},
+                   {"character", "tom"},
+                   {"dialogue", "Yes."},
+                   {"action", "He sits."},
+                   {"character", "TOM"},
+                   {"dialogue", "No."},
+                   {"scene", "INT. TWO"},
+                   {"character", "ann"},
+                   {"dialogue", "Well."},
+                   {"action", "Rain."}});
+}
+
+ScreenplayTidier sharedTidier(const QList<ScreenplayElement>& shown)
+{
+    ScreenplayTidier tidier;
+    tidier.setOnlyChanges(true);
+    tidier.adopt(shown);
+    return tidier;
+}
+
+} // namespace
+
+TEST(ScreenplayTidierShared, LinesTheWriterDidNotChangeStandAsShown)
+{
+    const QList<ScreenplayElement> shown = untidy();
+    ScreenplayTidier tidier = sharedTidier(shown);
+    EXPECT_TRUE(tidier.holds(shown));
+
+    // The same lines again: nothing is rewritten, nothing normalised.
+    EXPECT_EQ(texts(tidier.tidy(shown)), texts(shown));
+    EXPECT_FALSE(tidier.lastRewrote());
+    EXPECT_EQ(tidier.lastTidied(), 0);
+
+    // A word typed in the second scene: that line is the writer's, the first scene stays as it is, and
+    // the small-letter cue of the second scene keeps its letters (its mark does not turn).
+    QList<ScreenplayElement> typed = shown;
+    typed[14].setText(u"Rain falls."_s);
+    const QList<ScreenplayElement> result = tidier.tidy(typed);
+    EXPECT_EQ(texts(result), texts(typed));
+    EXPECT_FALSE(tidier.lastRewrote());
+    EXPECT_TRUE(tidier.holds(result));
+}
+
+TEST(ScreenplayTidierShared, TheWritersLineAndTheMarksItTurnsAreTidied)
+{
+    const QList<ScreenplayElement> shown = untidy();
+    ScreenplayTidier tidier = sharedTidier(shown);
+
+    // An act typed into the first scene: it becomes an act, and the marks of that scene follow the rule
+    // (Ida was not interrupted, Tom was); the cue in small letters and the act written as action stay.
+    QList<ScreenplayElement> typed = shown;
+    typed[8].setText(u"Act 2"_s);
+    const QList<ScreenplayElement> result = tidier.tidy(typed);
+    QStringList expected = texts(shown);
+    expected[3] = u"character: IDA"_s;
+    expected[8] = u"new-act: ACT 2"_s;
+    expected[9] = u"character: TOM (CONT'D)"_s;
+    EXPECT_EQ(texts(result), expected);
+    EXPECT_TRUE(tidier.lastRewrote());
+
+    // The next keystroke measures from what is shown now: the turned marks are not the writer's again,
+    // so the cue in small letters still stands.
+    QList<ScreenplayElement> again = result;
+    again[4].setText(u"Still me!"_s);
+    expected[4] = u"dialogue: Still me!"_s;
+    EXPECT_EQ(texts(tidier.tidy(again)), expected);
+    EXPECT_FALSE(tidier.lastRewrote());
+    EXPECT_EQ(tidier.lastTidied(), 1);
+}
+
+TEST(ScreenplayTidierShared, AnotherWritersLinesAreAdoptedNotRewritten)
+{
+    ScreenplayTidier tidier = sharedTidier(untidy());
+    tidier.tidy(untidy());
+
+    // Another writer's cue arrives as they typed it (a space before their caret); this writer types in
+    // the first scene. Their line is not touched, nor is the second scene.
+    QList<ScreenplayElement> shown = untidy();
+    shown[12].setText(u"ann "_s);
+    EXPECT_FALSE(tidier.holds(shown));
+    tidier.adopt(shown);
+    QList<ScreenplayElement> typed = shown;
+    typed[2].setText(u"Hi there."_s);
+    const QList<ScreenplayElement> result = tidier.tidy(typed);
+    EXPECT_EQ(result[12].text(), u"ann "_s);
+    EXPECT_EQ(texts(result).mid(11), texts(typed).mid(11));
+}
+
+TEST(ScreenplayTidierShared, DeletingASceneHeadingReexaminesTheJoinedScenes)
+{
+    const QList<ScreenplayElement> shown = script({{"scene", "INT. ONE"},
+                                                   {"character", "IDA"},
+                                                   {"dialogue", "Hi."},
+                                                   {"action", "She waits."},
+                                                   {"scene", "INT. TWO"},
+                                                   {"character", "IDA"},
+                                                   {"dialogue", "Again."},
+                                                   {"scene", "INT. THREE"},
+                                                   {"character", "IDA (CONT'D)"},
+                                                   {"dialogue", "Stale."}});
+    ScreenplayTidier tidier = sharedTidier(shown);
+    QList<ScreenplayElement> typed = shown;
+    typed.removeAt(4);
+    const QList<ScreenplayElement> result = tidier.tidy(typed);
+    // Ida goes on after the action now; the third scene, untouched, keeps its stale mark.
+    EXPECT_EQ(cues(result), (QStringList{u"IDA"_s, u"IDA (CONT'D)"_s, u"IDA (CONT'D)"_s}));
+    EXPECT_TRUE(tidier.lastRewrote());
+}
+
+TEST(ScreenplayTidierShared, OffByDefaultTheWholeListIsTidied)
+{
+    ScreenplayTidier tidier;
+    EXPECT_FALSE(tidier.onlyChanges());
+    const QList<ScreenplayElement> result = tidier.tidy(untidy());
+    EXPECT_EQ(cues(result), (QStringList{u"IDA"_s, u"IDA"_s, u"TOM"_s, u"TOM (CONT'D)"_s, u"ANN"_s}));
+    EXPECT_EQ(result[5].type(), u"new-act"_s);
+}

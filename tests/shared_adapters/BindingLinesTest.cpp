@@ -220,7 +220,8 @@ TEST_F(BindingShownLines, TheFastPathTakesAMiddleOf64LinesNot65)
     }
 }
 
-TEST_F(BindingShownLines, ARemoteChangeReexaminesItsSceneAndTheSceneBefore)
+// What another writer's editor sent is shown as it came: nothing of it, nor of its scene, is rewritten here.
+TEST_F(BindingShownLines, ARemoteChangeIsShownAsTheSharedScriptHoldsIt)
 {
     const QList<ScreenplayElement> shown{
         line(1, u"INT. ONE"_s, u"scene"_s), line(2, u"a"_s),       line(3, u"INT. TWO"_s, u"scene"_s),
@@ -242,7 +243,8 @@ TEST_F(BindingShownLines, ARemoteChangeReexaminesItsSceneAndTheSceneBefore)
 
     // Line 6 changed remotely, after a skipped-free render: in the third scene.
     QList<NativeVisibleElement> reading = change.elements;
-    reading[5].element.setText(u"c, remote"_s);
+    reading[5].element.setText(u"ida "_s);
+    reading[5].element.setType(u"character"_s);
     change.elements = reading;
     change.changedIds = {6};
     change.serial = 2;
@@ -255,8 +257,9 @@ TEST_F(BindingShownLines, ARemoteChangeReexaminesItsSceneAndTheSceneBefore)
     binding.localChange(std::nullopt, shown, typed);
     engine->send(NativeSharedEngineEvent{NativeSharedEngineEvent::Remote{change}});
     std::tie(rendered, mayDiffer) = binding.shownLines(reading);
-    EXPECT_EQ(rendered[5].text(), u"c, remote"_s);
-    EXPECT_EQ(mayDiffer, (QSet<qint64>{3, 4, 5, 6}));
+    EXPECT_EQ(rendered[5].text(), u"ida "_s);
+    EXPECT_EQ(rendered[5].type(), u"character"_s);
+    EXPECT_EQ(mayDiffer, (QSet<qint64>{6}));
     engine->answer(landed(3));
 }
 

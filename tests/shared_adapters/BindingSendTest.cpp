@@ -94,6 +94,24 @@ TEST_F(BindingSend, ThreeKeystrokesDuringASendMakeOneMoreSend)
     EXPECT_EQ(binding->base()[0].text(), u"One!!!!"_s);
 }
 
+// A keystroke whose tidying turned a continuation mark two lines further on: that line went to the document
+// with the keystroke, so it goes to the engine with it too, and the window shows nothing the others lack.
+TEST_F(BindingSend, ALineTheEditorChangedBeyondTheTypedRangeGoesWithTheEdit)
+{
+    const QList<ScreenplayElement> previous = document.model().elements;
+    QList<ScreenplayElement> next = previous;
+    next[0].setText(u"One!"_s);
+    next[2].setText(u"Three (CONT'D)"_s);
+    document.replaceElements(next);
+    binding->localChange(EditedRange{3, 1}, previous, next);
+    ASSERT_EQ(engine->calls.size(), 1u);
+    const auto& sent = std::get<NativeSharedEdit::Elements>(engine->calls[0]->edit.value);
+    EXPECT_EQ(textsOf(sent.after), (QStringList{u"One!"_s, u"Two"_s, u"Three (CONT'D)"_s}));
+    EXPECT_EQ(textsOf(binding->pending()), textsOf(next));
+    engine->answer(landed(1));
+    EXPECT_FALSE(binding->hasUnsent());
+}
+
 TEST_F(BindingSend, AFailedFlightPumpsTheStrongestTriggerWanted)
 {
     retype(0, u"One!"_s);

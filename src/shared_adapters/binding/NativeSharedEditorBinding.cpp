@@ -1,7 +1,6 @@
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 
 #include "document/ScreenplayDocument.h"
-#include "editor/NativeScreenplayBehavior.h"
 #include "editor/NativeSharedEditorSurface.h"
 #include "editor/ScreenplayTextView.h"
 #include "model/ScreenplayElementLines.h"
@@ -356,9 +355,8 @@ QCoro::Task<void> NativeSharedEditorBinding::drawBack(QList<ScreenplayElement> s
     const QList<ScreenplayElement> lines = reading.lines();
     // The writer's lines now, read after the engine answered: typing during either wait is in them.
     const QList<ScreenplayElement> kept = NativeSharedDrawBack::lines(sent, lines, m_pending);
-    NativeScreenplayBehavior::CharacterCues cues;
-    const QList<ScreenplayElement> showing = NativeScreenplayBehavior::applyAutomaticCharacterContinuations(
-        NativeScreenplayBehavior::normalizeElementContent(kept), cues, typingHold());
+    // Shown as they are: the engine's lines and the writer's own, tidied when she typed them.
+    const QList<ScreenplayElement>& showing = kept;
     NativeSharedEditorSurface* shownBy = surface();
     if (shownBy && m_textView && shownBy->textView())
         shownBy->apply(showing, true, std::nullopt);
@@ -448,6 +446,12 @@ void NativeSharedEditorBinding::localChange(std::optional<EditedRange> editedRan
     std::optional<std::pair<qsizetype, qsizetype>> span;
     if (m_pending.size() == previous.size())
         span = editedSpan(editedRange, previous, lines);
+    if (span && editedRange) {
+        // The editor may have changed lines beyond the writer's range as well (a continuation mark
+        // turned by her edit): those are hers too, and go with it.
+        const auto changed = editedSpan(std::nullopt, renamed(previous, m_renames), lines);
+        span = std::pair{std::min(span->first, changed->first), std::min(span->second, changed->second)};
+    }
     if (span) {
         const auto [prefix, suffix] = *span;
         const qsizetype pendingEnd = m_pending.size() - suffix;

@@ -22,10 +22,6 @@
 #include <optional>
 #include <utility>
 
-namespace NativeScreenplayBehavior {
-struct TypingHold;
-}
-
 class NativeSharedClock;
 class NativeSharedEditorSurface;
 class NativeSharedUndo;
@@ -126,14 +122,12 @@ public:
     static std::optional<std::pair<qsizetype, qsizetype>> editedSpan(std::optional<EditedRange> range,
                                                                    const QList<ScreenplayElement>& previous,
                                                                    const QList<ScreenplayElement>& next);
-    // The lines to show for a reading, and the ids of those that may differ from what is shown.
+    // The lines to show for a reading, each as the shared document holds it, and the ids of those that
+    // may differ from what is shown.
     std::pair<QList<ScreenplayElement>, QSet<qint64>> shownLines(const QList<NativeVisibleElement>& elements) const;
     std::optional<std::pair<QList<ScreenplayElement>, QSet<qint64>>>
     sameShapeLines(const QList<NativeVisibleElement>& elements, const QList<ScreenplayElement>& showing) const;
     void noteMarks(const QList<NativeVisibleElement>& elements);
-    // Where the writer is typing (a caret in a line, nothing selected): the cue there keeps the white
-    // space just typed before the caret, as the editor's own tidying keeps it.
-    std::optional<NativeScreenplayBehavior::TypingHold> typingHold() const;
     static constexpr qsizetype sameShapeMiddle = 64;
 
     // The undo step of a landed send.

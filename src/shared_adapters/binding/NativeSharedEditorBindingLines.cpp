@@ -1,46 +1,9 @@
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 
 #include "document/ScreenplayDocument.h"
-#include "editor/NativeScreenplayBehavior.h"
-#include "editor/ScreenplayTextView.h"
 #include "shared/model/NativeElementEdits.h"
 
 #include <QHash>
-
-#include <map>
-
-namespace {
-
-bool isBoundary(const ScreenplayElement& line)
-{
-    return line.type() == QLatin1String("scene") || line.type() == QLatin1String("transition");
-}
-
-ScreenplayElement normalised(const ScreenplayElement& element)
-{
-    return NativeScreenplayBehavior::normalizeElementContent({element}).constFirst();
-}
-
-// Runs the continuation pass over lines[lo, hi) with a fresh cue map; adds every line's id to `ids`.
-void continueSection(QList<ScreenplayElement>& lines, qsizetype lo, qsizetype hi, QSet<qint64>& ids,
-                     const std::optional<NativeScreenplayBehavior::TypingHold>& hold)
-{
-    NativeScreenplayBehavior::CharacterCues cues;
-    const QList<ScreenplayElement> section = lines.mid(lo, hi - lo);
-    const QList<ScreenplayElement> result = NativeScreenplayBehavior::applyAutomaticCharacterContinuations(section, cues, hold);
-    for (qsizetype k = 0; k < result.size(); ++k) {
-        if (!NativeSharedEditorBinding::sameLine(lines[lo + k], result[k]))
-            lines[lo + k] = result[k];
-        ids.insert(result[k].id());
-    }
-}
-
-} // namespace
-
-std::optional<NativeScreenplayBehavior::TypingHold> NativeSharedEditorBinding::typingHold() const
-{
-    return m_textView ? m_textView->typingHold() : std::nullopt;
-}
 
 bool NativeSharedEditorBinding::sameLine(const ScreenplayElement& a, const ScreenplayElement& b)
 {
@@ -124,15 +87,15 @@ void NativeSharedEditorBinding::noteMarks(const QList<NativeVisibleElement>& ele
 std::pair<QList<ScreenplayElement>, QSet<qint64>>
 NativeSharedEditorBinding::shownLines(const QList<NativeVisibleElement>& elements) const
 {
+    // Every line is shown as the shared document holds it: what another writer typed was tidied by their
+    // editor, and a line rewritten here alone would differ from the script the others see.
     const QList<ScreenplayElement> current = m_document ? m_document->model().elements : QList<ScreenplayElement>();
     if (auto fast = sameShapeLines(elements, current))
         return std::move(*fast);
 
     QList<ScreenplayElement> lines;
-    QList<std::optional<qsizetype>> positions;
     QSet<qint64> mayDiffer;
     lines.reserve(elements.size());
-    positions.reserve(elements.size());
     qsizetype expected = 0;
     std::optional<QHash<qint64, qsizetype>> baseIndex;
     const bool matchable = current.size() == m_base.size();
@@ -158,52 +121,15 @@ NativeSharedEditorBinding::shownLines(const QList<NativeVisibleElement>& element
         if (j) {
             expected = *j + 1;
             const bool unchanged = !m_changedSinceRender.contains(id) && current[*j].id() == id
-                && (m_changesComplete || sameLine(m_base[*j], visibleElement.element));
-            lines.append(unchanged ? current[*j] : normalised(visibleElement.element));
-            positions.append(j);
+                && (m_changesComplete || sameLine(m_base[*j], visibleElement.element))
+                && sameLine(current[*j], visibleElement.element);
+            lines.append(unchanged ? current[*j] : visibleElement.element);
             if (!unchanged)
                 mayDiffer.insert(id);
         } else {
-            lines.append(normalised(visibleElement.element));
-            positions.append(std::nullopt);
+            lines.append(visibleElement.element);
             mayDiffer.insert(id);
         }
-    }
-
-    // Sections: each starts at the first line or at a scene heading or transition.
-    QList<qsizetype> starts{0};
-    for (qsizetype k = 1; k < lines.size(); ++k) {
-        if (isBoundary(lines[k]))
-            starts.append(k);
-    }
-    QList<qsizetype> sectionOf(lines.size());
-    for (qsizetype s = 0, k = 0; k < lines.size(); ++k) {
-        while (s + 1 < starts.size() && starts[s + 1] <= k)
-            ++s;
-        sectionOf[k] = s;
-    }
-    QSet<qsizetype> dirty;
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        bool moved;
-        if (k == 0)
-            moved = !positions[0] || *positions[0] != 0;
-        else
-            moved = !positions[k] || !positions[k - 1] || *positions[k - 1] + 1 != *positions[k];
-        if (moved || mayDiffer.contains(lines[k].id())) {
-            dirty.insert(sectionOf[k]);
-            if (sectionOf[k] > 0)
-                dirty.insert(sectionOf[k] - 1);
-        }
-    }
-    if (!positions.isEmpty() && (!positions.constLast() || *positions.constLast() != current.size() - 1))
-        dirty.insert(starts.size() - 1);
-
-    QList<qsizetype> order(dirty.cbegin(), dirty.cend());
-    std::sort(order.begin(), order.end());
-    const std::optional<NativeScreenplayBehavior::TypingHold> hold = typingHold();
-    for (const qsizetype s : std::as_const(order)) {
-        const qsizetype hi = s + 1 < starts.size() ? starts[s + 1] : lines.size();
-        continueSection(lines, starts[s], hi, mayDiffer, hold);
     }
     return {lines, mayDiffer};
 }
@@ -233,57 +159,22 @@ NativeSharedEditorBinding::sameShapeLines(const QList<NativeVisibleElement>& ele
 
     QList<ScreenplayElement> out;
     QSet<qint64> mayDiffer;
-    QList<qsizetype> touched;
     out.reserve(n);
     out.append(showing.first(prefix));
     for (qsizetype i = prefix; i < n - suffix; ++i) {
-        out.append(normalised(elements[i].element));
+        out.append(elements[i].element);
         mayDiffer.insert(elements[i].element.id());
-        touched.append(i);
     }
     out.append(showing.mid(m - suffix));
-    if (prefix < n && (n - suffix != prefix || m - suffix != prefix))
-        touched.append(prefix);
-    if (suffix != 0 && n - suffix > 0)
-        touched.append(n - suffix);
     const auto refresh = [&](qsizetype i) {
         if (m_changedSinceRender.contains(out[i].id())) {
-            out[i] = normalised(elements[i].element);
+            out[i] = elements[i].element;
             mayDiffer.insert(out[i].id());
-            touched.append(i);
         }
     };
     for (qsizetype i = 0; i < prefix; ++i)
         refresh(i);
     for (qsizetype i = n - suffix; i < n; ++i)
         refresh(i);
-
-    // The section around each touched line, and the section before it.
-    std::map<qsizetype, qsizetype> sections;
-    const auto boundaryAtOrBefore = [&](qsizetype from) {
-        for (qsizetype k = from; k >= 1; --k) {
-            if (isBoundary(out[k]))
-                return k;
-        }
-        return qsizetype(0);
-    };
-    for (const qsizetype t : std::as_const(touched)) {
-        if (t < 0 || t >= out.size())
-            continue;
-        const qsizetype lo = boundaryAtOrBefore(t);
-        qsizetype hi = out.size();
-        for (qsizetype k = t + 1; k < out.size(); ++k) {
-            if (isBoundary(out[k])) {
-                hi = k;
-                break;
-            }
-        }
-        sections.emplace(lo, hi);
-        if (lo > 0)
-            sections.emplace(boundaryAtOrBefore(lo - 1), lo);
-    }
-    const std::optional<NativeScreenplayBehavior::TypingHold> hold = typingHold();
-    for (const auto& [lo, hi] : sections)
-        continueSection(out, lo, hi, mayDiffer, hold);
     return std::pair{out, mayDiffer};
 }

@@ -1,7 +1,6 @@
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 
 #include "document/ScreenplayDocument.h"
-#include "editor/NativeScreenplayBehavior.h"
 #include "editor/NativeSharedEditorSurface.h"
 #include "editor/ScreenplayTextView.h"
 
@@ -126,9 +125,8 @@ NativeSharedEditorBinding::performStructure(QList<NativeSharedUndoStep::Structur
         co_return std::nullopt;
 
     if (sameLines(m_base, m_pending)) {
-        NativeScreenplayBehavior::CharacterCues cues;
-        const QList<ScreenplayElement> lines = NativeScreenplayBehavior::applyAutomaticCharacterContinuations(
-            NativeScreenplayBehavior::normalizeElementContent(m_base), cues);
+        // The lines as the engine now holds them: nothing is rewritten that would not reach the others.
+        const QList<ScreenplayElement> lines = m_base;
         NativeSharedEditorSurface* shownBy = surface();
         if (shownBy && m_textView && shownBy->textView())
             shownBy->apply(lines, true, std::nullopt);

@@ -8,6 +8,7 @@
 
 #include "document/ScreenplayDocument.h"
 #include "editor/ScreenplayTextView.h"
+#include "layout/ScreenplayParagraph.h"
 #include "reporting/support/NativeSupportLog.h"
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 #include "shared_adapters/presence/NativePresenceOverlay.h"
@@ -169,6 +170,25 @@ QCoro::Task<QString> SharedHarnessCommands::query(QString name, QString argument
         auto reading = engine->visibleElements();
         for (const NativeVisibleElement& shown : co_await reading)
             lines.append(shown.element.text());
+        co_return ok(json(lines));
+    }
+    if (name == "typed?"_L1) {
+        // typed? view|text|engine: the lines with their types, "type: text".
+        QStringList lines;
+        const QString where = argument.trimmed();
+        if (where == "view"_L1) {
+            for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+                lines.append(ScreenplayParagraph::elementType(block) + u": "_s + block.text());
+        } else if (where == "text"_L1) {
+            for (const ScreenplayElement& element : session->document()->model().elements)
+                lines.append(element.type() + u": "_s + element.text());
+        } else if (where == "engine"_L1) {
+            auto reading = session->engine()->visibleElements();
+            for (const NativeVisibleElement& shown : co_await reading)
+                lines.append(shown.element.type() + u": "_s + shown.element.text());
+        } else {
+            co_return error(u"typed? view|text|engine"_s);
+        }
         co_return ok(json(lines));
     }
     if (name == "caret?"_L1) {

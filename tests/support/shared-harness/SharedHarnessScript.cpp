@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -39,6 +41,25 @@ QCoro::Task<bool> savePrivateScript(const SharedHarnessOptions& options)
     co_return status == 200 || status == 201;
 }
 
+// The lines of a script file: a JSON array of [type, text] pairs, ids from 1.
+std::optional<QList<ScreenplayElement>> scriptLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument json = QJsonDocument::fromJson(file.readAll());
+    if (!json.isArray())
+        return std::nullopt;
+    QList<ScreenplayElement> lines;
+    for (const QJsonValue& pair : json.array()) {
+        const QJsonArray fields = pair.toArray();
+        if (fields.size() != 2)
+            return std::nullopt;
+        lines.append(ScreenplayElement(lines.size() + 1, fields[0].toString(), fields[1].toString()));
+    }
+    return lines;
+}
+
 } // namespace
 
 QCoro::Task<std::expected<void, QString>> shareHarnessScript(const SharedHarnessOptions& options, QString ownerEmail)
@@ -49,6 +70,12 @@ QCoro::Task<std::expected<void, QString>> shareHarnessScript(const SharedHarness
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HARBOUR OFFICE - NIGHT"_s),
                       ScreenplayElement(2, u"action"_s, u"Rain drums on the roof."_s),
                       ScreenplayElement(3, u"action"_s, u"Ida reads the letter again."_s)};
+    if (!options.scriptFile.isEmpty()) {
+        const auto lines = scriptLines(options.scriptFile);
+        if (!lines)
+            co_return std::unexpected(u"the script file does not read: "_s + options.scriptFile);
+        model.elements = *lines;
+    }
     auto saving = savePrivateScript(options);
     if (!co_await saving)
         co_return std::unexpected(u"the service refused the private script"_s);

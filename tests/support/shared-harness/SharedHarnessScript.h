@@ -7,6 +7,6 @@
 #include <expected>
 
 // Shares a new script as its owner does the first time: the private script is saved to the service
-// (a title, a scene heading and two lines of action), then shared under a new key that only the owner
+// (a title, a scene heading and two lines of action, or the lines of the script file given), then shared under a new key that only the owner
 // holds, sealed to the owner's identity key (made and published on first use).
 QCoro::Task<std::expected<void, QString>> shareHarnessScript(const SharedHarnessOptions& options, QString ownerEmail);

@@ -43,6 +43,8 @@ struct SharedHarnessOptions {
     quint32 keySeed = 0;
     // Timers on a clock the driver steps ("clock" command) instead of the system's.
     bool manualClock = true;
+    // With --share: the script's lines, a JSON array of [type, text] pairs (none: the harbour scene).
+    QString scriptFile;
 };
 
 class SharedHarnessSession final : public QObject, public std::enable_shared_from_this<SharedHarnessSession> {

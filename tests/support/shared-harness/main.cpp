@@ -5,9 +5,10 @@
 // the seed.
 //
 //   quirewell-shared-harness --service URL --token T --user ID --document ID [--seed N] [--clock manual|system]
-//                            [--share OWNER-EMAIL [--invite EMAIL]...]
+//                            [--share OWNER-EMAIL [--invite EMAIL]... [--script FILE]]
 //
-// With --share it first shares the script as its owner, then invites the others through its session. It
+// With --share it first shares the script as its owner (the lines of FILE, a JSON array of [type, text]
+// pairs, when given), then invites the others through its session. It
 // reads one command per line on stdin and answers each with one line on stdout, in order ("ok ..." or
 // "error ..."); its first line is "ready" once the session is open and its window made (the window shows
 // the script, or the card while the script's key is awaited), or "error ..." when it could not open it. "quit" or
@@ -109,7 +110,8 @@ int main(int argc, char** argv)
     const QCommandLineOption clock(u"clock"_s, u"manual or system."_s, u"kind"_s, u"manual"_s);
     const QCommandLineOption share(u"share"_s, u"Share the script first, as this owner."_s, u"email"_s);
     const QCommandLineOption invite(u"invite"_s, u"Invite this address when sharing."_s, u"email"_s);
-    parser.addOptions({service, token, user, document, seed, clock, share, invite});
+    const QCommandLineOption script(u"script"_s, u"The lines to share: [type, text] pairs in JSON."_s, u"file"_s);
+    parser.addOptions({service, token, user, document, seed, clock, share, invite, script});
     parser.process(application);
     for (const QCommandLineOption& needed : {service, token, user, document}) {
         if (!parser.isSet(needed)) {
@@ -124,6 +126,7 @@ int main(int argc, char** argv)
     options.documentId = parser.value(document);
     options.keySeed = parser.value(seed).toUInt();
     options.manualClock = parser.value(clock) != "system"_L1;
+    options.scriptFile = parser.value(script);
 
     std::shared_ptr<SharedHarnessSession> session;
     std::unique_ptr<LineCommandRunner> runner;
