@@ -169,6 +169,15 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
         if (newEnd > prefix || newCount != oldCount)
             around.append(sectionsAround(m_facts, std::max<qsizetype>(0, prefix - 1),
                                          std::min(newCount - 1, newEnd)));
+        // The cue the writer typed in last keeps its trailing blank while she is in it; once she leaves
+        // it, its tidying is hers.
+        const bool leftHold = m_holdID && (!hold || hold->elementID != *m_holdID);
+        for (qsizetype k = 0; leftHold && k < newCount; ++k) {
+            if (input[k].id() == *m_holdID) {
+                own.append({k, k + 1});
+                break;
+            }
+        }
         for (const qsizetype k : std::as_const(renormalized)) {
             own.append({k, k + 1});
             around.append(sectionsAround(m_facts, std::max<qsizetype>(0, k - 1), std::min(newCount - 1, k + 1)));
@@ -188,6 +197,7 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
         }
     }
     m_result = result;
+    m_holdID = hold ? std::optional<qint64>(hold->elementID) : std::nullopt;
 
     m_lastRewrote = idsChanged || m_rewritten.contains(true);
     if (!m_lastRewrote && result.constData() != m_tidied.constData()) {

@@ -55,6 +55,7 @@ private:
     qsizetype m_heldIndex = -1; // the entry of m_tidied whose type was held, if any
     NativeScreenplayBehavior::CharacterCues m_cues;
     QList<ScreenplayElement> m_result; // the list last returned or adopted
+    std::optional<qint64> m_holdID; // the element the last call held for the writer's caret
     bool m_onlyChanges = false;
     bool m_lastRewrote = false;
     int m_lastTidied = 0;

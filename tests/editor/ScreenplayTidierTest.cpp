@@ -316,6 +316,26 @@ TEST(ScreenplayTidierShared, AnotherWritersLinesAreAdoptedNotRewritten)
     EXPECT_EQ(texts(result).mid(11), texts(typed).mid(11));
 }
 
+TEST(ScreenplayTidierShared, TheCueTheWriterLeavesLosesTheSpaceBeforeHerCaret)
+{
+    // Typed a key at a time, the cue keeps the blank before the caret; moving on to the next line is no
+    // change of text, yet the cue she typed is hers to tidy then.
+    const QList<ScreenplayElement> shown = script({{"character", "MARY"}, {"dialogue", "Hi."}});
+    ScreenplayTidier tidier = sharedTidier(shown);
+    QList<ScreenplayElement> typed = shown;
+    typed[0].setText(u"MARY "_s);
+    EXPECT_EQ(tidier.tidy(typed, TypingHold{1, 5})[0].text(), u"MARY "_s);
+    const QList<ScreenplayElement> left = tidier.tidy(typed, TypingHold{2, 0});
+    EXPECT_EQ(left[0].text(), u"MARY"_s);
+    EXPECT_TRUE(tidier.lastRewrote());
+
+    // Another writer's cue with a blank at its end is not hers: it stays as it came.
+    QList<ScreenplayElement> theirs = left;
+    theirs[0].setText(u"ANN "_s);
+    tidier.adopt(theirs);
+    EXPECT_EQ(tidier.tidy(theirs, TypingHold{2, 1})[0].text(), u"ANN "_s);
+}
+
 TEST(ScreenplayTidierShared, DeletingASceneHeadingReexaminesTheJoinedScenes)
 {
     const QList<ScreenplayElement> shown = script({{"scene", "INT. ONE"},
