@@ -3,14 +3,20 @@
 #include "app/AppLog.h"
 #include "app/NativeUpdateWindow.h"
 #include "app/QuirewellAnalytics.h"
+#include "platform/Defaults.h"
+#include "platform/NativeSystemClock.h"
 #include "platform/PrivateFiles.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QPointer>
 
 namespace {
+
+// When the updater last started a check, kept for the next run's schedule.
+const QString lastCheckKey = QStringLiteral("updateLastCheckTime");
 
 std::optional<NativeUpdateController::SharedEdges>& sharedEdges()
 {
@@ -30,9 +36,10 @@ NativeUpdateController& NativeUpdateController::shared()
     static NativeUpdateController* const instance = [] { // kept until the process ends
         const std::optional<SharedEdges>& edges = sharedEdges();
         const std::optional<QSslConfiguration> tls = edges ? edges->tls : std::nullopt;
+        std::shared_ptr<NativeSharedClock> clock = edges ? edges->clock : nullptr;
         return new NativeUpdateController(
             edges ? edges->information : QuirewellAppInformation::main(), &QuirewellAnalytics::shared(),
-            [tls](const QUrl& feedURL, const QString& publicKey, NativeUpdaterDelegate& delegate) {
+            [tls, clock](const QUrl& feedURL, const QString& publicKey, NativeUpdaterDelegate& delegate) {
                 auto* network = new QNetworkAccessManager(qApp);
                 auto* window = new NativeUpdateWindow;
                 NativeUpdater::Configuration configuration;
@@ -41,6 +48,15 @@ NativeUpdateController& NativeUpdateController::shared()
                 configuration.currentVersion = QCoreApplication::applicationVersion();
                 configuration.downloadFolder = QDir(applicationDataFolder()).filePath(QStringLiteral("Updates"));
                 configuration.tls = tls;
+                configuration.clock = clock ? clock : std::make_shared<NativeSystemClock>();
+                if (const auto kept = Defaults::standard().stringValue(lastCheckKey)) {
+                    const QDateTime last = QDateTime::fromString(*kept, Qt::ISODateWithMs);
+                    if (last.isValid())
+                        configuration.lastCheck = last;
+                }
+                configuration.checkStarted = [](const QDateTime& at) {
+                    Defaults::standard().setString(lastCheckKey, at.toUTC().toString(Qt::ISODateWithMs));
+                };
                 return std::make_unique<NativeUpdater>(std::move(configuration), *network, *window, delegate);
             });
     }();

@@ -35,6 +35,8 @@ public:
     struct SharedEdges {
         QuirewellAppInformation information;
         std::optional<QSslConfiguration> tls;
+        // The clock of the updater's own checks; the system's when unset.
+        std::shared_ptr<NativeSharedClock> clock;
     };
     static void setSharedEdges(SharedEdges edges);
 

@@ -6,6 +6,8 @@
 #include "platform/Base64.h"
 #include "platform/Ed25519.h"
 #include "platform/MainThread.h"
+#include "platform/NativeScheduled.h"
+#include "platform/NativeSharedClock.h"
 #include "platform/PrivateFiles.h"
 
 #include <QDir>
@@ -14,6 +16,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QThreadPool>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,11 +59,15 @@ NativeUpdater::NativeUpdater(Configuration configuration, QNetworkAccessManager&
     , m_network(network)
     , m_driver(driver)
     , m_delegate(delegate)
+    , m_lastCheck(m_configuration.lastCheck)
 {
+    scheduleNextCheck();
 }
 
 NativeUpdater::~NativeUpdater()
 {
+    if (m_timer)
+        m_timer->cancel();
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -71,9 +79,65 @@ void NativeUpdater::checkForUpdates()
 {
     if (m_sessionActive)
         return;
+    startCheck(false);
+}
+
+void NativeUpdater::startCheck(bool scheduled)
+{
     setSessionActive(true);
+    m_quiet = scheduled;
+    if (m_configuration.clock) {
+        m_lastCheck = m_configuration.clock->now();
+        if (m_configuration.checkStarted)
+            m_configuration.checkStarted(*m_lastCheck);
+        scheduleNextCheck();
+    }
     QNetworkReply* reply = get(m_configuration.feedURL, NativeUpdateFeed::maxFeedSize);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { feedArrived(reply); });
+}
+
+void NativeUpdater::scheduleNextCheck()
+{
+    const std::shared_ptr<NativeSharedClock>& clock = m_configuration.clock;
+    if (!clock)
+        return;
+    const QDateTime now = clock->now();
+    // A day after the last check, and never sooner than a minute after the start.
+    const QDateTime earliest = m_timer ? now : now.addSecs(qint64(firstCheckDelay));
+    // A last check in the future (the clock was set back) waits a day from now, no longer.
+    scheduleCheckAt(std::clamp(m_lastCheck ? m_lastCheck->addSecs(qint64(checkInterval)) : earliest, earliest,
+                               now.addSecs(qint64(checkInterval))));
+}
+
+void NativeUpdater::scheduleCheckAt(const QDateTime& due)
+{
+    if (m_timer)
+        m_timer->cancel();
+    m_nextCheck = due;
+    const QDateTime now = m_configuration.clock->now();
+    m_timer = m_configuration.clock->after(double(now.msecsTo(due)) / 1000.0, [self = QPointer(this)] {
+        MainThread::post([self] {
+            if (self)
+                self->scheduledCheckDue();
+        });
+    });
+}
+
+void NativeUpdater::scheduledCheckDue()
+{
+    const QDateTime now = m_configuration.clock->now();
+    // The writer still has a check's window open: that check stands for the day's.
+    if (m_sessionActive) {
+        scheduleCheckAt(now.addSecs(qint64(checkInterval)));
+        return;
+    }
+    // A check the writer started since counts from its own start; a timer that fired a little early is set
+    // again for what is left.
+    if (m_lastCheck && now < m_lastCheck->addSecs(qint64(checkInterval))) {
+        scheduleNextCheck();
+        return;
+    }
+    startCheck(true);
 }
 
 QNetworkReply* NativeUpdater::get(const QUrl& url, qint64 maxBytes)
@@ -121,6 +185,10 @@ void NativeUpdater::feedArrived(QNetworkReply* reply)
         || NativeUpdateFeed::compareVersions(feed->version, m_configuration.currentVersion) <= 0) {
         m_delegate.updaterDidNotFindUpdate(
             QStringLiteral("the newest version is %1, this is %2").arg(feed->version, m_configuration.currentVersion));
+        if (m_quiet) {
+            setSessionActive(false);
+            return;
+        }
         m_driver.showUpToDate(m_configuration.currentVersion, [self = QPointer(this)] {
             if (self)
                 self->setSessionActive(false);
@@ -128,6 +196,7 @@ void NativeUpdater::feedArrived(QNetworkReply* reply)
         return;
     }
     m_delegate.updaterDidFindValidUpdate(*feed);
+    m_quiet = false;
     m_driver.showUpdateFound(*feed, m_configuration.currentVersion,
                              [self = QPointer(this), update = *feed](NativeUpdateUserDriver::Choice choice) {
                                  if (!self)
@@ -208,6 +277,10 @@ void NativeUpdater::packageVerified(const NativeUpdateFeed& update, const QStrin
 void NativeUpdater::fail(const QString& message)
 {
     m_delegate.updaterDidAbort(message);
+    if (m_quiet) {
+        setSessionActive(false);
+        return;
+    }
     m_driver.showFailure(message, [self = QPointer(this)] {
         if (self)
             self->setSessionActive(false);
@@ -219,5 +292,7 @@ void NativeUpdater::setSessionActive(bool active)
     if (m_sessionActive == active)
         return;
     m_sessionActive = active;
+    if (!active)
+        m_quiet = false;
     Q_EMIT canCheckForUpdatesChanged(!active);
 }

@@ -7,7 +7,7 @@
 PairingCodeText::PairingCodeText(const QString& code, QWidget* parent)
     : QLabel(parent)
 {
-    setFont(EncryptionScreenStyle::monospaced(28, QFont::DemiBold));
+    setFont(EncryptionScreenStyle::monospaced(40, QFont::DemiBold));
     setAlignment(Qt::AlignCenter);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setCode(code);
@@ -16,18 +16,21 @@ PairingCodeText::PairingCodeText(const QString& code, QWidget* parent)
 void PairingCodeText::setCode(const QString& code)
 {
     setText(grouped(code));
-    QStringList digits;
+    setAccessibleName(accessibleNameOf(code));
+}
+
+QString PairingCodeText::accessibleNameOf(const QString& code)
+{
+    // The characters one by one, not the grouped form, so that a screen reader spells them.
+    QStringList characters;
     for (const QChar character : code)
-        digits << QString(character);
-    setAccessibleName(QCoreApplication::translate("PairingCodeText", "Pairing code ") + digits.join(u' '));
+        characters << QString(character);
+    return QCoreApplication::translate("PairingCodeText", "Code ") + characters.join(u' ');
 }
 
 QString PairingCodeText::grouped(const QString& code)
 {
     if (code.size() != 6)
         return code;
-    for (const QChar character : code)
-        if (character < u'0' || character > u'9')
-            return code;
     return code.left(3) + u' ' + code.mid(3);
 }

@@ -60,6 +60,12 @@ void NativeScreenplayEditorCoordinator::attach(ScreenplayTextView* textView, Scr
     textView->setEditorDelegate(this);
     connect(textView->document(), &QTextDocument::contentsChange, this,
             &NativeScreenplayEditorCoordinator::textContentsChange);
+    // A long paragraph's lines are broken a slice at a time after the edit or opening that brought it:
+    // when its last slice lands, the canvas and the page total follow the pages it really fills. Queued,
+    // so that an edit's own layout has finished first.
+    if (ScreenplayLayoutManager* layout = textView->layoutManager())
+        connect(layout, &QAbstractTextDocumentLayout::pageCountChanged, this,
+                &NativeScreenplayEditorCoordinator::followLayout, Qt::QueuedConnection);
 }
 
 EditedRange NativeScreenplayEditorCoordinator::unionRange(const std::optional<EditedRange>& edited, EditedRange range,

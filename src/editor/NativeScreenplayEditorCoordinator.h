@@ -114,6 +114,9 @@ private:
     void countPages();
     void countEnded(int pages, ScreenplayMeasure measure, int generation);
     void finishRefresh(int modelPageCount);
+    // The layout's page count changed after the fact (a long paragraph's last slice): the geometry
+    // follows it.
+    void followLayout();
 
     ScreenplayEditorDocument& m_document;
     ScreenplayEditorSession& m_session;
@@ -135,6 +138,7 @@ private:
     bool m_countingPages = false;
     ScreenplayMeasure m_pageMeasure;
     int m_pageMeasureGeneration = 0;
+    std::optional<int> m_appliedModelPageCount; // of the last count applied
     BackgroundRunner m_runBackground;
 
     // Shared drivers, each with the object it was made for.

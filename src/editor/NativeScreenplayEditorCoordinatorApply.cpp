@@ -248,13 +248,30 @@ void NativeScreenplayEditorCoordinator::countEnded(int pages, ScreenplayMeasure 
 
 void NativeScreenplayEditorCoordinator::finishRefresh(int modelPageCount)
 {
+    m_appliedModelPageCount = modelPageCount;
     if (!m_textView)
         return;
-    // The layout keeps up with every edit, so the geometry is final at once.
+    // The layout keeps up with every edit, so the geometry is final at once; a long paragraph whose lines
+    // are still broken in slices stands at its estimate until its layout finishes (followLayout).
     m_textView->updatePageGeometry(modelPageCount, true);
     if (m_canvas)
         m_canvas->updateLayout();
     m_session.selectionDidChange();
+    m_session.updatePageLocation(m_textView->currentPage(), m_textView->pageCount());
+}
+
+void NativeScreenplayEditorCoordinator::followLayout()
+{
+    // Before the first count the geometry is not the editor's yet; a count on its way applies it anyway.
+    if (!m_textView || !m_appliedModelPageCount)
+        return;
+    const int pages = m_textView->pageCount();
+    const QSizeF size = m_textView->logicalSize();
+    m_textView->updatePageGeometry(*m_appliedModelPageCount, true);
+    if (m_textView->pageCount() == pages && m_textView->logicalSize() == size)
+        return; // an edit's layout the refresh that follows it applies
+    if (m_canvas)
+        m_canvas->updateLayout();
     m_session.updatePageLocation(m_textView->currentPage(), m_textView->pageCount());
 }
 

@@ -3,6 +3,7 @@
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayLayoutManager.h"
 #include "layout/ScreenplayPageFlowMode.h"
+#include "layout/ScreenplayPagination.h"
 #include "layout/ScreenplayTextBuilder.h"
 
 #include <QPageLayout>
@@ -51,8 +52,15 @@ ScreenplayPrintView::ScreenplayPrintView(QList<ScreenplayElement> elements)
         return;
     }
     layOutFirst(m_elements.size());
-    m_pageCount = std::max(m_layoutManager->pagesFromLayout(), 1);
+    m_pageCount = pagesToPrint(m_layoutManager->pagesFromLayout());
     m_runs = {LaidOutGlyphRuns::fromDocument(*m_text)};
+}
+
+int ScreenplayPrintView::pagesToPrint(int laidOut) const
+{
+    // The pages the estimate counts beyond the laid-out text print blank at the end, so that a printed
+    // script has at least as many pages as its stats give.
+    return std::max({laidOut, ScreenplayPagination::pageCount(m_elements), 1});
 }
 
 void ScreenplayPrintView::layOutFirst(qsizetype end)
@@ -133,7 +141,7 @@ void ScreenplayPrintView::layOutInParts(int parts)
         if (!part.portable)
             part.runs = layOutPart(part.elements, laid[i - 1].bottom, part.bottom);
     }
-    m_pageCount = std::max(ScreenplayLayoutManager::pagesFromBottom(laid.back().bottom, pageStride), 1);
+    m_pageCount = pagesToPrint(ScreenplayLayoutManager::pagesFromBottom(laid.back().bottom, pageStride));
     m_runs.reserve(parts);
     for (Part& part : laid)
         m_runs.append(std::move(part.runs));

@@ -31,8 +31,8 @@ public:
     ScreenplayPrintView& operator=(const ScreenplayPrintView&) = delete;
 
     const QList<ScreenplayElement>& elements() const { return m_elements; }
-    // The pages the laid-out text fills, at least 1. The page estimate plays no part: it may count more
-    // pages than the text fills, and those would print blank.
+    // The larger of the pages the laid-out text fills and the page estimate, at least 1: where the
+    // estimate counts more, the pages beyond the text are blank.
     int pageCount() const { return m_pageCount; }
     // 612 wide and pageCount x 816 - 24 tall.
     QSizeF size() const;
@@ -61,6 +61,8 @@ private:
     void layOutFirst(qsizetype end);
     // Lays out the script in `parts` parts, the first in m_text.
     void layOutInParts(int parts);
+    // The pages to print given the pages the laid-out text fills.
+    int pagesToPrint(int laidOut) const;
 
     QList<ScreenplayElement> m_elements;
     std::unique_ptr<QTextDocument> m_text;              // the first part's

@@ -3,6 +3,7 @@
 #include "window/ScreenplayWindowServices.h"
 
 #include "editor/ScreenplayEditorSession.h"
+#include "editor/ScreenplayTextView.h"
 #include "icons/SystemSymbol.h"
 #include "document/ScreenplayDocument.h"
 #include "window/DocumentSaveStatus.h"
@@ -62,13 +63,13 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
     m_saveStatus = new DocumentSaveStatus(document, view.saveStatusHelp(), this);
     row->addWidget(m_saveStatus);
 
-    // The sprint control, when the sprints are installed.
-    if (const auto& sprintControl = ScreenplayWindowServices::installed().sprintControl)
-        if (QWidget* control = sprintControl(view, this))
-            row->addWidget(control);
-
+    // The icon group: full screen always; dictation and the sprint only while the script can be edited.
+    m_icons = new QWidget(this);
+    auto* icons = new QHBoxLayout(m_icons);
+    icons->setContentsMargins(0, 0, 0, 0);
+    icons->setSpacing(0);
     m_fullScreen = iconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
-                              QStringLiteral("Enter or exit full screen"), this);
+                              QStringLiteral("Enter or exit full screen"), m_icons);
     connect(m_fullScreen, &QToolButton::clicked, this, [this] {
         QWidget* top = window();
         if (!top)
@@ -78,7 +79,22 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
         else
             top->showFullScreen();
     });
-    row->addWidget(m_fullScreen);
+    icons->addWidget(m_fullScreen);
+    // Dictation starts in the editor: the button gives it the keyboard. This desktop has no dictation
+    // service of its own to start, so that is all it does here.
+    m_dictation = iconButton(QStringLiteral("mic.fill"), QStringLiteral("Start Dictation"), m_icons);
+    connect(m_dictation, &QToolButton::clicked, this, [this] {
+        if (QWidget* text = m_view.editorSession().textView(); text && text->window()) {
+            text->window()->activateWindow();
+            text->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    icons->addWidget(m_dictation);
+    if (const auto& sprintControl = ScreenplayWindowServices::installed().sprintControl)
+        m_sprint = sprintControl(view, m_icons);
+    if (m_sprint)
+        icons->addWidget(m_sprint);
+    row->addWidget(m_icons);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
@@ -109,6 +125,7 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
     connect(&session, &ScreenplayEditorSession::zoomChanged, this, &ScreenplayStatusBar::refreshZoom);
     connect(&session, &ScreenplayEditorSession::beatBoardZoomChanged, this, &ScreenplayStatusBar::refreshZoom);
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayStatusBar::refreshLocation);
+    connect(&document, &ScreenplayDocument::changed, this, &ScreenplayStatusBar::refreshEditing);
     connect(&document, &ScreenplayDocument::changed, this, [this] { m_saveStatus->setFileHelp(m_view.saveStatusHelp()); });
     connect(&document, &ScreenplayDocument::editedChanged, this,
             [this] { m_saveStatus->setFileHelp(m_view.saveStatusHelp()); });
@@ -131,6 +148,18 @@ void ScreenplayStatusBar::refresh()
 {
     refreshLocation();
     refreshZoom();
+    refreshEditing();
+}
+
+void ScreenplayStatusBar::refreshEditing()
+{
+    // A reader, or a script frozen for its first share, gets neither: a sprint would turn on forward-only
+    // typing in a script that cannot be typed in.
+    const bool editable = m_view.document() && m_view.document()->accessPolicy().canEdit;
+    for (QWidget* item : {static_cast<QWidget*>(m_dictation), m_sprint}) {
+        if (item && item->isVisibleTo(this) != editable)
+            item->setVisible(editable);
+    }
 }
 
 void ScreenplayStatusBar::refreshLocation()

@@ -2,6 +2,8 @@
 // objects, and checked as it reaches the analytics transport (past the capture point's consent and schema).
 #include "ApplicationAssembly.h"
 #include "UpdateFeedServer.h"
+#include "app/NativeUpdateWindow.h"
+#include "support/ManualClock.h"
 
 #include "app/NativeUpdateController.h"
 #include "app/QuirewellAccount.h"
@@ -92,6 +94,7 @@ QAbstractButton* visibleButton(QWidget& root, const QString& text)
 struct UpToDateFeed {
     UpdateFeedServer server;
     UpdateSigningKey key;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
 
     UpToDateFeed()
     {
@@ -106,7 +109,7 @@ struct UpToDateFeed {
         entries.insert(QString::fromLatin1(QuirewellAppInformation::updateFeedURLKey),
                        JSONValue(server.url(u"/feed"_s).toString()));
         entries.insert(QString::fromLatin1(QuirewellAppInformation::updatePublicKeyKey), JSONValue(key.publicKeyText()));
-        return {QuirewellAppInformation(std::move(entries)), server.clientConfiguration()};
+        return {QuirewellAppInformation(std::move(entries)), server.clientConfiguration(), clock};
     }
 };
 
@@ -207,6 +210,32 @@ TEST(AssemblyAnalyticsTest, AnUpdateCheckFromTheMenuReportsItsStartAndResult)
     ASSERT_EQ(completed.size(), 1);
     EXPECT_EQ(own(completed.first()), (QVariantMap{{u"result"_s, u"up_to_date"_s}}));
     EXPECT_EQ(feed.server.requests(), QStringList{u"/feed"_s});
+}
+
+// A packaged build checks for updates by itself, a minute after the start and then once a day: the outcome
+// is reported, the start is not (that event is the writer's), and an up-to-date answer shows no window.
+TEST(AssemblyAnalyticsTest, APackagedBuildChecksForUpdatesByItselfOnceADay)
+{
+    FRESH_PROCESS_ONLY();
+    UpToDateFeed feed;
+    ApplicationAssembly assembly({.updates = feed.edges()});
+    assembly.launch();
+    NativeUpdateController& updates = NativeUpdateController::shared();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates.canCheckForUpdates(); }, 20'000));
+
+    feed.clock->advance(60);
+    ASSERT_TRUE(waitForEvent(assembly, u"update_completed"_s));
+    EXPECT_EQ(feed.server.requests(), QStringList{u"/feed"_s});
+    EXPECT_TRUE(assembly.analytics().named(u"update_check_started"_s).isEmpty());
+    EXPECT_EQ(own(assembly.analytics().named(u"update_completed"_s).first()),
+              (QVariantMap{{u"result"_s, u"up_to_date"_s}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updates.canCheckForUpdates(); }, 20'000));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<NativeUpdateWindow*>(top) && top->isVisible()) << "no window when up to date";
+
+    feed.clock->advance(86'400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return assembly.analytics().named(u"update_completed"_s).size() == 2; }, 20'000));
+    EXPECT_EQ(feed.server.requests().size(), 2);
 }
 
 // The library's "Update Quirewell" banner (the service says this version is too old for encryption): its

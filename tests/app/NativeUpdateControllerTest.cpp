@@ -8,6 +8,7 @@
 #include "app/QuirewellMenuCommands.h"
 
 #include "UpdateFeedServer.h"
+#include "support/ManualClock.h"
 
 #include <QAction>
 #include <QDir>
@@ -308,6 +309,194 @@ TEST_F(NativeUpdateCheckTest, theMenuCommandIsOnOnlyWhileACheckCanStart)
     EXPECT_FALSE(commandEnabled(controller));
     ASSERT_TRUE(QTest::qWaitFor([this] { return controller.canCheckForUpdates(); }, 20'000));
     EXPECT_TRUE(commandEnabled(controller));
+}
+
+// The updater's own checks, once a day while the program runs, on a clock the test moves.
+class NativeUpdateScheduleTest : public ::testing::Test {
+protected:
+    // The controller of a packaged build whose last check started `lastCheck` (none: never).
+    void make(std::optional<QDateTime> lastCheck = std::nullopt)
+    {
+        controller = std::make_unique<NativeUpdateController>(
+            information(QStringLiteral("production"), server.url(QStringLiteral("/feed")).toString(),
+                        key.publicKeyText()),
+            &analytics, [this, lastCheck](const QUrl& feedURL, const QString& publicKey, NativeUpdaterDelegate& delegate) {
+                NativeUpdater::Configuration configuration;
+                configuration.feedURL = feedURL;
+                configuration.publicKey = publicKey;
+                configuration.currentVersion = QStringLiteral("1.1.0");
+                configuration.downloadFolder = downloads.filePath(QStringLiteral("Updates"));
+                configuration.tls = server.clientConfiguration();
+                configuration.clock = clock;
+                configuration.lastCheck = lastCheck;
+                configuration.checkStarted = [this](const QDateTime& at) { started << at; };
+                return std::make_unique<NativeUpdater>(configuration, network, driver, delegate);
+            });
+        ASSERT_TRUE(QTest::qWaitFor([this] { return controller->canCheckForUpdates(); }, 20'000));
+    }
+
+    void serveVersion(const QString& version)
+    {
+        const QUrl packageURL = server.url(QStringLiteral("/quirewell-%1.deb").arg(version));
+        server.serve(QStringLiteral("/feed"), key.signedFeed(feedJson(version, packageURL, "p", key)));
+        server.serve(packageURL.path(), "p");
+    }
+
+    NativeUpdater& updater() const { return *controller->updaterController(); }
+
+    // Moves the clock on; true when the updater started a check of its own then.
+    bool advanceStartsACheck(double seconds)
+    {
+        const qsizetype before = started.size();
+        clock->advance(seconds);
+        QCoreApplication::processEvents(); // the timer's action comes back to the main thread
+        return started.size() > before;
+    }
+
+    // The check under way (started at once, so the updater's flag is already down) is over, and the
+    // command can be chosen again.
+    void waitUntilOver()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return updater().canCheckForUpdates() && controller->canCheckForUpdates(); }, 20'000));
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    UpdateFeedServer server;
+    UpdateSigningKey key;
+    QTemporaryDir downloads;
+    QNetworkAccessManager network;
+    RecordingDriver driver;
+    RecordingAnalytics analytics;
+    QList<QDateTime> started;
+    std::unique_ptr<NativeUpdateController> controller;
+};
+
+TEST_F(NativeUpdateScheduleTest, aPackagedBuildChecksByItselfOnceADayAndQuietlyWhenUpToDate)
+{
+    serveVersion(QStringLiteral("1.1.0"));
+    const QDateTime launch = clock->now();
+    make();
+    EXPECT_EQ(updater().nextScheduledCheck(), launch.addSecs(60));
+
+    EXPECT_FALSE(advanceStartsACheck(59));
+    ASSERT_TRUE(advanceStartsACheck(1));
+    EXPECT_FALSE(updater().canCheckForUpdates());
+    waitUntilOver();
+    EXPECT_EQ(server.requests(), QStringList{QStringLiteral("/feed")});
+    EXPECT_TRUE(driver.shown.isEmpty()) << "up to date shows no window";
+    EXPECT_EQ(analytics.events, QStringList{QStringLiteral("update_completed result=up_to_date")});
+    EXPECT_EQ(started, QList<QDateTime>{launch.addSecs(60)});
+
+    // The next a day after that one.
+    EXPECT_EQ(updater().nextScheduledCheck(), launch.addSecs(60 + 86'400));
+    EXPECT_FALSE(advanceStartsACheck(86'399));
+    ASSERT_TRUE(advanceStartsACheck(1));
+    waitUntilOver();
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(driver.shown.isEmpty());
+}
+
+TEST_F(NativeUpdateScheduleTest, aNewerVersionFoundByItselfIsOfferedAndAFailureStaysQuiet)
+{
+    serveVersion(QStringLiteral("1.2.0"));
+    driver.choice = NativeUpdateUserDriver::Choice::notNow;
+    make();
+    ASSERT_TRUE(advanceStartsACheck(60));
+    waitUntilOver();
+    EXPECT_EQ(driver.shown, QStringList{QStringLiteral("offer 1.2.0")});
+    EXPECT_EQ(analytics.events, QStringList{QStringLiteral("update_completed result=available")});
+
+    // The feed cannot be had the next day: reported, not shown.
+    server.serve(QStringLiteral("/feed"), QByteArray(NativeUpdateFeed::maxFeedSize + 1, '{'));
+    driver.shown.clear();
+    analytics.events.clear();
+    ASSERT_TRUE(advanceStartsACheck(86'400));
+    waitUntilOver();
+    EXPECT_TRUE(driver.shown.isEmpty());
+    EXPECT_EQ(analytics.events, QStringList{QStringLiteral("update_completed result=failed")});
+
+    // Asked by the writer, the same failure shows.
+    controller->checkForUpdates();
+    ASSERT_FALSE(updater().canCheckForUpdates());
+    waitUntilOver();
+    EXPECT_EQ(driver.shown,
+              QStringList{QStringLiteral("failed: The update information could not be loaded. Please try again later.")});
+}
+
+TEST_F(NativeUpdateScheduleTest, theDayCountsFromTheLastCheckOfAnyKindAlsoFromAnEarlierRun)
+{
+    serveVersion(QStringLiteral("1.1.0"));
+    const QDateTime launch = clock->now();
+    make(launch.addSecs(-2 * 3600)); // the last run checked two hours ago
+    EXPECT_EQ(updater().nextScheduledCheck(), launch.addSecs(22 * 3600));
+
+    // The writer checks after an hour: the next of its own is a day after that.
+    clock->advance(3600);
+    controller->checkForUpdates();
+    ASSERT_FALSE(updater().canCheckForUpdates());
+    waitUntilOver();
+    EXPECT_EQ(started, QList<QDateTime>{launch.addSecs(3600)});
+    EXPECT_EQ(updater().nextScheduledCheck(), launch.addSecs(3600 + 86'400));
+    EXPECT_FALSE(advanceStartsACheck(86'399));
+    ASSERT_TRUE(advanceStartsACheck(1));
+    waitUntilOver();
+
+    // Last checked long ago, or at a time ahead of the clock (set back since): a minute after the start,
+    // or a day from now at most.
+    controller.reset();
+    make(launch.addDays(-30));
+    EXPECT_EQ(updater().nextScheduledCheck(), clock->now().addSecs(60));
+    controller.reset();
+    make(clock->now().addDays(5));
+    EXPECT_EQ(updater().nextScheduledCheck(), clock->now().addSecs(86'400));
+}
+
+TEST_F(NativeUpdateScheduleTest, aDueCheckWhileTheWritersWindowIsOpenWaitsADay)
+{
+    serveVersion(QStringLiteral("1.2.0"));
+    make();
+    // The writer's check offers the version and she leaves its window open (the offer is never answered).
+    struct Holding final : NativeUpdateUserDriver {
+        void showUpdateFound(const NativeUpdateFeed&, const QString&, std::function<void(Choice)> answer) override
+        {
+            held = std::move(answer);
+        }
+        void showDownloading(const NativeUpdateFeed&, std::function<void()>) override {}
+        void showDownloadProgress(qint64, qint64) override {}
+        void showUpToDate(const QString&, std::function<void()> done) override { done(); }
+        void showDownloaded(const NativeUpdateFeed&, const QString&, std::function<void()> done) override { done(); }
+        void showFailure(const QString&, std::function<void()> done) override { done(); }
+        std::function<void(Choice)> held;
+    };
+    Holding holding;
+    NativeUpdater::Configuration configuration;
+    configuration.feedURL = server.url(QStringLiteral("/feed"));
+    configuration.publicKey = key.publicKeyText();
+    configuration.currentVersion = QStringLiteral("1.1.0");
+    configuration.downloadFolder = downloads.filePath(QStringLiteral("Updates"));
+    configuration.tls = server.clientConfiguration();
+    configuration.clock = clock;
+    configuration.checkStarted = [this](const QDateTime& at) { started << at; };
+    controller.reset();
+    struct NoDelegate final : NativeUpdaterDelegate {
+        void updaterDidFindValidUpdate(const NativeUpdateFeed&) override {}
+        void updaterDidNotFindUpdate(const QString&) override {}
+        void updaterDidDownloadUpdate(const NativeUpdateFeed&, const QString&) override {}
+        void updaterDidAbort(const QString&) override {}
+    } delegate;
+    NativeUpdater held(configuration, network, holding, delegate);
+    const QDateTime launch = clock->now();
+    held.checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(holding.held); }, 20'000));
+    EXPECT_EQ(held.nextScheduledCheck(), launch.addSecs(86'400));
+
+    clock->advance(86'400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started.size(), 1) << "no second check while the first one's window is open";
+    EXPECT_EQ(held.nextScheduledCheck(), launch.addSecs(2 * 86'400));
+    holding.held(NativeUpdateUserDriver::Choice::notNow);
+    EXPECT_TRUE(held.canCheckForUpdates());
 }
 
 } // namespace

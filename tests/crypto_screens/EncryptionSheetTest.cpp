@@ -122,12 +122,27 @@ TEST_F(UnlockScreen, approvalShowsWaitingThenTheCodeThenTheFailureWithStartAgain
     snapshot(view, "unlock-approve-failed");
 }
 
-TEST(PairingCodeText, groupsSixDigitsAndLeavesAnythingElse)
+TEST(PairingCodeText, groupsSixCharactersAndLeavesOtherLengths)
 {
     EXPECT_EQ(PairingCodeText::grouped("123456"), "123 456");
     EXPECT_EQ(PairingCodeText::grouped("967295"), "967 295");
+    EXPECT_EQ(PairingCodeText::grouped("12a456"), "12a 456");
     EXPECT_EQ(PairingCodeText::grouped("12345"), "12345");
-    EXPECT_EQ(PairingCodeText::grouped("12a456"), "12a456");
+    EXPECT_EQ(PairingCodeText::grouped("1234567"), "1234567");
+    EXPECT_EQ(PairingCodeText::grouped(""), "");
+}
+
+TEST(PairingCodeText, isReadAsCodeAndItsCharactersOneByOne)
+{
+    // Shown grouped, read ungrouped: a screen reader spells the characters.
+    const PairingCodeText text(u"123456"_s);
+    EXPECT_EQ(text.text(), u"123 456"_s);
+    EXPECT_EQ(text.accessibleName(), u"Code 1 2 3 4 5 6"_s);
+
+    PairingCodeText other;
+    other.setCode(u"AB12"_s);
+    EXPECT_EQ(other.text(), u"AB12"_s);
+    EXPECT_EQ(other.accessibleName(), u"Code A B 1 2"_s);
 }
 
 // ---- The sheet

@@ -33,6 +33,8 @@ TEST(NativePairingNoticePresenter, showsAWaitingRequestAtOnceAndOnePanelPerReque
     EXPECT_TRUE(presenter.panel()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(presenter.panel()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_EQ(presenter.view()->codeText()->text(), u"123 456"_s);
+    EXPECT_EQ(presenter.view()->codeText()->accessibleName(), u"Code 1 2 3 4 5 6"_s);
+    EXPECT_LE(presenter.view()->codeText()->sizeHint().width(), presenter.view()->codeText()->width()) << "not clipped";
     EXPECT_EQ(presenter.view()->width(), 460);
     EXPECT_EQ(presenter.attentionRequests(), 1);
     presenter.panel()->grab().save(QwTest::artifactDir() + "/pairing-approval-panel.png");

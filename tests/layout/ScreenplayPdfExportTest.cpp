@@ -142,7 +142,7 @@ TEST_F(ScreenplayPdfExportTest, EveryPageHoldsItsOwnLines)
     }
 }
 
-TEST_F(ScreenplayPdfExportTest, PdfFollowsTheLayoutNotTheEstimate)
+TEST_F(ScreenplayPdfExportTest, PagesTheEstimateCountsBeyondTheTextExportBlank)
 {
     // The estimate counts 3 script pages here; the text fills 2 (see the print view's test).
     QList<ScreenplayElement> elements = LayoutTest::elements(26, u"action"_s);
@@ -151,9 +151,11 @@ TEST_F(ScreenplayPdfExportTest, PdfFollowsTheLayoutNotTheEstimate)
 
     const QList<PopplerText::Page> pages = exported(script(elements));
 
-    EXPECT_EQ(PopplerText::info(path()).pages, 3);
-    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(PopplerText::info(path()).pages, 4);
+    ASSERT_EQ(pages.size(), 4);
     EXPECT_FALSE(pages[2].lines.isEmpty());
+    EXPECT_TRUE(pages[3].lines.isEmpty());
+    EXPECT_EQ(pages[3].size, QSizeF(612, 792));
 }
 
 TEST_F(ScreenplayPdfExportTest, EmptyScriptExportsTitlePageAndOneBlankPage)

@@ -4,6 +4,7 @@
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayLayoutManager.h"
+#include "layout/ScreenplayPagination.h"
 #include "layout/ScreenplayPageFlowMode.h"
 #include "layout/ScreenplayPdfExport.h"
 #include "layout/ScreenplayTextBuilder.h"
@@ -144,10 +145,12 @@ void ScreenplayPdfPartsTest::expectLaidOutAsOneLayout(const ScreenplayDocumentPr
     QTextDocument whole;
     ScreenplayLayoutManager* layout = ScreenplayLayoutManager::install(&whole);
     ScreenplayTextBuilder::fill(whole, model.elements, true);
-    EXPECT_EQ(view.screenplayView().pageCount(), layout->pagesFromLayout());
+    // The pages the text fills, or more where the estimate counts more (those print blank).
+    const int printed = std::max(layout->pagesFromLayout(), ScreenplayPagination::pageCount(model.elements));
+    EXPECT_EQ(view.screenplayView().pageCount(), printed);
 
     const QList<PopplerText::Page> pages = PopplerText::pages(rendered(view, 0, view.pageCount(), u"parts.pdf"_s));
-    ASSERT_EQ(pages.size(), layout->pagesFromLayout() + 1);
+    ASSERT_EQ(pages.size(), printed + 1);
     const QFontMetricsF metrics(ScreenplayFormatting::font());
     QList<int> linesOnPage(pages.size());
     for (QTextBlock block = whole.firstBlock(); block.isValid(); block = block.next()) {

@@ -103,20 +103,38 @@ TEST(ScreenplayPrintView, TextEndingAtAPageBoundaryAddsNoPage)
     EXPECT_EQ(ScreenplayLayoutManager::pagesFromBottom(1632 + 648, 816), 3);
 }
 
-TEST(ScreenplayPrintView, PrintsTheLaidOutPagesOnly)
+TEST(ScreenplayPrintView, PagesTheEstimateCountsBeyondTheTextPrintBlankAtTheEnd)
 {
     // Page 1: 26 one-line actions use 52 lines and a two-line action splits across the page end. The
     // estimate moves that action whole to page 2, so 26 more actions overflow its page 2 but not the
-    // layout's.
+    // layout's: the text fills 2 pages, the estimate counts 3.
     QList<ScreenplayElement> elements = LayoutTest::elements(26, u"action"_s);
     elements.append(ScreenplayElement(100, u"action"_s, LayoutTest::actionText(2)));
     elements.append(LayoutTest::elements(26, u"action"_s, 200));
 
     const ScreenplayPrintView view(elements);
+    QuirewellDocumentModel model;
+    model.elements = elements;
+    const ScreenplayDocumentPrintView document(model);
 
     ASSERT_EQ(ScreenplayPagination::pageCount(elements), 3);
-    EXPECT_EQ(view.pageCount(), 2);
-    EXPECT_EQ(view.size().height(), 2 * 816 - 24);
+    ASSERT_EQ(view.layoutManager().pagesFromLayout(), 2);
+    EXPECT_EQ(view.pageCount(), 3);
+    EXPECT_EQ(view.size().height(), 3 * 816 - 24);
+    EXPECT_EQ(document.pageCount(), 4);
+    EXPECT_EQ(document.size().height(), 4 * 816 - 24);
+    EXPECT_GT(nonWhitePixels(pageImage(document, 2), QRect(0, 0, 612, 792)), 0);
+    EXPECT_EQ(nonWhitePixels(pageImage(document, 3), QRect(0, 0, 612, 792)), 0);
+}
+
+TEST(ScreenplayPrintView, TextLongerThanTheEstimatePrintsAllItsPages)
+{
+    // 130 one-line paragraphs without space before fill 3 pages; the estimate counts no more.
+    const QList<ScreenplayElement> elements = LayoutTest::elements(130, u"general"_s);
+    const ScreenplayPrintView view(elements);
+
+    ASSERT_LE(ScreenplayPagination::pageCount(elements), 3);
+    EXPECT_EQ(view.pageCount(), 3);
 }
 
 TEST(ScreenplayPrintView, ViewKeepsItsSnapshot)

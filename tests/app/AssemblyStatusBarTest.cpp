@@ -1,0 +1,139 @@
+// The status bar of a script window in the application as main assembles it: the icon group holds the
+// full-screen button first, and the dictation button and the writing-sprint control only while the script
+// can be edited, so that a reader, or a script frozen for its first share, cannot start a sprint.
+#include "ApplicationAssembly.h"
+
+#include "app/QuirewellApp.h"
+#include "app/QuirewellDocuments.h"
+#include "app/QuirewellMenuCommands.h"
+#include "document/NativeSharedPolicyReading.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "support/TestPaths.h"
+#include "window/ScreenplayDocumentWindow.h"
+#include "window/ScreenplayStatusBar.h"
+
+#include <QAction>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ScreenplayDocumentController& documents()
+{
+    return QuirewellDocuments::shared().controller();
+}
+
+ScreenplayDocument* newScreenplay(QuirewellApp& app)
+{
+    const qsizetype before = documents().documents().size();
+    app.menuCommands().action(u"newScreenplay"_s)->trigger();
+    if (!QTest::qWaitFor([&] { return documents().documents().size() == before + 1; }, 20000))
+        return nullptr;
+    ScreenplayDocument* made = documents().documents().constLast();
+    return QTest::qWaitFor([&] { return !made->windows().isEmpty(); }, 20000) ? made : nullptr;
+}
+
+ScreenplayDocumentWindow* windowOf(ScreenplayDocument& document)
+{
+    for (QObject* window : document.windows())
+        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
+            return script;
+    return nullptr;
+}
+
+// The script as a member who may only read it sees it.
+class ReadingSharedWindow final : public DocumentSharedWindow {
+public:
+    ReadingSharedWindow() { reading.update(NativeSharedAccess::Read, true, false); }
+    const NativeSharedPolicyReading& policy() const override { return reading; }
+    QString statusLabel() const override { return u"Live"_s; }
+    void observe(QObject*) override {}
+    QCoro::Task<bool> asksBeforeClosing() override { co_return false; }
+    QCoro::Task<void> close() override { co_return; }
+
+    NativeSharedPolicyReading reading;
+};
+
+void settle()
+{
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+}
+
+// The icon group's items on screen, left to right.
+QList<QWidget*> shownIcons(const ScreenplayStatusBar& bar)
+{
+    QList<QWidget*> shown;
+    for (QWidget* item : {static_cast<QWidget*>(bar.fullScreenButton()), static_cast<QWidget*>(bar.dictationButton()),
+                          bar.sprintControl()}) {
+        if (item && item->isVisible())
+            shown.append(item);
+    }
+    std::ranges::sort(shown, {}, [&](QWidget* item) { return item->mapTo(&bar, QPoint(0, 0)).x(); });
+    return shown;
+}
+
+QString artifact(const QString& name)
+{
+    const QString folder = QwTest::artifactDir() + u"/app"_s;
+    QDir().mkpath(folder);
+    return folder + u'/' + name;
+}
+
+} // namespace
+
+TEST(AssemblyStatusBar, DictationAndTheSprintShowOnlyWhileTheScriptCanBeEdited)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocument* made = newScreenplay(app);
+    ASSERT_TRUE(made);
+    ScreenplayDocumentWindow* window = windowOf(*made);
+    ASSERT_TRUE(window);
+    window->resize(1000, 640);
+    window->show();
+    settle();
+    ScreenplayStatusBar* bar = window->screenplayStatusBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(bar->dictationButton());
+    ASSERT_TRUE(bar->sprintControl()) << "the application installs the sprints";
+    EXPECT_EQ(bar->dictationButton()->accessibleName(), u"Start Dictation"_s);
+    EXPECT_EQ(bar->dictationButton()->toolTip(), u"Start Dictation"_s);
+
+    // The writer's own script: full screen first, then dictation, then the sprint.
+    const QList<QWidget*> editing{bar->fullScreenButton(), bar->dictationButton(), bar->sprintControl()};
+    EXPECT_EQ(shownIcons(*bar), editing);
+    for (QWidget* item : editing)
+        EXPECT_TRUE(bar->rect().contains(item->geometry().translated(item->parentWidget()->mapTo(bar, QPoint(0, 0)))))
+            << "nothing clipped";
+    ASSERT_TRUE(window->grab().save(artifact(u"status-bar-editing.png"_s)));
+
+    // Frozen for its first share: the full-screen button alone.
+    made->setShareProgress(NativeShareProgress::sharing());
+    settle();
+    ASSERT_FALSE(made->accessPolicy().canEdit);
+    EXPECT_EQ(shownIcons(*bar), QList<QWidget*>{bar->fullScreenButton()});
+    made->setShareProgress(std::nullopt);
+    settle();
+    EXPECT_EQ(shownIcons(*bar), editing);
+
+    // A member who may only read it: the full-screen button alone.
+    made->setSharedWindow(std::make_shared<ReadingSharedWindow>());
+    settle();
+    ASSERT_FALSE(made->accessPolicy().canEdit);
+    EXPECT_EQ(shownIcons(*bar), QList<QWidget*>{bar->fullScreenButton()});
+    EXPECT_TRUE(bar->fullScreenButton()->isVisible());
+    ASSERT_TRUE(window->grab().save(artifact(u"status-bar-reader.png"_s)));
+    made->setSharedWindow(nullptr);
+    settle();
+    EXPECT_EQ(shownIcons(*bar), editing);
+}
