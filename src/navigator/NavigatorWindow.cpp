@@ -2,6 +2,7 @@
 
 #include "document/ScreenplayDocument.h"
 #include "navigator/NavigatorWindowView.h"
+#include "platform/WindowPlacement.h"
 
 #include <QKeyEvent>
 
@@ -14,8 +15,9 @@ NavigatorWindow::NavigatorWindow(ScreenplayDocument& document, NavigatorWindowMo
     setCentralWidget(m_view);
     // The title is set once: it does not follow later renames.
     setWindowTitle(title(document.displayName(), document.model().meta.title));
-    setMinimumSize(760, 460);
-    resize(1040, 650);
+    // As large as the screen it opens on leaves room for.
+    setMinimumSize(WindowPlacement::withinScreen(QSize(760, 460)));
+    resize(WindowPlacement::withinScreen(QSize(1040, 650)));
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
