@@ -2,6 +2,7 @@
 
 #include "library/LocalLibraryView.h"
 #include "platform/NativeSystemClock.h"
+#include "platform/WindowPlacement.h"
 
 LibraryWindow::LibraryWindow(LocalDocumentLibrary& library, AutosavePreferences& autosavePreferences,
                              std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
@@ -14,7 +15,7 @@ LibraryWindow::LibraryWindow(LocalDocumentLibrary& library, AutosavePreferences&
     m_view = new LocalLibraryView(library, autosavePreferences, std::move(clock), this);
     setCentralWidget(m_view);
     centralWidget()->setMinimumSize(minimumContentSize);
-    resize(defaultSize);
+    resize(WindowPlacement::withinScreen(defaultSize));
 }
 
 LibraryWindow::~LibraryWindow() = default;

@@ -3,12 +3,14 @@
 #include "icons/SystemSymbol.h"
 #include "navigator/InspectorStyle.h"
 #include "navigator/NavigatorColumnLayout.h"
+#include "navigator/NavigatorTab.h"
 #include "navigator/NavigatorWindowModel.h"
 
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTableWidget>
@@ -85,9 +87,13 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setMinimumSectionSize(22);
     m_table->verticalHeader()->setDefaultSectionSize(24);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    // The keyboard's row shows as a selection while the table has the focus; no list keeps one.
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setFocusPolicy(Qt::StrongFocus);
+    // Tab leaves the table for the next control instead of walking its cells.
+    m_table->setTabKeyNavigation(false);
     m_table->setAlternatingRowColors(true);
     m_table->setShowGrid(false);
     m_table->setWordWrap(false);
@@ -106,10 +112,21 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
     insetLayout->addWidget(m_table);
     m_table->setParent(inset);
     layout->addWidget(inset, 1);
+    setTabOrder(m_search, m_table);
+    m_search->installEventFilter(this);
+    m_table->installEventFilter(this);
 
     connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) { m_model.setTab(NavigatorTab(id)); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_model.setQuery(text); });
-    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { rowClicked(row); });
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) {
+        rowClicked(row);
+        m_table->clearSelection();
+    });
+    // The column header row is no place for the keyboard.
+    connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+        if (row == 0 && m_table->rowCount() > 1)
+            m_table->setCurrentCell(1, std::max(column, 0));
+    });
     connect(&m_model, &NavigatorWindowModel::changed, this, &NavigatorWindowView::render);
     render();
 }
@@ -166,17 +183,25 @@ void NavigatorWindowView::render()
     }
     m_shown = std::move(shown);
 
+    const int keyboardRow = m_table->hasFocus() ? m_table->currentRow() : -1;
     m_table->clear();
     // clear() keeps spans: a message row's would hide the next tab's first row.
     m_table->clearSpans();
     m_table->setColumnCount(int(columns.size()));
     m_table->setRowCount(int(1 + (message ? 1 : cells.size())));
+    // The header row is the table's first row; the hidden header names the columns for screen readers.
+    QStringList labels;
+    for (const NavigatorColumnDefinition& column : columns)
+        labels.append(column.label);
+    m_table->setHorizontalHeaderLabels(labels);
+    m_table->setAccessibleName(NavigatorTabs::label(tab));
     for (int c = 0; c < columns.size(); ++c) {
         m_table->setColumnWidth(c, columnWidth(columns[c]));
         auto* header = new QTableWidgetItem(columns[c].label);
         header->setFont(headerFont);
         header->setForeground(headerColor);
         header->setTextAlignment(columns[c].alignment | Qt::AlignVCenter);
+        header->setFlags(Qt::ItemIsEnabled);
         if (tab != NavigatorTab::worthALook)
             header->setBackground(InspectorStyle::controlBackground(*this));
         m_table->setItem(0, c, header);
@@ -199,7 +224,52 @@ void NavigatorWindowView::render()
             m_table->setRowHeight(r + 1, 40);
     }
     m_table->setWordWrap(!twoLineColumns.isEmpty());
+    if (keyboardRow > 0)
+        m_table->setCurrentCell(std::min(keyboardRow, m_table->rowCount() - 1), 0);
     m_rendering = false;
+}
+
+bool NavigatorWindowView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && watched == m_table) {
+        if (m_table->currentRow() < 1 && m_table->rowCount() > 1)
+            m_table->setCurrentCell(1, 0);
+        else if (m_table->currentRow() > 0)
+            m_table->selectRow(m_table->currentRow());
+    } else if (event->type() == QEvent::FocusOut && watched == m_table) {
+        m_table->clearSelection();
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return QWidget::eventFilter(watched, event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == m_search) {
+        // Down goes into the rows; Return goes to the first row the search keeps.
+        if (key->key() == Qt::Key_Down && m_table->rowCount() > 1) {
+            m_table->setFocus(Qt::TabFocusReason);
+            m_table->setCurrentCell(1, 0);
+            return true;
+        }
+        if (enter) {
+            if (m_table->rowCount() > 1)
+                rowClicked(1);
+            return true;
+        }
+    } else if (watched == m_table) {
+        if (enter) {
+            if (m_table->currentRow() > 0)
+                rowClicked(m_table->currentRow());
+            return true;
+        }
+        // Up from the first row goes back to the search field.
+        if (key->key() == Qt::Key_Up && m_table->currentRow() <= 1) {
+            m_search->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NavigatorWindowView::rowClicked(int tableRow)

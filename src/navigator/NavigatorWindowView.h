@@ -30,6 +30,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The keyboard: Down and Return in the search field, Return and Up in the table.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // What the table shows; a render that would show the same leaves the table alone.

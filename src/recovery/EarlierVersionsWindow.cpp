@@ -1,8 +1,9 @@
 #include "recovery/EarlierVersionsWindow.h"
 
+#include "document/ScreenplayDocument.h"
+#include "platform/WindowPlacement.h"
 #include "recovery/EarlierVersionsModel.h"
 #include "recovery/EarlierVersionsView.h"
-#include "document/ScreenplayDocument.h"
 #include "recovery/RecoveryDocument.h"
 #include "recovery/ScreenplayDocumentLink.h"
 
@@ -20,8 +21,9 @@ EarlierVersionsWindow::EarlierVersionsWindow(const std::shared_ptr<RecoveryDocum
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     setWindowTitle(document ? title(document->displayName(), document->model().meta.title) : title({}, {}));
-    setMinimumSize(760, 480);
-    resize(980, 680);
+    // As large as the screen it opens on leaves room for.
+    setMinimumSize(WindowPlacement::withinScreen(QSize(760, 480)));
+    resize(WindowPlacement::withinScreen(QSize(980, 680)));
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 

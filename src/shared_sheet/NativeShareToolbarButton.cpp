@@ -6,20 +6,28 @@
 #include "shared_sheet/ShareSheetView.h"
 #include "window/NativeToolbarActionLabel.h"
 
+#include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-// The popover: a popup under the button that tells when the platform dismisses it.
+// The popover: a borderless sheet under the button that belongs to its own script window. It is
+// transient for that window and modal to it alone, so it never stands above another script's window and
+// a click meant for another window reaches that window. Escape, its close button or the button take it
+// away, and it tells when it goes.
 class SharePopover final : public QWidget {
 public:
     SharePopover(std::function<void()> dismissed, QWidget* parent)
-        : QWidget(parent, Qt::Popup), m_dismissed(std::move(dismissed))
+        : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint), m_dismissed(std::move(dismissed))
     {
         setAttribute(Qt::WA_DeleteOnClose);
+        setWindowModality(Qt::WindowModal);
+        setWindowTitle(QStringLiteral("Share"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         // The popover is always as tall as the sheet: a sheet that shrinks (a question answered, a member
@@ -30,9 +38,17 @@ public:
     void forget() { m_dismissed = {}; }
 
 protected:
-    void hideEvent(QHideEvent* event) override
+    void keyPressEvent(QKeyEvent* event) override
     {
-        QWidget::hideEvent(event);
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        QWidget::closeEvent(event);
         if (auto dismissed = std::exchange(m_dismissed, {}))
             dismissed();
     }
@@ -155,6 +171,12 @@ void NativeShareToolbarButton::setSheet(std::shared_ptr<NativeShareSheetControll
     popover->layout()->addWidget(m_view);
     m_popover = popover;
     popover->resize(popover->sizeHint());
-    popover->move(m_button->mapToGlobal(QPoint(0, m_button->height())));
+    // Under the button, and kept on the screen when the button stands near its right edge.
+    QPoint at = m_button->mapToGlobal(QPoint(0, m_button->height()));
+    if (const QScreen* screen = m_button->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - popover->width())));
+    }
+    popover->move(at);
     popover->show();
 }

@@ -7,6 +7,7 @@
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "document/ScreenplayDocumentMetrics.h"
+#include "platform/WindowPlacement.h"
 #include "window/SceneOutlineStrip.h"
 #include "window/ScreenplayRulerBar.h"
 #include "window/ScreenplayDocumentToolbar.h"
@@ -118,8 +119,9 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
     addToolBar(Qt::TopToolBarArea, m_toolbar);
 
     m_editor->setFocus();
-    resize(1180, 780);
-    setMinimumSize(760, 520);
+    // As large as the screen it opens on leaves room for.
+    resize(WindowPlacement::withinScreen(QSize(1180, 780)));
+    setMinimumSize(WindowPlacement::withinScreen(QSize(760, 520)));
     setUnifiedTitleAndToolBarOnMac(true);
 
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayDocumentWindow::refreshTitle);

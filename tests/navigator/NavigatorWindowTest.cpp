@@ -7,6 +7,9 @@
 #include "support/TestPaths.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QHeaderView>
 #include <QDir>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -198,6 +201,98 @@ TEST_F(NavigatorWindowTest, AHiddenNavigatorCatchesUpWhenItShows)
     EXPECT_EQ(table->item(0, 0)->text(), u"#"_s); // not drawn while hidden
     show(*document);
     EXPECT_EQ(table->item(0, 0)->text(), u"Location / time"_s);
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+namespace {
+
+// The key event goes where the keyboard is: to the window's focus widget, as a key press would.
+void press(QWidget& window, Qt::Key key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &window ? focus : &window, key);
+}
+
+// The navigator by keyboard alone: Tab reaches the table, Down leaves the search field for the first row,
+// Return goes to the row's scene from the search field or the table, and Escape closes the window.
+TEST_F(NavigatorWindowTest, TheKeyboardReachesTheTableAndGoesToAScene)
+{
+    auto document = makeDocument(smallScript);
+    NavigatorWindow* window = show(*document);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit* search = window->view()->searchField();
+    QTableWidget* table = window->view()->table();
+    search->setFocus();
+    ASSERT_TRUE(search->hasFocus());
+
+    // Tab from the search field reaches the table, and Shift+Tab comes back.
+    press(*window, Qt::Key_Tab);
+    EXPECT_TRUE(table->hasFocus()) << "Tab reaches the table";
+    EXPECT_EQ(table->currentRow(), 1) << "on the first row, not the column header";
+    press(*window, Qt::Key_Backtab);
+    EXPECT_TRUE(search->hasFocus());
+
+    // Down from the search field moves into the table; Return there goes to that row's scene.
+    press(*window, Qt::Key_Down);
+    ASSERT_TRUE(table->hasFocus()) << "Down moves into the table";
+    EXPECT_EQ(table->currentRow(), 1);
+    press(*window, Qt::Key_Down);
+    EXPECT_EQ(table->currentRow(), 2);
+    EXPECT_FALSE(table->selectedItems().isEmpty()) << "the row under the keyboard shows";
+    EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/navigator-keyboard-row.png"_s));
+    press(*window, Qt::Key_Return);
+    EXPECT_EQ(jumps, (QList<qint64>{7})) << "Return goes to EXT. QUAY - DAWN";
+    // Up from the first row goes back to the search field.
+    press(*window, Qt::Key_Up);
+    press(*window, Qt::Key_Up);
+    EXPECT_TRUE(search->hasFocus());
+
+    // Return in the search field goes to the first scene it keeps.
+    QTest::keyClicks(search, u"day"_s);
+    ASSERT_EQ(table->rowCount(), 2);
+    press(*window, Qt::Key_Return);
+    EXPECT_EQ(jumps, (QList<qint64>{7, 10}));
+
+    // Escape closes the navigator, from the search field and from the table.
+    press(*window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << "Escape closes the navigator";
+    show(*document);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    table->setFocus();
+    press(*window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What a screen reader is told: the navigator is a window, and the table's columns carry their names.
+TEST_F(NavigatorWindowTest, AScreenReaderHearsAWindowAndNamedColumns)
+{
+    auto document = makeDocument(smallScript);
+    NavigatorWindow* window = show(*document);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(window);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->role(), QAccessible::Window) << "a window, not a filler";
+    EXPECT_TRUE(shown->text(QAccessible::Name).startsWith(u"Navigator — "_s)) << shown->text(QAccessible::Name).toStdString();
+
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(window->view()->table());
+    ASSERT_TRUE(table && table->tableInterface());
+    const auto columns = [&] {
+        QStringList names;
+        for (int c = 0; c < table->tableInterface()->columnCount(); ++c)
+            names.append(table->tableInterface()->columnDescription(c));
+        return names;
+    };
+    EXPECT_EQ(columns(), (QStringList{u"#"_s, u"Page"_s, u"Scene heading"_s, u"Location"_s, u"Time"_s, u"Words"_s}));
+    window->model()->setTab(NavigatorTab::characters);
+    EXPECT_EQ(columns().value(0), u"Character"_s);
+    EXPECT_EQ(columns().value(6), u"Extensions"_s);
+    EXPECT_FALSE(window->view()->table()->horizontalHeader()->isVisible()) << "the header row stays the table's first row";
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

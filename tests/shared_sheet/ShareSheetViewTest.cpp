@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSemaphore>
@@ -801,3 +802,102 @@ TEST(ShareToolbarButtonTest, ThePopoverFollowsTheSheetsHeightAndKeepsItsTop)
 }
 
 } // namespace
+
+namespace {
+
+// A script window's toolbar for the test: the Share button and a second toolbar button beside it.
+struct ToolbarWindow {
+    explicit ToolbarWindow(NativeShareButtonCoordination coordination)
+    {
+        document.setSharedWindow(std::make_shared<PresentSharedWindow>());
+        window.resize(640, 160);
+        share = new NativeShareToolbarButton(document, std::move(coordination), &window);
+        share->move(20, 10);
+        other = new QToolButton(&window);
+        other->setText(u"Navigator"_s);
+        other->setGeometry(420, 10, 200, 40);
+        QObject::connect(other, &QToolButton::clicked, other, [this] { ++clicks; });
+    }
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    QWidget window;
+    NativeShareToolbarButton* share = nullptr;
+    QToolButton* other = nullptr;
+    int clicks = 0;
+};
+
+// Paints the windows as they stand on the screen, in the order given (the last one on top).
+QImage screenOf(const QList<QWidget*>& windows)
+{
+    QRect whole;
+    for (QWidget* window : windows)
+        whole |= window->geometry();
+    QImage image(whole.size(), QImage::Format_ARGB32);
+    image.fill(Qt::darkGray);
+    QPainter painter(&image);
+    for (QWidget* window : windows)
+        painter.drawPixmap(window->geometry().topLeft() - whole.topLeft(), window->grab());
+    return image;
+}
+
+} // namespace
+
+// A share sheet belongs to the script window it was opened from: it is transient for that window and
+// modal to it alone. A click on another script window's toolbar, even where the sheet stands on the
+// screen, reaches that toolbar and leaves the sheet and its invite field as they were.
+TEST(ShareToolbarButtonTest, TheSheetBelongsToItsOwnWindow)
+{
+    auto session = std::make_shared<FakeSheetSession>();
+    session->m_state.role = NativeSharedRole::root;
+    NativeShareButtonCoordination coordination;
+    coordination.enabled = [] { return true; };
+    coordination.sheetFor = [&](ScreenplayDocument&) { return NativeShareSheetController::make(session, {}); };
+    ToolbarWindow first(coordination);
+    ToolbarWindow second(coordination);
+    first.window.move(0, 0);
+    first.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first.window));
+    first.share->press();
+    FakeSheetSession::settle();
+    QWidget* sheet = first.share->popover();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ShareSheetInviteEdit* invite = first.share->sheetView()->inviteArea()->field();
+    ASSERT_TRUE(invite);
+
+    EXPECT_EQ(sheet->windowHandle()->transientParent(), first.window.windowHandle()) << "transient for its window";
+    EXPECT_NE(sheet->windowType(), Qt::Popup) << "not a popup over every window";
+    EXPECT_FALSE(sheet->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+
+    // The second script's window stands where its toolbar button lies under the sheet's invite field.
+    const QPoint field = invite->mapToGlobal(invite->rect().center());
+    second.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second.window));
+    // Moved twice: the window system's frame shifts the first move.
+    for (int i = 0; i < 2; ++i) {
+        second.window.move(second.window.pos() + field - second.other->mapToGlobal(second.other->rect().center()));
+        QCoreApplication::processEvents();
+    }
+    const QPoint local = second.window.mapFromGlobal(field);
+    ASSERT_EQ(second.window.childAt(local), second.other) << "the point under the invite field is the other toolbar's";
+    second.window.raise();
+    second.window.activateWindow();
+    QTest::mouseClick(second.window.windowHandle(), Qt::LeftButton, {}, local);
+    EXPECT_EQ(second.clicks, 1) << "the click reaches the other script's toolbar";
+    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays with its own window";
+    EXPECT_TRUE(first.share->sheet());
+    EXPECT_FALSE(invite->hasFocus());
+    QTest::keyClick(second.window.windowHandle(), Qt::Key_X);
+    EXPECT_TRUE(invite->text().isEmpty()) << "nothing typed for the other script lands in the invite field";
+
+    // The sheet's own window waits for the sheet.
+    QTest::mouseClick(first.window.windowHandle(), Qt::LeftButton, {},
+                      first.other->mapTo(&first.window, first.other->rect().center()));
+    EXPECT_EQ(first.clicks, 0) << "its own window is modal to the sheet";
+
+    const QString folder = QwTest::artifactDir() + u"/shared_sheet"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(screenOf({&first.window, sheet, &second.window}).save(folder + u"/sheet-and-another-window.png"_s));
+    first.share->sheetView()->closeButton()->click();
+    EXPECT_FALSE(first.share->sheet());
+}

@@ -2,8 +2,10 @@
 // reads or writes a real user's settings or data.
 #include "platform/PluralText.h"
 #include "support/PrivateHome.h"
+#include "support/TestPaths.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,12 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Offscreen on a desktop's screen, so that windows open at the sizes they were made for; a test that
+    // needs another screen names its own configuration.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" + QFile::encodeName(QwTest::sourceDir()) + "/tests/support/desktop-screen.json");
 
     const PrivateHome home;
 

@@ -3,10 +3,12 @@
 #include "platform/PlatformWords.h"
 #include "recovery/AutosaveIntervalControl.h"
 #include "recovery/AutosavePreferences.h"
+#include "recovery/ScreenplayStores.h"
 #include "service/NativeAccessController.h"
 #include "settings/NativeAutoSaveSettingsSection.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -17,6 +19,16 @@ QString AutosaveSettingsPane::explanation(bool enabled)
         return QStringLiteral("Quirewell saves into your script file at this interval, and when you close it.");
     return QStringLiteral(
         "Your script file changes only when you choose Save. Closing a script with unsaved changes asks first.");
+}
+
+QString AutosaveSettingsPane::keptIn()
+{
+    // The folder the recovery copies and earlier versions are written to, with the home folder as "~".
+    const QString folder = QDir::cleanPath(ScreenplayStores::defaultDirectory());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (folder.startsWith(home + u'/'))
+        return u'~' + folder.mid(home.size());
+    return QDir::toNativeSeparators(folder);
 }
 
 AutosaveSettingsPane::AutosaveSettingsPane(AutosavePreferences& preferences,
@@ -46,8 +58,7 @@ AutosaveSettingsPane::AutosaveSettingsPane(AutosavePreferences& preferences,
                                              "time you save, and every 10 minutes while you write. Choose File › "
                                              "Browse Earlier Versions to go back."),
                               widget()));
-    // The data folder's default here, written with the home folder as "~".
-    rows->addWidget(labelledRow(tr("Kept in"), QStringLiteral("~/.local/share/Quirewell/Quirewell"), widget()));
+    rows->addWidget(labelledRow(tr("Kept in"), keptIn(), widget()));
     rows->addWidget(secondaryText(withPlatformWords(tr("This is always on, works offline, and never leaves your Mac.")),
                                   widget()));
 

@@ -19,6 +19,8 @@ class AutosaveSettingsPane : public SettingsForm {
 
 public:
     static QString explanation(bool enabled);
+    // Where recovery copies and earlier versions are kept, as the "Kept in" row names it.
+    static QString keptIn();
 
     AutosaveSettingsPane(AutosavePreferences& preferences, NativeCloudSyncPreferences& cloudPreferences,
                          NativeAccessController& access, QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "window/titlepage/TitlePageWindows.h"
 
 #include "document/ScreenplayDocument.h"
+#include "platform/WindowPlacement.h"
 #include "window/titlepage/TitlePageEditorView.h"
 
 #include <QVBoxLayout>
@@ -16,8 +17,9 @@ QWidget* make(ScreenplayDocument& document)
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new TitlePageEditorView(document, window));
-    window->resize(760, 900);
-    window->setMinimumSize(620, 680);
+    // As large as the screen it opens on leaves room for.
+    window->resize(WindowPlacement::withinScreen(QSize(760, 900)));
+    window->setMinimumSize(WindowPlacement::withinScreen(QSize(620, 680)));
     return window;
 }
 

@@ -5,6 +5,9 @@
 #include "settings/NativeAccountSettingsPane.h"
 #include "settings/NativeAutoSaveSettingsSection.h"
 #include "settings/window/AutosaveSettingsPane.h"
+#include "recovery/ScreenplayRecoveryStore.h"
+#include "recovery/ScreenplayStores.h"
+#include "model/QuirewellDocumentModel.h"
 #include "settings/window/CrashReportSettingsSection.h"
 #include "settings/window/ListenAndAnalysisSettingsSection.h"
 #include "settings/window/NativeAutocorrectSettings.h"
@@ -22,6 +25,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +134,39 @@ TEST_F(SettingsViewFixture, TheAutosavePaneDimsTheIntervalAndKeepsItInRange)
     restart();
     EXPECT_FALSE(m_autosave->isEnabled());
     EXPECT_EQ(m_autosave->intervalMinutes(), 7);
+}
+
+// "Kept in" names the folder the unsaved changes really go to: a recovery copy written by the
+// application's own store is found in the folder the row names.
+TEST_F(SettingsViewFixture, TheAutosavePaneNamesTheFolderItsCopiesAreIn)
+{
+    makeObjects(false);
+    auto view = makeView();
+    view->select(Tab::autosave);
+    auto* pane = paneOf<AutosaveSettingsPane>(*view);
+    ASSERT_NE(pane, nullptr);
+    QString named;
+    for (QLabel* label : pane->findChildren<QLabel*>())
+        if (label->text() == u"Kept in"_s)
+            for (QLabel* value : label->parentWidget()->findChildren<QLabel*>())
+                if (value != label)
+                    named = value->text();
+    EXPECT_EQ(named, u"~/.local/share/Quirewell"_s);
+    ASSERT_TRUE(named.startsWith(u"~/"_s));
+    const QString folder = QDir::homePath() + named.mid(1);
+
+    const ScreenplayStores& stores = ScreenplayStores::shared();
+    const QUuid copy = QUuid::createUuid();
+    stores.recovery->save(QuirewellDocumentModel::blank(u"Kept"_s), copy, u"Kept"_s, QString(),
+                          QDateTime::currentDateTimeUtc());
+    stores.recovery->flush();
+    EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
+    EXPECT_TRUE(QDir(stores.recovery->directory()).absolutePath().startsWith(QDir(folder).absolutePath() + u'/'))
+        << stores.recovery->directory().toStdString();
+    EXPECT_FALSE(QDir(stores.recovery->directory()).entryList({u"*.qwg"_s}, QDir::Files).isEmpty());
+    save(*view, u"tab-autosave-kept-in"_s);
+    stores.recovery->remove(copy);
+    stores.recovery->flush();
 }
 
 TEST_F(SettingsViewFixture, SignedInTheAutosavePaneBeginsWithTheCloudSwitch)

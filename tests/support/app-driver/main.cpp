@@ -111,8 +111,9 @@ QWidget* windowTitled(const QString& title)
 {
     if (title.isEmpty())
         return currentWindow();
+    // A popup, or a sheet that hangs modal from its window (the share sheet).
     if (title == "popup"_L1)
-        return QApplication::activePopupWidget();
+        return QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
     for (QWidget* window : visibleWindows())
         if (window->windowTitle().contains(title))
             return window;
