@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QDir>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,15 @@ bool pumping(const ScreenplayDocument& document)
     return sync && sync->isPumping();
 }
 
+// Whether the status label's title is shown whole: laid out at least as wide as its text asks.
+bool titleShowsWhole(const NativeCloudSyncStatusLabel& label)
+{
+    for (const QLabel* title : label.findChildren<QLabel*>())
+        if (title->text() == label.shown().title)
+            return title->isVisible() && title->width() >= title->sizeHint().width() && label.width() >= label.sizeHint().width();
+    return false;
+}
+
 void savePicture(QWidget& widget, const QString& name)
 {
     const QString pictures = QwTest::artifactDir() + u"/app"_s;
@@ -159,6 +169,8 @@ TEST_P(AssemblyCloudStatus, TheWindowSaysWhyNothingIsSavedAndSavesOnceTheAccount
     ASSERT_TRUE(document->isEdited());
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(stops.shows) && !cs::pumping(*document); }, cs::Wait))
         << "the window reads \"" << label->shown().title.toStdString() << "\": " << label->shown().toolTip.toStdString();
+    // The status bar lays the new title out on a later turn: once it has, the title is not clipped.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cs::titleShowsWhole(*label); }, cs::Wait)) << "the status is not clipped";
     cs::savePicture(*window, u"cloud-status-"_s + QString::fromLatin1(stops.name) + u".png"_s);
     EXPECT_TRUE(document->isEdited()) << "nothing claims the typed text is saved";
 
