@@ -99,6 +99,16 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
             return std::nullopt;
         return encryptionHeld->unlockKey();
     };
+    // The controller's status says why there is no key: an update asked for, an ended session, or locked.
+    deps.whyNoKey = [encryptionHeld] {
+        using Kind = NativeEncryptionController::Status::Kind;
+        using NoKey = NativeCloudSyncCoordinator::Dependencies::NoKey;
+        if (encryptionHeld && encryptionHeld->status().is(Kind::updateRequired))
+            return NoKey::updateRequired;
+        if (encryptionHeld && encryptionHeld->status().is(Kind::inactive))
+            return NoKey::sessionEnded;
+        return NoKey::locked;
+    };
     deps.signedIn = [accessHeld] { return accessHeld && accessHeld->state().kind == NativeAccessState::Kind::account; };
     deps.recoveryWraps = [encryptionHeld]() -> QCoro::Task<std::optional<NativeCloudCopyKeys>> {
         if (!encryptionHeld)

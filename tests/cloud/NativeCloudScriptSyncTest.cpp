@@ -3,6 +3,7 @@
 #include "CloudEngineFixture.h"
 #include "ScriptedCloudSyncAPI.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
@@ -12,6 +13,7 @@
 #include "support/ManualClock.h"
 
 #include <QCoro/QCoroTask>
+#include <limits>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -289,6 +291,68 @@ TEST_F(CloudScriptSyncTest, ASealWithoutTheAccountKeyAnswersFalseAndShowsLocked)
     EXPECT_EQ(sealed, false);
     EXPECT_EQ(sync->status().kind, Kind::Locked);
     EXPECT_TRUE(store->queued(documentId).isEmpty());
+}
+
+// Why the key is not at hand, and what the window's status says of a seal it refused.
+struct SealRefusal {
+    const char* name;
+    NativeAnyError why;
+    Kind shows;
+};
+
+TEST_F(CloudScriptSyncTest, ARefusedSealKeepsItsReasonUntilASealGoesThrough)
+{
+    const QList<SealRefusal> cases{
+        {"locked", NativeAnyError(NativeCloudScriptSyncError::locked()), Kind::Locked},
+        {"update required", NativeAnyError(NativeCloudError::updateRequired()), Kind::NeedsUpdate},
+        {"session ended", NativeAnyError(NativeCloudError::unauthorized()), Kind::SignedOut},
+    };
+    saveRecord(std::nullopt);
+    for (const SealRefusal& refusal : cases) {
+        SCOPED_TRACE(refusal.name);
+        NativeCloudSyncContext refusing = context();
+        refusing.whyNoKey = [why = refusal.why] { return why; };
+        const auto sync = std::make_shared<NativeCloudScriptSync>(documentId, refusing, m_clock);
+        m_engines.append(sync->engine());
+        coordinator.locked = true;
+        std::optional<bool> sealed;
+
+        sync->submit(script(u"Refused."_s), [&](bool ok) { sealed = ok; });
+        QCoro::waitFor(sync->drained());
+        EXPECT_EQ(sealed, false);
+        EXPECT_EQ(sync->status().kind, refusal.shows);
+        // A pass with nothing in the outbox does not call the script saved while the window's changes wait.
+        run(sync->engine()->sync());
+        EXPECT_EQ(sync->status().kind, refusal.shows);
+        EXPECT_TRUE(store->queued(documentId).isEmpty());
+
+        // The key is back: the seal goes through, and saved means saved again.
+        coordinator.locked = false;
+        sync->submit(script(u"Sealed."_s), [&](bool ok) { sealed = ok; });
+        QCoro::waitFor(sync->drained());
+        EXPECT_EQ(sealed, true);
+        sync->setStatus(NativeCloudScriptSyncStatus{Kind::Saved, {}});
+        EXPECT_EQ(sync->status().kind, Kind::Saved);
+        store->removeQueued(documentId, std::numeric_limits<qint64>::max());
+    }
+}
+
+TEST_F(CloudScriptSyncTest, ARefusedSealIsTheWindowsAndGoesWithIt)
+{
+    saveRecord(std::nullopt);
+    coordinator.locked = true;
+    const auto sync = makeSync();
+    ScreenplayDocument* document = window(sync, script(u"One."_s));
+    document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed while locked."_s)});
+    document->sealCloudChanges();
+    QCoro::waitFor(sync->drained());
+    ASSERT_EQ(sync->status().kind, Kind::Locked);
+    ASSERT_TRUE(document->isEdited());
+
+    // The window lets go (it closed, or another took the script): nothing of its changes waits here.
+    document->detachFromCloud();
+    sync->setStatus(NativeCloudScriptSyncStatus{Kind::Saved, {}});
+    EXPECT_EQ(sync->status().kind, Kind::Saved);
 }
 
 TEST_F(CloudScriptSyncTest, ASubmissionLeftPendingByAClosedSyncObjectIsAnsweredFalse)

@@ -8,6 +8,8 @@
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
+#include "cloud/sync/NativeCloudScriptSyncError.h"
+#include "errors/NativeCloudError.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "platform/NativeScheduled.h"
@@ -101,6 +103,20 @@ NativeCloudSyncContext NativeCloudSyncCoordinator::context(const std::shared_ptr
         if (!self || !self->m_deps.key)
             return std::nullopt;
         return self->m_deps.key();
+    };
+    // A seal without the key says why: nobody signed in, the account's state, or the scripts locked.
+    context.whyNoKey = [self]() -> NativeAnyError {
+        if (!self)
+            return NativeAnyError(NativeCloudScriptSyncError::locked());
+        if (self->m_deps.signedIn && !self->m_deps.signedIn())
+            return NativeAnyError(NativeCloudError::unauthorized());
+        using NoKey = Dependencies::NoKey;
+        switch (self->m_deps.whyNoKey ? self->m_deps.whyNoKey() : NoKey::locked) {
+        case NoKey::updateRequired: return NativeAnyError(NativeCloudError::updateRequired());
+        case NoKey::sessionEnded: return NativeAnyError(NativeCloudError::unauthorized());
+        case NoKey::locked: break;
+        }
+        return NativeAnyError(NativeCloudScriptSyncError::locked());
     };
     context.token = [self]() -> std::optional<QString> { return self ? self->sessionToken() : std::nullopt; };
     context.onRetryNeeded = [self] {

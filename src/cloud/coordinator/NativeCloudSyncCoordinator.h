@@ -66,6 +66,9 @@ public:
         std::shared_ptr<ScreenplayVersionStore> versions;
         // The unlocked account key with its user id; none while locked or signed out.
         std::function<std::optional<CloudLibraryDecryption::Key>()> key;
+        // Why `key` gives none while someone is signed in; none: the scripts are locked.
+        enum class NoKey { locked, updateRequired, sessionEnded };
+        std::function<NoKey()> whyNoKey;
         std::function<bool()> signedIn;
         // The account's recovery wraps for the local copies; none when not available now.
         std::function<QCoro::Task<std::optional<NativeCloudCopyKeys>>()> recoveryWraps;

@@ -91,8 +91,15 @@ QCoro::Task<void> NativeCloudScriptSync::drain(QPointer<NativeCloudScriptSync> s
         const bool ok = queued.has_value();
         for (const Completion& completion : taken->completions)
             completion(ok);
-        if (!ok && self)
-            self->apply(queued.error());
+        if (!self)
+            break;
+        if (ok) {
+            self->m_sealRefused.reset();
+        } else if (const std::optional<Status> refused = refusalStatus(queued.error())) {
+            // The account cannot seal now: the window says why, and goes on saying it until a seal goes through.
+            self->m_sealRefused = *refused;
+            self->setStatus(*refused);
+        }
     }
     if (!self)
         co_return;
@@ -112,6 +119,8 @@ QCoro::Task<void> NativeCloudScriptSync::drained()
 
 void NativeCloudScriptSync::hostChanged()
 {
+    // Changes that could not be sealed were the window's: another window, or none, has none of them.
+    m_sealRefused.reset();
     if (host())
         showPendingNotice(m_engine);
 }

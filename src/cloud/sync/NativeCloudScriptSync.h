@@ -78,6 +78,9 @@ public:
 
     // Publishes `locked` for NativeCloudScriptSyncError::locked; every other error changes nothing.
     void apply(const NativeAnyError& error);
+    // The status of a seal refused because the account cannot seal (why the key is not at hand): locked,
+    // needsUpdate (the service asks for an update) or signedOut; none for any other error.
+    static std::optional<Status> refusalStatus(const NativeAnyError& error);
 
     // Applies a model from the engine only when the writer has not changed the script since `since`
     // (the localChanges read with the model the engine started from). True when applied or when no
@@ -118,6 +121,9 @@ private:
     void setUpdatedFromElsewhereAt(const std::optional<QDateTime>& at);
 
     Status m_status;
+    // The window's latest changes could not be sealed for this reason: until a seal goes through (or the
+    // window lets go), a pass that finds nothing waiting does not say the script is saved.
+    std::optional<Status> m_sealRefused;
     std::optional<QDateTime> m_lastSyncedAt;
     std::optional<ConflictNotice> m_conflictNotice;
     std::optional<QDateTime> m_updatedFromElsewhereAt;

@@ -8,6 +8,7 @@
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
 #include "errors/NativeAnyError.h"
+#include "errors/NativeCloudError.h"
 
 namespace {
 
@@ -17,8 +18,10 @@ constexpr double updatedNoticeSeconds = 4;
 
 // ---- Published state
 
-void NativeCloudScriptSync::setStatus(const Status& status)
+void NativeCloudScriptSync::setStatus(const Status& given)
 {
+    // Saved means every change is in the cloud: not while the window's latest ones could not be sealed.
+    const Status status = given.kind == Status::Kind::Saved && m_sealRefused ? *m_sealRefused : given;
     if (m_status == status)
         return;
     m_status = status;
@@ -62,6 +65,19 @@ void NativeCloudScriptSync::apply(const NativeAnyError& error)
     const auto* own = error.as<NativeCloudScriptSyncError>();
     if (own && own->kind() == NativeCloudScriptSyncError::Kind::locked)
         setStatus(Status{Status::Kind::Locked, {}});
+}
+
+std::optional<NativeCloudScriptSync::Status> NativeCloudScriptSync::refusalStatus(const NativeAnyError& error)
+{
+    const auto* own = error.as<NativeCloudScriptSyncError>();
+    if (own && own->kind() == NativeCloudScriptSyncError::Kind::locked)
+        return Status{Status::Kind::Locked, {}};
+    const std::optional<NativeCloudError> cloud = error.cloudError();
+    if (cloud && cloud->kind() == NativeCloudError::Kind::updateRequired)
+        return Status{Status::Kind::NeedsUpdate, {}};
+    if (cloud && cloud->kind() == NativeCloudError::Kind::unauthorized)
+        return Status{Status::Kind::SignedOut, {}};
+    return std::nullopt;
 }
 
 // ---- Remote models

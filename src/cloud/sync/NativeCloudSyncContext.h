@@ -1,5 +1,6 @@
 #pragma once
 
+#include "errors/NativeAnyError.h"
 #include "model/QuirewellDocumentModel.h"
 #include "service/encryption/CloudLibraryDecryption.h"
 
@@ -28,6 +29,10 @@ struct NativeCloudSyncContext {
     std::shared_ptr<ScreenplayVersionStore> versions;
     // The signed-in account's key and user id; none while the scripts on this computer are locked.
     std::function<std::optional<CloudLibraryDecryption::Key>()> key;
+    // Why `key` gives none: NativeCloudScriptSyncError::locked (the scripts are locked), or the service's
+    // NativeCloudError::updateRequired or unauthorized when the account asks for an update or is signed
+    // out. None: locked.
+    std::function<NativeAnyError()> whyNoKey;
     // The signed-in account's session token; none when nobody is signed in.
     std::function<std::optional<QString>()> token;
     // Where sync events go; none sends nothing. Outlives the context.

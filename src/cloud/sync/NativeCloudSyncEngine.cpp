@@ -3,6 +3,7 @@
 #include "cloud/service/NativeCloudNetworkFailure.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
+#include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/SerialExecutor.h"
 
@@ -37,6 +38,13 @@ void NativeCloudSyncEngine::publishStatus(const NativeCloudScriptSyncStatus& sta
 {
     if (NativeCloudScriptSync* sync = owner())
         sync->setStatus(status);
+}
+
+NativeAnyError NativeCloudSyncEngine::whyNoKey() const
+{
+    if (m_context.whyNoKey)
+        return m_context.whyNoKey();
+    return NativeAnyError(NativeCloudScriptSyncError::locked());
 }
 
 void NativeCloudSyncEngine::publishLastSyncedAt()

@@ -160,6 +160,8 @@ public:
     // Publishing into the owner; each is skipped when the owner is gone.
     NativeCloudScriptSync* owner() const;
     void publishStatus(const NativeCloudScriptSyncStatus& status);
+    // Why the context's key is not at hand: the scripts are locked unless the context says otherwise.
+    NativeAnyError whyNoKey() const;
     void publishLastSyncedAt();
     // Counts the script's queued saves and publishes the count as the owner's waitingSaves.
     QCoro::Task<> refreshWaitingSaves();

@@ -32,7 +32,7 @@ NativeCloudSyncEngine::enqueue(QuirewellDocumentModel model)
     const auto keepAlive = weak_from_this().lock();
     const std::optional<Key> key = m_context.key ? m_context.key() : std::nullopt;
     if (!key)
-        co_return std::unexpected(NativeAnyError(NativeCloudScriptSyncError::locked()));
+        co_return std::unexpected(whyNoKey());
 
     // Record, hash, seal, outbox and copy in one job: nothing else of this engine runs between reading the
     // record and queueing against it.

@@ -54,7 +54,7 @@ QCoro::Task<> NativeCloudSyncEngine::uploadWaitingSaves()
     while (offered) {
         const std::optional<Key> key = m_context.key ? m_context.key() : std::nullopt;
         if (!key) {
-            publishStatus(Status{Status::Kind::Locked, {}});
+            publishStatus(NativeCloudScriptSync::refusalStatus(whyNoKey()).value_or(Status{Status::Kind::Locked, {}}));
             co_return;
         }
         const std::optional<QString> token = m_context.token ? m_context.token() : std::nullopt;
