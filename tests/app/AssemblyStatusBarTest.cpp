@@ -25,7 +25,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace statusbar {
 
 ScreenplayDocumentController& documents()
 {
@@ -89,19 +89,19 @@ QString artifact(const QString& name)
     return folder + u'/' + name;
 }
 
-} // namespace
+} // namespace statusbar
 
 TEST(AssemblyStatusBar, DictationAndTheSprintShowOnlyWhileTheScriptCanBeEdited)
 {
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
-    ScreenplayDocument* made = newScreenplay(app);
+    ScreenplayDocument* made = statusbar::newScreenplay(app);
     ASSERT_TRUE(made);
-    ScreenplayDocumentWindow* window = windowOf(*made);
+    ScreenplayDocumentWindow* window = statusbar::windowOf(*made);
     ASSERT_TRUE(window);
     window->resize(1000, 640);
     window->show();
-    settle();
+    statusbar::settle();
     ScreenplayStatusBar* bar = window->screenplayStatusBar();
     ASSERT_TRUE(bar);
     ASSERT_TRUE(bar->dictationButton());
@@ -111,29 +111,29 @@ TEST(AssemblyStatusBar, DictationAndTheSprintShowOnlyWhileTheScriptCanBeEdited)
 
     // The writer's own script: full screen first, then dictation, then the sprint.
     const QList<QWidget*> editing{bar->fullScreenButton(), bar->dictationButton(), bar->sprintControl()};
-    EXPECT_EQ(shownIcons(*bar), editing);
+    EXPECT_EQ(statusbar::shownIcons(*bar), editing);
     for (QWidget* item : editing)
         EXPECT_TRUE(bar->rect().contains(item->geometry().translated(item->parentWidget()->mapTo(bar, QPoint(0, 0)))))
             << "nothing clipped";
-    ASSERT_TRUE(window->grab().save(artifact(u"status-bar-editing.png"_s)));
+    ASSERT_TRUE(window->grab().save(statusbar::artifact(u"status-bar-editing.png"_s)));
 
     // Frozen for its first share: the full-screen button alone.
     made->setShareProgress(NativeShareProgress::sharing());
-    settle();
+    statusbar::settle();
     ASSERT_FALSE(made->accessPolicy().canEdit);
-    EXPECT_EQ(shownIcons(*bar), QList<QWidget*>{bar->fullScreenButton()});
+    EXPECT_EQ(statusbar::shownIcons(*bar), QList<QWidget*>{bar->fullScreenButton()});
     made->setShareProgress(std::nullopt);
-    settle();
-    EXPECT_EQ(shownIcons(*bar), editing);
+    statusbar::settle();
+    EXPECT_EQ(statusbar::shownIcons(*bar), editing);
 
     // A member who may only read it: the full-screen button alone.
-    made->setSharedWindow(std::make_shared<ReadingSharedWindow>());
-    settle();
+    made->setSharedWindow(std::make_shared<statusbar::ReadingSharedWindow>());
+    statusbar::settle();
     ASSERT_FALSE(made->accessPolicy().canEdit);
-    EXPECT_EQ(shownIcons(*bar), QList<QWidget*>{bar->fullScreenButton()});
+    EXPECT_EQ(statusbar::shownIcons(*bar), QList<QWidget*>{bar->fullScreenButton()});
     EXPECT_TRUE(bar->fullScreenButton()->isVisible());
-    ASSERT_TRUE(window->grab().save(artifact(u"status-bar-reader.png"_s)));
+    ASSERT_TRUE(window->grab().save(statusbar::artifact(u"status-bar-reader.png"_s)));
     made->setSharedWindow(nullptr);
-    settle();
-    EXPECT_EQ(shownIcons(*bar), editing);
+    statusbar::settle();
+    EXPECT_EQ(statusbar::shownIcons(*bar), editing);
 }
