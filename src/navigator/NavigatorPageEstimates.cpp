@@ -47,10 +47,18 @@ void NavigatorPageEstimates::update(const QList<ScreenplayElement>& elements)
     m_lines.insert(prefix, newMiddle, 0);
     std::copy(middle.cbegin(), middle.cend(), m_lines.begin() + prefix);
 
+    m_start.resize(newCount);
     m_linesBefore.resize(newCount + 1);
     m_linesBefore[0] = 0;
-    for (qsizetype i = prefix; i < newCount; ++i)
-        m_linesBefore[i + 1] = m_linesBefore[i] + m_lines[i];
+    for (qsizetype i = prefix; i < newCount; ++i) {
+        // A forced page break puts the element at the top of the next page, as the page layout does,
+        // unless it already stands at the top of one.
+        qint64 start = m_linesBefore[i];
+        if (elements[i].pageBreakBefore() == true && start % linesPerPage != 0)
+            start += linesPerPage - start % linesPerPage;
+        m_start[i] = start;
+        m_linesBefore[i + 1] = start + m_lines[i];
+    }
 
     m_elements = elements;
     // Typing changes texts, not ids: the index of ids is rebuilt only when ids came, went or moved.
@@ -66,5 +74,6 @@ void NavigatorPageEstimates::update(const QList<ScreenplayElement>& elements)
 int NavigatorPageEstimates::page(qint64 id) const
 {
     const qsizetype index = m_firstIndex.value(id, m_elements.size());
-    return int(m_linesBefore.value(index, 0) / linesPerPage) + 1;
+    const qint64 start = index < m_start.size() ? m_start[index] : m_linesBefore.value(index, 0);
+    return int(start / linesPerPage) + 1;
 }

@@ -255,6 +255,94 @@ TEST(NavigatorPageEstimatesTest, PagesCountFiftyFourLinesBeforeTheElement)
     EXPECT_EQ(pages.page(1), 1);
 }
 
+// An element for the page tables: a heading takes 3 lines, a short action 2.
+struct PagedElement {
+    qint64 id;
+    QString type;
+    bool forced = false;
+    bool omitted = false;
+};
+
+QList<ScreenplayElement> pagedElements(const QList<PagedElement>& rows)
+{
+    QList<ScreenplayElement> elements;
+    for (const PagedElement& row : rows) {
+        ScreenplayElement element(row.id, row.type, row.type == u"scene" ? u"INT. HALL"_s : u"Short."_s);
+        if (row.forced)
+            element.setPageBreakBefore(true);
+        if (row.omitted)
+            element.setOmitted(true);
+        elements.append(element);
+    }
+    return elements;
+}
+
+// Short actions that fill `lines` lines, with ids from `firstID`.
+QList<PagedElement> filler(int lines, qint64 firstID)
+{
+    QList<PagedElement> rows;
+    for (int i = 0; i < lines / 2; ++i)
+        rows.append({firstID + i, u"action"_s});
+    return rows;
+}
+
+struct ForcedBreakCase {
+    const char* name;
+    QList<PagedElement> rows;
+    QList<std::pair<qint64, int>> pages; // element id, the page it starts on
+};
+
+// A forced page break puts its element on the next page, as the page layout does, and everything after
+// it follows from there; a break at the top of a page adds no page.
+TEST(NavigatorPageEstimatesTest, AForcedBreakStartsTheNextPage)
+{
+    const QList<ForcedBreakCase> cases{
+        {"MidPage",
+         {{1, u"scene"_s}, {2, u"action"_s}, {3, u"scene"_s, true}, {4, u"action"_s}},
+         {{1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        {"AtTheTopOfTheScript", {{1, u"scene"_s, true}, {2, u"action"_s}}, {{1, 1}, {2, 1}}},
+        {"NotForced", {{1, u"scene"_s}, {2, u"action"_s}, {3, u"scene"_s, false}}, {{3, 1}}},
+        {"OnAnOmittedElement",
+         {{1, u"scene"_s}, {2, u"action"_s}, {3, u"scene"_s, true, true}, {4, u"action"_s}},
+         {{3, 2}, {4, 2}}},
+        {"TwoInARow",
+         {{1, u"scene"_s}, {2, u"scene"_s, true}, {3, u"scene"_s, true}, {4, u"action"_s}},
+         {{2, 2}, {3, 3}, {4, 3}}},
+        // 54 lines fill page 1 exactly: the next element is at the top of page 2 already.
+        {"AfterAFullPage", filler(54, 100) + QList<PagedElement>{{1, u"scene"_s, true}, {2, u"action"_s}},
+         {{1, 2}, {2, 2}}},
+        // The page a break leaves empty counts: 53 lines on page 2 keep what follows there.
+        {"LaterPagesCountFromTheBreak",
+         QList<PagedElement>{{1, u"scene"_s}, {2, u"scene"_s, true}} + filler(50, 100)
+             + QList<PagedElement>{{3, u"scene"_s}},
+         {{2, 2}, {3, 2}, {999, 3}}},
+    };
+    for (const ForcedBreakCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavigatorPageEstimates pages;
+        pages.update(pagedElements(c.rows));
+        for (const auto& [id, page] : c.pages)
+            EXPECT_EQ(pages.page(id), page) << id;
+    }
+}
+
+// Setting or clearing a break on one element moves the pages of everything after it.
+TEST(NavigatorPageEstimatesTest, ABreakSetOrClearedMovesTheElementsAfterIt)
+{
+    QList<ScreenplayElement> elements = pagedElements({{1, u"scene"_s}, {2, u"action"_s}, {3, u"scene"_s}, {4, u"action"_s}});
+    NavigatorPageEstimates pages;
+    pages.update(elements);
+    EXPECT_EQ(pages.page(4), 1);
+    elements[2].setPageBreakBefore(true);
+    pages.update(elements);
+    EXPECT_EQ(pages.page(3), 2);
+    EXPECT_EQ(pages.page(4), 2);
+    elements[2].setPageBreakBefore(std::nullopt);
+    pages.update(elements);
+    EXPECT_EQ(pages.page(3), 1);
+    EXPECT_EQ(pages.page(4), 1);
+}
+
 TEST(NavigatorPageEstimatesTest, AKeystrokeRewrapsOnlyTheElementItChanged)
 {
     QList<ScreenplayElement> elements;

@@ -164,6 +164,26 @@ TEST_F(NavigatorWindowTest, EveryTabsFirstRowShowsItsCellsAfterWorthALook)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A scene that starts on a forced new page shows that page in the Page column, and so does every
+// scene after it.
+TEST_F(NavigatorWindowTest, TheSceneAfterAForcedPageBreakShowsItsOwnPage)
+{
+    QList<ScreenplayElement> elements = smallScript;
+    elements[6].setPageBreakBefore(true); // EXT. QUAY - DAWN
+    auto document = makeDocument(elements);
+    NavigatorWindow* window = show(*document);
+    QTableWidget* table = window->view()->table();
+    ASSERT_EQ(table->item(0, 1)->text(), u"Page"_s);
+    ASSERT_EQ(table->rowCount(), 4);
+    QStringList pages;
+    for (int row = 1; row < table->rowCount(); ++row)
+        pages.append(table->item(row, 1)->text());
+    EXPECT_EQ(pages, (QStringList{u"1"_s, u"2"_s, u"2"_s}));
+    EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/navigator-forced-page.png"_s));
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(NavigatorWindowTest, SavesAPictureOfTheNavigator)
 {
     auto document = makeDocument(smallScript, {scriptNote(u"n1"_s, 4, u"Too neat?"_s, u""_s)});
