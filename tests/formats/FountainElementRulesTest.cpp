@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         FountainElementRulesCase{"OutlineLaterLines", u"#Act\nmore text"_s, {u"outline-1:Act"_s, u"action:more text"_s}},
         FountainElementRulesCase{"SummaryLaterLines", u"=Synopsis\nmore"_s, {u"summary:Synopsis more"_s}},
         FountainElementRulesCase{"Lyrics", u"~La la\nla"_s, {u"lyrics:La la la"_s}},
+        // A block is one lyric: only the marker it starts with is taken off.
+        FountainElementRulesCase{"LyricsOfTwoMarkedLines", u"~La la\n~la"_s, {u"lyrics:La la ~la"_s}},
         FountainElementRulesCase{"Acts", u"ACT ONE\n\nEND OF ACT ONE\n\nSEQUENCE 2"_s,
              {u"new-act:ACT ONE"_s, u"end-of-act:END OF ACT ONE"_s, u"sequence:SEQUENCE 2"_s}},
         FountainElementRulesCase{"Shot", u"close on the key"_s, {u"shot:CLOSE ON THE KEY"_s}},
