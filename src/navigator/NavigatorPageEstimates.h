@@ -6,9 +6,10 @@
 #include <QList>
 
 // The page on which each element of a script starts, estimated from wrapped lines on 54-line pages, for
-// the navigator's Page column; an element with a forced page break starts the page after. The estimates are kept between updates: an update re-wraps only the
-// elements that changed since the previous list (an element keeps its storage until it is edited), so a
-// keystroke in a long script costs one element's wrapping, not the script's. Main thread only.
+// the navigator's Page column; an element with a forced page break starts the page after. The estimates
+// are kept between updates: an update re-wraps only the elements that changed since the previous list
+// (an element keeps its storage until it is edited), so a keystroke in a long script costs one element's
+// wrapping, not the script's. Main thread only.
 class NavigatorPageEstimates {
 public:
     static constexpr int linesPerPage = 54;

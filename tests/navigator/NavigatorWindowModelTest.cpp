@@ -329,7 +329,8 @@ TEST(NavigatorPageEstimatesTest, AForcedBreakStartsTheNextPage)
 // Setting or clearing a break on one element moves the pages of everything after it.
 TEST(NavigatorPageEstimatesTest, ABreakSetOrClearedMovesTheElementsAfterIt)
 {
-    QList<ScreenplayElement> elements = pagedElements({{1, u"scene"_s}, {2, u"action"_s}, {3, u"scene"_s}, {4, u"action"_s}});
+    QList<ScreenplayElement> elements
+        = pagedElements({{1, u"scene"_s}, {2, u"action"_s}, {3, u"scene"_s}, {4, u"action"_s}});
     NavigatorPageEstimates pages;
     pages.update(elements);
     EXPECT_EQ(pages.page(4), 1);
