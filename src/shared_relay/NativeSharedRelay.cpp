@@ -342,18 +342,27 @@ void NativeSharedRelay::keepAlive(int number)
         dropped(std::nullopt);
         return;
     }
-    // The service answers every "ping": a link that let a whole tick pass without a word may be losing
-    // what it should relay, long before it counts as dead.
+    checkAnswered(number);
+    if (m_current != number || !m_link)
+        return;
+    m_link->send(u"ping"_s, false);
+    m_heardAtPing = m_messagesHeard;
+    cancel(m_answerTimer);
+    m_answerTimer = later(pingAnswerWait, [number](NativeSharedRelay& relay) { relay.checkAnswered(number); });
+    scheduleKeepAlive(number);
+}
+
+void NativeSharedRelay::checkAnswered(int number)
+{
+    if (m_current != number || !m_link)
+        return;
+    // The service answers every "ping": a link that lets one go unanswered may be losing what it should
+    // relay, long before it counts as dead.
     if (m_heardAtPing && *m_heardAtPing == m_messagesHeard && !m_quiet) {
         m_quiet = true;
         if (m_onQuiet)
             m_onQuiet();
-        if (m_current != number || !m_link)
-            return;
     }
-    m_link->send(u"ping"_s, false);
-    m_heardAtPing = m_messagesHeard;
-    scheduleKeepAlive(number);
 }
 
 // ---- failures -----------------------------------------------------------------------------------------
@@ -371,6 +380,7 @@ void NativeSharedRelay::dropped(std::optional<int> code)
 {
     const Detached detached = detach();
     cancel(m_pingTimer);
+    cancel(m_answerTimer);
     if (detached.link)
         detached.link->close(closeDropped);
     if (detached.pendingSocket)
@@ -484,6 +494,7 @@ void NativeSharedRelay::cancelTimers()
 {
     cancel(m_retryTimer);
     cancel(m_pingTimer);
+    cancel(m_answerTimer);
 }
 
 void NativeSharedRelay::setState(const NativeRelayState& state)

@@ -50,6 +50,8 @@ public:
     using QuietHandler = std::function<void()>;
 
     static constexpr double pingInterval = 30;
+    // The service answers a "ping" at once; one left unanswered this long means the link has gone quiet.
+    static constexpr double pingAnswerWait = 5;
     static constexpr double silenceLimit = 70;
     static constexpr double longLivedLink = 10; // a link that lived this long resets the back-off
     static constexpr double maxRetryDelay = 60;
@@ -89,6 +91,8 @@ public:
     int consecutiveFailures() const { return m_consecutiveFailures; }
     std::optional<int> lastFailureStatus() const { return m_lastFailureStatus; }
     bool isRevoked() const { return m_revoked; }
+    // The live link left a "ping" unanswered and has not been heard from since.
+    bool isQuiet() const { return m_quiet; }
 
 private:
     class Link;
@@ -105,6 +109,7 @@ private:
     void opened(int number, const std::shared_ptr<NativeRelaySocket>& socket);
     void scheduleKeepAlive(int number);
     void keepAlive(int number);
+    void checkAnswered(int number);
     struct Detached {
         std::shared_ptr<Link> link;
         std::shared_ptr<NativeRelaySocket> pendingSocket;
@@ -146,6 +151,7 @@ private:
     std::shared_ptr<NativeRelaySocket> m_pendingSocket;
     std::shared_ptr<NativeScheduled> m_retryTimer;
     std::shared_ptr<NativeScheduled> m_pingTimer;
+    std::shared_ptr<NativeScheduled> m_answerTimer; // looks for the answer to the latest "ping"
     double m_retryDelay = 1;
     bool m_everConnected = false;
     QDateTime m_lastHeard;

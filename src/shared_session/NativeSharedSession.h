@@ -214,7 +214,8 @@ public:
     void relayFrame(const NativeRelayFrame& frame);
     void relayState(const NativeRelayState& state);
     void relayDropped(std::optional<int> status);
-    // The live link left a keep-alive unanswered, or spoke again after that: pull rather than trust it.
+    // The live link left a keep-alive unanswered, or spoke again after that: pull rather than trust it,
+    // and keep pulling every few seconds while it stays quiet.
     void relayQuiet();
     void membersChanged();
     QCoro::Task<void> afterRevoked();
@@ -232,6 +233,7 @@ public:
     // What a probe found out about the writer's membership.
     enum class ProbeAnswer { stillMember, sessionStopped, undecided };
     static constexpr double safetyPullInterval = 180;
+    static constexpr double quietPullInterval = 5;
     static constexpr int dropsBeforeProbe = 3;
     static constexpr double firstRevokedWait = 5;
     static constexpr double longestRevokedWait = 60;
@@ -258,6 +260,8 @@ public:
     void refreshKeyThenPull();
     // (Re)arms the pull that runs every 180 s while the relay is live.
     void armSafetyPull();
+    // (Re)arms the pull that runs every 5 s while the live relay is quiet.
+    void armQuietPull();
     // Asks the service for the script's row: is the writer still a member?
     QCoro::Task<ProbeAnswer> probe();
     // Restarts a session stopped for `from`, unless it was closed or signed out for good.
@@ -412,6 +416,7 @@ private:
     std::shared_ptr<NativeScheduled> later(double seconds, std::shared_ptr<NativeScheduled> NativeSharedSession::*timer,
                                            std::function<void(NativeSharedSession&)> action);
     std::shared_ptr<NativeScheduled> m_safetyTimer;
+    std::shared_ptr<NativeScheduled> m_quietTimer;
     std::shared_ptr<NativeScheduled> m_revokedTimer;
     double m_revokedWait = 0;
     std::optional<QDateTime> m_lastActivationPull;

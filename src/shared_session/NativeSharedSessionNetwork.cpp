@@ -89,6 +89,9 @@ void NativeSharedSession::stopNetwork()
     if (m_safetyTimer)
         m_safetyTimer->cancel();
     m_safetyTimer.reset();
+    if (m_quietTimer)
+        m_quietTimer->cancel();
+    m_quietTimer.reset();
     if (m_revokedTimer)
         m_revokedTimer->cancel();
     m_revokedTimer.reset();
@@ -163,6 +166,7 @@ void NativeSharedSession::relayQuiet()
     if (m_closed || m_state.stopped || !m_bridge)
         return;
     m_bridge->catchUp();
+    armQuietPull();
 }
 
 void NativeSharedSession::heardFromServer(const NativeSharedSyncError& error)

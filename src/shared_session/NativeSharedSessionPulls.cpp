@@ -5,6 +5,7 @@
 #include "platform/NativeSharedClock.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedKeyring.h"
+#include "shared_relay/NativeRelayToEngine.h"
 #include "shared_relay/NativeSharedRelay.h"
 #include "shared_session/SessionMemberList.h"
 
@@ -81,6 +82,27 @@ void NativeSharedSession::armSafetyPull()
         if (!session.m_environment.isActive || session.m_environment.isActive())
             session.pull();
         session.armSafetyPull();
+    });
+}
+
+void NativeSharedSession::armQuietPull()
+{
+    if (m_quietTimer)
+        m_quietTimer->cancel();
+    m_quietTimer.reset();
+    // A quiet link delivers nothing while it stays open, and is dropped as dead only after 70 s: until it
+    // speaks or drops, the script is pulled so that the writer stays current within seconds.
+    const auto quiet = [](const NativeSharedSession& session) {
+        return !session.m_closed && !session.m_state.stopped && session.m_clock && session.m_bridge && session.m_relay
+            && session.m_relay->state().isLive() && session.m_relay->isQuiet();
+    };
+    if (!quiet(*this))
+        return;
+    m_quietTimer = later(quietPullInterval, &NativeSharedSession::m_quietTimer, [quiet](NativeSharedSession& session) {
+        if (!quiet(session))
+            return;
+        session.m_bridge->catchUp();
+        session.armQuietPull();
     });
 }
 

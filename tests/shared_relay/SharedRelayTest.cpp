@@ -381,6 +381,39 @@ TEST_F(SharedRelay, AKeepAliveLeftUnansweredForATickAndTheFirstWordAfterItAreRep
     EXPECT_EQ(quiet, 3);
 }
 
+// A "ping" the service leaves unanswered for five seconds is enough: the link is known quiet within
+// seconds of the keep-alive, not a whole tick later. An answer in time, or the link's end, says nothing.
+TEST_F(SharedRelay, APingLeftUnansweredForFiveSecondsReportsTheLinkQuiet)
+{
+    int quiet = 0;
+    relay->setQuietHandler([&] { ++quiet; });
+    goLive();
+    clock.advance(30); // a ping goes out
+    clock.advance(4);
+    last().push(u"pong"_s);
+    clock.advance(26);
+    EXPECT_EQ(quiet, 0) << "answered within the wait";
+    EXPECT_FALSE(relay->isQuiet());
+
+    clock.advance(4); // the ping at 60 is still unanswered
+    EXPECT_EQ(quiet, 0);
+    clock.advance(1);
+    EXPECT_EQ(quiet, 1);
+    EXPECT_TRUE(relay->isQuiet());
+    EXPECT_EQ(relay->state(), State::live());
+    last().push(u"pong"_s);
+    EXPECT_EQ(quiet, 2);
+    EXPECT_FALSE(relay->isQuiet());
+
+    // A link that ends while its ping waits for an answer is a lost link, not a quiet one.
+    clock.advance(25); // ping at 90
+    last().end(1006);
+    ASSERT_EQ(relay->state(), State::offline());
+    clock.advance(5);
+    EXPECT_EQ(quiet, 2);
+    EXPECT_FALSE(relay->isQuiet());
+}
+
 TEST_F(SharedRelay, AGreetingThatFailsAfterTheUpgradeIsALostLinkWithItsCloseCode)
 {
     relay->start();

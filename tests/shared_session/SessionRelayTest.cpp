@@ -58,6 +58,27 @@ protected:
         return elements.isEmpty() ? QString() : elements.first().element.text();
     }
 
+    // Ben's session, its relay over a link that goes deaf while *deaf holds.
+    std::shared_ptr<NativeSharedSession> openDeafened(std::shared_ptr<bool> deaf);
+
+    void adaTypes(NativeSharedSession& session, const QString& text)
+    {
+        QList<ScreenplayElement> before;
+        for (const auto& visible : QCoro::waitFor(session.engine()->visibleElements()))
+            before.append(visible.element);
+        auto after = before;
+        after[0].setText(after[0].text() + text);
+        ASSERT_TRUE(QCoro::waitFor(session.edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(session.engine()->heads()),
+                                                                             std::nullopt, false}})));
+        QCoro::waitFor(session.engine()->flush());
+        ASSERT_FALSE(session.engine()->holdsUnsent());
+    }
+
+    static bool benReads(NativeSharedSession& session, const QString& line)
+    {
+        return QTest::qWaitFor([&] { return firstLine(session) == line; }, 10000);
+    }
+
     StartingScript start;
     ReferenceService service{{{}, true}};
     ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
@@ -152,6 +173,59 @@ private:
     std::shared_ptr<NativeRelaySocket> m_inner;
     std::shared_ptr<bool> m_deaf;
 };
+
+std::shared_ptr<NativeSharedSession> SessionRelay::openDeafened(std::shared_ptr<bool> deaf)
+{
+    benParts.baseURL = service.baseUrl();
+    benParts.token = ben.token;
+    NativeSharedSession::OpenArguments arguments;
+    arguments.parts = benParts.parts(sharedRow(SessionRelayScript), ben.userId, true);
+    arguments.parts.relay = [inner = *arguments.parts.relay, deaf]()
+        -> QCoro::Task<std::expected<NativeRelaySocketHandle, NativeAnyError>> {
+        auto connecting = inner();
+        auto made = co_await connecting;
+        if (!made)
+            co_return made;
+        co_return NativeRelaySocketHandle{std::make_shared<DeafenedSocket>(made->socket, deaf)};
+    };
+    arguments.identity = [userId = ben.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+        co_return identityOf(userId);
+    };
+    auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(arguments)));
+    EXPECT_TRUE(opened) << "the session did not open";
+    return opened ? opened->session : nullptr;
+}
+
+// A relay gone quiet keeps the collaborator current within seconds: five seconds after a keep-alive goes
+// unanswered the script is pulled, and again every five seconds while the link stays open and quiet.
+TEST_F(SessionRelay, AQuietRelayKeepsTheCollaboratorCurrentWithinSecondsWhileItStaysOpen)
+{
+    const auto adas = open(adaParts, ada);
+    const auto deaf = std::make_shared<bool>(false);
+    const auto bens = openDeafened(deaf);
+    ASSERT_TRUE(adas && bens);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adas->state().relay.isLive() && bens->state().relay.isLive(); }, 10000));
+
+    *deaf = true;
+    adaTypes(*adas, QStringLiteral(" Two."));
+    benParts.clock->advance(30); // a keep-alive goes out, and no answer comes
+    benParts.clock->advance(5);
+    EXPECT_TRUE(benReads(*bens, QStringLiteral("It begins. Two.")));
+    EXPECT_TRUE(bens->relay()->isQuiet());
+
+    // Still quiet, still open: each change reaches Ben within one more wait.
+    adaTypes(*adas, QStringLiteral(" Three."));
+    benParts.clock->advance(5);
+    EXPECT_TRUE(benReads(*bens, QStringLiteral("It begins. Two. Three.")));
+    adaTypes(*adas, QStringLiteral(" Four."));
+    benParts.clock->advance(5);
+    EXPECT_TRUE(benReads(*bens, QStringLiteral("It begins. Two. Three. Four.")));
+    EXPECT_EQ(bens->relay()->state(), NativeRelayState::live());
+    EXPECT_EQ(bens->engine()->status(), NativeSharedSyncStatus::saved);
+
+    QCoro::waitFor(bens->close());
+    QCoro::waitFor(adas->close());
+}
 
 // A relay that goes silent with its connection open loses the changes it should have carried; the first
 // keep-alive left unanswered has the script pulled, and so does the first word heard after such a stretch,
