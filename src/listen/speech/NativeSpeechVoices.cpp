@@ -184,8 +184,11 @@ QCoro::Task<Catalog> installedVoices()
     qint64 generation = 0;
     {
         const QMutexLocker locked(&cache.lock);
-        if (cache.catalog)
-            co_return *cache.catalog;
+        // A copy: co_return of a reference moves from it, which would empty the kept catalog.
+        if (cache.catalog) {
+            Catalog kept = *cache.catalog;
+            co_return kept;
+        }
         generation = cache.generation;
     }
     auto reading = runInBackground([] { return installed(); });

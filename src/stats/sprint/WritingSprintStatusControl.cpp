@@ -5,11 +5,14 @@
 
 #include "icons/SystemSymbol.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -67,14 +70,17 @@ QWidget* countsGrid(const WritingSprintStats& stats, QWidget* parent)
 
 WritingSprintStatusControl::WritingSprintStatusControl(WritingSprintSession& session, QWidget* parent)
     : QWidget(parent), m_session(session), m_button(new NativeStatusBarButton(this)),
-      m_popover(new QFrame(this, Qt::Popup)), m_popoverLayout(new QVBoxLayout(m_popover))
+      m_popover(new QFrame(this, Qt::Tool | Qt::FramelessWindowHint)), m_popoverLayout(new QVBoxLayout(m_popover))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);
     m_button->setIcon(SystemSymbol::icon(u"stopwatch"_s));
     m_button->setIconSize({17, 17});
+    // Not a Qt popup: a popup grabs the pointer and eats the click that closes it, when a click in the
+    // text must also place the caret there. The filters below dismiss it instead.
     m_popover->setFrameShape(QFrame::StyledPanel);
+    m_popover->installEventFilter(this);
     m_popover->setFixedWidth(310);
     m_popoverLayout->setContentsMargins(16, 16, 16, 16);
     connect(m_button, &QPushButton::clicked, this, [this] { setShowsPopover(!showsPopover()); });
@@ -105,7 +111,14 @@ bool WritingSprintStatusControl::showsPopover() const
 void WritingSprintStatusControl::setShowsPopover(bool shows)
 {
     if (!shows) {
+        if (!m_popover->isVisible())
+            return;
+        qApp->removeEventFilter(this);
+        const bool wasActive = m_popover->isActiveWindow();
         m_popover->hide();
+        // The keyboard goes back to the script, as it does when a popup closes.
+        if (wasActive)
+            window()->activateWindow();
         return;
     }
     rebuildPopover();
@@ -119,7 +132,32 @@ void WritingSprintStatusControl::setShowsPopover(bool shows)
         at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - m_popover->width())));
     }
     m_popover->move(at);
+    if (!m_popover->isVisible())
+        qApp->installEventFilter(this);
     m_popover->show();
+}
+
+bool WritingSprintStatusControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_popover && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        setShowsPopover(false);
+        return true;
+    }
+    if (watched == m_popover && event->type() == QEvent::Hide)
+        qApp->removeEventFilter(this);
+    // A press anywhere else dismisses the popover and goes on to where it was aimed; one on the
+    // button is left to the button, which toggles it.
+    if (event->type() == QEvent::MouseButtonPress && m_popover->isVisible()) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const bool inPopover = m_popover->geometry().contains(at);
+        const bool onButton = QRect(m_button->mapToGlobal(QPoint(0, 0)), m_button->size()).contains(at);
+        // After the press has gone where it was aimed: closing moves the keyboard, which must not
+        // happen under the press.
+        if (!inPopover && !onButton)
+            QMetaObject::invokeMethod(this, [this] { setShowsPopover(false); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WritingSprintStatusControl::refresh()

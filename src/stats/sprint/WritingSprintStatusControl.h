@@ -28,6 +28,9 @@ public:
     // "Start a writing sprint", "Writing sprint, 24:59 remaining", "Writing sprint complete".
     QString triggerLabel() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void rebuildPopover();
