@@ -38,12 +38,6 @@ QWidget* responder(const char* action)
     return nullptr;
 }
 
-constexpr std::pair<const char*, const char*> makeActions[] = {
-    {"scene", "makeSceneHeading"}, {"action", "makeAction"},         {"character", "makeCharacter"},
-    {"parenthetical", "makeParenthetical"}, {"dialogue", "makeDialogue"}, {"transition", "makeTransition"},
-    {"shot", "makeShot"},
-};
-
 } // namespace
 
 QWidget* keyWindow()
@@ -93,20 +87,7 @@ void setElementType(const QString& type)
     QWidget* responder = window->focusWidget();
     if (!responder || responder->metaObject()->indexOfMethod("setCurrentElementType(QString)") < 0)
         return;
-    if (const char* action = makeAction(type); action && answers(responder, action)) {
-        QMetaObject::invokeMethod(responder, action, Qt::DirectConnection);
-        return;
-    }
     QMetaObject::invokeMethod(responder, "setCurrentElementType", Qt::DirectConnection, Q_ARG(QString, type));
-}
-
-const char* makeAction(const QString& type)
-{
-    for (const auto& [name, action] : makeActions) {
-        if (type == QLatin1StringView(name))
-            return action;
-    }
-    return nullptr;
 }
 
 QWidget* responderFor(const char* action)

@@ -269,7 +269,7 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     add(QStringLiteral("actualSize"), QStringLiteral("Actual Size"), {keys(Qt::CTRL | Qt::Key_0)},
         postForKeyWindow(Commands::actualSize));
 
-    // Format. The seven common types reach the editor through its make-actions.
+    // Format. "Change Element To" retypes the caret paragraph through the editor.
     for (const auto& [type, label] : elementOptions) {
         add(QStringLiteral("element.") + QLatin1StringView(type), QString::fromUtf8(label), {},
             [type] { QuirewellDocumentActions::setElementType(QLatin1StringView(type)); });
