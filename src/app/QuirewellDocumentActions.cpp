@@ -3,6 +3,7 @@
 #include "document/ScreenplayDocument.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowCommands.h"
+#include "window/titlepage/TitlePageWindow.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -47,10 +48,12 @@ QWidget* keyWindow()
 
 ScreenplayDocument* keyWindowDocument()
 {
-    auto* window = qobject_cast<ScreenplayDocumentWindow*>(keyWindow());
-    if (!window)
-        return nullptr;
-    ScreenplayDocument* document = window->document();
+    QWidget* key = keyWindow();
+    ScreenplayDocument* document = nullptr;
+    if (auto* window = qobject_cast<ScreenplayDocumentWindow*>(key))
+        document = window->document();
+    else if (auto* titlePage = dynamic_cast<TitlePageWindow*>(key))
+        document = titlePage->document();
     return document && !document->isClosed() ? document : nullptr;
 }
 

@@ -13,8 +13,8 @@ namespace QuirewellDocumentActions {
 
 // The key window: the application's active top-level window, or none.
 QWidget* keyWindow();
-// The document of the key window: the script of a script window, or none (the library window, a
-// dialog, no key window).
+// The document of the key window: the script of a script window or of its title-page window, or none
+// (the library window, a dialog, no key window).
 ScreenplayDocument* keyWindowDocument();
 
 // Posts `command` for the key window: always, with the key window's document as its object, or with

@@ -189,6 +189,9 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     // (the title page, the writing stats), as it does where one menu bar serves every window. A modal
     // dialog in front still blocks it.
     m_actions.value(QStringLiteral("close"))->setShortcutContext(Qt::ApplicationShortcut);
+    // Every window that edits a script saves it, the title page's too.
+    for (const char* key : {"save", "saveAs"})
+        m_actions.value(QLatin1StringView(key))->setShortcutContext(Qt::ApplicationShortcut);
 
     // Edit: a script window's undo is its script's; elsewhere the widget with the keyboard answers.
     // A shared script's editor claims them for the shared history.
