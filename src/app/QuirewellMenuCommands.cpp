@@ -240,9 +240,10 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
             if (ScreenplayFindBar* bar = keyFindBar())
                 bar->useSelection();
         });
+    // The bar holds both fields; Replace… opens it as Find… does, with the keyboard in the search field.
     add(QStringLiteral("replace"), QStringLiteral("Replace…"), {keys(Qt::CTRL | Qt::Key_H)}, [] {
         if (ScreenplayFindBar* bar = keyFindBar())
-            bar->openForReplace();
+            bar->open();
     });
 
     // View. Ctrl+Alt+L locks the screen on several desktops, so Listen takes Ctrl+Shift+L.
