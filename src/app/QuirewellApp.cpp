@@ -46,11 +46,19 @@
 #include "listen/ListenWindowTools.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 
 #include <algorithm>
+
+namespace {
+
+// What a title bar takes beside the title: the window's icon, its buttons and their margins.
+constexpr int aboutTitleBarRoom = 160;
+
+} // namespace
 
 QuirewellApp::QuirewellApp(std::function<void()> quit)
     : QuirewellApp(QuirewellServices::live(), std::move(quit))
@@ -325,6 +333,13 @@ void QuirewellApp::showAbout()
     const QSize mark(64, 64);
     if (const std::optional<QuirewellBrandImage>& image = QuirewellBrandAssets::launchMarkImage())
         box->setIconPixmap(image->pixmap(mark, box->palette().color(QPalette::WindowText), box->devicePixelRatioF()));
+    // The box is only as wide as its text, narrower than its own title with the title bar's icon and
+    // buttons beside it, and the desktop then cuts the title: keep room for the whole title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box->windowTitle());
+        grid->addItem(new QSpacerItem(title + aboutTitleBarRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

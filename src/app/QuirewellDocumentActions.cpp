@@ -3,6 +3,7 @@
 #include "document/ScreenplayDocument.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowCommands.h"
+#include "window/titlepage/TitlePageWindow.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -38,12 +39,6 @@ QWidget* responder(const char* action)
     return nullptr;
 }
 
-constexpr std::pair<const char*, const char*> makeActions[] = {
-    {"scene", "makeSceneHeading"}, {"action", "makeAction"},         {"character", "makeCharacter"},
-    {"parenthetical", "makeParenthetical"}, {"dialogue", "makeDialogue"}, {"transition", "makeTransition"},
-    {"shot", "makeShot"},
-};
-
 } // namespace
 
 QWidget* keyWindow()
@@ -53,10 +48,12 @@ QWidget* keyWindow()
 
 ScreenplayDocument* keyWindowDocument()
 {
-    auto* window = qobject_cast<ScreenplayDocumentWindow*>(keyWindow());
-    if (!window)
-        return nullptr;
-    ScreenplayDocument* document = window->document();
+    QWidget* key = keyWindow();
+    ScreenplayDocument* document = nullptr;
+    if (auto* window = qobject_cast<ScreenplayDocumentWindow*>(key))
+        document = window->document();
+    else if (auto* titlePage = dynamic_cast<TitlePageWindow*>(key))
+        document = titlePage->document();
     return document && !document->isClosed() ? document : nullptr;
 }
 
@@ -93,20 +90,7 @@ void setElementType(const QString& type)
     QWidget* responder = window->focusWidget();
     if (!responder || responder->metaObject()->indexOfMethod("setCurrentElementType(QString)") < 0)
         return;
-    if (const char* action = makeAction(type); action && answers(responder, action)) {
-        QMetaObject::invokeMethod(responder, action, Qt::DirectConnection);
-        return;
-    }
     QMetaObject::invokeMethod(responder, "setCurrentElementType", Qt::DirectConnection, Q_ARG(QString, type));
-}
-
-const char* makeAction(const QString& type)
-{
-    for (const auto& [name, action] : makeActions) {
-        if (type == QLatin1StringView(name))
-            return action;
-    }
-    return nullptr;
 }
 
 QWidget* responderFor(const char* action)

@@ -13,8 +13,8 @@ namespace QuirewellDocumentActions {
 
 // The key window: the application's active top-level window, or none.
 QWidget* keyWindow();
-// The document of the key window: the script of a script window, or none (the library window, a
-// dialog, no key window).
+// The document of the key window: the script of a script window or of its title-page window, or none
+// (the library window, a dialog, no key window).
 ScreenplayDocument* keyWindowDocument();
 
 // Posts `command` for the key window: always, with the key window's document as its object, or with
@@ -28,12 +28,8 @@ void setViewMode(const QString& mode);
 // Changes the key script's zoom by `amount` percentage points.
 void adjustZoom(double amount);
 // Changes the paragraph at the key script's caret to an element of `type`, when the script may be
-// edited and its editor has the keyboard: the editor's text view answers with the make-action of the
-// type where it has one ("makeSceneHeading" for "scene"), else with its invokable
-// setCurrentElementType(QString).
+// edited and its editor has the keyboard, through the editor's invokable setCurrentElementType(QString).
 void setElementType(const QString& type);
-// The text view's make-action of an element type, or none.
-const char* makeAction(const QString& type);
 
 // Sends an action along the responder chain: the widget with the keyboard, then its parents up to its
 // window. The first that has an invokable method of that name (no arguments) runs it, unless its

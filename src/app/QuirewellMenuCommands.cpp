@@ -189,6 +189,9 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     // (the title page, the writing stats), as it does where one menu bar serves every window. A modal
     // dialog in front still blocks it.
     m_actions.value(QStringLiteral("close"))->setShortcutContext(Qt::ApplicationShortcut);
+    // Every window that edits a script saves it, the title page's too.
+    for (const char* key : {"save", "saveAs"})
+        m_actions.value(QLatin1StringView(key))->setShortcutContext(Qt::ApplicationShortcut);
 
     // Edit: a script window's undo is its script's; elsewhere the widget with the keyboard answers.
     // A shared script's editor claims them for the shared history.
@@ -237,9 +240,10 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
             if (ScreenplayFindBar* bar = keyFindBar())
                 bar->useSelection();
         });
+    // The bar holds both fields; Replace… opens it as Find… does, with the keyboard in the search field.
     add(QStringLiteral("replace"), QStringLiteral("Replace…"), {keys(Qt::CTRL | Qt::Key_H)}, [] {
         if (ScreenplayFindBar* bar = keyFindBar())
-            bar->openForReplace();
+            bar->open();
     });
 
     // View. Ctrl+Alt+L locks the screen on several desktops, so Listen takes Ctrl+Shift+L.
@@ -269,7 +273,7 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     add(QStringLiteral("actualSize"), QStringLiteral("Actual Size"), {keys(Qt::CTRL | Qt::Key_0)},
         postForKeyWindow(Commands::actualSize));
 
-    // Format. The seven common types reach the editor through its make-actions.
+    // Format. "Change Element To" retypes the caret paragraph through the editor.
     for (const auto& [type, label] : elementOptions) {
         add(QStringLiteral("element.") + QLatin1StringView(type), QString::fromUtf8(label), {},
             [type] { QuirewellDocumentActions::setElementType(QLatin1StringView(type)); });

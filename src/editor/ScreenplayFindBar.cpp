@@ -89,15 +89,6 @@ void ScreenplayFindBar::open()
     m_find->selectAll();
 }
 
-void ScreenplayFindBar::openForReplace()
-{
-    open();
-    if (m_replace->isEnabled()) {
-        m_replace->setFocus(Qt::ShortcutFocusReason);
-        m_replace->selectAll();
-    }
-}
-
 void ScreenplayFindBar::close()
 {
     hide();

@@ -19,10 +19,9 @@ class ScreenplayFindBar : public QWidget {
 public:
     explicit ScreenplayFindBar(ScreenplayTextView& view, QWidget* parent = nullptr);
 
-    // Shows the bar with the search field focused; a selection on one line becomes the search text.
+    // Shows the bar, search and replace fields together, with the keyboard in the search field; a
+    // selection on one line becomes the search text. Find… and Replace… both open it so.
     void open();
-    // Shows the bar with the replace field focused (the search field as open() leaves it).
-    void openForReplace();
     // Makes a selection on one line the search text, without showing the bar; false when there is none.
     bool useSelection();
     void close();

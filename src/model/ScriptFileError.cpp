@@ -28,8 +28,8 @@ ScriptFileError ScriptFileError::inside(const QString& prefix) const
 QString ScriptFileError::message() const
 {
     if (kind == Kind::UnwritableNumber || kind == Kind::WriteFailed)
-        return QStringLiteral("The script couldn't be saved because some of its content can't be written.");
-    return QStringLiteral("The file couldn't be opened because it isn't in the correct format.");
+        return QStringLiteral("The script couldn’t be saved because some of its content can’t be written.");
+    return QStringLiteral("The file couldn’t be opened because it isn’t in the correct format.");
 }
 
 QString ScriptFileError::describe() const

@@ -109,6 +109,12 @@ TEST(QuirewellApp, aboutTellsTheNameTheVersionAndWhatItIs)
         EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
     }
+    // The title reads whole in the title bar: beside it the bar holds the window's icon and three buttons,
+    // each about as wide as the bar is high, with their margins.
+    const QFontMetrics titleBar(QApplication::font("QMdiSubWindowTitleBar"));
+    const int beside = 4 * (titleBar.height() + 8) + 24;
+    EXPECT_GE(box->width(), titleBar.horizontalAdvance(box->windowTitle()) + beside)
+        << "the desktop cuts the title \"About Quirewell\"";
     EXPECT_TRUE(box->grab().save(QwTest::artifactDir() + QStringLiteral("/about-box.png")));
 
     // OK, as the writer presses it: the box is gone.

@@ -252,3 +252,42 @@ TEST_F(QuirewellDocumentActionsTest, theScriptNoteCommandReachesTheEditorAndFoll
     if (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
 }
+
+TEST_F(QuirewellDocumentActionsTest, changeElementToRetypesTheCaretParagraphAndFillsOnlyAnEmptyParenthetical)
+{
+    QuirewellMenuCommands commands(QuirewellServices{}, {});
+    struct Case {
+        const char* text;
+        const char* type;
+        const char* wantText;
+        int wantCaret;
+    };
+    // A paragraph with text keeps its words; the script's tidying may still dress them for the type
+    // (a parenthetical takes its brackets), so those cases only ask for the words.
+    const Case cases[] = {
+        {"", "parenthetical", "()", 1},
+        {"beat", "parenthetical", nullptr, -1},
+        {"", "dialogue", "", 0},
+        {"JOHN", "character", nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        ScreenplayDocumentWindow* window = windows.open(QString::fromLatin1(c.type) + QString::fromLatin1(c.text));
+        ASSERT_TRUE(ScriptWindows::makeKey(window));
+        ScreenplayTextView* view = textViewOf(window);
+        view->setFocus();
+        if (*c.text)
+            view->insertText(QString::fromLatin1(c.text));
+        commands.refresh();
+        commands.action(QStringLiteral("element.") + QLatin1StringView(c.type))->trigger();
+
+        EXPECT_EQ(view->currentElementType(), QLatin1StringView(c.type)) << c.type << " on \"" << c.text << '"';
+        if (c.wantText) {
+            EXPECT_EQ(view->toPlainText(), QLatin1StringView(c.wantText)) << c.type << " on \"" << c.text << '"';
+            EXPECT_EQ(view->selectedRange().location, c.wantCaret) << c.type << " on \"" << c.text << '"';
+            EXPECT_EQ(view->selectedRange().length, 0);
+        } else {
+            EXPECT_TRUE(view->toPlainText().contains(QLatin1StringView(c.text), Qt::CaseInsensitive))
+                << c.type << " on \"" << c.text << "\" left " << view->toPlainText().toStdString();
+        }
+    }
+}

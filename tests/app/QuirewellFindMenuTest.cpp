@@ -133,9 +133,16 @@ TEST(QuirewellFindMenu, ctrlFOpensTheFindBarWhereverTheKeyboardIsInTheScriptWind
     QDir().mkpath(folder);
     EXPECT_TRUE(window->grab().save(folder + u"/find-bar-from-the-menu.png"_s));
 
-    // Replace… puts the keyboard in the replace field; what it replaces is the script's.
+    // Replace… opens the bar with the keyboard in the search field, its text selected to be typed over;
+    // what it replaces is the script's.
+    bar->close();
+    toolbar->setFocus();
     QTest::keyClick(toolbar, Qt::Key_H, Qt::ControlModifier);
-    EXPECT_TRUE(bar->replaceField()->hasFocus());
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->findField()->hasFocus()) << "Replace… put the keyboard in the replace field";
+    EXPECT_EQ(bar->findField()->selectedText(), u"door"_s);
+    EXPECT_TRUE(window->grab().save(folder + u"/find-bar-from-replace.png"_s));
+    bar->replaceField()->setFocus();
     QTest::keyClicks(bar->replaceField(), u"gate"_s);
     bar->replaceAll();
     EXPECT_EQ(bar->status()->text(), u"3 replaced"_s);

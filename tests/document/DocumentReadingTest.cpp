@@ -181,7 +181,8 @@ TEST_F(DocumentReadingTest, FilesPastTheSizeBoundAndDevicesAreRefusedUnread)
 
         ASSERT_FALSE(read.has_value());
         EXPECT_EQ(read.error().kind, ScreenplayDocumentError::Kind::NotAScript);
-        EXPECT_EQ(read.error().message, u"The file couldn't be opened because it isn't in the correct format."_s);
+        // The same sentence, with the same apostrophes, as the alert's title above it and an import's refusal.
+        EXPECT_EQ(read.error().message, u"The file couldn’t be opened because it isn’t in the correct format."_s);
         EXPECT_EQ(document->model().elements, elements({u"Keep me."_s}));
     }
     EXPECT_TRUE(m_fakeImporters->calls.isEmpty());

@@ -320,7 +320,7 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, TitlePageCommandTwiceShowsOneWind
     ScreenplayWindowCommands::center().post(u"QuirewellShowTitlePage"_s, document);
     EXPECT_EQ(document->readingWindow(ScreenplayDocument::ReadingWindow::TitlePage), titlePage);
     EXPECT_TRUE(titlePage->isVisible());
-    EXPECT_EQ(titlePage->windowTitle(), u"Title Page — Mine.qwg"_s);
+    EXPECT_EQ(titlePage->windowTitle(), u"Title Page — Mine.qwg[*]"_s);
     int titlePageWindows = 0;
     for (QWidget* top : QApplication::topLevelWidgets())
         titlePageWindows += top->objectName() == u"titlePageWindow" ? 1 : 0;

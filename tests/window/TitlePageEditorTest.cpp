@@ -373,7 +373,7 @@ TEST_F(TitlePageImageDragTest, WindowWithASelectedImageAsTheWriterSeesIt)
 {
     QWidget* window = TitlePageWindows::make(document);
     const auto cleanup = qScopeGuard([window] { delete window; });
-    EXPECT_EQ(window->windowTitle(), u"Title Page — Untitled"_s);
+    EXPECT_EQ(window->windowTitle(), u"Title Page — Untitled[*]"_s);
     EXPECT_EQ(window->size(), QSize(760, 900));
     EXPECT_EQ(window->minimumSize(), QSize(620, 680));
     auto* editor = window->findChild<TitlePageEditorView*>();

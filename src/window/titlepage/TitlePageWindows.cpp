@@ -3,6 +3,7 @@
 #include "document/ScreenplayDocument.h"
 #include "platform/WindowPlacement.h"
 #include "window/titlepage/TitlePageEditorView.h"
+#include "window/titlepage/TitlePageWindow.h"
 
 #include <QVBoxLayout>
 
@@ -10,10 +11,12 @@ namespace TitlePageWindows {
 
 QWidget* make(ScreenplayDocument& document)
 {
-    auto* window = new QWidget(nullptr, Qt::Window);
+    auto* window = new TitlePageWindow(document);
     window->setObjectName(QStringLiteral("titlePageWindow"));
     const QString name = document.displayName();
-    window->setWindowTitle(QStringLiteral("Title Page — ") + (name.isEmpty() ? document.model().meta.title : name));
+    // "[*]" is where the title bar shows the script's edited mark.
+    window->setWindowTitle(QStringLiteral("Title Page — ") + (name.isEmpty() ? document.model().meta.title : name)
+                           + QStringLiteral("[*]"));
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new TitlePageEditorView(document, window));

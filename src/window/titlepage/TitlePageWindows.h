@@ -7,7 +7,8 @@ class ScreenplayDocument;
 namespace TitlePageWindows {
 
 // A new title-page window for the document, not yet shown: "Title Page — " and the script's name,
-// 760 x 900, at least 620 x 680. Closing it hides it; the document deletes it when the script closes.
+// 760 x 900, at least 620 x 680, with the script's edited mark. Closing it hides it; the document deletes
+// it when the script closes.
 QWidget* make(ScreenplayDocument& document);
 
 } // namespace TitlePageWindows
