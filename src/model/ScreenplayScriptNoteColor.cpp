@@ -19,9 +19,8 @@ QString ScreenplayScriptNote::normalizedColor(const QString& color)
 {
     QString digits = color.trimmed();
     digits.remove(u'#');
-    // The FDX form, four digits a channel: the high byte of each is copied as it stands, as every other
-    // reader of these files copies it, so a colour reads the same everywhere.
-    if (digits.size() == 12)
+    // Only hexadecimal digits make a colour; anything else, in either form, gives the default.
+    if (digits.size() == 12 && allHex(digits))
         return u'#' + (digits.mid(0, 2) + digits.mid(4, 2) + digits.mid(8, 2)).toLower();
     if (digits.size() == 6 && allHex(digits))
         return u'#' + digits.toLower();

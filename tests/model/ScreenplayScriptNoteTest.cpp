@@ -222,13 +222,16 @@ TEST(ScreenplayScriptNote, NormalizedColors)
         {u"  #EB627B\n"_s, u"#eb627b"_s}, {u"eb627b"_s, u"#eb627b"_s},     {u"##eb627b"_s, u"#eb627b"_s},
         {u"#FFFF00000000"_s, u"#ff0000"_s}, {u"#eb627"_s, u"#eb627b"_s},   {u"#ggg000"_s, u"#eb627b"_s},
         {u"red"_s, u"#eb627b"_s},         {u""_s, u"#eb627b"_s},          {u"#12#34#56"_s, u"#123456"_s},
-        // Twelve characters are the FDX form: each channel's high byte is copied, hexadecimal or not; six
-        // must all be hexadecimal.
-        {u"#ZZZZ00000000"_s, u"#zz0000"_s}, {u"#FFFF0000000G"_s, u"#ff0000"_s}, {u"#FFFF0000G000"_s, u"#ff00g0"_s},
-        {u"#12345G"_s, u"#eb627b"_s},       {u"#FFFF0000000"_s, u"#eb627b"_s},
+        // Twelve characters that are not all hexadecimal digits are no colour: copied as they stand, they
+        // would make a colour that is not one, which the next reading of the saved file turns into the
+        // default.
+        {u"#ZZZZ00000000"_s, u"#eb627b"_s}, {u"#FFFF0000000G"_s, u"#eb627b"_s}, {u"#FFFF0000root"_s, u"#eb627b"_s},
     };
-    for (const auto& [input, expected] : cases)
+    for (const auto& [input, expected] : cases) {
         EXPECT_EQ(ScreenplayScriptNote::normalizedColor(input), expected) << input.toStdString();
+        // A colour read once reads the same again, as a saved file is read back.
+        EXPECT_EQ(ScreenplayScriptNote::normalizedColor(expected), expected) << input.toStdString();
+    }
 }
 
 TEST(ScreenplayScriptNote, ColorNamesAndFinalDraftForm)

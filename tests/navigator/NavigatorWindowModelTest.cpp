@@ -61,9 +61,8 @@ const QList<ScreenplayElement> harbour = elementsOf({
 
 TEST_F(NavigatorWindowModelTest, TablesListTheAnalysisInTheirColumns)
 {
-    // The second note's colour is of neither form (twelve characters would read as the FDX form).
     auto document = makeDocument(harbour, {scriptNote(u"n1"_s, 6, u""_s, u"Tomas should hesitate"_s, u"00FF00"_s),
-                                           scriptNote(u"n2"_s, 9, u""_s, u""_s, u"no colour"_s)});
+                                           scriptNote(u"n2"_s, 9, u""_s, u""_s, u"not a colour"_s)});
     auto model = makeModel(*document);
     EXPECT_EQ(model->tab(), NavigatorTab::scenes);
 
