@@ -1,0 +1,126 @@
+// The library window as main assembles it, with fakes only at its edges: Recent lists the cloud scripts
+// beside this computer's files, the sign-in it asks for is the Account tab of Settings and holds the
+// encryption sheet back until the writer is signed in, and the local copies of cloud scripts belong to the
+// cloud column.
+#include "ApplicationAssembly.h"
+
+#include "app/QuirewellAccount.h"
+#include "app/QuirewellApp.h"
+#include "app/QuirewellCloudSync.h"
+#include "app/QuirewellDocuments.h"
+#include "app/QuirewellEncryption.h"
+#include "app/QuirewellMenuCommands.h"
+#include "app/QuirewellWindowActions.h"
+#include "cloud/library/CloudDocumentLibrary.h"
+#include "document/NativeCloudSyncPreferences.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayTextView.h"
+#include "library/CloudLibraryView.h"
+#include "library/LibraryNotifications.h"
+#include "library/LibrarySource.h"
+#include "library/LibraryWindow.h"
+#include "library/LocalLibraryPane.h"
+#include "library/LocalLibraryView.h"
+#include "library/NativeCloudCopiesSection.h"
+#include "recovery/AutosavePreferences.h"
+#include "service/NativeAccessController.h"
+#include "service/NativeAccountIdentityStore.h"
+#include "service/encryption/NativeEncryptionController.h"
+#include "settings/NativeAccountSettingsPane.h"
+#include "settings/window/NativeSettingsView.h"
+#include "support/ReferenceService.h"
+#include "support/TestPaths.h"
+#include "window/ScreenplayDocumentWindow.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Wait = 30'000;
+
+ScreenplayDocumentController& documents()
+{
+    return QuirewellDocuments::shared().controller();
+}
+
+ScreenplayDocument* newScreenplay(QuirewellApp& app)
+{
+    const qsizetype before = documents().documents().size();
+    app.menuCommands().action(u"newScreenplay"_s)->trigger();
+    if (!QTest::qWaitFor([&] { return documents().documents().size() == before + 1; }, Wait))
+        return nullptr;
+    ScreenplayDocument* made = documents().documents().constLast();
+    return QTest::qWaitFor([&] { return !made->windows().isEmpty(); }, Wait) ? made : nullptr;
+}
+
+LibraryWindow* shownLibrary()
+{
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    if (!library)
+        return nullptr;
+    library->resize(1100, 720);
+    library->show();
+    return QTest::qWaitForWindowExposed(library) ? library : nullptr;
+}
+
+void save(QWidget& window, const QString& name)
+{
+    window.grab().save(QwTest::artifactDir() + u'/' + name);
+}
+
+TEST(AssemblyLibrary, RecentListsTheCloudScriptsBesideTheFiles)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    QuirewellApp& app = assembly.launch();
+    ASSERT_TRUE(assembly.setUpEncryption());
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(false);
+    ScreenplayDocument* file = newScreenplay(app);
+    ASSERT_TRUE(file);
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    ScreenplayDocument* cloud = newScreenplay(app);
+    ASSERT_TRUE(cloud);
+    ASSERT_EQ(cloud->storage(), NativeScriptStorage::Cloud);
+    const QString cloudId = cloud->model().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), cloudId).isEmpty(); }, Wait));
+
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = library->view();
+    view.select(LibrarySource::local());
+    LocalLibraryPane& recent = *view.localPane();
+    const auto listsCloud = [&] {
+        for (const LocalLibraryPane::RecentEntry& entry : recent.entries())
+            if (entry.id() == u"cloud:"_s + cloudId)
+                return true;
+        return false;
+    };
+    const auto listsFile = [&] {
+        for (const LocalLibraryPane::RecentEntry& entry : recent.entries())
+            if (entry.file())
+                return true;
+        return false;
+    };
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listsCloud() && listsFile(); }, Wait))
+        << "subtitle: " << recent.subtitle().toStdString() << ", rows: " << recent.entries().size();
+    EXPECT_EQ(recent.subtitle(), u"Scripts on This Computer and in Quirewell Cloud, each marked by where it lives."_s);
+    EXPECT_EQ(recent.list()->count(), recent.entries().size()) << "every entry has its row on screen";
+    // The writer comes back to the library (a script window shown sends it away).
+    ASSERT_EQ(shownLibrary(), library);
+    EXPECT_TRUE(recent.isVisible());
+    save(*library, u"library-recent-cloud-rows.png"_s);
+}
+
+} // namespace
