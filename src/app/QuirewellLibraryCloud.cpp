@@ -14,6 +14,35 @@
 
 #include <QPointer>
 
+#include <memory>
+
+namespace {
+
+// The writer's own saves change what the listing says of a script (its counts, its time): the library lists
+// again after each, one load at a time, and once more when a save landed while a load ran.
+void followOwnSaves(NativeCloudSyncCoordinator& coordinator, CloudDocumentLibrary& library)
+{
+    auto pending = std::make_shared<bool>(false);
+    QPointer<CloudDocumentLibrary> held(&library);
+    const auto reload = [held, pending] {
+        if (!held || held->state().kind != CloudLibraryState::Kind::loaded)
+            return;
+        if (held->isRefreshing()) {
+            *pending = true;
+            return;
+        }
+        *pending = false;
+        held->refresh();
+    };
+    QObject::connect(&coordinator, &NativeCloudSyncCoordinator::cloudScriptSaved, &library, reload);
+    QObject::connect(&library, &CloudDocumentLibrary::loadFinished, &library, [reload, pending] {
+        if (*pending)
+            reload();
+    });
+}
+
+} // namespace
+
 namespace QuirewellLibraryCloud {
 
 void attach(LibraryWindow& window, NativeAccessController* access, NativeEncryptionController* encryption,
@@ -44,6 +73,9 @@ void attach(LibraryWindow& window, NativeAccessController* access, NativeEncrypt
         return line;
     };
     cloud.parts.notEncryptedYetLabel = [](QWidget* parent) { return new NotEncryptedYetLabel(parent); };
+    if (NativeCloudSyncCoordinator* coordinator =
+            qobject_cast<NativeCloudSyncCoordinator*>(&NativeAutoSaveCoordinating::shared()))
+        followOwnSaves(*coordinator, *library);
     LocalLibraryView* view = &window.view();
     view->setCloud(std::move(cloud));
     // The sign-in sheet is the account pane of the settings window here; answering it there ends the ask.

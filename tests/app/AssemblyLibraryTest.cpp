@@ -123,4 +123,52 @@ TEST(AssemblyLibrary, RecentListsTheCloudScriptsBesideTheFiles)
     save(*library, u"library-recent-cloud-rows.png"_s);
 }
 
+std::optional<CloudLibraryRow> cloudRow(const QString& id)
+{
+    for (const CloudLibraryRow& row : QuirewellCloudSync::shared().cloudLibrary().rows())
+        if (row.document.id == id)
+            return row;
+    return std::nullopt;
+}
+
+// The writer types in a cloud script with the cloud list on screen: once the service took the save, its row
+// says so (its words and its time), without a Refresh.
+TEST(AssemblyLibrary, TheCloudListFollowsTheWritersOwnSaves)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    QuirewellApp& app = assembly.launch();
+    ASSERT_TRUE(assembly.setUpEncryption());
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    ScreenplayDocument* script = newScreenplay(app);
+    ASSERT_TRUE(script);
+    ASSERT_EQ(script->storage(), NativeScriptStorage::Cloud);
+    const QString id = script->model().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    library->view().select(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloudRow(id) && cloudRow(id)->content.isReadable(); }, Wait));
+    const CloudLibraryRow before = *cloudRow(id);
+    const qsizetype revisions = service.keptRevisions(assembly.userId(), id).size();
+
+    ScreenplayDocumentWindow* window = nullptr;
+    for (QObject* shown : script->windows())
+        if (auto* found = qobject_cast<ScreenplayDocumentWindow*>(shown))
+            window = found;
+    ASSERT_TRUE(window && window->editor());
+    ScreenplayTextView* text = window->editor()->textView();
+    text->setSelectedRange({0, 0});
+    QTest::keyClicks(text, u"INT. LIGHTHOUSE - NIGHT"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.keptRevisions(assembly.userId(), id).size() > revisions; }, Wait))
+        << "the save reaches the service";
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return cloudRow(id) && cloudRow(id)->content.words > before.content.words; }, Wait))
+        << "words listed: " << (cloudRow(id) ? cloudRow(id)->content.words : -1);
+    EXPECT_GT(cloudRow(id)->document.updatedAt, before.document.updatedAt);
+    save(*library, u"library-cloud-row-after-save.png"_s);
+}
+
 } // namespace
