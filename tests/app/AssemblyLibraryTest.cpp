@@ -171,4 +171,68 @@ TEST(AssemblyLibrary, TheCloudListFollowsTheWritersOwnSaves)
     save(*library, u"library-cloud-row-after-save.png"_s);
 }
 
+TEST(AssemblyLibrary, TheSignInItAsksForIsTheAccountTabAndHoldsTheEncryptionSheetUntilSignedIn)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({.service = &service});
+    QuirewellApp& app = assembly.launch();
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = library->view();
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }, Wait));
+    // The writer looked at Privacy last time Settings was open.
+    NativeSettingsView& settings = app.settingsWindow();
+    settings.show();
+    settings.select(NativeSettingsView::Tab::privacy);
+    settings.hide();
+
+    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, Wait));
+    EXPECT_EQ(settings.selectedTab(), NativeSettingsView::Tab::account);
+    EXPECT_TRUE(settings.accountPane() && settings.accountPane()->isVisible());
+    EXPECT_TRUE(view.showsAccessSetup()) << "the sign-in is still asked for while the writer has not signed in";
+    save(settings, u"library-sign-in-account-tab.png"_s);
+
+    // She signs in through the browser; the ask ends with it, and the encryption setup may show.
+    service.setDeviceTiming(600, 1);
+    access.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, Wait));
+    EXPECT_TRUE(view.showsAccessSetup());
+    ASSERT_EQ(service.approve(*access.state().userCode, u"Ada Lind"_s, u"ada@example.org"_s), 200);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.showsAccessSetup(); }, Wait));
+
+    // Asked again and Settings closed without signing in (she is signed in now, but closing alone ends it).
+    settings.select(NativeSettingsView::Tab::general);
+    settings.hide();
+    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, Wait));
+    EXPECT_EQ(settings.selectedTab(), NativeSettingsView::Tab::account);
+    EXPECT_FALSE(view.showsAccessSetup()) << "a writer already signed in is not asked to wait";
+}
+
+TEST(AssemblyLibrary, ClosingSettingsWithoutSigningInEndsTheAsk)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({.service = &service});
+    QuirewellApp& app = assembly.launch();
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = library->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QuirewellAccount::shared().controller().hasCompletedInitialRestore(); }, Wait));
+
+    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    NativeSettingsView& settings = app.settingsWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, Wait));
+    ASSERT_TRUE(view.showsAccessSetup());
+
+    settings.close();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.showsAccessSetup(); }, Wait));
+}
+
 } // namespace
