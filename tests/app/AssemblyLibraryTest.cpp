@@ -235,4 +235,56 @@ TEST(AssemblyLibrary, ClosingSettingsWithoutSigningInEndsTheAsk)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view.showsAccessSetup(); }, Wait));
 }
 
+// The copies of cloud scripts on this computer are the cloud column's: Recent does not show them, and the
+// cloud column rescans them each time it shows.
+TEST(AssemblyLibrary, TheLocalCopiesBelongToTheCloudColumn)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({.service = &service});
+    QuirewellApp& app = assembly.launch();
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = app.libraryWindow().view();
+    NativeCloudCopiesSection* copies = view.cloudCopies();
+    ASSERT_TRUE(copies);
+    CloudLibraryView* cloudPane = view.cloudPane();
+    ASSERT_TRUE(cloudPane);
+
+    view.select(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloudPane->shows() == CloudLibraryView::Shows::connect; }, Wait));
+    EXPECT_TRUE(cloudPane->isAncestorOf(copies)) << "below the invitation to connect";
+    save(*library, u"library-cloud-connect-copies.png"_s);
+}
+
+// Started while the service could not be reached and then listed again: the account key on this computer
+// unlocks the scripts, also with the library window closed by then.
+TEST(AssemblyLibrary, TheEncryptionStatusIsReadAgainOnceTheLibraryListsWithTheWindowClosed)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "the application's services were made earlier in this process";
+    using Kind = NativeEncryptionController::Status::Kind;
+    QTemporaryDir data;
+    ReferenceService service({data.filePath(u"service.sqlite"_s), true});
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 4127});
+    NativeAccountIdentityStore(NativeAccountIdentityStore::defaultPath(), nullptr, [] { return QDateTime::currentDateTimeUtc(); })
+        .keep({assembly.userId(), u"ada@example.org"_s, u"Test Writer"_s});
+    service.stopService();
+    assembly.launch();
+    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::unavailable); }, Wait));
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library);
+    library->hide();
+
+    service.startAgain();
+    CloudDocumentLibrary& cloud = QuirewellCloudSync::shared().cloudLibrary();
+    cloud.refresh();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.state().kind == CloudLibraryState::Kind::loaded; }, Wait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::unlocked); }, Wait))
+        << int(encryption.status().kind);
+}
+
 } // namespace
