@@ -78,7 +78,12 @@ void LocalLibraryView::setCloud(Cloud cloud)
         rebuildSidebar();
         folderRowsChanged();
     });
-    connect(&library, &CloudDocumentLibrary::documentsChanged, this, &LocalLibraryView::rebuildSidebar);
+    connect(&library, &CloudDocumentLibrary::documentsChanged, this, [this] {
+        rebuildSidebar();
+        // A script that left the private library (shared, moved here) takes its copy with it.
+        if (m_cloudCopies)
+            m_cloudCopies->model().reload();
+    });
     connect(&library, &CloudDocumentLibrary::rowsChanged, this, &LocalLibraryView::rebuildSidebar);
     connect(&library, &CloudDocumentLibrary::sharedEnabledChanged, this, &LocalLibraryView::rebuildSidebar);
     connect(m_cloud->shared, &SharedWithYouSource::changed, this, &LocalLibraryView::rebuildSidebar);

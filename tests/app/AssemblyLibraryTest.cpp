@@ -11,7 +11,9 @@
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellWindowActions.h"
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/library/CloudDocumentLibrary.h"
+#include "library/NativeCloudCopiesModel.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
@@ -285,6 +287,47 @@ TEST(AssemblyLibrary, TheEncryptionStatusIsReadAgainOnceTheLibraryListsWithTheWi
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.state().kind == CloudLibraryState::Kind::loaded; }, Wait));
     EXPECT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::unlocked); }, Wait))
         << int(encryption.status().kind);
+}
+
+// After a first share the script is no longer a private cloud script: the library stops offering its
+// private copy on this computer at once, not after a restart.
+TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 5120});
+    QuirewellApp& app = assembly.launch();
+    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QuirewellAccount::shared().isSignedIn() && coordinator.collaboration().enabled
+                   && QuirewellEncryption::shared().controller().status().is(NativeEncryptionController::Status::Kind::unlocked);
+        },
+        Wait));
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    ScreenplayDocument* script = newScreenplay(app);
+    ASSERT_TRUE(script);
+    ASSERT_EQ(script->storage(), NativeScriptStorage::Cloud);
+    const QString id = script->model().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = library->view();
+    view.select(LibrarySource::cloud());
+    NativeCloudCopiesModel& copies = view.cloudCopies()->model();
+    const auto offered = [&] {
+        for (const NativeCloudCopiesModel::Entry& entry : copies.entries())
+            if (entry.copy.documentId == id)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(offered, Wait)) << "the private script's copy is listed";
+
+    coordinator.share(script);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.sharedWindows().isEmpty(); }, Wait));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !offered(); }, Wait)) << "the pre-share copy is still offered";
+    save(*library, u"library-after-first-share.png"_s);
 }
 
 } // namespace
