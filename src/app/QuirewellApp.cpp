@@ -212,7 +212,11 @@ LibraryWindow& QuirewellApp::libraryWindow()
         QuirewellLibraryCloud::attach(*m_libraryWindow,
                                       m_services.account ? m_services.account->accessController() : nullptr,
                                       encryptionController(), m_services.updates, m_services.analytics,
-                                      [this] { showSettings(); });
+                                      [this]() -> QWidget* {
+                                          settingsWindow().select(NativeSettingsView::Tab::account);
+                                          showSettings();
+                                          return &settingsWindow();
+                                      });
         if (NativeEncryptionController* encryption = encryptionController()) {
             UpdateService* updates = m_services.updates;
             NativeAnalytics* analytics = m_services.analytics;

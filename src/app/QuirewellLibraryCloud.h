@@ -7,6 +7,7 @@ class LibraryWindow;
 class NativeAccessController;
 class NativeAnalytics;
 class NativeEncryptionController;
+class QWidget;
 class UpdateService;
 
 // Gives the library window its cloud half: the application's cloud library and coordinator, the
@@ -14,8 +15,9 @@ class UpdateService;
 // when the cloud library has not been made.
 namespace QuirewellLibraryCloud {
 
+// `showSignIn` brings the settings window forward on its Account tab and gives it.
 void attach(LibraryWindow& window, NativeAccessController* access, NativeEncryptionController* encryption,
-            UpdateService* updates, NativeAnalytics* analytics, std::function<void()> showSignIn);
+            UpdateService* updates, NativeAnalytics* analytics, std::function<QWidget*()> showSignIn);
 
 // Keeps the older-scripts card's counts to what the cloud library lists in plain.
 void followReadableCounts(CloudEncryptionNotices& notices);

@@ -2,6 +2,7 @@
 
 #include "icons/SystemSymbol.h"
 #include "library/LibraryStyle.h"
+#include "library/NativeCloudCopiesSection.h"
 #include "platform/PlatformWords.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
@@ -15,6 +16,15 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Where the local copies sit on a page: below its last control.
+QVBoxLayout* copiesSlot(QVBoxLayout& column)
+{
+    auto* slot = new QVBoxLayout;
+    slot->setContentsMargins(0, 0, 0, 0);
+    column.addLayout(slot);
+    return slot;
+}
 
 // The service errors' text for a script or listing that needs a newer version of the application.
 const QString updateRequiredMessage = QStringLiteral("Update Quirewell to open your encrypted scripts.");
@@ -98,10 +108,20 @@ void CloudLibraryView::setNotices(QWidget* notices)
     m_noticesSlot->addWidget(notices);
 }
 
+void CloudLibraryView::setCopies(NativeCloudCopiesSection* copies)
+{
+    m_copies = copies;
+    renderState();
+    if (isVisible())
+        m_copies->model().reload();
+}
+
 void CloudLibraryView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     render();
+    if (m_copies && !event->spontaneous())
+        m_copies->model().reload();
 }
 
 void CloudLibraryView::render()
@@ -156,10 +176,14 @@ void CloudLibraryView::renderState()
         const bool updateRequired = message == updateRequiredMessage;
         m_checkForUpdates->setVisible(updateRequired);
         m_failureActions->setVisible(!updateRequired);
+        if (m_copies)
+            m_failureCopiesSlot->addWidget(m_copies);
         m_pages->setCurrentWidget(m_failurePage);
         break;
     }
     case Shows::connect:
+        if (m_copies)
+            m_connectCopiesSlot->addWidget(m_copies);
         m_pages->setCurrentWidget(m_connectPage);
         break;
     case Shows::documents:
@@ -241,6 +265,7 @@ QWidget* CloudLibraryView::makeConnectPage()
             m_access->connect();
     });
     column->addWidget(m_connect, 0, Qt::AlignHCenter);
+    m_connectCopiesSlot = copiesSlot(*column);
     column->addStretch();
     return page;
 }
@@ -282,6 +307,7 @@ QWidget* CloudLibraryView::makeFailurePage()
     connect(m_tryAgain, &QPushButton::clicked, &m_cloudLibrary, &CloudDocumentLibrary::refresh);
     actions->addWidget(m_tryAgain);
     column->addWidget(m_failureActions, 0, Qt::AlignHCenter);
+    m_failureCopiesSlot = copiesSlot(*column);
     column->addStretch();
     return page;
 }

@@ -17,6 +17,7 @@
 #include <variant>
 
 class NativeAccessController;
+class NativeCloudCopiesSection;
 struct NativeEncryptionAccount;
 class NativeEncryptionController;
 class NativeSharedClock;
@@ -58,6 +59,10 @@ public:
     const CloudLibraryFilter& filter() const { return m_filter; }
     // The encryption banner and older-scripts card, under the loaded header.
     void setNotices(QWidget* notices);
+    // The local copies of cloud scripts: below the invitation to connect and below a failure, rescanned
+    // each time the pane comes into view.
+    void setCopies(NativeCloudCopiesSection* copies);
+    NativeCloudCopiesSection* copies() const { return m_copies; }
 
     // ---- Derived values, computed afresh on each read.
     static QList<CloudLibraryRow> visibleRows(const QList<CloudLibraryRow>& rows, const CloudLibraryFilter& filter);
@@ -173,6 +178,9 @@ private:
     QPushButton* m_signOut = nullptr;
     QPushButton* m_newScreenplay = nullptr;
     QVBoxLayout* m_noticesSlot = nullptr;
+    NativeCloudCopiesSection* m_copies = nullptr;
+    QVBoxLayout* m_connectCopiesSlot = nullptr;
+    QVBoxLayout* m_failureCopiesSlot = nullptr;
     // Holds the shared notice lines, which hide themselves while they have none.
     QWidget* m_sharedNotices = nullptr;
     QWidget* m_sharedOpenMessage = nullptr;

@@ -76,6 +76,12 @@ NativeCloudCopiesSection* LocalLibraryView::cloudCopies() const
 
 void LocalLibraryView::setCloudCopies(NativeCloudCopiesSection* copies)
 {
+    m_cloudCopies = copies;
+    // The cloud column's own, when there is one; it rescans them each time it shows.
+    if (m_cloudPane) {
+        m_cloudPane->setCopies(copies);
+        return;
+    }
     auto* frame = new QWidget(this);
     // Its full height always: the scripts' list below takes what is left.
     frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -87,7 +93,6 @@ void LocalLibraryView::setCloudCopies(NativeCloudCopiesSection* copies)
     follow();
     connect(&copies->model(), &NativeCloudCopiesModel::entriesChanged, frame, follow);
     m_detail->insertWidget(m_detail->indexOf(m_details), frame);
-    m_cloudCopies = copies;
     if (m_onScreen)
         copies->model().reload();
 }
@@ -174,7 +179,7 @@ void LocalLibraryView::comeOnScreen()
         setLibraryShowsShared(true);
         handOverKey();
     }
-    if (m_cloudCopies)
+    if (m_cloudCopies && !m_cloudPane)
         m_cloudCopies->model().reload();
     setShowsAutosaveSetup(!m_autosavePreferences.onboardingCompleted());
 }

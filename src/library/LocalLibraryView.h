@@ -58,8 +58,8 @@ public:
     // What the cloud column shows above its scripts (the encryption banner and card); until the cloud
     // sources arrive it heads the detail side, and it hides itself while it has nothing to say.
     void setCloudNotices(QWidget* notices);
-    // The local encrypted copies of cloud scripts, below the notices; rescanned each time the view comes
-    // on screen.
+    // The local encrypted copies of cloud scripts: the cloud column's, which rescans them each time it
+    // comes into view; without a cloud half, below the notices, rescanned as the view comes on screen.
     void setCloudCopies(NativeCloudCopiesSection* copies);
     NativeCloudCopiesSection* cloudCopies() const;
 

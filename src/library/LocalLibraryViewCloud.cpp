@@ -67,9 +67,10 @@ void LocalLibraryView::setCloud(Cloud cloud)
         folderRowsChanged();
         // A listing means the service answers again. An encryption status that could not reach it (the
         // application started offline) would otherwise keep the scripts locked, with their key on this
-        // computer, until the application next becomes active.
+        // computer, until the application next becomes active. A listing made with the window closed
+        // (the coordinator's own reload) counts as much.
         NativeEncryptionController* encryption = m_cloud->encryption;
-        if (m_onScreen && encryption && m_cloud->library->state().kind == CloudLibraryState::Kind::loaded
+        if (encryption && m_cloud->library->state().kind == CloudLibraryState::Kind::loaded
             && encryption->status().is(NativeEncryptionController::Status::Kind::unavailable))
             refreshEncryption();
     });
@@ -77,7 +78,12 @@ void LocalLibraryView::setCloud(Cloud cloud)
         rebuildSidebar();
         folderRowsChanged();
     });
-    connect(&library, &CloudDocumentLibrary::documentsChanged, this, &LocalLibraryView::rebuildSidebar);
+    connect(&library, &CloudDocumentLibrary::documentsChanged, this, [this] {
+        rebuildSidebar();
+        // A script that left the private library (shared, moved here) takes its copy with it.
+        if (m_cloudCopies)
+            m_cloudCopies->model().reload();
+    });
     connect(&library, &CloudDocumentLibrary::rowsChanged, this, &LocalLibraryView::rebuildSidebar);
     connect(&library, &CloudDocumentLibrary::sharedEnabledChanged, this, &LocalLibraryView::rebuildSidebar);
     connect(m_cloud->shared, &SharedWithYouSource::changed, this, &LocalLibraryView::rebuildSidebar);

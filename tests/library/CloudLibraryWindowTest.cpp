@@ -262,6 +262,8 @@ TEST_F(CloudLibraryWindowTest, theLocalCopiesAreReadAgainWhenTheAccountUnlocks)
     open(false);
     auto* section = new NativeCloudCopiesSection(copies);
     view().setCloudCopies(section);
+    // The cloud column rescans them as it comes into view.
+    click(LibrarySource::cloud());
     ASSERT_TRUE(QTest::qWaitFor([&] { return copies.entries().size() == 1; }));
     EXPECT_EQ(copies.entries()[0].title, std::nullopt);
 

@@ -154,6 +154,8 @@ std::shared_ptr<NativeCloudScriptSync> NativeCloudSyncCoordinator::sync(const QS
         if (sync->status().kind == NativeCloudScriptSyncStatus::Kind::Saved)
             m_retryDelay = firstRetryDelay;
     });
+    connect(made.get(), &NativeCloudScriptSync::lastSyncedAtChanged, this,
+            [this, documentId] { Q_EMIT cloudScriptSaved(documentId); });
     m_syncs.insert(documentId, made);
     setHadCloudScripts();
     return made;

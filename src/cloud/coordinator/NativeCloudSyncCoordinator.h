@@ -247,6 +247,8 @@ Q_SIGNALS:
     void localLibraryNeedsRefresh(const QString& path);
     // The set of cloud scripts changed.
     void cloudLibraryNeedsRefresh();
+    // The service took a save of this private cloud script: what the library lists of it is older.
+    void cloudScriptSaved(const QString& documentId);
     void networkReturned();
     // A retry's wait ended; its replay follows.
     void retryFired();

@@ -1,0 +1,333 @@
+// The library window as main assembles it, with fakes only at its edges: Recent lists the cloud scripts
+// beside this computer's files, the sign-in it asks for is the Account tab of Settings and holds the
+// encryption sheet back until the writer is signed in, and the local copies of cloud scripts belong to the
+// cloud column.
+#include "ApplicationAssembly.h"
+
+#include "app/QuirewellAccount.h"
+#include "app/QuirewellApp.h"
+#include "app/QuirewellCloudSync.h"
+#include "app/QuirewellDocuments.h"
+#include "app/QuirewellEncryption.h"
+#include "app/QuirewellMenuCommands.h"
+#include "app/QuirewellWindowActions.h"
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
+#include "cloud/library/CloudDocumentLibrary.h"
+#include "library/NativeCloudCopiesModel.h"
+#include "document/NativeCloudSyncPreferences.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayTextView.h"
+#include "library/CloudLibraryView.h"
+#include "library/LibraryNotifications.h"
+#include "library/LibrarySource.h"
+#include "library/LibraryWindow.h"
+#include "library/LocalLibraryPane.h"
+#include "library/LocalLibraryView.h"
+#include "library/NativeCloudCopiesSection.h"
+#include "recovery/AutosavePreferences.h"
+#include "service/NativeAccessController.h"
+#include "service/NativeAccountIdentityStore.h"
+#include "service/encryption/NativeEncryptionController.h"
+#include "settings/NativeAccountSettingsPane.h"
+#include "settings/window/NativeSettingsView.h"
+#include "support/ReferenceService.h"
+#include "support/TestPaths.h"
+#include "window/ScreenplayDocumentWindow.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Wait = 30'000;
+
+ScreenplayDocumentController& documents()
+{
+    return QuirewellDocuments::shared().controller();
+}
+
+ScreenplayDocument* newScreenplay(QuirewellApp& app)
+{
+    const qsizetype before = documents().documents().size();
+    app.menuCommands().action(u"newScreenplay"_s)->trigger();
+    if (!QTest::qWaitFor([&] { return documents().documents().size() == before + 1; }, Wait))
+        return nullptr;
+    ScreenplayDocument* made = documents().documents().constLast();
+    return QTest::qWaitFor([&] { return !made->windows().isEmpty(); }, Wait) ? made : nullptr;
+}
+
+LibraryWindow* shownLibrary()
+{
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    if (!library)
+        return nullptr;
+    library->resize(1100, 720);
+    library->show();
+    return QTest::qWaitForWindowExposed(library) ? library : nullptr;
+}
+
+void save(QWidget& window, const QString& name)
+{
+    window.grab().save(QwTest::artifactDir() + u'/' + name);
+}
+
+TEST(AssemblyLibrary, RecentListsTheCloudScriptsBesideTheFiles)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    QuirewellApp& app = assembly.launch();
+    ASSERT_TRUE(assembly.setUpEncryption());
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(false);
+    ScreenplayDocument* file = newScreenplay(app);
+    ASSERT_TRUE(file);
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    ScreenplayDocument* cloud = newScreenplay(app);
+    ASSERT_TRUE(cloud);
+    ASSERT_EQ(cloud->storage(), NativeScriptStorage::Cloud);
+    const QString cloudId = cloud->model().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), cloudId).isEmpty(); }, Wait));
+
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = library->view();
+    view.select(LibrarySource::local());
+    LocalLibraryPane& recent = *view.localPane();
+    const auto listsCloud = [&] {
+        for (const LocalLibraryPane::RecentEntry& entry : recent.entries())
+            if (entry.id() == u"cloud:"_s + cloudId)
+                return true;
+        return false;
+    };
+    const auto listsFile = [&] {
+        for (const LocalLibraryPane::RecentEntry& entry : recent.entries())
+            if (entry.file())
+                return true;
+        return false;
+    };
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listsCloud() && listsFile(); }, Wait))
+        << "subtitle: " << recent.subtitle().toStdString() << ", rows: " << recent.entries().size();
+    EXPECT_EQ(recent.subtitle(), u"Scripts on This Computer and in Quirewell Cloud, each marked by where it lives."_s);
+    EXPECT_EQ(recent.list()->count(), recent.entries().size()) << "every entry has its row on screen";
+    // The writer comes back to the library (a script window shown sends it away).
+    ASSERT_EQ(shownLibrary(), library);
+    EXPECT_TRUE(recent.isVisible());
+    save(*library, u"library-recent-cloud-rows.png"_s);
+}
+
+std::optional<CloudLibraryRow> cloudRow(const QString& id)
+{
+    for (const CloudLibraryRow& row : QuirewellCloudSync::shared().cloudLibrary().rows())
+        if (row.document.id == id)
+            return row;
+    return std::nullopt;
+}
+
+// The writer types in a cloud script with the cloud list on screen: once the service took the save, its row
+// says so (its words and its time), without a Refresh.
+TEST(AssemblyLibrary, TheCloudListFollowsTheWritersOwnSaves)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    QuirewellApp& app = assembly.launch();
+    ASSERT_TRUE(assembly.setUpEncryption());
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    ScreenplayDocument* script = newScreenplay(app);
+    ASSERT_TRUE(script);
+    ASSERT_EQ(script->storage(), NativeScriptStorage::Cloud);
+    const QString id = script->model().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    library->view().select(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloudRow(id) && cloudRow(id)->content.isReadable(); }, Wait));
+    const CloudLibraryRow before = *cloudRow(id);
+    const qsizetype revisions = service.keptRevisions(assembly.userId(), id).size();
+
+    ScreenplayDocumentWindow* window = nullptr;
+    for (QObject* shown : script->windows())
+        if (auto* found = qobject_cast<ScreenplayDocumentWindow*>(shown))
+            window = found;
+    ASSERT_TRUE(window && window->editor());
+    ScreenplayTextView* text = window->editor()->textView();
+    text->setSelectedRange({0, 0});
+    QTest::keyClicks(text, u"INT. LIGHTHOUSE - NIGHT"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.keptRevisions(assembly.userId(), id).size() > revisions; }, Wait))
+        << "the save reaches the service";
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return cloudRow(id) && cloudRow(id)->content.words > before.content.words; }, Wait))
+        << "words listed: " << (cloudRow(id) ? cloudRow(id)->content.words : -1);
+    EXPECT_GT(cloudRow(id)->document.updatedAt, before.document.updatedAt);
+    save(*library, u"library-cloud-row-after-save.png"_s);
+}
+
+TEST(AssemblyLibrary, TheSignInItAsksForIsTheAccountTabAndHoldsTheEncryptionSheetUntilSignedIn)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({.service = &service});
+    QuirewellApp& app = assembly.launch();
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = library->view();
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }, Wait));
+    // The writer looked at Privacy last time Settings was open.
+    NativeSettingsView& settings = app.settingsWindow();
+    settings.show();
+    settings.select(NativeSettingsView::Tab::privacy);
+    settings.hide();
+
+    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, Wait));
+    EXPECT_EQ(settings.selectedTab(), NativeSettingsView::Tab::account);
+    EXPECT_TRUE(settings.accountPane() && settings.accountPane()->isVisible());
+    EXPECT_TRUE(view.showsAccessSetup()) << "the sign-in is still asked for while the writer has not signed in";
+    save(settings, u"library-sign-in-account-tab.png"_s);
+
+    // She signs in through the browser; the ask ends with it, and the encryption setup may show.
+    service.setDeviceTiming(600, 1);
+    access.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, Wait));
+    EXPECT_TRUE(view.showsAccessSetup());
+    ASSERT_EQ(service.approve(*access.state().userCode, u"Ada Lind"_s, u"ada@example.org"_s), 200);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.showsAccessSetup(); }, Wait));
+
+    // Asked again and Settings closed without signing in (she is signed in now, but closing alone ends it).
+    settings.select(NativeSettingsView::Tab::general);
+    settings.hide();
+    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, Wait));
+    EXPECT_EQ(settings.selectedTab(), NativeSettingsView::Tab::account);
+    EXPECT_FALSE(view.showsAccessSetup()) << "a writer already signed in is not asked to wait";
+}
+
+TEST(AssemblyLibrary, ClosingSettingsWithoutSigningInEndsTheAsk)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({.service = &service});
+    QuirewellApp& app = assembly.launch();
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = library->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QuirewellAccount::shared().controller().hasCompletedInitialRestore(); }, Wait));
+
+    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    NativeSettingsView& settings = app.settingsWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, Wait));
+    ASSERT_TRUE(view.showsAccessSetup());
+
+    settings.close();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.showsAccessSetup(); }, Wait));
+}
+
+// The copies of cloud scripts on this computer are the cloud column's: Recent does not show them, and the
+// cloud column rescans them each time it shows.
+TEST(AssemblyLibrary, TheLocalCopiesBelongToTheCloudColumn)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({.service = &service});
+    QuirewellApp& app = assembly.launch();
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = app.libraryWindow().view();
+    NativeCloudCopiesSection* copies = view.cloudCopies();
+    ASSERT_TRUE(copies);
+    CloudLibraryView* cloudPane = view.cloudPane();
+    ASSERT_TRUE(cloudPane);
+
+    view.select(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloudPane->shows() == CloudLibraryView::Shows::connect; }, Wait));
+    EXPECT_TRUE(cloudPane->isAncestorOf(copies)) << "below the invitation to connect";
+    save(*library, u"library-cloud-connect-copies.png"_s);
+}
+
+// Started while the service could not be reached and then listed again: the account key on this computer
+// unlocks the scripts, also with the library window closed by then.
+TEST(AssemblyLibrary, TheEncryptionStatusIsReadAgainOnceTheLibraryListsWithTheWindowClosed)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "the application's services were made earlier in this process";
+    using Kind = NativeEncryptionController::Status::Kind;
+    QTemporaryDir data;
+    ReferenceService service({data.filePath(u"service.sqlite"_s), true});
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 4127});
+    NativeAccountIdentityStore(NativeAccountIdentityStore::defaultPath(), nullptr, [] { return QDateTime::currentDateTimeUtc(); })
+        .keep({assembly.userId(), u"ada@example.org"_s, u"Test Writer"_s});
+    service.stopService();
+    assembly.launch();
+    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::unavailable); }, Wait));
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library);
+    library->hide();
+
+    service.startAgain();
+    CloudDocumentLibrary& cloud = QuirewellCloudSync::shared().cloudLibrary();
+    cloud.refresh();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.state().kind == CloudLibraryState::Kind::loaded; }, Wait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::unlocked); }, Wait))
+        << int(encryption.status().kind);
+}
+
+// After a first share the script is no longer a private cloud script: the library stops offering its
+// private copy on this computer at once, not after a restart.
+TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 5120});
+    QuirewellApp& app = assembly.launch();
+    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QuirewellAccount::shared().isSignedIn() && coordinator.collaboration().enabled
+                   && QuirewellEncryption::shared().controller().status().is(NativeEncryptionController::Status::Kind::unlocked);
+        },
+        Wait));
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    ScreenplayDocument* script = newScreenplay(app);
+    ASSERT_TRUE(script);
+    ASSERT_EQ(script->storage(), NativeScriptStorage::Cloud);
+    const QString id = script->model().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = library->view();
+    view.select(LibrarySource::cloud());
+    NativeCloudCopiesModel& copies = view.cloudCopies()->model();
+    const auto offered = [&] {
+        for (const NativeCloudCopiesModel::Entry& entry : copies.entries())
+            if (entry.copy.documentId == id)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(offered, Wait)) << "the private script's copy is listed";
+
+    coordinator.share(script);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.sharedWindows().isEmpty(); }, Wait));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !offered(); }, Wait)) << "the pre-share copy is still offered";
+    save(*library, u"library-after-first-share.png"_s);
+}
+
+} // namespace
