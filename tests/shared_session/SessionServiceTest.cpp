@@ -376,7 +376,17 @@ TEST_F(SessionService, ARefusedSyncReportsOnlyReasonsTheSchemaHolds)
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.status));
         Testing::hold(*session->engine(), std::nullopt);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().status == S::saved; }, 20'000));
+        // A send the hold kept back may wait for its retry on the session's clock: the clock moves on until
+        // the session says saved.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (session->state().status == S::saved)
+                    return true;
+                parts.clock->advance(1);
+                return false;
+            },
+            20'000))
+            << int(session->state().status);
         parts.analytics.events.clear();
 
         Testing::hold(*session->engine(), c.status);
