@@ -208,8 +208,10 @@ public:
 
     // --- Editing ---
 
-    // The editor's element list after a text change; `editedRange` is where the text changed.
-    void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange = {});
+    // The editor's element list after a text change; `editedRange` is where the text changed. A run of
+    // typing (`join`) is one undo step named "Typing".
+    void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange = {},
+                         UndoJoin join = UndoJoin::Alone);
     // Puts a whole model into the script (restoring a version or unsaved work) as one undo step named
     // `actionName`; the script keeps its id and creation time. Nothing for a shared script.
     void restoreContent(const QuirewellDocumentModel& model, const QString& actionName);
@@ -347,6 +349,8 @@ private:
     struct PendingSaves;
     class UndoStep;
     friend class UndoStep;
+    class TypingStep;
+    friend class TypingStep;
 
     QDateTime now() const;
     ScreenplayRecoveryRecording* recovery();
@@ -370,6 +374,7 @@ private:
     bool isBoundToSharedFields() const { return m_sharedFields || m_sharedWindow; }
     void pushUndoStep(const QString& actionName, quint64 stateBefore, std::function<void()> undo,
                       std::function<void()> redo);
+    void pushElementsStep(const QList<ScreenplayElement>& previous, quint64 stateBefore, UndoJoin join);
     void prepareModelForSave();
     void fieldChanged();
     int writingStatsTimeoutMinutes() const;
@@ -431,5 +436,7 @@ private:
     quint64 m_savedState = 0;
     quint64 m_lastState = 0;
     bool m_performingUndo = false;
+    // Counts undos and redos: a run of typing never joins a step made before one.
+    quint64 m_undoRuns = 0;
     std::optional<quint64> m_undoTargetState;
 };

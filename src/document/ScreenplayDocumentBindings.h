@@ -28,6 +28,10 @@ struct EditedRange {
     friend bool operator==(const EditedRange&, const EditedRange&) = default;
 };
 
+// How an edit of the element list joins the undo history: as a step of its own, as the first keystroke of
+// a run of typing, or as a later keystroke of the same run, which joins the run's one step ("Typing").
+enum class UndoJoin { Alone, StartsTyping, ContinuesTyping };
+
 // The sync object of a cloud script as its document sees it. The document runs the seal timer and hands
 // over its model; the sync object seals it, queues it, uploads it and reports how that goes. It serves one
 // document at a time, its host, held weakly; through the host it reads the current model and applies

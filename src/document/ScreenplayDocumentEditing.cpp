@@ -14,7 +14,7 @@
 // One undo step: undo and redo call the same replace operation with the value before and after the edit,
 // and return the document to the change state it had then, so undoing back to the saved script makes it
 // unedited again.
-class ScreenplayDocument::UndoStep final : public QUndoCommand {
+class ScreenplayDocument::UndoStep : public QUndoCommand {
 public:
     UndoStep(ScreenplayDocument& document, const QString& actionName, quint64 stateBefore, quint64 stateAfter,
              std::function<void()> undo, std::function<void()> redo)
@@ -37,10 +37,11 @@ public:
         run(m_redo, m_stateAfter);
     }
 
-private:
+protected:
     void run(const std::function<void()>& replace, quint64 state)
     {
         ScreenplayDocument& document = m_document;
+        ++document.m_undoRuns;
         document.m_performingUndo = true;
         document.m_undoTargetState = state;
         replace();
@@ -117,6 +118,43 @@ private:
 
 } // namespace
 
+// A run of typing as one step: each later keystroke of the run joins it, so that one undo takes back
+// everything typed since the caret last moved elsewhere. The step keeps one splice, from the list before
+// the run to the list after its last keystroke.
+class ScreenplayDocument::TypingStep final : public ScreenplayDocument::UndoStep {
+public:
+    TypingStep(ScreenplayDocument& document, quint64 stateBefore, quint64 stateAfter,
+               std::shared_ptr<ElementsSplice> splice, bool continues)
+        : UndoStep(document, QStringLiteral("Typing"), stateBefore, stateAfter,
+                   [&document, splice] { document.replaceElements(splice->undone(document.m_model.elements)); },
+                   [&document, splice] { document.replaceElements(splice->redone(document.m_model.elements)); })
+        , m_splice(std::move(splice))
+        , m_continues(continues)
+        , m_undoRuns(document.m_undoRuns)
+    {
+    }
+
+    int id() const override { return 1; }
+
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* next = dynamic_cast<const TypingStep*>(other);
+        if (!next || !next->m_continues || next->m_undoRuns != m_undoRuns)
+            return false;
+        // The lists on either side of the run, back from the list as it stands now (after `next`).
+        const QList<ScreenplayElement>& now = m_document.m_model.elements;
+        const QList<ScreenplayElement> beforeNext = next->m_splice->undone(now);
+        *m_splice = ElementsSplice::between(m_splice->undone(beforeNext), now);
+        m_stateAfter = next->m_stateAfter;
+        return true;
+    }
+
+private:
+    std::shared_ptr<ElementsSplice> m_splice;
+    bool m_continues;
+    quint64 m_undoRuns;
+};
+
 void ScreenplayDocument::pushUndoStep(const QString& actionName, quint64 stateBefore, std::function<void()> undo,
                                       std::function<void()> redo)
 {
@@ -125,8 +163,26 @@ void ScreenplayDocument::pushUndoStep(const QString& actionName, quint64 stateBe
     m_undoStack->push(new UndoStep(*this, actionName, stateBefore, m_currentState, std::move(undo), std::move(redo)));
 }
 
+void ScreenplayDocument::pushElementsStep(const QList<ScreenplayElement>& previous, quint64 stateBefore,
+                                          UndoJoin join)
+{
+    // The step keeps only the elements the edit changed, so that undo memory grows with the edits,
+    // not with the length of the script: a keystroke costs one element, not a copy of the list.
+    auto splice = std::make_shared<ElementsSplice>(ElementsSplice::between(previous, m_model.elements));
+    if (join == UndoJoin::Alone) {
+        pushUndoStep({}, stateBefore, [this, splice] { replaceElements(splice->undone(m_model.elements)); },
+                     [this, splice] { replaceElements(splice->redone(m_model.elements)); });
+        return;
+    }
+    if (m_performingUndo)
+        return;
+    // The stack joins a later keystroke to the run's step when that is the step on top.
+    m_undoStack->push(new TypingStep(*this, stateBefore, m_currentState, std::move(splice),
+                                     join == UndoJoin::ContinuesTyping));
+}
+
 void ScreenplayDocument::replaceElements(const QList<ScreenplayElement>& elements,
-                                         std::optional<EditedRange> editedRange)
+                                         std::optional<EditedRange> editedRange, UndoJoin join)
 {
     const bool boundToSharedEditor = isBoundToSharedEditor();
     // Unit for unit: a composed letter replaced by its decomposed form is a change.
@@ -141,13 +197,8 @@ void ScreenplayDocument::replaceElements(const QList<ScreenplayElement>& element
         m_services.writingStats->record(m_model.id, m_model.stats.words, m_model.stats.pages, now(),
                                         writingStatsTimeoutMinutes());
     updateChangeCount(ChangeKind::Done);
-    if (!boundToSharedEditor) {
-        // The step keeps only the elements the edit changed, so that undo memory grows with the edits,
-        // not with the length of the script: a keystroke costs one element, not a copy of the list.
-        const auto splice = std::make_shared<const ElementsSplice>(ElementsSplice::between(previous, m_model.elements));
-        pushUndoStep({}, stateBefore, [this, splice] { replaceElements(splice->undone(m_model.elements)); },
-                     [this, splice] { replaceElements(splice->redone(m_model.elements)); });
-    }
+    if (!boundToSharedEditor)
+        pushElementsStep(previous, stateBefore, join);
     Q_EMIT changed();
     if (m_sharedEditor)
         m_sharedEditor->localChange(editedRange, previous, m_model.elements);

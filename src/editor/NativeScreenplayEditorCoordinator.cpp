@@ -139,6 +139,10 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     const std::optional<EditedRange> range = std::exchange(m_editedRange, std::nullopt);
     m_writerEditing = false;
     m_caretAfterTyping = view.selectedRange().location;
+    // Typing goes on as one undo step until the caret moves elsewhere or an edit of another kind comes.
+    const bool typing = view.isTyping();
+    const UndoJoin join = !typing ? UndoJoin::Alone : m_typingRun ? UndoJoin::ContinuesTyping : UndoJoin::StartsTyping;
+    m_typingRun = typing;
     // Notes follow the change only when one was recorded at the change gate.
     ScreenplayScriptNoteLayer& notes = view.scriptNoteLayer();
     std::optional<QList<ScreenplayScriptNote>> followed;
@@ -147,7 +151,7 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     if (followed)
         m_document.replaceElementsAndScriptNotes(tidied, range, *followed);
     else
-        m_document.replaceElements(tidied, range);
+        m_document.replaceTypedElements(tidied, range, join);
     if (m_presence)
         m_presence->typed();
     if (m_authorColors)
@@ -233,6 +237,9 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeSelection(Scr
         m_presence->send();
     if (m_applyingModel)
         return;
+    const ScreenplayTextRange selection = view.selectedRange();
+    if (selection.length > 0 || selection.location != m_caretAfterTyping)
+        m_typingRun = false;
     m_session.caretDidAct();
     m_session.selectionDidChange();
     refresh();
@@ -261,6 +268,7 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidReplaceElements(Scr
         return;
     followShown();
     const QList<ScreenplayElement> tidied = m_tidier.tidy(elements);
+    m_typingRun = false;
     m_document.replaceElements(tidied, std::nullopt);
     m_appliedElements.reset();
     apply(tidied, true);
@@ -270,6 +278,7 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewUndo(ScreenplayTextVie
 {
     if (!m_document.canEdit())
         return;
+    m_typingRun = false;
     redo ? m_document.redo() : m_document.undo();
     // The document's list is shown at once, so that the next keystroke edits what the writer sees.
     apply(m_document.elements(), true);

@@ -130,6 +130,8 @@ private:
     bool m_writerEditing = false;
     std::optional<EditedRange> m_editedRange;
     std::optional<qsizetype> m_caretAfterTyping;
+    // Whether the last change taken in was typing, with the caret left where it put it.
+    bool m_typingRun = false;
     std::optional<qint64> m_heldElementID; // the paragraph the last intake held for the writer
     QString m_appliedNotesSignature;
     ScreenplayTidier m_tidier;

@@ -38,6 +38,13 @@ void ScreenplayDocumentEditorAdapter::replaceElements(const QList<ScreenplayElem
         m_document->replaceElements(elements, editedRange);
 }
 
+void ScreenplayDocumentEditorAdapter::replaceTypedElements(const QList<ScreenplayElement>& elements,
+                                                           std::optional<EditedRange> editedRange, UndoJoin join)
+{
+    if (m_document && canEdit())
+        m_document->replaceElements(elements, editedRange, join);
+}
+
 const QList<ScreenplayScriptNote>& ScreenplayDocumentEditorAdapter::scriptNotes() const
 {
     static const QList<ScreenplayScriptNote> none;

@@ -17,6 +17,8 @@ public:
     std::optional<ScriptAssistSettings> scriptAssist() const override;
     bool canEdit() const override;
     void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange) override;
+    void replaceTypedElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange,
+                              UndoJoin join) override;
     const QList<ScreenplayScriptNote>& scriptNotes() const override;
     void replaceScriptNotes(const QList<ScreenplayScriptNote>& notes) override;
     void replaceElementsAndScriptNotes(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange,

@@ -33,6 +33,13 @@ public:
     // Takes the editor's list after a text change, with the stretch of text the writer changed. A list
     // equal line for line to the current one changes nothing.
     virtual void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange) = 0;
+    // The same for a change the writer typed; `join` says whether it continues the run of typing before
+    // it, which undoes as one step.
+    virtual void replaceTypedElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange,
+                                      UndoJoin)
+    {
+        replaceElements(elements, editedRange);
+    }
     // The script's notes, and the one operation that takes an edited list; an equal list changes nothing.
     virtual const QList<ScreenplayScriptNote>& scriptNotes() const
     {

@@ -18,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -308,6 +309,7 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Backspace:
         if (!commandLike) {
+            const QScopedValueRollback typing(m_typing, true);
             deleteBackward();
             return;
         }
@@ -315,6 +317,7 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
     default:
         break;
     }
+    const QScopedValueRollback typing(m_typing, true);
     // Deleting keys pass the change gate; the text edit then deletes as usual.
     if (event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord)
         || event->matches(QKeySequence::DeleteStartOfWord) || event->matches(QKeySequence::DeleteEndOfLine)
@@ -355,6 +358,7 @@ void ScreenplayTextView::inputMethodEvent(QInputMethodEvent* event)
         markedTextChanged(composing);
         return;
     }
+    const QScopedValueRollback typing(m_typing, true);
     QInputMethodEvent preedit(event->preeditString(), event->attributes());
     QTextEdit::inputMethodEvent(&preedit);
     std::optional<ScreenplayTextRange> range;

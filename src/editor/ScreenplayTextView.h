@@ -206,6 +206,9 @@ public:
     void insertScreenplayElements(const QList<ScreenplayElement>& elements);
     // Inside an edit of the view's own: the delegate hears of it when the edit ends, not before.
     bool isEditingText() const { return m_editDepth > 0; }
+    // Whether the change under way is the writer's typing: text typed at the keyboard or through an input
+    // method, or deleted with the deleting keys. A run of typing is one undo step.
+    bool isTyping() const { return m_typing; }
 
     // --- Script Assist ---
     // Offers the completion for the caret's paragraph, repainting only the ghost text's own area; called
@@ -332,6 +335,7 @@ private:
     std::optional<qsizetype> m_sharedPasteLimit;
     std::function<void()> m_onPasteRefused;
     bool m_hasMarkedText = false;
+    bool m_typing = false;
 
     NativeEditorViewMode m_viewMode = NativeEditorViewMode::Page;
     int m_pageCount = 1;

@@ -4,6 +4,7 @@
 #include "layout/ScreenplayPageFlowMode.h"
 #include "model/QuirewellDocumentModel.h"
 
+#include <QPageRanges>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -56,16 +57,41 @@ bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device) const
 
 bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device, int first, int end) const
 {
+    QList<int> pages;
+    first = std::clamp(first, 0, pageCount());
+    end = std::clamp(end, first, pageCount());
+    for (int index = first; index < end; ++index)
+        pages.append(index);
+    return renderPages(device, pages);
+}
+
+bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device, const QPageRanges& ranges) const
+{
+    if (ranges.isEmpty())
+        return render(device);
+    QList<int> pages;
+    for (const QPageRanges::Range& range : ranges.toRangeList()) {
+        for (int page = std::max(range.from, 1); page <= std::min(range.to, pageCount()); ++page)
+            pages.append(page - 1);
+    }
+    if (pages.isEmpty()) {
+        qCWarning(lcLayout) << "the pages asked for are past the last page" << pageCount();
+        return false;
+    }
+    return renderPages(device, pages);
+}
+
+bool ScreenplayDocumentPrintView::renderPages(QPagedPaintDevice& device, const QList<int>& pages) const
+{
     QPainter painter;
     if (!painter.begin(&device)) {
         qCWarning(lcLayout) << "cannot paint on the print device";
         return false;
     }
     const double scale = std::min(device.width() / pageWidth, device.height() / pageHeight);
-    first = std::clamp(first, 0, pageCount());
-    end = std::clamp(end, first, pageCount());
-    for (int index = first; index < end; ++index) {
-        if (index > first && !device.newPage()) {
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const int index = pages[i];
+        if (i > 0 && !device.newPage()) {
             qCWarning(lcLayout) << "the print device refused page" << index + 1;
             painter.end();
             return false;

@@ -3,6 +3,7 @@
 #include "layout/ScreenplayPrintView.h"
 #include "layout/TitlePagePrintView.h"
 
+class QPageRanges;
 class QPagedPaintDevice;
 struct QuirewellDocumentModel;
 
@@ -31,10 +32,17 @@ public:
     bool render(QPagedPaintDevice& device) const;
     // The same for pages [first, end) (0 is the title page) only.
     bool render(QPagedPaintDevice& device, int first, int end) const;
+    // The same for the pages `ranges` names, numbered from 1 as the print panel counts them (the title
+    // page is page 1), in order; pages past the last are left out. An empty `ranges` renders every page.
+    // False also when the ranges name no page of this view.
+    bool render(QPagedPaintDevice& device, const QPageRanges& ranges) const;
     // Whether pages may be drawn in other threads, several at once (see ScreenplayPrintView).
     bool drawsFromAnyThread() const { return m_screenplay.drawsFromAnyThread(); }
 
 private:
+    // Renders the pages of the given indices (0 is the title page), in that order.
+    bool renderPages(QPagedPaintDevice& device, const QList<int>& pages) const;
+
     TitlePagePrintView m_titlePage;
     ScreenplayPrintView m_screenplay;
 };

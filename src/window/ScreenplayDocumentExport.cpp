@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -163,6 +164,9 @@ bool printOnto(ScreenplayDocument& document, QPagedPaintDevice& device)
 QCoro::Task<void> print(ScreenplayDocument& document)
 {
     QPointer<ScreenplayDocument> self(&document);
+    // The pages are laid out before the panel shows, so that it offers the script's own page numbers.
+    std::shared_ptr<const ScreenplayDocumentPrintView> view;
+    whilePrinting(document, [&] { view = std::make_shared<const ScreenplayDocumentPrintView>(document.model()); });
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setPageLayout(ScreenplayPrintView::pageLayout());
     printer->setDocName(document.displayName());
@@ -170,15 +174,24 @@ QCoro::Task<void> print(ScreenplayDocument& document)
     auto* dialog = new QPrintDialog(printer.get(), window);
     dialog->setObjectName(QStringLiteral("printPanel"));
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setMinMax(1, view->pageCount());
     auto answering = ScreenplayDocumentAlerts::resultOf(dialog);
     const std::optional<int> result = co_await answering;
     if (!self || result != QDialog::Accepted)
         co_return;
-    if (!printOnto(*self, *printer)) {
+    bool printed = false;
+    whilePrinting(*self, [&] { printed = view->render(*printer, pagesToPrint(*printer)); });
+    if (!printed) {
         qCWarning(lcWindow) << "printing failed";
         recordFailure(*self, QStringLiteral("document.print_failed"));
         showFailure(*self, QStringLiteral("The document “%1” could not be printed.").arg(self->displayName()));
     }
+}
+
+QPageRanges pagesToPrint(const QPrinter& printer)
+{
+    // The panel offers neither a selection nor the current page; anything but a range prints every page.
+    return printer.printRange() == QPrinter::PageRange ? printer.pageRanges() : QPageRanges();
 }
 
 } // namespace ScreenplayDocumentExport

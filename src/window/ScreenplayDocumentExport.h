@@ -8,7 +8,9 @@
 
 #include <expected>
 
+class QPageRanges;
 class QPagedPaintDevice;
+class QPrinter;
 class ScreenplayDocument;
 
 // The export and print commands of an open script: the PDF, from the same page layout as the page view,
@@ -48,8 +50,12 @@ QCoro::Task<void> exportFountain(ScreenplayDocument& document);
 // could not be painted on.
 bool printOnto(ScreenplayDocument& document, QPagedPaintDevice& device);
 
-// Shows the print panel on the script's window, set up for US letter with no margins, and prints the
-// pages where the writer chose. Cancelling does nothing.
+// Shows the print panel on the script's window, set up for US letter with no margins and the script's
+// pages numbered from 1 (the title page), and prints the pages the writer chose where the writer chose.
+// Cancelling does nothing.
 QCoro::Task<void> print(ScreenplayDocument& document);
+
+// The pages a printer set up by the print panel asks for, numbered from 1; empty for every page.
+QPageRanges pagesToPrint(const QPrinter& printer);
 
 } // namespace ScreenplayDocumentExport
