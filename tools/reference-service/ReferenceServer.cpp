@@ -169,7 +169,7 @@ bool ReferenceServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
         fault = m_control->takeFault(call);
     }
     if (fault && fault->hold) {
-        m_held.push_back({call, socket});
+        m_held.push_back({call, socket, *fault});
         answerWaiters(false);
         return true;
     }
@@ -286,10 +286,15 @@ Answer ReferenceServer::release(const Call& call)
         // A released request runs as if it arrived now; the service keeps its effect even when the client
         // is no longer there to hear the answer.
         if (apply) {
-            Answer answer = m_api.dispatch(held.call);
+            // A hold that gives a status never reaches the service, as that fault without a hold would not.
+            Answer answer;
+            if (held.fault.status)
+                answer.status = *held.fault.status;
+            else
+                answer = m_api.dispatch(held.call);
             answer.headers.prepend({"Cache-Control", "no-store"});
             if (held.socket && answered)
-                send(held.socket, answer, std::nullopt);
+                send(held.socket, answer, held.fault.status ? std::optional<Fault>(held.fault) : std::nullopt);
             else if (held.socket)
                 held.socket->disconnectFromHost(); // taken in, its answer lost on the way
         } else if (held.socket) {
