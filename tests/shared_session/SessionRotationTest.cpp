@@ -35,14 +35,21 @@ TEST_F(SessionRotation, RotationsThatCannotHappenNowAreRetriedAfterDoublingWaits
 
 TEST_F(SessionRotation, AnAskWhileARotationRunsStartsExactlyOneMoreAfterIt)
 {
-    ReferenceService::Fault slow = unavailableRotation;
-    slow.delayMs = 300;
-    service.addFault(slow);
+    // The first rotation is held at the service while both asks are made, so they come while it runs on a
+    // machine of any speed; released, it is answered as the others are.
+    ReferenceService::Fault held = unavailableRotation;
+    held.count = 1;
+    held.hold = true;
+    service.addFault(held);
+    service.addFault(unavailableRotation);
     const auto session = begun(row(true));
+    ASSERT_TRUE(session->isRotating());
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
     ASSERT_TRUE(session->isRotating());
     session->rotateSoon();
     session->rotateSoon();
-    EXPECT_EQ(rotations(), 0);
+    EXPECT_EQ(rotations(), 1);
+    service.release();
 
     ASSERT_TRUE(eventually([&] { return rotations() == 2; })) << "rotations";
     ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
