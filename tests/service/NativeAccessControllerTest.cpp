@@ -7,6 +7,7 @@
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "platform/SerialExecutor.h"
 
@@ -256,7 +257,7 @@ TEST_F(AccessControllerTest, TheLaunchRestoreShowsWhatTheLastSessionLeft)
         auto access = makeController();
 
         // The restore's own token read came first on the credential queue: its outcome is in by now.
-        QCoro::waitFor(access->sessionToken());
+        waitForTask(access->sessionToken());
         EXPECT_EQ(access->state().kind, c.state);
         EXPECT_EQ(access->notice(), c.notice);
         if (c.identityRequests >= 0) {
@@ -290,7 +291,7 @@ TEST_F(AccessControllerTest, AKeptIdentityDayOldIsCheckedWithTheServiceAtLaunch)
 TEST_F(AccessControllerTest, ActivationsRefreshAtMostOncePerMinuteAndOnlyWithAToken)
 {
     auto access = makeController();
-    QCoro::waitFor(access->applicationBecameActive());
+    waitForTask(access->applicationBecameActive());
     EXPECT_FALSE(access->lastActivationRefresh().has_value());
     signIn(*access);
     m_service.clearLog();
@@ -299,7 +300,7 @@ TEST_F(AccessControllerTest, ActivationsRefreshAtMostOncePerMinuteAndOnlyWithATo
     const QDateTime first = m_clock.now();
     for (const double at : {0.0, 30.0, 61.0}) {
         m_clock.advance(at - first.msecsTo(m_clock.now()) / 1000.0);
-        QCoro::waitFor(access->applicationBecameActive());
+        waitForTask(access->applicationBecameActive());
     }
 
     EXPECT_EQ(requests("GET", "/api/account/me"), 2);
@@ -346,7 +347,7 @@ TEST_F(AccessControllerTest, ARevokedTokenAsksToSignInAgainAndIsRemoved)
     signIn(*access);
     m_service.sendJson("POST", "/api/auth/sign-out", {}, *m_credentials->token());
 
-    QCoro::waitFor(access->refresh(false));
+    waitForTask(access->refresh(false));
 
     EXPECT_EQ(access->notice(), NativeAccessNotice::signInAgain());
     EXPECT_EQ(access->state().kind, NativeAccessState::Kind::account);
@@ -359,10 +360,10 @@ TEST_F(AccessControllerTest, ARefreshThatCannotReachTheServiceSaysSoOnlyWhenAske
     signIn(*access);
     m_service.addFault({.path = "/api/account/me", .count = 4, .closeSocket = true});
 
-    QCoro::waitFor(access->refresh(true));
+    waitForTask(access->refresh(true));
     EXPECT_FALSE(access->notice().has_value());
 
-    QCoro::waitFor(access->refresh(false));
+    waitForTask(access->refresh(false));
     ASSERT_TRUE(access->notice().has_value());
     EXPECT_EQ(access->notice()->kind, NativeAccessNotice::Kind::couldNotConnect);
     EXPECT_EQ(access->state().kind, NativeAccessState::Kind::account);

@@ -5,6 +5,7 @@
 
 #include "platform/QtPrinters.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -33,7 +34,7 @@ protected:
     template <typename T>
     static T run(QCoro::Task<T>&& task)
     {
-        return QCoro::waitFor(std::move(task));
+        return waitForTask(std::move(task));
     }
 
     // One fault for GET "/api/test", then the checked answer to it.
