@@ -128,13 +128,15 @@ TEST_F(AccessControllerTest, ASecondConnectCancelsTheFirstAndOnlyTheSecondStores
     access->connect();
     const QString first = waitForCode(*access);
     // The first attempt's poll is under way, its answer held back, when the second starts.
-    m_service.addFault({.method = "POST", .path = "/api/auth/device/token", .delayMs = 400});
+    m_service.addFault({.method = "POST", .path = "/api/auth/device/token", .hold = true});
     advance(5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests("POST", "/api/auth/device/token") == 1; }));
+    ASSERT_EQ(m_service.waitForHeld(1).size(), 1);
 
     access->connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().userCode && *access->state().userCode != first; }));
     const QString second = *access->state().userCode;
+    ASSERT_EQ(m_service.release(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_hooks.captured().contains(canceled); }));
     EXPECT_EQ(access->state(), NativeAccessState::connecting(second)); // the first's end left it alone
     ASSERT_EQ(m_service.approve(second, u"Ada Writer"_s, u"ada@example.org"_s), 200);
@@ -152,11 +154,13 @@ TEST_F(AccessControllerTest, ASignOutBeforeTheTokenIsStoredDropsIt)
     access->connect();
     ASSERT_EQ(m_service.approve(waitForCode(*access), u"Ada Writer"_s, u"ada@example.org"_s), 200);
     // The token's answer is held back until after the sign-out.
-    m_service.addFault({.method = "POST", .path = "/api/auth/device/token", .delayMs = 300});
+    m_service.addFault({.method = "POST", .path = "/api/auth/device/token", .hold = true});
     advance(5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests("POST", "/api/auth/device/token") == 1; }));
+    ASSERT_EQ(m_service.waitForHeld(1).size(), 1);
 
     access->signOut();
+    ASSERT_EQ(m_service.release(), 1);
     // The attempt ends once the held-back answer has arrived.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_hooks.captured().size() == 2; }));
 

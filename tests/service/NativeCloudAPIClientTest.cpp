@@ -250,7 +250,8 @@ TEST(NativeCloudAPIClientBaseURL, readsTheEnvironmentAtEachConstruction)
 
 TEST_F(NativeCloudAPIClientTest, aTimeOutIsALoggedTransportFailureNotACancellation)
 {
-    service.addFault({.method = "GET", .path = "/api/slow", .status = 200, .body = "{}", .delayMs = 3000});
+    // Held unanswered, so only the client's own timer can end the request.
+    service.addFault({.method = "GET", .path = "/api/slow", .status = 200, .body = "{}", .hold = true});
     const NativeCloudAPIClient c = client();
     NativeURLRequest request = c.request(QStringLiteral("/api/slow"), "GET");
     request.timeoutMs = 200;
