@@ -87,7 +87,8 @@ TEST_F(Faults, DroppedConnectionsReachTheClientAsTransportFailures)
 
 TEST_F(Faults, AHeldStatusIsTheAnswerOnceReleasedAndNeverRunsTheRequest)
 {
-    service.addFault({.method = "POST", .path = "/api/auth/sign-out", .status = 503, .hold = true});
+    service.addFault({.method = "POST", .path = "/api/auth/sign-out", .status = 503,
+                      .body = QByteArray(R"({"code":"later"})"), .hold = true});
     QNetworkAccessManager network;
     QNetworkRequest request(service.baseUrl().resolved(QUrl(QStringLiteral("/api/auth/sign-out"))));
     request.setRawHeader("Authorization", "Bearer " + account.token.toUtf8());
@@ -100,6 +101,7 @@ TEST_F(Faults, AHeldStatusIsTheAnswerOnceReleasedAndNeverRunsTheRequest)
     ASSERT_TRUE(QTest::qWaitFor([&] { return signingOut->isFinished(); }, 30'000));
 
     EXPECT_EQ(signingOut->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
+    EXPECT_EQ(signingOut->readAll(), R"({"code":"later"})");
     EXPECT_EQ(me().status, 200) << "the sign-out never reached the service";
 }
 

@@ -175,13 +175,15 @@ TEST_F(SessionRow, OnlyTheNewestOfOverlappingFetchesIsAppliedAndAnUnchangedRowPu
 
     // The first fetch's answer (read) comes late, after the second's (edit): it is dropped.
     const QByteArray reader = rowWith(NativeSharedAccess::Read);
-    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .body = reader, .delayMs = 1500});
+    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .body = reader, .hold = true});
     bool firstEnded = false;
     auto first = [](std::shared_ptr<NativeSharedSession> held, bool* ended) -> QCoro::Task<void> {
         co_await held->fetchRow();
         *ended = true;
     }(session, &firstEnded);
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
     ASSERT_TRUE(waitForTask(session->fetchRow()));
+    ASSERT_EQ(service.release(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return firstEnded; }, 10000));
     EXPECT_EQ(session->state().access, NativeSharedAccess::Edit);
     EXPECT_EQ(session->shared()->currentAccess(), NativeSharedAccess::Edit);

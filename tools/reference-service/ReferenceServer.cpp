@@ -286,7 +286,8 @@ Answer ReferenceServer::release(const Call& call)
         // A released request runs as if it arrived now; the service keeps its effect even when the client
         // is no longer there to hear the answer.
         if (apply) {
-            // A hold that gives a status never reaches the service, as that fault without a hold would not.
+            // Answered as the fault without its hold would answer: one that gives a status never reaches the
+            // service, and the fault's changes to the answer apply.
             Answer answer;
             if (held.fault.status)
                 answer.status = *held.fault.status;
@@ -294,7 +295,7 @@ Answer ReferenceServer::release(const Call& call)
                 answer = m_api.dispatch(held.call);
             answer.headers.prepend({"Cache-Control", "no-store"});
             if (held.socket && answered)
-                send(held.socket, answer, held.fault.status ? std::optional<Fault>(held.fault) : std::nullopt);
+                send(held.socket, answer, held.fault);
             else if (held.socket)
                 held.socket->disconnectFromHost(); // taken in, its answer lost on the way
         } else if (held.socket) {
