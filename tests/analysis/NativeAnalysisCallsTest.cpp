@@ -5,6 +5,7 @@
 #include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -20,7 +21,7 @@ namespace {
 template <typename T>
 T analysisCallsRun(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 const QString doc = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;

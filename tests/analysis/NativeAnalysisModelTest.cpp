@@ -11,6 +11,7 @@
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -52,7 +53,7 @@ struct Instance {
             std::make_shared<E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, keyFill))),
             account.userId};
         const NativeCloudAPIClient client(service.baseUrl(), &network, &log);
-        QCoro::waitFor(optIn.preferences.followAccount(NativeListenAndAnalysisAccount::live(client),
+        waitForTask(optIn.preferences.followAccount(NativeListenAndAnalysisAccount::live(client),
                                                        [this] { return credentials.token(); }, nullptr));
         NativeAnalysisModel::Services services{client,
                                                &credentials,
@@ -204,7 +205,7 @@ TEST_F(NativeAnalysisModelTest, AFailedStartIsNamedByTheApplicationsFailureCateg
         one.analytics.events.clear();
         service.addFault({.method = "POST", .path = "/api/intelligence/analysis", .status = c.status});
 
-        QCoro::waitFor(one.model->start(elements()));
+        waitForTask(one.model->start(elements()));
 
         ASSERT_TRUE(phaseIs(one, Kind::failed)) << c.status;
         ASSERT_EQ(one.analytics.names(), (QStringList{u"analysis_started"_s, u"analysis_failed"_s})) << c.status;
@@ -218,12 +219,12 @@ TEST_F(NativeAnalysisModelTest, StartRefusalsNeedNoService)
 {
     Instance one(service, account, clock);
     one.credentials.deleteSessionToken();
-    QCoro::waitFor(one.model->start(elements()));
+    waitForTask(one.model->start(elements()));
     EXPECT_EQ(one.model->phase().message, u"Connect this computer to Quirewell to use the deeper read."_s);
 
     one.credentials.storeSessionToken(account.token);
     one.key.reset();
-    QCoro::waitFor(one.model->start(elements()));
+    waitForTask(one.model->start(elements()));
     EXPECT_EQ(one.model->phase().message,
               u"Unlock your scripts on this computer first. Your notes stay private too."_s);
 
@@ -233,7 +234,7 @@ TEST_F(NativeAnalysisModelTest, StartRefusalsNeedNoService)
         ++asked;
         return std::optional<QString>();
     });
-    QCoro::waitFor(upper.model->start(elements()));
+    waitForTask(upper.model->start(elements()));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(upper.model->phase().message,
               u"This script is still being updated. Try again in a moment. Nothing was used."_s);
@@ -241,8 +242,8 @@ TEST_F(NativeAnalysisModelTest, StartRefusalsNeedNoService)
 
     auto turningOff = one.optIn.preferences.setEnabled(false);
     ASSERT_TRUE(turningOff);
-    QCoro::waitFor(std::move(*turningOff));
-    QCoro::waitFor(one.model->start(elements()));
+    waitForTask(std::move(*turningOff));
+    waitForTask(one.model->start(elements()));
     EXPECT_TRUE(one.model->phase().is(Kind::failed)); // unchanged
 }
 
@@ -252,7 +253,7 @@ TEST_F(NativeAnalysisModelTest, InvalidateWhileTheStartIsInFlightDropsItsSuccess
 
     auto starting = one.model->start(elements());
     one.model->invalidate();
-    QCoro::waitFor(std::move(starting));
+    waitForTask(std::move(starting));
 
     EXPECT_TRUE(phaseIs(one, Kind::idle));
     EXPECT_FALSE(one.model->run());

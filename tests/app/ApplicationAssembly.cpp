@@ -19,6 +19,7 @@
 #include "reporting/analytics/NativeAnalyticsPreferences.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoreApplication>
@@ -186,7 +187,7 @@ bool ApplicationAssembly::setUpEncryption()
     if (!QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20000))
         return false;
     encryption.prepareRecoveryKey();
-    if (!QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))))
+    if (!waitForTask(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))))
         return false;
     encryption.dismissSheet();
     return encryption.status().is(Kind::unlocked);

@@ -22,6 +22,7 @@
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 #include "document/NativeScriptStorage.h"
 #include "document/ScreenplayDocumentBindings.h"
 #include "editor/NativeScreenplayEditor.h"
@@ -120,17 +121,17 @@ void shareANewScript(ApplicationAssembly& assembly)
     NativeEncryptionController& encryption = signedInEncryption(assembly);
     ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20'000));
     encryption.prepareRecoveryKey();
-    ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
+    ASSERT_TRUE(waitForTask(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
     NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
     // The shared-with-you listing, as the library refreshes it, tells whether the service shares scripts.
-    QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
+    waitForTask(QuirewellSharedLibrary::shared().refreshNow());
     ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.collaboration().enabled; }, 20'000));
     assembly.app().menuCommands().action(u"newScreenplay"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
     // A new cloud script is shared once it is saved at the service.
     if (onlyScriptWindow()->document()->storage() == NativeScriptStorage::Cloud)
         ASSERT_TRUE(waitForEvent(assembly, u"sync_succeeded"_s));
-    QCoro::waitFor(coordinator.share(onlyScriptWindow()->document()));
+    waitForTask(coordinator.share(onlyScriptWindow()->document()));
 }
 
 } // namespace
@@ -171,10 +172,10 @@ TEST(AssemblyAnalyticsTest, EncryptionSetupReportsItsStartFailureAndCompletion)
     const QString shown = encryption.setupStage().recoveryKey;
     ASSERT_FALSE(shown.isEmpty());
     service.addFault({.method = "POST", .path = "/api/encryption/account", .status = 429});
-    EXPECT_FALSE(QCoro::waitFor(encryption.confirmRecoveryKey(shown.right(4))));
+    EXPECT_FALSE(waitForTask(encryption.confirmRecoveryKey(shown.right(4))));
     if (encryption.setupStage().kind != NativeEncryptionController::SetupStage::Kind::recoveryKey)
         encryption.prepareRecoveryKey();
-    ASSERT_TRUE(QCoro::waitFor(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
+    ASSERT_TRUE(waitForTask(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
     EXPECT_TRUE(encryption.status().is(Kind::unlocked));
 
     EXPECT_EQ(assembly.analytics().named(u"encryption_setup_started"_s).size(), 1);
@@ -290,15 +291,15 @@ TEST(AssemblyAnalyticsTest, ListenReportsAFailedStudioLoadAndAStartedReading)
     model->setStudioAllowed(true, script);
     service.addFault({.method = "GET", .path = "/api/listen/voices", .status = 429});
 
-    QCoro::waitFor(model->choose(NativeListenModel::Engine::studio, script));
+    waitForTask(model->choose(NativeListenModel::Engine::studio, script));
 
     ASSERT_TRUE(waitForEvent(assembly, u"listen_failed"_s));
     EXPECT_EQ(own(assembly.analytics().named(u"listen_failed"_s).first()),
               (QVariantMap{{u"failure"_s, u"limit"_s}, {u"voices"_s, u"studio"_s}}));
 
-    QCoro::waitFor(model->load(script));
+    waitForTask(model->load(script));
     ASSERT_EQ(model->phase().kind, NativeListenModel::Phase::Kind::ready);
-    QCoro::waitFor(model->play(script, std::nullopt));
+    waitForTask(model->play(script, std::nullopt));
     ASSERT_TRUE(waitForEvent(assembly, u"listen_started"_s));
     EXPECT_EQ(own(assembly.analytics().named(u"listen_started"_s).first()), (QVariantMap{{u"voices"_s, u"studio"_s}}));
     model->listenPlayer().stop();

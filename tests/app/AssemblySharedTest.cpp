@@ -30,6 +30,7 @@
 #include "shared_window/PresenceAvatarsView.h"
 #include "support/ReferenceService.h"
 #include "support/SharedHarness.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayDocumentWindow.h"
@@ -237,7 +238,7 @@ TEST_F(AssemblyShared, AnOpenSharedScriptsCountsReachItsRows)
     // Closing the script sends its newest summary at once.
     shown->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return metaPut(); }, AssemblySharedWait));
-    QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
+    waitForTask(QuirewellSharedLibrary::shared().refreshNow());
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed(ScriptId) && listed(ScriptId)->words == words; }, AssemblySharedWait))
         << "listed " << (listed(ScriptId) ? listed(ScriptId)->words : -1) << ", typed " << words;
     EXPECT_GT(words, wordsBefore);
@@ -299,7 +300,7 @@ TEST_F(AssemblyShared, ASharedScriptOpenedAndClosedWithoutAnEditKeepsItsCounts)
 
     documentWindow(*window)->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return metaPut(); }, AssemblySharedWait));
-    QCoro::waitFor(QuirewellSharedLibrary::shared().refreshNow());
+    waitForTask(QuirewellSharedLibrary::shared().refreshNow());
     ASSERT_TRUE(listed(ScriptId));
     EXPECT_EQ(listed(ScriptId)->words, counted.words);
     EXPECT_EQ(listed(ScriptId)->pages, counted.pages);

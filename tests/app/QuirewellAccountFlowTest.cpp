@@ -18,6 +18,7 @@
 #include "support/ManualClock.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
 #include "RecordingServices.h"
@@ -126,7 +127,7 @@ TEST(QuirewellAccountFlowTest, SignedInFromTheSettingsAndShownAtOnceAfterARestar
         ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }));
         EXPECT_EQ(access.state(), NativeAccessState::account(u"Ada Writer"_s, u"ada@example.org"_s, false));
         // The restore's own token read came first on the credential queue: its outcome is in by now.
-        EXPECT_EQ(QCoro::waitFor(access.sessionToken()), token);
+        EXPECT_EQ(waitForTask(access.sessionToken()), token);
         EXPECT_FALSE(access.notice().has_value());
         EXPECT_TRUE(service.requestLog().isEmpty()); // shown without asking the service
     }
@@ -204,9 +205,9 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     // Audio performed for this account, kept in the application's cache.
     NativeListenAudioCache& cache = NativeListenAudioCache::shared();
     const QString key(64, u'a');
-    const NativeListenAudioCache::Lookup before = QCoro::waitFor(cache.lookup(key));
-    ASSERT_TRUE(QCoro::waitFor(cache.store({QByteArray("audio"), {1.0, {}}}, key, before.epoch)));
-    ASSERT_TRUE(QCoro::waitFor(cache.lookup(key)).cached);
+    const NativeListenAudioCache::Lookup before = waitForTask(cache.lookup(key));
+    ASSERT_TRUE(waitForTask(cache.store({QByteArray("audio"), {1.0, {}}}, key, before.epoch)));
+    ASSERT_TRUE(waitForTask(cache.lookup(key)).cached);
 
     delegate.applicationDidFinishLaunching();
     NativeAccessController& access = account.controller();
@@ -225,7 +226,7 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     EXPECT_FALSE(Defaults::standard().contains(accountKey));
     EXPECT_TRUE(optIn.isEnabled()) << "this computer's choice stays";
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyring->items.isEmpty(); }));
-    EXPECT_FALSE(QCoro::waitFor(cache.lookup(key)).cached) << "the audio cache is emptied";
+    EXPECT_FALSE(waitForTask(cache.lookup(key)).cached) << "the audio cache is emptied";
     EXPECT_FALSE(QDir(cache.directory()).exists(key + u".mp3"_s));
     const auto readsAfter = [&] {
         int reads = 0;
@@ -234,7 +235,7 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
         return reads;
     };
     service.clearLog();
-    QCoro::waitFor(optIn.refreshSoon(true));
+    waitForTask(optIn.refreshSoon(true));
     EXPECT_EQ(readsAfter(), 0) << "signed out: nothing to read";
 
     qunsetenv("QUIREWELL_API_URL");

@@ -6,6 +6,7 @@
 #include "library/LibraryWindow.h"
 
 #include "RecordingServices.h"
+#include "support/TaskWait.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -41,7 +42,7 @@ bool answerSharedCloseQuestion(const QString& button)
         if (candidate->text() == button)
             candidate->click();
     }
-    return QCoro::waitFor(std::move(asking));
+    return waitForTask(std::move(asking));
 }
 
 class QuirewellAppLaunchTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "layout/ScreenplayMeasure.h"
 #include "document/ScreenplayDocumentController.h"
 #include "window/ScreenplayDocumentWindow.h"
+#include "support/TaskWait.h"
 
 #include <QApplication>
 #include <QFile>
@@ -57,10 +58,10 @@ TEST_F(QuirewellDocumentsTest, aFileGivenToASecondLaunchOpensAsAScriptWindow)
     QuirewellSingleInstance running(folder.filePath(QStringLiteral("socket")));
     QuirewellSingleInstance secondLaunch(folder.filePath(QStringLiteral("socket")));
     QObject::connect(&running, &QuirewellSingleInstance::requestReceived, &app, &QuirewellApp::handle);
-    ASSERT_EQ(QCoro::waitFor(running.claim({})), QuirewellSingleInstance::Role::primary);
+    ASSERT_EQ(waitForTask(running.claim({})), QuirewellSingleInstance::Role::primary);
 
     const QuirewellOpenRequest request{{QUrl::fromLocalFile(path)}};
-    ASSERT_EQ(QCoro::waitFor(secondLaunch.claim(request)), QuirewellSingleInstance::Role::handedOver);
+    ASSERT_EQ(waitForTask(secondLaunch.claim(request)), QuirewellSingleInstance::Role::handedOver);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return windowFor(path) != nullptr; }));
     ScreenplayDocumentWindow* window = windowFor(path);
@@ -108,7 +109,7 @@ TEST_F(QuirewellDocumentsTest, openingAnOpenScriptAgainBringsItsWindowForward)
 
     EXPECT_EQ(documents.controller().documents().size(), 1);
     EXPECT_TRUE(documents.hasOpenDocuments());
-    EXPECT_TRUE(QCoro::waitFor(documents.closeAll()));
+    EXPECT_TRUE(waitForTask(documents.closeAll()));
     EXPECT_FALSE(documents.hasOpenDocuments());
 }
 

@@ -17,6 +17,7 @@
 #include "recovery/ScreenplayRecoveryStore.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "support/ManualClock.h"
+#include "support/TaskWait.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
 
 #include "RecordingServices.h"
@@ -105,7 +106,7 @@ protected:
     ScreenplayDocument* open(const QString& path)
     {
         auto opening = m_documents->controller().openDocument(path, true);
-        auto opened = QCoro::waitFor(std::move(opening));
+        auto opened = waitForTask(std::move(opening));
         EXPECT_TRUE(opened.has_value());
         return opened ? opened->document : nullptr;
     }

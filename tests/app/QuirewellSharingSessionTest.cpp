@@ -5,6 +5,7 @@
 #include "shared/engine/EngineLogSupport.h"
 #include "shared_session/SessionTestSupport.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "service/NativeCloudAPIClient.h"
 #include "shared_session/NativeSharedEngines.h"
@@ -24,7 +25,7 @@ TEST(QuirewellSharingSession, TheTakeInReadsAndWritesAnOpenSessionsEngine)
     auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
     const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
                                        QStringLiteral("meta"), std::nullopt};
-    ASSERT_TRUE(QCoro::waitFor(api->share(share, ada.token)));
+    ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
 
     SessionParts parts;
     parts.baseURL = service.baseUrl();
@@ -39,19 +40,19 @@ TEST(QuirewellSharingSession, TheTakeInReadsAndWritesAnOpenSessionsEngine)
     });
     QuirewellSharedRegistry registry(engines);
 
-    const std::shared_ptr<CloudSharedSession> session = QCoro::waitFor(registry.open(sharedRow(ScriptId), ada.userId));
+    const std::shared_ptr<CloudSharedSession> session = waitForTask(registry.open(sharedRow(ScriptId), ada.userId));
     ASSERT_TRUE(session);
     EXPECT_EQ(session->documentId(), ScriptId);
     EXPECT_EQ(session->state().access, NativeSharedAccess::Edit);
     const std::shared_ptr<CloudSharedEngine> engine = session->engine();
     ASSERT_TRUE(engine);
 
-    const auto opened = QCoro::waitFor(engine->opened());
+    const auto opened = waitForTask(engine->opened());
     ASSERT_TRUE(opened && *opened);
     ASSERT_EQ((*opened)->model.elements.size(), 1);
     EXPECT_EQ((*opened)->model.elements[0].text(), QStringLiteral("It begins."));
     EXPECT_FALSE((*opened)->heads.isEmpty());
-    const CloudSharedEngine::Health settled = QCoro::waitFor(engine->health());
+    const CloudSharedEngine::Health settled = waitForTask(engine->health());
     EXPECT_TRUE(settled.durable);
     EXPECT_FALSE(settled.waitingForKey || settled.tooLarge);
     EXPECT_EQ(settled.unsentOrHeld, 0);
@@ -61,23 +62,23 @@ TEST(QuirewellSharingSession, TheTakeInReadsAndWritesAnOpenSessionsEngine)
     QuirewellDocumentModel draft = base;
     draft.meta.title = QStringLiteral("Retitled offline");
     draft.elements.append(line(1'000'000'002, QStringLiteral("Typed before the share.")));
-    const auto before = QCoro::waitFor(drafts.unimportedChanges(engine, draft, base));
+    const auto before = waitForTask(drafts.unimportedChanges(engine, draft, base));
     ASSERT_TRUE(before) << before.error().type().name();
     // With a base only beats, notes and revisions count: the lines and the title are the import's own work.
     EXPECT_FALSE(*before);
-    const auto imported = QCoro::waitFor(drafts.importDraft(draft, base, engine));
+    const auto imported = waitForTask(drafts.importDraft(draft, base, engine));
     ASSERT_TRUE(imported);
     EXPECT_TRUE(imported->changed);
     EXPECT_EQ(imported->collided, 0);
-    EXPECT_EQ(QCoro::waitFor(drafts.unimportedChanges(engine, draft, base)), false);
+    EXPECT_EQ(waitForTask(drafts.unimportedChanges(engine, draft, base)), false);
     // The import is a local edit: once flushed it waits in the outbox until sent.
-    QCoro::waitFor(engine->flush());
-    const auto reopened = QCoro::waitFor(engine->opened());
+    waitForTask(engine->flush());
+    const auto reopened = waitForTask(engine->opened());
     ASSERT_TRUE(reopened && *reopened);
     ASSERT_EQ((*reopened)->model.elements.size(), 2);
     EXPECT_EQ((*reopened)->model.elements[1].text(), QStringLiteral("Typed before the share."));
     EXPECT_EQ((*reopened)->model.meta.title, QStringLiteral("Retitled offline"));
 
     auto closing = engines->close(std::dynamic_pointer_cast<QuirewellSharedSession>(session)->session());
-    QCoro::waitFor(closing);
+    waitForTask(closing);
 }

@@ -1,4 +1,5 @@
 #include "app/QuirewellSingleInstance.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -31,15 +32,15 @@ TEST_F(QuirewellSingleInstanceTest, aSecondLaunchHandsItsRequestToTheFirst)
     const QuirewellOpenRequest request{{QUrl::fromLocalFile(QStringLiteral("/home/w/Pilot.qwg")),
                                         QUrl(QStringLiteral("quirewell://cloud.example.test/documents/x"))}};
 
-    EXPECT_EQ(QCoro::waitFor(first.claim({})), Role::primary);
-    EXPECT_EQ(QCoro::waitFor(second.claim(request)), Role::handedOver);
+    EXPECT_EQ(waitForTask(first.claim({})), Role::primary);
+    EXPECT_EQ(waitForTask(second.claim(request)), Role::handedOver);
 
     EXPECT_TRUE(first.isListening());
     EXPECT_FALSE(second.isListening());
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0][0].value<QuirewellOpenRequest>(), request);
 
-    EXPECT_EQ(QCoro::waitFor(second.claim({})), Role::handedOver); // asking for the application again
+    EXPECT_EQ(waitForTask(second.claim({})), Role::handedOver); // asking for the application again
     ASSERT_EQ(received.size(), 2);
     EXPECT_TRUE(received[1][0].value<QuirewellOpenRequest>().urls.isEmpty());
 }
@@ -48,7 +49,7 @@ TEST_F(QuirewellSingleInstanceTest, theSocketIsTheUsersAlone)
 {
     QuirewellSingleInstance instance(path);
 
-    ASSERT_EQ(QCoro::waitFor(instance.claim({})), Role::primary);
+    ASSERT_EQ(waitForTask(instance.claim({})), Role::primary);
 
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                                       | QFile::WriteOther | QFile::ExeOther;
@@ -63,7 +64,7 @@ TEST_F(QuirewellSingleInstanceTest, aSocketLeftByAnEndedLaunchIsTakenOver)
     }
     QuirewellSingleInstance instance(path);
 
-    EXPECT_EQ(QCoro::waitFor(instance.claim({})), Role::primary);
+    EXPECT_EQ(waitForTask(instance.claim({})), Role::primary);
     EXPECT_TRUE(instance.isListening());
 }
 
@@ -73,14 +74,14 @@ TEST_F(QuirewellSingleInstanceTest, aRunningApplicationThatDoesNotAnswerIsNotRep
     ASSERT_TRUE(silent.listen(path));
     QuirewellSingleInstance second(path);
 
-    EXPECT_EQ(QCoro::waitFor(second.claim({}, std::chrono::milliseconds(50))), Role::failed);
+    EXPECT_EQ(waitForTask(second.claim({}, std::chrono::milliseconds(50))), Role::failed);
     EXPECT_FALSE(second.isListening());
 }
 
 TEST_F(QuirewellSingleInstanceTest, refusesOversizedAndUnreadableRequests)
 {
     QuirewellSingleInstance first(path);
-    ASSERT_EQ(QCoro::waitFor(first.claim({})), Role::primary);
+    ASSERT_EQ(waitForTask(first.claim({})), Role::primary);
     QSignalSpy received(&first, &QuirewellSingleInstance::requestReceived);
 
     for (const QByteArray& payload : {QByteArray(4, '\xff'), QByteArray("\0\0\0\x05hello", 9)}) {

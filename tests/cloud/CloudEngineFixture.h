@@ -4,6 +4,7 @@
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "support/CloudSyncTestContext.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -58,7 +59,7 @@ protected:
     template <typename T>
     static T run(QCoro::Task<T>&& task)
     {
-        return QCoro::waitFor(std::move(task));
+        return waitForTask(std::move(task));
     }
 
     QTemporaryDir dir;

@@ -18,6 +18,7 @@
 #include "support/CloudSyncTestContext.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -41,7 +42,7 @@ constexpr auto documentPath = "/api/documents/9b1c2d3e-4f50-4a61-8b72-0c1d2e3f4a
 template <typename T>
 T run(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 QuirewellDocumentModel script()

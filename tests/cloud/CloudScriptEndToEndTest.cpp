@@ -9,6 +9,7 @@
 #include "support/ManualClock.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 #include "support/TestPeer.h"
 
 #include <QCoro/QCoroTask>
@@ -42,11 +43,11 @@ protected:
         };
         services.isApplicationActive = [] { return true; };
         NativeEncryptionController controller(std::move(services));
-        QCoro::waitFor(controller.refresh());
+        waitForTask(controller.refresh());
         ASSERT_TRUE(controller.status().is(Kind::needsSetup));
         controller.prepareRecoveryKey();
         recoveryKey = controller.setupStage().recoveryKey;
-        ASSERT_TRUE(QCoro::waitFor(controller.confirmRecoveryKey(recoveryKey.right(4))));
+        ASSERT_TRUE(waitForTask(controller.confirmRecoveryKey(recoveryKey.right(4))));
 
         for (TestPeer* peer : {&a, &b}) {
             ASSERT_EQ(peer->ok(u"sign-in "_s + service.signIn(u"writer@example.com"_s).token), u"locked"_s);

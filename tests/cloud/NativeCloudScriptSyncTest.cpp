@@ -11,6 +11,7 @@
 #include "errors/NativeAnyError.h"
 #include "errors/NativeCloudError.h"
 #include "support/ManualClock.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <limits>
@@ -268,7 +269,7 @@ TEST_F(CloudScriptSyncTest, AReplacedSubmissionGetsTheResultOfTheOneThatReplaced
     QObject::connect(sync.get(), &NativeCloudScriptSync::pumpDrained, [&] { sealsWhenDrained = m_keyCalls; });
 
     sync->submit(script(u"One."_s), answer(u"one"_s));
-    QCoro::waitFor(sync->drained());
+    waitForTask(sync->drained());
 
     EXPECT_EQ(answered, (QList<std::pair<QString, bool>>{{u"one"_s, true}, {u"two"_s, true}, {u"three"_s, true}}));
     EXPECT_EQ(sealsWhenDrained, 2); // "two" was never sealed
@@ -286,7 +287,7 @@ TEST_F(CloudScriptSyncTest, ASealWithoutTheAccountKeyAnswersFalseAndShowsLocked)
     std::optional<bool> sealed;
 
     sync->submit(script(u"One."_s), [&](bool ok) { sealed = ok; });
-    QCoro::waitFor(sync->drained());
+    waitForTask(sync->drained());
 
     EXPECT_EQ(sealed, false);
     EXPECT_EQ(sync->status().kind, Kind::Locked);
@@ -318,7 +319,7 @@ TEST_F(CloudScriptSyncTest, ARefusedSealKeepsItsReasonUntilASealGoesThrough)
         std::optional<bool> sealed;
 
         sync->submit(script(u"Refused."_s), [&](bool ok) { sealed = ok; });
-        QCoro::waitFor(sync->drained());
+        waitForTask(sync->drained());
         EXPECT_EQ(sealed, false);
         EXPECT_EQ(sync->status().kind, refusal.shows);
         // A pass with nothing in the outbox does not call the script saved while the window's changes wait.
@@ -329,7 +330,7 @@ TEST_F(CloudScriptSyncTest, ARefusedSealKeepsItsReasonUntilASealGoesThrough)
         // The key is back: the seal goes through, and saved means saved again.
         coordinator.locked = false;
         sync->submit(script(u"Sealed."_s), [&](bool ok) { sealed = ok; });
-        QCoro::waitFor(sync->drained());
+        waitForTask(sync->drained());
         EXPECT_EQ(sealed, true);
         sync->setStatus(NativeCloudScriptSyncStatus{Kind::Saved, {}});
         EXPECT_EQ(sync->status().kind, Kind::Saved);
@@ -345,7 +346,7 @@ TEST_F(CloudScriptSyncTest, ARefusedSealIsTheWindowsAndGoesWithIt)
     ScreenplayDocument* document = window(sync, script(u"One."_s));
     document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed while locked."_s)});
     document->sealCloudChanges();
-    QCoro::waitFor(sync->drained());
+    waitForTask(sync->drained());
     ASSERT_EQ(sync->status().kind, Kind::Locked);
     ASSERT_TRUE(document->isEdited());
 
@@ -380,13 +381,13 @@ TEST_F(CloudScriptSyncTest, AWindowsCloseCheckWaitingOnAReplacedSealGoesOn)
     document->sealCloudChanges([&] { continued.append(u"close check"_s); });
     document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed again."_s)});
     document->sealCloudChanges([&] { continued.append(u"autosave"_s); });
-    QCoro::waitFor(sync->drained());
+    waitForTask(sync->drained());
 
     EXPECT_EQ(continued, (QStringList{u"close check"_s, u"autosave"_s}));
     EXPECT_FALSE(document->isEdited());
     const QList<NativeQueuedSave> queued = store->queued(documentId);
     ASSERT_EQ(queued.size(), 1);
-    const auto opened = QCoro::waitFor(sync->engine()->newestWaitingModel(coordinator.accountKey));
+    const auto opened = waitForTask(sync->engine()->newestWaitingModel(coordinator.accountKey));
     ASSERT_TRUE(opened.has_value() && opened->has_value());
     EXPECT_EQ((*opened)->elements.first().text(), u"Typed again."_s);
 }
@@ -399,7 +400,7 @@ TEST_F(CloudScriptSyncTest, AFlushedWindowIsUneditedOnceItsModelIsQueued)
     document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed while online."_s)});
     ASSERT_TRUE(document->isEdited());
 
-    QCoro::waitFor(document->flushCloudChanges());
+    waitForTask(document->flushCloudChanges());
 
     EXPECT_FALSE(document->isEdited());
     EXPECT_EQ(store->queued(documentId).size(), 1);

@@ -5,6 +5,7 @@
 #include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -35,13 +36,13 @@ TEST(NativeCloudServiceControlTest, aHeldSaveLandsOnlyWhenReleased)
 
     auto saving = calls.saveSealed(u"held"_s, std::nullopt, u"m"_s, sealed(u"1"_s), std::nullopt, account.token);
     EXPECT_EQ(service.waitForHeld(1), QStringList{u"PUT /api/documents/held"_s});
-    EXPECT_EQ(QCoro::waitFor(calls.cloudRow(u"held"_s, account.token)).value(), std::nullopt);
+    EXPECT_EQ(waitForTask(calls.cloudRow(u"held"_s, account.token)).value(), std::nullopt);
     EXPECT_EQ(service.release(), 1);
-    const auto saved = QCoro::waitFor(std::move(saving));
+    const auto saved = waitForTask(std::move(saving));
 
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->kind, NativeCloudSaveResult::Kind::saved);
-    EXPECT_EQ(QCoro::waitFor(calls.cloudRevision(u"held"_s, account.token)).value(), 1);
+    EXPECT_EQ(waitForTask(calls.cloudRevision(u"held"_s, account.token)).value(), 1);
 }
 
 TEST(NativeCloudServiceControlTest, aStoppedServiceComesBackOnItsPortWithItsRows)
@@ -53,20 +54,20 @@ TEST(NativeCloudServiceControlTest, aStoppedServiceComesBackOnItsPortWithItsRows
     const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
     ASSERT_EQ(service.enrollEncryption(account.token), 201);
     const NativeCloudSyncCalls calls({service.baseUrl(), &network, &log});
-    ASSERT_TRUE(QCoro::waitFor(calls.saveSealed(u"kept"_s, std::nullopt, u"m"_s, sealed(u"1"_s), std::nullopt, account.token)));
+    ASSERT_TRUE(waitForTask(calls.saveSealed(u"kept"_s, std::nullopt, u"m"_s, sealed(u"1"_s), std::nullopt, account.token)));
     const quint16 port = service.port();
 
     service.stopService();
-    const auto unreachable = QCoro::waitFor(calls.cloudRevision(u"kept"_s, account.token));
+    const auto unreachable = waitForTask(calls.cloudRevision(u"kept"_s, account.token));
     service.startAgain();
-    const auto back = QCoro::waitFor(calls.cloudRevision(u"kept"_s, account.token));
+    const auto back = waitForTask(calls.cloudRevision(u"kept"_s, account.token));
     service.restart(true);
 
     ASSERT_FALSE(unreachable);
     EXPECT_TRUE(NativeCloudNetworkFailure::isNeverSent(unreachable.error()));
     EXPECT_EQ(back.value(), 1);
     EXPECT_EQ(service.port(), port);
-    EXPECT_EQ(QCoro::waitFor(calls.cloudRevision(u"kept"_s, account.token)).value(), 1);
+    EXPECT_EQ(waitForTask(calls.cloudRevision(u"kept"_s, account.token)).value(), 1);
 }
 
 TEST(NativeCloudServiceControlTest, theClientsOwnTimeOutIsOfflineButMaybeSent)
@@ -79,7 +80,7 @@ TEST(NativeCloudServiceControlTest, theClientsOwnTimeOutIsOfflineButMaybeSent)
     NativeURLRequest request = client.request(u"/api/documents/slow"_s, "GET");
     request.timeoutMs = 200;
 
-    const auto answer = QCoro::waitFor(client.httpResponse(std::move(request)));
+    const auto answer = waitForTask(client.httpResponse(std::move(request)));
     service.release(-1, false);
 
     ASSERT_FALSE(answer);

@@ -5,6 +5,7 @@
 #include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
@@ -19,7 +20,7 @@ namespace {
 template <typename T>
 T run(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 NativeSealedDocument sealed(const QString& tag)

@@ -7,6 +7,7 @@
 #include "reporting/support/NativeSupportLog.h"
 #include "support/CloudSyncTestContext.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
@@ -24,7 +25,7 @@ const QString documentId = u"5f0e7a52-3b7d-4c1e-9a40-1d2b3c4d5e6f"_s;
 template <typename T>
 T cloudSyncEngineServiceRun(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 QuirewellDocumentModel script()

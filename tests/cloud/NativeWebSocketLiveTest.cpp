@@ -5,6 +5,7 @@
 
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -59,7 +60,7 @@ TEST_F(NativeWebSocketLiveTest, anAcceptedSaveIsHeardOnTheAccountsSocket)
     NativeSupportLog log{nullptr};
     const NativeCloudSyncCalls calls({service.baseUrl(), &network, &log});
 
-    const auto saved = QCoro::waitFor(calls.saveSealed(u"a/b"_s, std::nullopt, u"m"_s, {1, u"w"_s, u"c"_s, u"m"_s},
+    const auto saved = waitForTask(calls.saveSealed(u"a/b"_s, std::nullopt, u"m"_s, {1, u"w"_s, u"c"_s, u"m"_s},
                                                        std::nullopt, account.token));
 
     ASSERT_TRUE(saved);

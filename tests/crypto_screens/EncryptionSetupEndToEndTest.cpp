@@ -12,6 +12,7 @@
 #include "support/ManualClock.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
 #include <QCoro/QCoroTask>
@@ -64,7 +65,7 @@ TEST_F(EncryptionSetupEndToEnd, aRecoveryKeyConfirmedByItsLastFourFinishesSetup)
 {
     NativeEncryptionSheetPresenter presenter(*controller, &window);
 
-    QCoro::waitFor(controller->refresh());
+    waitForTask(controller->refresh());
 
     ASSERT_EQ(controller->status(), NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::needsSetup));
     QPointer<NativeEncryptionSheet> sheet = presenter.current();

@@ -22,6 +22,7 @@
 #include "support/ManualClock.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
 #include <QCoro/QCoroTask>
@@ -113,10 +114,10 @@ protected:
     // Setup without the sheet, for the cases about what comes after it.
     void setUpEncryption()
     {
-        QCoro::waitFor(controller->refresh());
+        waitForTask(controller->refresh());
         ASSERT_TRUE(controller->status().is(Kind::needsSetup));
         controller->prepareRecoveryKey();
-        ASSERT_TRUE(QCoro::waitFor(controller->confirmRecoveryKey(controller->setupStage().recoveryKey.right(4))));
+        ASSERT_TRUE(waitForTask(controller->confirmRecoveryKey(controller->setupStage().recoveryKey.right(4))));
         controller->dismissSheet();
         ASSERT_TRUE(controller->status().is(Kind::unlocked));
     }
@@ -126,7 +127,7 @@ protected:
     void startMigrating()
     {
         ASSERT_EQ(service.setEncryptionState(writer.userId, u"migrating"_s), 204);
-        QCoro::waitFor(controller->refresh());
+        waitForTask(controller->refresh());
         ASSERT_TRUE(controller->account());
         ASSERT_EQ(controller->account()->state, NativeEncryptionAccount::State::migrating);
     }
@@ -162,7 +163,7 @@ protected:
     // The stored script opened at its revision; nothing when it is not sealed or does not open.
     std::optional<JSONObject> opened(const QString& id)
     {
-        const auto stored = QCoro::waitFor(calls->storedDocument(id, writer.token));
+        const auto stored = waitForTask(calls->storedDocument(id, writer.token));
         if (!stored || !*stored || !(*stored)->isSealed())
             return std::nullopt;
         const NativeSealedDocument sealed{NativeSealedDocument::currentVersion, (*stored)->wrappedDek,
@@ -204,7 +205,7 @@ TEST_F(OlderScriptsEndToEnd, setupThenTheCardCopiesEncryptsAndTheScriptsMoveToRa
 
     // Setup as the writer goes through it: the recovery key, its last four, done.
     NativeEncryptionSheetPresenter presenter(*controller, &window);
-    QCoro::waitFor(controller->refresh());
+    waitForTask(controller->refresh());
     QPointer<NativeEncryptionSheet> sheet = presenter.current();
     ASSERT_TRUE(sheet && sheet->isVisible());
     auto* choice = qobject_cast<EncryptionSetupChoice*>(sheet->screen());
@@ -248,7 +249,7 @@ TEST_F(OlderScriptsEndToEnd, setupThenTheCardCopiesEncryptsAndTheScriptsMoveToRa
         ASSERT_TRUE(content) << id.toStdString();
         EXPECT_EQ(*content->value(u"id"_s).as<QString>(), id);
     }
-    const auto library = QCoro::waitFor(calls->migrationLibrary(writer.token));
+    const auto library = waitForTask(calls->migrationLibrary(writer.token));
     ASSERT_TRUE(library);
     QMap<QString, QString> folderNames;
     for (const auto& folder : library->folders) {
@@ -264,9 +265,9 @@ TEST_F(OlderScriptsEndToEnd, setupThenTheCardCopiesEncryptsAndTheScriptsMoveToRa
 
     // The next refresh moves the sealed scripts to random ids, each with one lineage entry for its old id.
     QSignalSpy moved(&NativeCloudNotifications::shared(), &NativeCloudNotifications::cloudDocumentsReidentified);
-    QCoro::waitFor(controller->refresh());
+    waitForTask(controller->refresh());
     ASSERT_TRUE(moved.count() > 0 || moved.wait(20000));
-    const auto after = QCoro::waitFor(calls->migrationLibrary(writer.token));
+    const auto after = waitForTask(calls->migrationLibrary(writer.token));
     ASSERT_TRUE(after);
     ASSERT_EQ(after->documents.size(), 3);
     QStringList tags;
@@ -319,7 +320,7 @@ TEST_P(FolderNameRefusals, fiveTriesEndWithNotesFive)
     }, 20000));
 
     EXPECT_EQ(requests("PATCH", "/api/folders/F2"), 5);
-    const auto library = QCoro::waitFor(calls->migrationLibrary(writer.token));
+    const auto library = waitForTask(calls->migrationLibrary(writer.token));
     ASSERT_TRUE(library);
     std::optional<NativeMigrationLibrary::Folder> notes;
     for (const auto& folder : library->folders)
@@ -412,7 +413,7 @@ TEST_F(OlderScriptsEndToEnd, aSignOutDuringASaveSendsNothingMoreAndKeepsThePlain
 
     signedIn = false;
     ASSERT_TRUE(credentials->deleteSessionToken());
-    QCoro::waitFor(controller->refresh());
+    waitForTask(controller->refresh());
     ASSERT_EQ(controller->status(), NativeEncryptionController::Status::of(Kind::inactive));
     service.release();
 
@@ -426,7 +427,7 @@ TEST_F(OlderScriptsEndToEnd, aSignOutDuringASaveSendsNothingMoreAndKeepsThePlain
         called.append(QString::fromLatin1(log[i].method + ' ' + log[i].path));
     EXPECT_EQ(called, QStringList{});
     EXPECT_EQ(controller->olderScripts(), Older::idle());
-    const auto untouched = QCoro::waitFor(calls->plaintextDocument(u"42"_s, writer.token));
+    const auto untouched = waitForTask(calls->plaintextDocument(u"42"_s, writer.token));
     ASSERT_TRUE(untouched && *untouched);
     EXPECT_EQ(QJsonDocument::fromJson((*untouched)->json).object(), script(u"Untouched"_s));
     QFile::remove(kept);

@@ -12,6 +12,7 @@
 #include "support/MemoryKeychain.h"
 #include "support/PrivateKeyring.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "support/TestPeer.h"
 
@@ -49,12 +50,12 @@ protected:
         presenter.start(controller.get());
 
         // This computer sets encryption up with a recovery key.
-        QCoro::waitFor(controller->refresh());
+        waitForTask(controller->refresh());
         ASSERT_TRUE(controller->status().is(Kind::needsSetup));
         controller->prepareRecoveryKey();
         recoveryKey = controller->setupStage().recoveryKey;
         ASSERT_FALSE(recoveryKey.isEmpty());
-        ASSERT_TRUE(QCoro::waitFor(controller->confirmRecoveryKey(recoveryKey.right(4))));
+        ASSERT_TRUE(waitForTask(controller->confirmRecoveryKey(recoveryKey.right(4))));
         controller->dismissSheet();
         ASSERT_TRUE(controller->status().is(Kind::unlocked));
     }

@@ -11,6 +11,7 @@
 #include "platform/Defaults.h"
 #include "platform/SerialExecutor.h"
 #include "support/ManualClock.h"
+#include "support/TaskWait.h"
 
 #include <QMutex>
 #include <QSemaphore>
@@ -31,7 +32,7 @@ void PrintTo(const QString& text, std::ostream* out);
 template <typename T>
 T await(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 // Processes events until `condition` holds; fails the test after a generous limit.

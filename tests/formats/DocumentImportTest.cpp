@@ -6,6 +6,7 @@
 #include "formats/NativeScriptImporters.h"
 #include "layout/ScreenplayMeasure.h"
 #include "document/ScreenplayDocumentController.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -53,7 +54,7 @@ protected:
 
     std::expected<ScreenplayDocumentController::Opened, ScreenplayDocumentError> open(const QString& path)
     {
-        return QCoro::waitFor(m_controller->openDocument(path));
+        return waitForTask(m_controller->openDocument(path));
     }
 
     QTemporaryDir m_dir;

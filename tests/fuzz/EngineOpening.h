@@ -14,6 +14,7 @@
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedLocalStore.h"
 #include "shared/model/NativeSharedScriptModel.h"
+#include "support/TaskWait.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
@@ -125,16 +126,16 @@ std::shared_ptr<NativeSharedDocumentEngine> engineOver(std::shared_ptr<NativeSha
                                                             NativeSharedSyncStatus* status = nullptr)
 {
     auto engine = engineOver(std::move(transport), std::move(store));
-    QCoro::waitFor(engine->open());
+    waitForTask(engine->open());
     if (status)
         *status = engine->status();
     std::optional<AutomergeHeads> heads;
     if (engine->isReadable()) {
-        QCoro::waitFor(engine->visibleElements());
-        QCoro::waitFor(engine->opened());
-        heads = QCoro::waitFor(engine->heads());
+        waitForTask(engine->visibleElements());
+        waitForTask(engine->opened());
+        heads = waitForTask(engine->heads());
     }
-    QCoro::waitFor(engine->close());
+    waitForTask(engine->close());
     return heads;
 }
 
@@ -143,11 +144,11 @@ void reopensWithNothingLost(const AutomergeHeads& held, std::shared_ptr<NativeSh
                             std::shared_ptr<NativeSharedLocalStore> store)
 {
     auto engine = engineOver(std::move(transport), std::move(store));
-    QCoro::waitFor(engine->open());
+    waitForTask(engine->open());
     if (!engine->isReadable())
         std::abort();
     bool holdsAll = true;
-    QCoro::waitFor(engine->reading([&](AutomergeDocument& doc) {
+    waitForTask(engine->reading([&](AutomergeDocument& doc) {
         for (const AutomergeChangeHash& hash : held) {
             const auto holds = doc.holdsChange(hash);
             holdsAll = holdsAll && holds && *holds;
@@ -155,7 +156,7 @@ void reopensWithNothingLost(const AutomergeHeads& held, std::shared_ptr<NativeSh
     }));
     if (!holdsAll)
         std::abort();
-    QCoro::waitFor(engine->close());
+    waitForTask(engine->close());
 }
 
 } // namespace

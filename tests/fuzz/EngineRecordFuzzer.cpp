@@ -8,6 +8,7 @@
 #include "EngineOpening.h"
 
 #include "shared/store/NativeSharedFileStore.h"
+#include "support/TaskWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static auto& store = *new std::shared_ptr<NativeSharedFileStore>(std::make_shared<NativeSharedFileStore>(folder->path()));
     if (size == 0)
         return 0;
-    QCoro::waitFor(store->purge(ScriptId));
+    waitForTask(store->purge(ScriptId));
 
     QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     if (data[0] % 2 == 0) {
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             record.refusedSeqs.append(take() % 24);
         record.snapshotCt = sealedSnapshot(bytes, Owner);
         record.savedAt = 1'700'000'000'000;
-        if (!QCoro::waitFor(store->save(record)))
+        if (!waitForTask(store->save(record)))
             std::abort();
     }
 

@@ -12,6 +12,7 @@
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/NativeSharedLocalStore.h"
 #include "shared/model/NativeSharedScriptModel.h"
+#include "support/TaskWait.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
@@ -133,7 +134,7 @@ struct Fixture {
         options.recordSaveDelay = 2.0;
         options.compaction = NativeCompactionPolicy{500, 4'194'304};
         engine = NativeSharedDocumentEngine::make(options);
-        if (!QCoro::waitFor(engine->open()) || !engine->isReadable() || engine->lastSeq() != 0)
+        if (!waitForTask(engine->open()) || !engine->isReadable() || engine->lastSeq() != 0)
             std::abort();
     }
 };
@@ -164,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             log.lastSeq = before + 1;
             log.rows.clear();
         }
-        QCoro::waitFor(engine.pull());
+        waitForTask(engine.pull());
     } else {
         const QString ct = data[0] % 3 == 0 ? E2EEBytes::base64URL(bytes) : sealed(E2EEEnvelopeKind::sharedChange, bytes);
         NativeSharedChangeRow row{before + 1, Author, 1, ct};
@@ -173,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             log.rows = {row};
             log.lastSeq = row.seq;
         }
-        QCoro::waitFor(engine.receive(row));
-        QCoro::waitFor(engine.receive(row)); // the same row again is taken once
+        waitForTask(engine.receive(row));
+        waitForTask(engine.receive(row)); // the same row again is taken once
     }
 
     const qint64 after = engine.lastSeq();

@@ -5,6 +5,7 @@
 #include "EngineOpening.h"
 
 #include "shared/store/NativeSharedMemoryStore.h"
+#include "support/TaskWait.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,18 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     auto store = std::make_shared<NativeSharedMemoryStore>();
     auto engine = engineOver(transport, store);
-    QCoro::waitFor(engine->open());
+    waitForTask(engine->open());
     std::optional<AutomergeHeads> heads;
     if (engine->isReadable()) {
         if (engine->lastSeq() != throughSeq)
             std::abort();
-        QCoro::waitFor(engine->visibleElements());
-        QCoro::waitFor(engine->opened());
-        heads = QCoro::waitFor(engine->heads());
+        waitForTask(engine->visibleElements());
+        waitForTask(engine->opened());
+        heads = waitForTask(engine->heads());
     } else if (engine->lastSeq() != 0) {
         std::abort();
     }
-    QCoro::waitFor(engine->close());
+    waitForTask(engine->close());
     engine.reset();
     if (heads)
         reopensWithNothingLost(*heads, transport, store);

@@ -7,6 +7,7 @@
 #include "crypto/E2EEIdentityKey.h"
 #include "crypto/E2EEX25519.h"
 #include "shared/store/NativeSharedFileStore.h"
+#include "support/TaskWait.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -46,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto store = std::make_shared<NativeSharedFileStore>(folder->path());
     NativeKeyDirectory directory(store, [] { return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC); });
 
-    const auto all = QCoro::waitFor(store->list(std::nullopt));
+    const auto all = waitForTask(store->list(std::nullopt));
     if (!all)
         return 0;
-    const auto changes = QCoro::waitFor(directory.keyChanges());
+    const auto changes = waitForTask(directory.keyChanges());
     if (!changes)
         std::abort(); // the same read as the listing
     for (qsizetype i = 0; i < changes->size(); ++i) {
@@ -74,23 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (record.userId != user)
                 continue;
             const NativeListedKey listed{record.publicKey, record.keyId, record.version};
-            (void)QCoro::waitFor(directory.lookup(user, listed));
-            (void)QCoro::waitFor(directory.sealingStanding(user, listed));
-            (void)QCoro::waitFor(directory.sealingKey(user, record.keyId));
-            (void)QCoro::waitFor(directory.isOlder(user, record.keyId, record.version));
-            const auto trusted = QCoro::waitFor(directory.trustedKey(user, record.keyId));
+            (void)waitForTask(directory.lookup(user, listed));
+            (void)waitForTask(directory.sealingStanding(user, listed));
+            (void)waitForTask(directory.sealingKey(user, record.keyId));
+            (void)waitForTask(directory.isOlder(user, record.keyId, record.version));
+            const auto trusted = waitForTask(directory.trustedKey(user, record.keyId));
             if (trusted && *trusted && E2EEIdentityKey::keyId((*trusted)->bytes) != E2EEBytes::data(record.keyId))
                 std::abort(); // a trusted key is always the key its id names
         }
-        const auto seen = QCoro::waitFor(directory.see(user, fresh, NativeKeySource::list, std::nullopt));
+        const auto seen = waitForTask(directory.see(user, fresh, NativeKeySource::list, std::nullopt));
         if (seen) {
-            const auto trusted = QCoro::waitFor(directory.trustedKey(user, fresh.keyId));
+            const auto trusted = waitForTask(directory.trustedKey(user, fresh.keyId));
             if (!trusted || !*trusted || (*trusted)->bytes != *E2EEBytes::data(fresh.publicKey))
                 std::abort();
         }
         if (changes->size() > 0) {
-            (void)QCoro::waitFor(directory.markVerified(changes->first().userId, changes->first().keyId));
-            (void)QCoro::waitFor(directory.dismissChange(changes->first().userId, changes->first().keyId));
+            (void)waitForTask(directory.markVerified(changes->first().userId, changes->first().keyId));
+            (void)waitForTask(directory.dismissChange(changes->first().userId, changes->first().keyId));
         }
     }
     return 0;

@@ -17,6 +17,7 @@
 #include "platform/JsonReader.h"
 #include "service/NativeSharedSyncError.h"
 #include "shared/store/NativeSharedFileStore.h"
+#include "support/TaskWait.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static auto& directory = *new std::shared_ptr<NativeKeyDirectory>([] {
         auto made = std::make_shared<NativeKeyDirectory>(store);
         const QByteArray publicKey = material->sealer.publicKey();
-        if (!QCoro::waitFor(made->see(Sealer, {E2EEBytes::base64URL(publicKey), material->sealerKeyId, 1},
+        if (!waitForTask(made->see(Sealer, {E2EEBytes::base64URL(publicKey), material->sealerKeyId, 1},
                                       NativeKeySource::list, std::nullopt)))
             std::abort();
         return made;
@@ -154,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                       optionalText(lines[2]), optionalText(lines[3])};
         }
     }
-    QCoro::waitFor(store->purge(Doc));
+    waitForTask(store->purge(Doc));
     const QString keys = folder->filePath(QStringLiteral("Keys/") + NativeSharedFileStore::folderName(Doc));
     QDir(keys).removeRecursively();
     if (sections.size() > 1) {
@@ -181,16 +182,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         [](QString wrappedKey) { return reported(std::move(wrappedKey)); },
         [answers] { return historyOf(answers); },
     });
-    if (const auto refreshed = QCoro::waitFor(ring->refresh()))
+    if (const auto refreshed = waitForTask(ring->refresh()))
         check(*refreshed);
     for (qint64 generation = 1; generation <= 3; ++generation) {
-        const NativeHeldKey held = QCoro::waitFor(ring->heldKey(generation));
+        const NativeHeldKey held = waitForTask(ring->heldKey(generation));
         check(held.value);
-        if (const auto key = QCoro::waitFor(ring->forGeneration(generation)))
+        if (const auto key = waitForTask(ring->forGeneration(generation)))
             check(*key);
     }
     if (answers->summary)
-        if (const auto confirmed = QCoro::waitFor(ring->confirm(answers->summary->generation)))
+        if (const auto confirmed = waitForTask(ring->confirm(answers->summary->generation)))
             check(*confirmed);
     check(ring->heldCurrent());
     return 0;

@@ -31,6 +31,7 @@
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
 
@@ -158,7 +159,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        QCoro::waitFor(documents->closeAllDocuments());
+        waitForTask(documents->closeAllDocuments());
         QLocale::setDefault(QLocale::system());
     }
 
@@ -197,7 +198,7 @@ protected:
                 return record && record->revision.has_value();
             },
             20'000));
-        EXPECT_TRUE(QCoro::waitFor(ScreenplayDocumentController::closeDocument(made)));
+        EXPECT_TRUE(waitForTask(ScreenplayDocumentController::closeDocument(made)));
         return id;
     }
 

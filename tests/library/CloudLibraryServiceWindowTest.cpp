@@ -18,6 +18,7 @@
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
@@ -73,7 +74,7 @@ protected:
     {
         const QByteArray meta = R"({"title":")" + title.toUtf8() + R"(","pages":1,"words":2})";
         const auto sealed = *NativeSealedDocument::seal("{}", meta, id, 1, *accountKey(), account.userId);
-        const auto saved = QCoro::waitFor(NativeCloudSyncCalls(client()).saveSealed(
+        const auto saved = waitForTask(NativeCloudSyncCalls(client()).saveSealed(
             id, std::nullopt, u"m-"_s + id, sealed, std::nullopt, account.token));
         ASSERT_TRUE(saved && saved->kind == NativeCloudSaveResult::Kind::saved);
     }

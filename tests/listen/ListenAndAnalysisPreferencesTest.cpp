@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "service/NativeCloudNotifications.h"
+#include "support/TaskWait.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -73,7 +74,7 @@ protected:
 
     void follow()
     {
-        QCoro::waitFor(preferences->followAccount(
+        waitForTask(preferences->followAccount(
             fake.account(), [this] { return token; }, &notifications, [this] { return now; }));
     }
 
@@ -95,13 +96,13 @@ TEST_F(ListenAndAnalysisPreferencesTest, AFreshInstallIsOnUntilFollowingFindsNoS
     EXPECT_TRUE(preferences->isOnThisComputer());
     EXPECT_FALSE(preferences->accountEnabled());
     EXPECT_TRUE(preferences->isEnabled());
-    EXPECT_TRUE(QCoro::waitFor(preferences->confirmForSending()));
+    EXPECT_TRUE(waitForTask(preferences->confirmForSending()));
     defaults.setBool(QString::fromLatin1(Preferences::accountKey), true);
 
     token.reset();
     follow();
 
-    EXPECT_FALSE(QCoro::waitFor(preferences->confirmForSending()));
+    EXPECT_FALSE(waitForTask(preferences->confirmForSending()));
     EXPECT_FALSE(defaults.contains(QString::fromLatin1(Preferences::accountKey)));
     EXPECT_EQ(fake.reads, 0);
 }
@@ -115,7 +116,7 @@ TEST_F(ListenAndAnalysisPreferencesTest, AStoredRefusalHoldsWhileTheServiceIsUnr
     follow();
 
     EXPECT_FALSE(preferences->isEnabled());
-    EXPECT_FALSE(QCoro::waitFor(preferences->confirmForSending()));
+    EXPECT_FALSE(waitForTask(preferences->confirmForSending()));
 }
 
 TEST_F(ListenAndAnalysisPreferencesTest, TheTurnedOffNoticeCountsOnlyWhileFollowing)
@@ -145,11 +146,11 @@ TEST_F(ListenAndAnalysisPreferencesTest, UnforcedRefreshesAreThrottledToFiveSeco
         preferences = std::make_unique<Preferences>(defaults);
         fake.reads = 0;
         follow(); // forced: the first read
-        QCoro::waitFor(preferences->refreshSoon(false));
+        waitForTask(preferences->refreshSoon(false));
         EXPECT_EQ(fake.reads, 1) << "a second refresh at once does nothing";
 
         now = now.addMSecs(qint64(c.seconds * 1000));
-        QCoro::waitFor(preferences->refreshSoon(false));
+        waitForTask(preferences->refreshSoon(false));
 
         EXPECT_EQ(fake.reads, c.reads) << c.seconds;
         now = now.addSecs(60);
@@ -161,7 +162,7 @@ TEST_F(ListenAndAnalysisPreferencesTest, TurningOnFailsWithTheConnectionMessage)
     follow();
     fake.offline = true;
 
-    QCoro::waitFor(std::move(*preferences->setEnabled(true)));
+    waitForTask(std::move(*preferences->setEnabled(true)));
 
     EXPECT_TRUE(preferences->isOnThisComputer());
     EXPECT_FALSE(preferences->savingValue());
@@ -174,14 +175,14 @@ TEST_F(ListenAndAnalysisPreferencesTest, AnOfflineTurnOffIsWrittenByTheNextRefre
 {
     follow();
     fake.offline = true;
-    QCoro::waitFor(std::move(*preferences->setEnabled(false)));
+    waitForTask(std::move(*preferences->setEnabled(false)));
     EXPECT_FALSE(preferences->isEnabled());
     EXPECT_EQ(preferences->saveError(), QString::fromUtf8(Preferences::turningOffPending));
     EXPECT_EQ(preferences->pendingWrite(), false);
 
     fake.offline = false;
     now = now.addSecs(6);
-    QCoro::waitFor(preferences->refreshSoon(false));
+    waitForTask(preferences->refreshSoon(false));
 
     EXPECT_EQ(fake.writes, QList<bool>({false, false}));
     EXPECT_EQ(fake.value, false);
@@ -219,7 +220,7 @@ TEST_F(ListenAndAnalysisPreferencesTest, SignOutKeepsThisComputersChoice)
     follow();
 
     token.reset();
-    QCoro::waitFor(preferences->refreshSoon(true));
+    waitForTask(preferences->refreshSoon(true));
 
     EXPECT_FALSE(preferences->isOnThisComputer());
     EXPECT_EQ(defaults.boolValue(QString::fromLatin1(Preferences::choiceKey)), false);
@@ -240,8 +241,8 @@ TEST_F(ListenAndAnalysisPreferencesTest, ARefreshThatEndsAfterAWriteStartedIsDro
     auto writing = preferences->setEnabled(false);
     fake.value = true; // the read, answered late, still says on
     fake.release();
-    QCoro::waitFor(std::move(refreshing));
-    QCoro::waitFor(std::move(*writing));
+    waitForTask(std::move(refreshing));
+    waitForTask(std::move(*writing));
 
     EXPECT_EQ(preferences->accountEnabled(), false);
 }

@@ -1,4 +1,5 @@
 #include "listen/cache/NativeListenAudioCache.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -105,13 +106,13 @@ TEST_F(ListenAudioCacheTest, MalformedKeysTouchNoFile)
 TEST_F(ListenAudioCacheTest, AStoredEntryComesBackAndIsTouched)
 {
     const QString key = keyNumber(1);
-    ASSERT_TRUE(QCoro::waitFor(cache.store(small(), key, 0)));
+    ASSERT_TRUE(waitForTask(cache.store(small(), key, 0)));
     QFile timing(file(key, "json"));
     timing.open(QIODevice::ReadWrite);
     timing.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime);
     timing.close();
 
-    const Cache::Lookup found = QCoro::waitFor(cache.lookup(key));
+    const Cache::Lookup found = waitForTask(cache.lookup(key));
 
     EXPECT_EQ(found.epoch, 0);
     ASSERT_TRUE(found.cached);
@@ -164,12 +165,12 @@ TEST_F(ListenAudioCacheTest, TheByteLimitIsTheLargestAudioAccepted)
 
 TEST_F(ListenAudioCacheTest, AClearingBetweenLookupAndStoreWins)
 {
-    const qint64 epoch = QCoro::waitFor(cache.lookup(keyNumber(4))).epoch;
-    QCoro::waitFor(cache.removeAll());
+    const qint64 epoch = waitForTask(cache.lookup(keyNumber(4))).epoch;
+    waitForTask(cache.removeAll());
 
-    EXPECT_FALSE(QCoro::waitFor(cache.store(small(), keyNumber(4), epoch)));
+    EXPECT_FALSE(waitForTask(cache.store(small(), keyNumber(4), epoch)));
     EXPECT_FALSE(QFileInfo::exists(cache.directory()));
-    EXPECT_EQ(QCoro::waitFor(cache.epoch()), 1);
+    EXPECT_EQ(waitForTask(cache.epoch()), 1);
 }
 
 TEST_F(ListenAudioCacheTest, OneEntryPastTheLimitLosesTheOldest)

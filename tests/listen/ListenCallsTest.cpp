@@ -6,6 +6,7 @@
 #include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -21,7 +22,7 @@ namespace {
 template <typename T>
 T run(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 Chunk twoLines()

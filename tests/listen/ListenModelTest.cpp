@@ -11,6 +11,7 @@
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -139,7 +140,7 @@ TEST_F(ListenModelTest, AnOnDeviceLoadPlansAndSaves)
     auto model = make();
     EXPECT_FALSE(defaults.contains(Model::savedKey(u"doc-1"_s)));
 
-    QCoro::waitFor(model->load(script()));
+    waitForTask(model->load(script()));
 
     EXPECT_EQ(model->phase().kind, Kind::ready);
     EXPECT_EQ(model->voices().size(), 3);
@@ -159,7 +160,7 @@ TEST_F(ListenModelTest, NoEnglishVoicesIsItsOwnMessage)
     catalog = {};
     auto model = make();
 
-    QCoro::waitFor(model->load(script()));
+    waitForTask(model->load(script()));
 
     EXPECT_EQ(model->phase(), Model::Phase::unavailable(u"This computer has no English voices."_s));
     ASSERT_TRUE(model->deviceCatalog());
@@ -171,7 +172,7 @@ TEST_F(ListenModelTest, NothingLoadsWhileListenAndAnalysisAreOff)
     preferences.setOnThisComputer(false);
     auto model = make();
 
-    QCoro::waitFor(model->load(script()));
+    waitForTask(model->load(script()));
 
     EXPECT_EQ(model->phase().kind, Kind::idle);
     EXPECT_FALSE(model->deviceCatalog());
@@ -187,10 +188,10 @@ TEST_F(ListenModelTest, ASavedRecordIsWrittenBackAndRestoredPerEngine)
     EXPECT_EQ(defaults.dataValue(Model::savedKey(u"doc-1"_s)), record.encoded());
     EXPECT_EQ(model->cast(), record.deviceCast);
     EXPECT_EQ(model->options(), record.options);
-    QCoro::waitFor(model->choose(Engine::studio, script()));
+    waitForTask(model->choose(Engine::studio, script()));
     EXPECT_EQ(model->cast(), record.cast);
     EXPECT_EQ(model->phase().kind, Kind::signedOut);
-    QCoro::waitFor(model->choose(Engine::onDevice, script()));
+    waitForTask(model->choose(Engine::onDevice, script()));
     EXPECT_EQ(model->cast()->characters.value(u"MARY"_s), u"d3"_s);
 }
 
@@ -235,7 +236,7 @@ TEST_F(ListenModelTest, MovingRecords)
 TEST_F(ListenModelTest, VoicesForParts)
 {
     auto model = make();
-    QCoro::waitFor(model->load(script()));
+    waitForTask(model->load(script()));
     model->setCast(Cast{u"d1"_s, {{u"MARY"_s, u"d2"_s}, {u"BOB"_s, u"gone"_s}}});
 
     EXPECT_EQ(model->voice(std::nullopt)->voiceId, u"d1"_s);
@@ -255,7 +256,7 @@ TEST_F(ListenModelTest, SuggestingMoreVoices)
     for (const Case c : {Case{2, 1, true}, Case{3, 1, false}, Case{5, 0, true}}) {
         catalog = catalogOf(c.voices, c.natural);
         auto model = make();
-        QCoro::waitFor(model->load(script())); // two speakers
+        waitForTask(model->load(script())); // two speakers
         EXPECT_EQ(model->suggestsMoreVoices(), c.suggests) << c.voices << " " << c.natural;
     }
 }
@@ -264,7 +265,7 @@ TEST_F(ListenModelTest, AStartWithoutChunksReportsItStartedAndLeavesThePlayer)
 {
     auto model = make();
 
-    QCoro::waitFor(model->play({element(1, "transition", "CUT TO:")}, std::nullopt));
+    waitForTask(model->play({element(1, "transition", "CUT TO:")}, std::nullopt));
 
     EXPECT_EQ(events.names, QStringList({u"listen_started"_s}));
     EXPECT_EQ(events.properties[0].value(u"voices"_s).text, u"on_device"_s);
@@ -276,7 +277,7 @@ TEST_F(ListenModelTest, AStartHandsThePlanToThePlayer)
 {
     auto model = make();
 
-    QCoro::waitFor(model->play(script(), 777));
+    waitForTask(model->play(script(), 777));
 
     ASSERT_TRUE(model->listenPlayer().plan());
     EXPECT_EQ(model->listenPlayer().chunkIndex(), 0);
@@ -289,7 +290,7 @@ TEST_F(ListenModelTest, AStudioStartBeforeAnyLoadDoesNotStart)
     studio();
     auto model = make();
 
-    QCoro::waitFor(model->play(script(), std::nullopt));
+    waitForTask(model->play(script(), std::nullopt));
 
     EXPECT_EQ(model->playError(), QString::fromUtf8(Model::didNotStart));
     EXPECT_EQ(events.names, QStringList({u"listen_failed"_s}));
@@ -302,7 +303,7 @@ TEST_F(ListenModelTest, AStudioLoadWithTheServiceAndItsAllowance)
     service->sendJson("POST", "/__control/listen", QJsonObject{{u"userId"_s, account.userId}, {u"remaining"_s, 0}});
     auto model = make();
 
-    QCoro::waitFor(model->load(script()));
+    waitForTask(model->load(script()));
 
     EXPECT_EQ(model->phase().kind, Kind::ready);
     EXPECT_EQ(model->voices().size(), 4);
@@ -317,7 +318,7 @@ TEST_F(ListenModelTest, StudioFailures)
     studio();
     credentials.setToken(u"not-a-session"_s);
     auto model = make();
-    QCoro::waitFor(model->load(script()));
+    waitForTask(model->load(script()));
     EXPECT_EQ(model->phase().kind, Kind::signedOut);
     EXPECT_TRUE(events.names.isEmpty());
 
@@ -327,7 +328,7 @@ TEST_F(ListenModelTest, StudioFailures)
     fault.status = 500;
     fault.headers = {{"X-Request-Id", "QWABC-23456"}};
     service->addFault(fault);
-    QCoro::waitFor(model->load(script()));
+    waitForTask(model->load(script()));
 
     EXPECT_EQ(model->phase(), Model::Phase::unavailable(QString::fromUtf8(Model::studioUnavailable)));
     EXPECT_EQ(model->unavailableSupportCode(), u"QWABC-23456"_s);
@@ -351,7 +352,7 @@ TEST_F(ListenModelTest, AStudioFailureIsNamedByTheApplicationsFailureCategories)
         fault.status = c.status;
         service->addFault(fault);
 
-        QCoro::waitFor(model->load(script()));
+        waitForTask(model->load(script()));
 
         ASSERT_EQ(events.names, QStringList({u"listen_failed"_s})) << c.status;
         EXPECT_EQ(events.properties[0].value(u"failure"_s), NativeAnalyticsValue::member(QString::fromLatin1(c.failure)))
@@ -363,9 +364,9 @@ TEST_F(ListenModelTest, AStudioFailureIsNamedByTheApplicationsFailureCategories)
 TEST_F(ListenModelTest, ChoosingTheChosenEngineDoesNothing)
 {
     auto model = make();
-    QCoro::waitFor(model->load(script()));
+    waitForTask(model->load(script()));
 
-    QCoro::waitFor(model->choose(Engine::onDevice, script()));
+    waitForTask(model->choose(Engine::onDevice, script()));
 
     EXPECT_EQ(model->phase().kind, Kind::ready);
 }
@@ -379,14 +380,14 @@ TEST_F(ListenModelTest, ForbiddingStudioVoicesMovesToThisComputer)
     QTest::qWaitFor([&] { return model->engine() == Engine::onDevice && model->phase().kind == Kind::ready; }, 10'000);
 
     EXPECT_EQ(model->engine(), Engine::onDevice);
-    QCoro::waitFor(model->choose(Engine::studio, script()));
+    waitForTask(model->choose(Engine::studio, script()));
     EXPECT_EQ(model->engine(), Engine::onDevice) << "studio voices stay forbidden";
 }
 
 TEST_F(ListenModelTest, PreviewsToggle)
 {
     auto model = make();
-    QCoro::waitFor(model->load(script()));
+    waitForTask(model->load(script()));
     const Voice voice = model->voices().first();
     const Voice other = model->voices().last();
 
@@ -424,7 +425,7 @@ TEST_F(ListenModelTest, AnInvalidationDuringALoadDropsWhatArrivesAfterIt)
     model.raiseGeneration();
     open = true;
     gate.postDocumentLineageNeeded();
-    QCoro::waitFor(std::move(loading));
+    waitForTask(std::move(loading));
 
     EXPECT_EQ(model.phase().kind, Kind::loading);
     EXPECT_FALSE(model.deviceCatalog());

@@ -1,4 +1,5 @@
 #include "listen/planner/NativeListenPlanner.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -34,7 +35,7 @@ Planner::Planned plan(const QList<ScreenplayElement>& elements, int voiceCount =
                       std::optional<Cast> cast = std::nullopt, Options options = {},
                       std::optional<qint64> start = std::nullopt)
 {
-    auto planned = QCoro::waitFor(planner()->prepare(elements, voices(voiceCount), cast, options, start));
+    auto planned = waitForTask(planner()->prepare(elements, voices(voiceCount), cast, options, start));
     EXPECT_TRUE(planned) << (planned ? "" : planned.error().description().toStdString());
     return planned ? *planned : Planner::Planned{};
 }
@@ -188,7 +189,7 @@ TEST(ListenPlannerTest, OmittedElementsAreNotRead)
 
 TEST(ListenPlannerTest, NoVoicesIsARefusal)
 {
-    auto planned = QCoro::waitFor(planner()->prepare(twoScenes(), {}, std::nullopt, {}, std::nullopt));
+    auto planned = waitForTask(planner()->prepare(twoScenes(), {}, std::nullopt, {}, std::nullopt));
 
     ASSERT_FALSE(planned);
     EXPECT_EQ(planned.error().kind, Planner::PlannerError::Kind::failed);

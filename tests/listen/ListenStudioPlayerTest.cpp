@@ -10,6 +10,7 @@
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -110,7 +111,7 @@ TEST_F(ListenStudioPlayerTest, AChunkHeardOnceReplaysFromTheCache)
     EXPECT_EQ(chunkRequests(), 1);
     // The store runs on the cache's worker; it is done once a lookup after it answers.
     EXPECT_TRUE(QTest::qWaitFor([this] {
-        return QCoro::waitFor(cache.lookup(NativeListenAudioCache::key(oneScene().chunks[0], u"reference-1"_s))).cached.has_value();
+        return waitForTask(cache.lookup(NativeListenAudioCache::key(oneScene().chunks[0], u"reference-1"_s))).cached.has_value();
     }, 10'000));
     player->stop();
 
@@ -148,7 +149,7 @@ TEST_F(ListenStudioPlayerTest, TheAccountRefusalTurnsTheOptInOff)
 {
     Defaults defaults(folder.filePath(u"defaults.ini"_s));
     NativeListenAndAnalysisPreferences preferences(defaults);
-    QCoro::waitFor(preferences.followAccount(NativeListenAndAnalysisAccount::live(client),
+    waitForTask(preferences.followAccount(NativeListenAndAnalysisAccount::live(client),
                                              [this] { return std::optional(account.token); },
                                              &NativeCloudNotifications::shared()));
     ASSERT_TRUE(preferences.isEnabled());

@@ -6,6 +6,7 @@
 #include "platform/NativeSystemClock.h"
 
 #include "support/ManualClock.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
 #include <QCoro/QCoroTask>
@@ -60,7 +61,7 @@ Chunk chunkOf(const QStringList& texts)
 
 Renderer::Rendered rendered(Renderer& renderer, const Chunk& chunk)
 {
-    auto result = QCoro::waitFor(renderer.render(chunk));
+    auto result = waitForTask(renderer.render(chunk));
     EXPECT_TRUE(result);
     return result ? *result : Renderer::Rendered{};
 }
@@ -122,7 +123,7 @@ TEST(SpeechRendererTest, AVoiceSilentForTenSecondsFails)
     QCoreApplication::processEvents();
 
     ASSERT_TRUE(task.isReady());
-    auto result = QCoro::waitFor(std::move(task));
+    auto result = waitForTask(std::move(task));
     ASSERT_FALSE(result);
     const auto* error = result.error().as<Renderer::RenderError>();
     ASSERT_TRUE(error);
@@ -136,7 +137,7 @@ TEST(SpeechRendererTest, ACancelledRenderStopsBeforeItsNextLine)
     Renderer renderer(synthesizer, clock);
     auto cancel = std::make_shared<std::atomic<bool>>(true);
 
-    auto result = QCoro::waitFor(renderer.render(chunkOf({u"One."_s}), cancel));
+    auto result = waitForTask(renderer.render(chunkOf({u"One."_s}), cancel));
 
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().isCancellation());

@@ -1,4 +1,5 @@
 #include "listen/speech/NativeSpeechVoices.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -76,7 +77,7 @@ TEST(SpeechVoicesTest, TheEngineOffersEnglishVoices)
 {
     invalidate();
 
-    const Catalog installed = QCoro::waitFor(installedVoices());
+    const Catalog installed = waitForTask(installedVoices());
 
     EXPECT_FALSE(installed.voices.isEmpty());
     EXPECT_EQ(installed.naturalCount, 0);

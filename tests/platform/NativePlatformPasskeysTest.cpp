@@ -1,4 +1,5 @@
 #include "platform/NativePlatformPasskeys.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -8,10 +9,10 @@ TEST(NativePlatformPasskeys, AreUnavailableAndFailBeforeAnyDialog)
 {
     NativePlatformPasskeys passkeys;
 
-    const auto registered = QCoro::waitFor(passkeys.registerPasskey(QStringLiteral("quirewell.example"),
+    const auto registered = waitForTask(passkeys.registerPasskey(QStringLiteral("quirewell.example"),
                                                                     QStringLiteral("u1"), QStringLiteral("a@b.c"),
                                                                     QByteArray(32, 'x')));
-    const auto asserted = QCoro::waitFor(
+    const auto asserted = waitForTask(
         passkeys.authenticate(QStringLiteral("quirewell.example"), {{QByteArray("id"), QByteArray(32, 's')}}));
 
     EXPECT_FALSE(passkeys.isAvailable(QStringLiteral("quirewell.example")));

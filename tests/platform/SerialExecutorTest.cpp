@@ -1,6 +1,7 @@
 #include "platform/Async.h"
 #include "platform/MainThread.h"
 #include "platform/SerialExecutor.h"
+#include "support/TaskWait.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -189,7 +190,7 @@ TEST(Async, RunOnRunsOnTheExecutorAndResumesOnTheCallersThread)
     SerialExecutor executor;
     Observed observed;
 
-    const int sum = QCoro::waitFor(addOnExecutor(executor, 40, 2, observed));
+    const int sum = waitForTask(addOnExecutor(executor, 40, 2, observed));
 
     EXPECT_EQ(sum, 42);
     EXPECT_NE(observed.jobThread, mainThread());
@@ -200,7 +201,7 @@ TEST(Async, RunInBackgroundRunsOffTheMainThreadAndResumesOnIt)
 {
     Observed observed;
 
-    QCoro::waitFor(touchInBackground(observed));
+    waitForTask(touchInBackground(observed));
 
     ASSERT_NE(observed.jobThread, nullptr);
     EXPECT_NE(observed.jobThread, mainThread());
@@ -221,7 +222,7 @@ TEST(Async, MainThreadKeepsTurningWhileAwaiting)
             jobSawGateOpen = gate.semaphore.tryAcquire(1, 10'000);
         });
     };
-    QCoro::waitFor(body());
+    waitForTask(body());
 
     EXPECT_TRUE(jobSawGateOpen);
 }
@@ -310,8 +311,8 @@ TEST(Async, JobExceptionsReachTheAwaiterAndTheWorkerGoesOn)
     QObject context;
     bool callbackCalled = false;
 
-    EXPECT_EQ(QCoro::waitFor(failingAwait(&executor)), QStringLiteral("bad_alloc at the co_await"));
-    EXPECT_EQ(QCoro::waitFor(failingAwait(nullptr)), QStringLiteral("bad_alloc at the co_await"));
+    EXPECT_EQ(waitForTask(failingAwait(&executor)), QStringLiteral("bad_alloc at the co_await"));
+    EXPECT_EQ(waitForTask(failingAwait(nullptr)), QStringLiteral("bad_alloc at the co_await"));
     executor.post([] { throw std::runtime_error("plain job"); });
     executor.post([]() -> int { throw std::runtime_error("job with a callback"); }, &context,
                   [&](int) { callbackCalled = true; });

@@ -2,6 +2,7 @@
 
 #include "recovery/EarlierVersionsModel.h"
 #include "recovery/ScreenplayVersionStore.h"
+#include "support/TaskWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +89,7 @@ TEST_F(EarlierVersionsModelTest, OpensOnTheNewestAndKeepsASelectionThatIsStillTh
     model->setSelection(older.id);
     ASSERT_TRUE(settle(*model));
     keep(u"Newest."_s, utc("2026-03-01T12:00:00Z"));
-    QCoro::waitFor(model->reload());
+    waitForTask(model->reload());
     EXPECT_EQ(model->versions().size(), 3);
     EXPECT_EQ(model->selection(), older.id);
     EXPECT_EQ(previewText(*model), u"Older."_s);
@@ -96,7 +97,7 @@ TEST_F(EarlierVersionsModelTest, OpensOnTheNewestAndKeepsASelectionThatIsStillTh
     // The chosen version was pruned meanwhile.
     const QString folder = m_dir.path() + u"/Versions/doc-1/"_s;
     QFile::remove(folder + older.id + u".json"_s);
-    QCoro::waitFor(model->reload());
+    waitForTask(model->reload());
     ASSERT_TRUE(settle(*model));
     EXPECT_EQ(previewText(*model), u"Newest."_s);
 }

@@ -4,6 +4,7 @@
 #include "recovery/RecoveryPromptView.h"
 #include "recovery/ScreenplayRecoveryCoordinator.h"
 #include "recovery/ScreenplayVersionStore.h"
+#include "support/TaskWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +122,7 @@ TEST_F(CoordinatorTest, NothingInterruptedOpensNoWindowButTheMenuShowsOne)
     ASSERT_TRUE(offered.wait(10'000));
     EXPECT_EQ(m_coordinator->window(), nullptr);
 
-    QCoro::waitFor(m_coordinator->showFromMenu());
+    waitForTask(m_coordinator->showFromMenu());
 
     ASSERT_NE(m_coordinator->promptView(), nullptr);
     ASSERT_NE(m_coordinator->promptView()->doneButton(), nullptr);
@@ -132,7 +133,7 @@ TEST_F(CoordinatorTest, NothingInterruptedOpensNoWindowButTheMenuShowsOne)
 TEST_F(CoordinatorTest, TheMenuBeforeTheAutomaticOfferLeavesItToCome)
 {
     leaveCopy(u"doc-1"_s, u"A"_s, utc("2026-03-01T10:00:00Z"));
-    QCoro::waitFor(m_coordinator->showFromMenu());
+    waitForTask(m_coordinator->showFromMenu());
     EXPECT_FALSE(m_coordinator->hasOffered());
     m_coordinator->promptView()->decideLaterButton()->click();
 
@@ -160,7 +161,7 @@ TEST_F(CoordinatorTest, CopiesWhoseFileHoldsTheSameContentAreDroppedOthersOffere
     leaveCopy(u"doc-gone"_s, u"Gone"_s, utc("2026-03-01T10:01:00Z"), m_dir.path() + u"/Gone.qwg"_s);
     leaveCopy(u"doc-new"_s, u"Untitled"_s, utc("2026-03-01T10:00:00Z"));
 
-    QCoro::waitFor(m_coordinator->loadInterruptedWork());
+    waitForTask(m_coordinator->loadInterruptedWork());
 
     EXPECT_EQ(offeredTitles(), (QStringList{u"Script After"_s, u"Script Broken"_s, u"Script Gone"_s,
                                             u"Script Untitled"_s}));
@@ -175,7 +176,7 @@ TEST_F(CoordinatorTest, DontRestoreKeepsEachAsAVersionDatedAtItsLastChange)
     // The newest version of doc-2 already holds the same content.
     m_stores.versions->record(script(u"doc-2"_s, u"B"_s), ScreenplayVersion::Kind::Saved, u"B"_s, {},
                               utc("2026-03-01T09:00:00Z"));
-    QCoro::waitFor(m_coordinator->showFromMenu());
+    waitForTask(m_coordinator->showFromMenu());
 
     m_coordinator->promptView()->dontRestoreButton()->click();
 
@@ -197,13 +198,13 @@ TEST_F(CoordinatorTest, AWorkWhoseVersionCannotBeWrittenKeepsItsCopy)
     QFile blocker(m_dir.path() + u"/Versions"_s);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QCoro::waitFor(m_coordinator->loadInterruptedWork());
+    waitForTask(m_coordinator->loadInterruptedWork());
 
     m_coordinator->restore({});
 
     EXPECT_EQ(copies().size(), 2);
     auto nextLaunch = makeCoordinator();
-    QCoro::waitFor(nextLaunch->loadInterruptedWork());
+    waitForTask(nextLaunch->loadInterruptedWork());
     EXPECT_EQ(nextLaunch->interrupted().size(), 1);
 }
 
@@ -215,7 +216,7 @@ TEST_F(CoordinatorTest, RestoreOpensTheChosenAndSetsTheOthersAside)
     const QUuid inFile = leaveCopy(u"doc-open"_s, u"Unsaved"_s, utc("2026-03-01T10:02:00Z"), path);
     const QUuid untitled = leaveCopy(u"doc-new"_s, u"Never saved"_s, utc("2026-03-01T10:01:00Z"));
     leaveCopy(u"doc-aside"_s, u"Aside"_s, utc("2026-03-01T10:00:00Z"));
-    QCoro::waitFor(m_coordinator->loadInterruptedWork());
+    waitForTask(m_coordinator->loadInterruptedWork());
 
     m_coordinator->restore({inFile, untitled});
 
@@ -241,7 +242,7 @@ TEST_F(CoordinatorTest, ADocumentThatRefusesTheContentGetsItAsANewUntitledScript
     const QString notAScript = writeScript(u"Other.qwg"_s, script(u"doc-other"_s, u"On disk"_s));
     const QUuid refused = leaveCopy(u"doc-frozen"_s, u"Unsaved"_s, utc("2026-03-01T10:01:00Z"), path);
     const QUuid unopened = leaveCopy(u"doc-other"_s, u"Other"_s, utc("2026-03-01T10:00:00Z"), notAScript);
-    QCoro::waitFor(m_coordinator->loadInterruptedWork());
+    waitForTask(m_coordinator->loadInterruptedWork());
 
     m_coordinator->restore({refused, unopened});
 
@@ -256,7 +257,7 @@ TEST_F(CoordinatorTest, ADocumentThatRefusesTheContentGetsItAsANewUntitledScript
 TEST_F(CoordinatorTest, DecideLaterChangesNothingAndTheNextLaunchOffersTheSame)
 {
     leaveCopy(u"doc-1"_s, u"A"_s, utc("2026-03-01T10:00:00Z"));
-    QCoro::waitFor(m_coordinator->showFromMenu());
+    waitForTask(m_coordinator->showFromMenu());
     const QStringList before = copies();
 
     m_coordinator->promptView()->decideLaterButton()->click();
@@ -267,20 +268,20 @@ TEST_F(CoordinatorTest, DecideLaterChangesNothingAndTheNextLaunchOffersTheSame)
     EXPECT_EQ(copies(), before);
     EXPECT_TRUE(m_stores.versions->versions(u"doc-1"_s).isEmpty());
     auto nextLaunch = makeCoordinator();
-    QCoro::waitFor(nextLaunch->loadInterruptedWork());
+    waitForTask(nextLaunch->loadInterruptedWork());
     EXPECT_EQ(nextLaunch->interrupted().size(), 1);
 }
 
 TEST_F(CoordinatorTest, ShowingAgainKeepsTheWindowWithFreshContent)
 {
     leaveCopy(u"doc-1"_s, u"A"_s, utc("2026-03-01T10:00:00Z"));
-    QCoro::waitFor(m_coordinator->showFromMenu());
+    waitForTask(m_coordinator->showFromMenu());
     QWidget* window = m_coordinator->window();
     RecoveryPromptView* first = m_coordinator->promptView();
     window->close(); // the close button hides it
 
     leaveCopy(u"doc-2"_s, u"B"_s, utc("2026-03-01T11:00:00Z"));
-    QCoro::waitFor(m_coordinator->showFromMenu());
+    waitForTask(m_coordinator->showFromMenu());
 
     EXPECT_EQ(m_coordinator->window(), window);
     EXPECT_NE(m_coordinator->promptView(), first);
@@ -306,7 +307,7 @@ TEST_F(CoordinatorTest, EveryAnswerTakesTheWindowOffTheScreenAtOnce)
         SCOPED_TRACE(c.name);
         if (c.anythingToRestore)
             leaveCopy(u"doc-1"_s, u"A"_s, utc("2026-03-01T10:00:00Z"));
-        QCoro::waitFor(m_coordinator->showFromMenu());
+        waitForTask(m_coordinator->showFromMenu());
         QPointer<QWidget> window = m_coordinator->window();
         ASSERT_TRUE(window && window->isVisible());
         QPushButton* button = (m_coordinator->promptView()->*c.button)();

@@ -1,6 +1,10 @@
 #include "support/ReferenceService.h"
 
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,26 @@ TEST_F(Faults, DroppedConnectionsReachTheClientAsTransportFailures)
         service.clearFaults();
         EXPECT_EQ(me().status, 200);
     }
+}
+
+TEST_F(Faults, AHeldStatusIsTheAnswerOnceReleasedAndNeverRunsTheRequest)
+{
+    service.addFault({.method = "POST", .path = "/api/auth/sign-out", .status = 503,
+                      .body = QByteArray(R"({"code":"later"})"), .hold = true});
+    QNetworkAccessManager network;
+    QNetworkRequest request(service.baseUrl().resolved(QUrl(QStringLiteral("/api/auth/sign-out"))));
+    request.setRawHeader("Authorization", "Bearer " + account.token.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const std::unique_ptr<QNetworkReply> signingOut(network.post(request, QByteArray("{}")));
+
+    ASSERT_EQ(service.waitForHeld(1), QStringList{QStringLiteral("POST /api/auth/sign-out")});
+    EXPECT_FALSE(signingOut->isFinished());
+    EXPECT_EQ(service.release(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signingOut->isFinished(); }, 30'000));
+
+    EXPECT_EQ(signingOut->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
+    EXPECT_EQ(signingOut->readAll(), R"({"code":"later"})");
+    EXPECT_EQ(me().status, 200) << "the sign-out never reached the service";
 }
 
 TEST_F(Faults, MatchMethodAndPathAndLastForTheirCount)

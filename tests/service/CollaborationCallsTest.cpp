@@ -3,6 +3,7 @@
 #include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -41,7 +42,7 @@ protected:
 template <typename T>
 T run(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 // The collaboration error of a failed result, or invalidResponse-free nothing when it succeeded or failed

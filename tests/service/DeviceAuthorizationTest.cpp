@@ -5,6 +5,7 @@
 
 #include "platform/QtPrinters.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
@@ -27,7 +28,7 @@ DeviceCodeResponse goodCode()
 template <typename T>
 T deviceAuthorizationRun(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 class DeviceAuthorizationTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "platform/SerialExecutor.h"
 
@@ -127,13 +128,15 @@ TEST_F(AccessControllerTest, ASecondConnectCancelsTheFirstAndOnlyTheSecondStores
     access->connect();
     const QString first = waitForCode(*access);
     // The first attempt's poll is under way, its answer held back, when the second starts.
-    m_service.addFault({.method = "POST", .path = "/api/auth/device/token", .delayMs = 400});
+    m_service.addFault({.method = "POST", .path = "/api/auth/device/token", .hold = true});
     advance(5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests("POST", "/api/auth/device/token") == 1; }));
+    ASSERT_EQ(m_service.waitForHeld(1).size(), 1);
 
     access->connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().userCode && *access->state().userCode != first; }));
     const QString second = *access->state().userCode;
+    ASSERT_EQ(m_service.release(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_hooks.captured().contains(canceled); }));
     EXPECT_EQ(access->state(), NativeAccessState::connecting(second)); // the first's end left it alone
     ASSERT_EQ(m_service.approve(second, u"Ada Writer"_s, u"ada@example.org"_s), 200);
@@ -151,11 +154,13 @@ TEST_F(AccessControllerTest, ASignOutBeforeTheTokenIsStoredDropsIt)
     access->connect();
     ASSERT_EQ(m_service.approve(waitForCode(*access), u"Ada Writer"_s, u"ada@example.org"_s), 200);
     // The token's answer is held back until after the sign-out.
-    m_service.addFault({.method = "POST", .path = "/api/auth/device/token", .delayMs = 300});
+    m_service.addFault({.method = "POST", .path = "/api/auth/device/token", .hold = true});
     advance(5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests("POST", "/api/auth/device/token") == 1; }));
+    ASSERT_EQ(m_service.waitForHeld(1).size(), 1);
 
     access->signOut();
+    ASSERT_EQ(m_service.release(), 1);
     // The attempt ends once the held-back answer has arrived.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_hooks.captured().size() == 2; }));
 
@@ -256,7 +261,7 @@ TEST_F(AccessControllerTest, TheLaunchRestoreShowsWhatTheLastSessionLeft)
         auto access = makeController();
 
         // The restore's own token read came first on the credential queue: its outcome is in by now.
-        QCoro::waitFor(access->sessionToken());
+        waitForTask(access->sessionToken());
         EXPECT_EQ(access->state().kind, c.state);
         EXPECT_EQ(access->notice(), c.notice);
         if (c.identityRequests >= 0) {
@@ -290,7 +295,7 @@ TEST_F(AccessControllerTest, AKeptIdentityDayOldIsCheckedWithTheServiceAtLaunch)
 TEST_F(AccessControllerTest, ActivationsRefreshAtMostOncePerMinuteAndOnlyWithAToken)
 {
     auto access = makeController();
-    QCoro::waitFor(access->applicationBecameActive());
+    waitForTask(access->applicationBecameActive());
     EXPECT_FALSE(access->lastActivationRefresh().has_value());
     signIn(*access);
     m_service.clearLog();
@@ -299,7 +304,7 @@ TEST_F(AccessControllerTest, ActivationsRefreshAtMostOncePerMinuteAndOnlyWithATo
     const QDateTime first = m_clock.now();
     for (const double at : {0.0, 30.0, 61.0}) {
         m_clock.advance(at - first.msecsTo(m_clock.now()) / 1000.0);
-        QCoro::waitFor(access->applicationBecameActive());
+        waitForTask(access->applicationBecameActive());
     }
 
     EXPECT_EQ(requests("GET", "/api/account/me"), 2);
@@ -346,7 +351,7 @@ TEST_F(AccessControllerTest, ARevokedTokenAsksToSignInAgainAndIsRemoved)
     signIn(*access);
     m_service.sendJson("POST", "/api/auth/sign-out", {}, *m_credentials->token());
 
-    QCoro::waitFor(access->refresh(false));
+    waitForTask(access->refresh(false));
 
     EXPECT_EQ(access->notice(), NativeAccessNotice::signInAgain());
     EXPECT_EQ(access->state().kind, NativeAccessState::Kind::account);
@@ -359,10 +364,10 @@ TEST_F(AccessControllerTest, ARefreshThatCannotReachTheServiceSaysSoOnlyWhenAske
     signIn(*access);
     m_service.addFault({.path = "/api/account/me", .count = 4, .closeSocket = true});
 
-    QCoro::waitFor(access->refresh(true));
+    waitForTask(access->refresh(true));
     EXPECT_FALSE(access->notice().has_value());
 
-    QCoro::waitFor(access->refresh(false));
+    waitForTask(access->refresh(false));
     ASSERT_TRUE(access->notice().has_value());
     EXPECT_EQ(access->notice()->kind, NativeAccessNotice::Kind::couldNotConnect);
     EXPECT_EQ(access->state().kind, NativeAccessState::Kind::account);

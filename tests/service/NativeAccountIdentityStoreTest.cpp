@@ -3,6 +3,7 @@
 #include "service/NativeAccountIdentityStore.h"
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -44,7 +45,7 @@ TEST_F(IdentityStoreTest, AFetchedIdentityIsKeptPrivatelyAndDueADayLater)
     auto store = makeStore();
     m_api->identity.answer(writer);
 
-    const auto fetched = QCoro::waitFor(store->identity(u"secret-token"_s));
+    const auto fetched = waitForTask(store->identity(u"secret-token"_s));
     store->keep(*fetched);
 
     ASSERT_TRUE(fetched.has_value());

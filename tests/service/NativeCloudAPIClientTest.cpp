@@ -5,6 +5,7 @@
 
 #include "platform/QtPrinters.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -33,7 +34,7 @@ protected:
     template <typename T>
     static T run(QCoro::Task<T>&& task)
     {
-        return QCoro::waitFor(std::move(task));
+        return waitForTask(std::move(task));
     }
 
     // One fault for GET "/api/test", then the checked answer to it.
@@ -249,7 +250,8 @@ TEST(NativeCloudAPIClientBaseURL, readsTheEnvironmentAtEachConstruction)
 
 TEST_F(NativeCloudAPIClientTest, aTimeOutIsALoggedTransportFailureNotACancellation)
 {
-    service.addFault({.method = "GET", .path = "/api/slow", .status = 200, .body = "{}", .delayMs = 3000});
+    // Held unanswered, so only the client's own timer can end the request.
+    service.addFault({.method = "GET", .path = "/api/slow", .status = 200, .body = "{}", .hold = true});
     const NativeCloudAPIClient c = client();
     NativeURLRequest request = c.request(QStringLiteral("/api/slow"), "GET");
     request.timeoutMs = 200;

@@ -5,6 +5,7 @@
 #include "shared/model/NativeElementEdits.h"
 #include "shared/model/NativeStrandedDrafts.h"
 #include "shared/model/SharedAutomergeGenesis.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -98,7 +99,7 @@ protected:
                                                              const std::optional<QuirewellDocumentModel>& base,
                                                              StrandedTestEngine& engine)
     {
-        return QCoro::waitFor(importDraft(draft, base, engine));
+        return waitForTask(importDraft(draft, base, engine));
     }
 
     const QList<ScreenplayElement> threeLines{line(1, u"One"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)};

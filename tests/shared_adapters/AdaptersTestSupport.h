@@ -14,6 +14,7 @@
 #include "shared_adapters/binding/NativeSharedEditing.h"
 #include "shared_adapters/binding/NativeSharedEngineEditing.h"
 #include "shared/engine/PatchTouch.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
 #include <QCoro/QCoroTask>
@@ -40,7 +41,7 @@ struct NativeSharedEngineTesting<AdaptersTag> {
 
     static void now(Engine& engine, const std::function<void(Engine&)>& body)
     {
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> {
             body(engine);
             co_return;
         }));

@@ -5,6 +5,7 @@
 #include "AdaptersTestSupport.h"
 
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
+#include "support/TaskWait.h"
 
 #include <QInputMethodEvent>
 
@@ -67,7 +68,7 @@ protected:
         engine->autoAnswer = [](const NativeSharedEdit&) { return landed(99); };
         while (engine->waiting() > 0)
             engine->answer(landed(99));
-        QCoro::waitFor(binding->dispose());
+        waitForTask(binding->dispose());
     }
     void input(const QString& preedit, const QString& commit = {})
     {

@@ -5,6 +5,7 @@
 #include "AdaptersTestSupport.h"
 
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
+#include "support/TaskWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,16 +31,16 @@ struct Writer {
         Live::hold(*engine, saved);
         editing = std::make_shared<NativeSharedEngineEditing>(engine);
     }
-    QStringList texts() const { return textsOf(QCoro::waitFor(engine->visibleElements())); }
+    QStringList texts() const { return textsOf(waitForTask(engine->visibleElements())); }
     // Retypes line `index` as another writer's editor would.
     void retype(qsizetype index, const QString& text)
     {
         QList<ScreenplayElement> before;
-        for (const NativeVisibleElement& shown : QCoro::waitFor(engine->visibleElements()))
+        for (const NativeVisibleElement& shown : waitForTask(engine->visibleElements()))
             before.append(shown.element);
         QList<ScreenplayElement> after = before;
         after[index].setText(text);
-        const auto outcome = QCoro::waitFor(
+        const auto outcome = waitForTask(
             engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
         ASSERT_TRUE(outcome.has_value());
     }
@@ -55,7 +56,7 @@ protected:
                          .save());
         writer = std::make_unique<Writer>(saved);
         window = std::make_unique<EditorWindow>(lines);
-        const AutomergeHeads heads = QCoro::waitFor(writer->engine->heads());
+        const AutomergeHeads heads = waitForTask(writer->engine->heads());
         binding = std::make_shared<Binding>(writer->editing, nullptr, &window->document, heads,
                                             window->document.undoStack());
         window->document.setSharedEditor(binding);
@@ -65,12 +66,12 @@ protected:
     void TearDown() override
     {
         if (binding)
-            QCoro::waitFor(binding->dispose());
-        QCoro::waitFor(writer->engine->close());
+            waitForTask(binding->dispose());
+        waitForTask(writer->engine->close());
     }
     void settle()
     {
-        QCoro::waitFor(binding->settled());
+        waitForTask(binding->settled());
         QCoreApplication::processEvents();
     }
 

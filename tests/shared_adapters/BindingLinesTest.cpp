@@ -5,6 +5,7 @@
 #include "AdaptersTestSupport.h"
 
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
+#include "support/TaskWait.h"
 
 #include <QUndoStack>
 
@@ -114,7 +115,7 @@ protected:
     }
     std::optional<QList<Step::Structure>> perform(const QList<Step::Structure>& entries)
     {
-        return QCoro::waitFor(binding->performStructure(entries, true));
+        return waitForTask(binding->performStructure(entries, true));
     }
 
     ScreenplayDocument document{ScreenplayDocumentServices{}};

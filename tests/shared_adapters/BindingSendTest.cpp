@@ -6,6 +6,7 @@
 
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 #include "shared/model/NativeSharedUndo.h"
+#include "support/TaskWait.h"
 
 #include <QUndoStack>
 
@@ -276,12 +277,12 @@ TEST_F(BindingSend, DisposalSendsUnsentLinesThenRefusesPerforms)
     ASSERT_TRUE(binding->hasUnsent());
     engine->autoAnswer = [](const NativeSharedEdit&) { return landed(1); };
 
-    QCoro::waitFor(binding->dispose());
+    waitForTask(binding->dispose());
     EXPECT_EQ(engine->calls.size(), 2u);
     EXPECT_FALSE(binding->hasUnsent());
     EXPECT_TRUE(engine->handlers.empty());
 
-    const auto outcome = QCoro::waitFor(binding->perform({NativeSharedEdit::AcknowledgeRestored{1}}));
+    const auto outcome = waitForTask(binding->perform({NativeSharedEdit::AcknowledgeRestored{1}}));
     ASSERT_FALSE(outcome.has_value());
     EXPECT_EQ(std::get<NativeSharedEngineError>(outcome.error()).kind, Kind::closed);
 }

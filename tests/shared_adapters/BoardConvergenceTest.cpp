@@ -16,6 +16,7 @@
 #include "shared_adapters/binding/NativeSharedBoardSync.h"
 #include "shared_adapters/binding/NativeSharedBoardWindow.h"
 #include "shared/model/NativeBeatBoardEdits.h"
+#include "support/TaskWait.h"
 
 #include <QRandomGenerator>
 #include <QUndoStack>
@@ -58,14 +59,14 @@ struct BoardWriter {
         options.userId = userId;
         options.transport = std::make_shared<SharedChangeRelay::Member>(relay, userId);
         engine = NativeSharedDocumentEngine::make(options);
-        if (!QCoro::waitFor(engine->open()))
+        if (!waitForTask(engine->open()))
             throw std::runtime_error("the engine did not open");
-        const auto opened = QCoro::waitFor(engine->opened());
+        const auto opened = waitForTask(engine->opened());
         if (!opened || !*opened)
             throw std::runtime_error("the engine shows no script");
         editing = std::make_shared<NativeSharedEngineEditing>(engine);
         document.setInitialModel((*opened)->model);
-        sync = std::make_unique<NativeSharedBoardSync>(editing, &document, &boardWindow, QCoro::waitFor(engine->heads()));
+        sync = std::make_unique<NativeSharedBoardSync>(editing, &document, &boardWindow, waitForTask(engine->heads()));
         boardWindow.board = sync.get();
         side = std::make_unique<NativeSharedBoardSide>(&boardWindow);
         window->side = side.get();
@@ -76,22 +77,22 @@ struct BoardWriter {
     {
         board.reset();
         sync->stop();
-        QCoro::waitFor(sync->drained());
-        QCoro::waitFor(engine->close());
+        waitForTask(sync->drained());
+        waitForTask(engine->close());
     }
 
     void settle()
     {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
-            QCoro::waitFor(sync->drained());
+            waitForTask(sync->drained());
         }
         QCoreApplication::processEvents();
     }
     QList<JSONObject> engineCards() const
     {
         QList<JSONObject> cards;
-        QCoro::waitFor(engine->reading([&](AutomergeDocument& doc) {
+        waitForTask(engine->reading([&](AutomergeDocument& doc) {
             if (auto read = NativeBeatBoardEdits::cards(doc))
                 cards = *read;
         }));
@@ -151,9 +152,9 @@ void push(SharedChangeRelay& relay, BoardWriter& to, QRandomGenerator& random, b
     for (const NativeSharedChangeRow& row : rows) {
         if (!whole && random.bounded(3) == 0)
             continue;
-        QCoro::waitFor(to.engine->receive(row));
+        waitForTask(to.engine->receive(row));
         if (random.bounded(4) == 0)
-            QCoro::waitFor(to.engine->receive(row));
+            waitForTask(to.engine->receive(row));
         to.settle();
     }
 }
@@ -163,10 +164,10 @@ void push(SharedChangeRelay& relay, BoardWriter& to, QRandomGenerator& random, b
 void deliver(SharedChangeRelay& relay, BoardWriter& from, BoardWriter& to, QRandomGenerator& random)
 {
     from.settle();
-    QCoro::waitFor(from.engine->flush());
+    waitForTask(from.engine->flush());
     to.settle();
     push(relay, to, random, false);
-    QCoro::waitFor(to.engine->pull());
+    waitForTask(to.engine->pull());
     to.settle();
 }
 
@@ -204,7 +205,7 @@ protected:
         EXPECT_EQ(b.engine->lastSeq(), relay->rows().size());
         EXPECT_FALSE(a.engine->holdsUnsent());
         EXPECT_FALSE(b.engine->holdsUnsent());
-        EXPECT_EQ(QCoro::waitFor(a.engine->heads()), QCoro::waitFor(b.engine->heads()));
+        EXPECT_EQ(waitForTask(a.engine->heads()), waitForTask(b.engine->heads()));
         EXPECT_EQ(a.engineCards(), b.engineCards());
         EXPECT_EQ(a.cards(), b.cards()) << described(a.cards()).join(u'\n').toStdString() << "\n--\n"
                                         << described(b.cards()).join(u'\n').toStdString();
@@ -350,13 +351,13 @@ TEST_F(BoardConvergence, RandomCardWorkEndsWithOneBoard)
             // shuffled and with gaps; now and then a writer pulls what it missed.
             switch (random.bounded(6)) {
             case 0:
-                QCoro::waitFor(w.engine->flush());
+                waitForTask(w.engine->flush());
                 break;
             case 1:
                 push(*relay, other(w), random, false);
                 break;
             case 2:
-                QCoro::waitFor(other(w).engine->pull());
+                waitForTask(other(w).engine->pull());
                 other(w).settle();
                 break;
             case 3:
@@ -383,7 +384,7 @@ TEST_F(BoardConvergence, RandomCardWorkEndsWithOneBoard)
         a.board->setDraftTitle(a.board->draftTitle() + u" one"_s);
         a.board->finishEditing();
         a.board->deleteFromMenu(deleted);
-        QCoro::waitFor(a.engine->flush());
+        waitForTask(a.engine->flush());
         push(*relay, b, random, false); // some of A's rows reach B while B still writes its note
         b.board->finishEditing();
         b.board->beginEditing(typed);

@@ -2,6 +2,7 @@
 #include "shared_adapters/keys/NativeKeyNoticeSession.h"
 #include "shared_adapters/keys/NativeSharedKeyChangeNotice.h"
 
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
 #include "crypto/E2EEBytes.h"
@@ -88,8 +89,8 @@ protected:
         for (const QString& who : {QStringLiteral("ben"), QStringLiteral("cleo"), QStringLiteral("dan")}) {
             const NativeListedKey first = freshKey();
             const NativeListedKey second = freshKey(2);
-            ASSERT_TRUE(QCoro::waitFor(directory->see(who, first, NativeKeySource::list, std::nullopt)));
-            ASSERT_TRUE(QCoro::waitFor(directory->see(who, second, NativeKeySource::list, QStringLiteral("doc-1"))));
+            ASSERT_TRUE(waitForTask(directory->see(who, first, NativeKeySource::list, std::nullopt)));
+            ASSERT_TRUE(waitForTask(directory->see(who, second, NativeKeySource::list, QStringLiteral("doc-1"))));
             newKeys.insert(who, second);
         }
         session.shownMembers = {keyChangeJoined(QStringLiteral("me"), QStringLiteral("Me"), freshKey()),
@@ -159,7 +160,7 @@ TEST_F(KeyChangeNotice, TwoRowsOneDismissedAtATimeAndGoneOnceTheDirectorySaysSo)
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(editorArea->y(), 0);
 
-    QCoro::waitFor(session.readKeyChanges());
+    waitForTask(session.readKeyChanges());
     QTest::qWait(0);
 
     ASSERT_TRUE(notice->isVisible());
@@ -181,7 +182,7 @@ TEST_F(KeyChangeNotice, TwoRowsOneDismissedAtATimeAndGoneOnceTheDirectorySaysSo)
     buttons = dismissButtons();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_TRUE(buttons[0]->isEnabled());
-    const auto kept = QCoro::waitFor(directory->keyChanges());
+    const auto kept = waitForTask(directory->keyChanges());
     ASSERT_TRUE(kept);
     int dismissed = 0;
     for (const NativeKeyChange& change : *kept)
@@ -198,7 +199,7 @@ TEST_F(KeyChangeNotice, TwoRowsOneDismissedAtATimeAndGoneOnceTheDirectorySaysSo)
 TEST_F(KeyChangeNotice, AfterSigningOutForGoodDismissingChangesNothing)
 {
     notice->setSession(sessionHeld);
-    QCoro::waitFor(session.readKeyChanges());
+    waitForTask(session.readKeyChanges());
     QTest::qWait(0);
     session.signedOut = true;
     const int readsBefore = session.reads;
@@ -217,7 +218,7 @@ TEST_F(KeyChangeNotice, TheNoticeFollowsTheWindowsCurrentSession)
 {
     auto quiet = std::make_shared<DirectorySession>(directory);
     notice->setSession(sessionHeld);
-    QCoro::waitFor(session.readKeyChanges());
+    waitForTask(session.readKeyChanges());
     QTest::qWait(0);
     ASSERT_TRUE(notice->isVisible());
 

@@ -10,6 +10,7 @@
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 #include "shared_adapters/binding/NativeSharedFieldSync.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
+#include "support/TaskWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -104,9 +105,9 @@ protected:
         editing = std::make_shared<NativeSharedEngineEditing>(engine);
         held = std::make_shared<HeldEditing>(editing);
     }
-    void TearDown() override { QCoro::waitFor(engine->close()); }
+    void TearDown() override { waitForTask(engine->close()); }
 
-    QStringList engineTexts() const { return textsOf(QCoro::waitFor(engine->visibleElements())); }
+    QStringList engineTexts() const { return textsOf(waitForTask(engine->visibleElements())); }
     bool refusedOnce() const { return *refusals == 1; }
 
     const QList<ScreenplayElement> lines{line(1, u"INT. KITCHEN - NIGHT"_s, u"scene"_s),
@@ -121,7 +122,7 @@ protected:
 TEST_F(RefusedForSize, TypingInTheEditorWhileTheRefusedPasteWasUnderWayIsKept)
 {
     EditorWindow window(lines);
-    const auto binding = std::make_shared<Binding>(held, nullptr, &window.document, QCoro::waitFor(engine->heads()),
+    const auto binding = std::make_shared<Binding>(held, nullptr, &window.document, waitForTask(engine->heads()),
                                                    window.document.undoStack());
     QStringList notices;
     binding->setOnNotice([&](const QString& text) { notices.append(text); });
@@ -143,7 +144,7 @@ TEST_F(RefusedForSize, TypingInTheEditorWhileTheRefusedPasteWasUnderWayIsKept)
     held->release();
     const QStringList expected{u"INT. KITCHEN - NIGHT"_s, u"Rain against the glass. Thunder."_s, u"Mara waits. Still."_s};
     ASSERT_TRUE(QTest::qWaitFor([&] { return engineTexts() == expected; }, 60'000)) << engineTexts().join(u'|').left(200).toStdString();
-    QCoro::waitFor(binding->settled());
+    waitForTask(binding->settled());
     QCoreApplication::processEvents();
 
     EXPECT_EQ(window.texts(), expected);
@@ -164,7 +165,7 @@ TEST_F(RefusedForSize, TypingInTheEditorWhileTheRefusedPasteWasUnderWayIsKept)
     window.view().paintContents(painter, QRectF(QPointF(0, 0), QSizeF(size.width(), 320)));
     painter.end();
     EXPECT_TRUE(image.save(artifactFolder() + u"/refused-paste-typing-kept.png"_s));
-    QCoro::waitFor(binding->dispose());
+    waitForTask(binding->dispose());
 }
 
 TEST_F(RefusedForSize, TitlePageTypingWhileTheRefusedFieldSendWasUnderWayIsKept)
@@ -196,9 +197,9 @@ TEST_F(RefusedForSize, TitlePageTypingWhileTheRefusedFieldSendWasUnderWayIsKept)
     EXPECT_TRUE(sync.unsent());
 
     // They go out with the next send, and the script holds them.
-    QCoro::waitFor(sync.flush());
+    waitForTask(sync.flush());
     EXPECT_FALSE(sync.unsent());
-    const auto fields = QCoro::waitFor(engine->documentFields());
+    const auto fields = waitForTask(engine->documentFields());
     ASSERT_TRUE(fields && *fields);
     const JSONObject* page = (*fields)->titlePage.as<JSONObject>();
     ASSERT_TRUE(page);
@@ -214,7 +215,7 @@ TEST_F(RefusedForSize, ACardEditRefusedForItsSizeGoesBackAndSaysSo)
     model.beats = {card(u"Arrival"_s)};
     document.setInitialModel(model);
     NativeSharedBoardWindow window;
-    NativeSharedBoardSync sync(editing, &document, &window, QCoro::waitFor(engine->heads()));
+    NativeSharedBoardSync sync(editing, &document, &window, waitForTask(engine->heads()));
     sync.onRefused = [&window] { window.sayCannotEdit(); };
 
     // The board's own edit: the card's title becomes the paste, then the edit goes to the engine.
@@ -223,14 +224,14 @@ TEST_F(RefusedForSize, ACardEditRefusedForItsSizeGoesBackAndSaysSo)
     edited.beats = {pasted};
     document.showShared(edited);
     sync.send({card(u"Arrival"_s)}, {pasted}, std::nullopt, false);
-    QCoro::waitFor(sync.drained());
+    waitForTask(sync.drained());
 
     EXPECT_TRUE(refusedOnce());
     ASSERT_EQ(document.model().beats.size(), 1);
     EXPECT_EQ(document.model().beats[0].as<JSONObject>()->value(u"title"_s), JSONValue(u"Arrival"_s));
     EXPECT_EQ(window.boardNotice(), u"That's too much text to add to a shared script at once."_s);
     EXPECT_FALSE(window.boardSaid());
-    const auto cards = QCoro::waitFor(engine->boardCards({CardKey}));
+    const auto cards = waitForTask(engine->boardCards({CardKey}));
     ASSERT_TRUE(cards && cards->value(CardKey));
     EXPECT_EQ(cards->value(CardKey)->value(u"title"_s), JSONValue(u"Arrival"_s));
 

@@ -16,6 +16,7 @@
 #include "reporting/support/NativeSupportLog.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -30,7 +31,7 @@ namespace {
 template <typename T>
 T wait(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 // The title of the script a sealed snapshot holds, opened with the key of generation 1.

@@ -14,6 +14,7 @@
 #include "crypto/shared/SharedEnvelopes.h"
 #include "platform/JsonWriter.h"
 #include "shared/model/NativeSharedScriptModel.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -89,7 +90,7 @@ public:
         return made;
     }
 
-    Result run() { return QCoro::waitFor(NativeFirstShare::run(request())); }
+    Result run() { return waitForTask(NativeFirstShare::run(request())); }
 
     WrapWriter writer = WrapWriter::make(u"user-ada"_s, u"ada@example.com"_s);
     std::shared_ptr<const NativeIdentityKeyPair> identity = writer.identity;

@@ -2,6 +2,7 @@
 #include "shared_keys/NativeIdentitySession.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEBytes.h"
@@ -45,7 +46,7 @@ QCoro::Task<std::optional<IdentityRequestsResult>> settled(QCoro::Task<IdentityR
 
 IdentityRequestsResult waitFor(QCoro::Task<IdentityRequestsResult> task)
 {
-    return *QCoro::waitFor(settled(std::move(task)));
+    return *waitForTask(settled(std::move(task)));
 }
 
 std::optional<NativeIdentitySessionError> sessionError(const IdentityRequestsResult& result)
@@ -93,14 +94,14 @@ protected:
     std::optional<NativeSharedIdentityRecord> storedCopy()
     {
         auto loading = store->loadIdentity(ada.userId);
-        const auto loaded = QCoro::waitFor(std::move(loading));
+        const auto loaded = waitForTask(std::move(loading));
         return loaded ? *loaded : std::nullopt;
     }
 
     void storeCopy(NativeSharedIdentityRecord record)
     {
         auto saving = store->saveIdentity(std::move(record));
-        ASSERT_TRUE(QCoro::waitFor(std::move(saving)));
+        ASSERT_TRUE(waitForTask(std::move(saving)));
     }
 
     static bool opensWith(const Pair& pair, const E2EEAccountKey& key, const NativeSharedIdentityRecord& copy)
@@ -461,7 +462,7 @@ TEST(IdentityRecheck, TheControllersRefreshRunsOnItsThreadAndTheKeyComesBackOnTh
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done.load(); }));
     controller.reset();
-    const auto afterwards = QCoro::waitFor(recheck());
+    const auto afterwards = waitForTask(recheck());
     worker.quit();
     worker.wait();
 

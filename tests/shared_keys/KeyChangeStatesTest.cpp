@@ -6,6 +6,7 @@
 #include "crypto/E2EEX25519.h"
 #include "shared_keys/NativeKeyDirectory.h"
 #include "shared/store/NativeSharedFileStore.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -45,13 +46,13 @@ protected:
             see(who, 1);
             see(who, 2);
         }
-        ASSERT_TRUE(QCoro::waitFor(directory->dismissChange(QStringLiteral("hal"), keys["hal"].keyId)));
+        ASSERT_TRUE(waitForTask(directory->dismissChange(QStringLiteral("hal"), keys["hal"].keyId)));
         // Verified: Cleo's only key; Gus's first key, before he replaced it.
         see("cleo", 1);
-        ASSERT_TRUE(QCoro::waitFor(directory->markVerified(QStringLiteral("cleo"), keys["cleo"].keyId)));
+        ASSERT_TRUE(waitForTask(directory->markVerified(QStringLiteral("cleo"), keys["cleo"].keyId)));
         see("gus", 1);
         const NativeListedKey gusFirst = keys["gus"];
-        ASSERT_TRUE(QCoro::waitFor(directory->markVerified(QStringLiteral("gus"), gusFirst.keyId)));
+        ASSERT_TRUE(waitForTask(directory->markVerified(QStringLiteral("gus"), gusFirst.keyId)));
         see("gus", 2);
         // Trusted, never verified.
         see("fay", 1);
@@ -70,13 +71,13 @@ protected:
     {
         const NativeListedKey key = freshKey(version);
         keys[who] = key;
-        ASSERT_TRUE(QCoro::waitFor(directory->see(QString::fromLatin1(who), key, NativeKeySource::list,
+        ASSERT_TRUE(waitForTask(directory->see(QString::fromLatin1(who), key, NativeKeySource::list,
                                                   QStringLiteral("doc-1"))));
     }
 
     NativeMemberKeyStates states(const QList<NativeSharedMember>& list)
     {
-        return QCoro::waitFor(NativeKeyChangeModel::memberKeyStates(list, QStringLiteral("me"), directory));
+        return waitForTask(NativeKeyChangeModel::memberKeyStates(list, QStringLiteral("me"), directory));
     }
 
     QTemporaryDir folder;

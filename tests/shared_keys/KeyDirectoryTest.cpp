@@ -5,6 +5,7 @@
 #include "crypto/E2EERandom.h"
 #include "crypto/E2EEX25519.h"
 #include "shared/store/NativeSharedFileStore.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -49,7 +50,7 @@ protected:
     template <typename T>
     static auto sync(T task)
     {
-        return QCoro::waitFor(std::move(task));
+        return waitForTask(std::move(task));
     }
     Records records(const QString& userId)
     {

@@ -8,6 +8,7 @@
 #include "service/NativePendingWraps.h"
 #include "service/NativeSharedSyncError.h"
 #include "shared/store/NativeSharedMemoryStore.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -22,7 +23,7 @@ using Preparation = std::expected<std::optional<NativePreparedRotation>, NativeA
 template <typename T>
 T keyRotationWait(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 NativeSharedMembership::Entry keyRotationEntry(const QString& role, const QString& by)

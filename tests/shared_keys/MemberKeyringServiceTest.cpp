@@ -4,6 +4,7 @@
 #include "shared_keys/NativeKeyDirectory.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "crypto/E2EEAccountKey.h"
 #include "service/NativeCloudAPIClient.h"
@@ -75,14 +76,14 @@ TEST(MemberKeyringService, TheSharerOpensTheWrapTheServiceHoldsAndReportsOneThat
         std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(E2EERandom::bytes(32)));
     NativeIdentityRequests requests;
     const auto token = [t = ada.token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return t; };
-    const auto identity = *QCoro::waitFor(settled(requests.identity(ada.userId, account, api, token, store)));
+    const auto identity = *waitForTask(settled(requests.identity(ada.userId, account, api, token, store)));
     ASSERT_TRUE(identity);
     const auto pair = std::make_shared<const NativeIdentityKeyPair>(*identity);
 
     const E2EEKey scriptKey = freshScriptKey();
     const QByteArray own = *E2EEMemberKey::seal(scriptKey, pair->privateKey(), pair->publicKey(), ada.userId,
                                                 ada.userId, Doc, 1);
-    ASSERT_TRUE(QCoro::waitFor(api->share({Doc, 0, E2EEBytes::base64URL(own), u"snapshot"_qs, u"meta"_qs, std::nullopt},
+    ASSERT_TRUE(waitForTask(api->share({Doc, 0, E2EEBytes::base64URL(own), u"snapshot"_qs, u"meta"_qs, std::nullopt},
                                           ada.token)));
 
     const auto makeRing = [&](std::optional<NativeSharedLibraryRow> first, std::shared_ptr<NativeSharedFileStore> on) {
@@ -103,25 +104,25 @@ TEST(MemberKeyringService, TheSharerOpensTheWrapTheServiceHoldsAndReportsOneThat
 
     service.clearLog();
     const auto ring = makeRing(std::nullopt, store);
-    EXPECT_TRUE(sameKey(*QCoro::waitFor(ring->refresh()), scriptKey));
+    EXPECT_TRUE(sameKey(*waitForTask(ring->refresh()), scriptKey));
     ASSERT_EQ(service.requestLog().size(), 1);
     EXPECT_EQ(service.requestLog()[0].method, "GET");
-    EXPECT_EQ(QCoro::waitFor(store->keys(Doc))->boxes.size(), 1);
+    EXPECT_EQ(waitForTask(store->keys(Doc))->boxes.size(), 1);
 
     // A row whose wrap was damaged on the way, on a computer that keeps no box yet: reported, and the service
     // keeps the wrap it holds.
     QTemporaryDir elsewhere;
-    NativeSharedLibraryRow damaged = *QCoro::waitFor(api->sharedRow(Doc, ada.token));
+    NativeSharedLibraryRow damaged = *waitForTask(api->sharedRow(Doc, ada.token));
     QByteArray bytes = *E2EEBytes::data(*damaged.wrappedKey);
     bytes[130] = char(bytes[130] ^ 0x20);
     damaged.wrappedKey = E2EEBytes::base64URL(bytes);
     service.clearLog();
     const auto second = makeRing(damaged, std::make_shared<NativeSharedFileStore>(elsewhere.path()));
-    EXPECT_FALSE(*QCoro::waitFor(second->refresh()));
+    EXPECT_FALSE(*waitForTask(second->refresh()));
     const auto log = service.requestLog();
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0].method, "DELETE");
     EXPECT_EQ(log[0].path, "/api/shared-documents/" + Doc.toLatin1() + "/wraps/mine");
-    EXPECT_TRUE(sameKey(*QCoro::waitFor(second->refresh()), scriptKey)); // the next summary is the service's
+    EXPECT_TRUE(sameKey(*waitForTask(second->refresh()), scriptKey)); // the next summary is the service's
     EXPECT_EQ(service.requestLog().size(), 2);
 }

@@ -2,6 +2,7 @@
 
 #include "shared_keys/NativeKeyDirectory.h"
 #include "shared/store/NativeSharedFileStore.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -17,7 +18,7 @@ const QString MemberKeyringDoc = u"quirewell-0b0e3a4c-5d2f-4c1e-9a77-1f0c2d3e4f5
 template <typename T>
 auto sync(T task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 // Counts the trusted-key lookups a key ring makes.

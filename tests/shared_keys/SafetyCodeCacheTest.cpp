@@ -2,6 +2,7 @@
 
 #include "crypto/E2EERandom.h"
 #include "crypto/E2EEX25519.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QSemaphore>
@@ -43,21 +44,21 @@ TEST(SafetyCodeCache, ComputesEachPairOnceWhicheverOrderAndSharesARunningComputa
     const Party ada = party(u"ada"_qs), bo = party(u"bo"_qs);
     auto both = bothCodes(cache, ada, bo);
     release.release(4);
-    const QStringList codes = QCoro::waitFor(std::move(both));
+    const QStringList codes = waitForTask(std::move(both));
     EXPECT_EQ(computed, 1);
     EXPECT_EQ(codes[0], codes[1]);
     EXPECT_EQ(codes[0], *E2EESafetyCode::code({ada.userId, ada.publicKey}, {bo.userId, bo.publicKey}));
-    EXPECT_EQ(*QCoro::waitFor(cache.code(bo, ada)), codes[0]);
+    EXPECT_EQ(*waitForTask(cache.code(bo, ada)), codes[0]);
     EXPECT_EQ(computed, 1);
 
     // The key id is part of the pair, though the code does not use it.
     Party renamed = bo;
     renamed.keyId = u"other"_qs;
-    EXPECT_EQ(*QCoro::waitFor(cache.code(ada, renamed)), codes[0]);
+    EXPECT_EQ(*waitForTask(cache.code(ada, renamed)), codes[0]);
     EXPECT_EQ(computed, 2);
 
     cache.clear();
-    EXPECT_TRUE(QCoro::waitFor(cache.code(ada, bo)));
+    EXPECT_TRUE(waitForTask(cache.code(ada, bo)));
     EXPECT_EQ(computed, 3);
 }
 
@@ -69,10 +70,10 @@ TEST(SafetyCodeCache, AFailureLeavesNothingBehind)
         return E2EESafetyCode::code(a, b);
     });
     const Party ada = party(u"ada"_qs);
-    const auto first = QCoro::waitFor(cache.code(ada, ada));
+    const auto first = waitForTask(cache.code(ada, ada));
     ASSERT_FALSE(first);
     EXPECT_EQ(first.error().message, u"A safety code compares two different writers."_qs);
-    EXPECT_FALSE(QCoro::waitFor(cache.code(ada, ada)));
+    EXPECT_FALSE(waitForTask(cache.code(ada, ada)));
     EXPECT_EQ(computed, 2);
 }
 

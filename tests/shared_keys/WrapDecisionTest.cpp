@@ -4,6 +4,7 @@
 #include "WrapWriters.h"
 
 #include "shared/store/NativeSharedMemoryStore.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -16,7 +17,7 @@ namespace {
 template <typename T>
 T wait(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 NativePendingWrap waiting(const WrapWriter& writer, const QString& email = {})

@@ -11,6 +11,7 @@
 #include "reporting/support/NativeSupportLog.h"
 #include "shared/store/NativeSharedMemoryStore.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -25,7 +26,7 @@ namespace {
 template <typename T>
 T wrapFulfillerWait(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 struct NoToken {};

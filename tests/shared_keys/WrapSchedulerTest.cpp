@@ -4,6 +4,7 @@
 
 #include "reporting/support/NativeSupportLog.h"
 #include "support/ManualClock.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -208,7 +209,7 @@ TEST_F(WrapSchedulerTest, StopDuringARunLetsItFinishAndRunsNoFollowUp)
 TEST_F(WrapSchedulerTest, IdleWaitsForTheFollowUpAndAnswersAtOnceWhenNothingRuns)
 {
     auto wraps = scheduler();
-    EXPECT_TRUE(QCoro::waitFor(QCoro::Task<bool>([](auto s) -> QCoro::Task<bool> {
+    EXPECT_TRUE(waitForTask(QCoro::Task<bool>([](auto s) -> QCoro::Task<bool> {
         co_await s->idle();
         co_return true;
     }(wraps))));

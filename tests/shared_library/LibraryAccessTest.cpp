@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "service/NativeSharedSyncError.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -89,7 +90,7 @@ TEST(LibraryAccess, AReadThatEndsAfterSignOutChangesNothing)
 
     library.refresh();
     ASSERT_TRUE(waitUntil([&] { return !world.api->requestCalls.isEmpty(); }));
-    QCoro::waitFor(library.signedOut());
+    waitForTask(library.signedOut());
     world.api->requestsGate.reset();
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return !library.isRunning(); }));
@@ -106,16 +107,16 @@ TEST(LibraryAccess, ApprovingNeedsATitleARequestAndNoOtherOpening)
     const NativeAccessRequestLine line = library.accessLines()[0];
     Opener opener;
 
-    QCoro::waitFor(library.approveRequest(line, opener.make())); // no title: its key is not here either
+    waitForTask(library.approveRequest(line, opener.make())); // no title: its key is not here either
     NativeAccessRequestLine unasked = titled(line);
     unasked.request.reset();
-    QCoro::waitFor(library.approveRequest(unasked, opener.make()));
+    waitForTask(library.approveRequest(unasked, opener.make()));
     library.setOpening(QStringLiteral("other"));
-    QCoro::waitFor(library.approveRequest(titled(line), opener.make()));
+    waitForTask(library.approveRequest(titled(line), opener.make()));
     library.setOpening(std::nullopt);
     NativeAccessRequestLine unlisted = titled(line);
     unlisted.documentId = QStringLiteral("gone");
-    QCoro::waitFor(library.approveRequest(unlisted, opener.make()));
+    waitForTask(library.approveRequest(unlisted, opener.make()));
 
     EXPECT_EQ(opener.calls, 0);
     EXPECT_EQ(library.accessLines().size(), 3);
@@ -147,7 +148,7 @@ TEST(LibraryAccess, ApprovalOutcomes)
         library.setOpenMessage(QStringLiteral("an old message"));
         Opener opener{0, c.failure, c.session, c.answerFailure, {}};
 
-        QCoro::waitFor(library.approveRequest(titled(library.accessLines()[0]), opener.make()));
+        waitForTask(library.approveRequest(titled(library.accessLines()[0]), opener.make()));
 
         EXPECT_EQ(opener.calls, 1) << c.name;
         EXPECT_FALSE(library.openingId()) << c.name;
@@ -164,8 +165,8 @@ TEST(LibraryAccess, AnsweredRequestsStayHiddenUntilTheNextCompletedRead)
     world.pass();
     Opener opener;
 
-    QCoro::waitFor(library.approveRequest(titled(library.accessLines()[0]), opener.make()));
-    QCoro::waitFor(library.declineRequest(library.accessLines()[0]));
+    waitForTask(library.approveRequest(titled(library.accessLines()[0]), opener.make()));
+    waitForTask(library.declineRequest(library.accessLines()[0]));
     ASSERT_EQ(opener.answers, (QList<std::pair<QString, bool>>{{QStringLiteral("r1"), true}}));
     ASSERT_EQ(world.api->resolved.size(), 1);
     EXPECT_FALSE(std::get<2>(world.api->resolved[0]));
@@ -185,7 +186,7 @@ TEST(LibraryAccess, AFailedDeclineKeepsTheLine)
     world.pass();
     world.api->resolveAnswer = FakeLibraryAPI::refuse();
 
-    QCoro::waitFor(library.declineRequest(library.accessLines()[0]));
+    waitForTask(library.declineRequest(library.accessLines()[0]));
 
     EXPECT_EQ(library.accessLines().size(), 3);
     EXPECT_FALSE(library.openMessage());

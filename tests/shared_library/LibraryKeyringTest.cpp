@@ -8,6 +8,7 @@
 #include "shared/model/NativeSharedScriptModel.h"
 
 #include "model/QuirewellDocumentModel.h"
+#include "support/TaskWait.h"
 
 #include <QTimeZone>
 
@@ -26,13 +27,13 @@ struct OwnScript {
     OwnScript()
     {
         world.share(*ada, Doc, {QStringLiteral("Pilot"), 1, 1});
-        const auto row = QCoro::waitFor(world.api->sharedRow(Doc, ada->account.token));
+        const auto row = waitForTask(world.api->sharedRow(Doc, ada->account.token));
         EXPECT_TRUE(row);
         NativeLibraryMemberLists lists;
         const auto token = ServiceWorld::tokenOf(ada->account.token);
         ring = NativeSharedRows::keyring(*row, ada->userId(), ada->identity, ada->store, ada->directory,
                                          lists.list(Doc, ada->userId(), world.api, token, ada->directory), world.api, token);
-        const auto key = QCoro::waitFor(ring->refresh());
+        const auto key = waitForTask(ring->refresh());
         EXPECT_TRUE(key && *key);
     }
 
@@ -41,14 +42,14 @@ struct OwnScript {
     NativeSharedRows::MembershipAnswer question()
     {
         const auto answer =
-            QCoro::waitFor(NativeSharedRows::recordMembership(ada->store, Doc, ada->userId(), [this] { return ring; })());
+            waitForTask(NativeSharedRows::recordMembership(ada->store, Doc, ada->userId(), [this] { return ring; })());
         EXPECT_TRUE(answer);
         return answer.value_or(NativeSharedRows::MembershipAnswer());
     }
 
     NativeWrapMembership forWraps()
     {
-        return QCoro::waitFor(NativeSharedRows::wrapMembership(ada->store, Doc, ada->userId(), ring));
+        return waitForTask(NativeSharedRows::wrapMembership(ada->store, Doc, ada->userId(), ring));
     }
 
     std::pair<QString, NativeSharedMembership> snapshot(E2EEEnvelopeKind kind = E2EEEnvelopeKind::sharedSnapshot,
@@ -66,7 +67,7 @@ TEST(LibraryKeyring, NoLocalRecordCannotSayAnything)
 
     EXPECT_FALSE(script.question().has_value());
     EXPECT_EQ(script.forWraps().kind, NativeWrapMembership::Kind::unreadable);
-    EXPECT_FALSE(QCoro::waitFor(NativeSharedRows::wrapMembership(script.ada->store, Doc, script.ada->userId(), nullptr))
+    EXPECT_FALSE(waitForTask(NativeSharedRows::wrapMembership(script.ada->store, Doc, script.ada->userId(), nullptr))
                      .recorded());
 }
 

@@ -9,6 +9,7 @@
 #include "crypto/E2EERandom.h"
 #include "crypto/E2EEX25519.h"
 #include "shared_keys/NativeMemberKeyring.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -47,7 +48,7 @@ struct Lists {
     bool trusts(const NativeSharedMember& member)
     {
         const NativeJoinedMember* j = member.joined();
-        const auto found = QCoro::waitFor(directory->trustedKey(j->userId, j->identityKey->keyId));
+        const auto found = waitForTask(directory->trustedKey(j->userId, j->identityKey->keyId));
         return found && *found;
     }
 };
@@ -79,7 +80,7 @@ TEST(LibraryMemberList, CallersDuringAFetchShareItAndTheNextStartsAnother)
     EXPECT_EQ(world.api->memberCalls, 1);
     ASSERT_TRUE(*first && *second);
     EXPECT_EQ((*second)->size(), 1);
-    QCoro::waitFor(list->refresh());
+    waitForTask(list->refresh());
     EXPECT_EQ(list->count(), 2);
     EXPECT_EQ(world.list(), list);
 }
@@ -89,11 +90,11 @@ TEST(LibraryMemberList, AFailedFetchIsForgottenAndKeepsTheLastList)
     Lists world;
     const auto list = world.list();
     world.api->memberLists.insert(QStringLiteral("doc"), QList<NativeSharedMember>{joined("ada", NativeSharedRole::root)});
-    ASSERT_TRUE(QCoro::waitFor(list->refresh()));
+    ASSERT_TRUE(waitForTask(list->refresh()));
 
     world.api->memberLists.insert(QStringLiteral("doc"), FakeLibraryAPI::refuse());
-    EXPECT_FALSE(QCoro::waitFor(list->refresh()));
-    EXPECT_FALSE(QCoro::waitFor(list->refresh()));
+    EXPECT_FALSE(waitForTask(list->refresh()));
+    EXPECT_FALSE(waitForTask(list->refresh()));
 
     EXPECT_EQ(world.api->memberCalls, 3);
     ASSERT_TRUE(list->current());
@@ -106,8 +107,8 @@ TEST(LibraryMemberList, RolesComeFromTheKeptListFetchedOnce)
     const auto list = world.list();
     world.api->memberLists.insert(QStringLiteral("doc"), QList<NativeSharedMember>{joined("ada", NativeSharedRole::owner)});
 
-    const auto ada = QCoro::waitFor(list->role(QStringLiteral("ada")));
-    const auto cy = QCoro::waitFor(list->role(QStringLiteral("cy")));
+    const auto ada = waitForTask(list->role(QStringLiteral("ada")));
+    const auto cy = waitForTask(list->role(QStringLiteral("cy")));
 
     ASSERT_TRUE(ada && cy);
     EXPECT_EQ(*ada, NativeSharedRole::owner);
@@ -124,7 +125,7 @@ TEST(LibraryMemberList, OnlyOtherMembersListedKeysReachTheDirectory)
     world.api->memberLists.insert(QStringLiteral("doc"),
                                   QList<NativeSharedMember>{me, ada, joined("bo", NativeSharedRole::editor, false)});
 
-    ASSERT_TRUE(QCoro::waitFor(list->refresh()));
+    ASSERT_TRUE(waitForTask(list->refresh()));
 
     EXPECT_TRUE(world.trusts(ada));
     EXPECT_FALSE(world.trusts(me));
@@ -160,8 +161,8 @@ TEST(LibraryKeyrings, OneRingPerScriptAndNoneForAnotherScriptsRow)
     auto b = ask(keyrings, second);
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return first && second; }));
-    const auto third = QCoro::waitFor(keyrings.keyring(QStringLiteral("doc")));
-    const auto moved = QCoro::waitFor(keyrings.keyring(QStringLiteral("moved")));
+    const auto third = waitForTask(keyrings.keyring(QStringLiteral("doc")));
+    const auto moved = waitForTask(keyrings.keyring(QStringLiteral("moved")));
 
     EXPECT_EQ(fetches, 3);
     EXPECT_EQ(made, 1);

@@ -6,6 +6,7 @@
 
 #include "crypto/E2EEX25519.h"
 #include "crypto/E2EEIdentityKey.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ const QString Other = QStringLiteral("quirewell-7b2f2c3d-4e5f-4a6b-8c7d-9e0f1a2b
 
 NativeSharedLibraryRow fetched(ServiceWorld& world, const Writer& writer, const QString& documentId)
 {
-    auto row = QCoro::waitFor(world.api->sharedRow(documentId, writer.account.token));
+    auto row = waitForTask(world.api->sharedRow(documentId, writer.account.token));
     EXPECT_TRUE(row);
     return row.value_or(NativeSharedLibraryRow{});
 }
@@ -37,7 +38,7 @@ TEST(LibraryOpening, AWrappedScriptOpensToItsTitleAndAnUnwrappedOneWaits)
     world.wrapTo(*ada, LibraryOpeningDoc, *ben);
     NativeSharedLibrary library(world.dependencies(*ben));
 
-    QCoro::waitFor(library.refreshNow());
+    waitForTask(library.refreshNow());
 
     ASSERT_EQ(library.entries().size(), 2);
     QHash<QString, NativeSharedLibraryEntry> byId;
@@ -76,12 +77,12 @@ TEST(LibraryOpening, KeptTitlesReopenWhenAnySealedFieldChanges)
         return directory;
     };
     NativeSharedLibrary library(deps);
-    QCoro::waitFor(library.refreshNow());
+    waitForTask(library.refreshNow());
     ASSERT_EQ(library.entries().size(), 1);
     ASSERT_EQ(library.entries()[0].title, QStringLiteral("Pilot"));
     ASSERT_EQ(opened, 1);
 
-    QCoro::waitFor(library.refreshNow());
+    waitForTask(library.refreshNow());
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(library.entries()[0].title, QStringLiteral("Pilot"));
 
@@ -105,12 +106,12 @@ TEST(LibraryOpening, KeptTitlesReopenWhenAnySealedFieldChanges)
         fake->listing = NativeSharedLibraryListing{{changed}, {true}, {}};
         const int before = opened;
 
-        QCoro::waitFor(library.refreshNow());
+        waitForTask(library.refreshNow());
 
         EXPECT_EQ(opened, before + 1) << change.name;
         // Back to the row as it first opened: its entry was replaced, so it opens once more.
         fake->listing = NativeSharedLibraryListing{{row}, {true}, {}};
-        QCoro::waitFor(library.refreshNow());
+        waitForTask(library.refreshNow());
     }
     EXPECT_EQ(library.entries()[0].title, QStringLiteral("Pilot"));
 
@@ -118,7 +119,7 @@ TEST(LibraryOpening, KeptTitlesReopenWhenAnySealedFieldChanges)
     NativeSharedLibraryRow unwrapped = row;
     unwrapped.wrappedKey.reset();
     fake->listing = NativeSharedLibraryListing{{unwrapped}, {true}, {}};
-    QCoro::waitFor(library.refreshNow());
+    waitForTask(library.refreshNow());
     EXPECT_EQ(library.entries()[0].state, NativeOpenedShared::Kind::waiting);
     EXPECT_EQ(library.keptCount(), 0);
     ServiceWorld::stop(library);
@@ -193,7 +194,7 @@ TEST(LibraryOpening, ABatchThatOutlivesItsAccountPublishesNothing)
     std::optional<QString> user = ben->userId();
     deps.userId = [&user] { return user; };
     NativeSharedLibrary library(deps);
-    QCoro::waitFor(library.refreshNow());
+    waitForTask(library.refreshNow());
     ASSERT_EQ(library.entries().size(), 1);
     ASSERT_EQ(library.keptCount(), 1);
 

@@ -8,6 +8,7 @@
 #include "shared_library_views/NativeSharedWithYouSidebarLabel.h"
 #include "shared_library_views/NativeSharedEntryRow.h"
 #include "shared_library_views/NativeSharedWithYouView.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
 #include <QHBoxLayout>
@@ -50,7 +51,7 @@ TEST(LibraryPaneService, TwoWritersPanesAsTheySeeThem)
     world.wrapTo(*ada, Broken, *ben);
 
     NativeSharedLibrary bens(world.dependencies(*ben));
-    QCoro::waitFor(bens.refreshNow());
+    waitForTask(bens.refreshNow());
     auto opener = std::make_shared<RecordingOpener>();
     NativeSharedWithYouSidebarLabel label(bens);
     label.resize(220, 28);
@@ -90,7 +91,7 @@ TEST(LibraryPaneService, TwoWritersPanesAsTheySeeThem)
                                               {{QStringLiteral("documentId"), Pilot}, {QStringLiteral("requesterId"), cy->userId()}});
     ASSERT_EQ(asked.status, 200);
     NativeSharedLibrary adas(world.dependencies(*ada));
-    QCoro::waitFor(adas.refreshNow());
+    waitForTask(adas.refreshNow());
     ASSERT_EQ(adas.accessLines().size(), 1);
     EXPECT_EQ(adas.accessLines()[0].text, QStringLiteral("Cy asked to join Pilot."));
     NativeSharedWithYouView adasPane(adas, false, opener);
@@ -129,7 +130,7 @@ TEST(LibraryPaneService, AnOpenPaneFollowsNewInvitesAndKeys)
     world.invite(*ada, Pilot, *ben);
 
     NativeSharedLibrary bens(world.dependencies(*ben));
-    QCoro::waitFor(bens.refreshNow());
+    waitForTask(bens.refreshNow());
     NativeSharedWithYouView pane(bens, false, std::make_shared<RecordingOpener>());
     pane.resize(760, 360);
     pane.show();

@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -43,7 +44,7 @@ TEST(LibraryRefresh, RefreshNowWaitsForTheCycleWithItsExtraPass)
     LibraryWorld world;
     NativeSharedLibrary& library = world.make();
 
-    QCoro::waitFor(library.refreshNow());
+    waitForTask(library.refreshNow());
     EXPECT_EQ(library.fetches(), 1);
 
     TestGate gate;
@@ -85,11 +86,11 @@ TEST(LibraryRefresh, AfterSignOutNothingStartsUntilResumed)
     world.pass();
     ASSERT_EQ(library.notices().size(), 1);
 
-    QCoro::waitFor(library.signedOut());
+    waitForTask(library.signedOut());
     library.refresh();
     library.setShowing(true);
-    QCoro::waitFor(library.refreshNow());
-    QCoro::waitFor(library.markSharedWithYouRead());
+    waitForTask(library.refreshNow());
+    waitForTask(library.markSharedWithYouRead());
 
     EXPECT_EQ(world.api->listings, 1);
     EXPECT_EQ(library.fetches(), 1);
@@ -115,7 +116,7 @@ TEST(LibraryRefresh, APassInFlightAtSignOutAppliesNothing)
 
     library.refresh();
     ASSERT_TRUE(waitUntil([&] { return world.api->listings == 1; }));
-    QCoro::waitFor(library.signedOut());
+    waitForTask(library.signedOut());
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return !library.isRunning(); }));
 
@@ -138,7 +139,7 @@ TEST(LibraryRefresh, SignOutAndAnAccountChangeForgetTrashAndRequests)
     ASSERT_EQ(library.trashed().size(), 1);
     ASSERT_EQ(library.accessLines().size(), 1);
 
-    QCoro::waitFor(library.signedOut());
+    waitForTask(library.signedOut());
     EXPECT_TRUE(library.trashed().isEmpty());
     EXPECT_TRUE(library.accessLines().isEmpty());
 
@@ -250,7 +251,7 @@ TEST(LibraryRefresh, MarkingReadEmptiesEveryNoticeAndSendsTheFirstHundred)
     world.pass();
     ASSERT_EQ(library.notices().size(), 150);
 
-    QCoro::waitFor(library.markSharedWithYouRead());
+    waitForTask(library.markSharedWithYouRead());
 
     EXPECT_TRUE(library.notices().isEmpty());
     EXPECT_FALSE(library.entries()[0].unread);

@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -10,12 +11,12 @@ void hold(NativeSharedMemoryStore& store, const QString& documentId)
 {
     NativeSharedLocalRecord record;
     record.documentId = documentId;
-    ASSERT_TRUE(QCoro::waitFor(store.save(record)));
+    ASSERT_TRUE(waitForTask(store.save(record)));
 }
 
 bool holds(NativeSharedMemoryStore& store, const QString& documentId)
 {
-    return QCoro::waitFor(store.load(documentId)).value_or(std::nullopt).has_value();
+    return waitForTask(store.load(documentId)).value_or(std::nullopt).has_value();
 }
 
 void listing(LibraryWorld& world, QList<NativeSharedLibraryRow> rows, QStringList removed)
@@ -25,7 +26,7 @@ void listing(LibraryWorld& world, QList<NativeSharedLibraryRow> rows, QStringLis
 
 void settle(NativeSharedLibrary& library)
 {
-    QCoro::waitFor(library.purgesSettled());
+    waitForTask(library.purgesSettled());
 }
 
 } // namespace
@@ -118,12 +119,12 @@ TEST(LibraryTrash, RestoreRefreshesOnlyWhenTheServiceTookIt)
     NativeSharedLibrary& library = world.make();
 
     world.tokenFails = true;
-    EXPECT_FALSE(QCoro::waitFor(library.restore(QStringLiteral("t"))));
+    EXPECT_FALSE(waitForTask(library.restore(QStringLiteral("t"))));
     EXPECT_EQ(world.api->listings, 0);
     EXPECT_TRUE(world.api->trashCalls.isEmpty());
 
     world.tokenFails = false;
-    EXPECT_TRUE(QCoro::waitFor(library.restore(QStringLiteral("t"))));
+    EXPECT_TRUE(waitForTask(library.restore(QStringLiteral("t"))));
     ASSERT_TRUE(waitUntil([&] { return !library.isRunning(); }));
     EXPECT_EQ(world.api->listings, 1);
     EXPECT_EQ(world.api->trashCalls, (QList<std::pair<QString, bool>>{{QStringLiteral("t"), false}}));

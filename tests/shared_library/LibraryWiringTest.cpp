@@ -7,6 +7,7 @@
 #include "service/NativeSharedSyncError.h"
 #include "shared_library/NativeSharedLibraryActions.h"
 #include "shared_library/NativeSharedOpener.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -49,7 +50,7 @@ TEST(LibraryWiring, TheTokenNeedsOneUserFromBeforeTheReadUntilAfterIt)
             [&] { return c.readings.value(std::min<qsizetype>(reading++, c.readings.size() - 1)); },
             [&] { return c.stored; });
 
-        const auto answer = QCoro::waitFor(token());
+        const auto answer = waitForTask(token());
 
         EXPECT_EQ(answer.has_value(), c.handed) << c.name;
         if (!answer) {

@@ -2,6 +2,7 @@
 
 #include "shared_keys/NativeWrapRun.h"
 #include "shared_keys/NativeWrapScheduler.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(LibraryWraps, AShownLibraryWrapsTheKeyToAWaitingMember)
     // Ada's computer keeps the script's snapshot, whose record names Ben.
     ServiceWorld::keep(*ada, Doc, 1, world.snapshot(*ada, Doc, {ben->userId()}).first);
     NativeSharedLibrary bens(world.dependencies(*ben));
-    QCoro::waitFor(bens.refreshNow());
+    waitForTask(bens.refreshNow());
     ASSERT_EQ(bens.entries().size(), 1);
     ASSERT_EQ(bens.entries()[0].state, NativeOpenedShared::Kind::waiting);
 
@@ -58,7 +59,7 @@ TEST(LibraryWraps, AShownLibraryWrapsTheKeyToAWaitingMember)
     ASSERT_EQ(world.analytics.events.size(), 1);
 
     EXPECT_EQ(world.analytics.events[0].second.value(QStringLiteral("count")), NativeAnalyticsValue::count(1));
-    QCoro::waitFor(bens.refreshNow());
+    waitForTask(bens.refreshNow());
     EXPECT_EQ(bens.entries()[0].state, NativeOpenedShared::Kind::opened);
     EXPECT_EQ(bens.entries()[0].title, QStringLiteral("Pilot"));
 
@@ -76,7 +77,7 @@ TEST(LibraryWraps, AHiddenLibraryKeepsTheKeyButMakesNoSchedulerUntilShown)
     world.share(*ada, Doc, {QStringLiteral("Pilot"), 2, 20});
     NativeSharedLibrary adas(world.dependencies(*ada));
 
-    QCoro::waitFor(adas.refreshNow());
+    waitForTask(adas.refreshNow());
     EXPECT_TRUE(adas.hasIdentity());
     EXPECT_EQ(adas.scheduler(), nullptr);
 

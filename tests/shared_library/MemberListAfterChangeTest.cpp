@@ -4,6 +4,7 @@
 #include "LibraryTestSupport.h"
 
 #include "shared_session/KeptMemberList.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -93,7 +94,7 @@ TEST(MemberListAfterChange, AnAnswerOlderThanTheKeptListDoesNotReplaceIt)
     // Ada's invite goes out; Ben joins and a fetch made after the invite answers first.
     const quint64 invite = list.mark();
     api->memberLists.insert(QStringLiteral("doc"), joinedBen);
-    ASSERT_TRUE(QCoro::waitFor(list.refresh()));
+    ASSERT_TRUE(waitForTask(list.refresh()));
     list.keep(invitedBen, invite); // the invite's own answer, from before Ben joined
     EXPECT_EQ(list.current(), joinedBen);
 

@@ -6,6 +6,7 @@
 #include "LibraryTestSupport.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEBytes.h"
@@ -95,7 +96,7 @@ public:
             const auto pair = co_await request;
             co_return pair ? std::make_shared<const NativeIdentityKeyPair>(*pair) : nullptr;
         };
-        made->identity = QCoro::waitFor(asking(identities, *made, api));
+        made->identity = waitForTask(asking(identities, *made, api));
         EXPECT_TRUE(made->identity);
         return made;
     }
@@ -124,7 +125,7 @@ public:
         const QString metaCt = damaged ? *damaged : sealMeta(scriptKey(documentId), from.userId(), documentId, 1, meta);
         const NativeFirstShareUpload upload{documentId, 0, box(documentId, from, from), QStringLiteral("snapshot"), metaCt,
                                             std::nullopt};
-        ASSERT_TRUE(QCoro::waitFor(api->share(upload, from.account.token)));
+        ASSERT_TRUE(waitForTask(api->share(upload, from.account.token)));
     }
 
     void invite(const Writer& from, const QString& documentId, const Writer& to)
@@ -139,9 +140,9 @@ public:
     // `to` claims the invite (its listing), then `from` wraps the key to it.
     void wrapTo(const Writer& from, const QString& documentId, const Writer& to)
     {
-        ASSERT_TRUE(QCoro::waitFor(api->sharedLibraryWithRemovals(to.account.token)));
+        ASSERT_TRUE(waitForTask(api->sharedLibraryWithRemovals(to.account.token)));
         const NativeWrapUpload wrap{to.userId(), to.keyId(), box(documentId, from, to)};
-        ASSERT_TRUE(QCoro::waitFor(api->putWraps(documentId, 1, {wrap}, from.account.token)));
+        ASSERT_TRUE(waitForTask(api->putWraps(documentId, 1, {wrap}, from.account.token)));
     }
 
     // A one-line script created by `owner` whose record also names `members` as editors, sealed as the
@@ -176,7 +177,7 @@ public:
         record.documentId = documentId;
         record.generation = generation;
         record.snapshotCt = std::move(snapshotCt);
-        ASSERT_TRUE(QCoro::waitFor(w.store->save(record)));
+        ASSERT_TRUE(waitForTask(w.store->save(record)));
     }
 
     NativeSharedLibrary::Dependencies dependencies(Writer& w)
@@ -199,6 +200,6 @@ public:
 
     static void stop(NativeSharedLibrary& library)
     {
-        QCoro::waitFor(library.signedOut());
+        waitForTask(library.signedOut());
     }
 };

@@ -7,6 +7,7 @@
 #include "service/NativeSharedHTTPTransport.h"
 #include "shared_relay/NativeRelayEngine.h"
 #include "shared_relay/NativeRelayToEngine.h"
+#include "support/TaskWait.h"
 
 using namespace Qt::StringLiterals;
 using State = NativeRelayState;
@@ -25,7 +26,7 @@ struct RelayRecoveryMember {
     {
         probe->relay->stop();
         if (engine)
-            QCoro::waitFor(engine->close());
+            waitForTask(engine->close());
     }
 };
 
@@ -48,7 +49,7 @@ protected:
         options.transport = std::make_shared<NativeSharedHTTPTransport>(
             api, [token = account.token]() -> QCoro::Task<NativeCollaborationResult<QString>> { co_return token; });
         member->engine = NativeSharedDocumentEngine::make(options);
-        EXPECT_TRUE(QCoro::waitFor(member->engine->open()));
+        EXPECT_TRUE(waitForTask(member->engine->open()));
         member->probe = probe(account);
         member->bridge = NativeRelayToEngine::make(NativeRelayEngine::of(member->engine), member->probe->relay, {}, {});
         RelayRecoveryMember* raw = member.get();
@@ -61,7 +62,7 @@ protected:
 
     static QString firstLine(NativeSharedDocumentEngine& engine)
     {
-        const auto shown = QCoro::waitFor(engine.visibleElements());
+        const auto shown = waitForTask(engine.visibleElements());
         return shown.isEmpty() ? QString() : shown.first().element.text();
     }
 
@@ -142,7 +143,7 @@ TEST_F(RelayRecovery, ACatchUpPullCutShortAfterADropIsTriedAgainWithinSeconds)
     for (const double wait : {1.0, 2.0}) {
         for (RelayRecoveryMember* member : {adas.get(), bens.get()}) {
             member->parts.clock->advance(wait);
-            QCoro::waitFor(member->engine->settled());
+            waitForTask(member->engine->settled());
         }
     }
 

@@ -9,6 +9,7 @@
 #include "shared_session/SessionMemberList.h"
 #include "shared_session/SessionShared.h"
 #include "shared_session/SessionWrapRun.h"
+#include "support/TaskWait.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ protected:
     // A user's second key, replacing the first: a key change the directory lists.
     void changeKeyOf(const QString& userId)
     {
-        ASSERT_TRUE(QCoro::waitFor(directory->see(userId, listedKey(userId, '\x31'), NativeKeySource::list, ScriptId)));
-        ASSERT_TRUE(QCoro::waitFor(directory->see(userId, listedKey(userId, '\x32', 2), NativeKeySource::list, ScriptId)));
+        ASSERT_TRUE(waitForTask(directory->see(userId, listedKey(userId, '\x31'), NativeKeySource::list, ScriptId)));
+        ASSERT_TRUE(waitForTask(directory->see(userId, listedKey(userId, '\x32', 2), NativeKeySource::list, ScriptId)));
     }
 };
 
@@ -42,7 +43,7 @@ TEST_F(SessionKeyChanges, HeldWrapsArePublishedOnceAndNotWhileStopped)
     const auto session = begun(row());
     // The first reconciliation publishes states of its own; it ends first.
     ASSERT_TRUE(eventually([&] { return !session->reconciling(); }));
-    QCoro::waitFor(session->engine()->flush());
+    waitForTask(session->engine()->flush());
     drain();
     // What the key-change notice reads of the session.
     const std::shared_ptr<NativeKeyNoticeSession> notice = session;
@@ -69,15 +70,15 @@ TEST_F(SessionKeyChanges, HeldWrapsArePublishedOnceAndNotWhileStopped)
 TEST_F(SessionKeyChanges, TheWrapRunsMembershipSourceReadsOnlyThisScriptsOpenDocument)
 {
     const auto readable = begun(row());
-    const auto other = QCoro::waitFor(NativeSharedSession::wrapMembership(readable->shared(), ScriptId, QStringLiteral("doc-2")));
+    const auto other = waitForTask(NativeSharedSession::wrapMembership(readable->shared(), ScriptId, QStringLiteral("doc-2")));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->kind, NativeWrapMembership::Kind::unreadable);
     // The opened script's own record, as the engine reads it (the first reconciliation may have changed it).
     ASSERT_TRUE(eventually([&] { return !readable->reconciling(); }));
-    const auto own = QCoro::waitFor(NativeSharedSession::wrapMembership(readable->shared(), ScriptId, ScriptId));
+    const auto own = waitForTask(NativeSharedSession::wrapMembership(readable->shared(), ScriptId, ScriptId));
     ASSERT_TRUE(own);
     EXPECT_EQ(own->kind, NativeWrapMembership::Kind::record);
-    const auto held = QCoro::waitFor(readable->engine()->membership());
+    const auto held = waitForTask(readable->engine()->membership());
     ASSERT_TRUE(held);
     EXPECT_EQ(own->membership, *held);
 
@@ -85,7 +86,7 @@ TEST_F(SessionKeyChanges, TheWrapRunsMembershipSourceReadsOnlyThisScriptsOpenDoc
     NativeSharedSession::Parts made = partsFor(row(), ada);
     made.keyring = {};
     const auto unreadable = begin(kept(NativeSharedSession::make(made)));
-    const auto none = QCoro::waitFor(NativeSharedSession::wrapMembership(unreadable->shared(), ScriptId, ScriptId));
+    const auto none = waitForTask(NativeSharedSession::wrapMembership(unreadable->shared(), ScriptId, ScriptId));
     ASSERT_TRUE(none);
     EXPECT_EQ(none->kind, NativeWrapMembership::Kind::unreadable);
 }
@@ -101,13 +102,13 @@ TEST_F(SessionKeyChanges, AWrapRunAsksTheServiceOnlyWhileTheIdentityIsHeld)
     ASSERT_TRUE(body.keyring && session->scheduler());
     // The session's own runs end first.
     session->scheduler()->stop();
-    QCoro::waitFor(session->scheduler()->idle());
+    waitForTask(session->scheduler()->idle());
     service.clearLog();
-    QCoro::waitFor(body.run());
+    waitForTask(body.run());
     EXPECT_EQ(pendingWrapReads(), 1);
 
     session->letGoOfIdentity();
-    EXPECT_EQ(QCoro::waitFor(body.run()), NativeWrapRun{});
+    EXPECT_EQ(waitForTask(body.run()), NativeWrapRun{});
     EXPECT_EQ(pendingWrapReads(), 1);
 }
 
@@ -118,7 +119,7 @@ TEST_F(SessionKeyChanges, VerifyingAKeyMarksItOnlyWhenItIsNotOlderAndValid)
                   older = QStringLiteral("user-older"), trusted = QStringLiteral("user-trusted");
     changeKeyOf(changed);
     changeKeyOf(older);
-    ASSERT_TRUE(QCoro::waitFor(directory->see(trusted, listedKey(trusted, '\x31'), NativeKeySource::list, ScriptId)));
+    ASSERT_TRUE(waitForTask(directory->see(trusted, listedKey(trusted, '\x31'), NativeKeySource::list, ScriptId)));
     NativeListedKey invalid = listedKey(QStringLiteral("user-invalid"), '\x31');
     invalid.keyId = QStringLiteral("not-its-id");
 
@@ -135,13 +136,13 @@ TEST_F(SessionKeyChanges, VerifyingAKeyMarksItOnlyWhenItIsNotOlderAndValid)
         {QStringLiteral("user-invalid"), invalid, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(QCoro::waitFor(session->verifyKey(c.userId, c.shown)), c.verified) << qPrintable(c.userId);
-        const auto standing = QCoro::waitFor(directory->lookup(c.userId, c.shown));
+        EXPECT_EQ(waitForTask(session->verifyKey(c.userId, c.shown)), c.verified) << qPrintable(c.userId);
+        const auto standing = waitForTask(directory->lookup(c.userId, c.shown));
         ASSERT_TRUE(standing);
         EXPECT_EQ(*standing == NativeKeyStanding::verified, c.verified) << qPrintable(c.userId);
     }
     // The first sighting was recorded from the list, for this script.
-    EXPECT_EQ(QCoro::waitFor(directory->see(first, listedKey(first, '\x31'), NativeKeySource::list, ScriptId)),
+    EXPECT_EQ(waitForTask(directory->see(first, listedKey(first, '\x31'), NativeKeySource::list, ScriptId)),
               NativeKeyStanding::verified);
     // The verified change is no longer listed; the older user's change still is.
     QStringList listed;
@@ -159,7 +160,7 @@ TEST_F(SessionKeyChanges, VerifyingWhileWaitingForTheKeyRefreshesItAndPulls)
     session->keyHooks().refreshKeyThenPull = [&] { ++refreshed; };
 
     const QString userId = QStringLiteral("user-first");
-    EXPECT_TRUE(QCoro::waitFor(session->verifyKey(userId, listedKey(userId, '\x31'))));
+    EXPECT_TRUE(waitForTask(session->verifyKey(userId, listedKey(userId, '\x31'))));
     EXPECT_EQ(refreshed, 1);
 }
 
@@ -178,25 +179,25 @@ TEST_F(SessionKeyChanges, AMissingKeyRefreshesTheMemberListOnceUntilARefreshFail
     service.clearLog();
 
     service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1/members", .count = 1, .status = 503});
-    EXPECT_EQ(QCoro::waitFor(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid"))), std::nullopt);
-    EXPECT_EQ(QCoro::waitFor(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid"))), std::nullopt);
+    EXPECT_EQ(waitForTask(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid"))), std::nullopt);
+    EXPECT_EQ(waitForTask(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid"))), std::nullopt);
     ASSERT_TRUE(eventually([&] { return memberReads() == 1; }));
     drain();
     EXPECT_EQ(memberReads(), 1);
     EXPECT_EQ(pulls, 0);
 
     // The failed refresh is forgotten: the next miss refreshes, and the session pulls and reconciles.
-    QCoro::waitFor(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid")));
+    waitForTask(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid")));
     ASSERT_TRUE(eventually([&] { return pulls == 1; }));
     EXPECT_EQ(memberReads(), 2);
     EXPECT_EQ(reconciles, 1);
 
     // A refresh that succeeded is never made again for its pair; a sealer without a role is a pair too.
-    QCoro::waitFor(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid")));
+    waitForTask(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid")));
     drain();
     EXPECT_EQ(memberReads(), 2);
     ASSERT_TRUE(parts.wiring);
-    EXPECT_EQ(QCoro::waitFor(parts.wiring->sealerRole(QStringLiteral("user-ghost"))), std::nullopt);
+    EXPECT_EQ(waitForTask(parts.wiring->sealerRole(QStringLiteral("user-ghost"))), std::nullopt);
     ASSERT_TRUE(eventually([&] { return memberReads() == 3; }));
 }
 

@@ -3,6 +3,7 @@
 #include "shared_keys/NativeWrapScheduler.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared_session/SessionShared.h"
+#include "support/TaskWait.h"
 
 namespace {
 
@@ -12,12 +13,12 @@ protected:
     static void type(const std::shared_ptr<NativeSharedSession>& session, const QString& words)
     {
         QList<ScreenplayElement> before;
-        for (const auto& visible : QCoro::waitFor(session->engine()->visibleElements()))
+        for (const auto& visible : waitForTask(session->engine()->visibleElements()))
             before.append(visible.element);
         auto after = before;
         after[0].setText(after[0].text() + words);
-        ASSERT_TRUE(QCoro::waitFor(session->edit(
-            {NativeSharedEdit::Elements{before, after, QCoro::waitFor(session->engine()->heads()), std::nullopt, false}})));
+        ASSERT_TRUE(waitForTask(session->edit(
+            {NativeSharedEdit::Elements{before, after, waitForTask(session->engine()->heads()), std::nullopt, false}})));
     }
 
     // Starts the task; the flag says when it has ended.
@@ -35,10 +36,10 @@ protected:
 TEST_F(SessionLeaving, UnsentWorkIsReportedBeforeLeaving)
 {
     const auto session = begun(row());
-    EXPECT_FALSE(QCoro::waitFor(session->unsentBeforeLeaving()));
+    EXPECT_FALSE(waitForTask(session->unsentBeforeLeaving()));
     // An outbox that cannot be read may hold anything.
     parts.store->failReads = true;
-    EXPECT_TRUE(QCoro::waitFor(session->unsentBeforeLeaving()));
+    EXPECT_TRUE(waitForTask(session->unsentBeforeLeaving()));
     parts.store->failReads = false;
 }
 
@@ -54,7 +55,7 @@ TEST_F(SessionLeaving, AFailedLeaveRecordsTheMemberAgainAndKeepsTheSessionOpen)
         };
     };
     // The root may not leave before handing the role on: the service refuses.
-    const auto left = QCoro::waitFor(session->leave(false));
+    const auto left = waitForTask(session->leave(false));
     ASSERT_FALSE(left);
     const auto* refused = left.error().as<NativeSharedSyncError>();
     ASSERT_TRUE(refused && refused->code());
@@ -72,11 +73,11 @@ TEST_F(SessionLeaving, LeavingWithoutSendingAsksTheServiceClosesAndDeletesTheScr
         ++recordings;
         co_return {};
     };
-    ASSERT_TRUE(QCoro::waitFor(session->leave(true)));
+    ASSERT_TRUE(waitForTask(session->leave(true)));
     EXPECT_EQ(recordings, 0);
     EXPECT_TRUE(session->isClosed());
     EXPECT_EQ(parts.store->purges(), 1);
-    EXPECT_FALSE(QCoro::waitFor(api->sharedRow(ScriptId, ben.token)));
+    EXPECT_FALSE(waitForTask(api->sharedRow(ScriptId, ben.token)));
 }
 
 TEST_F(SessionLeaving, SigningOutIsCutAtFiveSeconds)
@@ -106,8 +107,8 @@ TEST_F(SessionLeaving, SigningOutIsCutAtFiveSeconds)
     EXPECT_EQ(session->identity(), nullptr);
     EXPECT_EQ(forgotten, QStringList{ada.userId});
     // Nothing is verified any more, and a second sign-out does nothing.
-    EXPECT_FALSE(QCoro::waitFor(session->verifyKey(QStringLiteral("user-first"), listedKey(QStringLiteral("user-first"), '\x31'))));
-    QCoro::waitFor(session->signOut());
+    EXPECT_FALSE(waitForTask(session->verifyKey(QStringLiteral("user-first"), listedKey(QStringLiteral("user-first"), '\x31'))));
+    waitForTask(session->signOut());
     EXPECT_EQ(forgotten, QStringList{ada.userId});
     service.release();
     drain();
@@ -129,7 +130,7 @@ TEST_F(SessionLeaving, SigningOutKeepsARemovalOrCollaborationOffAndReplacesTheRe
         const auto session = begun(row());
         if (c.before)
             session->stop(*c.before);
-        QCoro::waitFor(session->signOut());
+        waitForTask(session->signOut());
         EXPECT_EQ(session->stopped(), c.after);
         EXPECT_TRUE(session->signedOutForGood());
     }
@@ -140,8 +141,8 @@ TEST_F(SessionLeaving, SigningOutAClosedSessionOnlyForgetsItsUnrecordedInvites)
     const auto session = begun(row());
     int forgotten = 0;
     session->keyHooks().forgetUnrecordedInvites = [&](const QString&) { ++forgotten; };
-    QCoro::waitFor(session->close());
-    QCoro::waitFor(session->signOut());
+    waitForTask(session->close());
+    waitForTask(session->signOut());
     EXPECT_EQ(forgotten, 1);
     EXPECT_FALSE(session->signedOutForGood());
 }

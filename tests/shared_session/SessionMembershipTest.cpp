@@ -3,6 +3,7 @@
 #include "shared/engine/EngineLogSupport.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "shared_keys/NativeKeyDirectory.h"
 #include "service/NativeCloudAPIClient.h"
@@ -24,8 +25,8 @@ struct SessionMembershipProbe {
     {
         session.m_triggerWraps = [&triggers] { ++triggers; };
     }
-    static bool canRecord(NativeSharedSession& session) { return QCoro::waitFor(session.canRecord()); }
-    static bool record(NativeSharedSession& session, NativeMembershipEdit edit) { return QCoro::waitFor(session.record(std::move(edit))); }
+    static bool canRecord(NativeSharedSession& session) { return waitForTask(session.canRecord()); }
+    static bool record(NativeSharedSession& session, NativeMembershipEdit edit) { return waitForTask(session.record(std::move(edit))); }
 };
 
 namespace {
@@ -40,7 +41,7 @@ protected:
     {
         const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
                                            QStringLiteral("meta"), std::nullopt};
-        ASSERT_TRUE(QCoro::waitFor(api->share(share, ada.token)));
+        ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
         invites.forget(ada.userId);
@@ -53,7 +54,7 @@ protected:
         arguments.identity = [userId = ada.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
             co_return identityOf(userId);
         };
-        auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(arguments)));
+        auto opened = waitForTask(NativeSharedSession::open(std::move(arguments)));
         EXPECT_TRUE(opened) << "the session did not open";
         if (!opened)
             return nullptr;
@@ -65,7 +66,7 @@ protected:
     static void settle(NativeSharedSession& session) { ASSERT_TRUE(settles(session)); }
     static NativeSharedMembership record(NativeSharedSession& session)
     {
-        return QCoro::waitFor(session.engine()->membership()).value_or(NativeSharedMembership{});
+        return waitForTask(session.engine()->membership()).value_or(NativeSharedMembership{});
     }
     void inviteAtTheService(const QString& email)
     {
@@ -75,7 +76,7 @@ protected:
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
     }
     int fetchRow(const ReferenceService::Account& who) { return service.sendJson("GET", "/api/shared-documents/doc-1", {}, who.token).status; }
-    QList<NativeSharedMember> listed() { return QCoro::waitFor(api->members(ScriptId, ada.token)).value_or(QList<NativeSharedMember>()); }
+    QList<NativeSharedMember> listed() { return waitForTask(api->members(ScriptId, ada.token)).value_or(QList<NativeSharedMember>()); }
     int logged(const QString& name)
     {
         int count = 0;
@@ -100,14 +101,14 @@ TEST_F(SessionMembership, AnInviteIsRecordedUnderItsNormalisedAddressAndWrapsAre
     ASSERT_TRUE(session);
     // Nothing that is an address: nothing recorded, kept or counted, and still a reconciliation.
     const qint64 passes = session->reconcilePasses();
-    ASSERT_TRUE(QCoro::waitFor(session->invite({QString(), QStringLiteral("  "), QStringLiteral("nope")}, NativeInviteRole::editor)));
+    ASSERT_TRUE(waitForTask(session->invite({QString(), QStringLiteral("  "), QStringLiteral("nope")}, NativeInviteRole::editor)));
     settle(*session);
     EXPECT_GT(session->reconcilePasses(), passes);
     EXPECT_TRUE(record(*session).invites.isEmpty());
     EXPECT_TRUE(parts.analytics.events.isEmpty());
 
     invites.keep(ada.userId, ScriptId, {QStringLiteral("ben@example.com")}, NativeInviteRole::owner);
-    ASSERT_TRUE(QCoro::waitFor(session->invite({QStringLiteral("  Ben@Example.COM "), QString()}, NativeInviteRole::editor)));
+    ASSERT_TRUE(waitForTask(session->invite({QStringLiteral("  Ben@Example.COM "), QString()}, NativeInviteRole::editor)));
     settle(*session);
 
     EXPECT_EQ(record(*session).invites, (QMap<QString, NativeSharedMembership::Entry>{
@@ -127,7 +128,7 @@ TEST_F(SessionMembership, InvitesThatCannotBeRecordedWaitForTheNextReconciliatio
 {
     const auto session = open(NativeSharedAccess::Read);
     ASSERT_TRUE(session);
-    ASSERT_TRUE(QCoro::waitFor(session->invite({QStringLiteral("Ben@example.com")}, NativeInviteRole::owner)));
+    ASSERT_TRUE(waitForTask(session->invite({QStringLiteral("Ben@example.com")}, NativeInviteRole::owner)));
     settle(*session);
     EXPECT_TRUE(record(*session).invites.isEmpty());
     EXPECT_EQ(invites.list(ada.userId, ScriptId),
@@ -135,7 +136,7 @@ TEST_F(SessionMembership, InvitesThatCannotBeRecordedWaitForTheNextReconciliatio
     EXPECT_EQ(triggers, 0);
 
     // The row now lets Ada edit: the next reconciliation records the invite with the role it was sent with.
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
     session->scheduleReconcile();
     settle(*session);
     EXPECT_EQ(record(*session).invites.value(QStringLiteral("ben@example.com")),
@@ -156,7 +157,7 @@ TEST_F(SessionMembership, RecordingNeedsAWritableEngineAndAChangeItCanSeal)
         {"an editor's open session", NativeSharedAccess::Edit, [](NativeSharedSession&) {}, true},
         {"read only", NativeSharedAccess::Read, [](NativeSharedSession&) {}, false},
         {"stopped", NativeSharedAccess::Edit, [](NativeSharedSession& s) { s.stop(NativeSharedStop::collaborationOff); }, false},
-        {"closed", NativeSharedAccess::Edit, [](NativeSharedSession& s) { QCoro::waitFor(s.close()); }, false},
+        {"closed", NativeSharedAccess::Edit, [](NativeSharedSession& s) { waitForTask(s.close()); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,9 +173,9 @@ TEST_F(SessionMembership, RecordingNeedsAWritableEngineAndAChangeItCanSeal)
     NativeMembershipRestore huge;
     huge.userId = QString(4'190'000, QChar(0x20AC));
     huge.member = NativeSharedMembership::Entry{QStringLiteral("owner"), ada.userId, std::nullopt};
-    const AutomergeHeads before = QCoro::waitFor(session->engine()->heads());
+    const AutomergeHeads before = waitForTask(session->engine()->heads());
     EXPECT_FALSE(Probe::record(*session, {NativeMembershipEdit::Restore{huge}}));
-    EXPECT_EQ(QCoro::waitFor(session->engine()->heads()), before);
+    EXPECT_EQ(waitForTask(session->engine()->heads()), before);
     EXPECT_TRUE(Probe::record(*session, {NativeMembershipEdit::ForgetInvite{QStringLiteral("x@example.com")}}));
 }
 
@@ -202,11 +203,11 @@ TEST_F(SessionMembership, AnInviteSomeoneElseClaimedHereIsLoggedOnceAndNotRecord
 {
     const auto session = open(NativeSharedAccess::Read);
     ASSERT_TRUE(session);
-    ASSERT_TRUE(QCoro::waitFor(session->invite({QStringLiteral("ben@example.com")}, NativeInviteRole::editor)));
+    ASSERT_TRUE(waitForTask(session->invite({QStringLiteral("ben@example.com")}, NativeInviteRole::editor)));
     settle(*session);
     ASSERT_EQ(fetchRow(ben), 200); // Ben joins
-    ASSERT_TRUE(QCoro::waitFor(parts.store->claimInviteSeal(ScriptId, QStringLiteral("ben@example.com"), QStringLiteral("intruder"))));
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    ASSERT_TRUE(waitForTask(parts.store->claimInviteSeal(ScriptId, QStringLiteral("ben@example.com"), QStringLiteral("intruder"))));
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
 
     session->scheduleReconcile();
     settle(*session);
@@ -223,18 +224,18 @@ TEST_F(SessionMembership, RemovingAMemberEndsItsAccessAndAsksTheOwnersForARotati
     ASSERT_TRUE(session);
     EXPECT_FALSE(session->rowAsksRotation());
 
-    ASSERT_TRUE(QCoro::waitFor(session->remove(ben.userId)));
+    ASSERT_TRUE(waitForTask(session->remove(ben.userId)));
     const auto refused = service.sendJson("GET", "/api/shared-documents/doc-1", {}, ben.token);
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.json().value(QStringLiteral("code")).toString(), QStringLiteral("not_a_member"));
-    EXPECT_TRUE(QCoro::waitFor(api->sharedRow(ScriptId, ada.token))->rotationRequired);
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    EXPECT_TRUE(waitForTask(api->sharedRow(ScriptId, ada.token))->rotationRequired);
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
     EXPECT_TRUE(session->rowAsksRotation());
     ASSERT_EQ(session->state().members.size(), 1);
 
     // A refusal is thrown and changes nothing here.
     const NativeSharedMembership before = record(*session);
-    EXPECT_FALSE(QCoro::waitFor(session->changeRole(QStringLiteral("nobody"), NativeInviteRole::owner)));
+    EXPECT_FALSE(waitForTask(session->changeRole(QStringLiteral("nobody"), NativeInviteRole::owner)));
     EXPECT_EQ(record(*session), before);
 }
 
@@ -244,18 +245,18 @@ TEST_F(SessionMembership, CancellingAnInviteAndHandingOverTheRoot)
     ASSERT_EQ(fetchRow(ben), 200);
     const auto session = open();
     ASSERT_TRUE(session);
-    ASSERT_TRUE(QCoro::waitFor(session->invite({QStringLiteral("cy@example.com")}, NativeInviteRole::editor)));
+    ASSERT_TRUE(waitForTask(session->invite({QStringLiteral("cy@example.com")}, NativeInviteRole::editor)));
     settle(*session);
     ASSERT_TRUE(record(*session).invites.contains(QStringLiteral("cy@example.com")));
     invites.keep(u"someone-else"_qs, ScriptId, {QStringLiteral("cy@example.com")}, NativeInviteRole::owner);
 
-    ASSERT_TRUE(QCoro::waitFor(session->cancelInvite(QStringLiteral("Cy@example.com"))));
+    ASSERT_TRUE(waitForTask(session->cancelInvite(QStringLiteral("Cy@example.com"))));
     settle(*session);
     EXPECT_FALSE(record(*session).invites.contains(QStringLiteral("cy@example.com")));
     EXPECT_TRUE(invites.list(u"someone-else"_qs, ScriptId).isEmpty()) << "dropped for every account";
     EXPECT_EQ(session->state().members.size(), 2);
 
-    ASSERT_TRUE(QCoro::waitFor(session->transferRoot(ben.userId)));
+    ASSERT_TRUE(waitForTask(session->transferRoot(ben.userId)));
     EXPECT_EQ(session->state().role, NativeSharedRole::owner) << "the row was fetched again";
     for (const NativeSharedMember& member : session->state().members)
         if (const NativeJoinedMember* joined = member.joined(); joined && joined->userId == ben.userId)
@@ -269,23 +270,23 @@ TEST_F(SessionMembership, ApprovingARequestNeedsAnAddressAndDecliningLeavesTheSc
     const auto made = service.sendJson("POST", "/__control/access-requests",
                                        {{QStringLiteral("documentId"), ScriptId}, {QStringLiteral("requesterId"), ben.userId}});
     ASSERT_EQ(made.status, 200);
-    auto requests = QCoro::waitFor(session->accessRequests());
+    auto requests = waitForTask(session->accessRequests());
     ASSERT_TRUE(requests);
     ASSERT_EQ(requests->size(), 1);
     NativeAccessRequest request = requests->first();
 
     NativeAccessRequest noAddress = request;
     noAddress.email = QStringLiteral("not an address");
-    const auto refused = QCoro::waitFor(session->answer(noAddress, true));
+    const auto refused = waitForTask(session->answer(noAddress, true));
     ASSERT_FALSE(refused);
     ASSERT_NE(refused.error().as<NativeSharedSyncError>(), nullptr);
     EXPECT_EQ(refused.error().as<NativeSharedSyncError>()->kind(), NativeSharedSyncError::Kind::invalidRequest);
-    EXPECT_EQ(QCoro::waitFor(session->accessRequests())->size(), 1) << "the service never heard of it";
+    EXPECT_EQ(waitForTask(session->accessRequests())->size(), 1) << "the service never heard of it";
 
-    const AutomergeHeads before = QCoro::waitFor(session->engine()->heads());
-    ASSERT_TRUE(QCoro::waitFor(session->answer(request, false)));
-    EXPECT_EQ(QCoro::waitFor(session->engine()->heads()), before);
-    EXPECT_TRUE(QCoro::waitFor(session->accessRequests())->isEmpty());
+    const AutomergeHeads before = waitForTask(session->engine()->heads());
+    ASSERT_TRUE(waitForTask(session->answer(request, false)));
+    EXPECT_EQ(waitForTask(session->engine()->heads()), before);
+    EXPECT_TRUE(waitForTask(session->accessRequests())->isEmpty());
 }
 
 // Known keys in memory; a failing one refuses every write.
@@ -330,7 +331,7 @@ TEST_F(SessionMembership, TheMemberListReportsOthersKeysAndKeepsNoListItCouldNot
         ScriptId, ada.userId, api, [token = ada.token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; },
         std::make_shared<NativeKeyDirectory>(known));
 
-    const auto first = QCoro::waitFor(list->refresh());
+    const auto first = waitForTask(list->refresh());
     ASSERT_TRUE(first);
     ASSERT_EQ(known->keys.size(), 1) << "Ben's listed key, never the writer's own";
     EXPECT_EQ(known->keys.first().userId, ben.userId);
@@ -338,7 +339,7 @@ TEST_F(SessionMembership, TheMemberListReportsOthersKeysAndKeepsNoListItCouldNot
     // A list whose keys cannot be reported is not kept.
     inviteAtTheService(QStringLiteral("cy@example.com"));
     known->failing = true;
-    EXPECT_FALSE(QCoro::waitFor(list->refresh()));
+    EXPECT_FALSE(waitForTask(list->refresh()));
     EXPECT_EQ(list->current(), *first);
 
     // A list another call answered with is kept at once.
@@ -353,7 +354,7 @@ TEST_F(SessionMembership, TheKeyRingReadsTheRecordFromTheEngineElseFromTheStored
     const auto session = open();
     ASSERT_TRUE(session && parts.wiring);
     // The open engine serves.
-    const auto fromEngine = QCoro::waitFor(parts.wiring->membership());
+    const auto fromEngine = waitForTask(parts.wiring->membership());
     ASSERT_TRUE(fromEngine && fromEngine->has_value());
     EXPECT_EQ(**fromEngine, record(*session));
 
@@ -361,12 +362,12 @@ TEST_F(SessionMembership, TheKeyRingReadsTheRecordFromTheEngineElseFromTheStored
     auto shared = std::make_shared<SessionShared>(NativeSharedAccess::Edit);
     shared->setKeyring(parts.keyring);
     const auto read = [&] {
-        return QCoro::waitFor(SessionHooks::scriptMembership(shared, parts.store, ScriptId, ada.userId));
+        return waitForTask(SessionHooks::scriptMembership(shared, parts.store, ScriptId, ada.userId));
     };
     const auto ofTheStore = [&] {
-        return QCoro::waitFor(parts.store->load(ScriptId)).value_or(std::nullopt);
+        return waitForTask(parts.store->load(ScriptId)).value_or(std::nullopt);
     };
-    QCoro::waitFor(parts.store->purge(ScriptId));
+    waitForTask(parts.store->purge(ScriptId));
     const auto nothingStored = read();
     ASSERT_TRUE(nothingStored);
     EXPECT_FALSE(nothingStored->has_value()) << "no local record: cannot tell";

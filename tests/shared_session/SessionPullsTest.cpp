@@ -4,6 +4,7 @@
 #include "shared_relay/FakeRelaySocket.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "shared_keys/NativeWrapRunQueue.h"
 #include "shared_keys/NativeWrapScheduler.h"
@@ -92,7 +93,7 @@ protected:
         const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, ada.userId, id, 1, std::nullopt, std::nullopt};
         const QString snapshot = E2EEBytes::base64URL(*E2EEEnvelope::seal(start.saved, TestKeyring::key(1).key, context, false, true));
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
-        ASSERT_TRUE(QCoro::waitFor(api->share({id, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt},
+        ASSERT_TRUE(waitForTask(api->share({id, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt},
                                               ada.token)));
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
@@ -114,7 +115,7 @@ protected:
         const auto session = NativeSharedSession::make(std::move(made));
         if (beforeBegin)
             beforeBegin(*session);
-        const auto begun = QCoro::waitFor(session->begin());
+        const auto begun = waitForTask(session->begin());
         EXPECT_TRUE(begun) << "the session did not begin";
         return session;
     }
@@ -143,7 +144,7 @@ protected:
 
     // Waits until the engine has ended every operation asked of it so far, timer work included: a pull
     // that was started has reached the service's log by then.
-    void settle(NativeSharedSession& session) { QCoro::waitFor(session.engine()->settled()); }
+    void settle(NativeSharedSession& session) { waitForTask(session.engine()->settled()); }
 
     // Lets the opening's own work end before requests are counted: its pull, and the membership record
     // that the reconciliation writes, sent at once rather than when a step of the manual clock passes
@@ -151,7 +152,7 @@ protected:
     void quiet(NativeSharedSession& session)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return pulls() >= 1 && !session.reconciling(); }, 30000));
-        QCoro::waitFor(session.engine()->flush());
+        waitForTask(session.engine()->flush());
         settle(session);
     }
 
@@ -221,7 +222,7 @@ TEST_F(SessionPulls, TheThirdRelayDropProbesOnceAndALiveRelayStartsTheCountAgain
     // Leaving live cancels the safety pull.
     session->relayState(NativeRelayState::offline());
     EXPECT_FALSE(session->safetyPullArmed());
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 // Through the relay itself: upgrades the service refuses with a status it answers none of the membership
@@ -247,7 +248,7 @@ TEST_F(SessionPulls, ThreeRelayUpgradesRefusedWithAStatusProbeTheMembership)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowReads() == 1 && session->noAnswer() == 0; }, 10'000));
     EXPECT_FALSE(session->stopped());
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 TEST_F(SessionPulls, AnUnconfirmedRevocationIsCheckedAgainAfter5_10_20_40_60_60Seconds)
@@ -259,7 +260,7 @@ TEST_F(SessionPulls, AnUnconfirmedRevocationIsCheckedAgainAfter5_10_20_40_60_60S
     service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .count = 1000, .status = 503});
     service.clearLog();
 
-    QCoro::waitFor(session->afterRevoked());
+    waitForTask(session->afterRevoked());
     EXPECT_EQ(rowReads(), 1);
     EXPECT_EQ(session->revokedWait(), 5);
     EXPECT_TRUE(session->revokedRecheckArmed());
@@ -293,7 +294,7 @@ TEST_F(SessionPulls, AnUnconfirmedRevocationIsCheckedAgainAfter5_10_20_40_60_60S
     parts.clock->advance(60);
     drain();
     EXPECT_EQ(rowReads(), probes + 1);
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 TEST_F(SessionPulls, AProbeStopsOnlyForWhatTheServiceSays)
@@ -325,11 +326,11 @@ TEST_F(SessionPulls, AProbeStopsOnlyForWhatTheServiceSays)
         if (c.status)
             service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .status = c.status,
                               .body = c.body.isEmpty() ? std::optional<QByteArray>() : std::optional<QByteArray>(c.body)});
-        EXPECT_EQ(QCoro::waitFor(session->probe()), c.answer);
+        EXPECT_EQ(waitForTask(session->probe()), c.answer);
         EXPECT_EQ(session->stopped(), c.stopped);
         EXPECT_FALSE(session->isProbing());
         service.clearFaults();
-        QCoro::waitFor(session->close());
+        waitForTask(session->close());
     }
 }
 
@@ -359,7 +360,7 @@ TEST_F(SessionPulls, ComingBackPullsAtMostEveryFiveSeconds)
     session->cameBack(true);
     settle(*session);
     EXPECT_EQ(pulls(), 2);
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 TEST_F(SessionPulls, StopsMoveOnlyFromSessionEndedToRemovedAndResumeOnlyTheirOwnReason)
@@ -411,7 +412,7 @@ TEST_F(SessionPulls, StopsMoveOnlyFromSessionEndedToRemovedAndResumeOnlyTheirOwn
     session->resume(NativeSharedStop::removed);
     session->resume();
     EXPECT_EQ(session->stopped(), NativeSharedStop::removed);
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 TEST_F(SessionPulls, AChangedMemberListRefetchesTheRowAndMembersThenReadsKeysAndReconciles)
@@ -465,7 +466,7 @@ TEST_F(SessionPulls, AChangedMemberListRefetchesTheRowAndMembersThenReadsKeysAnd
     session->membersChanged();
     (void)QTest::qWaitFor([&] { return heard == (QStringList{"reconcile"}); });
     ASSERT_EQ(heard, (QStringList{"reconcile"}));
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 TEST_F(SessionPulls, ARowAskingForRotationAsksEveryTimeItIsFetched)
@@ -474,7 +475,7 @@ TEST_F(SessionPulls, ARowAskingForRotationAsksEveryTimeItIsFetched)
     int asked = 0;
     const auto session = open(false, [&](NativeSharedSession& made) { made.networkHooks().rotateSoon = [&asked] { ++asked; }; });
     ASSERT_TRUE(session);
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(session->rowAsksRotation());
 
@@ -485,12 +486,12 @@ TEST_F(SessionPulls, ARowAskingForRotationAsksEveryTimeItIsFetched)
     answer.insert(QStringLiteral("document"), row);
     service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .count = 2,
                       .body = QJsonDocument(answer).toJson(QJsonDocument::Compact)});
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
     EXPECT_TRUE(session->rowAsksRotation());
     EXPECT_EQ(asked, 1);
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
     EXPECT_EQ(asked, 2);
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 TEST_F(SessionPulls, TheSafetyPullRunsEvery180SecondsWhileLiveAndPullsOnlyWhileActive)
@@ -531,7 +532,7 @@ TEST_F(SessionPulls, TheSafetyPullRunsEvery180SecondsWhileLiveAndPullsOnlyWhileA
     parts.clock->advance(180);
     settle(*session);
     EXPECT_EQ(pulls(), 2);
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 TEST_F(SessionPulls, ComingBackReconnectsARelayWaitingToRetryButLeavesALiveOneAlone)
@@ -562,7 +563,7 @@ TEST_F(SessionPulls, ComingBackReconnectsARelayWaitingToRetryButLeavesALiveOneAl
     EXPECT_EQ(pulls(), 1);
     drain();
     EXPECT_EQ(sockets.size(), 2);
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 TEST_F(SessionPulls, AResumedNetworkStartsTheSameRelayWithANewPresenceChannel)
@@ -592,7 +593,7 @@ TEST_F(SessionPulls, AResumedNetworkStartsTheSameRelayWithANewPresenceChannel)
     sockets[1]->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().relay.isLive(); }));
     EXPECT_TRUE(session->safetyPullArmed());
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 TEST_F(SessionPulls, ARelayRefusedForTheSignInEndsTheSession)
@@ -607,7 +608,7 @@ TEST_F(SessionPulls, ARelayRefusedForTheSignInEndsTheSession)
     ASSERT_EQ(session->stopped(), NativeSharedStop::sessionEnded);
     EXPECT_EQ(session->state().relay, NativeRelayState::stopped(NativeRelayStop::signedOut));
     EXPECT_EQ(session->presence(), nullptr);
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 TEST_F(SessionPulls, ABoundedWaitAnswersWhetherTheTaskEndedInTime)
@@ -615,10 +616,10 @@ TEST_F(SessionPulls, ABoundedWaitAnswersWhetherTheTaskEndedInTime)
     share(ScriptId);
     const auto session = parts.make(sharedRow(ScriptId), ada.userId);
     const auto ended = []() -> QCoro::Task<void> { co_return; };
-    EXPECT_FALSE(QCoro::waitFor(session->bounded(ended(), 0)));
-    EXPECT_FALSE(QCoro::waitFor(session->bounded(ended(), -1)));
+    EXPECT_FALSE(waitForTask(session->bounded(ended(), 0)));
+    EXPECT_FALSE(waitForTask(session->bounded(ended(), -1)));
     // An ended task answers at once, the clock standing still.
-    EXPECT_TRUE(QCoro::waitFor(session->bounded(ended(), 3)));
+    EXPECT_TRUE(waitForTask(session->bounded(ended(), 3)));
 
     const auto held = startedPromise();
     std::optional<bool> answer;

@@ -1,6 +1,7 @@
 #include "SessionTestSupport.h"
 
 #include "support/AccessFakes.h"
+#include "support/TaskWait.h"
 
 #include "crypto/E2EEAccountKey.h"
 #include "shared_keys/NativeIdentitySessionError.h"
@@ -71,8 +72,8 @@ TEST(SessionRegistry, ConcurrentOpensShareOneSessionAndAHeldOneIsReturnedAsItIs)
     auto second = registry->openSession(sharedRow(Script), QStringLiteral("ada"));
     EXPECT_TRUE(registry->isOpening({QStringLiteral("ada"), Script}));
     counting.gate.release();
-    const auto one = QCoro::waitFor(first);
-    const auto two = QCoro::waitFor(second);
+    const auto one = waitForTask(first);
+    const auto two = waitForTask(second);
 
     ASSERT_TRUE(one && two);
     EXPECT_EQ(one->session, two->session);
@@ -83,7 +84,7 @@ TEST(SessionRegistry, ConcurrentOpensShareOneSessionAndAHeldOneIsReturnedAsItIs)
     // A newer row for a held script changes nothing of the session.
     NativeSharedLibraryRow newer = sharedRow(Script, NativeSharedAccess::Read);
     newer.role = NativeSharedRole::owner;
-    const auto third = QCoro::waitFor(registry->openSession(newer, QStringLiteral("ada")));
+    const auto third = waitForTask(registry->openSession(newer, QStringLiteral("ada")));
     ASSERT_TRUE(third);
     EXPECT_EQ(third->session, one->session);
     EXPECT_EQ(counting.calls, 1);
@@ -91,7 +92,7 @@ TEST(SessionRegistry, ConcurrentOpensShareOneSessionAndAHeldOneIsReturnedAsItIs)
     EXPECT_EQ(third->session->state().access, NativeSharedAccess::Edit);
 
     // The coordinator's road reaches the same session.
-    const auto viaCoordinator = QCoro::waitFor(registry->open(sharedRow(Script), QStringLiteral("ada")));
+    const auto viaCoordinator = waitForTask(registry->open(sharedRow(Script), QStringLiteral("ada")));
     ASSERT_TRUE(viaCoordinator);
     EXPECT_EQ(viaCoordinator->session.get(), static_cast<CloudSharedSessionControl*>(one->session.get()));
 }
@@ -104,8 +105,8 @@ TEST(SessionRegistry, AFailedOpeningFailsEveryWaiterAndTheNextOpenTriesAgain)
     auto first = registry->openSession(sharedRow(Script), QStringLiteral("ada"));
     auto second = registry->openSession(sharedRow(Script), QStringLiteral("ada"));
     counting.gate.release();
-    const auto one = QCoro::waitFor(first);
-    const auto two = QCoro::waitFor(second);
+    const auto one = waitForTask(first);
+    const auto two = waitForTask(second);
 
     ASSERT_FALSE(one);
     ASSERT_FALSE(two);
@@ -116,7 +117,7 @@ TEST(SessionRegistry, AFailedOpeningFailsEveryWaiterAndTheNextOpenTriesAgain)
     EXPECT_FALSE(registry->isOpening({QStringLiteral("ada"), Script}));
 
     counting.failing = false;
-    const auto again = QCoro::waitFor(registry->openSession(sharedRow(Script), QStringLiteral("ada")));
+    const auto again = waitForTask(registry->openSession(sharedRow(Script), QStringLiteral("ada")));
     ASSERT_TRUE(again);
     EXPECT_EQ(counting.calls, 2);
     EXPECT_TRUE(registry->holds({QStringLiteral("ada"), Script}));
@@ -127,16 +128,16 @@ TEST(SessionRegistry, ClosingAnOlderSessionKeepsTheNewerOneHeld)
     CountingOpener counting;
     counting.gate.release();
     auto registry = NativeSharedEngines::make(counting.opener());
-    const auto older = QCoro::waitFor(registry->openSession(sharedRow(Script), QStringLiteral("ada")));
+    const auto older = waitForTask(registry->openSession(sharedRow(Script), QStringLiteral("ada")));
     ASSERT_TRUE(older);
-    QCoro::waitFor(registry->close(older->session));
+    waitForTask(registry->close(older->session));
     EXPECT_TRUE(older->session->isClosed());
     EXPECT_FALSE(registry->holds({QStringLiteral("ada"), Script}));
 
-    const auto newer = QCoro::waitFor(registry->openSession(sharedRow(Script), QStringLiteral("ada")));
+    const auto newer = waitForTask(registry->openSession(sharedRow(Script), QStringLiteral("ada")));
     ASSERT_TRUE(newer);
     EXPECT_NE(newer->session, older->session);
-    QCoro::waitFor(registry->close(older->session));
+    waitForTask(registry->close(older->session));
 
     EXPECT_EQ(registry->heldSessions(), QList<std::shared_ptr<NativeSharedSession>>{newer->session});
     EXPECT_FALSE(newer->session->isClosed());
@@ -148,8 +149,8 @@ TEST(SessionRegistry, TwoUsersOfOneScriptHaveTwoSessionsAndTwoStores)
     CountingOpener counting;
     counting.gate.release();
     auto registry = NativeSharedEngines::make(counting.opener());
-    const auto ada = QCoro::waitFor(registry->openSession(sharedRow(Script), QStringLiteral("ada")));
-    const auto ben = QCoro::waitFor(registry->openSession(sharedRow(Script), QStringLiteral("ben")));
+    const auto ada = waitForTask(registry->openSession(sharedRow(Script), QStringLiteral("ada")));
+    const auto ben = waitForTask(registry->openSession(sharedRow(Script), QStringLiteral("ben")));
 
     ASSERT_TRUE(ada && ben);
     EXPECT_NE(ada->session, ben->session);
@@ -218,7 +219,7 @@ TEST(SessionRegistry, TheTokenSourceAnswersOnlyWhileTheSameAccountIsSignedIn)
         int asked = 0;
         const auto signedIn = [&]() -> std::optional<QString> { return asked++ == 0 ? c.before : c.after; };
         const auto source = NativeSharedEngines::tokenSource(QStringLiteral("ada"), signedIn, credentials);
-        const auto answer = QCoro::waitFor(source());
+        const auto answer = waitForTask(source());
         if (c.token) {
             ASSERT_TRUE(answer);
             EXPECT_EQ(*answer, *c.token);
@@ -234,7 +235,7 @@ TEST(SessionRegistry, TheTokenSourceAnswersOnlyWhileTheSameAccountIsSignedIn)
     // A keyring that refuses the read passes its error on.
     auto refusing = std::make_shared<InMemoryCredentials>();
     refusing->refuseReads();
-    const auto refused = QCoro::waitFor(NativeSharedEngines::tokenSource(
+    const auto refused = waitForTask(NativeSharedEngines::tokenSource(
         QStringLiteral("ada"), [] { return std::optional<QString>(QStringLiteral("ada")); }, refusing)());
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().as<NativeCloudError>(), nullptr);
@@ -261,7 +262,7 @@ TEST(SessionRegistry, TheApplicationsOpenerRefusesALockedOrAnotherUsersAccountKe
         app.identityInUse = [&c] { return c.inUse; };
         app.storeRoot = root.path();
         auto registry = NativeSharedEngines::inApp(app);
-        const auto opened = QCoro::waitFor(registry->openSession(sharedRow(Script), QStringLiteral("ada")));
+        const auto opened = waitForTask(registry->openSession(sharedRow(Script), QStringLiteral("ada")));
 
         ASSERT_FALSE(opened);
         const auto* error = opened.error().as<NativeIdentitySessionError>();

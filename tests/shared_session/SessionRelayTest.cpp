@@ -3,6 +3,7 @@
 #include "shared/engine/EngineLogSupport.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "service/NativeCloudAPIClient.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
@@ -27,7 +28,7 @@ protected:
         const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, ada.userId, SessionRelayScript, 1, std::nullopt, std::nullopt};
         const QString snapshot = E2EEBytes::base64URL(*E2EEEnvelope::seal(start.saved, TestKeyring::key(1).key, context, false, true));
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
-        ASSERT_TRUE(QCoro::waitFor(api->share({SessionRelayScript, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt},
+        ASSERT_TRUE(waitForTask(api->share({SessionRelayScript, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt},
                                               ada.token)));
         const auto invited = service.sendJson("POST", "/api/shared-documents/" + SessionRelayScript.toLatin1() + "/members",
                                               {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
@@ -47,14 +48,14 @@ protected:
         arguments.identity = [userId = account.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
             co_return identityOf(userId);
         };
-        auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(arguments)));
+        auto opened = waitForTask(NativeSharedSession::open(std::move(arguments)));
         EXPECT_TRUE(opened) << "the session did not open";
         return opened ? opened->session : nullptr;
     }
 
     static QString firstLine(NativeSharedSession& session)
     {
-        const auto elements = QCoro::waitFor(session.engine()->visibleElements());
+        const auto elements = waitForTask(session.engine()->visibleElements());
         return elements.isEmpty() ? QString() : elements.first().element.text();
     }
 
@@ -103,13 +104,13 @@ TEST_F(SessionRelay, TwoSessionsGoLiveAndCarryTypingAndCaretsBetweenWriters)
 
     // Ada types; the relay hands the change to Ben's engine without a pull of his own.
     QList<ScreenplayElement> before;
-    for (const auto& visible : QCoro::waitFor(adas->engine()->visibleElements()))
+    for (const auto& visible : waitForTask(adas->engine()->visibleElements()))
         before.append(visible.element);
     auto after = before;
     after[0].setText(after[0].text() + QStringLiteral(" Ada types."));
-    ASSERT_TRUE(QCoro::waitFor(adas->edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(adas->engine()->heads()),
+    ASSERT_TRUE(waitForTask(adas->edit({NativeSharedEdit::Elements{before, after, waitForTask(adas->engine()->heads()),
                                                                        std::nullopt, false}})));
-    QCoro::waitFor(adas->engine()->flush());
+    waitForTask(adas->engine()->flush());
     (void)QTest::qWaitFor([&] { return firstLine(*bens) == QStringLiteral("It begins. Ada types."); }, 10000);
     ASSERT_EQ(firstLine(*bens), QStringLiteral("It begins. Ada types."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return remotes > 0; }, 10000));
@@ -131,15 +132,15 @@ TEST_F(SessionRelay, TwoSessionsGoLiveAndCarryTypingAndCaretsBetweenWriters)
     ASSERT_TRUE(QTest::qWaitFor([&] { return seesAdasCaret(); }, 10000));
 
     // Closing stops relay and presence and lets the engine go.
-    QCoro::waitFor(adas->close());
-    QCoro::waitFor(adas->finishedClosing());
+    waitForTask(adas->close());
+    waitForTask(adas->finishedClosing());
     EXPECT_TRUE(adas->isClosed());
     EXPECT_EQ(adas->presence(), nullptr);
     EXPECT_TRUE(adas->state().peers.isEmpty());
     EXPECT_TRUE(adas->engine()->events().isFinished());
     EXPECT_FALSE(adas->shared()->heldIdentity());
     EXPECT_EQ(adas->identity(), nullptr);
-    QCoro::waitFor(bens->close());
+    waitForTask(bens->close());
 }
 
 // The link as this computer hears it, able to go deaf while the connection stays open: what the service
@@ -249,20 +250,20 @@ TEST_F(SessionRelay, ASilentRelayHasTheScriptPulledAtTheFirstUnansweredKeepAlive
     arguments.identity = [userId = ben.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
         co_return identityOf(userId);
     };
-    auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(arguments)));
+    auto opened = waitForTask(NativeSharedSession::open(std::move(arguments)));
     ASSERT_TRUE(adas && opened);
     const auto bens = opened->session;
     ASSERT_TRUE(QTest::qWaitFor([&] { return adas->state().relay.isLive() && bens->state().relay.isLive(); }, 10000));
 
     const auto adaTypes = [&](const QString& text) {
         QList<ScreenplayElement> before;
-        for (const auto& visible : QCoro::waitFor(adas->engine()->visibleElements()))
+        for (const auto& visible : waitForTask(adas->engine()->visibleElements()))
             before.append(visible.element);
         auto after = before;
         after[0].setText(after[0].text() + text);
-        ASSERT_TRUE(QCoro::waitFor(adas->edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(adas->engine()->heads()),
+        ASSERT_TRUE(waitForTask(adas->edit({NativeSharedEdit::Elements{before, after, waitForTask(adas->engine()->heads()),
                                                                            std::nullopt, false}})));
-        QCoro::waitFor(adas->engine()->flush());
+        waitForTask(adas->engine()->flush());
         ASSERT_FALSE(adas->engine()->holdsUnsent());
     };
     const auto benReads = [&](const QString& line) {
@@ -290,8 +291,8 @@ TEST_F(SessionRelay, ASilentRelayHasTheScriptPulledAtTheFirstUnansweredKeepAlive
     EXPECT_EQ(bens->relay()->state(), NativeRelayState::live());
     EXPECT_EQ(bens->engine()->status(), NativeSharedSyncStatus::saved);
 
-    QCoro::waitFor(bens->close());
-    QCoro::waitFor(adas->close());
+    waitForTask(bens->close());
+    waitForTask(adas->close());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "SharedScriptFixture.h"
 
 #include "shared/store/NativeSharedMetaUploader.h"
+#include "support/TaskWait.h"
 
 namespace {
 
@@ -35,14 +36,21 @@ TEST_F(SessionRotation, RotationsThatCannotHappenNowAreRetriedAfterDoublingWaits
 
 TEST_F(SessionRotation, AnAskWhileARotationRunsStartsExactlyOneMoreAfterIt)
 {
-    ReferenceService::Fault slow = unavailableRotation;
-    slow.delayMs = 300;
-    service.addFault(slow);
+    // The first rotation is held at the service while both asks are made, so they come while it runs on a
+    // machine of any speed; released, it is answered as the others are.
+    ReferenceService::Fault held = unavailableRotation;
+    held.count = 1;
+    held.hold = true;
+    service.addFault(held);
+    service.addFault(unavailableRotation);
     const auto session = begun(row(true));
+    ASSERT_TRUE(session->isRotating());
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
     ASSERT_TRUE(session->isRotating());
     session->rotateSoon();
     session->rotateSoon();
-    EXPECT_EQ(rotations(), 0);
+    EXPECT_EQ(rotations(), 1);
+    service.release();
 
     ASSERT_TRUE(eventually([&] { return rotations() == 2; })) << "rotations";
     ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
@@ -77,7 +85,7 @@ TEST_F(SessionRotation, SessionsThatMayNotRotateNeverDo)
         EXPECT_FALSE(session->isRotating()) << c.name;
         drain(2);
         EXPECT_EQ(rotations(), 0) << c.name;
-        QCoro::waitFor(session->close());
+        waitForTask(session->close());
     }
 }
 
@@ -143,7 +151,7 @@ TEST_F(SessionRotation, ARefusalHoldsUntilTheRowChangesAndTheNextRotationSucceed
                       })});
     service.addFault({.method = "POST", .path = "/api/shared-documents/doc-1/rotate", .hold = true});
     service.clearLog();
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
     EXPECT_NE(*session->refusedFor(), session->rowSignature());
     session->rotateSoon();
     EXPECT_TRUE(session->isRotating());
@@ -165,8 +173,8 @@ TEST_F(SessionRotation, ClosingDuringARotationDropsItsOutcome)
     service.addFault(slow);
     const auto session = begun(row(true));
     ASSERT_TRUE(session->isRotating());
-    QCoro::waitFor(session->close());
-    QCoro::waitFor(session->rotationEnded());
+    waitForTask(session->close());
+    waitForTask(session->rotationEnded());
     EXPECT_FALSE(session->isRotating());
     drain();
     // No retry was armed: the wait did not move on.
@@ -191,11 +199,11 @@ TEST_F(SessionRotation, TheMetaUploaderSendsOnlyWithEditAccess)
         drain(2);
         EXPECT_EQ(metaPuts(), 0);
         parts.clock->advance(1);
-        QCoro::waitFor(uploader->flush());
+        waitForTask(uploader->flush());
         drain();
         EXPECT_EQ(metaPuts(), c.puts);
         uploader->stop();
-        QCoro::waitFor(session->close());
+        waitForTask(session->close());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "shared/engine/EngineLogSupport.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "service/NativeCloudAPIClient.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
@@ -71,7 +72,7 @@ TEST(SessionTransportTest, OnlyTheAnswersThatEndCollaborationAreToldAndEveryErro
         base->error = c.error;
         QList<NativeSharedSyncError> heard;
         const SessionTransport transport(base, [&heard](const NativeSharedSyncError& error) { heard.append(error); });
-        const auto answered = QCoro::waitFor(transport.snapshot(ScriptId));
+        const auto answered = waitForTask(transport.snapshot(ScriptId));
         ASSERT_FALSE(answered);
         EXPECT_EQ(answered.error().type(), c.error.type());
         if (const auto* sync = c.error.as<NativeSharedSyncError>()) {
@@ -87,7 +88,7 @@ TEST(SessionTransportTest, OnlyTheAnswersThatEndCollaborationAreToldAndEveryErro
     auto base = std::make_shared<ScriptedTransport>();
     int told = 0;
     const SessionTransport transport(base, [&told](const NativeSharedSyncError&) { ++told; });
-    const auto posted = QCoro::waitFor(transport.postChange(ScriptId, NativeSharedChangeUpload{}));
+    const auto posted = waitForTask(transport.postChange(ScriptId, NativeSharedChangeUpload{}));
     ASSERT_TRUE(posted);
     EXPECT_EQ(*posted, (NativePostedChange{41, true}));
     EXPECT_EQ(told, 0);
@@ -102,7 +103,7 @@ protected:
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
         const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
                                            QStringLiteral("meta"), std::nullopt};
-        ASSERT_TRUE(QCoro::waitFor(api->share(share, ada.token)));
+        ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
     }
@@ -110,7 +111,7 @@ protected:
     std::shared_ptr<NativeSharedSession> begun(NativeSharedAccess access)
     {
         const auto session = parts.make(sharedRow(ScriptId, access), ada.userId);
-        EXPECT_TRUE(QCoro::waitFor(session->begin()));
+        EXPECT_TRUE(waitForTask(session->begin()));
         return session;
     }
 
@@ -128,11 +129,11 @@ protected:
     void type(NativeSharedSession& session)
     {
         QList<ScreenplayElement> before;
-        for (const auto& visible : QCoro::waitFor(session.engine()->visibleElements()))
+        for (const auto& visible : waitForTask(session.engine()->visibleElements()))
             before.append(visible.element);
         auto after = before;
         after[0].setText(after[0].text() + QStringLiteral(" More."));
-        ASSERT_TRUE(QCoro::waitFor(session.edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(session.engine()->heads()),
+        ASSERT_TRUE(waitForTask(session.edit({NativeSharedEdit::Elements{before, after, waitForTask(session.engine()->heads()),
                                                                             std::nullopt, false}})));
     }
 
@@ -161,36 +162,38 @@ TEST_F(SessionRow, OnlyTheNewestOfOverlappingFetchesIsAppliedAndAnUnchangedRowPu
     const auto session = begun(NativeSharedAccess::Edit);
     ASSERT_TRUE(session);
     // The service's row names Ada root; the same row again publishes nothing.
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
     EXPECT_EQ(session->state().role, NativeSharedRole::root);
     // The opening's reconciliation edits the membership record, which the session publishes as the engine's
     // new state: it is over, and published, before the spy listens.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session->reconciling(); }, 10000));
-    QCoro::waitFor(session->engine()->settled());
+    waitForTask(session->engine()->settled());
     drain();
     QSignalSpy published(session.get(), &NativeSharedSession::stateChanged);
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
     EXPECT_EQ(published.count(), 0);
 
     // The first fetch's answer (read) comes late, after the second's (edit): it is dropped.
     const QByteArray reader = rowWith(NativeSharedAccess::Read);
-    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .body = reader, .delayMs = 1500});
+    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .body = reader, .hold = true});
     bool firstEnded = false;
     auto first = [](std::shared_ptr<NativeSharedSession> held, bool* ended) -> QCoro::Task<void> {
         co_await held->fetchRow();
         *ended = true;
     }(session, &firstEnded);
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
+    ASSERT_EQ(service.release(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return firstEnded; }, 10000));
     EXPECT_EQ(session->state().access, NativeSharedAccess::Edit);
     EXPECT_EQ(session->shared()->currentAccess(), NativeSharedAccess::Edit);
 
     // The same answer alone is applied.
     service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .body = reader, .delayMs = 10});
-    ASSERT_TRUE(QCoro::waitFor(session->fetchRow()));
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
     EXPECT_EQ(session->state().access, NativeSharedAccess::Read);
     EXPECT_EQ(session->shared()->currentAccess(), NativeSharedAccess::Read);
-    QCoro::waitFor(session->close());
+    waitForTask(session->close());
 }
 
 TEST_F(SessionRow, BecomingAnEditorSendsWhatTheEngineHoldsAndBecomingAReaderDoesNot)
@@ -201,11 +204,11 @@ TEST_F(SessionRow, BecomingAnEditorSendsWhatTheEngineHoldsAndBecomingAReaderDoes
     drain();
     service.clearLog();
     // The service's row says edit.
-    ASSERT_TRUE(QCoro::waitFor(reader->fetchRow()));
+    ASSERT_TRUE(waitForTask(reader->fetchRow()));
     EXPECT_EQ(reader->state().access, NativeSharedAccess::Edit);
     EXPECT_EQ(posts(), 1);
-    QCoro::waitFor(reader->close());
-    QCoro::waitFor(reader->finishedClosing());
+    waitForTask(reader->close());
+    waitForTask(reader->finishedClosing());
 
     parts = SessionParts();
     parts.baseURL = service.baseUrl();
@@ -216,11 +219,11 @@ TEST_F(SessionRow, BecomingAnEditorSendsWhatTheEngineHoldsAndBecomingAReaderDoes
     service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .body = rowWith(NativeSharedAccess::Read)});
     drain();
     service.clearLog();
-    ASSERT_TRUE(QCoro::waitFor(editor->fetchRow()));
+    ASSERT_TRUE(waitForTask(editor->fetchRow()));
     EXPECT_EQ(editor->state().access, NativeSharedAccess::Read);
     drain();
     EXPECT_EQ(posts(), 0);
-    QCoro::waitFor(editor->close());
+    waitForTask(editor->close());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "shared/engine/EngineLogSupport.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "shared_keys/NativeKeyDirectory.h"
 #include "shared_keys/NativeMemberKeyring.h"
@@ -27,7 +28,7 @@ template <>
 struct NativeSharedEngineTesting<SessionRefusalTag> {
     static void hold(NativeSharedDocumentEngine& engine, std::optional<NativeSharedSyncStatus> status)
     {
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> {
             engine.uploadHold = status;
             engine.refreshStatus();
             co_return;
@@ -46,7 +47,7 @@ protected:
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
         const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
                                            QStringLiteral("meta"), std::nullopt};
-        ASSERT_TRUE(QCoro::waitFor(api->share(share, ada.token)));
+        ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
         const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
                                               {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
                                                {QStringLiteral("role"), QStringLiteral("editor")}},
@@ -70,7 +71,7 @@ protected:
 
     std::shared_ptr<NativeSharedSession> begun()
     {
-        auto opened = QCoro::waitFor(NativeSharedSession::open(arguments()));
+        auto opened = waitForTask(NativeSharedSession::open(arguments()));
         EXPECT_TRUE(opened) << "the session did not open";
         return opened ? opened->session : nullptr;
     }
@@ -119,7 +120,7 @@ TEST_F(SessionService, AFailingIdentityRequestMakesNoSession)
     failing.identity = []() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
         co_return std::unexpected(NativeAnyError(NoIdentity{}));
     };
-    const auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(failing)));
+    const auto opened = waitForTask(NativeSharedSession::open(std::move(failing)));
     ASSERT_FALSE(opened);
     EXPECT_NE(opened.error().as<NoIdentity>(), nullptr);
     EXPECT_EQ(keyrings, 0);
@@ -140,7 +141,7 @@ TEST_F(SessionService, AFailedBeginningClosesTheSessionBeforeTheErrorComes)
         return std::make_shared<BrokenKeyring>();
     };
     auto session = NativeSharedSession::make(failing.parts);
-    const auto begun = QCoro::waitFor(session->begin());
+    const auto begun = waitForTask(session->begin());
     ASSERT_FALSE(begun);
     EXPECT_NE(begun.error().as<Broken>(), nullptr);
     EXPECT_TRUE(session->engine()->events().isFinished());
@@ -216,7 +217,7 @@ TEST_F(SessionService, WithoutAnalyticsCollisionsChangeNothing)
 {
     auto quiet = arguments();
     quiet.parts.analytics = nullptr;
-    const auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(quiet)));
+    const auto opened = waitForTask(NativeSharedSession::open(std::move(quiet)));
     ASSERT_TRUE(opened);
     const auto session = opened->session;
     bool heard = false;
@@ -260,18 +261,18 @@ TEST_F(SessionService, AnOpenWhileTheScriptIsClosingWaitsUntilItHasClosed)
             co_return std::unexpected(result.error());
         co_return NativeSharedSessionRef{result->session};
     });
-    const auto first = QCoro::waitFor(registry->openSession(sharedRow(ScriptId), ada.userId));
+    const auto first = waitForTask(registry->openSession(sharedRow(ScriptId), ada.userId));
     ASSERT_TRUE(first);
     const std::shared_ptr<NativeSharedSession> old = first->session;
 
     // An edit the close must send; the service holds its upload.
     service.addFault({.method = "POST", .path = "/api/shared-documents/doc-1/changes", .count = 2, .hold = true});
     QList<ScreenplayElement> before;
-    for (const auto& visible : QCoro::waitFor(old->engine()->visibleElements()))
+    for (const auto& visible : waitForTask(old->engine()->visibleElements()))
         before.append(visible.element);
     auto after = before;
     after[0].setText(after[0].text() + QStringLiteral(" Ada types."));
-    ASSERT_TRUE(QCoro::waitFor(old->edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(old->engine()->heads()),
+    ASSERT_TRUE(waitForTask(old->edit({NativeSharedEdit::Elements{before, after, waitForTask(old->engine()->heads()),
                                                                       std::nullopt, false}})));
 
     auto closing = registry->close(old);
@@ -279,7 +280,7 @@ TEST_F(SessionService, AnOpenWhileTheScriptIsClosingWaitsUntilItHasClosed)
     EXPECT_TRUE(old->isClosed());
     // The caller of close() waits 3 s at most; the close goes on in the background.
     parts.clock->advance(3);
-    QCoro::waitFor(closing);
+    waitForTask(closing);
     const NativeSharedEngines::Key key{ada.userId, ScriptId};
     EXPECT_FALSE(registry->holds(key));
     EXPECT_TRUE(registry->isClosing(key));
@@ -288,7 +289,7 @@ TEST_F(SessionService, AnOpenWhileTheScriptIsClosingWaitsUntilItHasClosed)
     drain();
     EXPECT_EQ(opened, 1);
     service.release();
-    const auto second = QCoro::waitFor(reopening);
+    const auto second = waitForTask(reopening);
     ASSERT_TRUE(second);
     EXPECT_EQ(opened, 2);
     EXPECT_NE(second->session, old);
@@ -296,7 +297,7 @@ TEST_F(SessionService, AnOpenWhileTheScriptIsClosingWaitsUntilItHasClosed)
     EXPECT_TRUE(registry->holds(key));
     // The edit the close sent is in the script the new session opened.
     QString firstLine;
-    for (const auto& visible : QCoro::waitFor(second->session->engine()->visibleElements())) {
+    for (const auto& visible : waitForTask(second->session->engine()->visibleElements())) {
         firstLine = visible.element.text();
         break;
     }
@@ -307,14 +308,14 @@ TEST_F(SessionService, TheKeyRingsHooksReachTheService)
 {
     const auto session = begun();
     ASSERT_TRUE(session && parts.wiring);
-    const auto row = QCoro::waitFor(parts.wiring->fetchRow());
+    const auto row = waitForTask(parts.wiring->fetchRow());
     ASSERT_TRUE(row);
     EXPECT_EQ(row->id, ScriptId);
     EXPECT_EQ(row->wrappedKey, QStringLiteral("wrap-ada"));
-    EXPECT_EQ(QCoro::waitFor(parts.wiring->sealerRole(ada.userId)), NativeSharedRole::root);
-    EXPECT_EQ(QCoro::waitFor(parts.wiring->sealerRole(QStringLiteral("nobody"))), std::nullopt);
+    EXPECT_EQ(waitForTask(parts.wiring->sealerRole(ada.userId)), NativeSharedRole::root);
+    EXPECT_EQ(waitForTask(parts.wiring->sealerRole(QStringLiteral("nobody"))), std::nullopt);
     // The open engine answers for the membership record: the script's creator is its root.
-    const auto membership = QCoro::waitFor(parts.wiring->membership());
+    const auto membership = waitForTask(parts.wiring->membership());
     ASSERT_TRUE(membership);
     ASSERT_TRUE(membership->has_value());
 }
@@ -345,9 +346,9 @@ TEST_F(SessionService, TheMemberKeyRingTakesItsFirstSummaryFromTheRowAndFetchesT
         });
     };
     service.clearLog();
-    QCoro::waitFor(keyring->refresh());
+    waitForTask(keyring->refresh());
     EXPECT_EQ(rowReads(), 0);
-    QCoro::waitFor(keyring->refresh());
+    waitForTask(keyring->refresh());
     EXPECT_EQ(rowReads(), 1);
 
     // Letting go of the identity reaches the key ring and the shared record.

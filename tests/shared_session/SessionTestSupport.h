@@ -5,6 +5,7 @@
 
 #include "support/FaultySharedStore.h"
 #include "support/ManualClock.h"
+#include "support/TaskWait.h"
 #include "support/TestKeyring.h"
 
 #include "crypto/E2EEIdentityKey.h"
@@ -100,8 +101,8 @@ struct SessionParts {
             const auto session = weak.lock();
             if (!session)
                 continue;
-            QCoro::waitFor(session->close());
-            QCoro::waitFor(session->finishedClosing());
+            waitForTask(session->close());
+            waitForTask(session->finishedClosing());
             // EXPECT, not ASSERT: the other sessions still close.
             EXPECT_TRUE(settles(*session)) << "a session still reconciles after it closed";
         }

@@ -9,6 +9,7 @@
 #include "shared/engine/EngineLogSupport.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "shared_keys/NativeKeyDirectory.h"
 #include "shared_keys/NativeWrapScheduler.h"
@@ -34,7 +35,7 @@ protected:
     {
         const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
                                            QStringLiteral("meta"), std::nullopt};
-        ASSERT_TRUE(QCoro::waitFor(api->share(share, ada.token)));
+        ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
         const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
                                               {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
                                                {QStringLiteral("role"), QStringLiteral("editor")}},
@@ -58,10 +59,10 @@ protected:
             session->networkHooks() = {};
         }
         for (const std::shared_ptr<NativeSharedSession>& session : sessions) {
-            QCoro::waitFor(session->close());
+            waitForTask(session->close());
             for (const auto& scheduler : session->schedulers()) {
                 scheduler->stop();
-                QCoro::waitFor(scheduler->idle());
+                waitForTask(scheduler->idle());
             }
         }
         sessions.clear();
@@ -70,7 +71,7 @@ protected:
     // The row as the service shows it to `account`, asking for a key rotation when `asks` is set.
     NativeSharedLibraryRow row(bool asks = false, const ReferenceService::Account* account = nullptr)
     {
-        auto fetched = QCoro::waitFor(api->sharedRow(ScriptId, (account ? *account : ada).token));
+        auto fetched = waitForTask(api->sharedRow(ScriptId, (account ? *account : ada).token));
         EXPECT_TRUE(fetched);
         NativeSharedLibraryRow made = fetched.value_or(sharedRow(ScriptId));
         made.rotationRequired = asks;
@@ -110,7 +111,7 @@ protected:
 
     std::shared_ptr<NativeSharedSession> begin(const std::shared_ptr<NativeSharedSession>& session)
     {
-        const auto begun = QCoro::waitFor(session->begin());
+        const auto begun = waitForTask(session->begin());
         EXPECT_TRUE(begun) << "the session did not begin";
         return session;
     }

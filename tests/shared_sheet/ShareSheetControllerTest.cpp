@@ -6,6 +6,7 @@
 #include "shared_keys/NativeSafetyCodeCache.h"
 #include "shared_sheet/NativeShareSheetController.h"
 #include "shared_sheet/NativeVerifyController.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ protected:
         FakeSheetSession::settle();
         return controller;
     }
-    static void run(QCoro::Task<void> task) { QCoro::waitFor(task); }
+    static void run(QCoro::Task<void> task) { waitForTask(task); }
 
     std::shared_ptr<FakeSheetSession> session = std::make_shared<FakeSheetSession>();
     NativeSafetyCodeCache cache{[](const auto&, const auto&) { return NativeSafetyCodeCache::Code(u"12345 67890"_s); }};
@@ -302,7 +303,7 @@ TEST_F(ShareSheetControllerTest, OneOperationAtATime)
     EXPECT_FALSE(controller->question());
     run(controller->perform(NativeMemberAction::makeOwner, ben));
     gate->open();
-    QCoro::waitFor(inviting);
+    waitForTask(inviting);
     EXPECT_EQ(session->calls.filter(u"remove"_s).size() + session->calls.filter(u"changeRole"_s).size(), 0);
     EXPECT_FALSE(controller->busy());
 

@@ -7,6 +7,7 @@
 #include "shared_sheet/ShareSheetInviteArea.h"
 #include "shared_sheet/ShareSheetView.h"
 #include "shared_sheet/SharedMemberRow.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ TEST_F(ShareSheetSession, InvitesLimitsRolesAndRequests)
     ASSERT_TRUE(eventually([&] { return controller->members().size() == 2; }));
 
     controller->take(QStringLiteral("Cy@Example.com, dee@example.com"), false);
-    QCoro::waitFor(controller->invite());
+    waitForTask(controller->invite());
     EXPECT_EQ(controller->error(), std::nullopt);
     EXPECT_TRUE(controller->chips().isEmpty());
     EXPECT_EQ(pending(), (QStringList{QStringLiteral("ben@example.com"), QStringLiteral("cy@example.com"), QStringLiteral("dee@example.com")}));
@@ -51,7 +52,7 @@ TEST_F(ShareSheetSession, InvitesLimitsRolesAndRequests)
     for (int i = 0; i < 47; ++i)
         many.append(QStringLiteral("p%1@example.com").arg(i));
     controller->setChips(many);
-    QCoro::waitFor(controller->invite());
+    waitForTask(controller->invite());
     EXPECT_EQ(controller->error(), QStringLiteral("A script can have up to 50 people."));
     EXPECT_EQ(controller->chips().size(), 7) << "the first 40 went out in two batches";
 
@@ -59,7 +60,7 @@ TEST_F(ShareSheetSession, InvitesLimitsRolesAndRequests)
     auto bens = begun(row(false, &ben), &ben);
     auto benSheet = sheet(bens);
     benSheet->setChips({QStringLiteral("zed@example.com")});
-    QCoro::waitFor(benSheet->invite());
+    waitForTask(benSheet->invite());
     EXPECT_EQ(benSheet->error(), QStringLiteral("Your role can't do that."));
 
     // A request to join, let in from Ada's sheet, goes from the list once the service took the answer.
@@ -67,12 +68,12 @@ TEST_F(ShareSheetSession, InvitesLimitsRolesAndRequests)
     const QString id = service.sendJson("POST", "/__control/access-requests",
                                         {{QStringLiteral("documentId"), ScriptId}, {QStringLiteral("requesterId"), cy.userId}})
                            .json().value(QStringLiteral("id")).toString();
-    QCoro::waitFor(controller->refreshRequests());
+    waitForTask(controller->refreshRequests());
     ASSERT_EQ(controller->requests().size(), 1);
     EXPECT_EQ(controller->requests().first().id, id);
     controller->setChips({});
     controller->setError(std::nullopt);
-    QCoro::waitFor(controller->answer(controller->requests().first(), false));
+    waitForTask(controller->answer(controller->requests().first(), false));
     EXPECT_EQ(controller->error(), std::nullopt);
     EXPECT_TRUE(controller->requests().isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "FakeSheetSession.h"
 
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
 #include "cloud/sharing/NativeShareSheetRequests.h"
@@ -219,7 +220,7 @@ TEST_F(ShareSheetViewTest, AnOwnerInvitesEditorsAndConfirmsARemoval)
     FakeSheetSession::settle();
     EXPECT_TRUE(controller->chips().isEmpty());
 
-    QCoro::waitFor(controller->perform(NativeMemberAction::remove, view.memberRows()[2]->row()));
+    waitForTask(controller->perform(NativeMemberAction::remove, view.memberRows()[2]->row()));
     FakeSheetSession::settle();
     ASSERT_TRUE(view.questionBox()->isVisible());
     EXPECT_EQ(view.questionText()->text(), u"Remove Cy Lu from this script? They lose access right away."_s);
@@ -278,7 +279,7 @@ TEST_F(ShareSheetViewTest, WhileBusyNothingStartsOrCloses)
     view.closeButton()->click();
     EXPECT_EQ(closed, 0);
     gate->open();
-    QCoro::waitFor(inviting);
+    waitForTask(inviting);
     FakeSheetSession::settle();
     EXPECT_TRUE(view.closeButton()->isEnabled());
 }
@@ -582,7 +583,7 @@ TEST_F(ShareSheetViewTest, TheSheetShowsTheVerifyPageAndComesBack)
     auto controller = make(NativeSharedRole::root);
     ShareSheetView view(controller, [] {});
     show(view);
-    QCoro::waitFor(controller->perform(NativeMemberAction::verify, view.memberRows()[1]->row()));
+    waitForTask(controller->perform(NativeMemberAction::verify, view.memberRows()[1]->row()));
     FakeSheetSession::settle();
     EXPECT_FALSE(view.showsMembersPage());
     ASSERT_TRUE(view.verifyView());
@@ -781,7 +782,7 @@ TEST(ShareToolbarButtonTest, ThePopoverFollowsTheSheetsHeightAndKeepsItsTop)
     EXPECT_EQ(spare(), 0);
     const int opened = popover->height();
 
-    QCoro::waitFor(view->controller()->perform(NativeMemberAction::remove, view->memberRows()[2]->row()));
+    waitForTask(view->controller()->perform(NativeMemberAction::remove, view->memberRows()[2]->row()));
     FakeSheetSession::settle();
     ASSERT_TRUE(view->questionBox()->isVisible());
     EXPECT_EQ(top(), opening) << "the question grows the sheet downwards";

@@ -6,6 +6,7 @@
 #include "shared_authorship/NativeAttributionModel.h"
 #include "shared_authorship_views/NativeAuthorColorsOverlay.h"
 #include "shared_authorship_views/NativeTextGeometry.h"
+#include "support/TaskWait.h"
 
 #include <QJsonArray>
 #include <QTextBlock>
@@ -35,18 +36,18 @@ protected:
         arguments.identity = [userId = ben.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
             co_return identityOf(userId);
         };
-        auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(arguments)));
+        auto opened = waitForTask(NativeSharedSession::open(std::move(arguments)));
         ASSERT_TRUE(opened) << "Ben's session did not open";
         bens = opened->session;
         // Ada's session hears of Ben's membership.
-        QCoro::waitFor(session->engine()->pull());
+        waitForTask(session->engine()->pull());
         drain();
     }
 
     void TearDown() override
     {
         if (bens && !bens->isClosed())
-            QCoro::waitFor(bens->close());
+            waitForTask(bens->close());
         SharedWindowTest::TearDown();
     }
 
@@ -54,14 +55,14 @@ protected:
     void benAdds(const ScreenplayElement& added)
     {
         QList<ScreenplayElement> before;
-        for (const auto& visible : QCoro::waitFor(bens->engine()->visibleElements()))
+        for (const auto& visible : waitForTask(bens->engine()->visibleElements()))
             before.append(visible.element);
         auto after = before;
         after.append(added);
-        ASSERT_TRUE(QCoro::waitFor(bens->edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(bens->engine()->heads()),
+        ASSERT_TRUE(waitForTask(bens->edit({NativeSharedEdit::Elements{before, after, waitForTask(bens->engine()->heads()),
                                                                           std::nullopt, false}})));
-        QCoro::waitFor(bens->engine()->flush());
-        QCoro::waitFor(session->engine()->pull());
+        waitForTask(bens->engine()->flush());
+        waitForTask(session->engine()->pull());
     }
 
     // The rectangles painted over the line of the block, in the overlay's coordinates.
@@ -120,7 +121,7 @@ TEST_F(AuthorColorsRemote, AnotherWritersNewLineIsTintedWhenItArrives)
     EXPECT_FALSE(first.isEmpty()) << "the line that was there stays tinted";
     EXPECT_TRUE(shown->grab().save(artifact(QStringLiteral("author-colors-remote-line.png"))));
 
-    QCoro::waitFor(window->close());
+    waitForTask(window->close());
     doc->close();
 }
 

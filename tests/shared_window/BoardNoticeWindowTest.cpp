@@ -11,6 +11,7 @@
 #include "shared_window/NativeSharedWindowViews.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowServices.h"
+#include "support/TaskWait.h"
 
 #include <QPushButton>
 
@@ -71,7 +72,7 @@ TEST_F(SharedBoardNotice, ARefusedCardChangeShowsTheNoticeAboveTheBoardOnce)
     EXPECT_EQ(doc->model().beats.size(), cards);
     EXPECT_FALSE(notice->row()->isVisible());
 
-    QCoro::waitFor(window->close());
+    waitForTask(window->close());
     doc->close();
     services.sharedView = keptViews;
     services.beatBoard = keptBoard;

@@ -11,6 +11,7 @@
 #include "window/DocumentWindowTools.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/SidePanelHost.h"
+#include "support/TaskWait.h"
 
 #include <QLabel>
 #include <QTest>
@@ -57,7 +58,7 @@ TEST_F(SharedDocumentWindow, TheDocumentWindowShowsTheSharedViews)
     EXPECT_GT(block->width(), 500);
     EXPECT_TRUE(shown->grab().save(artifact(QStringLiteral("document-window-blocked.png"))));
 
-    QCoro::waitFor(window->close());
+    waitForTask(window->close());
     doc->close();
     services.sharedView = kept;
 }
@@ -103,7 +104,7 @@ TEST_F(SharedDocumentWindow, TheChangesButtonTakesOverFromTheAnalysisPane)
     EXPECT_EQ(host->width(), 0);
     EXPECT_FALSE(button->isActive());
 
-    QCoro::waitFor(window->close());
+    waitForTask(window->close());
     doc->close();
     services = kept;
 }

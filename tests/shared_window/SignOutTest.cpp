@@ -2,6 +2,7 @@
 
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "shared_keys/NativeKeyDirectory.h"
 #include "service/NativeCloudAPIClient.h"
@@ -63,11 +64,11 @@ protected:
         api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
         const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
                                            QStringLiteral("meta"), std::nullopt};
-        ASSERT_TRUE(QCoro::waitFor(api->share(share, ada.token)));
+        ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
         for (const NativeSharedOutboxEntry& queued :
              {entry("doc-0", "a1", ada.userId), entry("doc-0", "a2", ada.userId), entry(ScriptId, "b1", ada.userId),
               entry(ScriptId, "b2", ada.userId), entry(ScriptId, "b3", ada.userId, true)})
-            ASSERT_TRUE(QCoro::waitFor(store->enqueue(queued)));
+            ASSERT_TRUE(waitForTask(store->enqueue(queued)));
     }
 
     NativeSharedSignOut::Token token()
@@ -78,7 +79,7 @@ protected:
     QStringList left()
     {
         QStringList batches;
-        const auto all = QCoro::waitFor(store->allOutbox());
+        const auto all = waitForTask(store->allOutbox());
         for (const NativeSharedOutboxEntry& queued : *all)
             batches.append(queued.batchId);
         batches.sort();
@@ -94,11 +95,11 @@ protected:
 
 TEST_F(SharedSignOut, AFailedPostHoldsBackItsOwnDocumentOnly)
 {
-    const qint64 posted = QCoro::waitFor(NativeSharedSignOut::flushOutbox(store, api, token()));
+    const qint64 posted = waitForTask(NativeSharedSignOut::flushOutbox(store, api, token()));
     // doc-0's first post fails, so a2 is not tried; both of doc-1's go up; the unopenable entry stays.
     EXPECT_EQ(posted, 2);
     EXPECT_EQ(left(), (QStringList{"a1", "a2", "b3"}));
-    const auto all = QCoro::waitFor(store->allOutbox());
+    const auto all = waitForTask(store->allOutbox());
     for (const NativeSharedOutboxEntry& queued : *all) {
         if (queued.batchId == QStringLiteral("a1"))
             EXPECT_TRUE(queued.attempted);
@@ -112,7 +113,7 @@ TEST_F(SharedSignOut, ARefusedTokenPostsNothing)
     const NativeSharedSignOut::Token refused = []() -> QCoro::Task<std::expected<QString, NativeAnyError>> {
         co_return std::unexpected(NativeAnyError(NativeCancellationError{}));
     };
-    EXPECT_EQ(QCoro::waitFor(NativeSharedSignOut::flushOutbox(store, api, refused)), 0);
+    EXPECT_EQ(waitForTask(NativeSharedSignOut::flushOutbox(store, api, refused)), 0);
     EXPECT_EQ(left().size(), 5);
 }
 
@@ -129,7 +130,7 @@ TEST_F(SharedSignOut, PrepareSignsOutTheAccountsParticipantsAndCountsWhatIsLeft)
     int librarySignedOut = 0;
     QStringList invitesForgotten;
 
-    const NativeSignOutCheck check = QCoro::waitFor(NativeSharedSignOut::prepare(
+    const NativeSignOutCheck check = waitForTask(NativeSharedSignOut::prepare(
         ada.userId, participants, store, api, token(), std::make_shared<ManualClock>(),
         [&librarySignedOut]() -> QCoro::Task<void> {
             ++librarySignedOut;
@@ -157,7 +158,7 @@ TEST(SharedSignOutBounded, TheFirstOfTheTaskAndTheLimitWins)
     // Ended before the wait: true at once, without the limit.
     auto ended = std::make_shared<NativeSharedMoment>();
     ended->reach();
-    EXPECT_TRUE(QCoro::waitFor(NativeSharedSignOut::bounded(ended, 5, clock)));
+    EXPECT_TRUE(waitForTask(NativeSharedSignOut::bounded(ended, 5, clock)));
 
     // The limit first: false; the later end changes nothing.
     auto slow = std::make_shared<NativeSharedMoment>();

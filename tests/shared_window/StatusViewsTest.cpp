@@ -3,6 +3,7 @@
 #include "shared_adapters/binding/NativeSharedBoardWindow.h"
 #include "shared_window/NativeSharedNoticeRow.h"
 #include "shared_window/NativeSharedStatusViews.h"
+#include "support/TaskWait.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -215,11 +216,11 @@ TEST_F(SharedStatusViews, TheCloseQuestionAsksAndEachAnswerDoesWhatItSays)
         if (closing) {
             EXPECT_TRUE(session->isClosed());
             // The next round opens the script again.
-            auto opened = QCoro::waitFor(engines->openSession(sharedRow(ScriptId), ada.userId));
+            auto opened = waitForTask(engines->openSession(sharedRow(ScriptId), ada.userId));
             ASSERT_TRUE(opened);
             session = opened->session;
         } else {
-            QCoro::waitFor(window->close());
+            waitForTask(window->close());
         }
         doc->close();
     }

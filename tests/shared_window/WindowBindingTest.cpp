@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "shared_adapters/binding/NativeSharedDocumentWrites.h"
+#include "support/TaskWait.h"
 
 #include <QUndoStack>
 
@@ -88,7 +89,7 @@ TEST_F(SharedWindowTest, ARemovalThatClearedTheScriptAsksNothingOnClose)
     ASSERT_TRUE(window->isCleared());
     ASSERT_FALSE(window->keepsUnsentText());
 
-    EXPECT_FALSE(QCoro::waitFor(window->asksBeforeClosing()));
+    EXPECT_FALSE(waitForTask(window->asksBeforeClosing()));
 }
 
 TEST_F(SharedWindowTest, ARemovalWhileOnlyThisWindowHoldsTheWorkKeepsTheTextReadOnlyUntilClose)
@@ -113,9 +114,9 @@ TEST_F(SharedWindowTest, ARemovalWhileOnlyThisWindowHoldsTheWorkKeepsTheTextRead
     // Later states do not let it be edited again or bound again.
     window->refresh(state(NativeSharedSyncStatus::saved));
     EXPECT_FALSE(window->editable());
-    EXPECT_TRUE(QCoro::waitFor(window->asksBeforeClosing()));
+    EXPECT_TRUE(waitForTask(window->asksBeforeClosing()));
 
-    QCoro::waitFor(window->close());
+    waitForTask(window->close());
     EXPECT_TRUE(doc->model().elements.isEmpty());
     EXPECT_EQ(doc->displayName(), QStringLiteral("A shared script"));
 }
@@ -144,13 +145,13 @@ TEST_F(SharedWindowTest, NotDurableOrWaitingWithUnsentChangesAsksBeforeClosing)
 {
     const auto doc = document();
     const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
-    EXPECT_FALSE(QCoro::waitFor(window->asksBeforeClosing()));
-    QCoro::waitFor(window->close());
+    EXPECT_FALSE(waitForTask(window->asksBeforeClosing()));
+    waitForTask(window->close());
     EXPECT_TRUE(session->isClosed());
     EXPECT_FALSE(engines->holds({ada.userId, ScriptId}));
     EXPECT_FALSE(window->editable());
     // A second close waits on the first and starts nothing.
-    QCoro::waitFor(window->close());
+    waitForTask(window->close());
     window->reopen();
     EXPECT_FALSE(window->isReopening());
 }

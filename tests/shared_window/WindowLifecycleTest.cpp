@@ -2,6 +2,7 @@
 
 #include "shared_window/NativeSharedMoment.h"
 #include "shared_window/NativeSharedWindowBinder.h"
+#include "support/TaskWait.h"
 
 #include <QUndoStack>
 
@@ -86,7 +87,7 @@ TEST_F(SharedWindowLifecycle, TheRegistryMakesItsSessionsDocumentsTheirWindowsOn
     EXPECT_FALSE(engines->bind(*bare, session, sharedRow(ScriptId), std::nullopt));
     EXPECT_FALSE(bare->sharedWindow());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session->isClosed() && !engines->holds({ada.userId, ScriptId}); }));
-    auto again = QCoro::waitFor(engines->openSession(sharedRow(ScriptId), ada.userId));
+    auto again = waitForTask(engines->openSession(sharedRow(ScriptId), ada.userId));
     ASSERT_TRUE(again);
     session = again->session;
 
@@ -98,7 +99,7 @@ TEST_F(SharedWindowLifecycle, TheRegistryMakesItsSessionsDocumentsTheirWindowsOn
     EXPECT_FALSE(session->isClosed());
     EXPECT_EQ(engines->session(*doc), session);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->binding() != nullptr; }));
-    QCoro::waitFor(window->close());
+    waitForTask(window->close());
     // A closing window is no longer the script's window.
     EXPECT_FALSE(engines->session(*doc));
 }
@@ -110,7 +111,7 @@ TEST_F(SharedWindowLifecycle, HeldTextIsPushedIntoTheEngineBeforeSignOut)
     QList<ScreenplayElement> typed = doc->model().elements;
     typed.first().setText(QStringLiteral("It begins again."));
     doc->replaceElements(typed);
-    QCoro::waitFor(window->flushHeld());
+    waitForTask(window->flushHeld());
     EXPECT_FALSE(window->binding()->hasUnsent());
     EXPECT_FALSE(window->binding()->inFlight());
     const auto shown = opened();
@@ -118,7 +119,7 @@ TEST_F(SharedWindowLifecycle, HeldTextIsPushedIntoTheEngineBeforeSignOut)
     EXPECT_EQ(shown->model.elements.first().text(), QStringLiteral("It begins again."));
 
     EXPECT_EQ(window->signOutUserId(), ada.userId);
-    QCoro::waitFor(window->signOut());
+    waitForTask(window->signOut());
     drain();
     EXPECT_EQ(session->stopped(), NativeSharedStop::signedOut);
     EXPECT_FALSE(window->editable());
@@ -136,7 +137,7 @@ TEST_F(SharedWindowLifecycle, ACloseDuringAReopenWaitsForItThenClosesTheNewSessi
     session->stop(NativeSharedStop::signedOut);
     window->reopen();
     ASSERT_TRUE(window->isReopening());
-    QCoro::waitFor(window->close());
+    waitForTask(window->close());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isReopening() && !engines->holds({ada.userId, ScriptId}); }));
     EXPECT_EQ(opens, 2);
     EXPECT_NE(window->currentSession(), session);

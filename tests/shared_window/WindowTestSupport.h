@@ -9,6 +9,7 @@
 #include "shared_session/SessionTestSupport.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
 #include "document/ScreenplayDocument.h"
@@ -34,7 +35,7 @@ protected:
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
         const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
                                            QStringLiteral("meta"), std::nullopt};
-        ASSERT_TRUE(QCoro::waitFor(api->share(share, ada.token)));
+        ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
         engines = NativeSharedEngines::make([this](NativeSharedLibraryRow row, QString userId) -> QCoro::Task<NativeSharedEngines::Result> {
@@ -46,7 +47,7 @@ protected:
             ++opens;
             co_return co_await NativeSharedSession::open(std::move(arguments));
         });
-        auto opened = QCoro::waitFor(engines->openSession(sharedRow(ScriptId), ada.userId));
+        auto opened = waitForTask(engines->openSession(sharedRow(ScriptId), ada.userId));
         ASSERT_TRUE(opened) << "the session did not open";
         session = opened->session;
         settle();
@@ -59,14 +60,14 @@ protected:
         QDeadlineTimer deadline(10'000);
         while (!deadline.hasExpired() && (session->reconciling() || session->reconcilePasses() == 0))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoro::waitFor(session->engine()->flush());
+        waitForTask(session->engine()->flush());
         drain();
     }
 
     void TearDown() override
     {
         if (session && !session->isClosed())
-            QCoro::waitFor(engines->close(session));
+            waitForTask(engines->close(session));
     }
 
     std::unique_ptr<ScreenplayDocument> document(bool withWindows = false)
@@ -83,7 +84,7 @@ protected:
 
     std::optional<NativeSharedWindow::Opened> opened()
     {
-        auto read = QCoro::waitFor(session->engine()->opened());
+        auto read = waitForTask(session->engine()->opened());
         if (!read || !*read)
             return std::nullopt;
         return **read;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/store/NativeSharedMemoryStore.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -26,15 +27,15 @@ public:
     // What the store holds now, read around the switches and counters.
     std::optional<NativeSharedLocalRecord> record(const QString& documentId)
     {
-        return QCoro::waitFor(m_inner->load(documentId)).value_or(std::nullopt);
+        return waitForTask(m_inner->load(documentId)).value_or(std::nullopt);
     }
     QList<NativeSharedOutboxEntry> entries(const QString& documentId)
     {
-        return QCoro::waitFor(m_inner->outbox(documentId)).value_or(QList<NativeSharedOutboxEntry>());
+        return waitForTask(m_inner->outbox(documentId)).value_or(QList<NativeSharedOutboxEntry>());
     }
     // Puts a record or an entry in place as an earlier run would have left it.
-    void put(const NativeSharedLocalRecord& record) { QCoro::waitFor(m_inner->save(record)); }
-    void put(const NativeSharedOutboxEntry& entry) { QCoro::waitFor(m_inner->enqueue(entry)); }
+    void put(const NativeSharedLocalRecord& record) { waitForTask(m_inner->save(record)); }
+    void put(const NativeSharedOutboxEntry& entry) { waitForTask(m_inner->enqueue(entry)); }
 
     Task<std::optional<NativeSharedLocalRecord>> load(QString documentId) override
     {

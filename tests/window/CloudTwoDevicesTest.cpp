@@ -23,6 +23,7 @@
 #include "reporting/support/NativeSupportLog.h"
 #include "support/AccessFakes.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "window/NativeCloudSyncStatusLabel.h"
 
@@ -136,7 +137,7 @@ TEST(CloudTwoDevices, TheSecondComputerListsANewScriptLiveAndShowsTheFirstsEditA
         return record && record->revision.has_value();
     };
     ASSERT_TRUE(QTest::qWaitFor(accepted, 20'000));
-    ASSERT_TRUE(QCoro::waitFor(b.coordinator->open(harbour)));
+    ASSERT_TRUE(waitForTask(b.coordinator->open(harbour)));
     ScreenplayDocument* onB = b.coordinator->openDocument(harbour);
     ASSERT_NE(onB, nullptr);
     b.coordinator->start();
@@ -165,7 +166,7 @@ TEST(CloudTwoDevices, TheSecondComputerListsANewScriptLiveAndShowsTheFirstsEditA
         next = std::max(next, element.id() + 1);
     typed.append(ScreenplayElement(next, u"action"_s, u"Gulls over the pier."_s));
     onA->replaceElements(typed);
-    QCoro::waitFor(onA->flushCloudChanges());
+    waitForTask(onA->flushCloudChanges());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return lines(*onB).contains(u"Gulls over the pier."_s); }, 20'000))
         << lines(*onB).join(u" | "_s).toStdString();
@@ -212,7 +213,7 @@ TEST(CloudTwoDevices, ARowSavedByANewerQuirewellIsLeftStandingAndTheWindowSaysTo
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
     NativeCloudSyncCalls calls(NativeCloudAPIClient{service.baseUrl(), &network, &log});
-    const auto fetched = QCoro::waitFor(calls.cloudRow(harbour, account.token));
+    const auto fetched = waitForTask(calls.cloudRow(harbour, account.token));
     ASSERT_TRUE(fetched && *fetched && (*fetched)->sealed());
     const NativeCloudRow::Sealed original = *(*fetched)->sealed();
     const auto newer = [](const QString& text) {
@@ -233,12 +234,12 @@ TEST(CloudTwoDevices, ARowSavedByANewerQuirewellIsLeftStandingAndTheWindowSaysTo
         next = std::max(next, element.id() + 1);
     typed.append(ScreenplayElement(next, u"action"_s, u"Typed on the older computer."_s));
     onA->replaceElements(typed);
-    QCoro::waitFor(onA->flushCloudChanges());
+    waitForTask(onA->flushCloudChanges());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return label.shown().title == u"Update Quirewell to sync"_s; }, 20'000))
         << label.shown().title.toStdString();
     EXPECT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::NeedsUpdate);
-    const auto after = QCoro::waitFor(calls.cloudRow(harbour, account.token));
+    const auto after = waitForTask(calls.cloudRow(harbour, account.token));
     ASSERT_TRUE(after && *after && (*after)->sealed());
     EXPECT_EQ(*(*after)->sealed(), planted);
     EXPECT_EQ((*after)->revision, (*fetched)->revision + 1);

@@ -4,6 +4,7 @@
 #include "document/ScreenplayDocument.h"
 #include "model/ScreenplayDocumentError.h"
 #include "window/ScreenplayDocumentAlerts.h"
+#include "support/TaskWait.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -61,13 +62,13 @@ TEST(DocumentAlerts, EveryAnswerClosesItsAlert)
     for (const auto& [text, expected] : saveCases) {
         auto asking = alerts.askToSaveChanges(document);
         answer(QString::fromUtf8(text));
-        EXPECT_EQ(QCoro::waitFor(std::move(asking)), expected) << text;
+        EXPECT_EQ(waitForTask(std::move(asking)), expected) << text;
     }
 
     for (const auto& [text, expected] : {std::pair{"Close", true}, std::pair{"Cancel", false}}) {
         auto asking = alerts.askToCloseAnyway(document);
         answer(QString::fromUtf8(text));
-        EXPECT_EQ(QCoro::waitFor(std::move(asking)), expected) << text;
+        EXPECT_EQ(waitForTask(std::move(asking)), expected) << text;
     }
 
     alerts.presentError(&document, ScreenplayDocumentError::writeFailed(u"/nowhere/x.qwg"_s, u"disk full"_s));

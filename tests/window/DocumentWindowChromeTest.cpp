@@ -6,6 +6,7 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
 #include "document/ScreenplayDocumentController.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "document/NativeAutoSaveCoordinating.h"
 #include "window/NativeAutoSaveSwitch.h"
@@ -92,7 +93,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value());
         file.close();
-        auto opened = QCoro::waitFor(m_controller->openDocument(file.fileName()));
+        auto opened = waitForTask(m_controller->openDocument(file.fileName()));
         EXPECT_TRUE(opened.has_value());
         if (!opened || opened->document->windows().isEmpty())
             return nullptr;

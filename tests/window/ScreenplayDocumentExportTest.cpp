@@ -6,6 +6,7 @@
 #include "layout/ScreenplayMeasure.h"
 #include "document/ScreenplayDocumentController.h"
 #include "platform/FileDialogFolder.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentExport.h"
@@ -101,7 +102,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(scenes(u"Harbour"_s).encoded(&ScreenplayMeasure::oneOffStats).value());
         file.close();
-        auto result = QCoro::waitFor(m_controller->openDocument(file.fileName()));
+        auto result = waitForTask(m_controller->openDocument(file.fileName()));
         return result ? result->document : nullptr;
     }
 
@@ -153,7 +154,7 @@ TEST_F(ScreenplayDocumentExportTest, ExportWritesThePdfChosenInThePanelAndLeaves
     EXPECT_EQ(dialog->selectedFiles().value(0).section(u'/', -1), u"Harbour.pdf"_s);
     dialog->selectFile(target);
     static_cast<QDialog*>(dialog)->accept();
-    QCoro::waitFor(std::move(exporting));
+    waitForTask(std::move(exporting));
 
     QFile pdf(target);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
@@ -187,7 +188,7 @@ TEST_F(ScreenplayDocumentExportTest, EachPanelIsTitledForItsExportAndStartsWhere
     dialog->selectFile(QDir(elsewhere).filePath(u"Harbour.pdf"_s));
     const QPointer<QFileDialog> chosen(dialog);
     static_cast<QDialog*>(dialog)->accept();
-    QCoro::waitFor(std::move(pdf));
+    waitForTask(std::move(pdf));
     EXPECT_TRUE(!chosen || !chosen->isVisible()) << "the panel is gone once a file was chosen";
 
     // The next starts where the writer chose last.
@@ -205,7 +206,7 @@ TEST_F(ScreenplayDocumentExportTest, EachPanelIsTitledForItsExportAndStartsWhere
         EXPECT_EQ(QFileInfo(next->selectedFiles().value(0)).absolutePath(), elsewhere);
         const QPointer<QFileDialog> cancelled(next);
         next->reject();
-        QCoro::waitFor(std::move(exporting));
+        waitForTask(std::move(exporting));
         EXPECT_TRUE(!cancelled || !cancelled->isVisible()) << "the panel is gone once cancelled";
     }
     FileDialogFolder::reset();
@@ -219,7 +220,7 @@ TEST_F(ScreenplayDocumentExportTest, CancellingThePanelExportsNothing)
     QFileDialog* dialog = panel(document);
     ASSERT_TRUE(dialog);
     dialog->reject();
-    QCoro::waitFor(std::move(exporting));
+    waitForTask(std::move(exporting));
 
     EXPECT_TRUE(operations->names.isEmpty());
     EXPECT_TRUE(events->names.isEmpty());
@@ -235,7 +236,7 @@ TEST_F(ScreenplayDocumentExportTest, AFailedExportIsShownAndLoggedAndRecordsNoEv
     ASSERT_TRUE(dialog);
     dialog->selectFile(m_folder.filePath(u"no-such-folder/Draft.pdf"_s));
     static_cast<QDialog*>(dialog)->accept();
-    QCoro::waitFor(std::move(exporting));
+    waitForTask(std::move(exporting));
 
     QMessageBox* failure = ScreenplayDocumentAlerts::windowOf(document)->findChild<QMessageBox*>(u"exportFailure"_s);
     ASSERT_TRUE(failure);
@@ -374,7 +375,7 @@ TEST_F(ScreenplayDocumentExportTest, FdxAndFountainExportsWriteTheChosenFileThat
         EXPECT_EQ(dialog->selectedFiles().value(0).section(u'/', -1), u"Harbour."_s + format.extension);
         dialog->selectFile(target);
         static_cast<QDialog*>(dialog)->accept();
-        QCoro::waitFor(std::move(exporting));
+        waitForTask(std::move(exporting));
 
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -399,7 +400,7 @@ TEST_F(ScreenplayDocumentExportTest, AFailedFdxExportIsPresentedAndRecordsNeithe
     ASSERT_TRUE(dialog);
     dialog->selectFile(m_folder.filePath(u"no-such-folder/Draft.fdx"_s));
     static_cast<QDialog*>(dialog)->accept();
-    QCoro::waitFor(std::move(exporting));
+    waitForTask(std::move(exporting));
 
     const QList<QMessageBox*> boxes = ScreenplayDocumentAlerts::windowOf(document)->findChildren<QMessageBox*>();
     ASSERT_EQ(boxes.size(), 1);
@@ -421,7 +422,7 @@ TEST_F(ScreenplayDocumentExportTest, AnExportReplacesAnOlderFileWhole)
 
     auto writing = ScreenplayDocumentExport::writeEditable(*document, ScreenplayDocumentExport::EditableFormat::Fountain,
                                                            target);
-    ASSERT_TRUE(QCoro::waitFor(std::move(writing)).has_value());
+    ASSERT_TRUE(waitForTask(std::move(writing)).has_value());
 
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

@@ -14,6 +14,7 @@
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayWindowCommands.h"
 #include "window/SidePanelHost.h"
+#include "support/TaskWait.h"
 
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -576,7 +577,7 @@ TEST_F(ScreenplayDocumentViewTest, SaveHelpSaysWhereTheChangesAre)
     ScreenplayDocument saved(services);
     saved.setInitialModel(scriptOf({}));
     auto savedView = makeView(saved);
-    ASSERT_TRUE(QCoro::waitFor(saved.save(m_folder.filePath(u"Saved.qwg"_s), {},
+    ASSERT_TRUE(waitForTask(saved.save(m_folder.filePath(u"Saved.qwg"_s), {},
                                           ScreenplayDocument::SaveOperation::SaveAs)).has_value());
     EXPECT_TRUE(savedView->saveStatusHelp().startsWith(u"Last successful save: "_s));
     EXPECT_FALSE(saved.isEdited());

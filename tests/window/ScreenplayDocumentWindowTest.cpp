@@ -3,6 +3,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayMeasure.h"
 #include "document/ScreenplayDocumentController.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
@@ -83,7 +84,7 @@ protected:
 
     ScreenplayDocumentWindow* openWindow(const QString& path)
     {
-        auto opened = QCoro::waitFor(m_controller->openDocument(path));
+        auto opened = waitForTask(m_controller->openDocument(path));
         EXPECT_TRUE(opened.has_value());
         if (!opened || opened->document->windows().isEmpty())
             return nullptr;
@@ -168,7 +169,7 @@ TEST_F(ScreenplayDocumentWindowTest, ImportedScriptSaysWhereItCameFromUntilSaved
     EXPECT_TRUE(window->isWindowModified());
 
     const QString saved = m_folder.filePath(u"Pilot Draft.qwg"_s);
-    ASSERT_TRUE(QCoro::waitFor(
+    ASSERT_TRUE(waitForTask(
         window->document()->save(saved, {}, ScreenplayDocument::SaveOperation::SaveAs)).has_value());
     EXPECT_EQ(window->windowTitle(), u"Pilot Draft.qwg[*]"_s);
     EXPECT_FALSE(window->isWindowModified());

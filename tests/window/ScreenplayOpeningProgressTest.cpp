@@ -3,6 +3,7 @@
 #include "layout/ScreenplayMeasure.h"
 #include "document/ScreenplayDocumentController.h"
 #include "window/ScreenplayOpeningProgress.h"
+#include "support/TaskWait.h"
 
 #include <QFile>
 #include <QProgressDialog>
@@ -85,7 +86,7 @@ TEST_F(ScreenplayOpeningProgressTest, ShowsThePagesReadWhileTheApplicationRunsAn
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }));
 
     m_import->release.release();
-    const auto opened = QCoro::waitFor(std::move(opening));
+    const auto opened = waitForTask(std::move(opening));
 
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->document->importNotice(), u"Imported 1 element from PDF."_s);
@@ -102,6 +103,6 @@ TEST_F(ScreenplayOpeningProgressTest, AQuickImportOpensBeforeItsWindowShows)
     EXPECT_FALSE(progress.window(path)->isVisible());
     m_import->release.release();
 
-    EXPECT_TRUE(QCoro::waitFor(std::move(opening)).has_value());
+    EXPECT_TRUE(waitForTask(std::move(opening)).has_value());
     EXPECT_FALSE(progress.window(path));
 }

@@ -4,6 +4,7 @@
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayMeasure.h"
+#include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
@@ -253,7 +254,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value());
         file.close();
-        auto opened = QCoro::waitFor(m_controller->openDocument(file.fileName()));
+        auto opened = waitForTask(m_controller->openDocument(file.fileName()));
         EXPECT_TRUE(opened.has_value());
         if (!opened || opened->document->windows().isEmpty())
             return nullptr;

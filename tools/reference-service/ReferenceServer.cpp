@@ -169,7 +169,7 @@ bool ReferenceServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
         fault = m_control->takeFault(call);
     }
     if (fault && fault->hold) {
-        m_held.push_back({call, socket});
+        m_held.push_back({call, socket, *fault});
         answerWaiters(false);
         return true;
     }
@@ -286,10 +286,16 @@ Answer ReferenceServer::release(const Call& call)
         // A released request runs as if it arrived now; the service keeps its effect even when the client
         // is no longer there to hear the answer.
         if (apply) {
-            Answer answer = m_api.dispatch(held.call);
+            // Answered as the fault without its hold would answer: one that gives a status never reaches the
+            // service, and the fault's changes to the answer apply.
+            Answer answer;
+            if (held.fault.status)
+                answer.status = *held.fault.status;
+            else
+                answer = m_api.dispatch(held.call);
             answer.headers.prepend({"Cache-Control", "no-store"});
             if (held.socket && answered)
-                send(held.socket, answer, std::nullopt);
+                send(held.socket, answer, held.fault);
             else if (held.socket)
                 held.socket->disconnectFromHost(); // taken in, its answer lost on the way
         } else if (held.socket) {

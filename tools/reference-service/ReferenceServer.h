@@ -45,13 +45,15 @@ private:
     struct Held {
         Call call;
         QPointer<QTcpSocket> socket;
+        Fault fault; // the hold, whose answer the release gives
     };
     struct HeldWaiter {
         QPointer<QTcpSocket> socket;
         qsizetype atLeast = 1;
     };
     Answer heldList() const;
-    // Answers, in order, up to `count` held requests: run now ("apply") or closed unanswered.
+    // Answers, in order, up to `count` held requests: run now ("apply") and answered as their fault would answer
+    // unheld (its status instead of running one that gives a status), or closed unanswered.
     Answer release(const Call& call);
     void answerWaiters(bool all);
 

@@ -17,6 +17,7 @@
 #include "support/AccessFakes.h"
 #include "support/CloudSyncTestContext.h"
 #include "support/ManualClock.h"
+#include "support/TaskWait.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -188,7 +189,7 @@ protected:
     template <typename T>
     static T run(QCoro::Task<T>&& task)
     {
-        return QCoro::waitFor(std::move(task));
+        return waitForTask(std::move(task));
     }
 
     // Serves the event loop (background store work lands through it) until `done` holds.

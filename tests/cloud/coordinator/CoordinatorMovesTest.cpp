@@ -12,6 +12,7 @@
 #include "support/AccessFakes.h"
 #include "support/CloudSyncTestContext.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -33,7 +34,7 @@ namespace {
 template <typename T>
 T run(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 // Serves the event loop until the task ends, two minutes at most: a move that never ends fails the test

@@ -7,6 +7,7 @@
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEFolderIndex.h"
 #include "errors/NativeAPIFailure.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>
@@ -40,7 +41,7 @@ CloudLibraryDocument listed(const QString& id, std::optional<QString> folderId)
 template <typename T>
 T run(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 class CloudDocumentLibraryFoldersTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "FakeCloudLibraryAPI.h"
 #include "support/ManualClock.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -28,7 +29,7 @@ namespace {
 template <typename T>
 T cloudLibraryServiceRun(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 std::shared_ptr<const E2EEAccountKey> cloudLibraryServiceAccountKey()

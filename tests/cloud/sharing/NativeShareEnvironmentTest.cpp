@@ -5,6 +5,7 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeSharedSyncError.h"
 #include "service/encryption/NativeReidentificationAPI.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -82,7 +83,7 @@ TEST_F(EnvironmentTest, TheAccountKeyOfAnotherUserIsNeverHandedOut)
 TEST_F(EnvironmentTest, WithoutAStoredTokenTheTokenFailsSignedOut)
 {
     credentials->token.reset();
-    const auto token = QCoro::waitFor(make().token());
+    const auto token = waitForTask(make().token());
     ASSERT_FALSE(token);
     const auto* error = token.error().as<NativeSharedSyncError>();
     ASSERT_NE(error, nullptr);
@@ -92,21 +93,21 @@ TEST_F(EnvironmentTest, WithoutAStoredTokenTheTokenFailsSignedOut)
 TEST_F(EnvironmentTest, ReidentifyMovesOnceOrGivesNothing)
 {
     const NativeShareEnvironment env = make();
-    const auto moved = QCoro::waitFor(env.reidentify(u"script-1"_s, u"user-1"_s, key));
+    const auto moved = waitForTask(env.reidentify(u"script-1"_s, u"user-1"_s, key));
     ASSERT_TRUE(moved && *moved);
     EXPECT_EQ(**moved, (NativeDocumentReidentification::Move{u"script-1"_s, u"0a0b0c0d-0000-4000-8000-000000000001"_s,
                                                            4, 5}));
 
     documents->moves.clear();
     documents->stored = false;
-    const auto gone = QCoro::waitFor(env.reidentify(u"script-1"_s, u"user-1"_s, key));
+    const auto gone = waitForTask(env.reidentify(u"script-1"_s, u"user-1"_s, key));
     ASSERT_TRUE(gone);
     EXPECT_FALSE(*gone);
     EXPECT_TRUE(documents->moves.isEmpty()) << "nothing to move, nothing asked";
 
     documents->stored = true;
     documents->outcome = NativeReidentificationOutcome::conflict;
-    const auto conflicted = QCoro::waitFor(env.reidentify(u"script-1"_s, u"user-1"_s, key));
+    const auto conflicted = waitForTask(env.reidentify(u"script-1"_s, u"user-1"_s, key));
     ASSERT_TRUE(conflicted);
     EXPECT_FALSE(*conflicted);
     ASSERT_EQ(documents->moves.size(), 3);

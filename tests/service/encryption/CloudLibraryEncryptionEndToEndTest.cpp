@@ -9,6 +9,7 @@
 #include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -71,7 +72,7 @@ struct OlderLibrary {
 
     bool isSealed(const QString& id)
     {
-        const auto stored = QCoro::waitFor(calls->storedDocument(id, writer.token));
+        const auto stored = waitForTask(calls->storedDocument(id, writer.token));
         return stored && *stored && (*stored)->isSealed();
     }
 
@@ -120,18 +121,18 @@ TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRan
 
     const auto calls = std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
     NativeCloudEncryptionMigration migration;
-    const auto outcome = QCoro::waitFor(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));
+    const auto outcome = waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->documents, 3);
     EXPECT_TRUE(outcome->finalized);
 
-    const auto library = QCoro::waitFor(calls->migrationLibrary(writer.token));
+    const auto library = waitForTask(calls->migrationLibrary(writer.token));
     ASSERT_TRUE(library);
     ASSERT_EQ(library->folders.size(), 2);
     for (const auto& folder : library->folders)
         EXPECT_TRUE(folder.encrypted && folder.nameCt && folder.name.isEmpty()) << folder.id.toStdString();
     for (const QString& id : ids) {
-        const auto stored = QCoro::waitFor(calls->storedDocument(id, writer.token));
+        const auto stored = waitForTask(calls->storedDocument(id, writer.token));
         ASSERT_TRUE(stored && *stored && (*stored)->isSealed()) << id.toStdString();
         EXPECT_TRUE(opened(**stored, id, writer.userId)) << id.toStdString();
     }
@@ -139,14 +140,14 @@ TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRan
     EXPECT_EQ(state.json().value(k("account")).toObject().value(k("state")).toString(), k("encrypted"));
 
     NativeCloudDocumentReidentification reidentification;
-    const auto moves = QCoro::waitFor(reidentification.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, false));
+    const auto moves = waitForTask(reidentification.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, false));
     ASSERT_TRUE(moves);
     ASSERT_EQ(moves->size(), 3);
     for (const auto& move : *moves) {
         EXPECT_TRUE(ids.contains(move.formerID));
         EXPECT_EQ(move.toRevision, move.fromRevision + 1);
-        EXPECT_FALSE(*QCoro::waitFor(calls->storedDocument(move.formerID, writer.token)));
-        const auto stored = QCoro::waitFor(calls->storedDocument(move.newID, writer.token));
+        EXPECT_FALSE(*waitForTask(calls->storedDocument(move.formerID, writer.token)));
+        const auto stored = waitForTask(calls->storedDocument(move.newID, writer.token));
         ASSERT_TRUE(stored && *stored && (*stored)->isSealed());
         EXPECT_EQ((*stored)->revision, move.toRevision);
         const auto content = opened(**stored, move.newID, writer.userId);
@@ -177,7 +178,7 @@ TEST(CloudLibraryEncryptionEndToEnd, TwoRefusedSavesAreTriedAgainUntilTheScriptI
 
     const auto calls = std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
     NativeCloudEncryptionMigration migration;
-    const auto outcome = QCoro::waitFor(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));
+    const auto outcome = waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->documents, 1);
     EXPECT_TRUE(outcome->finalized);
@@ -186,7 +187,7 @@ TEST(CloudLibraryEncryptionEndToEnd, TwoRefusedSavesAreTriedAgainUntilTheScriptI
     for (const auto& request : service.requestLog())
         saves += request.method == "PUT" ? 1 : 0;
     EXPECT_EQ(saves, 3);
-    const auto stored = QCoro::waitFor(calls->storedDocument(u"42"_s, writer.token));
+    const auto stored = waitForTask(calls->storedDocument(u"42"_s, writer.token));
     ASSERT_TRUE(stored && *stored && (*stored)->isSealed());
     EXPECT_EQ((*stored)->revision, 4);
     const auto content = opened(**stored, u"42"_s, writer.userId);
@@ -218,7 +219,7 @@ TEST(CloudLibraryEncryptionEndToEnd, ACancelledRunSealsNothingAfterTheCancellati
         };
         NativeCloudEncryptionMigration migration;
 
-        const auto outcome = QCoro::waitFor(migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls,
+        const auto outcome = waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls,
                                                           older.writer.token, onStart, onProgress,
                                                           [&] { return cancelled; }));
 
@@ -240,7 +241,7 @@ TEST(CloudLibraryEncryptionEndToEnd, ACancelledRunSealsNothingAfterTheCancellati
 TEST(CloudLibraryEncryptionEndToEnd, ARunCancelledDuringASaveSendsNothingMoreAndHandsThePlaintextBack)
 {
     OlderLibrary older;
-    const QByteArray fetched = QCoro::waitFor(older.calls->plaintextDocument(u"41"_s, older.writer.token))
+    const QByteArray fetched = waitForTask(older.calls->plaintextDocument(u"41"_s, older.writer.token))
                                    .value()
                                    .value()
                                    .json;
@@ -254,7 +255,7 @@ TEST(CloudLibraryEncryptionEndToEnd, ARunCancelledDuringASaveSendsNothingMoreAnd
 
     cancelled = true;
     older.service.release();
-    const auto outcome = QCoro::waitFor(std::move(running));
+    const auto outcome = waitForTask(std::move(running));
 
     ASSERT_FALSE(outcome);
     const auto* failure = outcome.error().as<NativeEncryptionMigration::Failure>();
@@ -273,7 +274,7 @@ TEST(CloudLibraryEncryptionEndToEnd, AReidentificationCancelledDuringAMoveMovesN
 {
     OlderLibrary older;
     NativeCloudEncryptionMigration migration;
-    ASSERT_TRUE(QCoro::waitFor(migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls, older.writer.token, {}, {})));
+    ASSERT_TRUE(waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls, older.writer.token, {}, {})));
     older.service.addFault({.method = "POST", .path = "/api/documents/*", .hold = true});
     const qsizetype before = older.service.requestLog().size();
     bool cancelled = false;
@@ -284,13 +285,13 @@ TEST(CloudLibraryEncryptionEndToEnd, AReidentificationCancelledDuringAMoveMovesN
 
     cancelled = true;
     older.service.release();
-    const auto moves = QCoro::waitFor(std::move(running));
+    const auto moves = waitForTask(std::move(running));
 
     ASSERT_FALSE(moves);
     EXPECT_TRUE(moves.error().isCancellation());
     EXPECT_EQ(older.calledSince(before),
               (QStringList{u"GET /api/documents"_s, u"GET /api/documents/41"_s, u"POST /api/documents/41/reidentify"_s}));
-    EXPECT_FALSE(*QCoro::waitFor(older.calls->storedDocument(u"41"_s, older.writer.token)));
+    EXPECT_FALSE(*waitForTask(older.calls->storedDocument(u"41"_s, older.writer.token)));
     EXPECT_TRUE(older.isSealed(u"42"_s));
     EXPECT_TRUE(older.isSealed(u"43"_s));
 }

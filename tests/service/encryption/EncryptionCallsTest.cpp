@@ -3,6 +3,7 @@
 #include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -16,7 +17,7 @@ namespace {
 template <typename T>
 T run(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 // The kind and status of a failed call; nothing when it succeeded.

@@ -13,6 +13,7 @@
 #include "support/ManualClock.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -93,11 +94,11 @@ protected:
         return *held;
     }
 
-    static void run(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+    static void run(QCoro::Task<void>&& task) { waitForTask(std::move(task)); }
     template <typename T>
     static T run(QCoro::Task<T>&& task)
     {
-        return QCoro::waitFor(std::move(task));
+        return waitForTask(std::move(task));
     }
 
     // The writer sets encryption up on `device` with a recovery key and confirms it; returns the key text.

@@ -5,6 +5,7 @@
 #include "reporting/support/NativeSupportLog.h"
 
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T> T run(QCoro::Task<T>&& task) { return QCoro::waitFor(std::move(task)); }
+template <typename T> T run(QCoro::Task<T>&& task) { return waitForTask(std::move(task)); }
 
 const NativeSealedDocument sealed{1, u"w"_s, u"c"_s, u"m"_s};
 

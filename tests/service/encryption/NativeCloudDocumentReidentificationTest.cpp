@@ -7,6 +7,7 @@
 #include "errors/NativeCloudError.h"
 #include "service/encryption/NativeDocumentSealing.h"
 #include "service/encryption/NativeReidentificationAPI.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -98,7 +99,7 @@ std::expected<QList<Move>, NativeAnyError> run(const std::shared_ptr<ScriptedRei
                                                bool includeReadable = false)
 {
     NativeCloudDocumentReidentification reidentification(counter());
-    return QCoro::waitFor(reidentification.run(cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser, api, u"t"_s, includeReadable));
+    return waitForTask(reidentification.run(cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser, api, u"t"_s, includeReadable));
 }
 
 JSONObject openedContent(const NativeSealedDocument& sealed, const QString& id, qint64 revision)

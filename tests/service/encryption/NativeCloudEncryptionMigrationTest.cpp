@@ -8,6 +8,7 @@
 #include "errors/NativeCloudError.h"
 #include "service/encryption/NativeDocumentSealing.h"
 #include "service/encryption/NativeMigrationAPI.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -188,7 +189,7 @@ Ran run(const std::shared_ptr<MemoryMigrationService>& service, NativeCloudEncry
 {
     NativeCloudEncryptionMigration migration(std::move(seal));
     Ran ran{NativeEncryptionMigration::Outcome{}, {}, {}};
-    ran.result = QCoro::waitFor(migration.run(
+    ran.result = waitForTask(migration.run(
         cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser, service, u"t"_s, [&](NativeEncryptionMigration::Readable r) { ran.starts.append(r); },
         [&](Progress p) { ran.progress.append(p); }));
     return ran;

@@ -5,6 +5,7 @@
 #include "crypto/documents/NativeSealedFolderName.h"
 #include "errors/NativeCloudError.h"
 #include "service/encryption/NativeMigrationAPI.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -131,8 +132,8 @@ TEST(NativeCloudOlderScriptsCopyTest, WritesEveryPlaintextScriptIntoADatedFolder
                       {u"d5"_s, {scriptTitled(u"Same"_s), 1}},  {u"d6"_s, {odd, 1}}};
     Copy copy;
 
-    const auto result = QCoro::waitFor(copy.write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
-    const auto again = QCoro::waitFor(copy.write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
+    const auto result = waitForTask(copy.write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
+    const auto again = waitForTask(copy.write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
 
     ASSERT_TRUE(result && again);
     const QDir dated(dir.filePath(u"Quirewell older scripts 2025-03-05"_s));
@@ -152,7 +153,7 @@ TEST(NativeCloudOlderScriptsCopyTest, AnEmptyLibraryStillMakesTheDatedFolder)
     auto api = std::make_shared<ListedLibrary>();
 
     const auto result =
-        QCoro::waitFor(Copy().write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
+        waitForTask(Copy().write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
 
     ASSERT_TRUE(result);
     EXPECT_EQ(result->count, 0);

@@ -4,6 +4,7 @@
 #include "reporting/support/NativeSupportLog.h"
 #include "service/NativeAnalyticsFailureOf.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -22,7 +23,7 @@ NativeAnalyticsFailure failureOf(ReferenceService& service, int timeoutMs)
     NativeURLRequest request = client.request(u"/api/diagnostics"_s, "POST");
     request.timeoutMs = timeoutMs;
     request.body = "{}";
-    const NativeCloudResult<NativeHTTPResponse> answer = QCoro::waitFor(client.checkedResponse(std::move(request)));
+    const NativeCloudResult<NativeHTTPResponse> answer = waitForTask(client.checkedResponse(std::move(request)));
     EXPECT_FALSE(answer.has_value());
     return answer ? NativeAnalyticsFailure::unknown : NativeAnalyticsFailureOf::from(answer.error());
 }

@@ -5,6 +5,7 @@
 #include "settings/diagnostics/NativeDiagnosticsUpload.h"
 #include "support/AccessFakes.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -54,7 +55,7 @@ TEST_F(DiagnosticsUploadTest, ASentReportIsTheShownTextAndItsReferenceIsQuoted)
     auto diagnostics = model();
     ASSERT_TRUE(diagnostics->isSignedIn());
 
-    QCoro::waitFor(diagnostics->send());
+    waitForTask(diagnostics->send());
 
     const QJsonArray stored = received();
     ASSERT_EQ(stored.size(), 1);
@@ -69,7 +70,7 @@ TEST_F(DiagnosticsUploadTest, AReportIdThatIsNoSupportCodeGivesNoReference)
                         .body = QByteArray(R"({"reportId":"report-17"})")});
     auto diagnostics = model();
 
-    QCoro::waitFor(diagnostics->send());
+    waitForTask(diagnostics->send());
 
     EXPECT_EQ(diagnostics->phase(), Phase::sent(std::nullopt));
 }
@@ -101,7 +102,7 @@ TEST_F(DiagnosticsUploadTest, EachKindOfFailureHasItsMessageAndItsSupportCode)
     for (const Case& c : cases) {
         m_service.addFault(c.fault);
         auto diagnostics = model();
-        QCoro::waitFor(diagnostics->send());
+        waitForTask(diagnostics->send());
         EXPECT_EQ(diagnostics->phase(), Phase::failed(c.message, c.code)) << c.name << ": "
                                                                          << diagnostics->phase().message.toStdString();
         m_service.clearFaults();
@@ -116,14 +117,14 @@ TEST_F(DiagnosticsUploadTest, TwoQuickPressesUploadOnceAndASignedOutModelSendsNo
     auto first = diagnostics->send();
     auto second = diagnostics->send();
     EXPECT_EQ(diagnostics->phase(), Phase::sending());
-    QCoro::waitFor(std::move(first));
-    QCoro::waitFor(std::move(second));
+    waitForTask(std::move(first));
+    waitForTask(std::move(second));
     EXPECT_EQ(received().size(), 1);
 
     m_credentials->setToken(std::nullopt);
     auto signedOut = model();
     EXPECT_FALSE(signedOut->isSignedIn());
-    QCoro::waitFor(signedOut->send());
+    waitForTask(signedOut->send());
     EXPECT_EQ(signedOut->phase(), Phase::ready());
     EXPECT_EQ(received().size(), 1);
 }
@@ -132,7 +133,7 @@ TEST_F(DiagnosticsUploadTest, CopyPutsTheSameBytesOnTheClipboardAndStaysCopied)
 {
     m_service.addFault({.method = "POST", .path = "/api/diagnostics", .status = 500});
     auto diagnostics = model();
-    QCoro::waitFor(diagnostics->send());
+    waitForTask(diagnostics->send());
 
     diagnostics->copy();
 

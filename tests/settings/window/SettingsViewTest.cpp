@@ -19,6 +19,7 @@
 #include "listen_optin/NativeListenAndAnalysisAccount.h"
 #include "reporting/support/NativeSupportLog.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -307,7 +308,7 @@ TEST_F(SettingsViewFixture, TheListenSectionShowsSavingOffHereAndTheSaveError)
     // Turned off while signed out; the account, read once signed in, still has them on.
     section->toggle()->click();
     EXPECT_FALSE(m_optIn->isOnThisComputer());
-    QCoro::waitFor(m_optIn->followAccount(
+    waitForTask(m_optIn->followAccount(
         NativeListenAndAnalysisAccount::live(client), [&] { return std::optional(account.token); }, nullptr,
         [&] { return frozen; }));
     EXPECT_EQ(m_optIn->accountEnabled(), true);
@@ -319,7 +320,7 @@ TEST_F(SettingsViewFixture, TheListenSectionShowsSavingOffHereAndTheSaveError)
     // Another device turns them off for the account.
     ASSERT_EQ(service.sendJson("PUT", "/api/account/listen-and-analysis", {{u"enabled"_s, false}}, account.token).status,
               200);
-    QCoro::waitFor(m_optIn->refreshSoon(true));
+    waitForTask(m_optIn->refreshSoon(true));
     EXPECT_FALSE(section->offHereLabel()->isVisible());
 
     service.addFault({.method = "PUT", .path = "/api/account/listen-and-analysis", .hold = true});

@@ -6,6 +6,7 @@
 #include "../engine/SharedChangeRelay.h"
 
 #include "shared/model/NativeCollisions.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +79,10 @@ struct Typist {
         options.transport = relay;
         engine = NativeSharedDocumentEngine::make(options);
         events = std::make_unique<EventLog>(*engine);
-        ASSERT_TRUE(QCoro::waitFor(engine->open()));
+        ASSERT_TRUE(waitForTask(engine->open()));
     }
 
-    QList<NativeVisibleElement> visible() const { return QCoro::waitFor(engine->visibleElements()); }
+    QList<NativeVisibleElement> visible() const { return waitForTask(engine->visibleElements()); }
 
     void setText(const QString& text)
     {
@@ -90,8 +91,8 @@ struct Typist {
             before.append(line.element);
         auto after = before;
         after[0].setText(text);
-        auto editing = engine->edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(engine->heads()), std::nullopt, false}});
-        ASSERT_TRUE(QCoro::waitFor(std::move(editing)).has_value());
+        auto editing = engine->edit({NativeSharedEdit::Elements{before, after, waitForTask(engine->heads()), std::nullopt, false}});
+        ASSERT_TRUE(waitForTask(std::move(editing)).has_value());
     }
 
     // One edit a key, 0.1 s apart, so the upload timer cuts the typing into several batches.
@@ -136,8 +137,8 @@ protected:
     }
     void TearDown() override
     {
-        QCoro::waitFor(ada.engine->close());
-        QCoro::waitFor(ben.engine->close());
+        waitForTask(ada.engine->close());
+        waitForTask(ben.engine->close());
     }
 
     // Both rewrite the first line key by key with the relay cut, and wait long past the upload delay.
@@ -164,7 +165,7 @@ protected:
 TEST_F(KeyByKeyRewrite, EachWritersTypingWaitsInSeveralBatches)
 {
     rewriteApart(false);
-    QCoro::waitFor(ada.engine->flush());
+    waitForTask(ada.engine->flush());
     EXPECT_GT(log.rows().size(), 2);
 }
 
@@ -188,20 +189,20 @@ TEST_P(KeyByKeyMeetings, BothKeepEachWritersWholeTextAndOneChoiceEndsTheCollisio
     CutRelayMember& held = *(GetParam().adaHeldBack ? ada.relay : ben.relay);
     for (const char* step = GetParam().steps; *step; ++step) {
         switch (*step) {
-        case 'a': QCoro::waitFor(ada.engine->flush()); break;
-        case 'b': QCoro::waitFor(ben.engine->flush()); break;
-        case 'A': QCoro::waitFor(ada.engine->pull()); break;
-        case 'B': QCoro::waitFor(ben.engine->pull()); break;
+        case 'a': waitForTask(ada.engine->flush()); break;
+        case 'b': waitForTask(ben.engine->flush()); break;
+        case 'A': waitForTask(ada.engine->pull()); break;
+        case 'B': waitForTask(ben.engine->pull()); break;
         case '*': held.reach = -1; break;
         default: held.reach = *step - '0';
         }
         QCoreApplication::processEvents();
     }
     for (int round = 0; round < 2; ++round) {
-        QCoro::waitFor(ada.engine->flush());
-        QCoro::waitFor(ben.engine->flush());
-        QCoro::waitFor(ada.engine->pull());
-        QCoro::waitFor(ben.engine->pull());
+        waitForTask(ada.engine->flush());
+        waitForTask(ben.engine->flush());
+        waitForTask(ada.engine->pull());
+        waitForTask(ben.engine->pull());
     }
 
     const std::string whole = QString(benText + u'|' + adaText).toStdString();
@@ -212,12 +213,12 @@ TEST_P(KeyByKeyMeetings, BothKeepEachWritersWholeTextAndOneChoiceEndsTheCollisio
 
     // Ada keeps Ben's version: the line shows it on both and neither shows the versions any more.
     auto resolving = ada.engine->edit({NativeSharedEdit::ResolveCollision{1'000'000'001, benText}});
-    ASSERT_TRUE(QCoro::waitFor(std::move(resolving)).has_value());
+    ASSERT_TRUE(waitForTask(std::move(resolving)).has_value());
     for (int round = 0; round < 2; ++round) {
-        QCoro::waitFor(ada.engine->flush());
-        QCoro::waitFor(ben.engine->flush());
-        QCoro::waitFor(ada.engine->pull());
-        QCoro::waitFor(ben.engine->pull());
+        waitForTask(ada.engine->flush());
+        waitForTask(ben.engine->flush());
+        waitForTask(ada.engine->pull());
+        waitForTask(ben.engine->pull());
     }
     for (Typist* writer : {&ada, &ben}) {
         SCOPED_TRACE(writer->userId.toStdString());

@@ -6,6 +6,7 @@
 #include "../engine/SharedChangeRelay.h"
 
 #include "shared/authorship/NativeChangesSince.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,18 @@ struct Writer {
         options.store = store;
         engine = NativeSharedDocumentEngine::make(options);
         events = std::make_unique<EventLog>(*engine);
-        ASSERT_TRUE(QCoro::waitFor(engine->open()));
+        ASSERT_TRUE(waitForTask(engine->open()));
     }
 
     QList<ScreenplayElement> shown() const
     {
         QList<ScreenplayElement> lines;
-        for (const auto& visible : QCoro::waitFor(engine->visibleElements()))
+        for (const auto& visible : waitForTask(engine->visibleElements()))
             lines.append(visible.element);
         return lines;
     }
 
-    QList<NativeVisibleElement> visible() const { return QCoro::waitFor(engine->visibleElements()); }
+    QList<NativeVisibleElement> visible() const { return waitForTask(engine->visibleElements()); }
 
     // Turns the shown lines into `after` as the editor would, and lets the change out.
     void write(const std::function<void(QList<ScreenplayElement>&)>& change, bool send = true)
@@ -45,13 +46,13 @@ struct Writer {
         const auto before = shown();
         auto after = before;
         change(after);
-        auto editing = engine->edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(engine->heads()), std::nullopt, false}});
-        ASSERT_TRUE(QCoro::waitFor(std::move(editing)).has_value());
+        auto editing = engine->edit({NativeSharedEdit::Elements{before, after, waitForTask(engine->heads()), std::nullopt, false}});
+        ASSERT_TRUE(waitForTask(std::move(editing)).has_value());
         if (send)
-            QCoro::waitFor(engine->flush());
+            waitForTask(engine->flush());
     }
 
-    void take() { QCoro::waitFor(engine->pull()); }
+    void take() { waitForTask(engine->pull()); }
 
     std::optional<NativeRewriteCollision> collision() const
     {
@@ -75,8 +76,8 @@ protected:
     }
     void TearDown() override
     {
-        QCoro::waitFor(ann.engine->close());
-        QCoro::waitFor(ben.engine->close());
+        waitForTask(ann.engine->close());
+        waitForTask(ben.engine->close());
     }
 
     StartingScript start;
@@ -96,18 +97,18 @@ TEST_F(TwoWritersAuthorship, EachWritersTypingIsTheirsAndTheLastWriterComesFirst
 
     for (Writer* writer : {&ann, &ben}) {
         SCOPED_TRACE(writer->userId.toStdString());
-        const auto runs = QCoro::waitFor(writer->engine->authorRuns({{firstLine, u"It begins.abc"_qs}}));
+        const auto runs = waitForTask(writer->engine->authorRuns({{firstLine, u"It begins.abc"_qs}}));
         ASSERT_TRUE(runs.contains(firstLine));
         const auto& line = runs.value(firstLine);
         ASSERT_GE(line.size(), 2);
         EXPECT_EQ(line[line.size() - 2], (NativeAuthorRun{10, 12, u"user-ann"_qs}));
         EXPECT_EQ(line.last(), (NativeAuthorRun{12, 13, u"user-ben"_qs}));
-        const auto last = QCoro::waitFor(writer->engine->lastAuthors(firstLine));
+        const auto last = waitForTask(writer->engine->lastAuthors(firstLine));
         ASSERT_GE(last.size(), 2);
         EXPECT_EQ(last[0], u"user-ben"_qs);
         EXPECT_EQ(last[1], u"user-ann"_qs);
         // Text the editor shows that the document does not hold yet has no writer to show.
-        EXPECT_TRUE(QCoro::waitFor(writer->engine->authorRuns({{firstLine, u"It begins.abcd"_qs}})).isEmpty());
+        EXPECT_TRUE(waitForTask(writer->engine->authorRuns({{firstLine, u"It begins.abcd"_qs}})).isEmpty());
     }
 }
 
@@ -118,8 +119,8 @@ TEST_F(TwoWritersAuthorship, ALineBothRewroteAtOnceKeepsBothVersionsUntilOneIsKe
     ben.write([](auto& lines) { lines[0].setText(u"Ben's start"_qs); }, false);
     ann.parts.clock->advance(5);
     ben.parts.clock->advance(5);
-    QCoro::waitFor(ann.engine->flush());
-    QCoro::waitFor(ben.engine->flush());
+    waitForTask(ann.engine->flush());
+    waitForTask(ben.engine->flush());
     ann.take();
     ben.take();
     ann.take();
@@ -137,8 +138,8 @@ TEST_F(TwoWritersAuthorship, ALineBothRewroteAtOnceKeepsBothVersionsUntilOneIsKe
     // Ann keeps version 2: both show it and the collision is over.
     const QString kept = ann.visible()[0].versions[1].text;
     auto resolving = ann.engine->edit({NativeSharedEdit::ResolveCollision{firstLine, kept}});
-    ASSERT_TRUE(QCoro::waitFor(std::move(resolving)).has_value());
-    QCoro::waitFor(ann.engine->flush());
+    ASSERT_TRUE(waitForTask(std::move(resolving)).has_value());
+    waitForTask(ann.engine->flush());
     ben.take();
     for (Writer* writer : {&ann, &ben}) {
         SCOPED_TRACE(writer->userId.toStdString());
@@ -155,8 +156,8 @@ TEST_F(TwoWritersAuthorship, BothKeepingOneVersionAtOnceLeaveOneCopyOnBoth)
     ben.write([](auto& lines) { lines[0].setText(u"Ben's start"_qs); }, false);
     ann.parts.clock->advance(5);
     ben.parts.clock->advance(5);
-    QCoro::waitFor(ann.engine->flush());
-    QCoro::waitFor(ben.engine->flush());
+    waitForTask(ann.engine->flush());
+    waitForTask(ben.engine->flush());
     ann.take();
     ben.take();
     ann.take();
@@ -164,10 +165,10 @@ TEST_F(TwoWritersAuthorship, BothKeepingOneVersionAtOnceLeaveOneCopyOnBoth)
     const QString kept = ann.visible()[0].versions[0].text;
     for (Writer* writer : {&ann, &ben}) {
         auto resolving = writer->engine->edit({NativeSharedEdit::ResolveCollision{firstLine, kept}});
-        ASSERT_TRUE(QCoro::waitFor(std::move(resolving)).has_value());
+        ASSERT_TRUE(waitForTask(std::move(resolving)).has_value());
     }
-    QCoro::waitFor(ann.engine->flush());
-    QCoro::waitFor(ben.engine->flush());
+    waitForTask(ann.engine->flush());
+    waitForTask(ben.engine->flush());
     ann.take();
     ben.take();
     ann.take();
@@ -183,8 +184,8 @@ TEST_F(TwoWritersAuthorship, ALineEditedWhileDeletedComesBackMarkedUntilDismisse
     ben.take();
     ann.write([](auto& lines) { lines.removeLast(); }, false);
     ben.write([](auto& lines) { lines[1].setText(u"Second line, edited."_qs); }, false);
-    QCoro::waitFor(ann.engine->flush());
-    QCoro::waitFor(ben.engine->flush());
+    waitForTask(ann.engine->flush());
+    waitForTask(ben.engine->flush());
     ann.take();
     ben.take();
 
@@ -197,8 +198,8 @@ TEST_F(TwoWritersAuthorship, ALineEditedWhileDeletedComesBackMarkedUntilDismisse
     // The engine may have given the new line an id of its own.
     const qint64 restoredId = ann.visible()[1].element.id();
     auto dismissing = ann.engine->edit({NativeSharedEdit::AcknowledgeRestored{restoredId}});
-    ASSERT_TRUE(QCoro::waitFor(std::move(dismissing)).has_value());
-    QCoro::waitFor(ann.engine->flush());
+    ASSERT_TRUE(waitForTask(std::move(dismissing)).has_value());
+    waitForTask(ann.engine->flush());
     ben.take();
     for (Writer* writer : {&ann, &ben}) {
         SCOPED_TRACE(writer->userId.toStdString());
@@ -212,10 +213,10 @@ TEST_F(TwoWritersAuthorship, OnReopeningTheScenesOthersChangedAreListedUnderThei
 {
     ann.write([](auto& lines) { lines[0].setText(lines[0].text() + u" Ann was here."_qs); });
     // A first opening has nothing to compare with.
-    const auto first = QCoro::waitFor(ann.engine->changesSinceOpened());
+    const auto first = waitForTask(ann.engine->changesSinceOpened());
     EXPECT_TRUE(std::holds_alternative<NativeChangesSince::FirstOpening>(first.value));
     ann.parts.clock->advance(5);
-    QCoro::waitFor(ann.engine->close());
+    waitForTask(ann.engine->close());
 
     ben.take();
     ben.write([](auto& lines) {
@@ -226,7 +227,7 @@ TEST_F(TwoWritersAuthorship, OnReopeningTheScenesOthersChangedAreListedUnderThei
     ann.take();
     NativeChangesSince since;
     for (int i = 0; i < 50; ++i) {
-        since = QCoro::waitFor(ann.engine->changesSinceOpened());
+        since = waitForTask(ann.engine->changesSinceOpened());
         if (!std::holds_alternative<NativeChangesSince::NotYet>(since.value))
             break;
         ann.parts.clock->advance(1);

@@ -8,6 +8,7 @@
 #include "service/NativeSharedHTTPTransport.h"
 #include "reporting/support/NativeSupportLog.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 #include "support/TestKeyring.h"
 
 #include <QCoro/QCoroTask>
@@ -41,13 +42,13 @@ protected:
     void SetUp() override
     {
         const NativeFirstShareUpload share{docId, 1, u"wrapped"_s, u"snapshot"_s, u"meta"_s, std::nullopt};
-        ASSERT_TRUE(QCoro::waitFor(api->share(share, writer.token)));
+        ASSERT_TRUE(waitForTask(api->share(share, writer.token)));
     }
 
     // Posts one row; answers its number.
     qint64 post(const QString& ct, qint64 generation = 1)
     {
-        const auto posted = QCoro::waitFor(transport->postChange(docId, {u"batch-"_s + QString::number(++posts), generation, ct}));
+        const auto posted = waitForTask(transport->postChange(docId, {u"batch-"_s + QString::number(++posts), generation, ct}));
         EXPECT_TRUE(posted.has_value());
         return posted ? posted->seq : 0;
     }
@@ -61,7 +62,7 @@ protected:
     std::optional<QList<NativeCarriedBatch>> carry(QList<qint64> wanted, qint64 through)
     {
         auto task = NativeCarriedRows::carry(parts(), wanted, TestKeyring::key(2), through);
-        auto answer = QCoro::waitFor(std::move(task));
+        auto answer = waitForTask(std::move(task));
         EXPECT_TRUE(answer.has_value());
         return answer ? *answer : std::nullopt;
     }

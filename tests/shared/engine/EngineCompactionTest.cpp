@@ -2,6 +2,7 @@
 #include "EngineTestSupport.h"
 
 #include "support/FaultySharedStore.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ struct NativeSharedEngineTesting<CompactionTag> {
 
     static void now(Engine& engine, const std::function<void(Engine&)>& step)
     {
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> {
             step(engine);
             co_return;
         }));
@@ -59,7 +60,7 @@ protected:
     {
         const NativeSharedEngineOptions options = optionsOver(parts, ScriptId, service, store, problemLog);
         auto engine = NativeSharedDocumentEngine::make(options);
-        const auto opened = QCoro::waitFor(engine->open());
+        const auto opened = waitForTask(engine->open());
         EXPECT_TRUE(opened.has_value());
         return engine;
     }
@@ -94,7 +95,7 @@ TEST_F(EngineCompactionTest, ARefusedRowThatNoLongerOpensDoesNotHoldCompactionBa
     ASSERT_EQ(Compaction::seen(*engine).seq, 3);
     Compaction::refuse(*engine, {unopenable});
 
-    const NativeCompactionResult result = QCoro::waitFor(engine->compactIfDue(true));
+    const NativeCompactionResult result = waitForTask(engine->compactIfDue(true));
 
     EXPECT_EQ(result, NativeCompactionResult::compacted);
     const auto seen = Compaction::seen(*engine);
@@ -103,8 +104,8 @@ TEST_F(EngineCompactionTest, ARefusedRowThatNoLongerOpensDoesNotHoldCompactionBa
 
     // The next compaction has nothing left of it to carry.
     logTyped(QStringLiteral("d"));
-    QCoro::waitFor(engine->pull());
-    EXPECT_EQ(QCoro::waitFor(engine->compactIfDue(true)), NativeCompactionResult::compacted);
+    waitForTask(engine->pull());
+    EXPECT_EQ(waitForTask(engine->compactIfDue(true)), NativeCompactionResult::compacted);
     EXPECT_TRUE(Compaction::seen(*engine).refusedRows.isEmpty());
 }
 
@@ -117,11 +118,11 @@ TEST_F(EngineCompactionTest, ARefusedRowTheLogNoLongerHoldsMakesTheSnapshotWait)
     Compaction::refuse(*engine, {second});
     const NativeSharedChangeRow kept = service->rows.takeLast();
 
-    EXPECT_EQ(QCoro::waitFor(engine->compactIfDue(true)), NativeCompactionResult::skipped);
+    EXPECT_EQ(waitForTask(engine->compactIfDue(true)), NativeCompactionResult::skipped);
     EXPECT_EQ(Compaction::seen(*engine).snapshotThrough, 0);
 
     service->rows.append(kept);
-    EXPECT_EQ(QCoro::waitFor(engine->compactIfDue(true)), NativeCompactionResult::compacted);
+    EXPECT_EQ(waitForTask(engine->compactIfDue(true)), NativeCompactionResult::compacted);
     EXPECT_EQ(Compaction::seen(*engine).snapshotThrough, 2);
 }
 
@@ -173,12 +174,12 @@ TEST_F(EngineCompactionTest, RotationAnswersForTheSession)
         options.keyring = keyring;
         options.access = [readOnly = c.readOnly] { return readOnly ? NativeSharedAccess::Read : NativeSharedAccess::Edit; };
         auto engine = NativeSharedDocumentEngine::make(options);
-        ASSERT_TRUE(QCoro::waitFor(engine->open()).has_value()) << c.name;
+        ASSERT_TRUE(waitForTask(engine->open()).has_value()) << c.name;
         if (c.closed)
-            QCoro::waitFor(engine->close());
+            waitForTask(engine->close());
         int calls = 0;
 
-        EXPECT_EQ(QCoro::waitFor(engine->rotateKey(preparing(c.prepared, calls, keyring))), c.answer) << c.name;
+        EXPECT_EQ(waitForTask(engine->rotateKey(preparing(c.prepared, calls, keyring))), c.answer) << c.name;
         EXPECT_EQ(calls, c.preparations) << c.name;
     }
 }

@@ -8,6 +8,7 @@
 #include "SharedChangeRelay.h"
 
 #include "support/FaultySharedStore.h"
+#include "support/TaskWait.h"
 
 #include "platform/JsonWriter.h"
 #include "shared/model/NativeBeatBoardEdits.h"
@@ -54,24 +55,24 @@ struct Member {
         options.transport = std::make_shared<Relay::Member>(relay, userId);
         options.store = store;
         engine = NativeSharedDocumentEngine::make(options);
-        ASSERT_TRUE(QCoro::waitFor(engine->open()));
+        ASSERT_TRUE(waitForTask(engine->open()));
         look();
     }
 
-    QList<NativeVisibleElement> visible() const { return QCoro::waitFor(engine->visibleElements()); }
+    QList<NativeVisibleElement> visible() const { return waitForTask(engine->visibleElements()); }
 
     void look()
     {
         view.clear();
         for (const auto& shown : visible())
             view.append(shown.element);
-        viewHeads = QCoro::waitFor(engine->heads());
+        viewHeads = waitForTask(engine->heads());
     }
 
     QList<JSONObject> cards() const
     {
         QList<JSONObject> cards;
-        QCoro::waitFor(engine->reading([&](AutomergeDocument& doc) {
+        waitForTask(engine->reading([&](AutomergeDocument& doc) {
             if (auto read = NativeBeatBoardEdits::cards(doc))
                 cards = *read;
         }));
@@ -82,7 +83,7 @@ struct Member {
     std::optional<NativeSharedEditResult> send(NativeSharedEdit edit)
     {
         auto editing = engine->edit(std::move(edit));
-        auto outcome = QCoro::waitFor(std::move(editing));
+        auto outcome = waitForTask(std::move(editing));
         if (!outcome) {
             std::string why;
             if (const auto* refused = std::get_if<NativeSharedEngineError>(&outcome.error()))
@@ -146,14 +147,14 @@ public:
         case 9: case 10: return editBoard(member);
         case 11: return editFields(member);
         case 12: case 13: return takeBack(member);
-        case 14: case 15: QCoro::waitFor(member.engine->flush()); return;
+        case 14: case 15: waitForTask(member.engine->flush()); return;
         case 16: case 17: return push(member);
         default:
             if (roll == 39) {
-                QCoro::waitFor(member.engine->close());
+                waitForTask(member.engine->close());
                 member.start(m_relay);
             } else {
-                QCoro::waitFor(member.engine->pull());
+                waitForTask(member.engine->pull());
             }
         }
     }
@@ -162,8 +163,8 @@ public:
     {
         for (int pass = 0; pass < 3; ++pass) {
             for (Member& member : m_members) {
-                QCoro::waitFor(member.engine->flush());
-                QCoro::waitFor(member.engine->pull());
+                waitForTask(member.engine->flush());
+                waitForTask(member.engine->pull());
             }
         }
     }
@@ -172,9 +173,9 @@ public:
     {
         const qint64 logged = m_relay.rows().size();
         Member& first = m_members[0];
-        const AutomergeHeads heads = QCoro::waitFor(first.engine->heads());
+        const AutomergeHeads heads = waitForTask(first.engine->heads());
         const auto lines = first.visible();
-        const auto model = QCoro::waitFor(first.engine->opened());
+        const auto model = waitForTask(first.engine->opened());
         ASSERT_TRUE(model && *model);
         // What the floor means: every member that changed the script did so through the log, however few
         // rows its edits were sent in.
@@ -188,9 +189,9 @@ public:
                     << "the member's work went through the log";
             EXPECT_EQ(member.engine->lastSeq(), logged);
             EXPECT_FALSE(member.engine->holdsUnsent());
-            EXPECT_EQ(QCoro::waitFor(member.engine->heads()), heads);
+            EXPECT_EQ(waitForTask(member.engine->heads()), heads);
             EXPECT_EQ(member.visible(), lines);
-            const auto opened = QCoro::waitFor(member.engine->opened());
+            const auto opened = waitForTask(member.engine->opened());
             ASSERT_TRUE(opened && *opened);
             // The model carries the time it was read at.
             QuirewellDocumentModel read = (*opened)->model;
@@ -203,7 +204,7 @@ public:
     void close()
     {
         for (Member& member : m_members)
-            QCoro::waitFor(member.engine->close());
+            waitForTask(member.engine->close());
     }
 
 private:
@@ -295,7 +296,7 @@ private:
             was.append(card);
         for (const auto& card : after)
             now.append(card);
-        member.send({NativeSharedEdit::Board{was, now, QCoro::waitFor(member.engine->heads()), inUndo}});
+        member.send({NativeSharedEdit::Board{was, now, waitForTask(member.engine->heads()), inUndo}});
     }
 
     // Adds a card, retitles one, moves one or deletes one.
@@ -329,7 +330,7 @@ private:
     // Retypes the title or a title-page entry.
     void editFields(Member& member)
     {
-        const auto read = QCoro::waitFor(member.engine->documentFields());
+        const auto read = waitForTask(member.engine->documentFields());
         ASSERT_TRUE(read && *read);
         NativeDocumentFields after = **read;
         if (m_random.bounded(2) == 0) {
@@ -375,7 +376,7 @@ private:
     {
         const QList<NativeSharedChangeRow> rows = m_relay.rows();
         for (int pushes = m_random.bounded(4); pushes > 0 && !rows.isEmpty(); --pushes)
-            QCoro::waitFor(member.engine->receive(rows[below(rows.size())]));
+            waitForTask(member.engine->receive(rows[below(rows.size())]));
     }
 
     QRandomGenerator m_random;
@@ -419,7 +420,7 @@ void typeInto(Member& member, const QString& text)
     ASSERT_FALSE(after.isEmpty());
     after[0].setText(after[0].text() + text);
     ASSERT_TRUE(member.send({NativeSharedEdit::Elements{member.view, after, member.viewHeads, std::nullopt, false}}));
-    QCoro::waitFor(member.engine->flush());
+    waitForTask(member.engine->flush());
     member.look();
 }
 
@@ -443,11 +444,11 @@ TEST(EngineConvergence, AMemberOpeningFromARecordWithChangesAppendedEndsWithTheO
 
     typeInto(ada, QStringLiteral(" One."));
     ada.parts.clock->advance(2);
-    QCoro::waitFor(ada.engine->settled());
+    waitForTask(ada.engine->settled());
     typeInto(ben, QStringLiteral(" Ben."));
-    QCoro::waitFor(ada.engine->pull());
+    waitForTask(ada.engine->pull());
     typeInto(ada, QStringLiteral(" Two."));
-    QCoro::waitFor(ada.engine->close());
+    waitForTask(ada.engine->close());
     const auto record = ada.store->record(ScriptId);
     ASSERT_TRUE(record.has_value());
     const auto saved = SharedAutomerge::savedParts(recordPlaintext(*record, ada.userId));
@@ -459,20 +460,20 @@ TEST(EngineConvergence, AMemberOpeningFromARecordWithChangesAppendedEndsWithTheO
     typeInto(ben, QStringLiteral(" Again."));
     for (int pass = 0; pass < 2; ++pass) {
         for (Member& member : members) {
-            QCoro::waitFor(member.engine->flush());
-            QCoro::waitFor(member.engine->pull());
+            waitForTask(member.engine->flush());
+            waitForTask(member.engine->pull());
         }
     }
     const qint64 logged = relay.rows().size();
     EXPECT_EQ(ada.engine->lastSeq(), logged);
     EXPECT_EQ(ben.engine->lastSeq(), logged);
-    EXPECT_EQ(QCoro::waitFor(ada.engine->heads()), QCoro::waitFor(ben.engine->heads()));
+    EXPECT_EQ(waitForTask(ada.engine->heads()), waitForTask(ben.engine->heads()));
     EXPECT_EQ(ada.visible(), ben.visible());
     const QString line = ada.visible().value(0).element.text();
     for (const char* typed : {" One.", " Ben.", " Two.", " Three.", " Again."})
         EXPECT_TRUE(line.contains(QLatin1String(typed))) << typed;
     for (Member& member : members)
-        QCoro::waitFor(member.engine->close());
+        waitForTask(member.engine->close());
 }
 
 } // namespace

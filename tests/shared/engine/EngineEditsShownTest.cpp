@@ -5,6 +5,7 @@
 #include "ShownLinesProbe.h"
 
 #include "../SharedTestEngine.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST_F(EngineEditsShown, EveryLocalEventShowsTheDocumentUnderTheNextSerial)
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         QList<ScreenplayElement> before;
-        for (const auto& shown : QCoro::waitFor(engine->visibleElements()))
+        for (const auto& shown : waitForTask(engine->visibleElements()))
             before.append(shown.element);
         QList<ScreenplayElement> after = before;
         const qsizetype i = below(after.size());
@@ -56,7 +57,7 @@ TEST_F(EngineEditsShown, EveryLocalEventShowsTheDocumentUnderTheNextSerial)
             break;
         }
 
-        const auto outcome = QCoro::waitFor(engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
+        const auto outcome = waitForTask(engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
         log.drain();
 
         ASSERT_TRUE(outcome.has_value()) << [&] {

@@ -9,6 +9,7 @@
 #include "shared/authorship/NativeAttribution.h"
 #include "shared/model/NativeBeatBoardEdits.h"
 #include "shared/model/SharedAutomergeValues.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST_F(EngineEvents, EachReportedChangeNamesWhatItTouchedUnderTheNextSerial)
          std::nullopt, false, true},
         {"a claim", [&](AutomergeDocument& d) { return NativeAttribution::claim(d, d.actor().hex(), bo); }, std::nullopt},
     };
-    const QList<NativeVisibleElement> shown = QCoro::waitFor(engine->visibleElements());
+    const QList<NativeVisibleElement> shown = waitForTask(engine->visibleElements());
     qint64 serial = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,11 +105,11 @@ TEST_F(EngineEvents, EachReportedChangeNamesWhatItTouchedUnderTheNextSerial)
 TEST_F(EngineEvents, BoardCardsAreReadOnRequest)
 {
     AutomergeDocument doc = annScript();
-    const auto unopened = QCoro::waitFor(engine->boardCards({u"string:c1"_qs}));
+    const auto unopened = waitForTask(engine->boardCards({u"string:c1"_qs}));
     ShownProbe::hold(*engine, take(doc.save()));
     ShownProbe::write(*engine, [&](AutomergeDocument& d) { return board(d, {card(u"c1"_qs, u"Opening"_qs, 1)}); });
 
-    const auto cards = QCoro::waitFor(engine->boardCards({u"string:c1"_qs, u"number:2"_qs, u"string:none"_qs}));
+    const auto cards = waitForTask(engine->boardCards({u"string:c1"_qs, u"number:2"_qs, u"string:none"_qs}));
 
     EXPECT_TRUE(unopened.value().isEmpty());
     ASSERT_TRUE(cards.has_value());
@@ -222,8 +223,8 @@ TEST_F(EngineAuthorship, RunsAndSharesOfATwoWriterScript)
     ShownProbe::addEvidence(*engine, hexOf('a'), ann);
     ShownProbe::addEvidence(*engine, hexOf('b'), bo);
 
-    const auto runs = QCoro::waitFor(engine->authorRuns({{2, u"Two and more"_qs}, {3, u"Three typed here"_qs}, {404, u"x"_qs}}));
-    const auto shares = QCoro::waitFor(engine->authorShares({2, 3}));
+    const auto runs = waitForTask(engine->authorRuns({{2, u"Two and more"_qs}, {3, u"Three typed here"_qs}, {404, u"x"_qs}}));
+    const auto shares = waitForTask(engine->authorShares({2, 3}));
 
     EXPECT_EQ(runs, (QHash<qint64, QList<NativeAuthorRun>>{{2, {{0, 3, ann}, {3, 12, bo}}}}));
     EXPECT_EQ(shares, (QList<NativeAuthorShare>{{bo, 9}, {ann, 8}}));
@@ -234,16 +235,16 @@ TEST_F(EngineAuthorship, ChangesSinceTheLastOpeningAreWalkedOnceAndShared)
     ShownProbe::hold(*engine, take(annDoc.save()));
     const AutomergeHeads seen = ShownProbe::heads(*engine);
     ShownProbe::opened(*engine, std::nullopt, seen);
-    const auto first = QCoro::waitFor(engine->changesSinceOpened());
+    const auto first = waitForTask(engine->changesSinceOpened());
     ShownProbe::receive(*engine, bosChanges());
     ShownProbe::addEvidence(*engine, hexOf('b'), bo);
     ShownProbe::opened(*engine, seen, ShownProbe::heads(*engine));
 
     auto one = engine->changesSinceOpened();
     auto two = engine->changesSinceOpened();
-    const auto answers = QList{QCoro::waitFor(std::move(one)), QCoro::waitFor(std::move(two))};
+    const auto answers = QList{waitForTask(std::move(one)), waitForTask(std::move(two))};
     ShownProbe::receive(*engine, QByteArray()); // nothing new, and the stored list still answers
-    const auto later = QCoro::waitFor(engine->changesSinceOpened());
+    const auto later = waitForTask(engine->changesSinceOpened());
 
     EXPECT_TRUE(std::holds_alternative<NativeChangesSince::FirstOpening>(first.value));
     const QList<NativeSceneChange> expected{{1, {bo}, {2}}};

@@ -10,6 +10,7 @@
 
 #include "support/FaultySharedStore.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedHTTPTransport.h"
@@ -50,7 +51,7 @@ std::shared_ptr<NativeSharedDocumentEngine> engineOver(EngineParts& parts, const
 
 QString engineKillFirstLine(NativeSharedDocumentEngine& engine)
 {
-    const auto shown = QCoro::waitFor(engine.visibleElements());
+    const auto shown = waitForTask(engine.visibleElements());
     return shown.isEmpty() ? QString() : shown.first().element.text();
 }
 
@@ -58,11 +59,11 @@ QString engineKillFirstLine(NativeSharedDocumentEngine& engine)
 NativeSharedDocumentEngine::EditOutcome type(NativeSharedDocumentEngine& engine, const QString& text)
 {
     QList<ScreenplayElement> before;
-    for (const auto& visible : QCoro::waitFor(engine.visibleElements()))
+    for (const auto& visible : waitForTask(engine.visibleElements()))
         before.append(visible.element);
     auto after = before;
     after[0].setText(after[0].text() + text);
-    return QCoro::waitFor(engine.edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(engine.heads()), std::nullopt, false}}));
+    return waitForTask(engine.edit({NativeSharedEdit::Elements{before, after, waitForTask(engine.heads()), std::nullopt, false}}));
 }
 
 void say(const QByteArray& line)
@@ -83,7 +84,7 @@ void typeUntilKilled()
     EngineParts parts;
     auto engine = engineOver(parts, qEnvironmentVariable("QW_KILL_USER"), transportTo(baseUrl, qEnvironmentVariable("QW_KILL_TOKEN")),
                              std::make_shared<NativeSharedFileStore>(folder));
-    ASSERT_TRUE(QCoro::waitFor(engine->open()));
+    ASSERT_TRUE(waitForTask(engine->open()));
     say("opened");
     for (int n = 0; n < 400; ++n) {
         QString word = QStringLiteral(" ");
@@ -97,7 +98,7 @@ void typeUntilKilled()
             heads.append(head.hex().toLatin1());
         say("typed " + word.trimmed().toLatin1() + " " + QByteArray::number(typed->serial) + " " + heads.join(','));
         if (random() % 4 == 0) {
-            QCoro::waitFor(engine->flush());
+            waitForTask(engine->flush());
             if (engine->durable() && engine->memoryOnly() == 0)
                 say("durable");
         }
@@ -135,7 +136,7 @@ protected:
     {
         const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"),
                                            sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"), std::nullopt};
-        ASSERT_TRUE(QCoro::waitFor(transportTo(service.baseUrl(), ada.token)->api()->share(share, ada.token)));
+        ASSERT_TRUE(waitForTask(transportTo(service.baseUrl(), ada.token)->api()->share(share, ada.token)));
         const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
                                               {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
                                                {QStringLiteral("role"), QStringLiteral("editor")}},
@@ -206,7 +207,7 @@ TEST_F(EngineKill, KilledWhileTypingLosesNothingStoredOrSent)
 
         store = std::make_shared<NativeSharedFileStore>(storeFolder.path());
         reopened = engineOver(parts, ada.userId, transportTo(service.baseUrl(), ada.token), store);
-        ASSERT_TRUE(QCoro::waitFor(reopened->open()));
+        ASSERT_TRUE(waitForTask(reopened->open()));
         const QString now = engineKillFirstLine(*reopened);
         // Some prefix of the words typed, none twice, and at least every one that was durable.
         ASSERT_TRUE(now.startsWith(text)) << now.toStdString();
@@ -216,7 +217,7 @@ TEST_F(EngineKill, KilledWhileTypingLosesNothingStoredOrSent)
         durableWords += told.durable;
         text = now;
         if (round + 1 < rounds) {
-            QCoro::waitFor(reopened->close());
+            waitForTask(reopened->close());
             reopened.reset();
             store.reset();
         }
@@ -225,15 +226,15 @@ TEST_F(EngineKill, KilledWhileTypingLosesNothingStoredOrSent)
     EXPECT_GT(durableWords, 0) << "no child lived to see a flush";
 
     // What the last child left is sent on by the reopened engine; another member pulls it all.
-    QCoro::waitFor(reopened->flush());
+    waitForTask(reopened->flush());
     EXPECT_TRUE(reopened->durable());
     EXPECT_EQ(reopened->memoryOnly(), 0);
     EngineParts benParts;
     auto bens = engineOver(benParts, ben.userId, transportTo(service.baseUrl(), ben.token), std::make_shared<FaultySharedStore>());
-    ASSERT_TRUE(QCoro::waitFor(bens->open()));
-    QCoro::waitFor(reopened->pull());
+    ASSERT_TRUE(waitForTask(bens->open()));
+    waitForTask(reopened->pull());
     EXPECT_EQ(engineKillFirstLine(*bens), text);
-    EXPECT_EQ(QCoro::waitFor(bens->heads()), QCoro::waitFor(reopened->heads()));
+    EXPECT_EQ(waitForTask(bens->heads()), waitForTask(reopened->heads()));
     EXPECT_EQ(bens->lastSeq(), reopened->lastSeq());
 }
 

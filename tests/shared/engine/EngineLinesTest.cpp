@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "../SharedModelTestSupport.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -86,10 +87,10 @@ TEST(EngineLines, AnEngineNotYetOpenAnswersEveryAuthorshipAndBoardQueryEmpty)
     EngineParts parts;
     auto engine = NativeSharedDocumentEngine::make(parts.options());
 
-    const auto runs = QCoro::waitFor(engine->authorRuns({{1, u"x"_qs}}));
-    const auto shares = QCoro::waitFor(engine->authorShares({1}));
-    const auto since = QCoro::waitFor(engine->changesSinceOpened());
-    const auto cards = QCoro::waitFor(engine->boardCards({u"string:a"_qs}));
+    const auto runs = waitForTask(engine->authorRuns({{1, u"x"_qs}}));
+    const auto shares = waitForTask(engine->authorShares({1}));
+    const auto since = waitForTask(engine->changesSinceOpened());
+    const auto cards = waitForTask(engine->boardCards({u"string:a"_qs}));
 
     EXPECT_TRUE(runs.isEmpty());
     EXPECT_TRUE(shares.isEmpty());

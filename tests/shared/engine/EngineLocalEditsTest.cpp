@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "LocalEditsProbe.h"
 #include "support/FaultySharedStore.h"
+#include "support/TaskWait.h"
 
 #include "../SharedModelTestSupport.h"
 
@@ -74,13 +75,13 @@ protected:
         const auto before = shown();
         auto after = before;
         after[index].setText(text);
-        return edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(engine->heads()), std::nullopt, false}});
+        return edit({NativeSharedEdit::Elements{before, after, waitForTask(engine->heads()), std::nullopt, false}});
     }
 
     NativeSharedDocumentEngine::EditOutcome edit(NativeSharedEdit edit)
     {
         auto task = engine->edit(std::move(edit));
-        return QCoro::waitFor(std::move(task));
+        return waitForTask(std::move(task));
     }
 
     static int localEvents(const EventLog& log)
@@ -121,7 +122,7 @@ TEST_F(EngineLocalEdits, EditsAreRefusedWhileClosedRemovedOrNotOpen)
         c.arrange(*engine);
 
         const auto outcome = edit({NativeSharedEdit::ResolveCollision{1, u"EXT. HOUSE - NIGHT"_qs}});
-        QCoro::waitFor(engine->flush());
+        waitForTask(engine->flush());
 
         EXPECT_EQ(refusal(outcome), c.refused);
         EXPECT_FALSE(engine->holdsUnsent());
@@ -180,7 +181,7 @@ TEST_F(EngineLocalEdits, ChangeTooLargeToSealIsRefusedAndNothingStays)
     const QList<Case> cases{
         {"pasted title",
          [&](NativeSharedDocumentEngine& e) {
-             auto fields = QCoro::waitFor(e.documentFields());
+             auto fields = waitForTask(e.documentFields());
              auto after = **fields;
              after.title = paste;
              return NativeSharedEdit{NativeSharedEdit::Fields{**fields, after}};
@@ -312,7 +313,7 @@ TEST_F(EngineLocalEdits, NewLinesAreRenamedAndShownAsAsked)
     auto after = shown();
     after.append(line(99, u"Thunder."_qs));
 
-    const auto result = edit({NativeSharedEdit::Elements{shown(), after, QCoro::waitFor(engine->heads()), std::nullopt, false}});
+    const auto result = edit({NativeSharedEdit::Elements{shown(), after, waitForTask(engine->heads()), std::nullopt, false}});
 
     ASSERT_TRUE(result);
     ASSERT_TRUE(result->idChanges.contains(99));
@@ -335,7 +336,7 @@ TEST_F(EngineLocalEdits, ABoardEditAtHeadsNotHeldIsWrittenAtTheCurrentOnes)
 
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->heads.contains(*unknown));
-    auto cards = QCoro::waitFor(engine->boardCards({u"string:card-1"_qs}));
+    auto cards = waitForTask(engine->boardCards({u"string:card-1"_qs}));
     ASSERT_TRUE(cards);
     EXPECT_EQ(cards->size(), 1);
     EXPECT_TRUE(engine->holdsUnsent());
@@ -361,12 +362,12 @@ TEST_F(EngineLocalEdits, FlushWritesHeldBatchesAndSealsWhatWaits)
     holdScript();
     store->failWrites = true;
     ASSERT_TRUE(type(1, u"One."_qs));
-    QCoro::waitFor(engine->flush());
+    waitForTask(engine->flush());
     const bool durableWhileRefused = engine->durable();
     ASSERT_TRUE(type(1, u"Two."_qs));
 
     store->failWrites = false;
-    QCoro::waitFor(engine->flush());
+    waitForTask(engine->flush());
 
     EXPECT_FALSE(durableWhileRefused);
     EXPECT_TRUE(engine->durable());
@@ -391,7 +392,7 @@ TEST_F(EngineLocalEdits, FlushRetriesAtOnceUnlessTheServiceAskedToWait)
         holdScript();
         LocalEditsProbe::backOff(*engine, c.atLeast);
 
-        QCoro::waitFor(engine->flush());
+        waitForTask(engine->flush());
 
         EXPECT_EQ(LocalEditsProbe::state(*engine).retryArmed, c.kept);
     }
@@ -404,7 +405,7 @@ TEST_F(EngineLocalEdits, AStrandedDraftComesInThroughTheEngine)
     auto draft = script({line(1, u"One"_qs), line(2, u"Two, written offline"_qs)});
 
     auto importing = NativeStrandedDrafts::importDraft(draft, script(lines), *engine);
-    const auto imported = QCoro::waitFor(std::move(importing));
+    const auto imported = waitForTask(std::move(importing));
 
     ASSERT_TRUE(imported.has_value());
     EXPECT_TRUE(imported->changed);
@@ -423,7 +424,7 @@ TEST_F(EngineLocalEdits, AnEditThatWritesNothingChangesNothing)
     ASSERT_TRUE(claiming);
     LocalEditsProbe::sealUnsent(*engine);
     parts.clock->advance(0.3);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
     EventLog log(*engine);
     log.drain();
     log.events.clear();
@@ -476,10 +477,10 @@ TEST_F(EngineLocalEdits, TypingIsSealedTheUploadDelayAfterTheFirstChange)
     const auto typed = LocalEditsProbe::state(*engine).unsent;
 
     parts.clock->advance(0.199);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
     const auto early = store->entries(u"doc-1"_qs).size();
     parts.clock->advance(0.001);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
 
     EXPECT_EQ(early, 0);
     const auto entries = store->entries(u"doc-1"_qs);

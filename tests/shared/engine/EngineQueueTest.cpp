@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(EngineQueue, TurnsRunOneAtATimeInArrivalOrderAlsoWhenOneThrows)
     EXPECT_EQ(trace, QStringList{u"first starts"_s});
 
     Probe::onEngine(*engine, [&] { gate.release(); });
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
 
     EXPECT_EQ(trace, (QStringList{u"first starts"_s, u"first ends"_s, u"second starts"_s, u"second ends"_s, u"third starts"_s,
                                   u"fourth starts"_s, u"fourth ends"_s}));
@@ -39,7 +40,7 @@ TEST(EngineQueue, SettledOnAnIdleEngineReturnsAfterOneEmptyTurn)
 {
     EngineParts parts;
     auto engine = NativeSharedDocumentEngine::make(parts.options());
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
     QStringList trace;
     Probe::queue(*engine, trace, u"after"_s, nullptr, false);
     EXPECT_EQ(trace, (QStringList{u"after starts"_s, u"after ends"_s}));
@@ -62,7 +63,7 @@ TEST(EngineQueue, SettledWaitsForTimerWorkInFlightAndForTurnsQueuedBeforeIt)
     Probe::onEngine(*engine, [&] { timerGate.release(); });
     EXPECT_FALSE(settling.isReady());
     Probe::onEngine(*engine, [&] { turnGate.release(); });
-    QCoro::waitFor(settling);
+    waitForTask(settling);
 
     EXPECT_EQ(trace, (QStringList{u"turn starts"_s, u"timer work ends"_s, u"turn ends"_s}));
 }
@@ -89,14 +90,14 @@ TEST(EngineQueue, CloseMarksClosedAtOnceAndEndsTheStreamAfterEarlierTurnsAndThei
     EXPECT_FALSE(closing.isReady());
     changeStatus(*engine, NativeSharedSyncStatus::offline);
     Probe::onEngine(*engine, [&] { gate.release(); });
-    QCoro::waitFor(closing);
+    waitForTask(closing);
     QCoreApplication::processEvents();
 
     EXPECT_EQ(seen, (QStringList{u"offline"_s, u"end"_s}));
     EXPECT_EQ(trace, (QStringList{u"pull starts"_s, u"pull ends"_s}));
 
     // A second close saves again and finds the stream already ended.
-    QCoro::waitFor(engine->close());
+    waitForTask(engine->close());
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, (QStringList{u"offline"_s, u"end"_s}));
 }

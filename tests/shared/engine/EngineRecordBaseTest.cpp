@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 
 #include "shared/model/SharedAutomergeLoading.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,14 @@ struct RecordedScript {
     std::shared_ptr<NativeSharedDocumentEngine> opened()
     {
         auto made = NativeSharedDocumentEngine::make(parts.options());
-        EXPECT_TRUE(QCoro::waitFor(made->open()));
+        EXPECT_TRUE(waitForTask(made->open()));
         return made;
     }
 
     // Closes the engine and opens another from the record alone: the service is out of reach.
     void reopenOffline()
     {
-        QCoro::waitFor(engine->close());
+        waitForTask(engine->close());
         parts.transport = std::make_shared<OfflineSharedTransport>();
         engine = opened();
     }
@@ -55,18 +56,18 @@ struct RecordedScript {
     {
         typeAndSend(*engine, text);
         parts.clock->advance(2);
-        QCoro::waitFor(engine->settled());
+        waitForTask(engine->settled());
         return recorded();
     }
 
     QList<AutomergeChangeHash> history()
     {
         QList<AutomergeChangeHash> hashes;
-        QCoro::waitFor(engine->reading([&](AutomergeDocument& doc) { hashes = take(doc.history()); }));
+        waitForTask(engine->reading([&](AutomergeDocument& doc) { hashes = take(doc.history()); }));
         return hashes;
     }
 
-    QString firstLine() { return QCoro::waitFor(engine->visibleElements()).value(0).element.text(); }
+    QString firstLine() { return waitForTask(engine->visibleElements()).value(0).element.text(); }
 };
 
 qsizetype appendedChanges(const QByteArray& record)
@@ -93,10 +94,10 @@ TEST(EngineRecordBase, RecordsAfterTheFirstAppendTheChangesSinceAndReopenHolding
         appended = appendedChanges(last);
     }
     const QList<AutomergeChangeHash> history = local.history();
-    const AutomergeHeads heads = QCoro::waitFor(local.engine->heads());
+    const AutomergeHeads heads = waitForTask(local.engine->heads());
 
     local.reopenOffline();
-    EXPECT_EQ(QCoro::waitFor(local.engine->heads()), heads);
+    EXPECT_EQ(waitForTask(local.engine->heads()), heads);
     EXPECT_EQ(local.history(), history);
     EXPECT_TRUE(local.firstLine().endsWith(u"a One. Two. Three."_s));
 
@@ -159,7 +160,7 @@ TEST(EngineRecordBase, ARecordWithAChunkThatDidNotLoadIsNoBase)
     const QByteArray broken = good + bad;
     auto record = *local.parts.store->record(ScriptId);
     record.snapshotCt = sealSnapshot(broken, u"user-1"_s, record.generation);
-    QCoro::waitFor(local.engine->close());
+    waitForTask(local.engine->close());
     local.parts.store->put(record);
     local.parts.transport = std::make_shared<OfflineSharedTransport>();
     local.engine = local.opened();

@@ -6,6 +6,7 @@
 #include "ShownLinesProbe.h"
 
 #include "shared/engine/ShownLinesRecord.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +24,21 @@ protected:
     void TearDown() override
     {
         if (engine)
-            QCoro::waitFor(engine->close());
+            waitForTask(engine->close());
     }
 
     std::shared_ptr<NativeSharedDocumentEngine> opened(std::shared_ptr<NativeSharedTransport> transport)
     {
         parts.transport = std::move(transport);
         auto made = NativeSharedDocumentEngine::make(parts.options());
-        EXPECT_TRUE(QCoro::waitFor(made->open()).has_value());
+        EXPECT_TRUE(waitForTask(made->open()).has_value());
         return made;
     }
 
     // Closes the engine and opens another from what the store holds, over `transport`.
     void reopen(std::shared_ptr<NativeSharedTransport> transport)
     {
-        QCoro::waitFor(engine->close());
+        waitForTask(engine->close());
         engine = opened(std::move(transport));
     }
     void reopenOffline() { reopen(std::make_shared<OfflineSharedTransport>()); }
@@ -46,7 +47,7 @@ protected:
     {
         typeAndSend(*engine, text);
         parts.clock->advance(2);
-        QCoro::waitFor(engine->settled());
+        waitForTask(engine->settled());
     }
 
     NativeSharedLocalRecord record() { return parts.store->record(ScriptId).value_or(NativeSharedLocalRecord()); }
@@ -66,7 +67,7 @@ protected:
         return changed;
     }
 
-    QString firstShown() { return QCoro::waitFor(engine->visibleElements()).value(0).element.text(); }
+    QString firstShown() { return waitForTask(engine->visibleElements()).value(0).element.text(); }
 
     StartingScript start;
     EngineParts parts;

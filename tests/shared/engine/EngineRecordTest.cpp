@@ -4,6 +4,7 @@
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEContext.h"
 #include "crypto/E2EEEnvelope.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +49,10 @@ TEST(EngineRecord, TheRecordIsSavedTwoSecondsAfterTheFirstChangeSealedUnderTheCu
     // A later change does not postpone the save.
     Probe::scheduleSave(*engine);
     parts.clock->advance(0.999);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
     EXPECT_FALSE(parts.store->record(u"doc-1"_s).has_value());
     parts.clock->advance(0.001);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
 
     const auto record = parts.store->record(u"doc-1"_s);
     ASSERT_TRUE(record.has_value());
@@ -105,7 +106,7 @@ TEST(EngineRecord, AFailedWriteKeepsTheRecordDirtyAndTriesAgainAfterTheDelay)
 
     parts.store->failWrites = false;
     parts.clock->advance(2);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
     EXPECT_TRUE(parts.store->record(u"doc-1"_s).has_value());
     EXPECT_FALSE(Probe::seen(*engine).dirty);
 }
@@ -139,14 +140,14 @@ TEST(EngineRecord, AFrozenEngineWritesNothingMoreAndCloseWritesWhatChanged)
         auto engine = openEngine(parts);
         engine->freeze();
         Probe::saveRecord(*engine);
-        QCoro::waitFor(engine->close());
+        waitForTask(engine->close());
         EXPECT_FALSE(parts.store->record(u"doc-1"_s).has_value());
         EXPECT_EQ(parts.store->writes(), 0);
     }
     {
         EngineParts parts;
         auto engine = openEngine(parts);
-        QCoro::waitFor(engine->close());
+        waitForTask(engine->close());
         EXPECT_TRUE(parts.store->record(u"doc-1"_s).has_value());
     }
 }
@@ -178,10 +179,10 @@ TEST(EngineRecord, RecordsAreStillWrittenAfterAChangeTooLargeToSealWasRefused)
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Night Shift"_s, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
     Probe::adopt(*engine, model);
     const auto retitled = [&](const QString& title) {
-        const auto fields = QCoro::waitFor(engine->documentFields());
+        const auto fields = waitForTask(engine->documentFields());
         NativeDocumentFields after = **fields;
         after.title = title;
-        return QCoro::waitFor(engine->edit(NativeSharedEdit{NativeSharedEdit::Fields{**fields, after}}));
+        return waitForTask(engine->edit(NativeSharedEdit{NativeSharedEdit::Fields{**fields, after}}));
     };
 
     // Three-byte characters under the editor's 4,194,304-unit paste limit.
@@ -192,7 +193,7 @@ TEST(EngineRecord, RecordsAreStillWrittenAfterAChangeTooLargeToSealWasRefused)
     ASSERT_TRUE(retitled(u"Day Shift"_s).has_value());
 
     parts.clock->advance(2);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
 
     const auto record = parts.store->record(u"doc-1"_s);
     ASSERT_TRUE(record.has_value());

@@ -5,6 +5,7 @@
 
 #include "support/AutomergeFaults.h"
 #include "support/FaultySharedStore.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ struct NativeSharedEngineTesting<RecoveryTag> {
     static qsizetype replayEntries(NativeSharedDocumentEngine& engine)
     {
         qsizetype entries = 0;
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> {
             entries = engine.replayLog.size();
             co_return;
         }));
@@ -42,7 +43,7 @@ protected:
     {
         const NativeSharedEngineOptions options = optionsOver(parts, ScriptId, service, store, problemLog);
         auto engine = NativeSharedDocumentEngine::make(options);
-        EXPECT_TRUE(QCoro::waitFor(engine->open()).has_value());
+        EXPECT_TRUE(waitForTask(engine->open()).has_value());
         return engine;
     }
 
@@ -51,7 +52,7 @@ protected:
     static void arm(NativeSharedDocumentEngine& engine, const QList<Fault>& faults)
     {
         QString failure;
-        ASSERT_TRUE(QCoro::waitFor(engine.reading([&](AutomergeDocument& doc) { failure = AutomergeFaults::arm(doc, faults); }))
+        ASSERT_TRUE(waitForTask(engine.reading([&](AutomergeDocument& doc) { failure = AutomergeFaults::arm(doc, faults); }))
                         .has_value());
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     }
@@ -60,18 +61,18 @@ protected:
     static NativeSharedDocumentEngine::EditOutcome type(NativeSharedDocumentEngine& engine, const QString& text)
     {
         QList<ScreenplayElement> before;
-        for (const auto& visible : QCoro::waitFor(engine.visibleElements()))
+        for (const auto& visible : waitForTask(engine.visibleElements()))
             before.append(visible.element);
         if (before.isEmpty())
             return std::unexpected(NativeSharedEngineError(NativeSharedEngineError::Kind::notOpen));
         auto after = before;
         after[0].setText(after[0].text() + text);
-        return QCoro::waitFor(engine.edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(engine.heads()), std::nullopt, false}}));
+        return waitForTask(engine.edit({NativeSharedEdit::Elements{before, after, waitForTask(engine.heads()), std::nullopt, false}}));
     }
 
     static QString shownFirstLine(NativeSharedDocumentEngine& engine)
     {
-        const auto shown = QCoro::waitFor(engine.visibleElements());
+        const auto shown = waitForTask(engine.visibleElements());
         return shown.isEmpty() ? QStringLiteral("(none)") : shown.first().element.text();
     }
 
@@ -98,7 +99,7 @@ protected:
     void passTime(NativeSharedDocumentEngine& engine, double seconds)
     {
         parts.clock->advance(seconds);
-        QCoro::waitFor(engine.settled());
+        waitForTask(engine.settled());
     }
 
     StartingScript start;
@@ -126,7 +127,7 @@ TEST_F(EngineRecovery, AnEditTheLibraryFailsUnderLandsAndTheSessionGoesOn)
         ScriptWriter other = start.writer(QStringLiteral("bbbb1111"));
         const QByteArray theirs = other.type(QStringLiteral(" [theirs]"));
         const qint64 row = service->log(QStringLiteral("user-2"), sealChange(theirs, QStringLiteral("user-2")));
-        QCoro::waitFor(engine->receive(service->rows.last()));
+        waitForTask(engine->receive(service->rows.last()));
         ASSERT_EQ(engine->lastSeq(), row) << name;
         const QString before = shownFirstLine(*engine);
 
@@ -143,7 +144,7 @@ TEST_F(EngineRecovery, AnEditTheLibraryFailsUnderLandsAndTheSessionGoesOn)
         EXPECT_TRUE(typed.contains(QStringLiteral("[theirs]"))) << name;
         EXPECT_TRUE(engine->isReadable()) << name;
 
-        QCoro::waitFor(engine->close());
+        waitForTask(engine->close());
         EXPECT_EQ(recordedFirstLine(), typed) << name;
         EXPECT_EQ(logged(Problem::libraryFailed), 0) << name;
     }
@@ -168,7 +169,7 @@ TEST_F(EngineRecovery, ARebuildAfterTheLogWasFoldedKeepsEveryKeystroke)
 
     EXPECT_EQ(logged(Problem::libraryRecovered), 1);
     EXPECT_EQ(shownFirstLine(*engine), typed + QStringLiteral("!"));
-    QCoro::waitFor(engine->close());
+    waitForTask(engine->close());
     EXPECT_EQ(recordedFirstLine(), typed + QStringLiteral("!"));
 }
 
@@ -188,7 +189,7 @@ TEST_F(EngineRecovery, ARowTheLibraryFailsOnIsTakenByTheRebuiltDocument)
         const qint64 row = service->log(QStringLiteral("user-2"), sealChange(theirs, QStringLiteral("user-2")));
 
         arm(*engine, {{kind, QStringLiteral("loadIncremental")}});
-        QCoro::waitFor(engine->receive(service->rows.last()));
+        waitForTask(engine->receive(service->rows.last()));
 
         EXPECT_EQ(engine->lastSeq(), row) << name;
         EXPECT_EQ(logged(Problem::libraryRecovered), 1) << name;
@@ -197,7 +198,7 @@ TEST_F(EngineRecovery, ARowTheLibraryFailsOnIsTakenByTheRebuiltDocument)
         EXPECT_TRUE(shown.contains(QStringLiteral(" mine")) && shown.contains(QStringLiteral(" theirs"))) << shown.toStdString();
         ASSERT_TRUE(type(*engine, QStringLiteral(" again")).has_value()) << name;
         EXPECT_EQ(shownFirstLine(*engine), shown + QStringLiteral(" again")) << name;
-        QCoro::waitFor(engine->close());
+        waitForTask(engine->close());
     }
 }
 
@@ -210,7 +211,7 @@ TEST_F(EngineRecovery, AChangeWaitingForItsDependencyOutlivesARecordAndARebuild)
     const QByteArray first = other.type(QStringLiteral(" one"));
     const QByteArray second = other.type(QStringLiteral(" two"));
     service->log(QStringLiteral("user-2"), sealChange(second, QStringLiteral("user-2")));
-    QCoro::waitFor(engine->receive(service->rows.last()));
+    waitForTask(engine->receive(service->rows.last()));
     ASSERT_TRUE(type(*engine, QStringLiteral(" mine")).has_value());
     passTime(*engine, 3); // a record of the base and the changes since
     ASSERT_TRUE(store->record(ScriptId).has_value());
@@ -219,12 +220,12 @@ TEST_F(EngineRecovery, AChangeWaitingForItsDependencyOutlivesARecordAndARebuild)
     ASSERT_TRUE(type(*engine, QStringLiteral(" more")).has_value());
     ASSERT_EQ(logged(Problem::libraryRecovered), 1);
     service->log(QStringLiteral("user-2"), sealChange(first, QStringLiteral("user-2")));
-    QCoro::waitFor(engine->receive(service->rows.last()));
+    waitForTask(engine->receive(service->rows.last()));
 
     const QString shown = shownFirstLine(*engine);
     for (const char* typed : {" one two", " mine", " more"})
         EXPECT_TRUE(shown.contains(QLatin1String(typed))) << typed << " in " << shown.toStdString();
-    QCoro::waitFor(engine->close());
+    waitForTask(engine->close());
 }
 
 // The rebuild itself fails (the library refuses to name the new document's actor): the edit fails, the session
@@ -247,13 +248,13 @@ TEST_F(EngineRecovery, AFaultDuringTheRebuildEndsTheSessionCleanly)
     const auto* refusal = std::get_if<NativeSharedEngineError>(&later.error());
     ASSERT_NE(refusal, nullptr);
     EXPECT_EQ(refusal->kind, NativeSharedEngineError::Kind::closed);
-    QCoro::waitFor(engine->close());
+    waitForTask(engine->close());
     EXPECT_FALSE(engine->holdsUnsent());
     engine.reset();
 
     auto reopened = openedEngine();
     EXPECT_EQ(shownFirstLine(*reopened), typed);
-    QCoro::waitFor(reopened->close());
+    waitForTask(reopened->close());
 }
 
 // A refusal that comes back on every try: each edit rebuilds once and tries once more, and after the
@@ -275,7 +276,7 @@ TEST_F(EngineRecovery, AFaultThatKeepsComingBackEndsTheSessionAfterBoundedRebuil
     EXPECT_EQ(logged(Problem::libraryRecovered), 3);
     EXPECT_EQ(logged(Problem::libraryFailed), 1);
     EXPECT_FALSE(engine->isReadable());
-    QCoro::waitFor(engine->close());
+    waitForTask(engine->close());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "EngineTestSupport.h"
 
 #include "support/FaultySharedStore.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ struct NativeSharedEngineTesting<LogTag> {
     static T read(NativeSharedDocumentEngine& engine, const std::function<T()>& get)
     {
         std::optional<T> value;
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> {
             value = get();
             co_return;
         }));
@@ -78,7 +79,7 @@ protected:
     std::shared_ptr<NativeSharedDocumentEngine> openedEngine()
     {
         auto engine = makeEngine();
-        const auto opened = QCoro::waitFor(engine->open());
+        const auto opened = waitForTask(engine->open());
         EXPECT_TRUE(opened.has_value());
         return engine;
     }
@@ -96,7 +97,7 @@ protected:
     static QString firstLine(NativeSharedDocumentEngine& engine)
     {
         QString text;
-        const auto read = QCoro::waitFor(engine.reading([&text](AutomergeDocument& doc) {
+        const auto read = waitForTask(engine.reading([&text](AutomergeDocument& doc) {
             const auto at = [&doc](const AutomergeObjectId& in, const AutomergeProp& prop) {
                 return std::get<AutomergeObject>(**doc.get(in, prop)).id;
             };
@@ -158,13 +159,13 @@ TEST_F(EngineRemote, PushedRowsApplyInOrderAndAGapPullsTheMissingRows)
     ASSERT_EQ(engine->lastSeq(), 10);
     const QList<QByteArray> later = logTyping(writer, 3);
 
-    QCoro::waitFor(engine->receive(service->rows[8]));
-    QCoro::waitFor(engine->receive(service->rows[9]));
+    waitForTask(engine->receive(service->rows[8]));
+    waitForTask(engine->receive(service->rows[9]));
     const QList<qint64> askedBeforeEleven = service->askedAfter();
-    QCoro::waitFor(engine->receive(service->rows[10]));
+    waitForTask(engine->receive(service->rows[10]));
     const qint64 afterEleven = engine->lastSeq();
     const QList<qint64> askedAfterEleven = service->askedAfter();
-    QCoro::waitFor(engine->receive(service->rows[12]));
+    waitForTask(engine->receive(service->rows[12]));
 
     EXPECT_EQ(askedBeforeEleven, (QList<qint64>{0})) << "rows 9 and 10 are ignored";
     EXPECT_EQ(afterEleven, 11);
@@ -183,7 +184,7 @@ TEST_F(EngineRemote, APageStopsAtAGapAndAsksAgainFromThere)
     logTyping(writer, 4);
     service->hiddenOnce = 13;
 
-    QCoro::waitFor(engine->pull());
+    waitForTask(engine->pull());
 
     EXPECT_EQ(service->askedAfter(), (QList<qint64>{0, 10, 12}));
     EXPECT_EQ(engine->lastSeq(), 14);
@@ -210,7 +211,7 @@ TEST_F(EngineRemote, ThreeSnapshotReloadsInOneCallThenTheCallFails)
         store = std::make_shared<FaultySharedStore>();
         auto engine = makeEngine();
 
-        QCoro::waitFor(engine->open());
+        waitForTask(engine->open());
 
         EXPECT_EQ(fresh->askedAfter().size(), 4) << c.name;
         EXPECT_EQ(fresh->snapshotCalls, 1 + 3) << c.name << ": one for opening, three for the pull";
@@ -265,7 +266,7 @@ TEST_F(EngineRemote, EachRowIsAppliedSkippedRefusedOrHalted)
         problemLog.clear();
         auto engine = makeEngine();
 
-        QCoro::waitFor(engine->open());
+        waitForTask(engine->open());
 
         EXPECT_EQ(engine->lastSeq(), c.seq) << c.name;
         EXPECT_EQ(logged(), c.problems) << c.name;
@@ -278,13 +279,13 @@ TEST_F(EngineRemote, MergedRowsAreReportedOnceReadableButNotWhileOpening)
     logTyping(writer, 2);
     auto engine = makeEngine();
     EventLog events(*engine);
-    QCoro::waitFor(engine->open());
+    waitForTask(engine->open());
     events.drain();
     const qsizetype atOpening = remoteEvents(events);
     logTyping(writer, 1);
 
-    QCoro::waitFor(engine->receive(service->rows[2]));
-    QCoro::waitFor(engine->receive(service->rows[2]));
+    waitForTask(engine->receive(service->rows[2]));
+    waitForTask(engine->receive(service->rows[2]));
     events.drain();
 
     EXPECT_EQ(atOpening, 0);
@@ -317,7 +318,7 @@ TEST_F(EngineRemote, TheCollisionSearchRunsOnlyForOwnWorkHeldBackLongerThanTheWi
         };
         auto engine = NativeSharedDocumentEngine::make(options);
 
-        QCoro::waitFor(engine->open());
+        waitForTask(engine->open());
 
         EXPECT_GE(engine->lastSeq(), 1);
         EXPECT_EQ(searched->load(), waited > 1'300 ? 1 : 0) << waited << " ms";
@@ -355,13 +356,13 @@ TEST_F(EngineRemote, TheLocalRecordComesBeforeTheServiceSnapshot)
         service = service->copy();
         auto engine = makeEngine();
 
-        QCoro::waitFor(engine->open());
+        waitForTask(engine->open());
 
         EXPECT_EQ(engine->isReadable(), c.readable) << c.name;
         EXPECT_EQ(service->snapshotCalls, c.snapshotCalls) << c.name;
         // A record that was not used is set aside, and the engine keeps its own in its place.
         EXPECT_EQ(store->setAsides(), c.snapshotCalls) << c.name;
-        QCoro::waitFor(engine->close());
+        waitForTask(engine->close());
         EXPECT_TRUE(store->record(ScriptId).has_value()) << c.name;
         EXPECT_EQ(service->askedAfter(), c.asked) << c.name;
         if (c.readable) {
@@ -378,7 +379,7 @@ TEST_F(EngineRemote, ARecordBringsBackOnlyTheRefusedRowsItsSnapshotCovers)
     store->put(NativeSharedLocalRecord{ScriptId, 1, 10, 1, {7, 3, 12}, sealSnapshot(start.saved, QStringLiteral("user-1")), 0, {}});
 
     auto engine = makeEngine();
-    QCoro::waitFor(engine->open());
+    waitForTask(engine->open());
 
     EXPECT_EQ(Log::refusedRows(*engine), (QList<qint64>{3, 7}));
     EXPECT_EQ(service->askedAfter(), (QList<qint64>{10}));
@@ -394,7 +395,7 @@ TEST_F(EngineRemote, ARowWaitingForItsDependencyKeepsTheRecordBeforeIt)
     const qint64 whileWaiting = Log::recordSeq(*engine);
     service->log(QStringLiteral("user-2"), sealChange(first, QStringLiteral("user-2")));
 
-    QCoro::waitFor(engine->pull());
+    waitForTask(engine->pull());
 
     EXPECT_EQ(whileWaiting, 0) << "a restart pulls row 1 again";
     EXPECT_EQ(Log::recordSeq(*engine), 2);
@@ -441,12 +442,12 @@ TEST_F(EngineRemote, AnUnreadableStoreHoldsTheOpeningUntilTheNextPull)
 {
     auto engine = makeEngine();
     store->failReads = true;
-    QCoro::waitFor(engine->open());
+    waitForTask(engine->open());
     const bool readableWhileFailing = engine->isReadable();
     const int snapshotsWhileFailing = service->snapshotCalls;
     store->failReads = false;
 
-    QCoro::waitFor(engine->pull());
+    waitForTask(engine->pull());
 
     EXPECT_FALSE(readableWhileFailing);
     EXPECT_EQ(snapshotsWhileFailing, 0) << "no record read: the snapshot must not be taken over it";

@@ -3,6 +3,7 @@
 
 #include "support/FaultySharedStore.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedHTTPTransport.h"
@@ -18,7 +19,7 @@ protected:
     {
         const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"),
                                            sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"), std::nullopt};
-        ASSERT_TRUE(QCoro::waitFor(transport->api()->share(share, ada.token)));
+        ASSERT_TRUE(waitForTask(transport->api()->share(share, ada.token)));
     }
 
     StartingScript start;
@@ -36,11 +37,11 @@ protected:
 // the same ids, and they are logged under generation 2 in the order they were made.
 TEST_F(EngineRotationService, QueuedBatchesAreReSealedUnderTheNewGeneration)
 {
-    const auto before = QCoro::waitFor(transport->snapshot(ScriptId));
+    const auto before = waitForTask(transport->snapshot(ScriptId));
     ASSERT_TRUE(before && *before);
     const NativeRotationUpload rotation{2, 0, (*before)->snapshotRevision, sealSnapshot(start.saved, ada.userId, 2),
                                         QStringLiteral("meta-2"), QStringLiteral("note-2"), {}, {}, {}};
-    ASSERT_TRUE(QCoro::waitFor(transport->rotate(ScriptId, rotation)));
+    ASSERT_TRUE(waitForTask(transport->rotate(ScriptId, rotation)));
 
     ScriptWriter writer = start.writer(QStringLiteral("cccc2222"));
     EngineParts parts;
@@ -59,10 +60,10 @@ TEST_F(EngineRotationService, QueuedBatchesAreReSealedUnderTheNewGeneration)
     options.store = store;
     auto engine = NativeSharedDocumentEngine::make(options);
 
-    ASSERT_TRUE(QCoro::waitFor(engine->open()).has_value());
-    QCoro::waitFor(engine->flush());
+    ASSERT_TRUE(waitForTask(engine->open()).has_value());
+    waitForTask(engine->flush());
 
-    const auto page = QCoro::waitFor(transport->changes(ScriptId, 0));
+    const auto page = waitForTask(transport->changes(ScriptId, 0));
     ASSERT_TRUE(page.has_value());
     ASSERT_EQ(page->changes.size(), 2);
     for (qsizetype i = 0; i < 2; ++i) {

@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "LocalEditsProbe.h"
 #include "support/FaultySharedStore.h"
+#include "support/TaskWait.h"
 
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEEnvelope.h"
@@ -288,13 +289,13 @@ TEST_F(EngineSealingPass, TheEnginesViewOfItsOutbox)
         LocalEditsProbe::keep(*engine, entry(u"c"_qs, 7));
         LocalEditsProbe::markAttempted(*engine, u"c"_qs);
         LocalEditsProbe::markUnopenable(*engine, u"c"_qs);
-        QCoro::waitFor(engine->settled());
+        waitForTask(engine->settled());
         EXPECT_TRUE(entries().at(0).attempted);
         EXPECT_TRUE(entries().at(0).unopenable);
 
         store->failWrites = true;
         LocalEditsProbe::replace(*engine, entry(u"c"_qs, 7, u"generation 2"_qs));
-        QCoro::waitFor(engine->settled());
+        waitForTask(engine->settled());
         EXPECT_EQ(LocalEditsProbe::state(*engine).held, QStringList{u"c"_qs});
         EXPECT_FALSE(engine->durable());
         store->failWrites = false;

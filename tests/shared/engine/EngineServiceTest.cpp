@@ -3,6 +3,7 @@
 
 #include "support/FaultySharedStore.h"
 #include "support/ReferenceService.h"
+#include "support/TaskWait.h"
 
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeSharedHTTPTransport.h"
@@ -27,7 +28,7 @@ protected:
     {
         const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"),
                                            sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"), std::nullopt};
-        ASSERT_TRUE(QCoro::waitFor(transportFor(ada)->api()->share(share, ada.token)));
+        ASSERT_TRUE(waitForTask(transportFor(ada)->api()->share(share, ada.token)));
         const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
                                               {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
                                                {QStringLiteral("role"), QStringLiteral("editor")}},
@@ -57,7 +58,7 @@ protected:
     // Seals and posts a batch as the account's client would.
     qint64 post(const ReferenceService::Account& account, const QString& batchId, const QByteArray& changes)
     {
-        const auto posted = QCoro::waitFor(transportFor(account)->postChange(
+        const auto posted = waitForTask(transportFor(account)->postChange(
             ScriptId, NativeSharedChangeUpload{batchId, 1, sealChange(changes, account.userId)}));
         EXPECT_TRUE(posted.has_value());
         return posted ? posted->seq : -1;
@@ -67,7 +68,7 @@ protected:
     static QString firstLine(NativeSharedDocumentEngine& engine)
     {
         QString text;
-        QCoro::waitFor(engine.reading([&text](AutomergeDocument& doc) {
+        waitForTask(engine.reading([&text](AutomergeDocument& doc) {
             const auto at = [&doc](const AutomergeObjectId& in, const AutomergeProp& prop) {
                 return std::get<AutomergeObject>(**doc.get(in, prop)).id;
             };
@@ -89,12 +90,12 @@ TEST_F(EngineService, AnEngineSeesAnotherWritersTypingByPull)
 {
     EngineParts parts;
     auto engine = engineFor(ada, parts);
-    ASSERT_TRUE(QCoro::waitFor(engine->open()));
+    ASSERT_TRUE(waitForTask(engine->open()));
     ScriptWriter benWriter = start.writer(QStringLiteral("bbbb2222"));
 
     post(ben, QStringLiteral("ben-1"), benWriter.type(QStringLiteral(" Ben")));
     post(ben, QStringLiteral("ben-2"), benWriter.type(QStringLiteral(" types.")));
-    QCoro::waitFor(engine->pull());
+    waitForTask(engine->pull());
 
     EXPECT_EQ(engine->lastSeq(), 2);
     EXPECT_EQ(firstLine(*engine), QStringLiteral("It begins. Ben types."));
@@ -106,14 +107,14 @@ TEST_F(EngineService, TwoEnginesSeeEachOthersTypingByPull)
     EngineParts benParts;
     auto adas = engineFor(ada, adaParts);
     auto bens = engineFor(ben, benParts);
-    ASSERT_TRUE(QCoro::waitFor(adas->open()));
-    ASSERT_TRUE(QCoro::waitFor(bens->open()));
+    ASSERT_TRUE(waitForTask(adas->open()));
+    ASSERT_TRUE(waitForTask(bens->open()));
 
     typeAndSend(*adas, QStringLiteral(" Ada types."));
-    QCoro::waitFor(bens->pull());
+    waitForTask(bens->pull());
     const QString benSees = firstLine(*bens);
     typeAndSend(*bens, QStringLiteral(" Ben answers."));
-    QCoro::waitFor(adas->pull());
+    waitForTask(adas->pull());
 
     EXPECT_EQ(benSees, QStringLiteral("It begins. Ada types."));
     EXPECT_EQ(firstLine(*adas), QStringLiteral("It begins. Ada types. Ben answers."));
@@ -135,16 +136,16 @@ TEST_F(EngineService, AThirdMemberOpensFromTheCompactedSnapshot)
     ASSERT_EQ(service.sendJson("GET", "/api/shared-documents/doc-1", {}, cid.token).status, 200);
     EngineParts adaParts;
     auto adas = engineFor(ada, adaParts);
-    ASSERT_TRUE(QCoro::waitFor(adas->open()));
+    ASSERT_TRUE(waitForTask(adas->open()));
     typeAndSend(*adas, QStringLiteral(" One."));
     typeAndSend(*adas, QStringLiteral(" Two."));
-    ASSERT_EQ(QCoro::waitFor(adas->compactIfDue(true)), NativeCompactionResult::compacted);
+    ASSERT_EQ(waitForTask(adas->compactIfDue(true)), NativeCompactionResult::compacted);
     ASSERT_EQ(service.trimChangeLog(ScriptId), 2);
     service.clearLog();
 
     EngineParts cidParts;
     auto cids = engineFor(cid, cidParts);
-    ASSERT_TRUE(QCoro::waitFor(cids->open()));
+    ASSERT_TRUE(waitForTask(cids->open()));
 
     EXPECT_EQ(firstLine(*cids), QStringLiteral("It begins. One. Two."));
     EXPECT_EQ(cids->lastSeq(), 2);
@@ -158,17 +159,17 @@ TEST_F(EngineService, RowsTrimmedIntoASnapshotAreLoadedFromIt)
 {
     EngineParts parts;
     auto engine = engineFor(ada, parts);
-    ASSERT_TRUE(QCoro::waitFor(engine->open()));
+    ASSERT_TRUE(waitForTask(engine->open()));
     ScriptWriter benWriter = start.writer(QStringLiteral("bbbb2222"));
     for (int n = 1; n <= 3; ++n)
         post(ben, QStringLiteral("ben-%1").arg(n), benWriter.type(QString::number(n)));
     const NativeSharedSnapshotUpload compacted{1, 3, 1, false, sealSnapshot(take(benWriter.document().save()), ben.userId), {}};
-    ASSERT_TRUE(QCoro::waitFor(transportFor(ben)->putSnapshot(ScriptId, compacted)));
+    ASSERT_TRUE(waitForTask(transportFor(ben)->putSnapshot(ScriptId, compacted)));
     ASSERT_EQ(service.trimChangeLog(ScriptId), 3);
     post(ben, QStringLiteral("ben-4"), benWriter.type(QStringLiteral("4")));
     service.clearLog();
 
-    QCoro::waitFor(engine->pull());
+    waitForTask(engine->pull());
 
     EXPECT_EQ(engine->lastSeq(), 4);
     EXPECT_EQ(firstLine(*engine), benWriter.firstLine());
@@ -196,14 +197,14 @@ TEST_F(EngineService, AnUnreachableServiceShowsOfflineUntilAPullGetsThrough)
     for (const Case& c : cases) {
         EngineParts parts;
         auto engine = engineFor(ada, parts);
-        ASSERT_TRUE(QCoro::waitFor(engine->open())) << c.name;
+        ASSERT_TRUE(waitForTask(engine->open())) << c.name;
         const NativeSharedSyncStatus opened = engine->status();
         c.breakIt(service);
 
-        QCoro::waitFor(engine->pull());
+        waitForTask(engine->pull());
         const NativeSharedSyncStatus broken = engine->status();
         c.mendIt(service);
-        QCoro::waitFor(engine->pull());
+        waitForTask(engine->pull());
 
         EXPECT_EQ(opened, NativeSharedSyncStatus::saved) << c.name;
         EXPECT_EQ(broken, NativeSharedSyncStatus::offline) << c.name;
@@ -215,7 +216,7 @@ TEST_F(EngineService, AFailedPullIsTriedAgainAfterOneSecondThenTwoUntilTheServic
 {
     EngineParts parts;
     auto engine = engineFor(ada, parts);
-    ASSERT_TRUE(QCoro::waitFor(engine->open()));
+    ASSERT_TRUE(waitForTask(engine->open()));
     const auto pulls = [&] {
         qsizetype count = 0;
         for (const auto& request : service.requestLog())
@@ -226,24 +227,24 @@ TEST_F(EngineService, AFailedPullIsTriedAgainAfterOneSecondThenTwoUntilTheServic
     service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1/changes", .count = 3, .cutBodyAt = 10});
     service.clearLog();
 
-    QCoro::waitFor(engine->pull());
+    waitForTask(engine->pull());
     const qsizetype first = pulls();
     const NativeSharedSyncStatus broken = engine->status();
     parts.clock->advance(0.999);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
     const qsizetype beforeOneSecond = pulls();
     parts.clock->advance(0.001);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
     const qsizetype afterOneSecond = pulls();
     parts.clock->advance(1.999);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
     const qsizetype beforeTwoMore = pulls();
     parts.clock->advance(0.001);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
     const qsizetype afterTwoMore = pulls();
     const NativeSharedSyncStatus stillBroken = engine->status();
     parts.clock->advance(4);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
 
     EXPECT_EQ(broken, NativeSharedSyncStatus::offline);
     EXPECT_EQ(first, 1);
@@ -256,7 +257,7 @@ TEST_F(EngineService, AFailedPullIsTriedAgainAfterOneSecondThenTwoUntilTheServic
     EXPECT_EQ(engine->status(), NativeSharedSyncStatus::saved);
     // Once through, nothing is tried again.
     parts.clock->advance(120);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
     EXPECT_EQ(pulls(), 4);
 }
 
@@ -313,13 +314,13 @@ TEST_F(EngineService, ALocalRecordThatDoesNotOpenIsSetAsideAndTheScriptIsReadFro
         {
             EngineParts parts;
             auto engine = engineOver(parts);
-            ASSERT_TRUE(QCoro::waitFor(engine->open())) << c.name;
+            ASSERT_TRUE(waitForTask(engine->open())) << c.name;
             typeAndSend(*engine, QStringLiteral(" Ben was here."));
             typed = firstLine(*engine);
-            QCoro::waitFor(engine->close());
+            waitForTask(engine->close());
         }
         ASSERT_TRUE(typed.endsWith(QStringLiteral(" Ben was here."))) << c.name;
-        const auto kept = QCoro::waitFor(store->load(ScriptId));
+        const auto kept = waitForTask(store->load(ScriptId));
         ASSERT_TRUE(kept && *kept) << c.name;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
@@ -337,7 +338,7 @@ TEST_F(EngineService, ALocalRecordThatDoesNotOpenIsSetAsideAndTheScriptIsReadFro
         options.store = store;
         options.log = problems.recorder();
         auto engine = NativeSharedDocumentEngine::make(options);
-        ASSERT_TRUE(QCoro::waitFor(engine->open())) << c.name;
+        ASSERT_TRUE(waitForTask(engine->open())) << c.name;
 
         EXPECT_TRUE(engine->isReadable()) << c.name;
         EXPECT_EQ(engine->status(), NativeSharedSyncStatus::saved) << c.name;
@@ -355,12 +356,12 @@ TEST_F(EngineService, ALocalRecordThatDoesNotOpenIsSetAsideAndTheScriptIsReadFro
 
         // What this engine keeps opens again by itself.
         typeAndSend(*engine, QStringLiteral(" Again."));
-        QCoro::waitFor(engine->close());
+        waitForTask(engine->close());
         EngineParts again;
         auto reopened = engineOver(again);
-        ASSERT_TRUE(QCoro::waitFor(reopened->open())) << c.name;
+        ASSERT_TRUE(waitForTask(reopened->open())) << c.name;
         EXPECT_EQ(firstLine(*reopened), typed + QStringLiteral(" Again.")) << c.name;
-        QCoro::waitFor(reopened->close());
+        waitForTask(reopened->close());
     }
 }
 

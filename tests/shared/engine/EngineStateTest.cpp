@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,15 @@ TEST(EngineState, NewEngineIsOpeningEmptyAndDurable)
     EXPECT_EQ(engine->lastSeq(), 0);
     EXPECT_FALSE(engine->removed());
     EXPECT_FALSE(engine->holdsUnsent());
-    auto opened = QCoro::waitFor(engine->opened());
+    auto opened = waitForTask(engine->opened());
     ASSERT_TRUE(opened.has_value());
     EXPECT_FALSE(opened->has_value());
-    auto fields = QCoro::waitFor(engine->documentFields());
+    auto fields = waitForTask(engine->documentFields());
     ASSERT_TRUE(fields.has_value());
     EXPECT_FALSE(fields->has_value());
-    EXPECT_FALSE(QCoro::waitFor(engine->membership()).has_value());
-    EXPECT_TRUE(QCoro::waitFor(engine->heads()).isEmpty());
-    const auto read = QCoro::waitFor(engine->reading([](AutomergeDocument&) { ADD_FAILURE() << "read while not open"; }));
+    EXPECT_FALSE(waitForTask(engine->membership()).has_value());
+    EXPECT_TRUE(waitForTask(engine->heads()).isEmpty());
+    const auto read = waitForTask(engine->reading([](AutomergeDocument&) { ADD_FAILURE() << "read while not open"; }));
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().kind, NativeSharedEngineError::Kind::notOpen);
 }
@@ -58,13 +59,13 @@ TEST(EngineState, FreezeEndsTheStreamAndTheEngineTakesNoMoreWork)
 
     EXPECT_TRUE(log.ended);
     EXPECT_TRUE(engine->events().isFinished());
-    const auto edited = QCoro::waitFor(engine->edit(NativeSharedEdit{NativeSharedEdit::AcknowledgeRestored{7}}));
+    const auto edited = waitForTask(engine->edit(NativeSharedEdit{NativeSharedEdit::AcknowledgeRestored{7}}));
     ASSERT_FALSE(edited.has_value());
     ASSERT_TRUE(std::holds_alternative<NativeSharedEngineError>(edited.error()));
     EXPECT_EQ(std::get<NativeSharedEngineError>(edited.error()).kind, NativeSharedEngineError::Kind::closed);
-    QCoro::waitFor(engine->flush());
+    waitForTask(engine->flush());
     bool prepared = false;
-    const NativeRotationResult rotated = QCoro::waitFor(engine->rotateKey(
+    const NativeRotationResult rotated = waitForTask(engine->rotateKey(
         [&](qint64, NativeSharedDocumentKey) -> QCoro::Task<std::expected<std::optional<NativePreparedRotation>, NativeAnyError>> {
             prepared = true;
             co_return std::optional<NativePreparedRotation>();
@@ -155,22 +156,22 @@ TEST(EngineState, AReadableEngineReadsItsScriptWithTheShownLinesAsElements)
     Probe::adopt(*engine, model);
 
     // No lines are shown yet: the script reads with none.
-    const auto opened = QCoro::waitFor(engine->opened());
+    const auto opened = waitForTask(engine->opened());
     ASSERT_TRUE(opened.has_value()) << qPrintable(sharedModelErrorText(opened.error()));
     ASSERT_TRUE(opened->has_value());
     EXPECT_EQ(NativeDocumentFields((*opened)->model).title, u"Night Shift"_s);
     EXPECT_EQ((*opened)->model.id, u"doc-1"_s);
     EXPECT_TRUE((*opened)->model.elements.isEmpty());
-    EXPECT_EQ((*opened)->heads, QCoro::waitFor(engine->heads()));
+    EXPECT_EQ((*opened)->heads, waitForTask(engine->heads()));
     EXPECT_FALSE((*opened)->heads.isEmpty());
 
-    const auto fields = QCoro::waitFor(engine->documentFields());
+    const auto fields = waitForTask(engine->documentFields());
     ASSERT_TRUE(fields.has_value());
     ASSERT_TRUE(fields->has_value());
     EXPECT_EQ((*fields)->title, u"Night Shift"_s);
 
     QString title;
-    const auto read = QCoro::waitFor(engine->reading([&](AutomergeDocument& doc) {
+    const auto read = waitForTask(engine->reading([&](AutomergeDocument& doc) {
         title = NativeDocumentFields(*NativeSharedScriptModel::quirewellModel(doc, QString(), false)).title;
     }));
     EXPECT_TRUE(read.has_value());

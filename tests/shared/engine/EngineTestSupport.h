@@ -6,6 +6,7 @@
 #include "support/ManualClock.h"
 #include "support/OfflineSharedTransport.h"
 #include "support/FaultySharedStore.h"
+#include "support/TaskWait.h"
 #include "support/TestKeyring.h"
 
 #include "crypto/E2EEBytes.h"
@@ -35,14 +36,14 @@
 inline void typeAndSend(NativeSharedDocumentEngine& engine, const QString& text)
 {
     QList<ScreenplayElement> before;
-    for (const auto& visible : QCoro::waitFor(engine.visibleElements()))
+    for (const auto& visible : waitForTask(engine.visibleElements()))
         before.append(visible.element);
     ASSERT_FALSE(before.isEmpty());
     auto after = before;
     after[0].setText(after[0].text() + text);
-    auto editing = engine.edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(engine.heads()), std::nullopt, false}});
-    ASSERT_TRUE(QCoro::waitFor(std::move(editing)).has_value());
-    QCoro::waitFor(engine.flush());
+    auto editing = engine.edit({NativeSharedEdit::Elements{before, after, waitForTask(engine.heads()), std::nullopt, false}});
+    ASSERT_TRUE(waitForTask(std::move(editing)).has_value());
+    waitForTask(engine.flush());
 }
 
 namespace {
@@ -195,7 +196,7 @@ struct NativeSharedEngineTesting<ProbeTag> {
     // Runs `step` (no private access) on the engine's thread and waits for it.
     static void onEngine(NativeSharedDocumentEngine& engine, const std::function<void()>& step)
     {
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> {
             step();
             co_return;
         }));
@@ -296,11 +297,11 @@ struct NativeSharedEngineTesting<ProbeTag> {
     static void cancelRetry(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.cancelRetry(); }); }
     static void saveRecord(NativeSharedDocumentEngine& engine)
     {
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await engine.saveRecord(); }));
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await engine.saveRecord(); }));
     }
     static void pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, qint64 sealedUnder)
     {
-        QCoro::waitFor(NativeSharedDocumentEngine::pruneKeys(std::move(store), QStringLiteral("doc-1"), sealedUnder));
+        waitForTask(NativeSharedDocumentEngine::pruneKeys(std::move(store), QStringLiteral("doc-1"), sealedUnder));
     }
     // Puts a shared script made from `model` in place of the engine's document and makes it readable, as an
     // opening would.
@@ -327,13 +328,13 @@ struct NativeSharedEngineTesting<ProbeTag> {
 
     static void uploadFailed(NativeSharedDocumentEngine& engine, NativeAnyError error)
     {
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await engine.uploadFailed(error); }));
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await engine.uploadFailed(error); }));
     }
     // Whether failed() handled the error.
     static bool failed(NativeSharedDocumentEngine& engine, NativeAnyError error)
     {
         bool handled = false;
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { handled = (co_await engine.failed(error)).has_value(); }));
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> { handled = (co_await engine.failed(error)).has_value(); }));
         return handled;
     }
     static NativeAnyError halt(S status) { return NativeAnyError(NativeSharedDocumentEngine::Halt{status}); }

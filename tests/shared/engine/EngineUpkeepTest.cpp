@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "crypto/E2EEError.h"
+#include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST(EngineUpkeep, ASaveIsScheduledOnceAfterTheFirstChangeAndNotWhileClosed)
     EXPECT_EQ(parts.clock->pendingCount(), 1);
     parts.clock->advance(0.001);
     EXPECT_EQ(parts.clock->pendingCount(), 0);
-    QCoro::waitFor(engine->settled());
+    waitForTask(engine->settled());
     EXPECT_FALSE(Probe::seen(*engine).saveArmed);
 
     engine->freeze();

@@ -7,6 +7,7 @@
 #include "service/NativeSharedTransport.h"
 #include "shared/engine/NativeSharedSealing.h"
 #include "shared/engine/NativeSharedUpkeep.h"
+#include "support/TaskWait.h"
 
 #include <QMutex>
 #include <QRandomGenerator>
@@ -71,7 +72,7 @@ struct NativeSharedEngineTesting<UploadTag> {
 
     static void run(Engine& engine, const std::function<QCoro::Task<void>(Engine&)>& body)
     {
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await body(engine); }));
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await body(engine); }));
     }
     // As an opening leaves an engine whose outbox holds `entries`.
     static void openWith(Engine& engine, const QList<NativeSharedOutboxEntry>& entries)

@@ -5,6 +5,7 @@
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/model/NativeSharedScriptModel.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -22,7 +23,7 @@ struct NativeSharedEngineTesting<LocalEditsTag> {
     // Runs `body` on the engine's thread, awaiting what it awaits.
     static void run(Engine& engine, std::function<QCoro::Task<void>(Engine&)> body)
     {
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await body(engine); }));
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await body(engine); }));
     }
     static void now(Engine& engine, const std::function<void(Engine&)>& body)
     {

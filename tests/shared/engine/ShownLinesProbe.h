@@ -6,6 +6,7 @@
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared/engine/PatchTouch.h"
 #include "shared/model/SharedAutomergeChange.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -16,7 +17,7 @@ struct ShownLinesProbe {
 
     static void now(Engine& engine, const std::function<void(Engine&)>& body)
     {
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
+        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> {
             body(engine);
             co_return;
         }));

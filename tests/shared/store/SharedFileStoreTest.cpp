@@ -1,5 +1,6 @@
 #include "shared/store/NativeSharedFileStore.h"
 #include "shared/store/NativeSharedInviteSeal.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -62,7 +63,7 @@ protected:
     template <typename T>
     static auto sync(T task)
     {
-        return QCoro::waitFor(std::move(task));
+        return waitForTask(std::move(task));
     }
     QString outbox(const QString& documentId = u"doc-1"_qs) const
     {

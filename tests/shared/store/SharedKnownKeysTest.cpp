@@ -1,5 +1,6 @@
 #include "shared/store/NativeSharedFileStore.h"
 #include "shared/store/NativeSharedMemoryStore.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -59,7 +60,7 @@ protected:
     template <typename T>
     static auto sync(T task)
     {
-        return QCoro::waitFor(std::move(task));
+        return waitForTask(std::move(task));
     }
     void write(const QByteArray& bytes)
     {
@@ -144,20 +145,20 @@ TEST(SharedKnownKeyStores, AnEditsOwnErrorComesOutAndNothingChanges)
         int code;
     };
     for (NativeKnownKeyStore* store : std::initializer_list<NativeKnownKeyStore*>{&files, &memory}) {
-        ASSERT_TRUE(QCoro::waitFor(store->update(adding(known(u"u1"_qs, u"k1"_qs)))));
-        const auto result = QCoro::waitFor(store->update([](QList<NativeKnownKey>& keys) -> std::expected<void, NativeAnyError> {
+        ASSERT_TRUE(waitForTask(store->update(adding(known(u"u1"_qs, u"k1"_qs)))));
+        const auto result = waitForTask(store->update([](QList<NativeKnownKey>& keys) -> std::expected<void, NativeAnyError> {
             keys.clear();
             return std::unexpected(NativeAnyError(Refusal{7}));
         }));
         ASSERT_FALSE(result);
         ASSERT_TRUE(result.error().as<Refusal>());
         EXPECT_EQ(result.error().as<Refusal>()->code, 7);
-        EXPECT_EQ(QCoro::waitFor(store->list(std::nullopt))->size(), 1);
+        EXPECT_EQ(waitForTask(store->list(std::nullopt))->size(), 1);
 
         // A later key of a pair wins; both stores keep them in id order.
-        ASSERT_TRUE(QCoro::waitFor(store->update(adding(known(u"u0"_qs, u"k"_qs)))));
-        ASSERT_TRUE(QCoro::waitFor(store->update(adding(known(u"u1"_qs, u"k1"_qs, 4)))));
-        const auto listed = *QCoro::waitFor(store->list(std::nullopt));
+        ASSERT_TRUE(waitForTask(store->update(adding(known(u"u0"_qs, u"k"_qs)))));
+        ASSERT_TRUE(waitForTask(store->update(adding(known(u"u1"_qs, u"k1"_qs, 4)))));
+        const auto listed = *waitForTask(store->list(std::nullopt));
         ASSERT_EQ(listed.size(), 2);
         EXPECT_EQ(listed[0].userId, u"u0"_qs);
         EXPECT_EQ(listed[1].version, 4);

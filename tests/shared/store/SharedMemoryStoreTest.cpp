@@ -1,4 +1,5 @@
 #include "shared/store/NativeSharedMemoryStore.h"
+#include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -18,7 +19,7 @@ const auto unavailable = std::unexpected(Error::unavailable());
 template <typename T>
 auto sync(T task)
 {
-    return QCoro::waitFor(std::move(task));
+    return waitForTask(std::move(task));
 }
 
 NativeSharedOutboxEntry sharedMemoryStoreEntry(const QString& batchId, qint64 queuedAt, const QString& documentId = u"d"_qs)

@@ -1,6 +1,7 @@
 #include "shared/store/NativeSharedMetaUploader.h"
 
 #include "support/ManualClock.h"
+#include "support/TaskWait.h"
 #include "support/TestKeyring.h"
 
 #include "platform/Base64.h"
@@ -101,21 +102,21 @@ TEST_F(SharedMetaUploader, ABurstSendsItsNewestSummaryOnceItHasBeenQuiet)
 TEST_F(SharedMetaUploader, FlushSendsAtOnceAndStopIsFinal)
 {
     uploader->update(meta(1));
-    QCoro::waitFor(uploader->flush());
+    waitForTask(uploader->flush());
     ASSERT_EQ(puts.size(), 1);
     EXPECT_EQ(clock->pendingCount(), 0);
-    QCoro::waitFor(uploader->flush());
+    waitForTask(uploader->flush());
     EXPECT_EQ(puts.size(), 1) << "nothing waits";
 
     // A flushed upload that fails with a retried failure arms a retry, which stop takes back.
     answers = {std::unexpected(NativeAnyError(NativeSharedSyncError::offline()))};
     uploader->update(meta(2));
-    QCoro::waitFor(uploader->flush());
+    waitForTask(uploader->flush());
     EXPECT_EQ(clock->pendingCount(), 1);
     uploader->stop();
     EXPECT_EQ(clock->pendingCount(), 0);
     uploader->update(meta(3));
-    QCoro::waitFor(uploader->flush());
+    waitForTask(uploader->flush());
     clock->advance(30);
     settle(0);
     EXPECT_EQ(puts.size(), 2);
@@ -127,10 +128,10 @@ TEST_F(SharedMetaUploader, AReaderNeverSendsUntilItMayEdit)
     uploader->update(meta(1));
     clock->advance(10);
     settle(0);
-    QCoro::waitFor(uploader->flush());
+    waitForTask(uploader->flush());
     EXPECT_TRUE(puts.isEmpty());
     mayEdit = true;
-    QCoro::waitFor(uploader->flush());
+    waitForTask(uploader->flush());
     ASSERT_EQ(puts.size(), 1);
     EXPECT_EQ(opened(puts[0]), meta(1));
 }
@@ -139,7 +140,7 @@ TEST_F(SharedMetaUploader, WithoutAKeyNothingIsSentOrArmed)
 {
     keyring->setEmpty(true);
     uploader->update(meta(1));
-    QCoro::waitFor(uploader->flush());
+    waitForTask(uploader->flush());
     EXPECT_TRUE(puts.isEmpty());
     EXPECT_EQ(clock->pendingCount(), 0);
     EXPECT_EQ(keyring->refreshes(), 1);
@@ -154,7 +155,7 @@ TEST_F(SharedMetaUploader, WithoutAKeyNothingIsSentOrArmed)
                                                    },
                                                    clock, [] { return true; }});
     dropped->update(meta(1));
-    QCoro::waitFor(dropped->flush());
+    waitForTask(dropped->flush());
     EXPECT_TRUE(puts.isEmpty());
     EXPECT_EQ(clock->pendingCount(), 0);
 }
@@ -164,7 +165,7 @@ TEST_F(SharedMetaUploader, ARotatedKeyIsRefreshedAndSealedAgainOnce)
     answers = {refused(NativeCollaborationCode::keyRotated)};
     onPut = [this] { keyring->add(2); }; // the rotation the service refers to
     uploader->update(meta(1));
-    QCoro::waitFor(uploader->flush());
+    waitForTask(uploader->flush());
     ASSERT_EQ(puts.size(), 2);
     EXPECT_EQ(keyring->refreshes(), 1);
     EXPECT_EQ(puts[0].generation, 1);
@@ -174,7 +175,7 @@ TEST_F(SharedMetaUploader, ARotatedKeyIsRefreshedAndSealedAgainOnce)
 
     answers = {refused(NativeCollaborationCode::keyRotated), refused(NativeCollaborationCode::keyRotated)};
     uploader->update(meta(2));
-    QCoro::waitFor(uploader->flush());
+    waitForTask(uploader->flush());
     EXPECT_EQ(puts.size(), 4);
     EXPECT_EQ(keyring->refreshes(), 2);
     EXPECT_EQ(clock->pendingCount(), 1) << "a second refusal waits for the quiet time";
@@ -201,7 +202,7 @@ TEST_F(SharedMetaUploader, FailuresAreRetriedOrDroppedByKind)
         puts.clear();
         answers = {c.failure};
         uploader->update(meta(++words));
-        QCoro::waitFor(uploader->flush());
+        waitForTask(uploader->flush());
         ASSERT_EQ(puts.size(), 1) << c.name;
         EXPECT_EQ(clock->pendingCount(), c.retried ? 1 : 0) << c.name;
         clock->advance(10);
@@ -214,6 +215,6 @@ TEST_F(SharedMetaUploader, FailuresAreRetriedOrDroppedByKind)
     // A dropped summary does not stop the next one.
     puts.clear();
     uploader->update(meta(++words));
-    QCoro::waitFor(uploader->flush());
+    waitForTask(uploader->flush());
     EXPECT_EQ(puts.size(), 1);
 }
