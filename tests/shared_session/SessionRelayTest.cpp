@@ -65,13 +65,13 @@ protected:
     void adaTypes(NativeSharedSession& session, const QString& text)
     {
         QList<ScreenplayElement> before;
-        for (const auto& visible : QCoro::waitFor(session.engine()->visibleElements()))
+        for (const auto& visible : waitForTask(session.engine()->visibleElements()))
             before.append(visible.element);
         auto after = before;
         after[0].setText(after[0].text() + text);
-        ASSERT_TRUE(QCoro::waitFor(session.edit({NativeSharedEdit::Elements{before, after, QCoro::waitFor(session.engine()->heads()),
+        ASSERT_TRUE(waitForTask(session.edit({NativeSharedEdit::Elements{before, after, waitForTask(session.engine()->heads()),
                                                                              std::nullopt, false}})));
-        QCoro::waitFor(session.engine()->flush());
+        waitForTask(session.engine()->flush());
         ASSERT_FALSE(session.engine()->holdsUnsent());
     }
 
@@ -192,7 +192,7 @@ std::shared_ptr<NativeSharedSession> SessionRelay::openDeafened(std::shared_ptr<
     arguments.identity = [userId = ben.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
         co_return identityOf(userId);
     };
-    auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(arguments)));
+    auto opened = waitForTask(NativeSharedSession::open(std::move(arguments)));
     EXPECT_TRUE(opened) << "the session did not open";
     return opened ? opened->session : nullptr;
 }
@@ -224,8 +224,8 @@ TEST_F(SessionRelay, AQuietRelayKeepsTheCollaboratorCurrentWithinSecondsWhileItS
     EXPECT_EQ(bens->relay()->state(), NativeRelayState::live());
     EXPECT_EQ(bens->engine()->status(), NativeSharedSyncStatus::saved);
 
-    QCoro::waitFor(bens->close());
-    QCoro::waitFor(adas->close());
+    waitForTask(bens->close());
+    waitForTask(adas->close());
 }
 
 // A relay that goes silent with its connection open loses the changes it should have carried; the first

@@ -338,7 +338,7 @@ TEST_F(ScreenplayDocumentExportTest, PrintingPrintsThePagesChosenInThePanelCount
         }
         const QPointer<QPrintDialog> shown(dialog);
         dialog->accept();
-        QCoro::waitFor(std::move(printing));
+        waitForTask(std::move(printing));
         EXPECT_TRUE(!shown || !shown->isVisible()) << "the panel is gone once printing started";
 
         QStringList expected;
