@@ -155,9 +155,14 @@ TEST_F(ScreenplayDocumentWindowTest, TheWindowShowsTheScriptInItsEditor)
     EXPECT_EQ(elements[1].text(), u"Rain."_s);
     EXPECT_TRUE(window->isWindowModified());
 
+    // The typed word is one step; the Return before it another.
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(window->document()->model().elements[1].text(), u"Rain"_s);
-    EXPECT_EQ(view->toPlainText(), u"INT. STATION - NIGHT\nRain"_s);
+    ASSERT_EQ(window->document()->model().elements.size(), 2);
+    EXPECT_EQ(window->document()->model().elements[1].text(), u""_s);
+    EXPECT_EQ(view->toPlainText(), u"INT. STATION - NIGHT\n"_s);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->document()->model().elements.size(), 1);
+    EXPECT_EQ(view->toPlainText(), u"INT. STATION - NIGHT"_s);
 }
 
 TEST_F(ScreenplayDocumentWindowTest, ImportedScriptSaysWhereItCameFromUntilSaved)
