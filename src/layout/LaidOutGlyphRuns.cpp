@@ -20,6 +20,18 @@ int fixed(double value)
     return int(std::lround(value * 64));
 }
 
+// Whether `found` is the face and size of `raw`. Two raw fonts of one face compare unequal when the text
+// engine made them apart (a fallback font found afresh), so the face is told by its names, its size and
+// its header table, which holds the font file's own checksum and dates.
+bool sameFace(const QRawFont& found, const QRawFont& raw)
+{
+    if (found == raw)
+        return true;
+    return found.isValid() && raw.isValid() && found.familyName() == raw.familyName()
+        && found.styleName() == raw.styleName() && found.weight() == raw.weight() && found.style() == raw.style()
+        && qFuzzyCompare(found.pixelSize(), raw.pixelSize()) && found.fontTable("head") == raw.fontTable("head");
+}
+
 // The description that finds `raw` again: its family, style, weight, slant and pixel size.
 QFont describe(const QRawFont& raw, const QFont& like)
 {
@@ -123,9 +135,9 @@ int LaidOutGlyphRuns::fontFor(const QRawFont& raw, const QTextCharFormat& format
     }
     const QFont formatFont = format.font();
     Font font{formatFont, raw};
-    if (QRawFont::fromFont(font.description) != raw) {
+    if (!sameFace(QRawFont::fromFont(font.description), raw)) {
         font.description = describe(raw, formatFont);
-        if (QRawFont::fromFont(font.description) != raw)
+        if (!sameFace(QRawFont::fromFont(font.description), raw))
             m_portable = false;
     }
     m_fonts.append(font);
