@@ -9,6 +9,8 @@
 
 #include <future>
 
+#include <gio/gio.h>
+
 namespace {
 
 using Status = NativeKeychainBackend::Status;
@@ -46,6 +48,11 @@ struct SecurityKeychain::Worker {
 
     Worker()
     {
+        // The keyring's library makes its D-Bus types on this thread the first time it is asked, while the
+        // main thread's network monitor may be making the same ones: GLib then deadlocks the two (seen at
+        // launch). Made here first, before the thread exists, neither has to make them.
+        g_type_ensure(G_TYPE_DBUS_CONNECTION);
+        g_type_ensure(G_TYPE_DBUS_PROXY);
         thread.setObjectName(QStringLiteral("keyring"));
         thread.start();
         context = new QObject;
