@@ -293,8 +293,10 @@ TEST(AssemblyBoardCard, ClosingTheWindowWhileACardIsEditedAsksToSaveTheCardAndSa
     ASSERT_TRUE(box);
     QAbstractButton* save = BoardCardEdit::button(box, u"Save"_s);
     ASSERT_TRUE(save);
+    const QPointer<QMessageBox> saving(box);
     save->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !edit.window; }, 20000)) << "the window closes and is deleted";
+    EXPECT_TRUE(!saving || !saving->isVisible()) << "the question is gone once answered";
     EXPECT_FALSE(edit.document && !edit.document->isClosed());
     EXPECT_EQ(cardTextOnDisk(edit.path), typed);
 }
@@ -311,9 +313,11 @@ TEST(AssemblyBoardCard, ClosingWithoutSavingKeepsTheCardInAVersion)
     ASSERT_TRUE(box);
     QAbstractButton* dontSave = BoardCardEdit::button(box, u"Don’t Save"_s);
     ASSERT_TRUE(dontSave);
+    const QPointer<QMessageBox> answered(box);
     dontSave->click();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !edit.window; }, 20000)) << "the window closes and is deleted";
+    EXPECT_TRUE(!answered || !answered->isVisible()) << "the question is gone once answered";
     EXPECT_EQ(cardTextOnDisk(edit.path), std::pair(u"Old title"_s, u"Old note"_s));
     ScreenplayVersionStore& versions = *ScreenplayStores::shared().versions;
     versions.flush();
