@@ -77,6 +77,7 @@ private:
     void refreshTitle();
     void noteRequest(const QString& command, QObject* object);
     void refreshSidePanel();
+    void refreshMinimumWidth();
     void refreshChangesPanel();
     void refreshSheets();
     void showReadingWindow(ScreenplayDocument::ReadingWindow kind);
