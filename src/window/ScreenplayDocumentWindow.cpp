@@ -126,7 +126,9 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
     // As large as the screen it opens on leaves room for.
     resize(WindowPlacement::withinScreen(QSize(1180, 780)));
     setMinimumSize(WindowPlacement::withinScreen(QSize(baseMinimumWidth, 520)));
-    connect(m_statusBar, &ScreenplayStatusBar::fullWidthChanged, this, &ScreenplayDocumentWindow::refreshMinimumWidth);
+    // A longer text in the status bar (a save status, a page count) never widens the window by itself
+    // while the writer types; there the row puts an item away until the window is made wider.
+    connect(m_statusBar, &ScreenplayStatusBar::fullWidthChanged, this, [this] { refreshMinimumWidth(false); });
     setUnifiedTitleAndToolBarOnMac(true);
 
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayDocumentWindow::refreshTitle);
@@ -284,7 +286,7 @@ void ScreenplayDocumentWindow::refreshChangesPanel()
     refreshMinimumWidth();
 }
 
-void ScreenplayDocumentWindow::refreshMinimumWidth()
+void ScreenplayDocumentWindow::refreshMinimumWidth(bool mayGrow)
 {
     if (!m_statusBar || !m_editor)
         return;
@@ -299,7 +301,9 @@ void ScreenplayDocumentWindow::refreshMinimumWidth()
         panels += std::max(m_changesPanel->minimumWidth(), m_changesPanel->minimumSizeHint().width());
     const int column = std::max(editorMinimumWidth, m_statusBar->fullWidth());
     const int room = WindowPlacement::withinScreen(QSize(QWIDGETSIZE_MAX, 520), screen()).width();
-    const int minimum = std::min(std::max(baseMinimumWidth, column + panels), room);
+    int minimum = std::min(std::max(baseMinimumWidth, column + panels), room);
+    if (!mayGrow && isVisible())
+        minimum = std::min(minimum, std::max(width(), minimumWidth()));
     // On a screen narrower than that the editor takes what the panels leave it (the status bar puts
     // items away), rather than reaching in under them.
     m_editor->setMinimumWidth(std::clamp(minimum - panels, 0, editorMinimumWidth));

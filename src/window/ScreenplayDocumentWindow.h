@@ -77,7 +77,8 @@ private:
     void refreshTitle();
     void noteRequest(const QString& command, QObject* object);
     void refreshSidePanel();
-    void refreshMinimumWidth();
+    // `mayGrow`: the window may widen to the new minimum (a panel opened), else it keeps its width.
+    void refreshMinimumWidth(bool mayGrow = true);
     void refreshChangesPanel();
     void refreshSheets();
     void showReadingWindow(ScreenplayDocument::ReadingWindow kind);
