@@ -171,6 +171,12 @@ void checkOnAWideScreen()
         EXPECT_EQ(window->screenplayStatusBar()->locationTexts().size(), 3) << "nothing put away";
         checkWhatTheWriterSees(*window, QString::number(width));
     }
+    // At the size a script window opens at, the whole page shows beside the panel.
+    window->resize(1180, 780);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->width(), 1180);
+    EXPECT_FALSE(window->editor()->scrollView()->horizontalScrollBar()->isVisible());
+    checkWhatTheWriterSees(*window, u"1180"_s);
 }
 
 } // namespace windowfit
