@@ -168,8 +168,12 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
 ScreenplayDocumentWindow::~ScreenplayDocumentWindow()
 {
     // The editor goes before the document view and the session it holds on to, and every piece that
-    // reads the window's view before the view.
+    // reads the window's view before the view. The status bar's own changes on the way out reach
+    // nothing here any more.
+    m_tearingDown = true;
+    disconnect(m_statusBar, nullptr, this, nullptr);
     delete m_editor;
+    m_editor = nullptr;
     delete m_toolbar;
     delete centralWidget();
 }
@@ -288,7 +292,7 @@ void ScreenplayDocumentWindow::refreshChangesPanel()
 
 void ScreenplayDocumentWindow::refreshMinimumWidth(bool mayGrow)
 {
-    if (!m_statusBar || !m_editor)
+    if (m_tearingDown || !m_statusBar || !m_editor)
         return;
     // Room for the whole column (the editor at its own minimum, the whole status bar) beside the
     // panels that are open, as far as the screen the window is on holds it. Without it the column

@@ -96,6 +96,7 @@ private:
     QPointer<SidePanelHost> m_sidePanel;
     QPropertyAnimation* m_sidePanelMotion = nullptr;
     QPointer<QWidget> m_changesPanel;
+    bool m_tearingDown = false;
     QPointer<QWidget> m_writingStatsSheet;
     QPointer<QWidget> m_scriptAssistSheet;
     bool m_closeCheckRunning = false;
