@@ -77,6 +77,8 @@ private:
     void refreshTitle();
     void noteRequest(const QString& command, QObject* object);
     void refreshSidePanel();
+    // `mayGrow`: the window may widen to the new minimum (a panel opened), else it keeps its width.
+    void refreshMinimumWidth(bool mayGrow = true);
     void refreshChangesPanel();
     void refreshSheets();
     void showReadingWindow(ScreenplayDocument::ReadingWindow kind);
@@ -94,6 +96,7 @@ private:
     QPointer<SidePanelHost> m_sidePanel;
     QPropertyAnimation* m_sidePanelMotion = nullptr;
     QPointer<QWidget> m_changesPanel;
+    bool m_tearingDown = false;
     QPointer<QWidget> m_writingStatsSheet;
     QPointer<QWidget> m_scriptAssistSheet;
     bool m_closeCheckRunning = false;
