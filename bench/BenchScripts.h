@@ -63,7 +63,7 @@ inline QuirewellDocumentModel realisticScript(int pages = 120)
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % below;
     };
-    const auto sentence = [&] {
+    const auto sentence = [&]() -> QString { // a QString, not a builder of the local text
         QString text;
         const std::uint32_t length = 4 + next(12);
         for (std::uint32_t i = 0; i < length; ++i) {
