@@ -21,11 +21,15 @@ public:
         const qsizetype oldCount = m_elements.size();
         const qsizetype newCount = elements.size();
         const qsizetype common = std::min(oldCount, newCount);
+        // Shared storage, the common case, is told at once; `same` looks closer only where it differs.
+        const auto alike = [&same](const ScreenplayElement& before, const ScreenplayElement& after) {
+            return before.sharesStorageWith(after) || same(before, after);
+        };
         qsizetype prefix = 0;
-        while (prefix < common && same(m_elements[prefix], elements[prefix]))
+        while (prefix < common && alike(m_elements[prefix], elements[prefix]))
             ++prefix;
         qsizetype suffix = 0;
-        while (suffix < common - prefix && same(m_elements[oldCount - 1 - suffix], elements[newCount - 1 - suffix]))
+        while (suffix < common - prefix && alike(m_elements[oldCount - 1 - suffix], elements[newCount - 1 - suffix]))
             ++suffix;
 
         // The changed stretch is read again in place; the readings after it move up or down.

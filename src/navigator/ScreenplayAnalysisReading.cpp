@@ -33,44 +33,49 @@ Kind kindOf(const QString& type)
     return Kind::other;
 }
 
+// One pass: each heading opens a scene that gathers the words and the preview of what follows it.
 QList<NativeParsedScene> parseScenes(const QList<ScreenplayElement>& elements,
                                      const QList<ScreenplayAnalysisReading>& readings)
 {
-    QList<qsizetype> headings;
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (readings[i].kind == Kind::scene)
-            headings.append(i);
-    }
     QList<NativeParsedScene> scenes;
-    scenes.reserve(headings.size());
-    for (qsizetype k = 0; k < headings.size(); ++k) {
-        const qsizetype start = headings[k];
-        const qsizetype end = k + 1 < headings.size() ? headings[k + 1] : elements.size();
-        NativeParsedScene scene;
-        scene.id = elements[start].id();
-        scene.index = start;
-        scene.number = int(k + 1);
-        scene.heading = readings[start].trimmed;
-        scene.location = readings[start].heading.location;
-        scene.time = readings[start].heading.time;
-
-        std::optional<QString> firstAction;
-        std::optional<QString> firstText;
-        for (qsizetype i = start + 1; i < end && !firstAction; ++i) {
-            const QString& trimmed = readings[i].trimmed;
-            if (trimmed.isEmpty())
-                continue;
-            if (readings[i].kind == Kind::action)
-                firstAction = trimmed;
-            else if (!firstText)
-                firstText = trimmed;
+    // The preview is the first action's text, else the first text of any kind.
+    bool foundAction = false;
+    std::optional<QString> firstText;
+    const auto finishScene = [&] {
+        if (!scenes.isEmpty() && !foundAction)
+            scenes.last().preview = firstText.value_or(QString());
+    };
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const ScreenplayAnalysisReading& reading = readings[i];
+        if (reading.kind == Kind::scene) {
+            finishScene();
+            NativeParsedScene scene;
+            scene.id = reading.id;
+            scene.index = i;
+            scene.number = int(scenes.size() + 1);
+            scene.heading = reading.detail->heading;
+            scene.location = reading.detail->parts.location;
+            scene.time = reading.detail->parts.time;
+            scene.words = reading.words;
+            scenes.append(std::move(scene));
+            foundAction = false;
+            firstText.reset();
+            continue;
         }
-        scene.preview = firstAction.value_or(firstText.value_or(QString()));
-
-        for (qsizetype i = start; i < end; ++i)
-            scene.words += readings[i].words;
-        scenes.append(std::move(scene));
+        if (scenes.isEmpty())
+            continue;
+        NativeParsedScene& scene = scenes.last();
+        scene.words += reading.words;
+        if (foundAction || reading.blank)
+            continue;
+        if (reading.kind == Kind::action) {
+            scene.preview = elements[i].text().trimmed();
+            foundAction = true;
+        } else if (!firstText) {
+            firstText = elements[i].text().trimmed();
+        }
     }
+    finishScene();
     return scenes;
 }
 
@@ -89,9 +94,10 @@ struct MutableSummary {
     QSet<QString> extensions;
 };
 
+// With the note elements, in the same pass.
 QList<NativeCharacterSummary> parseCharacters(const QList<ScreenplayElement>& elements,
                                               const QList<ScreenplayAnalysisReading>& readings,
-                                              const Collator& collator)
+                                              const Collator& collator, QList<ScreenplayElement>& notes)
 {
     QHash<QString, MutableSummary> summaries;
     QList<QString> order; // first appearance, so that equal names sort the same way every time
@@ -103,26 +109,29 @@ QList<NativeCharacterSummary> parseCharacters(const QList<ScreenplayElement>& el
         const ScreenplayElement& element = elements[i];
         const ScreenplayAnalysisReading& reading = readings[i];
         if (reading.kind == Kind::scene) {
-            auto found = sceneNumbers.constFind(element.text());
+            const QString& stored = reading.detail->text;
+            auto found = sceneNumbers.constFind(stored);
             if (found == sceneNumbers.cend())
-                found = sceneNumbers.insert(element.text(), int(sceneNumbers.size()));
+                found = sceneNumbers.insert(stored, int(sceneNumbers.size()));
             scene = *found;
             continue;
         }
+        if (reading.kind == Kind::note)
+            notes.append(element);
         if (reading.kind != Kind::character)
             continue;
-        const ScreenplayCharacterCue& cue = reading.cue;
+        const ScreenplayCharacterCue& cue = reading.detail->cue;
         if (cue.name.isEmpty())
             continue;
         auto found = summaries.find(cue.name);
         if (found == summaries.end()) {
             found = summaries.insert(cue.name, MutableSummary{});
-            found->firstElementID = element.id();
+            found->firstElementID = reading.id;
             order.append(cue.name);
         }
         MutableSummary& summary = *found;
         summary.cues += 1;
-        summary.elementIDs.append(element.id());
+        summary.elementIDs.append(reading.id);
         if (std::exchange(summary.lastScene, scene) != scene)
             summary.scenes.insert(scene);
         for (const QString& extension : cue.extensions)
@@ -135,7 +144,7 @@ QList<NativeCharacterSummary> parseCharacters(const QList<ScreenplayElement>& el
                 continue;
             if (next.kind != Kind::dialogue)
                 break;
-            if (next.trimmed.isEmpty())
+            if (next.blank)
                 continue;
             summary.dialogueLines += next.dialogueLines;
             summary.dialogueWords += next.words;
@@ -211,16 +220,25 @@ ScreenplayAnalysisReading ScreenplayAnalysisReading::read(const ScreenplayElemen
         = ScreenplayFormatting::metrics(QStringLiteral("dialogue"));
     ScreenplayAnalysisReading reading;
     const QString& text = element.text();
+    reading.id = element.id();
     reading.kind = kindOf(element.type());
-    reading.trimmed = text.trimmed();
+    reading.blank = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
     reading.words = int(TextBoundaries::wordCount(text));
     switch (reading.kind) {
-    case Kind::scene:
-        reading.heading = NativeScreenplayAnalysis::parseSceneHeading(reading.trimmed);
+    case Kind::scene: {
+        auto detail = std::make_shared<Detail>();
+        detail->text = text;
+        detail->heading = text.trimmed();
+        detail->parts = NativeScreenplayAnalysis::parseSceneHeading(detail->heading);
+        reading.detail = std::move(detail);
         break;
-    case Kind::character:
-        reading.cue = ScreenplayCharacterCueParser::parse(text);
+    }
+    case Kind::character: {
+        auto detail = std::make_shared<Detail>();
+        detail->cue = ScreenplayCharacterCueParser::parse(text);
+        reading.detail = std::move(detail);
         break;
+    }
     case Kind::dialogue:
         // At 10 characters an inch, at least 1 a line.
         reading.dialogueLines = ScreenplayPagination::wrappedLines(text, std::max(1, int(dialogue.width * 10)));
@@ -234,7 +252,8 @@ ScreenplayAnalysisReading ScreenplayAnalysisReading::read(const ScreenplayElemen
 bool ScreenplayAnalysisReading::readsSame(const ScreenplayElement& before, const ScreenplayElement& after)
 {
     return before.sharesStorageWith(after)
-        || (sameUnits(before.text(), after.text()) && sameUnits(before.type(), after.type()));
+        || (before.id() == after.id() && sameUnits(before.text(), after.text())
+            && sameUnits(before.type(), after.type()));
 }
 
 NativeScreenplayAnalysis ScreenplayAnalysisReading::gather(const QList<ScreenplayElement>& elements,
@@ -243,11 +262,7 @@ NativeScreenplayAnalysis ScreenplayAnalysisReading::gather(const QList<Screenpla
     static const Collator collator;
     NativeScreenplayAnalysis analysis;
     analysis.scenes = parseScenes(elements, readings);
-    analysis.characters = parseCharacters(elements, readings, collator);
+    analysis.characters = parseCharacters(elements, readings, collator, analysis.notes);
     analysis.tags = parseTags(analysis.scenes, collator);
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (readings[i].kind == Kind::note)
-            analysis.notes.append(elements[i]);
-    }
     return analysis;
 }

@@ -131,6 +131,12 @@ inline QList<Edit> edits()
         {"the last element deleted", [](Elements& e) { e.removeLast(); }},
         {"an element appended at the end",
          [](Elements& e) { e.append(ScreenplayElement(freshID(e), u"character"_s, u"NEW VOICE"_s)); }},
+        {"a cue and a heading given new ids, their texts unchanged",
+         [](Elements& e) {
+             const qint64 id = freshID(e);
+             e[firstOfType(e, u"character"_s, e.size() / 2)].setId(id);
+             e[firstOfType(e, u"scene"_s, e.size() / 2)].setId(id + 1);
+         }},
         {"an action omitted", [](Elements& e) { e[firstOfType(e, u"action"_s, e.size() / 2)].setOmitted(true); }},
         {"a page break before a heading",
          [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 4)].setPageBreakBefore(true); }},
