@@ -135,6 +135,9 @@ protected:
         panel->resize(340, 760);
         panel->show();
         settle();
+        // Showing loads: the first plan waits for the planner's script context, made off the main thread.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return model->phase().kind != Model::Phase::Kind::loading; }, 30'000));
+        settle();
     }
 
     // Runs posted work (rebuilds, deferred deletes, the layout's showing of new children) until none is left.
