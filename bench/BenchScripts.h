@@ -63,7 +63,8 @@ inline QuirewellDocumentModel realisticScript(int pages = 120)
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % below;
     };
-    const auto sentence = [&] {
+    // Returns a QString: with QStringBuilder on, a deduced return type would be a builder over `text`, gone by then.
+    const auto sentence = [&]() -> QString {
         QString text;
         const std::uint32_t length = 4 + next(12);
         for (std::uint32_t i = 0; i < length; ++i) {
