@@ -37,20 +37,19 @@ std::optional<QByteArray> data(QStringView text)
     else if (text.endsWith(u'='))
         text.chop(1);
 
-    QByteArray ascii;
-    ascii.reserve(text.size() + 3);
+    if (text.size() % 4 == 1)
+        return std::nullopt;
+    // Written in place: a shared script's snapshot is megabytes of text, read at every opening.
+    QByteArray ascii((text.size() + 3) / 4 * 4, '=');
+    char* out = ascii.data();
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const bool allowed = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
             || u == u'-' || u == u'_';
         if (!allowed)
             return std::nullopt;
-        ascii.append(char(u == u'-' ? u'+' : u == u'_' ? u'/' : u));
+        *out++ = char(u == u'-' ? u'+' : u == u'_' ? u'/' : u);
     }
-    if (ascii.size() % 4 == 1)
-        return std::nullopt;
-    while (ascii.size() % 4 != 0)
-        ascii.append('=');
 
     auto decoded = QByteArray::fromBase64Encoding(ascii, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
