@@ -57,11 +57,16 @@ private:
     void apply(const QList<QuirewellMenuItem>& items, const QStringList& keys);
     void follow(ScreenplayDocument* document);
     void build(QMenuBar& bar);
+    // Sets the title with the command's underlined letter marked in it.
+    void setTitle(QAction* action, const QString& title);
+    void assignMnemonics();
     void checkForUpdates();
 
     QuirewellServices m_services;
     ApplicationCommands m_application;
     QHash<QString, QAction*> m_actions;
+    // The underlined letter of each command, submenu (by its layout entry) and menu (by its title).
+    QHash<QString, QChar> m_mnemonics;
     // The actions of the item views' current content, by key.
     QHash<QString, std::function<void()>> m_itemActions;
     QPointer<ScreenplayDocument> m_focused;
