@@ -13,6 +13,7 @@
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayFindBar.h"
 #include "editor/ScreenplayTextView.h"
+#include "library/LibrarySource.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalLibraryPane.h"
 #include "library/LocalLibraryView.h"
@@ -25,12 +26,14 @@
 #include "window/ScreenplayDocumentToolbar.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayStatusBar.h"
+#include "window/SidePanelHost.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -182,10 +185,24 @@ void unnamedFocusables(QAccessibleInterface* root, QStringList& unnamed, int dep
     if (state.focusable && !state.invisible && !state.offscreen && root->text(QAccessible::Name).trimmed().isEmpty()) {
         QObject* object = root->object();
         unnamed << QString::number(int(root->role())) + u" "_s
-                       + (object ? QString::fromLatin1(object->metaObject()->className()) : u"(cell)"_s);
+                       + (object ? QString::fromLatin1(object->metaObject()->className()) + u" "_s + object->objectName()
+                                       + (object->parent() ? u" in "_s + QString::fromLatin1(object->parent()->metaObject()->className())
+                                                           : QString())
+                                 : u"(cell)"_s);
     }
     for (int i = 0; i < root->childCount(); ++i)
         unnamedFocusables(root->child(i), unnamed, depth + 1);
+}
+
+// The controls of `window` a writer can click that Tab from `start` never reaches.
+QStringList missedByTab(QWidget& window, QWidget* start)
+{
+    const QList<QWidget*> round = tabRound(start);
+    QStringList missed;
+    for (QWidget* control : clickables(window))
+        if (!round.contains(control))
+            missed << described(control);
+    return missed;
 }
 
 void save(QWidget& window, const QString& name)
@@ -564,4 +581,54 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheTextTheFindFieldsAndTheRecentRows)
     press(Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, Wait)) << "Return opens the row's script";
     document->close();
+}
+
+// The Writing Stats sheet and the library's cloud column hold controls of their own: Tab reaches them too,
+// and each has a name.
+TEST(AssemblyKeyboard, TabReachesTheWritingStatsSheetAndTheCloudColumn)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openWindowWithScenes(app);
+    ASSERT_TRUE(window);
+    // The toolbar's Writing Stats, worked by the keyboard, opens its sheet over the script.
+    QAbstractButton* stats = nullptr;
+    for (QWidget* control : clickables(*window))
+        if (nameOf(control) == u"Writing Stats"_s)
+            stats = qobject_cast<QAbstractButton*>(control);
+    ASSERT_TRUE(stats && focusOn(stats));
+    press(Qt::Key_Space);
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QDialog* dialog : window->findChildren<QDialog*>())
+            if (dialog->isVisible())
+                sheet = dialog;
+        return sheet != nullptr;
+    }, Wait)) << "Space on Writing Stats opens its sheet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, Wait));
+    QStringList missed = missedByTab(*sheet, sheet);
+    EXPECT_TRUE(missed.isEmpty()) << "Tab never reaches: " << missed.join(u", "_s).toStdString();
+    QStringList silent;
+    unnamedFocusables(QAccessible::queryAccessibleInterface(sheet), silent);
+    EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
+    save(*sheet, u"keyboard-writing-stats-sheet.png"_s);
+    QPointer<QDialog> shown(sheet);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, Wait)) << "Escape closes the sheet";
+
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    library->show();
+    library->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, Wait));
+    library->view().select(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library->view().localPane()->isVisible(); }, Wait));
+    missed = missedByTab(*library, library);
+    EXPECT_TRUE(missed.isEmpty()) << "Tab never reaches: " << missed.join(u", "_s).toStdString();
+    silent.clear();
+    unnamedFocusables(QAccessible::queryAccessibleInterface(library), silent);
+    EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
+    save(*library, u"keyboard-library-cloud.png"_s);
+    window->document()->close();
 }
