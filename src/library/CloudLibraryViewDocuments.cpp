@@ -69,6 +69,7 @@ QWidget* CloudLibraryView::makeDocumentsPage()
     auto* insetLayout = new QVBoxLayout(inset);
     insetLayout->setContentsMargins(16, 10, 16, 10);
     m_list = new QListWidget(inset);
+    m_list->setAccessibleName(QStringLiteral("Scripts"));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     // Tab reaches the list, the arrow keys move along it and Return opens the row, as a click does.
     m_list->setFocusPolicy(Qt::TabFocus);

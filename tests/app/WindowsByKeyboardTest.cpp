@@ -8,16 +8,19 @@
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellWindowActions.h"
+#include "document/NativeCloudSyncPreferences.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayFindBar.h"
 #include "editor/ScreenplayTextView.h"
+#include "library/CloudLibraryView.h"
 #include "library/LibrarySource.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalLibraryPane.h"
 #include "library/LocalLibraryView.h"
 #include "recovery/AutosavePreferences.h"
+#include "support/ReferenceService.h"
 #include "support/TestPaths.h"
 #include "window/NativeEditorPickers.h"
 #include "window/NativePopUpMenuButton.h"
@@ -569,6 +572,9 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheTextTheFindFieldsAndTheRecentRows)
         if (!round.contains(control))
             libraryMissed << described(control);
     EXPECT_TRUE(libraryMissed.isEmpty()) << "Tab never reaches: " << libraryMissed.join(u", "_s).toStdString();
+    QStringList librarySilent;
+    unnamedFocusables(QAccessible::queryAccessibleInterface(library), librarySilent);
+    EXPECT_TRUE(librarySilent.isEmpty()) << "unnamed: " << librarySilent.join(u", "_s).toStdString();
     save(*library, u"keyboard-library-recent.png"_s);
     int row = -1;
     for (int r = 0; r < list->count(); ++r)
@@ -631,4 +637,60 @@ TEST(AssemblyKeyboard, TabReachesTheWritingStatsSheetAndTheCloudColumn)
     EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
     save(*library, u"keyboard-library-cloud.png"_s);
     window->document()->close();
+}
+
+// Signed in, the cloud column's rows and Recent's cloud rows are named by the script's title too, and so is
+// every control the cloud column adds.
+TEST(AssemblyKeyboard, AScreenReaderHearsTheCloudRowsByTheirTitles)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    QuirewellApp& app = assembly.launch();
+    ASSERT_TRUE(assembly.setUpEncryption());
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    ScreenplayDocument* cloud = newScript(app);
+    ASSERT_TRUE(cloud);
+    ASSERT_EQ(cloud->storage(), NativeScriptStorage::Cloud);
+    const QString id = cloud->model().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
+    // The script's window on screen first: showing it sends the library away.
+    ScreenplayDocumentWindow* window = windowOf(*cloud);
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    library->show();
+    library->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, Wait));
+    const auto rowNames = [](QListWidget* list) {
+        QStringList names;
+        QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+        for (int r = 0; rows && rows->tableInterface() && r < rows->tableInterface()->rowCount(); ++r)
+            if (QAccessibleInterface* cell = rows->tableInterface()->cellAt(r, 0))
+                names << cell->text(QAccessible::Name);
+        return names;
+    };
+    const QString title = u"Untitled Screenplay"_s; // the title New Screenplay gives
+    library->view().select(LibrarySource::local());
+    QListWidget* recent = library->view().localPane()->list();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(recent).contains(title); }, Wait))
+        << title.toStdString() << " in " << rowNames(recent).join(u" | "_s).toStdString();
+
+    library->view().select(LibrarySource::cloud());
+    QListWidget* rows = library->view().cloudPane()->list();
+    // The script's window, activated late on a loaded machine, may send the library away once more: the
+    // writer brings it back.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (!library->isVisible())
+            library->show();
+        return rows->isVisible() && rowNames(rows).contains(title);
+    }, Wait)) << title.toStdString() << " in " << rowNames(rows).join(u" | "_s).toStdString();
+    // Signed in, the column offers more (Refresh, Sign Out, New Folder, the folders): each is named.
+    QStringList silent;
+    unnamedFocusables(QAccessible::queryAccessibleInterface(library), silent);
+    EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
+    save(*library, u"keyboard-library-cloud-rows.png"_s);
+    cloud->close();
 }
