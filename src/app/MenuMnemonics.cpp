@@ -52,8 +52,15 @@ QString MenuMnemonics::marked(const QString& title, QChar letter)
     escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
     if (letter.isNull())
         return escaped;
-    // A letter is never an ampersand, so its first occurrence lies outside the doubled ones.
-    const qsizetype at = escaped.indexOf(letter, 0, Qt::CaseInsensitive);
+    // The letter where it starts a word ("Save &As…"), else where it first stands. A letter is never an
+    // ampersand, so it never lies inside a doubled one.
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < escaped.size() && at < 0; ++i) {
+        if (escaped.at(i).toLower() == letter.toLower() && (i == 0 || !escaped.at(i - 1).isLetterOrNumber()))
+            at = i;
+    }
+    if (at < 0)
+        at = escaped.indexOf(letter, 0, Qt::CaseInsensitive);
     if (at < 0)
         return escaped;
     escaped.insert(at, QLatin1Char('&'));

@@ -17,8 +17,9 @@ public:
     static QHash<QString, QChar> assign(const QList<std::pair<QString, QString>>& keysAndTitles,
                                         const QHash<QString, QChar>& preferred = {});
 
-    // `title` with `letter` marked at its first occurrence (either case), and any ampersand of its own
-    // doubled so that it shows as written; a title without the letter is only escaped.
+    // `title` with `letter` marked where it starts a word, else at its first occurrence (either case), and
+    // any ampersand of its own doubled so that it shows as written; a title without the letter is only
+    // escaped.
     static QString marked(const QString& title, QChar letter);
 
     // The text a title shows: the mark taken out, doubled ampersands made single again.

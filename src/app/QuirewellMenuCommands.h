@@ -24,7 +24,8 @@ class QMenuBar;
 // and the services: recomputed when the key window changes, when the focused script changes and before
 // a menu opens. A command whose service is missing is shown disabled, and "Show/Hide Analysis" and
 // "Show/Hide Listen" appear only while Listen and Analysis may send script text. Commands act on the
-// key window at the moment they are chosen. Main thread only.
+// key window at the moment they are chosen. Every menu and command has an underlined letter of its own
+// within its menu (MenuMnemonics), and F10 opens a window's first menu. Main thread only.
 class QuirewellMenuCommands : public QObject {
     Q_OBJECT
 

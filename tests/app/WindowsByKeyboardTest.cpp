@@ -694,3 +694,39 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheCloudRowsByTheirTitles)
     save(*library, u"keyboard-library-cloud-rows.png"_s);
     cloud->close();
 }
+
+// The letters themselves: an item takes its preferred letter when it is free, else its first free initial,
+// else its first free letter; one that finds none has no mark. A title's own ampersand shows as written.
+TEST(AssemblyKeyboard, MenuLettersNeverClashAndTitlesReadAsWritten)
+{
+    const QHash<QString, QChar> letters = MenuMnemonics::assign(
+        {{u"cut"_s, u"Cut"_s}, {u"copy"_s, u"Copy"_s}, {u"paste"_s, u"Paste"_s}, {u"page"_s, u"Page Break"_s},
+         {u"pp"_s, u"PP"_s}, {u"one"_s, u"Outline 1"_s}, {u"two"_s, u"Outline 2"_s}},
+        {{u"cut"_s, u't'}, {u"page"_s, u'z'}});
+    EXPECT_EQ(letters.value(u"cut"_s), u't') << "preferred and free";
+    EXPECT_EQ(letters.value(u"copy"_s), u'c') << "its initial, free once Cut took its t";
+    EXPECT_EQ(letters.value(u"paste"_s), u'p');
+    EXPECT_EQ(letters.value(u"page"_s), u'b') << "a preferred letter the title lacks is passed over";
+    EXPECT_FALSE(letters.contains(u"pp"_s)) << "no free letter: no mark";
+    EXPECT_EQ(letters.value(u"one"_s), u'o');
+    EXPECT_EQ(letters.value(u"two"_s), u'2') << "the next initial, a digit";
+
+    const struct {
+        QString title;
+        QChar letter;
+        QString marked;
+    } cases[] = {
+        {u"File"_s, u'f', u"&File"_s},
+        {u"Save As…"_s, u'a', u"Save &As…"_s},
+        {u"Show/Hide Scene Outline"_s, u'o', u"Show/Hide Scene &Outline"_s},
+        {u"Export as Final Draft…"_s, u'f', u"Export as &Final Draft…"_s},
+        {u"Shot"_s, u'h', u"S&hot"_s},
+        {u"Rock & Roll"_s, u'r', u"&Rock && Roll"_s},
+        {u"Rock & Roll"_s, QChar(), u"Rock && Roll"_s},
+        {u"Undo Typing"_s, u'x', u"Undo Typing"_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MenuMnemonics::marked(c.title, c.letter), c.marked) << c.title.toStdString();
+        EXPECT_EQ(MenuMnemonics::plain(MenuMnemonics::marked(c.title, c.letter)), c.title) << c.title.toStdString();
+    }
+}
