@@ -99,6 +99,8 @@ const QHash<QString, QString> itemTitles = {
 
 // Underlined letters where this desktop's habit differs from the first free initial.
 const QHash<QString, QChar> preferredLetters = {
+    // Folder's F, so that Save keeps its S and Save As its A.
+    {QStringLiteral("showFolder"), u'f'},
     {QStringLiteral("saveAs"), u'a'},
     {QStringLiteral("cut"), u't'},
     {QStringLiteral("Format"), u'o'},

@@ -457,6 +457,12 @@ TEST(AssemblyKeyboard, MenusOpenByTheirLettersAndF10)
     EXPECT_EQ(menuTitled(u"Edit"_s)->title(), u"&Edit"_s);
     EXPECT_EQ(menuTitled(u"View"_s)->title(), u"&View"_s);
     EXPECT_EQ(menuTitled(u"Help"_s)->title(), u"&Help"_s);
+    // The letters a desktop writer expects of the common commands.
+    for (const auto& [key, marked] : {std::pair(u"save"_s, u"&Save"_s), std::pair(u"saveAs"_s, u"Save &As…"_s),
+                                      std::pair(u"open"_s, u"&Open…"_s), std::pair(u"print"_s, u"&Print…"_s),
+                                      std::pair(u"close"_s, u"&Close"_s), std::pair(u"cut"_s, u"Cu&t"_s),
+                                      std::pair(u"copy"_s, u"&Copy"_s), std::pair(u"paste"_s, u"&Paste"_s)})
+        EXPECT_EQ(app.menuCommands().action(key)->text(), marked) << key.toStdString();
     // A title that changes keeps its letter: "Undo Typing" is still under U.
     QTest::keyClicks(window->editor()->textView(), u"Rain."_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return app.menuCommands().action(u"undo"_s)->text() == u"&Undo Typing"_s; }, Wait))
