@@ -29,6 +29,7 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
     , m_scriptNoteCommands(new ScreenplayScriptNoteCommands(*this))
 {
     setFrameStyle(QFrame::NoFrame);
+    setAccessibleName(QStringLiteral("Screenplay"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A fixed column: resizing the view never lays the text out again.
@@ -280,11 +281,18 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
         paste();
         return;
     }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Tab belongs to the script's elements, so Ctrl+Tab and Ctrl+Shift+Tab take the keyboard on to the
+    // window's other controls, as in this desktop's text views (the text edit's own refuses while it edits).
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && (modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return;
+    }
     if (isReadOnly()) {
         QTextEdit::keyPressEvent(event);
         return;
     }
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool shift = modifiers & Qt::ShiftModifier;
     const bool commandLike = modifiers & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
     switch (event->key()) {

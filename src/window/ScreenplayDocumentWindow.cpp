@@ -17,7 +17,9 @@
 #include "window/ScreenplayWindowContent.h"
 #include "window/ScreenplayWindowServices.h"
 #include "window/SidePanelHost.h"
+#include "window/WindowTabOrder.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
 #include <QDialog>
@@ -412,4 +414,13 @@ void ScreenplayDocumentWindow::closeEvent(QCloseEvent* event)
     m_closeCheckRunning = true;
     QCoro::connect(ScreenplayDocumentController::closeDocument(m_document), this,
                    [this](bool) { m_closeCheckRunning = false; });
+}
+
+bool ScreenplayDocumentWindow::focusNextPrevChild(bool next)
+{
+    QWidget* to = WindowTabOrder::next(*this, QApplication::focusWidget(), next);
+    if (!to)
+        return QMainWindow::focusNextPrevChild(next);
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }

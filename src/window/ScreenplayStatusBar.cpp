@@ -6,6 +6,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "icons/SystemSymbol.h"
 #include "document/ScreenplayDocument.h"
+#include "window/ButtonKeys.h"
 #include "window/DocumentSaveStatus.h"
 #include "window/NativeEditorPickers.h"
 #include "window/ScreenplayDocumentView.h"
@@ -30,7 +31,7 @@ QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* par
     button->setFixedSize(28, 24);
     button->setToolTip(help);
     button->setAccessibleName(help);
-    button->setFocusPolicy(Qt::NoFocus);
+    ButtonKeys::takeKeyboard(*button);
     return button;
 }
 
