@@ -139,6 +139,8 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
     const bool patchable = old && length >= 1 && length == ScreenplayTextPatch::textLength(*old);
     std::optional<QList<IndexRange>> written;
     std::optional<ScreenplayTextRange> carried;
+    // A selection made backwards keeps its caret at its start.
+    const bool caretAtStart = view.textCursor().position() < view.textCursor().anchor();
     bool full = !preservingSelection || !patchable;
 
     m_applyingModel = true;
@@ -186,7 +188,7 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
     if (readBack && readsBack(next, written))
         m_lastRead = next;
     if (carried && carried->end() <= view.textLength())
-        view.setSelectedRange(*carried);
+        view.setSelectedRange(*carried, caretAtStart);
     else if (preservingSelection)
         view.restoreSelection(snapshot);
     m_applyingModel = false;

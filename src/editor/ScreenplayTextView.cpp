@@ -120,15 +120,16 @@ ScreenplayTextRange ScreenplayTextView::selectedRange() const
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
-void ScreenplayTextView::setSelectedRange(ScreenplayTextRange range)
+void ScreenplayTextView::setSelectedRange(ScreenplayTextRange range, bool caretAtStart)
 {
     const qsizetype length = textLength();
     const qsizetype start = std::clamp<qsizetype>(range.location, 0, length);
     const qsizetype end = std::clamp<qsizetype>(range.end(), start, length);
+    const bool backwards = caretAtStart && end > start;
     QTextCursor cursor(document());
-    cursor.setPosition(int(start));
+    cursor.setPosition(int(backwards ? end : start));
     if (end > start)
-        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        cursor.setPosition(int(backwards ? start : end), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
 }
 

@@ -129,7 +129,8 @@ public:
     // The tidying of that line keeps the white space just typed before the caret.
     std::optional<NativeScreenplayBehavior::TypingHold> typingHold() const;
     ScreenplayTextRange selectedRange() const;
-    void setSelectedRange(ScreenplayTextRange range);
+    // With `caretAtStart` the caret stands at the range's start and the anchor at its end.
+    void setSelectedRange(ScreenplayTextRange range, bool caretAtStart = false);
     // A text position as an element id and an offset into that element's text.
     std::optional<NativeScreenplayBehavior::SelectionPoint> selectionPoint(qsizetype position) const;
     // The element's paragraph including its paragraph end; the first paragraph of the id.
