@@ -63,7 +63,8 @@ inline QuirewellDocumentModel realisticScript(int pages = 120)
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % below;
     };
-    const auto sentence = [&] {
+    // A QString, not the builder of one: the builder would hold on to the lambda's own text.
+    const auto sentence = [&]() -> QString {
         QString text;
         const std::uint32_t length = 4 + next(12);
         for (std::uint32_t i = 0; i < length; ++i) {
