@@ -61,11 +61,9 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScreenplayTextView::selectionMoved);
     connect(this, &QTextEdit::selectionChanged, this, &ScreenplayTextView::selectionMoved);
 
-    m_caretBlink.setInterval(std::max(QApplication::cursorFlashTime() / 2, 250));
-    connect(&m_caretBlink, &QTimer::timeout, this, [this] {
-        m_caretShown = !m_caretShown;
-        viewport()->update();
-    });
+    m_caretBlink->setObjectName(QStringLiteral("caretBlink"));
+    m_caretBlink->setInterval(std::max(QApplication::cursorFlashTime() / 2, 250));
+    connect(m_caretBlink, &QTimer::timeout, this, &ScreenplayTextView::blinkCaret);
     applyPixelGeometry();
     m_spelling = new ScreenplayTextViewSpelling(*this, SpellChecker::shared());
 }
@@ -281,6 +279,14 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
         paste();
         return;
     }
+    // The text edit's own pages are the whole script: a page here is a screen of the window.
+    const bool nextPage = event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
+    const bool previousPage =
+        event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage);
+    if ((nextPage || previousPage)
+        && moveCaretByScreen(nextPage, event->matches(QKeySequence::SelectNextPage)
+                                           || event->matches(QKeySequence::SelectPreviousPage)))
+        return;
     if (isReadOnly()) {
         QTextEdit::keyPressEvent(event);
         return;
@@ -452,7 +458,7 @@ void ScreenplayTextView::focusInEvent(QFocusEvent* event)
 void ScreenplayTextView::focusOutEvent(QFocusEvent* event)
 {
     QTextEdit::focusOutEvent(event);
-    m_caretBlink.stop();
+    m_caretBlink->stop();
     viewport()->update();
 }
 
@@ -460,7 +466,7 @@ void ScreenplayTextView::restartCaretBlink()
 {
     m_caretShown = true;
     if (hasFocus())
-        m_caretBlink.start();
+        m_caretBlink->start();
     viewport()->update();
 }
 
