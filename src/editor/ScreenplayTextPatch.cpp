@@ -102,6 +102,25 @@ std::optional<qsizetype> intoBrokenOff(const QList<ScreenplayElement>& old, qsiz
     return longestEnd - (was.size() - within);
 }
 
+// When another writer joined the caret's element to the one before (Backspace at its start), that one kept
+// its id and now ends with this one's words: the caret goes on among them.
+std::optional<qsizetype> intoJoined(const QList<ScreenplayElement>& old, qsizetype oldIndex,
+                                    const QList<ScreenplayElement>& next, qsizetype within)
+{
+    if (oldIndex == 0)
+        return std::nullopt;
+    const QString& head = old[oldIndex - 1].text();
+    const QString& was = old[oldIndex].text();
+    qsizetype pos = 0;
+    const qsizetype index = indexOfID(next, old[oldIndex - 1].id(), &pos);
+    if (index < 0)
+        return std::nullopt;
+    const QString& now = next[index].text();
+    if (now.size() < head.size() + was.size() || !now.startsWith(head) || !now.endsWith(was))
+        return std::nullopt;
+    return pos + now.size() - was.size() + within;
+}
+
 } // namespace
 
 qsizetype ScreenplayTextPatch::textLength(const QList<ScreenplayElement>& elements)
@@ -237,7 +256,7 @@ std::optional<qsizetype> ScreenplayTextPatch::carry(qsizetype offset, const QLis
     qsizetype newPos = 0;
     const qsizetype index = indexOfID(next, carried->id(), &newPos);
     if (index < 0)
-        return std::nullopt;
+        return intoJoined(old, oldIndex, next, within);
     const QString& newText = next[index].text();
     const NativeElementEdits::Splice edit = NativeElementEdits::splice(carried->text(), newText);
     if (const std::optional<qsizetype> moved = intoBrokenOff(old, oldIndex, next, index, newPos, within, edit.index))

@@ -210,6 +210,15 @@ TEST(ScreenplayTextPatch, CarriesTheCaretIntoTheWordsAnotherWriterBrokeOff)
     for (const Case& c : cases) {
         EXPECT_EQ(ScreenplayTextPatch::carry(at(old, 1, c.offset), old, c.next), at(c.next, c.line, c.lineOffset)) << c.what;
     }
+    // Another writer joins the caret's line to the one before (Backspace at its start): the caret stays
+    // among its words, now at the end of that line.
+    const QList<ScreenplayElement> joined = {old[0], element(2, u"Waves break below.Maren"_s)};
+    EXPECT_EQ(ScreenplayTextPatch::carry(at(old, 2, 3), old, joined), at(joined, 1, 21)) << "joined to the line before";
+    EXPECT_EQ(ScreenplayTextPatch::carry(at(old, 2, 0), old, joined), at(joined, 1, 18)) << "at the join";
+    // A line deleted whole is no join: its caret is not carried.
+    const QList<ScreenplayElement> gone = {old[0], old[1]};
+    EXPECT_FALSE(ScreenplayTextPatch::carry(at(old, 2, 3), old, gone));
+
     // An empty line keeps its caret when a line comes after it.
     const QList<ScreenplayElement> empty = {element(1, u"Lamp."_s), element(2, {}), element(3, u"Maren"_s)};
     const QList<ScreenplayElement> after = {empty[0], empty[1], element(9, u"Fog."_s), empty[2]};

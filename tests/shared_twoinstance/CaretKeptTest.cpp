@@ -1,9 +1,9 @@
 // Another writer's new lines never take this writer's caret. Ada's caret or selection stands somewhere in a
 // shared script while Ben adds a line next to it: after the line she is at the end of, before the line she
 // is at the start of, by breaking her own line before her caret or exactly at it, around an empty line, in
-// the middle of her selection, or typing at the very place of her caret. When his lines reach her window her
-// caret is still beside the same letters of her own text, and what she types next goes there, in both
-// windows. Each writer is an application instance in a child process with its own home, against one
+// the middle of her selection, or typing at the very place of her caret; or he joins her line to the one
+// before. When his lines reach her window her caret is still beside the same letters of her own text, and
+// what she types next goes there, in both windows. Each writer is an application instance in a child process with its own home, against one
 // reference service.
 
 #include "support/ReferenceService.h"
@@ -90,6 +90,11 @@ const QList<CaretCase>& caretCases()
          edited(Opening, [](QStringList& l) { l[6] = u"Nobody "_s; l.append(u"answers."_s); }), u"7:7 7:7"_s,
          {u"type really"_s},
          edited(Opening, [](QStringList& l) { l[6] = u"Nobody really"_s; l.append(u"answers."_s); })},
+        // Backspace at the start of her line joins it to the line before: her caret stays among her words.
+        {"InsideTheLineHeJoinsToTheOneBefore", u"7 9 7 9"_s, {u"caret 7 0"_s, u"key Backspace"_s},
+         edited(Opening, [](QStringList& l) { l[5] = u"Who is out there?Nobody answers."_s; l.removeLast(); }),
+         u"6:26 6:26"_s, {u"type x"_s},
+         edited(Opening, [](QStringList& l) { l[5] = u"Who is out there?Nobody anxswers."_s; l.removeLast(); })},
         {"OnAnEmptyLineWithANewLineBefore", u"3 0 3 0"_s,
          {u"caret 2 15"_s, u"key Return"_s, u"type Fog rolls in."_s},
          edited(Opening, [](QStringList& l) { l.insert(2, u"Fog rolls in."_s); }), u"4:0 4:0"_s, {u"type Rain."_s},
