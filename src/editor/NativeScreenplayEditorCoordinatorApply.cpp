@@ -194,8 +194,12 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
     m_applyingModel = false;
     if (m_textView)
         refresh();
-    if (m_presence)
+    if (m_presence) {
+        // The caret moved with the patch while the view still held the old lines: others hear where it
+        // stands among the new ones.
+        m_presence->send();
         m_presence->show();
+    }
     // Lines another writer changed have no colouring for their new text yet.
     if (m_authorColors)
         m_authorColors->changed();

@@ -194,6 +194,11 @@ TEST_P(CaretKept, HersStaysInHerOwnText)
     bothShow(c.afterBen);
     // Before she types on, her caret must be where she left it.
     ASSERT_EQ(ask(*adas, u"selection?"_s).toStdString(), c.adaStill.toStdString());
+    // And Ben hears her caret is there, once her presence is due to go out again.
+    const QStringList ends = c.adaStill.split(u' ');
+    ask(*adas, u"clock 0.2"_s);
+    if (ends[0] == ends[1])
+        waitFor(*bens, u"heard? "_s + ada.userId, ends[1] + u" anchor none typing 0"_s);
     picture(u"his-line"_s);
 
     run(*adas, c.adasKeys);
