@@ -62,11 +62,9 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScreenplayTextView::selectionMoved);
     connect(this, &QTextEdit::selectionChanged, this, &ScreenplayTextView::selectionMoved);
 
-    m_caretBlink.setInterval(std::max(QApplication::cursorFlashTime() / 2, 250));
-    connect(&m_caretBlink, &QTimer::timeout, this, [this] {
-        m_caretShown = !m_caretShown;
-        viewport()->update();
-    });
+    m_caretBlink->setObjectName(QStringLiteral("caretBlink"));
+    m_caretBlink->setInterval(std::max(QApplication::cursorFlashTime() / 2, 250));
+    connect(m_caretBlink, &QTimer::timeout, this, &ScreenplayTextView::blinkCaret);
     applyPixelGeometry();
     m_spelling = new ScreenplayTextViewSpelling(*this, SpellChecker::shared());
 }
@@ -121,15 +119,16 @@ ScreenplayTextRange ScreenplayTextView::selectedRange() const
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
-void ScreenplayTextView::setSelectedRange(ScreenplayTextRange range)
+void ScreenplayTextView::setSelectedRange(ScreenplayTextRange range, bool caretAtStart)
 {
     const qsizetype length = textLength();
     const qsizetype start = std::clamp<qsizetype>(range.location, 0, length);
     const qsizetype end = std::clamp<qsizetype>(range.end(), start, length);
+    const bool backwards = caretAtStart && end > start;
     QTextCursor cursor(document());
-    cursor.setPosition(int(start));
+    cursor.setPosition(int(backwards ? end : start));
     if (end > start)
-        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        cursor.setPosition(int(backwards ? start : end), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
 }
 
@@ -289,6 +288,14 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
         QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
         return;
     }
+    // The text edit's own pages are the whole script: a page here is a screen of the window.
+    const bool nextPage = event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
+    const bool previousPage =
+        event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage);
+    if ((nextPage || previousPage)
+        && moveCaretByScreen(nextPage, event->matches(QKeySequence::SelectNextPage)
+                                           || event->matches(QKeySequence::SelectPreviousPage)))
+        return;
     if (isReadOnly()) {
         QTextEdit::keyPressEvent(event);
         return;
@@ -459,7 +466,7 @@ void ScreenplayTextView::focusInEvent(QFocusEvent* event)
 void ScreenplayTextView::focusOutEvent(QFocusEvent* event)
 {
     QTextEdit::focusOutEvent(event);
-    m_caretBlink.stop();
+    m_caretBlink->stop();
     viewport()->update();
 }
 
@@ -467,7 +474,7 @@ void ScreenplayTextView::restartCaretBlink()
 {
     m_caretShown = true;
     if (hasFocus())
-        m_caretBlink.start();
+        m_caretBlink->start();
     viewport()->update();
 }
 
