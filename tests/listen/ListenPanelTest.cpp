@@ -158,6 +158,12 @@ protected:
         settle();
     }
 
+    // Once play has its plan (made in the planner's own thread) and the player runs.
+    bool playing()
+    {
+        return QTest::qWaitFor([this] { return model->listenPlayer().status() == Status::Playing; }, 30'000);
+    }
+
     // Once the body has eased in after a change of phase, as the writer sees it at rest.
     bool settled() const { return !panel->phaseMotion(); }
 
@@ -277,7 +283,7 @@ TEST_F(ListenPanelTest, ReadyThenPlayingThenPaused)
     save("panel-ready");
 
     QTest::mouseClick(panel->nowPlaying()->playButton(), Qt::LeftButton);
-    settle();
+    ASSERT_TRUE(playing());
     advance(0.5);
 
     EXPECT_EQ(model->listenPlayer().status(), Status::Playing);
@@ -502,10 +508,8 @@ TEST_F(ListenPanelTest, ControlAltSpacePlaysAndPauses)
     panel->activateWindow();
 
     QTest::keyClick(panel.get(), Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
-    settle();
-    advance(0.3);
 
-    EXPECT_EQ(model->listenPlayer().status(), Status::Playing);
+    EXPECT_TRUE(playing());
 }
 
 #include "ListenPanelTest.moc"
