@@ -1,8 +1,23 @@
 #include "shared/engine/ShownLines.h"
 
+#include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedText.h"
 
 namespace {
+
+std::optional<qint64> idIn(const AutomergeTree& line)
+{
+    const AutomergeTree* id = line.entry(u"id");
+    return id ? SharedAutomergeValues::wholeNumber(id->value) : std::nullopt;
+}
+
+SharedResult<std::optional<qint64>> idOfLine(const AutomergeDocument& doc, const AutomergeObjectId& map)
+{
+    auto id = doc.get(map, u"id"_qs);
+    if (!id)
+        return std::unexpected(SharedModelError(id.error()));
+    return SharedAutomergeValues::wholeNumber(*id);
+}
 
 // One line map read as shown: nothing when it is hidden or makes no element.
 SharedResult<std::optional<NativeVisibleElement>> readLine(const AutomergeDocument& doc, const AutomergeObjectId& map)
@@ -102,10 +117,23 @@ SharedResult<void> ShownLines::rebuild(const AutomergeDocument& doc, const Nativ
         items.clear();
         listed.clear();
         shown.clear();
+        idOf.reset();
+        ids = NativeElementIds();
         uncached = true;
         return {};
     }
     uncached = false;
+    idOf.emplace();
+    idOf->reserve(lines.size());
+    ids = NativeElementIds();
+    ids.entries = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!named[i])
+            continue;
+        const std::optional<qint64> id = idIn(lines[i]);
+        idOf->insert(*named[i], id);
+        ids.add(id);
+    }
     items = std::move(named);
     listed = QSet<NativeObjectIdentity>();
     listed.reserve(items.size());
@@ -135,10 +163,20 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
     QList<std::pair<NativeVisibleElement, NativeObjectIdentity>> rewritten;
     bool rewrittenOnly = true;
 
+    // Lines whose id is to be read: those that entered the list, and those whose id changed.
+    QHash<NativeObjectIdentity, AutomergeObjectId> idsToRead;
+    if (idOf)
+        idsToRead = touch.ids;
     const auto drop = [&](const std::optional<NativeObjectIdentity>& item) {
         if (!item)
             return;
         listed.remove(*item);
+        if (idOf) {
+            if (auto found = idOf->find(*item); found != idOf->end()) {
+                ids.drop(*found);
+                idOf->erase(found);
+            }
+        }
         if (auto found = shown.find(*item); found != shown.end()) {
             changed.insert(found->element.id());
             shown.erase(found);
@@ -151,6 +189,8 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
             return false;
         listed.insert(item->identity);
         touched.insert(item->identity, item->object);
+        if (idOf)
+            idsToRead.insert(item->identity, item->object);
         return true;
     };
 
@@ -192,6 +232,24 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
         }
     }
 
+    for (auto it = idsToRead.cbegin(); it != idsToRead.cend() && idOf; ++it) {
+        if (!listed.contains(it.key()))
+            continue;
+        auto id = idOfLine(doc, it.value());
+        if (!id) {
+            // Read again whole when an edit next asks for them.
+            idOf.reset();
+            ids = NativeElementIds();
+            break;
+        }
+        if (auto found = idOf->find(it.key()); found != idOf->end())
+            ids.drop(*found);
+        idOf->insert(it.key(), *id);
+        ids.add(*id);
+    }
+    if (idOf)
+        ids.entries = items.size();
+
     for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
         if (!listed.contains(it.key()))
             continue;
@@ -223,4 +281,42 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
             recompute();
     }
     return changed;
+}
+
+const NativeElementIds* ShownLines::keepIds(const AutomergeDocument& doc)
+{
+    if (uncached)
+        return nullptr;
+    if (idOf)
+        return &ids;
+    auto value = doc.get(AutomergeObjectId::root(), u"elements"_qs);
+    if (!value)
+        return nullptr;
+    const auto list = SharedAutomergeValues::objectOf(*value, AutomergeObjectType::List);
+    if (!list)
+        return items.isEmpty() ? &ids : nullptr;
+    // One crossing for the whole list; the entries must be the ones these lines list, in their places.
+    auto read = doc.itemFields(*list, {u"id"_qs});
+    if (!read || read->size() != items.size())
+        return nullptr;
+    QHash<NativeObjectIdentity, std::optional<qint64>> found;
+    found.reserve(items.size());
+    NativeElementIds counted;
+    counted.entries = items.size();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const AutomergeDocument::ItemFields& item = (*read)[i];
+        const bool isMap = SharedAutomergeValues::objectOf(item.item, AutomergeObjectType::Map).has_value();
+        if (isMap != items[i].has_value())
+            return nullptr;
+        if (!items[i])
+            continue;
+        std::optional<qint64> id;
+        if (item.fields && !item.fields->isEmpty())
+            id = SharedAutomergeValues::wholeNumber(item.fields->first());
+        found.insert(*items[i], id);
+        counted.add(id);
+    }
+    idOf = std::move(found);
+    ids = std::move(counted);
+    return &ids;
 }

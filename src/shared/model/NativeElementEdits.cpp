@@ -740,18 +740,23 @@ QSet<qsizetype> longestIncreasing(const QList<qint64>& values)
 
 qint64 newSharedId(const QSet<qint64>& taken, const NativeRandomSource& random)
 {
+    return newSharedId([&](qint64 id) { return taken.contains(id); }, taken.size(), random);
+}
+
+qint64 newSharedId(const std::function<bool(qint64)>& isTaken, qint64 takenCount, const NativeRandomSource& random)
+{
     constexpr qint64 first = 1000000001LL;
     constexpr qint64 count = 281473976710655LL;
     const quint64 r = random();
     const double u = double(r >> 11) * 0x1p-53;
     const qint64 off = std::clamp<qint64>(qint64(std::floor(u * double(count))), 0, count - 1);
     const qint64 candidate = first + off;
-    if (taken.isEmpty() || !taken.contains(candidate))
+    if (takenCount == 0 || !isTaken(candidate))
         return candidate;
-    const qint64 tries = std::min<qint64>(taken.size(), count - 1);
+    const qint64 tries = std::min<qint64>(takenCount, count - 1);
     for (qint64 k = 0; k < tries; ++k) {
         const qint64 id = ((off + 1 + k) % count) + first;
-        if (!taken.contains(id))
+        if (!isTaken(id))
             return id;
     }
     return candidate;
@@ -761,7 +766,7 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
                                             const QList<ScreenplayElement>& after,
                                             const std::optional<QList<NativeVisibleElement>>& current,
                                             const std::optional<NativeTextPlacement>& placement, bool inUndo,
-                                            const NativeRandomSource& random)
+                                            const NativeRandomSource& random, const NativeElementIdsSource& known)
 {
     if (current && placement)
         return std::unexpected(SharedModelError(NativeElementEditsError{}));
@@ -865,8 +870,25 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
         deletions.append({*found, *seen});
     }
 
+    // The ids a new line may not take: every id in the list, and every id of the lines before and after.
+    // Counted ids kept for this list spare reading every line of it.
+    std::optional<const NativeElementIds*> counted;
+    QSet<qint64> drawn;
     std::optional<QSet<qint64>> taken;
     auto freshId = [&]() -> SharedResult<qint64> {
+        if (!counted) {
+            const NativeElementIds* kept = known ? known() : nullptr;
+            counted = kept && kept->entries == edit.length ? kept : nullptr;
+        }
+        if (const NativeElementIds* ids = *counted) {
+            const auto isTaken = [&](qint64 id) {
+                return ids->holds(id) || beforePosition.contains(id) || metAfter.contains(id) || drawn.contains(id);
+            };
+            const qint64 bound = ids->count.size() + beforePosition.size() + metAfter.size() + drawn.size();
+            const qint64 id = newSharedId(isTaken, bound, random);
+            drawn.insert(id);
+            return id;
+        }
         if (!taken) {
             if (auto visited = edit.visitAll(); !visited)
                 return std::unexpected(visited.error());

@@ -47,7 +47,7 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
                                                const std::optional<NativeTextPlacement>& placement,
                                                const std::optional<QList<NativeVisibleElement>>& current, bool inUndo,
                                                const NativeRandomSource& random, const ClaimStep& claim,
-                                               QList<NativeSharedUndoLine>* marks)
+                                               QList<NativeSharedUndoLine>* marks, const NativeElementIdsSource& known)
 {
     claimed(working, claim);
     return marked(working, before, after, marks, [&] {
@@ -57,7 +57,7 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
                                        placement ? placement->shadows : QMap<qint64, NativeTextShadow>()};
             return NativeElementEdits::apply(working, before, after, std::nullopt, placed, inUndo, random);
         }
-        return NativeElementEdits::apply(working, before, after, current, std::nullopt, inUndo, random);
+        return NativeElementEdits::apply(working, before, after, current, std::nullopt, inUndo, random, known);
     });
 }
 
@@ -66,11 +66,11 @@ SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, c
                                                    const std::optional<NativeTextPlacement>& placement,
                                                    const std::optional<QList<NativeVisibleElement>>& current,
                                                    bool inUndo, const NativeRandomSource& random, const ClaimStep& claim,
-                                                   QList<NativeSharedUndoLine>* marks)
+                                                   QList<NativeSharedUndoLine>* marks, const NativeElementIdsSource& known)
 {
     claimed(working, claim);
     return marked(working, before, after, marks,
-                  [&] { return NativeElementEdits::apply(working, before, after, current, placement, inUndo, random); });
+                  [&] { return NativeElementEdits::apply(working, before, after, current, placement, inUndo, random, known); });
 }
 
 SharedResult<void> fields(AutomergeDocument& working, const NativeDocumentFields& before, const NativeDocumentFields& after,
