@@ -174,6 +174,27 @@ TEST_F(ElementEditsTest, DeleteHidesAndUndoRevivesTheSameMap)
     EXPECT_EQ(listLength(doc), 4);
 }
 
+TEST_F(ElementEditsTest, AReturnInsideALineShortensItInPlaceAndInsertsTheRestAfterIt)
+{
+    const QList<ScreenplayElement> lines{line(1, u"Rain falls"_qs), line(2, u"Mara waits."_qs)};
+    AutomergeDocument doc = shared(lines);
+    QList<ScreenplayElement> split{line(1, u"Rain"_qs), line(10, u"falls"_qs), lines[1]};
+    QList<AutomergePatch> patches;
+    NativeElementEditResult result = edit(doc, lines, split, false, std::nullopt, &patches);
+    const qint64 fresh = NativeElementEdits::newSharedId({}, elementEditsFixedDraw);
+    EXPECT_EQ(result.idChanges, (QMap<qint64, qint64>{{10, fresh}}));
+    EXPECT_EQ(listLength(doc), 3);
+    EXPECT_EQ(shownLines(doc), (QList<std::pair<qint64, QString>>{{1, u"Rain"_qs}, {fresh, u"falls"_qs}, {2, u"Mara waits."_qs}}));
+    // The first line loses its end by one deletion; the new line goes in as one insert.
+    int deletions = 0, inserts = 0;
+    for (const AutomergePatch& patch : patches) {
+        deletions += patch.action == AutomergePatch::Action::Delete;
+        inserts += patch.action == AutomergePatch::Action::Insert;
+    }
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(inserts, 1);
+}
+
 TEST_F(ElementEditsTest, RepeatedIdsGetNewIds)
 {
     const QList<ScreenplayElement> lines{line(1, u"Same"_qs)};

@@ -144,6 +144,35 @@ QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<Screenp
             return changed;
         }
     }
+    // A Return's or a paste's lists: one block of new lines, every other line in its order, each id once.
+    // Each old line is then compared with its own place shifted past the block.
+    if (const qsizetype extra = after.size() - before.size(); extra > 0) {
+        qsizetype at = 0;
+        while (at < before.size() && before[at].id() == after[at].id())
+            ++at;
+        bool aligned = true;
+        for (qsizetype i = at; i < before.size() && aligned; ++i)
+            aligned = before[i].id() == after[i + extra].id();
+        std::vector<qint64> ids;
+        if (aligned) {
+            ids.reserve(size_t(before.size()));
+            for (const ScreenplayElement& element : before)
+                ids.push_back(element.id());
+            std::sort(ids.begin(), ids.end());
+            aligned = std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+        }
+        for (qsizetype j = at; j < at + extra && aligned; ++j)
+            aligned = !std::binary_search(ids.begin(), ids.end(), after[j].id());
+        if (aligned) {
+            QSet<qint64> changed;
+            for (qsizetype i = 0; i < before.size(); ++i) {
+                const ScreenplayElement& now = after[i < at ? i : i + extra];
+                if (!before[i].sharesStorageWith(now) && !sameUnits(before[i].text(), now.text()))
+                    changed.insert(before[i].id());
+            }
+            return changed;
+        }
+    }
     QHash<qint64, const ScreenplayElement*> earlier;
     for (const ScreenplayElement& element : before)
         earlier.insert(element.id(), &element);
