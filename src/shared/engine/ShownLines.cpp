@@ -232,6 +232,23 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
         }
     }
 
+    if (touched.size() > 1) {
+        // A paste's new lines: their ids and texts in one crossing into the engine, which the reads
+        // below find.
+        QList<AutomergeObjectId> origins;
+        QList<QList<AutomergeProp>> paths;
+        for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
+            if (!listed.contains(it.key()))
+                continue;
+            origins.append(it.value());
+            paths.append({u"text"_qs});
+            if (idOf && idsToRead.contains(it.key())) {
+                origins.append(it.value());
+                paths.append({u"id"_qs});
+            }
+        }
+        doc.readAhead(origins, paths, true);
+    }
     for (auto it = idsToRead.cbegin(); it != idsToRead.cend() && idOf; ++it) {
         if (!listed.contains(it.key()))
             continue;
