@@ -89,6 +89,45 @@ bool ShownLines::rewriteInPlace(const QList<std::pair<NativeVisibleElement, Nati
     return true;
 }
 
+bool ShownLines::insertInPlace(const ListChange& change)
+{
+    QList<NativeVisibleElement> appearing;
+    for (qsizetype k = 0; k < change.items.size(); ++k) {
+        const auto& item = items[change.index + k];
+        if (!item)
+            continue;
+        if (auto found = shown.constFind(*item); found != shown.cend())
+            appearing.append(*found);
+    }
+    if (appearing.isEmpty())
+        return true;
+    qsizetype place = 0;
+    for (qsizetype i = change.index - 1; i >= 0; --i) {
+        if (!items[i])
+            continue;
+        const auto before = shown.constFind(*items[i]);
+        if (before == shown.cend())
+            continue;
+        // Found by what it shows; two lines that show the same leave the place unsure.
+        qsizetype at = -1;
+        for (qsizetype e = 0; e < elements.size(); ++e) {
+            if (elements[e].element.id() != before->element.id() || !(elements[e] == *before) || !sameShown(elements[e], *before))
+                continue;
+            if (at >= 0)
+                return false;
+            at = e;
+        }
+        if (at < 0)
+            return false;
+        place = at + 1;
+        break;
+    }
+    elements.insert(place, appearing.size(), NativeVisibleElement());
+    for (qsizetype k = 0; k < appearing.size(); ++k)
+        elements[place + k] = std::move(appearing[k]);
+    return true;
+}
+
 SharedResult<void> ShownLines::rebuild(const AutomergeDocument& doc, const NativeObjectIdentityLookup& identity)
 {
     // Every line is read, so the list is read whole in one crossing into the engine.
@@ -194,6 +233,10 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
         return true;
     };
 
+    // One insertion (a Return, a paste): the lines it brings that show go into place after the shown line
+    // before them, instead of every line being placed again.
+    const bool oneInsert = touch.listChanges.size() == 1 && touch.listChanges.first().kind == ListChange::Kind::Insert;
+    QSet<NativeObjectIdentity> entering;
     for (const auto& change : touch.listChanges) {
         const qint64 count = items.size();
         switch (change.kind) {
@@ -206,6 +249,8 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
                 if (!enter(item))
                     return mismatch();
                 inserted.append(item ? std::optional(item->identity) : std::nullopt);
+                if (oneInsert && item)
+                    entering.insert(item->identity);
             }
             items.insert(change.index, inserted.size(), std::nullopt);
             for (qsizetype k = 0; k < inserted.size(); ++k)
@@ -281,7 +326,7 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
             continue;
         if (had && *line)
             rewritten.append({*current, it.key()});
-        else
+        else if (had || !entering.contains(it.key()))
             rewrittenOnly = false;
         if (had)
             changed.insert(current->element.id());
@@ -294,7 +339,9 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
     }
 
     if (!touch.listChanges.isEmpty() || !changed.isEmpty()) {
-        if (!touch.listChanges.isEmpty() || !rewrittenOnly || !rewriteInPlace(rewritten))
+        const bool placed = touch.listChanges.isEmpty() || oneInsert;
+        if (!placed || !rewrittenOnly || !rewriteInPlace(rewritten)
+            || (oneInsert && !insertInPlace(touch.listChanges.first())))
             recompute();
     }
     return changed;

@@ -66,4 +66,7 @@ private:
     // Puts each rewritten line (what it showed, its identity) into its place in `elements`; false when a
     // place is not certain, and `elements` is then to be recomputed.
     bool rewriteInPlace(const QList<std::pair<NativeVisibleElement, NativeObjectIdentity>>& rewritten);
+    // Puts the shown lines of one insertion into `elements` after the shown line before them; false when
+    // that place is not certain.
+    bool insertInPlace(const ListChange& change);
 };

@@ -1,6 +1,7 @@
 #include "ShownLinesTestSupport.h"
 
 #include "shared/model/NativeBeatBoardEdits.h"
+#include "shared/model/NativeElementEdits.h"
 #include "shared/model/SharedAutomergeValues.h"
 
 #include <random>
@@ -360,6 +361,53 @@ TEST_F(ShownLinesTest, TheCountedIdsHoldHiddenLinesFollowIdsRewrittenInPlaceAndA
     ShownLines stale = rebuilt(scriptOf({line(1, u"One"_qs)}));
     stale.idOf.reset();
     EXPECT_EQ(stale.keepIds(doc), nullptr);
+}
+
+TEST_F(ShownLinesTest, LinesOfOneInsertionGoInPlaceAsARebuildPlacesThem)
+{
+    struct Case {
+        const char* name;
+        qsizetype at;     // index in the shown lines before the edit
+        bool hideBefore;  // the line before the new ones is deleted (hidden) in the same change
+        qsizetype count;
+    };
+    const QList<Case> cases{
+        {"a Return at the start", 0, false, 1},
+        {"a Return in the middle", 2, false, 1},
+        {"a paste at the end", 4, false, 3},
+        {"a Return after a hidden line", 2, true, 1},
+        {"a Return at the start after a hidden line", 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<ScreenplayElement> lines{line(1, u"One"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs), line(4, u"Four"_qs)};
+        AutomergeDocument doc = scriptOf(lines);
+        QList<ScreenplayElement> hidden = lines;
+        if (c.hideBefore) {
+            hidden.removeAt(c.at - 1);
+            changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+                auto done = NativeElementEdits::apply(working, lines, hidden, std::nullopt, std::nullopt, false, [] { return quint64(5) << 40; });
+                if (!done)
+                    return std::unexpected(done.error());
+                return {};
+            });
+        }
+        ShownLines view = rebuilt(doc);
+        QList<ScreenplayElement> after = hidden;
+        const qsizetype at = c.hideBefore ? c.at - 1 : c.at;
+        for (qsizetype k = 0; k < c.count; ++k)
+            after.insert(at + k, line(100 + k, u"New %1"_qs.arg(k)));
+        const NativeMadeChange made = changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+            auto done = NativeElementEdits::apply(working, hidden, after, std::nullopt, std::nullopt, false, [] { return quint64(9) << 40; });
+            if (!done)
+                return std::unexpected(done.error());
+            return {};
+        });
+
+        ASSERT_TRUE(view.update(doc, PatchTouch(made.patches, objectIdentity)).has_value());
+        EXPECT_TRUE(sameView(view, rebuilt(doc)));
+        EXPECT_EQ(view.elements.size(), after.size());
+    }
 }
 
 TEST_F(ShownLinesTest, ListChangesThatDoNotFitAskForARebuild)
