@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -136,6 +137,10 @@ void NavigatorWindowView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_stale)
         render();
+    // The keyboard starts in the search field whenever the navigator opens: typing narrows the rows, Down
+    // goes into them. Left alone, the window would give it to the first tab button, where keys do nothing.
+    if (!event->spontaneous())
+        m_search->setFocus(Qt::OtherFocusReason);
 }
 
 void NavigatorWindowView::render()

@@ -246,8 +246,7 @@ TEST_F(NavigatorWindowTest, TheKeyboardReachesTheTableAndGoesToAScene)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QLineEdit* search = window->view()->searchField();
     QTableWidget* table = window->view()->table();
-    search->setFocus();
-    ASSERT_TRUE(search->hasFocus());
+    ASSERT_TRUE(search->hasFocus()) << "the keyboard starts in the search field";
 
     // Tab from the search field reaches the table, and Shift+Tab comes back.
     press(*window, Qt::Key_Tab);
@@ -283,6 +282,7 @@ TEST_F(NavigatorWindowTest, TheKeyboardReachesTheTableAndGoesToAScene)
     show(*document);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(search->hasFocus()) << "opened again, the keyboard starts in the search field again";
     table->setFocus();
     press(*window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
