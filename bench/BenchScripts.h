@@ -63,7 +63,7 @@ inline QuirewellDocumentModel realisticScript(int pages = 120)
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % below;
     };
-    const auto sentence = [&] {
+    const auto sentence = [&]() -> QString { // a QString, not a builder over the local text
         QString text;
         const std::uint32_t length = 4 + next(12);
         for (std::uint32_t i = 0; i < length; ++i) {
@@ -74,7 +74,7 @@ inline QuirewellDocumentModel realisticScript(int pages = 120)
         }
         return text + (next(5) == 0 ? u"?"_s : u"."_s);
     };
-    const auto sentences = [&](std::uint32_t most) {
+    const auto sentences = [&](std::uint32_t most) -> QString {
         QString text;
         const std::uint32_t count = 1 + next(most);
         for (std::uint32_t i = 0; i < count; ++i)
