@@ -16,6 +16,7 @@
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
+#include "editor/ScreenplayTidier.h"
 #include "layout/ScreenplayMeasure.h"
 #include "layout/ScreenplayPrintView.h"
 #include "layout/ScreenplayPagination.h"
@@ -214,10 +215,13 @@ void BM_TypeIntoTheMiddle(benchmark::State& state)
 }
 
 // The same typing into the realistic script at the length the argument gives in pages: a keystroke
-// should cost the same whatever the length of the script.
+// should cost the same whatever the length of the script. The script is tidied as the application saves
+// it, so that the first keystroke rewrites no cue all over the script.
 void BM_TypeIntoARealisticScript(benchmark::State& state)
 {
-    OpenScript script(QwBench::realisticScript(int(state.range(0))), 0);
+    QuirewellDocumentModel model = QwBench::realisticScript(int(state.range(0)));
+    model.elements = ScreenplayTidier().tidy(model.elements);
+    OpenScript script(std::move(model), 0);
     typeIntoTheMiddle(state, script);
 }
 

@@ -14,6 +14,7 @@
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
+#include "editor/ScreenplayTidier.h"
 #include "layout/ScreenplayMeasure.h"
 #include "document/ScreenplayDocumentController.h"
 #include "window/ScreenplayDocumentAlerts.h"
@@ -168,17 +169,26 @@ void BM_TypeIntoTheEditorAlone(benchmark::State& state)
     typeIntoTheMiddle(state, *open.document, *editor.textView(), [&] { open.settle(); });
 }
 
+// The realistic script as the application saves it: tidied, every character cue with its continuation
+// mark, so that the first keystroke rewrites no cue all over the script.
+QuirewellDocumentModel tidiedRealisticScript(int pages)
+{
+    QuirewellDocumentModel model = QwBench::realisticScript(pages);
+    model.elements = ScreenplayTidier().tidy(model.elements);
+    return model;
+}
+
 // The realistic script at the length the argument gives in pages, in a whole window and in the editor
 // alone: a keystroke should cost the same whatever the length of the script.
 void BM_TypeIntoARealisticWindow(benchmark::State& state)
 {
-    OpenWindow open(true, QwBench::realisticScript(int(state.range(0))));
+    OpenWindow open(true, tidiedRealisticScript(int(state.range(0))));
     typeIntoTheMiddle(state, *open.document, *open.window->editor()->textView(), [&] { open.settle(); });
 }
 
 void BM_TypeIntoARealisticEditor(benchmark::State& state)
 {
-    OpenWindow open(false, QwBench::realisticScript(int(state.range(0))));
+    OpenWindow open(false, tidiedRealisticScript(int(state.range(0))));
     ScreenplayDocumentEditorAdapter adapter(*open.document);
     ScreenplayEditorSession session;
     NativeScreenplayEditor editor(adapter, session, true);
