@@ -32,6 +32,21 @@ Stretch sectionsAround(const QList<ContinuationFacts>& facts, qsizetype first, q
     return {start, end};
 }
 
+// Puts `with` in place of `removed` entries of `list` from `at`, moving the entries after them once
+// rather than copying the whole list.
+template <typename T>
+void splice(QList<T>& list, qsizetype at, qsizetype removed, QList<T>&& with)
+{
+    const qsizetype kept = std::min(removed, with.size());
+    std::move(with.begin(), with.begin() + kept, list.begin() + at);
+    if (removed > kept) {
+        list.remove(at + kept, removed - kept);
+    } else if (with.size() > kept) {
+        list.insert(at + kept, with.size() - kept, T{});
+        std::move(with.begin() + kept, with.end(), list.begin() + at + kept);
+    }
+}
+
 } // namespace
 
 void ScreenplayTidier::adopt(const QList<ScreenplayElement>& shown)
@@ -94,31 +109,33 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     m_lastTidied = 0;
     QList<ScreenplayElement> tidied;
     QList<bool> rewritten;
-    QList<ContinuationFacts> facts;
+    // The facts of the elements that did not change stay where they are; only the changed stretch's
+    // are made and put in.
+    QList<ContinuationFacts> middleFacts;
     tidied.reserve(newCount);
     rewritten.reserve(newCount);
-    facts.reserve(newCount);
+    middleFacts.reserve(newEnd - prefix);
     tidied.append(m_tidied.constBegin(), m_tidied.constBegin() + prefix);
     rewritten.append(m_rewritten.constBegin(), m_rewritten.constBegin() + prefix);
-    facts.append(m_facts.constBegin(), m_facts.constBegin() + prefix);
     for (qsizetype k = prefix; k < newEnd; ++k) {
         const ScreenplayElement& element = input[k];
         const auto found = oldIndexByID.constFind(element.id());
         if (found != oldIndexByID.cend() && *found != m_heldIndex && sameLine(m_untidied[*found], element)) {
             tidied.append(m_tidied[*found]);
             rewritten.append(m_rewritten[*found]);
-            facts.append(m_facts[*found]);
+            middleFacts.append(m_facts[*found]);
             continue;
         }
         ScreenplayElement normalized = NativeScreenplayBehavior::normalizeElement(element);
         rewritten.append(!sameLine(normalized, element));
-        facts.append(ContinuationFacts::of(normalized, m_cues));
+        middleFacts.append(ContinuationFacts::of(normalized, m_cues));
         tidied.append(std::move(normalized));
         ++m_lastTidied;
     }
     tidied.append(m_tidied.constEnd() - suffix, m_tidied.constEnd());
     rewritten.append(m_rewritten.constEnd() - suffix, m_rewritten.constEnd());
-    facts.append(m_facts.constEnd() - suffix, m_facts.constEnd());
+    splice(m_facts, prefix, oldEnd - prefix, std::move(middleFacts));
+    QList<ContinuationFacts>& facts = m_facts;
 
     // The element last normalised with its type held is normalised in full again, wherever it went,
     // unless it is held again below.
@@ -157,7 +174,6 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     m_untidied = input;
     m_tidied = tidied;
     m_rewritten = rewritten;
-    m_facts = facts;
 
     QList<ScreenplayElement> result =
         NativeScreenplayBehavior::applyAutomaticCharacterContinuations(m_tidied, m_facts, hold);
