@@ -39,10 +39,14 @@ public:
             into.append(readBlock(block, into.size()));
     }
 
-    void reuse(const ScreenplayElement& element, QList<ScreenplayElement>& into)
+    // Takes the elements of `from` in [begin, end) as they are, in one append.
+    void reuse(const QList<ScreenplayElement>& from, qsizetype begin, qsizetype end, QList<ScreenplayElement>& into)
     {
-        m_nextID = std::max(m_nextID + 1, element.id() + 1);
-        into.append(element);
+        if (begin >= end)
+            return;
+        for (qsizetype i = begin; i < end; ++i)
+            m_nextID = std::max(m_nextID + 1, from[i].id() + 1);
+        into.append(from.constBegin() + begin, from.constBegin() + end);
     }
 
     bool reusable() const { return m_missing == (m_lastMissing ? 1 : 0); }
@@ -154,8 +158,7 @@ ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayEle
     }
 
     result.elements.reserve(n + 1);
-    for (qsizetype i = 0; i < first; ++i)
-        reader.reuse(reusing->at(i), result.elements);
+    reader.reuse(*reusing, 0, first, result.elements);
     const qsizetype middleStart = result.elements.size();
     if (last < n - 1)
         reader.readBlocks(starts[first], starts[last] + growth - 1, result.elements);
@@ -163,8 +166,7 @@ ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayEle
         reader.readBlocks(starts[first], length, result.elements);
     result.readRanges.append({middleStart, result.elements.size()});
     if (last < n - 1) {
-        for (qsizetype i = last; i < n - 1; ++i)
-            reader.reuse(reusing->at(i), result.elements);
+        reader.reuse(*reusing, last, n - 1, result.elements);
         const qsizetype tailStart = result.elements.size();
         reader.readBlocks(starts[n - 1] + growth, length, result.elements);
         result.readRanges.append({tailStart, result.elements.size()});
