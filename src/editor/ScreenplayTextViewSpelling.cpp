@@ -145,20 +145,22 @@ bool ScreenplayTextViewSpelling::followNames(const QList<ScreenplayElement>& ele
     // costs the cues it touched.
     const qsizetype oldCount = m_named.size();
     const qsizetype newCount = elements.size();
+    // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
+    // list would copy it whole on every keystroke.
     qsizetype prefix = 0;
-    while (prefix < oldCount && prefix < newCount && elements[prefix].sharesStorageWith(m_named[prefix]))
+    while (prefix < oldCount && prefix < newCount && elements[prefix].sharesStorageWith(m_named.at(prefix)))
         ++prefix;
     qsizetype suffix = 0;
     while (suffix < oldCount - prefix && suffix < newCount - prefix
-           && elements[newCount - 1 - suffix].sharesStorageWith(m_named[oldCount - 1 - suffix]))
+           && elements[newCount - 1 - suffix].sharesStorageWith(m_named.at(oldCount - 1 - suffix)))
         ++suffix;
     for (qsizetype i = prefix; i < oldCount - suffix; ++i) {
-        const QString name = nameOf(m_named[i]);
+        const QString name = nameOf(m_named.at(i));
         if (name.isEmpty())
             continue;
         if (--m_cueCounts[name] <= 0)
             m_cueCounts.remove(name);
-        m_cueNames.remove(m_named[i].id());
+        m_cueNames.remove(m_named.at(i).id());
     }
     for (qsizetype i = prefix; i < newCount - suffix; ++i) {
         const QString name = nameOf(elements[i]);

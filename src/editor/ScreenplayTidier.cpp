@@ -51,7 +51,7 @@ void splice(QList<T>& list, qsizetype at, qsizetype removed, QList<T>&& with)
 
 void ScreenplayTidier::adopt(const QList<ScreenplayElement>& shown)
 {
-    const qint64 heldID = m_heldIndex >= 0 && m_heldIndex < m_tidied.size() ? m_tidied[m_heldIndex].id() : 0;
+    const qint64 heldID = m_heldIndex >= 0 && m_heldIndex < m_tidied.size() ? m_tidied.at(m_heldIndex).id() : 0;
     m_heldIndex = -1;
     m_untidied = shown;
     m_tidied = shown;
@@ -88,11 +88,13 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     const qsizetype newCount = input.size();
     const qsizetype shorter = std::min(oldCount, newCount);
 
+    // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
+    // list would copy it whole on every keystroke.
     qsizetype prefix = 0;
-    while (prefix < shorter && sameLine(m_untidied[prefix], input[prefix]))
+    while (prefix < shorter && sameLine(m_untidied.at(prefix), input[prefix]))
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix && sameLine(m_untidied[oldCount - 1 - suffix], input[newCount - 1 - suffix]))
+    while (suffix < shorter - prefix && sameLine(m_untidied.at(oldCount - 1 - suffix), input[newCount - 1 - suffix]))
         ++suffix;
 
     // Elements that moved, were pasted back or were shifted by an insertion are found by id.
@@ -103,7 +105,7 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
         // Walked backwards, so that an id held twice maps to its first index.
         oldIndexByID.reserve(oldEnd - prefix);
         for (qsizetype j = oldEnd - 1; j >= prefix; --j)
-            oldIndexByID[m_untidied[j].id()] = j;
+            oldIndexByID[m_untidied.at(j).id()] = j;
     }
 
     m_lastTidied = 0;
@@ -120,8 +122,8 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     for (qsizetype k = prefix; k < newEnd; ++k) {
         const ScreenplayElement& element = input[k];
         const auto found = oldIndexByID.constFind(element.id());
-        if (found != oldIndexByID.cend() && *found != m_heldIndex && sameLine(m_untidied[*found], element)) {
-            tidied.append(m_tidied[*found]);
+        if (found != oldIndexByID.cend() && *found != m_heldIndex && sameLine(m_untidied.at(*found), element)) {
+            tidied.append(m_tidied.at(*found));
             rewritten.append(m_rewritten[*found]);
             middleFacts.append(m_facts[*found]);
             continue;
@@ -203,13 +205,13 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
                                [k](const Stretch& s) { return k >= s.first && k < s.second; });
         };
         for (qsizetype k = 0; k < newCount; ++k) {
-            if (m_facts[k].kind != ContinuationFacts::Kind::Character || result[k].text() == m_tidied[k].text())
+            if (m_facts[k].kind != ContinuationFacts::Kind::Character || result[k].text() == m_tidied.at(k).text())
                 continue;
             if (inside(own, k))
                 continue;
             if (inside(around, k) && m_cues.read(result[k].text()).continued != m_facts[k].marked)
                 continue;
-            result[k] = m_tidied[k];
+            result[k] = m_tidied.at(k);
         }
     }
     m_result = result;
@@ -218,7 +220,7 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     m_lastRewrote = idsChanged || m_rewritten.contains(true);
     if (!m_lastRewrote && result.constData() != m_tidied.constData()) {
         for (qsizetype k = 0; k < result.size(); ++k) {
-            if (result[k].type() == u"character" && result[k].text() != m_tidied[k].text()) {
+            if (result[k].type() == u"character" && result[k].text() != m_tidied.at(k).text()) {
                 m_lastRewrote = true;
                 break;
             }
@@ -228,7 +230,7 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
         // The result is what the text and the document show from now on: the next call's changes are
         // measured from it, so a mark turned here is not taken for the writer's own change next time.
         for (qsizetype k = 0; k < newCount; ++k) {
-            if (m_facts[k].kind == ContinuationFacts::Kind::Character && result[k].text() != m_tidied[k].text())
+            if (m_facts[k].kind == ContinuationFacts::Kind::Character && result[k].text() != m_tidied.at(k).text())
                 m_facts[k] = ContinuationFacts::of(result[k], m_cues);
         }
         m_untidied = result;

@@ -22,12 +22,14 @@ bool NavigatorPageEstimates::update(const QList<ScreenplayElement>& elements)
     const qsizetype oldCount = m_elements.size();
     const qsizetype newCount = elements.size();
     // The stretch that changed lies between the elements that still share their storage at both ends.
+    // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
+    // list would copy it whole on every keystroke.
     qsizetype prefix = 0;
-    while (prefix < oldCount && prefix < newCount && elements[prefix].sharesStorageWith(m_elements[prefix]))
+    while (prefix < oldCount && prefix < newCount && elements[prefix].sharesStorageWith(m_elements.at(prefix)))
         ++prefix;
     qsizetype suffix = 0;
     while (suffix < oldCount - prefix && suffix < newCount - prefix
-           && elements[newCount - 1 - suffix].sharesStorageWith(m_elements[oldCount - 1 - suffix]))
+           && elements[newCount - 1 - suffix].sharesStorageWith(m_elements.at(oldCount - 1 - suffix)))
         ++suffix;
     if (prefix == oldCount && prefix == newCount)
         return false;
@@ -40,7 +42,7 @@ bool NavigatorPageEstimates::update(const QList<ScreenplayElement>& elements)
     for (qsizetype i = 0; i < newMiddle; ++i) {
         const ScreenplayElement& element = elements[prefix + i];
         middle.append(linesOf(element));
-        if (sameIDs && element.id() != m_elements[prefix + i].id())
+        if (sameIDs && element.id() != m_elements.at(prefix + i).id())
             sameIDs = false;
     }
     m_wrapped += newMiddle;
@@ -84,7 +86,7 @@ bool NavigatorPageEstimates::update(const QList<ScreenplayElement>& elements)
         m_firstIndex.reserve(newCount);
         // From the end, so that the first position of a repeated id wins.
         for (qsizetype i = newCount - 1; i >= 0; --i)
-            m_firstIndex.insert(m_elements[i].id(), i);
+            m_firstIndex.insert(m_elements.at(i).id(), i);
     }
     return pagesMoved;
 }
