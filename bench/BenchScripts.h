@@ -32,9 +32,10 @@ inline QuirewellDocumentModel harbourScript()
     return model;
 }
 
-// A script with the variety of a real one: scene headings of many places and times, action of one to five
-// sentences, dialogue of one to four, parentheticals and transitions now and then, words of every length.
-// `pages` scales it: 2,855 elements stand for 120 pages. The same seed always gives the same script, so runs compare.
+// A script with the variety of a real one: scene headings of many places and times, action of one to four
+// sentences, dialogue of one to three, parentheticals and transitions now and then, words of every length.
+// `pages` scales it: 2,855 elements stand for 120 pages (136 as laid out here, 34 at 30, 544 at 480). The same
+// seed always gives the same script, so runs compare.
 inline QuirewellDocumentModel realisticScript(int pages = 120)
 {
     using namespace Qt::StringLiterals;
@@ -63,9 +64,9 @@ inline QuirewellDocumentModel realisticScript(int pages = 120)
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % below;
     };
-    const auto sentence = [&]() -> QString { // a QString, not a builder over the local text
+    const auto sentence = [&]() -> QString {
         QString text;
-        const std::uint32_t length = 4 + next(12);
+        const std::uint32_t length = 3 + next(8);
         for (std::uint32_t i = 0; i < length; ++i) {
             QString word = words[int(next(std::uint32_t(words.size())))];
             if (i == 0)
@@ -93,7 +94,7 @@ inline QuirewellDocumentModel realisticScript(int pages = 120)
     while (model.elements.size() < wanted) {
         add(u"scene"_s, u"%1. %2 - %3"_s.arg(next(3) ? u"INT"_s : u"EXT"_s, places[int(next(10))],
                                             times[int(next(6))]));
-        add(u"action"_s, sentences(5));
+        add(u"action"_s, sentences(4));
         const std::uint32_t beats = 2 + next(9);
         for (std::uint32_t beat = 0; beat < beats; ++beat) {
             if (next(4) == 0) {
@@ -103,7 +104,7 @@ inline QuirewellDocumentModel realisticScript(int pages = 120)
             add(u"character"_s, names[int(next(6))]);
             if (next(6) == 0)
                 add(u"parenthetical"_s, asides[int(next(5))]);
-            add(u"dialogue"_s, sentences(4));
+            add(u"dialogue"_s, sentences(3));
         }
         if (next(5) == 0)
             add(u"transition"_s, transitions[int(next(3))]);

@@ -9,6 +9,8 @@
 //
 // Pasting a 120-page script as Fountain text copied from the editor: parsing it into elements, inserting
 // them as paragraphs, reading the text back and the document taking the list.
+//
+// A blink of the caret: what its timer repaints, painted again, in realistic scripts of 30 to 480 pages.
 #include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 #include "BenchScripts.h"
@@ -17,6 +19,7 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
 #include "editor/ScreenplayTidier.h"
+#include "layout/ScreenplayLayoutManager.h"
 #include "layout/ScreenplayMeasure.h"
 #include "layout/ScreenplayPrintView.h"
 #include "layout/ScreenplayPagination.h"
@@ -30,6 +33,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -305,8 +309,91 @@ void BM_PasteAFountainScript(benchmark::State& state)
     state.counters["paste_max_ms"] = *std::max_element(times.cbegin(), times.cend());
 }
 
+// What a blink of the caret repaints, found from the paints of the caret's own timer, then painted again
+// and again: the cost of one blink, in a realistic script of 30, 120 and 480 pages with the caret in its
+// middle.
+class BlinkPaints : public QObject {
+public:
+    QRegion region;
+    bool collecting = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (collecting && event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+void BM_CaretBlink(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    ScreenplayDocumentController controller(OpenScript::services());
+    const QuirewellDocumentModel model = QwBench::realisticScript(int(state.range(0)));
+    const QString path = folder.filePath(u"Harbour.qwg"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
+        std::abort();
+    file.close();
+    auto opened = QCoro::waitFor(controller.openDocument(path, false));
+    if (!opened)
+        std::abort();
+    ScreenplayDocumentEditorAdapter adapter(*opened->document);
+    ScreenplayEditorSession session;
+    NativeScreenplayEditor editor(adapter, session, true);
+    editor.resize(1200, 900);
+    editor.show();
+    editor.activateWindow();
+    ScreenplayTextView& view = *editor.textView();
+    view.setFocus();
+    const auto settle = [] {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    const QList<ScreenplayElement>& elements = opened->document->model().elements;
+    view.goToElement(elements[elements.size() / 2].id(), true);
+    // The whole script laid out and counted, and what that repaints painted.
+    QElapsedTimer waited;
+    waited.start();
+    while (!view.layoutManager()->isComplete() && waited.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+    waited.restart();
+    while (waited.elapsed() < 600)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+
+    // Two blinks' worth of the timer's paints, with nothing else going on.
+    BlinkPaints paints;
+    view.viewport()->installEventFilter(&paints);
+    paints.collecting = true;
+    waited.restart();
+    while (waited.elapsed() < 1200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    paints.collecting = false;
+    if (paints.region.isEmpty()) {
+        state.SkipWithError("the caret did not blink");
+        return;
+    }
+    for (auto _ : state)
+        view.viewport()->repaint(paints.region);
+    const QRect bounds = paints.region.boundingRect();
+    qint64 area = 0;
+    for (const QRect& rect : paints.region)
+        area += qint64(rect.width()) * rect.height();
+    state.counters["elements"] = double(elements.size());
+    state.counters["blink_pixels"] = double(area);
+    state.counters["blink_width"] = bounds.width();
+    state.counters["blink_height"] = bounds.height();
+}
+
 } // namespace
 
+BENCHMARK(BM_CaretBlink)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeIntoTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypeIntoARealisticScript)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Without notes as the baseline, and with 200.

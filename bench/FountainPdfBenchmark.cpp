@@ -1,10 +1,12 @@
-// Fountain to PDF for a 120-page script, side by side with the pinned reference converter
+// Fountain to PDF, side by side with the pinned reference converter
 // (third_party/afterwriting, its command line run by Node.js on the same .fountain file). The application
 // has no command-line conversion, so its side is the same job in process: the file's bytes read into a
 // script, laid out and made into PDF bytes. "speedup" is the reference's time over ours; "reference_tiny_ms"
 // is the reference on a one-scene file, the share of its time that Node.js and its start-up take.
 // BM_FountainToPdf_WholeProcess times bench/fountain_to_pdf, the same job as a program of its own, from
 // start to exit as the reference is timed ("quirewell_tiny_ms": its start-up and a one-scene file).
+// The argument is the script: 0 the evenly written 120-page harbour script, otherwise the varied script
+// at that many pages.
 #include "BenchScripts.h"
 #include "BenchmarkMain.h"
 #include "formats/fountain/NativeFountainParser.h"
@@ -21,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -34,29 +38,38 @@ struct Job {
     QString config;
 };
 
+void fill(Job& job, int pages)
+{
+    QuirewellDocumentModel model = pages == 0 ? QwBench::harbourScript() : QwBench::realisticScript(pages);
+    model.updateTitlePageField(u"authors"_s, u"Ann Writer"_s);
+    job.source = job.folder.filePath(u"The Harbour.fountain"_s);
+    job.tiny = job.folder.filePath(u"Tiny.fountain"_s);
+    job.output = job.folder.filePath(u"reference.pdf"_s);
+    QFile file(job.source);
+    if (!file.open(QIODevice::WriteOnly) || file.write(NativeFountainWriter::data(model)) < 0)
+        std::abort();
+    // US letter, as ours; the reference prints A4 unless told.
+    job.config = job.folder.filePath(u"reference.json"_s);
+    QFile config(job.config);
+    if (!config.open(QIODevice::WriteOnly) || config.write(R"({"print_profile": "usletter"})") < 0)
+        std::abort();
+    QFile tiny(job.tiny);
+    if (!tiny.open(QIODevice::WriteOnly) || tiny.write("INT. HARBOUR - DAY\n\nMara waits.\n") < 0)
+        std::abort();
+}
+
+// The job of the running benchmark's script.
+int currentScript = 0;
+
 const Job& job()
 {
-    static Job made = [] {
-        Job job;
-        QuirewellDocumentModel model = QwBench::harbourScript();
-        model.updateTitlePageField(u"authors"_s, u"Ann Writer"_s);
-        job.source = job.folder.filePath(u"The Harbour.fountain"_s);
-        job.tiny = job.folder.filePath(u"Tiny.fountain"_s);
-        job.output = job.folder.filePath(u"reference.pdf"_s);
-        QFile file(job.source);
-        if (!file.open(QIODevice::WriteOnly) || file.write(NativeFountainWriter::data(model)) < 0)
-            std::abort();
-        // US letter, as ours; the reference prints A4 unless told.
-        job.config = job.folder.filePath(u"reference.json"_s);
-        QFile config(job.config);
-        if (!config.open(QIODevice::WriteOnly) || config.write(R"({"print_profile": "usletter"})") < 0)
-            std::abort();
-        QFile tiny(job.tiny);
-        if (!tiny.open(QIODevice::WriteOnly) || tiny.write("INT. HARBOUR - DAY\n\nMara waits.\n") < 0)
-            std::abort();
-        return job;
-    }();
-    return made;
+    static std::map<int, std::unique_ptr<Job>> jobs;
+    auto& made = jobs[currentScript];
+    if (!made) {
+        made = std::make_unique<Job>();
+        fill(*made, currentScript);
+    }
+    return *made;
 }
 
 // Ours: the file's bytes to PDF bytes; the script's pages, the title page not counted.
@@ -123,6 +136,7 @@ double referenceConversion(const QString& source, int& pages)
 
 void BM_FountainToPdf(benchmark::State& state)
 {
+    currentScript = int(state.range(0));
     int pages = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(ourConversion(pages));
@@ -131,6 +145,7 @@ void BM_FountainToPdf(benchmark::State& state)
 
 void BM_FountainToPdf_SideBySide(benchmark::State& state)
 {
+    currentScript = int(state.range(0));
     int ourPages = 0;
     int referencePages = 0;
     double ours = 0;
@@ -156,6 +171,7 @@ void BM_FountainToPdf_SideBySide(benchmark::State& state)
 // Ours as a program of its own (bench/fountain_to_pdf), start to exit, against the reference's command line.
 void BM_FountainToPdf_WholeProcess(benchmark::State& state)
 {
+    currentScript = int(state.range(0));
     const QString ours = QStringLiteral(QW_FOUNTAIN_TO_PDF);
     const QString output = job().folder.filePath(u"quirewell.pdf"_s);
     double oursTotal = 0;
@@ -179,9 +195,9 @@ void BM_FountainToPdf_WholeProcess(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FountainToPdf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FountainToPdf_SideBySide)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FountainToPdf_WholeProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FountainToPdf)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(30)->Arg(120)->Arg(480);
+BENCHMARK(BM_FountainToPdf_SideBySide)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(30)->Arg(120)->Arg(480);
+BENCHMARK(BM_FountainToPdf_WholeProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(30)->Arg(120)->Arg(480);
 
 int main(int argc, char** argv)
 {

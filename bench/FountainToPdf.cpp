@@ -3,7 +3,8 @@
 // formats, layout and model, and runs on the offscreen platform unless the environment names one.
 //
 //   fountain_to_pdf SOURCE.fountain OUTPUT.pdf
-//   fountain_to_pdf --write-sample SOURCE.fountain   (the 120-page script bench_fountain_pdf converts)
+//   fountain_to_pdf --write-sample SOURCE.fountain [PAGES]   (a script bench_fountain_pdf converts: the even
+//   120-page one, or the varied one at PAGES pages)
 #include "BenchScripts.h"
 #include "formats/fountain/NativeFountainParser.h"
 #include "formats/fountain/NativeFountainWriter.h"
@@ -25,9 +26,9 @@ int fail(const QString& message)
     return 1;
 }
 
-int writeSample(const QString& path)
+int writeSample(const QString& path, int pages)
 {
-    QuirewellDocumentModel model = QwBench::harbourScript();
+    QuirewellDocumentModel model = pages > 0 ? QwBench::realisticScript(pages) : QwBench::harbourScript();
     model.updateTitlePageField(u"authors"_s, u"Ann Writer"_s);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(NativeFountainWriter::data(model)) < 0)
@@ -58,9 +59,9 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(u"Quirewell"_s);
     const QStringList arguments = QGuiApplication::arguments();
-    if (arguments.size() == 3 && arguments[1] == u"--write-sample")
-        return writeSample(arguments[2]);
+    if ((arguments.size() == 3 || arguments.size() == 4) && arguments[1] == u"--write-sample")
+        return writeSample(arguments[2], arguments.size() == 4 ? arguments[3].toInt() : 0);
     if (arguments.size() == 3 && !arguments[1].startsWith(u"--"))
         return convert(arguments[1], arguments[2]);
-    return fail(u"usage: fountain_to_pdf SOURCE.fountain OUTPUT.pdf | --write-sample SOURCE.fountain"_s);
+    return fail(u"usage: fountain_to_pdf SOURCE.fountain OUTPUT.pdf | --write-sample SOURCE.fountain [PAGES]"_s);
 }

@@ -1,7 +1,8 @@
 // Listen on a 120-page script: a press of play to the first audio on the mixer (the plan of the whole
 // script, the on-device rendering of its first chunk with espeak-ng, and its scheduling), and one store in
 // the studio audio cache when it already holds 5,000 entries (the write and the eviction's listing).
-// Budgets: press to first audio under 300 ms, a store at 5,000 entries under 20 ms.
+// Budgets: press to first audio under 300 ms, a store at 5,000 entries under 20 ms. And what the main thread
+// spends handing the engine a line while it speaks another.
 #include "BenchmarkMain.h"
 #include "BenchScripts.h"
 
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -80,6 +82,34 @@ void BM_CacheStoreAtFiveThousand(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CacheStoreAtFiveThousand)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// What the main thread spends handing the engine a line while it is still speaking the one before: the
+// editor, the 30 Hz clock and the audio sink wait that long. The waits for both lines' ends are not timed.
+void BM_SpeakWhileTheEngineSpeaks(benchmark::State& state)
+{
+    EspeakSynthesizer& engine = EspeakSynthesizer::shared();
+    const NativeSpeechSynthesizer::Utterance speaking{
+        u"Eleven went out and nine came back, and she counts the boats again, slowly, as the fog lifts over "
+        u"the water and the telephone rings once, twice, somewhere behind her in the cold house."_s,
+        u"en-us"_s, 1, 1};
+    const NativeSpeechSynthesizer::Utterance next{u"Who is there?"_s, u"en-us"_s, 1, 1};
+    for (auto _ : state) {
+        state.PauseTiming();
+        int ended = 0;
+        QEventLoop loop;
+        const auto onEnd = [&](bool) {
+            if (++ended == 2)
+                loop.quit();
+        };
+        engine.speak(speaking, [](QList<float>) {}, onEnd);
+        state.ResumeTiming();
+        engine.speak(next, [](QList<float>) {}, onEnd);
+        state.PauseTiming();
+        loop.exec();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SpeakWhileTheEngineSpeaks)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 } // namespace
 

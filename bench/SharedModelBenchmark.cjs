@@ -1,5 +1,6 @@
 // The Node side of SharedModelBenchmark.cpp: the same package building a 120-page shared script on the
-// genesis root by the layout (3,000 lines) and typing 1,000 single characters into it, one change each.
+// genesis root by the layout (3,000 lines), typing 1,000 single characters into it, one change each, and
+// inserting lines into its middle (one, and 200).
 // Prints one JSON object of milliseconds.
 'use strict';
 
@@ -46,5 +47,23 @@ for (let k = 0; k < 1000; k++) {
   doc = A.change(doc, (d) => { A.splice(d, ['elements', line, 'text'], 0, 0, 'x'); });
   keystrokes.push(performance.now() - start);
 }
+// Lines inserted into the middle of the script, one change each: a Return (one line) and a paste of 200.
+function inserts(count, rounds) {
+  const times = [];
+  let next = 1000000;
+  for (let round = 0; round < rounds; round++) {
+    const start = performance.now();
+    doc = A.change(doc, (d) => {
+      const lines = [];
+      for (let k = 0; k < count; k++, next++)
+        lines.push({ id: next, type: new A.ImmutableString('action'), text: `Pasted ${next}: ${bodies[k % 4]}` });
+      d.elements.splice(1500, 0, ...lines);
+    });
+    times.push(performance.now() - start);
+  }
+  return median(times);
+}
+const insertLineMedian = inserts(1, 20);
+const insert200LinesMedian = inserts(200, 10);
 process.stdout.write(JSON.stringify({ create: median(creates), keystrokeMedian: median(keystrokes),
-                                      keystrokeP95: percentile95(keystrokes) }));
+                                      keystrokeP95: percentile95(keystrokes), insertLineMedian, insert200LinesMedian }));

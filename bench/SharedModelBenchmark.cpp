@@ -3,15 +3,21 @@
 // element body inside SharedAutomerge::change, each timed alone (median and 95th percentile as counters,
 // by the clock and by the thread's CPU time, which a busy machine disturbs less).
 // The Node side (SharedModelBenchmark.cjs) runs first and shows as node/... rows.
+#include "BenchScripts.h"
+
 #include "automerge/AutomergeHost.h"
 #include "platform/JsonReader.h"
+#include "shared/engine/PatchTouch.h"
+#include "shared/engine/ShownLines.h"
 #include "shared/model/NativeSharedEditBodies.h"
+#include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedAutomergeChange.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimeZone>
 
@@ -157,6 +163,103 @@ void pasteLines(benchmark::State& state)
     }
 }
 
+// Edits of the realistic script of `range(1)` pages as the engine runs them at the live heads: the element
+// body inside SharedAutomerge::change with the ids the shown lines keep, then the shown lines following the
+// change's patches. Each edit timed alone by the thread's CPU time (median and minimum as counters).
+struct KeptScript {
+    const NativeObjectIdentityLookup identity = [](const AutomergeObjectId& object) { return SharedAutomerge::identity(object); };
+    QuirewellDocumentModel model;
+    AutomergeDocument doc;
+    QList<ScreenplayElement> lines;
+    ShownLines shown;
+    qint64 nextId = 1;
+    QList<double> bodyMs;   // the element body alone
+    QList<double> followMs; // the shown lines following the patches
+
+    explicit KeptScript(int pages)
+        : model(QwBench::realisticScript(pages))
+        , doc(created(model))
+        , lines(model.elements)
+    {
+        if (!shown.rebuild(doc, identity))
+            qFatal("reading the lines failed");
+        for (const ScreenplayElement& line : lines)
+            nextId = std::max(nextId, line.id() + 1);
+    }
+
+    // Writes `after` over the current lines; the CPU milliseconds it took. Without `keptIds` the edit reads
+    // every line's id itself, as it did before the shown lines kept them.
+    double edit(const QList<ScreenplayElement>& after, bool keptIds = true)
+    {
+        const double cpuStart = threadMilliseconds();
+        auto heads = doc.heads();
+        const NativeElementIdsSource known = [this] { return shown.keepIds(doc); };
+        QMap<qint64, qint64> renamed;
+        auto made = SharedAutomerge::change(doc, *heads, nullptr, [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
+            const double bodyStart = threadMilliseconds();
+            const auto timed = qScopeGuard([&] { bodyMs.append(threadMilliseconds() - bodyStart); });
+            auto done = NativeSharedEditBodies::elements(working, where, lines, after, std::nullopt, std::nullopt, false,
+                                                         [] { return quint64(1); }, {}, nullptr,
+                                                         keptIds ? known : NativeElementIdsSource());
+            if (!done)
+                return std::unexpected(done.error());
+            renamed = done->idChanges;
+            return {};
+        });
+        if (!made)
+            qFatal("edit failed: %s", qPrintable(sharedModelErrorText(made.error())));
+        const double followStart = threadMilliseconds();
+        if (!shown.update(doc, PatchTouch(made->patches, identity)))
+            qFatal("the shown lines did not follow the edit");
+        followMs.append(threadMilliseconds() - followStart);
+        const double ms = threadMilliseconds() - cpuStart;
+        lines = after;
+        for (ScreenplayElement& line : lines)
+            if (auto to = renamed.constFind(line.id()); to != renamed.cend())
+                line.setId(*to);
+        return ms;
+    }
+};
+
+void reportCpu(benchmark::State& state, const QList<double>& each, const KeptScript& script)
+{
+    state.counters["cpu_median_ms"] = percentile(each, 0.5);
+    state.counters["cpu_min_ms"] = *std::min_element(each.cbegin(), each.cend());
+    state.counters["body_median_ms"] = percentile(script.bodyMs, 0.5);
+    state.counters["follow_median_ms"] = percentile(script.followMs, 0.5);
+}
+
+void keptCharacter(benchmark::State& state)
+{
+    KeptScript script(int(state.range(0)));
+    QList<double> each;
+    for (auto _ : state) {
+        QList<ScreenplayElement> after = script.lines;
+        const qsizetype at = after.size() / 2;
+        after[at].setText(u"x"_s + after[at].text());
+        each.append(script.edit(after));
+    }
+    reportCpu(state, each, script);
+}
+
+// A paste of `range(0)` lines into the middle (one line: the writer pressing Return); with `range(2)` 0,
+// the edit reads every line's id instead of taking the kept ones.
+void keptPaste(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const bool keptIds = state.range(2) != 0;
+    KeptScript script(int(state.range(1)));
+    QList<double> each;
+    for (auto _ : state) {
+        QList<ScreenplayElement> after = script.lines;
+        const qsizetype at = after.size() / 2;
+        for (int k = 0; k < count; ++k, ++script.nextId)
+            after.insert(at + k, ScreenplayElement(script.nextId, u"action"_s, u"Pasted %1: "_s.arg(script.nextId) + bodies[k % std::size(bodies)]));
+        each.append(script.edit(after, keptIds));
+    }
+    reportCpu(state, each, script);
+}
+
 // The merge step of an edit at older heads: one small change encoded from a working copy and applied to
 // the live document with patches.
 void mergeStep(benchmark::State& state)
@@ -188,6 +291,11 @@ BENCHMARK(mergeStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(forkOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(editOnly)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(pasteLines)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(keptCharacter)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(keptPaste)
+    ->ArgsProduct({{1, 200}, {30, 120, 480}, {0, 1}})
+    ->ArgNames({"lines", "pages", "kept"})
+    ->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(createScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(keystrokes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -208,7 +316,7 @@ void registerNodeRows()
     if (!results || !results->is<JSONObject>())
         return;
     const JSONObject object = *results->as<JSONObject>();
-    for (const QString& name : {u"create"_s, u"keystrokeMedian"_s, u"keystrokeP95"_s}) {
+    for (const QString& name : {u"create"_s, u"keystrokeMedian"_s, u"keystrokeP95"_s, u"insertLineMedian"_s, u"insert200LinesMedian"_s}) {
         const double milliseconds = object.value(name).is<double>() ? *object.value(name).as<double>() : 0;
         benchmark::RegisterBenchmark(("node/" + name.toStdString()).c_str(),
                                      [milliseconds](benchmark::State& state) {

@@ -1,5 +1,5 @@
-// A shared session opened over the reference service on loopback for a 120-page script whose key this
-// writer holds: from open() until the session first shows the script (its engine opened and read). Fresh:
+// A shared session opened over the reference service on loopback for a realistic script of 30, 120 and
+// 480 pages whose key this writer holds: from open() until the session first shows the script (its engine opened and read). Fresh:
 // nothing of the script on this computer, so the service's snapshot is fetched and opened; returning: the
 // local record of the previous opening is kept in the store. Wall-clock milliseconds per opening; the
 // session is closed between openings.
@@ -27,17 +27,17 @@ namespace {
 
 const QString ScriptId = QStringLiteral("0b1e8d4c-5f1a-4c7e-9a51-3a2f6f1d2b7e");
 
-// Ada's 120-page script, shared at the service as its first snapshot.
+// Ada's script of `pages` pages, shared at the service as its first snapshot.
 struct SharedHarbour {
     ReferenceService service{{{}, true}};
     ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
 
-    SharedHarbour()
+    explicit SharedHarbour(int pages)
     {
         auto host = AutomergeHost::forThisThread();
         if (!host)
             qFatal("no Automerge host");
-        auto doc = NativeSharedScriptModel::create(QwBench::harbourScript(), ada.userId, QStringLiteral("ada@example.com"),
+        auto doc = NativeSharedScriptModel::create(QwBench::realisticScript(pages), ada.userId, QStringLiteral("ada@example.com"),
                                                    *AutomergeActorId::fromHex(QStringLiteral("aaaa0000")),
                                                    QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc()));
         if (!doc)
@@ -84,7 +84,7 @@ void report(benchmark::State& state, const QList<double>& samples)
 
 void sessionOpenedFresh(benchmark::State& state)
 {
-    SharedHarbour harbour;
+    SharedHarbour harbour(int(state.range(0)));
     QList<double> samples;
     for (auto _ : state) {
         SessionParts parts;
@@ -94,11 +94,11 @@ void sessionOpenedFresh(benchmark::State& state)
     }
     report(state, samples);
 }
-BENCHMARK(sessionOpenedFresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(sessionOpenedFresh)->Arg(30)->Arg(120)->Arg(480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void sessionOpenedReturning(benchmark::State& state)
 {
-    SharedHarbour harbour;
+    SharedHarbour harbour(int(state.range(0)));
     SessionParts parts;
     harbour.openOnce(parts);
     QList<double> samples;
@@ -109,7 +109,7 @@ void sessionOpenedReturning(benchmark::State& state)
     }
     report(state, samples);
 }
-BENCHMARK(sessionOpenedReturning)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(sessionOpenedReturning)->Arg(30)->Arg(120)->Arg(480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // machine's monotonic clock (the input as it is given, the paint as it begins); medians are reported.
 // The key press includes the engine's 0.3 s seal delay, which beyond_seal_median_ms leaves out.
 
+#include "BenchScripts.h"
 #include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 
@@ -12,6 +13,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -36,7 +41,8 @@ struct Writers {
     std::unique_ptr<SharedHarness> bens;
     QString problem;
 
-    Writers()
+    // `script`: a file of the lines Ada shares ([type, text] pairs), or none for the harness's own three.
+    explicit Writers(const QString& script = QString())
     {
         for (const ReferenceService::Account* account : {&ada, &ben}) {
             if (service.enrollEncryption(account->token) != 201) {
@@ -47,7 +53,8 @@ struct Writers {
         adas = std::make_unique<SharedHarness>(
             service.baseUrl(), SharedHarness::Writer{ada.token, ada.userId}, ScriptId, 7, SharedHarness::Clock::system,
             QStringList{QStringLiteral("--share"), QStringLiteral("ada@example.com"), QStringLiteral("--invite"),
-                        QStringLiteral("ben@example.com")});
+                        QStringLiteral("ben@example.com")}
+                + (script.isEmpty() ? QStringList() : QStringList{QStringLiteral("--script"), script}));
         if (adas->ready() != QStringLiteral("ready")) {
             problem = adas->ready();
             return;
@@ -133,6 +140,53 @@ void keyPressToPaintInTheOther(benchmark::State& state)
     state.counters["beyond_seal_median_ms"] = QwBench::percentile(samples, 0.5) - 300;
 }
 BENCHMARK(keyPressToPaintInTheOther)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// A new line in the middle of the realistic script of `range(0)` pages: Ada pastes a line break and a
+// word (one edit that adds one line, as a Return does), and Ben's window paints the new line.
+void newLineInALongScriptToPaintInTheOther(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("script.json"));
+    QJsonArray lines;
+    const QuirewellDocumentModel model = QwBench::realisticScript(int(state.range(0)));
+    for (const ScreenplayElement& element : model.elements)
+        lines.append(QJsonArray{element.type(), element.text()});
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(lines).toJson(QJsonDocument::Compact)) < 0) {
+        state.SkipWithError("the script file could not be written");
+        return;
+    }
+    file.close();
+    Writers writers(script);
+    const QString middle = QString::number(model.elements.size() / 2);
+    if (!writers.problem.isEmpty() || !writers.ok(*writers.adas, QStringLiteral("caret ") + middle + QStringLiteral(" 0"))) {
+        state.SkipWithError(writers.problem.toStdString().c_str());
+        return;
+    }
+    QList<double> samples;
+    for (auto _ : state) {
+        const QString word = QStringLiteral("Q%1Q").arg(samples.size());
+        if (!writers.ok(*writers.bens, QStringLiteral("expect-paint text ") + word))
+            break;
+        const auto pressed = writers.stamp(*writers.adas, QStringLiteral("paste \\n") + word);
+        const auto painted = pressed ? writers.stamp(*writers.bens, QStringLiteral("painted")) : std::nullopt;
+        if (!painted)
+            break;
+        const double ms = double(*painted - *pressed) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        samples.append(ms);
+        if (!writers.ok(*writers.adas, QStringLiteral("wait busy? => 0 0 0")))
+            break;
+        pause(150);
+    }
+    if (!writers.problem.isEmpty()) {
+        state.SkipWithError(writers.problem.toStdString().c_str());
+        return;
+    }
+    report(state, samples);
+    state.counters["beyond_seal_median_ms"] = QwBench::percentile(samples, 0.5) - 300;
+}
+BENCHMARK(newLineInALongScriptToPaintInTheOther)->Arg(30)->Arg(120)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void caretMoveToPaintInTheOther(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "app/QuirewellMenuCommands.h"
 
 #include "app/ExportMenuItems.h"
+#include "app/MenuMnemonics.h"
 #include "app/QuirewellDocumentActions.h"
 #include "app/QuirewellWindowActions.h"
 #include "app/SaveMenuItems.h"
@@ -22,6 +23,8 @@
 #include <QUndoStack>
 #include <QWindow>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +82,31 @@ const QStringList saveItemKeys = {QStringLiteral("save"), QStringLiteral("saveAs
                                   QLatin1StringView(MoveScriptMenuItem::key), QStringLiteral("earlierVersions")};
 const QStringList exportItemKeys = {QStringLiteral("exportPDF"), QStringLiteral("exportFDX"),
                                     QStringLiteral("exportFountain")};
+
+// The titles the item views' commands carry until a view names them (a hidden item keeps its title, so
+// that what a screen reader finds of it is a title, never the key).
+const QHash<QString, QString> itemTitles = {
+    {QStringLiteral("save"), QStringLiteral("Save")},
+    {QStringLiteral("saveAs"), QStringLiteral("Save As…")},
+    {QLatin1StringView(MoveScriptMenuItem::key), QStringLiteral("Move to Quirewell Cloud…")},
+    {QStringLiteral("earlierVersions"), QStringLiteral("Browse Earlier Versions…")},
+    {QStringLiteral("exportPDF"), QStringLiteral("Export as PDF…")},
+    {QStringLiteral("exportFDX"), QStringLiteral("Export as Final Draft…")},
+    {QStringLiteral("exportFountain"), QStringLiteral("Export as Fountain…")},
+    {QStringLiteral("scriptNote"), QStringLiteral("ScriptNote")},
+    {QStringLiteral("scriptAssist"), QStringLiteral("Script Assist…")},
+};
+
+// Underlined letters where this desktop's habit differs from the first free initial.
+const QHash<QString, QChar> preferredLetters = {
+    // Folder's F, so that Save keeps its S and Save As its A.
+    {QStringLiteral("showFolder"), u'f'},
+    {QStringLiteral("saveAs"), u'a'},
+    {QStringLiteral("cut"), u't'},
+    {QStringLiteral("Format"), u'o'},
+    // So that Note, later in the list, keeps its N.
+    {QStringLiteral("element.new-act"), u'w'},
+};
 
 // The menus in their order, each with its commands in order: "-" is a separator line.
 QList<std::pair<QString, QStringList>> menuLayout()
@@ -308,6 +336,7 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QuirewellMenuCommands::refresh,
                 Qt::QueuedConnection);
     }
+    assignMnemonics();
     refresh();
 }
 
@@ -319,7 +348,7 @@ QuirewellMenuCommands::~QuirewellMenuCommands()
 QAction* QuirewellMenuCommands::add(const QString& key, const QString& title, const QList<QKeySequence>& shortcuts,
                                     std::function<void()> run)
 {
-    auto* action = new QAction(title, this);
+    auto* action = new QAction(MenuMnemonics::marked(title, {}), this);
     action->setObjectName(key);
     action->setShortcuts(shortcuts);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
@@ -331,7 +360,7 @@ void QuirewellMenuCommands::addItemCommands(const QStringList& keys)
 {
     // Titles, shortcuts and actions come from the item views at each refresh.
     for (const QString& key : keys) {
-        add(key, key, {}, [this, key] {
+        add(key, itemTitles.value(key, key), {}, [this, key] {
             if (const std::function<void()> run = m_itemActions.value(key))
                 run();
         });
@@ -348,23 +377,41 @@ void QuirewellMenuCommands::install(QMainWindow& window)
     QMenuBar* bar = window.menuBar();
     bar->clear();
     build(*bar);
+    // F10 opens the first menu of the bar, as on this desktop's other windows.
+    static const QString openMenuBar = QStringLiteral("openMenuBar");
+    if (!window.findChild<QAction*>(openMenuBar, Qt::FindDirectChildrenOnly)) {
+        auto* open = new QAction(&window);
+        open->setObjectName(openMenuBar);
+        open->setShortcut(QKeySequence(Qt::Key_F10));
+        open->setShortcutContext(Qt::WindowShortcut);
+        window.addAction(open);
+        connect(open, &QAction::triggered, &window, [&window] {
+            QMenuBar* bar = window.menuBar();
+            const QList<QAction*> menus = bar->actions();
+            const auto first = std::find_if(menus.begin(), menus.end(),
+                                            [](QAction* menu) { return menu->isVisible() && menu->isEnabled(); });
+            if (first != menus.end())
+                bar->setActiveAction(*first);
+        });
+    }
 }
 
 void QuirewellMenuCommands::build(QMenuBar& bar)
 {
     for (const auto& [title, entries] : menuLayout()) {
-        QMenu* menu = bar.addMenu(title);
+        QMenu* menu = bar.addMenu(MenuMnemonics::marked(title, m_mnemonics.value(title)));
         menu->setObjectName(title);
         connect(menu, &QMenu::aboutToShow, this, &QuirewellMenuCommands::refresh);
         for (const QString& entry : entries) {
             if (entry == separator) {
                 menu->addSeparator();
             } else if (entry == elementSubmenu) {
-                QMenu* submenu = menu->addMenu(QStringLiteral("Change Element To"));
+                QMenu* submenu = menu->addMenu(
+                    MenuMnemonics::marked(QStringLiteral("Change Element To"), m_mnemonics.value(elementSubmenu)));
                 for (const auto& [type, label] : elementOptions)
                     submenu->addAction(m_actions.value(QStringLiteral("element.") + QLatin1StringView(type)));
             } else if (entry == findSubmenu) {
-                QMenu* submenu = menu->addMenu(QStringLiteral("Find"));
+                QMenu* submenu = menu->addMenu(MenuMnemonics::marked(QStringLiteral("Find"), m_mnemonics.value(findSubmenu)));
                 submenu->setObjectName(QStringLiteral("Find"));
                 connect(submenu, &QMenu::aboutToShow, this, &QuirewellMenuCommands::refresh);
                 for (const QString& key : findItemKeys)
@@ -421,10 +468,10 @@ void QuirewellMenuCommands::refresh()
     const bool sharedHistory = stack && QuirewellDocumentActions::focusClaims("undo");
     undo->setEnabled(sharedHistory ? QuirewellDocumentActions::validateAction("undo") : !stack || stack->canUndo());
     redo->setEnabled(sharedHistory ? QuirewellDocumentActions::validateAction("redo") : !stack || stack->canRedo());
-    undo->setText(stack && stack->canUndo() && !stack->undoText().isEmpty() ? QStringLiteral("Undo ") + stack->undoText()
-                                                                            : QStringLiteral("Undo"));
-    redo->setText(stack && stack->canRedo() && !stack->redoText().isEmpty() ? QStringLiteral("Redo ") + stack->redoText()
-                                                                            : QStringLiteral("Redo"));
+    setTitle(undo, stack && stack->canUndo() && !stack->undoText().isEmpty() ? QStringLiteral("Undo ") + stack->undoText()
+                                                                             : QStringLiteral("Undo"));
+    setTitle(redo, stack && stack->canRedo() && !stack->redoText().isEmpty() ? QStringLiteral("Redo ") + stack->redoText()
+                                                                             : QStringLiteral("Redo"));
 
     // Commands of other subsystems: disabled until their service is there.
     m_actions.value(QStringLiteral("newScreenplay"))->setEnabled(services.localLibrary);
@@ -454,12 +501,59 @@ void QuirewellMenuCommands::apply(const QList<QuirewellMenuItem>& items, const Q
             m_itemActions.remove(key);
             continue;
         }
-        action->setText(item->title);
+        setTitle(action, item->title);
         action->setShortcut(item->shortcut);
         action->setEnabled(item->enabled);
         action->setVisible(true);
         m_itemActions.insert(key, item->action);
     }
+}
+
+void QuirewellMenuCommands::setTitle(QAction* action, const QString& title)
+{
+    const QString marked = MenuMnemonics::marked(title, m_mnemonics.value(action->objectName()));
+    if (action->text() != marked)
+        action->setText(marked);
+}
+
+void QuirewellMenuCommands::assignMnemonics()
+{
+    // Letters are fixed once, from the titles the commands start with, hidden ones too: an item that
+    // comes and goes, or whose title changes ("Undo Typing"), never moves another item's letter.
+    const auto titleOf = [this](const QString& key) { return MenuMnemonics::plain(m_actions.value(key)->text()); };
+    const auto merge = [this](const QHash<QString, QChar>& letters) {
+        for (auto it = letters.begin(); it != letters.end(); ++it)
+            m_mnemonics.insert(it.key(), it.value());
+    };
+    QList<std::pair<QString, QString>> bar;
+    for (const auto& [menu, entries] : menuLayout()) {
+        bar.append({menu, menu});
+        QList<std::pair<QString, QString>> items;
+        for (const QString& entry : entries) {
+            if (entry == separator)
+                continue;
+            if (entry == elementSubmenu)
+                items.append({entry, QStringLiteral("Change Element To")});
+            else if (entry == findSubmenu)
+                items.append({entry, QStringLiteral("Find")});
+            else
+                items.append({entry, titleOf(entry)});
+        }
+        merge(MenuMnemonics::assign(items, preferredLetters));
+    }
+    merge(MenuMnemonics::assign(bar, preferredLetters));
+    QList<std::pair<QString, QString>> elements;
+    for (const auto& [type, label] : elementOptions) {
+        const QString key = QStringLiteral("element.") + QLatin1StringView(type);
+        elements.append({key, titleOf(key)});
+    }
+    merge(MenuMnemonics::assign(elements, preferredLetters));
+    QList<std::pair<QString, QString>> find;
+    for (const QString& key : findItemKeys)
+        find.append({key, titleOf(key)});
+    merge(MenuMnemonics::assign(find, preferredLetters));
+    for (QAction* action : std::as_const(m_actions))
+        setTitle(action, MenuMnemonics::plain(action->text()));
 }
 
 void QuirewellMenuCommands::follow(ScreenplayDocument* document)

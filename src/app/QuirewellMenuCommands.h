@@ -24,7 +24,8 @@ class QMenuBar;
 // and the services: recomputed when the key window changes, when the focused script changes and before
 // a menu opens. A command whose service is missing is shown disabled, and "Show/Hide Analysis" and
 // "Show/Hide Listen" appear only while Listen and Analysis may send script text. Commands act on the
-// key window at the moment they are chosen. Main thread only.
+// key window at the moment they are chosen. Every menu and command has an underlined letter of its own
+// within its menu (MenuMnemonics), and F10 opens a window's first menu. Main thread only.
 class QuirewellMenuCommands : public QObject {
     Q_OBJECT
 
@@ -57,11 +58,16 @@ private:
     void apply(const QList<QuirewellMenuItem>& items, const QStringList& keys);
     void follow(ScreenplayDocument* document);
     void build(QMenuBar& bar);
+    // Sets the title with the command's underlined letter marked in it.
+    void setTitle(QAction* action, const QString& title);
+    void assignMnemonics();
     void checkForUpdates();
 
     QuirewellServices m_services;
     ApplicationCommands m_application;
     QHash<QString, QAction*> m_actions;
+    // The underlined letter of each command, submenu (by its layout entry) and menu (by its title).
+    QHash<QString, QChar> m_mnemonics;
     // The actions of the item views' current content, by key.
     QHash<QString, std::function<void()>> m_itemActions;
     QPointer<ScreenplayDocument> m_focused;

@@ -2,7 +2,7 @@
 
 #include "stats/WritingStatsStore.h"
 #include "stats/WritingStatsView.h"
-#include "stats/sprint/WritingSprintCounting.h"
+#include "stats/sprint/WritingSprintMeasure.h"
 #include "stats/sprint/WritingSprintWindowHook.h"
 
 #include "document/ScreenplayDocument.h"
@@ -29,7 +29,7 @@ void QuirewellWritingStats::flush()
 void QuirewellWritingStats::installWindowTools()
 {
     ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
-    services.measureSprint = &WritingSprintCounting::measure;
+    services.makeSprintMeasure = &WritingSprintMeasure::sharedMeasure;
     services.sprintControl = &WritingSprintWindowHook::make;
     services.writingStats = [](ScreenplayDocument& document, std::function<void()> done) -> QWidget* {
         QPointer<ScreenplayDocument> source(&document);

@@ -37,25 +37,43 @@ std::optional<QByteArray> data(QStringView text)
     else if (text.endsWith(u'='))
         text.chop(1);
 
-    QByteArray ascii;
-    ascii.reserve(text.size() + 3);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool allowed = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
-            || u == u'-' || u == u'_';
-        if (!allowed)
+    if (text.size() % 4 == 1)
+        return std::nullopt;
+    // Decoded in place: a shared script's snapshot is megabytes of text, read at every opening. Bits
+    // left over after the last whole byte are dropped, as Qt's decoder drops them.
+    const auto sextet = [](char16_t u) -> int {
+        if (u >= u'A' && u <= u'Z')
+            return u - u'A';
+        if (u >= u'a' && u <= u'z')
+            return u - u'a' + 26;
+        if (u >= u'0' && u <= u'9')
+            return u - u'0' + 52;
+        return u == u'-' ? 62 : u == u'_' ? 63 : -1;
+    };
+    const qsizetype whole = text.size() / 4 * 4;
+    const qsizetype rest = text.size() - whole;
+    QByteArray bytes(whole / 4 * 3 + (rest ? rest - 1 : 0), Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
+    const char16_t* in = text.utf16();
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const int a = sextet(in[i]), b = sextet(in[i + 1]), c = sextet(in[i + 2]), d = sextet(in[i + 3]);
+        if ((a | b | c | d) < 0)
             return std::nullopt;
-        ascii.append(char(u == u'-' ? u'+' : u == u'_' ? u'/' : u));
+        const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+        *out++ = (unsigned char)(group >> 16);
+        *out++ = (unsigned char)(group >> 8);
+        *out++ = (unsigned char)group;
     }
-    if (ascii.size() % 4 == 1)
-        return std::nullopt;
-    while (ascii.size() % 4 != 0)
-        ascii.append('=');
-
-    auto decoded = QByteArray::fromBase64Encoding(ascii, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return std::move(decoded.decoded);
+    if (rest) {
+        const int a = sextet(in[whole]), b = sextet(in[whole + 1]), c = rest == 3 ? sextet(in[whole + 2]) : 0;
+        if ((a | b | c) < 0)
+            return std::nullopt;
+        const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6;
+        *out++ = (unsigned char)(group >> 16);
+        if (rest == 3)
+            *out++ = (unsigned char)(group >> 8);
+    }
+    return bytes;
 }
 
 bool equal(QByteArrayView a, QByteArrayView b)

@@ -139,6 +139,8 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
     const bool patchable = old && length >= 1 && length == ScreenplayTextPatch::textLength(*old);
     std::optional<QList<IndexRange>> written;
     std::optional<ScreenplayTextRange> carried;
+    // A selection made backwards keeps its caret at its start.
+    const bool caretAtStart = view.textCursor().position() < view.textCursor().anchor();
     bool full = !preservingSelection || !patchable;
 
     m_applyingModel = true;
@@ -186,14 +188,18 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
     if (readBack && readsBack(next, written))
         m_lastRead = next;
     if (carried && carried->end() <= view.textLength())
-        view.setSelectedRange(*carried);
+        view.setSelectedRange(*carried, caretAtStart);
     else if (preservingSelection)
         view.restoreSelection(snapshot);
     m_applyingModel = false;
     if (m_textView)
         refresh();
-    if (m_presence)
+    if (m_presence) {
+        // The caret moved with the patch while the view still held the old lines: others hear where it
+        // stands among the new ones.
+        m_presence->send();
         m_presence->show();
+    }
     // Lines another writer changed have no colouring for their new text yet.
     if (m_authorColors)
         m_authorColors->changed();

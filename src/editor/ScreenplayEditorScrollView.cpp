@@ -10,6 +10,8 @@ ScreenplayEditorScrollView::ScreenplayEditorScrollView(QWidget* parent)
     : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    // The text inside takes the keyboard and scrolls the page; the area itself is no stop for Tab.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

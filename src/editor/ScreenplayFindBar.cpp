@@ -3,6 +3,7 @@
 #include "editor/ScreenplayTextFinder.h"
 #include "editor/ScreenplayTextView.h"
 
+#include <QAbstractButton>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,14 @@ ScreenplayFindBar::ScreenplayFindBar(ScreenplayTextView& view, QWidget* parent)
     m_replace->setPlaceholderText(u"Replace"_s);
     m_replace->setClearButtonEnabled(true);
     m_replace->installEventFilter(this);
+    // A screen reader names each field and its clear button; the placeholders only describe.
+    const auto name = [](QLineEdit& field, const QString& title) {
+        field.setAccessibleName(title);
+        for (QAbstractButton* clear : field.findChildren<QAbstractButton*>())
+            clear->setAccessibleName(u"Clear "_s + title);
+    };
+    name(*m_find, u"Find"_s);
+    name(*m_replace, u"Replace"_s);
     m_status = new QLabel(this);
     m_status->setMinimumWidth(90);
 

@@ -47,6 +47,80 @@ qsizetype indexOfID(const QList<ScreenplayElement>& elements, qint64 id, qsizety
     return -1;
 }
 
+// The length of the common end of two texts, never starting between the halves of a pair.
+qsizetype commonSuffix(const QString& a, const QString& b)
+{
+    const qsizetype most = std::min(a.size(), b.size());
+    qsizetype n = 0;
+    while (n < most && a.at(a.size() - 1 - n) == b.at(b.size() - 1 - n))
+        ++n;
+    if (n > 0 && a.at(a.size() - n).isLowSurrogate())
+        --n;
+    return n;
+}
+
+// When another writer broke the caret's element in two, the words after the break went on in a new element
+// of theirs while the element kept its id with the words before it. A caret among the words that went
+// goes with them: into the element inserted right after (the one now ending with them) at the same letter.
+// A caret exactly at the break stays before it, as before letters typed there, except at the start of
+// the element: there it stands before the element's words, which are all in the new one.
+std::optional<qsizetype> intoBrokenOff(const QList<ScreenplayElement>& old, qsizetype oldIndex,
+                                       const QList<ScreenplayElement>& next, qsizetype newIndex, qsizetype newPos,
+                                       qsizetype within, qsizetype edited)
+{
+    const QString& was = old[oldIndex].text();
+    const QString& now = next[newIndex].text();
+    if (was.isEmpty() || newIndex + 1 >= next.size())
+        return std::nullopt;
+    const std::optional<qint64> following =
+        oldIndex + 1 < old.size() ? std::optional<qint64>(old[oldIndex + 1].id()) : std::nullopt;
+    if (next[newIndex + 1].id() == following)
+        return std::nullopt; // nothing inserted right after it
+    QSet<qint64> oldIDs;
+    oldIDs.reserve(old.size());
+    for (const ScreenplayElement& e : old)
+        oldIDs.insert(e.id());
+    qsizetype longest = 0;
+    qsizetype longestEnd = 0;
+    qsizetype pos = newPos + now.size() + 1;
+    for (qsizetype k = newIndex + 1; k < next.size() && !oldIDs.contains(next[k].id()); ++k) {
+        const QString& text = next[k].text();
+        const qsizetype shared = commonSuffix(was, text);
+        if (shared > longest) {
+            longest = shared;
+            longestEnd = pos + text.size();
+        }
+        pos += text.size() + 1;
+    }
+    if (longest == 0)
+        return std::nullopt;
+    const qsizetype breakAt = std::max(was.size() - longest, edited);
+    if (breakAt >= was.size() || now.endsWith(QStringView(was).mid(breakAt)))
+        return std::nullopt; // the words are still in the element
+    if (within < breakAt || (within == breakAt && breakAt > 0))
+        return std::nullopt;
+    return longestEnd - (was.size() - within);
+}
+
+// When another writer joined the caret's element to the one before (Backspace at its start), that one kept
+// its id and now ends with this one's words: the caret goes on among them.
+std::optional<qsizetype> intoJoined(const QList<ScreenplayElement>& old, qsizetype oldIndex,
+                                    const QList<ScreenplayElement>& next, qsizetype within)
+{
+    if (oldIndex == 0)
+        return std::nullopt;
+    const QString& head = old[oldIndex - 1].text();
+    const QString& was = old[oldIndex].text();
+    qsizetype pos = 0;
+    const qsizetype index = indexOfID(next, old[oldIndex - 1].id(), &pos);
+    if (index < 0)
+        return std::nullopt;
+    const QString& now = next[index].text();
+    if (now.size() < head.size() + was.size() || !now.startsWith(head) || !now.endsWith(was))
+        return std::nullopt;
+    return pos + now.size() - was.size() + within;
+}
+
 } // namespace
 
 qsizetype ScreenplayTextPatch::textLength(const QList<ScreenplayElement>& elements)
@@ -166,24 +240,27 @@ std::optional<qsizetype> ScreenplayTextPatch::carry(qsizetype offset, const QLis
                                                     const QList<ScreenplayElement>& next)
 {
     qsizetype pos = 0;
-    const ScreenplayElement* carried = nullptr;
+    qsizetype oldIndex = -1;
     qsizetype within = 0;
-    for (const ScreenplayElement& e : old) {
-        if (offset <= pos + e.text().size()) {
-            carried = &e;
+    for (qsizetype k = 0; k < old.size(); ++k) {
+        if (offset <= pos + old[k].text().size()) {
+            oldIndex = k;
             within = std::max<qsizetype>(0, offset - pos);
             break;
         }
-        pos += e.text().size() + 1;
+        pos += old[k].text().size() + 1;
     }
-    if (!carried)
+    if (oldIndex < 0)
         return std::nullopt;
+    const ScreenplayElement* carried = &old[oldIndex];
     qsizetype newPos = 0;
     const qsizetype index = indexOfID(next, carried->id(), &newPos);
     if (index < 0)
-        return std::nullopt;
+        return intoJoined(old, oldIndex, next, within);
     const QString& newText = next[index].text();
     const NativeElementEdits::Splice edit = NativeElementEdits::splice(carried->text(), newText);
+    if (const std::optional<qsizetype> moved = intoBrokenOff(old, oldIndex, next, index, newPos, within, edit.index))
+        return moved;
     if (edit.index < within) {
         if (within < edit.index + edit.remove) {
             within = std::min(within, newText.size());

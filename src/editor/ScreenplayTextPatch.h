@@ -41,8 +41,10 @@ struct ScreenplayTextPatch {
                                                           const QList<ScreenplayElement>& next,
                                                           const std::optional<QSet<qint64>>& mayDiffer);
 
-    // An offset of the old text in the new one: carried through the edit of its own element, or none
-    // when that element is gone or the offset lies beyond the text.
+    // An offset of the old text in the new one: carried through the edit of its own element (into the
+    // element that took the words after it when another writer broke that element in two, or into the one
+    // before when they joined it to that one), or none when that element is gone or the offset lies beyond
+    // the text.
     static std::optional<qsizetype> carry(qsizetype offset, const QList<ScreenplayElement>& old,
                                           const QList<ScreenplayElement>& next);
 

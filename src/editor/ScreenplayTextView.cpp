@@ -29,6 +29,7 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
     , m_scriptNoteCommands(new ScreenplayScriptNoteCommands(*this))
 {
     setFrameStyle(QFrame::NoFrame);
+    setAccessibleName(QStringLiteral("Screenplay"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A fixed column: resizing the view never lays the text out again.
@@ -61,11 +62,9 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
     connect(this, &QTextEdit::cursorPositionChanged, this, &ScreenplayTextView::selectionMoved);
     connect(this, &QTextEdit::selectionChanged, this, &ScreenplayTextView::selectionMoved);
 
-    m_caretBlink.setInterval(std::max(QApplication::cursorFlashTime() / 2, 250));
-    connect(&m_caretBlink, &QTimer::timeout, this, [this] {
-        m_caretShown = !m_caretShown;
-        viewport()->update();
-    });
+    m_caretBlink->setObjectName(QStringLiteral("caretBlink"));
+    m_caretBlink->setInterval(std::max(QApplication::cursorFlashTime() / 2, 250));
+    connect(m_caretBlink, &QTimer::timeout, this, &ScreenplayTextView::blinkCaret);
     applyPixelGeometry();
     m_spelling = new ScreenplayTextViewSpelling(*this, SpellChecker::shared());
 }
@@ -120,15 +119,16 @@ ScreenplayTextRange ScreenplayTextView::selectedRange() const
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
-void ScreenplayTextView::setSelectedRange(ScreenplayTextRange range)
+void ScreenplayTextView::setSelectedRange(ScreenplayTextRange range, bool caretAtStart)
 {
     const qsizetype length = textLength();
     const qsizetype start = std::clamp<qsizetype>(range.location, 0, length);
     const qsizetype end = std::clamp<qsizetype>(range.end(), start, length);
+    const bool backwards = caretAtStart && end > start;
     QTextCursor cursor(document());
-    cursor.setPosition(int(start));
+    cursor.setPosition(int(backwards ? end : start));
     if (end > start)
-        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        cursor.setPosition(int(backwards ? start : end), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
 }
 
@@ -280,11 +280,26 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
         paste();
         return;
     }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Tab belongs to the script's elements, so Ctrl+Tab and Ctrl+Shift+Tab take the keyboard on to the
+    // window's other controls, as in this desktop's text views (the text edit's own refuses while it edits).
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && (modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return;
+    }
+    // The text edit's own pages are the whole script: a page here is a screen of the window.
+    const bool nextPage = event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
+    const bool previousPage =
+        event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage);
+    if ((nextPage || previousPage)
+        && moveCaretByScreen(nextPage, event->matches(QKeySequence::SelectNextPage)
+                                           || event->matches(QKeySequence::SelectPreviousPage)))
+        return;
     if (isReadOnly()) {
         QTextEdit::keyPressEvent(event);
         return;
     }
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool shift = modifiers & Qt::ShiftModifier;
     const bool commandLike = modifiers & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
     switch (event->key()) {
@@ -451,7 +466,7 @@ void ScreenplayTextView::focusInEvent(QFocusEvent* event)
 void ScreenplayTextView::focusOutEvent(QFocusEvent* event)
 {
     QTextEdit::focusOutEvent(event);
-    m_caretBlink.stop();
+    m_caretBlink->stop();
     viewport()->update();
 }
 
@@ -459,7 +474,7 @@ void ScreenplayTextView::restartCaretBlink()
 {
     m_caretShown = true;
     if (hasFocus())
-        m_caretBlink.start();
+        m_caretBlink->start();
     viewport()->update();
 }
 

@@ -129,7 +129,8 @@ public:
     // The tidying of that line keeps the white space just typed before the caret.
     std::optional<NativeScreenplayBehavior::TypingHold> typingHold() const;
     ScreenplayTextRange selectedRange() const;
-    void setSelectedRange(ScreenplayTextRange range);
+    // With `caretAtStart` the caret stands at the range's start and the anchor at its end.
+    void setSelectedRange(ScreenplayTextRange range, bool caretAtStart = false);
     // A text position as an element id and an offset into that element's text.
     std::optional<NativeScreenplayBehavior::SelectionPoint> selectionPoint(qsizetype position) const;
     // The element's paragraph including its paragraph end; the first paragraph of the id.
@@ -243,6 +244,8 @@ public:
     int currentPage() const;
     // The caret's rectangle in view coordinates (points).
     QRectF selectedRangeRect() const;
+    // The rectangle of a caret at `position`, in view coordinates (points).
+    QRectF caretRect(qsizetype position) const;
     // A point of the view (points) as a text position, or none outside the text.
     int positionAt(const QPointF& point) const;
 
@@ -307,6 +310,13 @@ private:
     QPointF toContent(const QPointF& widgetPoint) const;
     void applyPixelGeometry();
     void restartCaretBlink();
+    // Page Up and Page Down: the caret a screen of the enclosing scroll area up or down, the script
+    // scrolled with it; false when the view stands in none.
+    bool moveCaretByScreen(bool down, bool selecting);
+    // The caret's strip in the viewport's pixels: all a blink repaints.
+    QRect caretStrip() const;
+    void blinkCaret();
+    void notePaintedCaret(const QPaintEvent& event);
     void documentContentsChanged();
     void selectionMoved();
     // Tells the delegate of a selection that moved since it last heard.
@@ -348,6 +358,7 @@ private:
 
     QPointer<QWidget> m_elementPalettePopover;
     ScreenplayTextViewSpelling* m_spelling = nullptr;
-    QTimer m_caretBlink;
+    QTimer* m_caretBlink = new QTimer(this);
     bool m_caretShown = true;
+    QRect m_paintedCaret; // where the caret was last drawn, in the viewport's pixels
 };

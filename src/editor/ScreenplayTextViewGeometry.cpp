@@ -195,7 +195,12 @@ int ScreenplayTextView::currentPage() const
 
 QRectF ScreenplayTextView::selectedRangeRect() const
 {
-    const qsizetype position = std::min(textCursor().position(), int(textLength()));
+    return caretRect(textCursor().position());
+}
+
+QRectF ScreenplayTextView::caretRect(qsizetype at) const
+{
+    const qsizetype position = std::clamp<qsizetype>(at, 0, textLength());
     const QTextBlock block = document()->findBlock(int(position));
     const QTextLayout* layout = block.layout();
     const qreal fallbackHeight = ScreenplayFormatting::font().pixelSize();
@@ -221,6 +226,7 @@ void ScreenplayTextView::paintEvent(QPaintEvent* event)
     painter.scale(m_scale, m_scale);
     const QRectF dirty = QRectF(event->rect()).adjusted(-1, -1, 1, 1);
     paintContents(painter, QRectF(dirty.topLeft() / m_scale, dirty.size() / m_scale));
+    notePaintedCaret(*event);
     m_scriptNoteLayer->didDraw();
 }
 

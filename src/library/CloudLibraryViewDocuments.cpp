@@ -69,8 +69,10 @@ QWidget* CloudLibraryView::makeDocumentsPage()
     auto* insetLayout = new QVBoxLayout(inset);
     insetLayout->setContentsMargins(16, 10, 16, 10);
     m_list = new QListWidget(inset);
+    m_list->setAccessibleName(QStringLiteral("Scripts"));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the list, the arrow keys move along it and Return opens the row, as a click does.
+    m_list->setFocusPolicy(Qt::TabFocus);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -106,6 +108,10 @@ QWidget* CloudLibraryView::makeDocumentsPage()
     connect(m_list, &QListWidget::itemClicked, this, [this, clicks](QListWidgetItem* item) {
         clicks->rowOpened();
         activate(m_list->row(item));
+    });
+    connect(m_list, &QListWidget::activated, this, [this](const QModelIndex& index) {
+        if (index.flags() & Qt::ItemIsEnabled)
+            activate(index.row());
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         const QListWidgetItem* item = m_list->itemAt(position);
@@ -234,6 +240,9 @@ void CloudLibraryView::renderList()
         }
         auto* item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, entry.id());
+        // A screen reader names the row by its first line, as the writer reads it.
+        item->setData(Qt::AccessibleTextRole, entry.cloud() ? CloudLibraryRowLabel::firstLine(entry.cloud()->content)
+                                                            : row->accessibleName());
         if (!enabled)
             item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         item->setSizeHint(row->sizeHint());

@@ -4,14 +4,16 @@
 #include <QPointF>
 #include <QPointer>
 
+class QMouseEvent;
 class QWidget;
 
 // Library rows open on a single click, and writers double-click them out of habit. The window that
 // opens then lies under the pointer, and the second click of the double click would land in it (a
 // double click in the script selects a word). Once a click has opened a row, this guard swallows the
 // rest of that double click wherever it lands: a press or double-click event within the desktop's
-// double-click time and distance of the opening press, the moves while it is held and its release.
-// Anything later, or farther, passes. Main thread only.
+// double-click time and distance of the opening press (by the times the desktop stamped on the events,
+// however late they are handled), the moves while it is held and its release. Anything later, or
+// farther, passes and ends the watch; so does a key. Main thread only.
 class LibraryDoubleClickGuard : public QObject {
     Q_OBJECT
 
@@ -29,6 +31,7 @@ protected:
 
 private:
     void disarm();
+    bool partOfTheDoubleClick(const QMouseEvent& press) const;
 
     QPointer<QWidget> m_rows;
     unsigned long m_pressTime = 0;

@@ -37,7 +37,12 @@ LibraryRowLabel::LibraryRowLabel(const Content& content, std::shared_ptr<NativeS
     texts->addWidget(title);
     auto* place = new QHBoxLayout;
     place->setSpacing(12);
-    place->addWidget(new NativeScriptLocationLabel(content.storage, this), 0, Qt::AlignVCenter);
+    auto* location = new NativeScriptLocationLabel(content.storage, this);
+    place->addWidget(location, 0, Qt::AlignVCenter);
+    // What a screen reader says of the row after its name: the lines under the title.
+    setAccessibleName(content.title);
+    setAccessibleDescription(content.detail.isEmpty() ? location->text()
+                                                      : location->text() + QStringLiteral(", ") + content.detail);
     if (!content.detail.isEmpty()) {
         auto* detail = new QLabel(content.detail, this);
         detail->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));

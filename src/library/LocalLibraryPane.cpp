@@ -44,8 +44,10 @@ LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_pt
     auto* insetLayout = new QVBoxLayout(inset);
     insetLayout->setContentsMargins(16, 10, 16, 10);
     m_list = new QListWidget(inset);
+    m_list->setAccessibleName(QStringLiteral("Recent"));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the list, the arrow keys move along it and Return opens the row, as a click does.
+    m_list->setFocusPolicy(Qt::TabFocus);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -61,6 +63,10 @@ LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_pt
     connect(m_list, &QListWidget::itemClicked, this, [this, clicks](QListWidgetItem* item) {
         clicks->rowOpened();
         activate(m_list->row(item));
+    });
+    connect(m_list, &QListWidget::activated, this, [this](const QModelIndex& index) {
+        if (index.flags() & Qt::ItemIsEnabled)
+            activate(index.row());
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         const QListWidgetItem* item = m_list->itemAt(position);
@@ -202,7 +208,7 @@ void LocalLibraryPane::rebuild()
     const bool cloudOpening = m_cloudLibrary && m_cloudLibrary->openingDocumentID().has_value();
     m_list->clear();
     for (const RecentEntry& entry : std::as_const(m_entries)) {
-        QWidget* row = nullptr;
+        LibraryRowLabel* row = nullptr;
         if (const LocalDocumentItem* file = entry.file()) {
             LibraryRowLabel::Content content;
             content.title = file->title;
@@ -215,6 +221,9 @@ void LocalLibraryPane::rebuild()
         }
         auto* item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, entry.id());
+        // A screen reader names the row as the writer reads it: the script, then where it lives.
+        item->setData(Qt::AccessibleTextRole, row->accessibleName());
+        item->setData(Qt::AccessibleDescriptionRole, row->accessibleDescription());
         if (entry.cloud() && cloudOpening)
             item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         item->setSizeHint(row->sizeHint());
@@ -223,7 +232,7 @@ void LocalLibraryPane::rebuild()
     m_content->setCurrentIndex(m_entries.isEmpty() ? 0 : 1);
 }
 
-QWidget* LocalLibraryPane::cloudRow(const CloudLibraryRow& row)
+LibraryRowLabel* LocalLibraryPane::cloudRow(const CloudLibraryRow& row)
 {
     LibraryRowLabel::Content content;
     content.storage = NativeScriptStorage::Cloud;

@@ -12,6 +12,7 @@
 #include <variant>
 
 class CloudDocumentLibrary;
+class LibraryRowLabel;
 class LocalDocumentLibrary;
 class NativeAccessController;
 class NativeEncryptionController;
@@ -87,7 +88,7 @@ private:
     std::shared_ptr<NativeSharedClock> m_clock;
     bool cloudLoaded() const;
     bool signedIn() const;
-    QWidget* cloudRow(const CloudLibraryRow& row);
+    LibraryRowLabel* cloudRow(const CloudLibraryRow& row);
 
     QList<RecentEntry> m_entries;
     CloudDocumentLibrary* m_cloudLibrary = nullptr;

@@ -119,6 +119,7 @@ QWidget* LocalLibraryView::makeSidebar()
     column->addWidget(brand);
 
     m_sidebar = new QListWidget(sidebar);
+    m_sidebar->setAccessibleName(QStringLiteral("Library"));
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setIconSize(QSize(16, 16));
     m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);

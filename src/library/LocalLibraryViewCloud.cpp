@@ -205,6 +205,8 @@ void LocalLibraryView::rebuildSidebar()
             if (QWidget* label = m_cloud->shared->makeSidebarLabel(nullptr)) {
                 item->setText(QString());
                 item->setIcon(QIcon());
+                // The label draws the title; screen readers still hear it.
+                item->setData(Qt::AccessibleTextRole, QStringLiteral("Shared with you"));
                 m_sidebar->setItemWidget(item, label);
             }
         }
@@ -237,6 +239,7 @@ void LocalLibraryView::addFolderSection()
 
     auto* headerItem = new QListWidgetItem(m_sidebar);
     headerItem->setFlags(Qt::ItemIsEnabled);
+    headerItem->setData(Qt::AccessibleTextRole, QStringLiteral("Folders"));
     auto* header = new QWidget;
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(8, 10, 6, 2);
@@ -260,6 +263,7 @@ void LocalLibraryView::addFolderSection()
         auto* item = new QListWidgetItem(m_sidebar);
         item->setData(Qt::UserRole, source.tag());
         item->setSizeHint(QSize(0, 28));
+        item->setData(Qt::AccessibleTextRole, label->title());
         m_sidebar->setItemWidget(item, label);
         return item;
     };
@@ -280,6 +284,7 @@ void LocalLibraryView::addFolderSection()
         item->setFlags(Qt::ItemIsEnabled);
         auto* line = new QLabel(QStringLiteral("No folders yet. Group scripts by project or draft."));
         line->setObjectName(QStringLiteral("noFoldersLine"));
+        item->setData(Qt::AccessibleTextRole, line->text());
         line->setWordWrap(true);
         line->setContentsMargins(8, 4, 8, 4);
         line->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));

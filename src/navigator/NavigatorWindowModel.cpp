@@ -2,7 +2,7 @@
 
 #include "document/ScreenplayDocument.h"
 #include "model/ScreenplayScriptNote.h"
-#include "navigator/NativeScreenplayAnalysis.h"
+#include "navigator/ScreenplayAnalysisMemo.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -15,7 +15,7 @@ NavigatorWindowModel::NavigatorWindowModel(ScreenplayDocument& document, Service
     , m_notes(document.model().notes)
 {
     ScreenplayDocumentMetrics::Measures measures = m_services.measures;
-    measures.analyze = &NativeScreenplayAnalysis::analyzeShared;
+    measures.analyze = ScreenplayAnalysisMemo::sharedAnalyzer();
     measures.measureSprint = {};
     m_metrics = new ScreenplayDocumentMetrics(m_elements, false, std::move(measures), this);
     m_pages.update(m_elements);

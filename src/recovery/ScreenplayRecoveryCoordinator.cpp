@@ -8,6 +8,7 @@
 #include "recovery/RecoveryPromptView.h"
 #include "recovery/ScreenplayVersionStore.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -181,7 +182,8 @@ void ScreenplayRecoveryCoordinator::showWindow()
         });
 
     if (!m_window) {
-        m_window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        // A dialog, so that screen readers hear a prompt window; Escape puts it away as its close button does.
+        m_window = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                             | Qt::WindowCloseButtonHint);
         m_window->setWindowTitle(QStringLiteral("Restore Unsaved Changes"));
         m_window->setAttribute(Qt::WA_DeleteOnClose, false);

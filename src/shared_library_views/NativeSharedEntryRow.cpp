@@ -108,6 +108,8 @@ NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     m_title = new OneLineLabel(entry.title, this);
+    // The list names the row by it for screen readers.
+    setAccessibleName(entry.title);
     m_title->setFont(LibraryStyle::font(LibraryStyle::TextStyle::body, QFont::Medium));
     if (entry.state != NativeOpenedShared::Kind::opened)
         LibraryStyle::setTextColor(*m_title, secondary);

@@ -649,6 +649,9 @@ QWidget* WritingStatsView::chartCard(QWidget* parent)
     m_chart = new QChartView(chart, card);
     m_chart->setRenderHint(QPainter::Antialiasing);
     m_chart->setMinimumHeight(285);
+    // A picture to read, with nothing in it to work: Tab passes it by.
+    m_chart->setFocusPolicy(Qt::NoFocus);
+    m_chart->viewport()->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_chart, 1);
     return card;
 }
@@ -701,6 +704,7 @@ void WritingStatsView::rebuild()
     const auto suffix = [](int value) -> QString { return u" "_s + PluralText::count("minute(s)", value); };
     stepper->setSuffix(suffix(stepper->value()));
     stepper->setObjectName(u"sessionTimeout"_s);
+    stepper->setAccessibleName(u"Session timeout"_s);
     connect(stepper, &QSpinBox::valueChanged, this, [this, stepper, suffix](int value) {
         stepper->setSuffix(suffix(value));
         m_defaults.setInt(QString::fromLatin1(timeoutKey), value);

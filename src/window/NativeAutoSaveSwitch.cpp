@@ -8,6 +8,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <algorithm>
+
+namespace {
+
+constexpr int shownMargin = 6;
+
+} // namespace
+
 NativeAutoSaveSwitch::NativeAutoSaveSwitch(ScreenplayDocument& document, NativeAutoSaveCoordinating& coordinator,
                                            QWidget* parent)
     : QWidget(parent)
@@ -15,7 +23,7 @@ NativeAutoSaveSwitch::NativeAutoSaveSwitch(ScreenplayDocument& document, NativeA
     , m_coordinator(&coordinator)
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 0, 6, 0);
+    row->setContentsMargins(shownMargin, 0, shownMargin, 0);
     row->setSpacing(7);
     m_label = new QLabel(QStringLiteral("AutoSave"), this);
     QFont font = m_label->font();
@@ -61,9 +69,16 @@ void NativeAutoSaveSwitch::refresh()
     setAccessibleDescription(state.accessibleValue);
     m_toggle->setAccessibleDescription(state.accessibleValue);
     // An empty switch takes no room in the toolbar.
-    layout()->setContentsMargins(state.shown ? 6 : 0, 0, state.shown ? 6 : 0, 0);
+    const int margin = state.shown ? shownMargin : 0;
+    layout()->setContentsMargins(margin, 0, margin, 0);
     layout()->invalidate();
-    setFixedWidth(state.shown ? layout()->sizeHint().width() : 0);
+    setFixedWidth(state.shown ? shownWidth() : 0);
+}
+
+int NativeAutoSaveSwitch::shownWidth() const
+{
+    return 2 * shownMargin + m_label->sizeHint().width() + std::max(0, layout()->spacing())
+        + m_toggle->sizeHint().width();
 }
 
 void NativeAutoSaveSwitch::mouseReleaseEvent(QMouseEvent* event)

@@ -24,6 +24,8 @@ public:
     const NativeAutoSaveSwitchState& state() const { return m_state; }
     NativeSwitchToggle* toggle() const { return m_toggle; }
     QLabel* label() const { return m_label; }
+    // The width the switch takes once it shows (signed in), whether it shows now or not.
+    int shownWidth() const;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

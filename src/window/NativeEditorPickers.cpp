@@ -229,10 +229,12 @@ NativeZoomSlider::NativeZoomSlider(double lower, double upper, std::function<voi
 {
     setZoomRange(lower, upper);
     setSingleStep(unitsPerValue);
+    setPageStep(10 * unitsPerValue);
     setTracking(true);
     setTickPosition(QSlider::NoTicks);
     setFixedWidth(120);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; the arrow keys move it a percent, Page Up and Page Down ten.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(u"Zoom the screenplay"_s);
     connect(this, &QSlider::valueChanged, this, [this](int value) {
         if (!m_updating && m_onChange)

@@ -1,6 +1,7 @@
 #include "window/NativePopUpMenuButton.h"
 
 #include "icons/SystemSymbol.h"
+#include "window/ButtonKeys.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -201,9 +202,11 @@ NativePopUpContainer::NativePopUpContainer(Presentation presentation, QWidget* p
     // The button lies above the face: it draws nothing of its own but takes the clicks.
     m_button = new QToolButton(this);
     m_button->setAutoRaise(true);
-    m_button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; Space or Return opens its menu. The face shows the focus as a ring.
+    ButtonKeys::takeKeyboard(*m_button);
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"
+                                           "QToolButton:focus { border: 2px solid palette(highlight); border-radius: 5px; }"
                                            "QToolButton::menu-indicator { image: none; width: 0; }"));
     m_menu = new QMenu(this);
     m_button->setMenu(m_menu);

@@ -1,13 +1,12 @@
 #include "window/NativeStorageToolbarItem.h"
 
 #include "document/ScreenplayDocument.h"
+#include "window/NativeAutoSaveSwitch.h"
 #include "window/ScreenplayWindowServices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
-
-#include <algorithm>
 
 NativeStorageToolbarItem::NativeStorageToolbarItem(ScreenplayDocument& document, QWidget* parent)
     : QWidget(parent)
@@ -73,17 +72,8 @@ void NativeStorageToolbarItem::rebuild()
         if (QWidget* autoSave = services.autoSaveSwitch(*m_document, this)) {
             // The item keeps the switch's full room while the switch shows nothing (signed out), so that
             // signing in does not push the toolbar's other buttons from under the writer's pointer.
-            int room = 0;
-            int pieces = 0;
-            for (QWidget* piece : autoSave->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                room += piece->sizeHint().width();
-                ++pieces;
-            }
-            if (QLayout* inner = autoSave->layout()) {
-                const QMargins margins = inner->contentsMargins();
-                room += margins.left() + margins.right() + std::max(0, pieces - 1) * std::max(0, inner->spacing());
-            }
-            setMinimumWidth(room);
+            if (auto* shaped = qobject_cast<NativeAutoSaveSwitch*>(autoSave))
+                setMinimumWidth(shaped->shownWidth());
             m_row->addWidget(autoSave);
         }
     }

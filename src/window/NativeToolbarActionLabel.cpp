@@ -1,5 +1,7 @@
 #include "window/NativeToolbarActionLabel.h"
 
+#include "window/ButtonKeys.h"
+
 #include "icons/SystemSymbol.h"
 
 #include <QEvent>
@@ -35,7 +37,7 @@ NativeToolbarActionLabel::NativeToolbarActionLabel(const QString& title, const Q
     setMinimumSize(50, 38);
     // Checked stands for active; a click runs the action and the window sets the look from its state.
     setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
+    ButtonKeys::takeKeyboard(*this);
     setAccessibleName(title);
     m_ink = restingColor();
     m_animation.setDuration(150);
@@ -121,4 +123,5 @@ void NativeToolbarActionLabel::paintEvent(QPaintEvent*)
     painter.setPen(ink);
     painter.drawText(QRectF(0, top + symbolHeight + gap, width(), metrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text());
+    ButtonKeys::paintFocusRing(painter, *this, rect(), 5);
 }

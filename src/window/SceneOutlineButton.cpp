@@ -1,5 +1,6 @@
 #include "window/SceneOutlineButton.h"
 
+#include "window/ButtonKeys.h"
 #include "window/NativeSceneColorChoice.h"
 
 #include <QPainter>
@@ -19,7 +20,8 @@ QFont sizedFont(QFont font, double viewPoints)
 SceneOutlineButton::SceneOutlineButton(QWidget* parent)
     : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches each chip; Space or Return selects its scene, the menu key opens its menu.
+    ButtonKeys::takeKeyboard(*this);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
@@ -80,4 +82,5 @@ void SceneOutlineButton::paintEvent(QPaintEvent*)
                             height());
     const QString shown = QFontMetrics(headingFont).elidedText(m_heading, Qt::ElideRight, headingRect.width());
     painter.drawText(headingRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    ButtonKeys::paintFocusRing(painter, *this, bounds, 2);
 }

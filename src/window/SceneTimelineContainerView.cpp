@@ -14,6 +14,8 @@ SceneTimelineContainerView::SceneTimelineContainerView(QWidget* parent)
 {
     m_scrollView = new QScrollArea(this);
     m_scrollView->setFrameShape(QFrame::NoFrame);
+    // The chips inside take the keyboard (the area scrolls to the one Tab reaches); the area is no stop.
+    m_scrollView->setFocusPolicy(Qt::NoFocus);
     m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollView->setWidgetResizable(false);

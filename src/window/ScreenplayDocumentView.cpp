@@ -3,7 +3,7 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocumentMetrics.h"
-#include "navigator/NativeScreenplayAnalysis.h"
+#include "navigator/ScreenplayAnalysisMemo.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/Defaults.h"
 #include "service/NativeCloudNotifications.h"
@@ -81,9 +81,10 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
     m_defaults = arguments.defaults ? arguments.defaults : &Defaults::standard();
     // Writing-sprint counts are measured when the sprints are installed.
     ScreenplayDocumentMetrics::Measures measures;
-    measures.analyze = &NativeScreenplayAnalysis::analyzeShared;
-    measures.measureSprint = services.measureSprint;
-    const bool measuresSprint = bool(services.measureSprint);
+    measures.analyze = ScreenplayAnalysisMemo::sharedAnalyzer();
+    if (services.makeSprintMeasure)
+        measures.measureSprint = services.makeSprintMeasure();
+    const bool measuresSprint = bool(measures.measureSprint);
     m_metrics = std::make_unique<ScreenplayDocumentMetrics>(document.model().elements, measuresSprint,
                                                             std::move(measures));
 

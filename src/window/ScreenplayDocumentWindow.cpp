@@ -17,8 +17,11 @@
 #include "window/ScreenplayWindowContent.h"
 #include "window/ScreenplayWindowServices.h"
 #include "window/SidePanelHost.h"
+#include "window/WindowTabOrder.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -30,6 +33,9 @@ namespace {
 
 // The side panel's spring: a third of a second, settling without overshoot.
 constexpr int panelMotionMilliseconds = 320;
+// The narrowest a script window goes, and the editor's own narrowest, where the screen has the room.
+constexpr int baseMinimumWidth = 760;
+constexpr int editorMinimumWidth = 560;
 
 QFrame* line(QFrame::Shape shape, QWidget* parent)
 {
@@ -121,7 +127,10 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
     m_editor->setFocus();
     // As large as the screen it opens on leaves room for.
     resize(WindowPlacement::withinScreen(QSize(1180, 780)));
-    setMinimumSize(WindowPlacement::withinScreen(QSize(760, 520)));
+    setMinimumSize(WindowPlacement::withinScreen(QSize(baseMinimumWidth, 520)));
+    // A longer text in the status bar (a save status, a page count) never widens the window by itself
+    // while the writer types; there the row puts an item away until the window is made wider.
+    connect(m_statusBar, &ScreenplayStatusBar::fullWidthChanged, this, [this] { refreshMinimumWidth(false); });
     setUnifiedTitleAndToolBarOnMac(true);
 
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayDocumentWindow::refreshTitle);
@@ -143,6 +152,7 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
         if (m_sidePanel) {
             m_sidePanel->refresh();
             m_sidePanelSlot->setMaximumWidth(m_sidePanel->width());
+            refreshMinimumWidth();
         }
     });
     connect(m_view.get(), &ScreenplayDocumentView::sheetsChanged, this, &ScreenplayDocumentWindow::refreshSheets);
@@ -154,13 +164,18 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
     refreshTitle();
     refreshChangesPanel();
     refreshSidePanel();
+    refreshMinimumWidth();
 }
 
 ScreenplayDocumentWindow::~ScreenplayDocumentWindow()
 {
     // The editor goes before the document view and the session it holds on to, and every piece that
-    // reads the window's view before the view.
+    // reads the window's view before the view. The status bar's own changes on the way out reach
+    // nothing here any more.
+    m_tearingDown = true;
+    disconnect(m_statusBar, nullptr, this, nullptr);
     delete m_editor;
+    m_editor = nullptr;
     delete m_toolbar;
     delete centralWidget();
 }
@@ -236,6 +251,7 @@ void ScreenplayDocumentWindow::refreshSidePanel()
         m_sidePanelMotion->setStartValue(m_sidePanelSlot->maximumWidth());
         m_sidePanelMotion->setEndValue(m_sidePanel->width());
         m_sidePanelMotion->start();
+        refreshMinimumWidth();
     } else if (!shows && m_sidePanel) {
         // The panel slides out, then goes.
         m_sidePanelMotion->stop();
@@ -252,6 +268,7 @@ void ScreenplayDocumentWindow::refreshSidePanel()
             }
         }, Qt::SingleShotConnection);
         m_sidePanelMotion->start();
+        refreshMinimumWidth();
     } else if (m_sidePanel) {
         m_sidePanel->refresh();
     }
@@ -272,6 +289,32 @@ void ScreenplayDocumentWindow::refreshChangesPanel()
     } else if (!shows && m_changesPanel) {
         delete m_changesPanel;
     }
+    refreshMinimumWidth();
+}
+
+void ScreenplayDocumentWindow::refreshMinimumWidth(bool mayGrow)
+{
+    if (m_tearingDown || !m_statusBar || !m_editor)
+        return;
+    // Room for the whole column (the editor at its own minimum, the whole status bar) beside the
+    // panels that are open, as far as the screen the window is on holds it. Without it the column
+    // was squeezed under the side panel: the page cut off and the status bar's items on top of one
+    // another.
+    int panels = 0;
+    if (m_sidePanel)
+        panels += m_sidePanel->width();
+    if (m_changesPanel)
+        panels += std::max(m_changesPanel->minimumWidth(), m_changesPanel->minimumSizeHint().width());
+    const int column = std::max(editorMinimumWidth, m_statusBar->fullWidth());
+    const int room = WindowPlacement::withinScreen(QSize(QWIDGETSIZE_MAX, 520), screen()).width();
+    int minimum = std::min(std::max(baseMinimumWidth, column + panels), room);
+    if (!mayGrow && isVisible())
+        minimum = std::min(minimum, std::max(width(), minimumWidth()));
+    // On a screen narrower than that the editor takes what the panels leave it (the status bar puts
+    // items away), rather than reaching in under them.
+    m_editor->setMinimumWidth(std::clamp(minimum - panels, 0, editorMinimumWidth));
+    if (minimumWidth() != minimum)
+        setMinimumWidth(minimum);
 }
 
 void ScreenplayDocumentWindow::refreshSheets()
@@ -371,4 +414,13 @@ void ScreenplayDocumentWindow::closeEvent(QCloseEvent* event)
     m_closeCheckRunning = true;
     QCoro::connect(ScreenplayDocumentController::closeDocument(m_document), this,
                    [this](bool) { m_closeCheckRunning = false; });
+}
+
+bool ScreenplayDocumentWindow::focusNextPrevChild(bool next)
+{
+    QWidget* to = WindowTabOrder::next(*this, QApplication::focusWidget(), next);
+    if (!to)
+        return QMainWindow::focusNextPrevChild(next);
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }

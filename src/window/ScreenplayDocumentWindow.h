@@ -72,11 +72,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Tab goes through the window in reading order (WindowTabOrder), not in the order its parts were made.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void refreshTitle();
     void noteRequest(const QString& command, QObject* object);
     void refreshSidePanel();
+    // `mayGrow`: the window may widen to the new minimum (a panel opened), else it keeps its width.
+    void refreshMinimumWidth(bool mayGrow = true);
     void refreshChangesPanel();
     void refreshSheets();
     void showReadingWindow(ScreenplayDocument::ReadingWindow kind);
@@ -94,6 +98,7 @@ private:
     QPointer<SidePanelHost> m_sidePanel;
     QPropertyAnimation* m_sidePanelMotion = nullptr;
     QPointer<QWidget> m_changesPanel;
+    bool m_tearingDown = false;
     QPointer<QWidget> m_writingStatsSheet;
     QPointer<QWidget> m_scriptAssistSheet;
     bool m_closeCheckRunning = false;

@@ -6,6 +6,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "icons/SystemSymbol.h"
 #include "document/ScreenplayDocument.h"
+#include "window/ButtonKeys.h"
 #include "window/DocumentSaveStatus.h"
 #include "window/NativeEditorPickers.h"
 #include "window/ScreenplayDocumentView.h"
@@ -13,8 +14,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,7 +31,7 @@ QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* par
     button->setFixedSize(28, 24);
     button->setToolTip(help);
     button->setAccessibleName(help);
-    button->setFocusPolicy(Qt::NoFocus);
+    ButtonKeys::takeKeyboard(*button);
     return button;
 }
 
@@ -117,6 +120,9 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
     row->addWidget(m_slider);
     row->addWidget(m_zoomIn);
     row->addWidget(m_percentage);
+    m_row = {m_location[0], m_location[1], m_location[2], m_saveStatus, m_icons, divider,
+             m_zoomOut, m_slider, m_zoomIn, m_percentage};
+    m_yielding = {m_location[2], m_location[1], m_slider, m_saveStatus};
 
     ScreenplayEditorSession& session = view.editorSession();
     connect(&session, &ScreenplayEditorSession::pageLocationChanged, this, &ScreenplayStatusBar::refreshLocation);
@@ -160,19 +166,86 @@ void ScreenplayStatusBar::refreshEditing()
         if (item && item->isVisibleTo(this) != editable)
             item->setVisible(editable);
     }
+    fit();
 }
 
 void ScreenplayStatusBar::refreshLocation()
 {
     const QStringList texts = m_view.locationTexts();
+    m_locationCount = texts.size();
+    bool changed = false;
     for (int i = 0; i < m_location.size(); ++i) {
         QLabel* label = m_location[i];
-        const bool shown = i < texts.size();
         // Only what changed is set again: this runs on every keystroke.
-        if (shown && label->text() != texts[i])
+        if (i < texts.size() && label->text() != texts[i]) {
             label->setText(texts[i]);
-        if (label->isVisibleTo(this) != shown)
-            label->setVisible(shown);
+            changed = true;
+        }
+    }
+    if (changed || m_fullWidth == 0)
+        fit();
+    else
+        for (int i = 0; i < m_location.size(); ++i) {
+            QLabel* label = m_location[i];
+            const bool shown = wanted(label) && !m_putAway.contains(label);
+            if (label->isVisibleTo(this) != shown)
+                label->setVisible(shown);
+        }
+}
+
+bool ScreenplayStatusBar::wanted(const QWidget* item) const
+{
+    if (const qsizetype index = m_location.indexOf(item); index >= 0)
+        return index < m_locationCount;
+    return true;
+}
+
+int ScreenplayStatusBar::widthOf(const QList<QWidget*>& leftOut) const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = layout()->spacing();
+    int width = margins.left() + margins.right();
+    int shown = 0;
+    for (const QWidget* item : m_row) {
+        if (!wanted(item) || leftOut.contains(item))
+            continue;
+        // As the layout sizes it: the hint, within the item's own bounds (fixed widths hold).
+        width += std::clamp(item->sizeHint().width(), item->minimumWidth(), item->maximumWidth());
+        ++shown;
+    }
+    return width + spacing * std::max(0, shown - 1);
+}
+
+int ScreenplayStatusBar::fullWidth() const { return widthOf({}); }
+
+QSize ScreenplayStatusBar::minimumSizeHint() const { return {widthOf(m_yielding), 29}; }
+
+void ScreenplayStatusBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+void ScreenplayStatusBar::fit()
+{
+    if (m_row.isEmpty())
+        return;
+    QList<QWidget*> putAway;
+    for (QWidget* item : m_yielding) {
+        if (widthOf(putAway) <= width())
+            break;
+        putAway.append(item);
+    }
+    m_putAway = putAway;
+    for (QWidget* item : m_row) {
+        const bool shown = wanted(item) && !m_putAway.contains(item);
+        if (item->isVisibleTo(this) != shown)
+            item->setVisible(shown);
+    }
+    if (const int full = fullWidth(); full != m_fullWidth) {
+        m_fullWidth = full;
+        updateGeometry();
+        Q_EMIT fullWidthChanged();
     }
 }
 

@@ -11,8 +11,11 @@ class ScreenplayDocumentView;
 
 // The row along the bottom of a script window, 29 points high: where the caret is (page, scene,
 // element kind) or, on the beat board, the scene count; whether the script is saved; the full-screen
-// button, then, while the script can be edited, the dictation button and the sprint control; and the zoom of the current view with its buttons, slider and percentage. It keeps no state:
-// everything follows the window's view, its editor session and the document.
+// button, then, while the script can be edited, the dictation button and the sprint control; and the zoom
+// of the current view with its buttons, slider and percentage. It keeps no state: everything follows the
+// window's view, its editor session and the document. The window keeps room for the whole row where the
+// screen has it; in a row narrower than that (a small screen), the element kind, then the scene, then the
+// zoom slider (its buttons and percentage stay), then the save status step aside rather than overlap.
 class ScreenplayStatusBar : public QWidget {
     Q_OBJECT
 
@@ -35,7 +38,23 @@ public:
     // Brings every item in line with its source.
     void refresh();
 
+    // The width the row takes with every item it has to show.
+    int fullWidth() const;
+    // As narrow as the row goes, with the items that may step aside put away.
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // fullWidth() changed (a longer page count, an item that came or went).
+    void fullWidthChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fit();
+    bool wanted(const QWidget* item) const;
+    int widthOf(const QList<QWidget*>& leftOut) const;
+
     void refreshLocation();
     void refreshZoom();
     void refreshEditing();
@@ -51,4 +70,10 @@ private:
     NativeZoomSlider* m_slider = nullptr;
     QToolButton* m_zoomIn = nullptr;
     QLabel* m_percentage = nullptr;
+    // The row's items left to right, and those that step aside when it runs short, first to go first.
+    QList<QWidget*> m_row;
+    QList<QWidget*> m_yielding;
+    QList<QWidget*> m_putAway;
+    qsizetype m_locationCount = 0;
+    int m_fullWidth = 0;
 };

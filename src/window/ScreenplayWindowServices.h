@@ -42,8 +42,9 @@ struct ScreenplayWindowServices {
     std::function<QWidget*(ScreenplayDocumentView& view, QWidget* parent)> listenPanel;
 
     // --- Writing sprints ---
-    // Counts a script for its sprint, off the main thread; installed, the window's measurements count it.
-    std::function<WritingSprintStats(const QList<ScreenplayElement>& elements)> measureSprint;
+    // Makes what counts a script for its sprint, off the main thread, one for each window (it may keep what
+    // it counted between versions of the window's script); installed, the window's measurements count it.
+    std::function<std::function<WritingSprintStats(const QList<ScreenplayElement>& elements)>()> makeSprintMeasure;
     // The sprint control of the status bar, made once per window; it keeps the window's sprint session.
     std::function<QWidget*(ScreenplayDocumentView& view, QWidget* parent)> sprintControl;
 

@@ -91,6 +91,26 @@ TEST_F(NativeAnalysisCallsTest, AReadFromStartToStoredNotesAndTriage)
     EXPECT_EQ(methodOf(3), QByteArray("PUT /api/intelligence/analysis/" + start->runId.toLatin1() + "/notes"));
 }
 
+// A shared script whose owner turned Listen and Analysis off: the service refuses its overview and a new read,
+// and the client tells that refusal from the others; another script is answered as before.
+TEST_F(NativeAnalysisCallsTest, AScriptWithListenAndAnalysisTurnedOffIsRefusedItsOverviewAndANewRead)
+{
+    ASSERT_LT(service.sendJson("POST", "/__control/listen", {{u"offSharedDocument"_s, doc}}).status, 300);
+    const auto refusedShared = [](const NativeAnyError& error) {
+        const std::optional<NativeCloudError> cloud = error.cloudError();
+        return cloud && cloud->kind() == NativeCloudError::Kind::listenAndAnalysisOffShared;
+    };
+
+    const auto overview = analysisCallsRun(analysisOverview(client(), doc, account.token));
+    ASSERT_FALSE(overview);
+    EXPECT_TRUE(refusedShared(overview.error()));
+    const auto start =
+        analysisCallsRun(startAnalysis(client(), doc, {ScreenplayElement(1, u"action"_s, u"Hi."_s)}, account.token));
+    ASSERT_FALSE(start);
+    EXPECT_TRUE(refusedShared(start.error()));
+    EXPECT_TRUE(analysisCallsRun(analysisOverview(client(), u"6e1b8a2c-3d4f-4a5b-9c6d-7e8f9a0b1c2d"_s, account.token)));
+}
+
 TEST_F(NativeAnalysisCallsTest, RunIdsStayOneSegmentAndDotSegmentsSendNothing)
 {
     EXPECT_EQ(runSegment(u"a/b c"_s), u"a%2Fb%20c"_s);

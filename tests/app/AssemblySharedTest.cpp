@@ -7,6 +7,7 @@
 #include "app/QuirewellApp.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/QuirewellEncryption.h"
+#include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellSharedLibrary.h"
 #include "app/QuirewellWindowActions.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
@@ -15,6 +16,8 @@
 #include "library/CloudLibraryView.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalLibraryView.h"
+#include "listen/model/NativeListenModel.h"
+#include "navigator/InspectorPane.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_library/NativeSharedLibrary.h"
@@ -25,6 +28,8 @@
 #include "service/encryption/NativeEncryptionKeys.h"
 #include "shared_session/NativeSharedSession.h"
 #include "shared_session/NativeUnrecordedInvites.h"
+#include "shared_sheet/NativeShareToolbarButton.h"
+#include "shared_sheet/ShareSheetInviteArea.h"
 #include "shared_window/NativeSharedSignOut.h"
 #include "shared_window/NativeSharedWindow.h"
 #include "shared_window/PresenceAvatarsView.h"
@@ -32,11 +37,18 @@
 #include "support/SharedHarness.h"
 #include "support/TaskWait.h"
 #include "support/TestPaths.h"
+#include "window/NativeImportBanner.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayDocumentWindow.h"
+#include "window/SidePanelHost.h"
+#include "window/titlepage/InlineTitlePageField.h"
+#include "window/titlepage/TitlePageWindow.h"
 
 #include <QCoro/QCoroTask>
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -202,6 +214,72 @@ protected:
         }
     }
 
+    // The script's owner turns Listen and Analysis off: from now on the service refuses them for the script.
+    void turnListenAndAnalysisOffAtTheService()
+    {
+        ASSERT_LT(service.sendJson("POST", "/__control/listen", {{u"offSharedDocument"_s, ScriptId}}).status, 300);
+        service.clearLog();
+    }
+
+    // After the service refused Listen or Analysis for the script at `path`: the tools are hidden, the open
+    // pane closes, the Analysis button is gone and the banner says why; dismissed, the banner goes and the
+    // tools stay hidden. Pictures of both, named after `picture`.
+    void expectToolsTurnedOff(ScreenplayDocumentWindow& shown, const QByteArray& path, const QString& picture)
+    {
+        ScreenplayDocumentView& view = *shown.view();
+        DocumentSharedTools& tools = view.sharedTools();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tools.hidden(); }, AssemblySharedWait));
+        bool asked = false;
+        for (const ReferenceService::LoggedRequest& request : service.requestLog())
+            asked = asked || request.path == path;
+        EXPECT_TRUE(asked) << "the refusal came from the service";
+        const QString notice = QString::fromLatin1(ScreenplayDocumentView::toolsTurnedOffNotice);
+        EXPECT_EQ(tools.notice(), notice);
+        EXPECT_EQ(view.inspectorPane(), std::nullopt);
+        EXPECT_FALSE(view.toolbarState().analysis.present);
+        NativeImportBanner* banner = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                settle();
+                banner = nullptr;
+                for (NativeImportBanner* each : shown.findChildren<NativeImportBanner*>())
+                    if (each->accessibleName() == notice && each->isVisible())
+                        banner = each;
+                return banner != nullptr;
+            },
+            AssemblySharedWait));
+        // All of the sentence shows, beside its Dismiss button.
+        EXPECT_EQ(banner->shownText(), notice);
+        QPushButton* dismiss = nullptr;
+        for (QPushButton* button : banner->findChildren<QPushButton*>())
+            if (button->text() == u"Dismiss"_s)
+                dismiss = button;
+        ASSERT_TRUE(dismiss);
+        expectShown(*dismiss, dismiss->text());
+        // The side panel slides out, then goes.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shown.findChildren<SidePanelHost*>().isEmpty(); }, AssemblySharedWait));
+        settle();
+        ASSERT_TRUE(shown.grab().save(artifact(picture + u".png"_s)));
+        // Asked again, the Analysis pane stays shut.
+        view.toggle(InspectorPane::Analysis);
+        EXPECT_EQ(view.inspectorPane(), std::nullopt);
+
+        QTest::mouseClick(dismiss, Qt::LeftButton);
+        EXPECT_EQ(tools.notice(), std::nullopt);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                settle();
+                for (NativeImportBanner* each : shown.findChildren<NativeImportBanner*>())
+                    if (each->accessibleName() == notice)
+                        return false;
+                return true;
+            },
+            AssemblySharedWait));
+        EXPECT_TRUE(tools.hidden());
+        ASSERT_TRUE(shown.grab().save(artifact(picture + u"-dismissed.png"_s)));
+    }
+
     static QString artifact(const QString& name)
     {
         const QString folder = QwTest::artifactDir() + u"/app"_s;
@@ -308,24 +386,267 @@ TEST_F(AssemblyShared, ASharedScriptOpenedAndClosedWithoutAnEditKeepsItsCounts)
     EXPECT_EQ(listed(ScriptId)->title, u"Harbour Lights"_s);
 }
 
-// The window's Listen and Analysis tools follow the shared script: a refusal of the service for this script
-// (what the Listen player and the Analysis model report) hides them in its window.
-TEST_F(AssemblyShared, ARefusalForTheSharedScriptHidesListenAndAnalysisInItsWindow)
+// The window's Listen and Analysis tools follow the shared script. Its owner turns them off while the writer
+// listens with the studio voices: the service refuses the next passage for this script, and the window takes
+// the refusal from its Listen player: the Listen pane closes, the Analysis button goes, and a banner says why.
+TEST_F(AssemblyShared, AListenTheServiceRefusesForTheSharedScriptClosesItsPaneAndSaysWhy)
 {
     ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
     ASSERT_NO_FATAL_FAILURE(launchUntilListed());
     NativeSharedWindow* window = openShared();
     ASSERT_TRUE(window);
-    ScreenplayDocumentView* view = documentWindow(*window)->view();
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    shown->resize(1200, 760);
+    ScreenplayDocumentView* view = shown->view();
     ASSERT_TRUE(view);
     DocumentSharedTools& tools = view->sharedTools();
     ASSERT_FALSE(tools.hidden());
+    ASSERT_TRUE(view->toolbarState().analysis.present);
+    view->toggle(InspectorPane::Listen);
+    ASSERT_EQ(view->inspectorPane(), InspectorPane::Listen);
+    auto* listen = dynamic_cast<NativeListenModel*>(&view->listenModel());
+    ASSERT_TRUE(listen) << "the application's Listen model";
+    const QList<ScreenplayElement> elements = window->document()->model().elements;
+    waitForTask(listen->choose(NativeListenModel::Engine::studio, elements));
+    ASSERT_EQ(listen->phase().kind, NativeListenModel::Phase::Kind::ready) << listen->phase().message.toStdString();
+    turnListenAndAnalysisOffAtTheService();
     QSignalSpy changes(&tools, &DocumentSharedTools::hiddenChanged);
 
-    tools.refusedByServer();
+    waitForTask(listen->play(elements, std::nullopt));
 
-    EXPECT_TRUE(tools.hidden());
+    ASSERT_NO_FATAL_FAILURE(expectToolsTurnedOff(*shown, "/api/listen/chunk", u"shared-listen-refused"_s));
     EXPECT_EQ(changes.count(), 1);
+    // The studio voices are no longer offered: the model goes back to this computer's voices.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listen->studioAllowed(); }, AssemblySharedWait));
+}
+
+// The same refusal reaching the window through its Analysis model: the writer opens the Analysis pane of the
+// shared script after its owner turned the tools off, the service refuses the script's overview, and the
+// pane closes under the banner.
+TEST_F(AssemblyShared, AnAnalysisTheServiceRefusesForTheSharedScriptClosesItsPaneAndSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    shown->resize(1200, 760);
+    ScreenplayDocumentView* view = shown->view();
+    ASSERT_TRUE(view);
+    ASSERT_FALSE(view->sharedTools().hidden());
+    turnListenAndAnalysisOffAtTheService();
+    QSignalSpy changes(&view->sharedTools(), &DocumentSharedTools::hiddenChanged);
+
+    view->toggle(InspectorPane::Analysis);
+
+    ASSERT_NO_FATAL_FAILURE(expectToolsTurnedOff(*shown, "/api/intelligence/analysis", u"shared-analysis-refused"_s));
+    EXPECT_EQ(changes.count(), 1);
+}
+
+namespace assembly_shared_rows {
+
+// The event's properties without the common ones the capture point adds.
+QVariantMap own(const RecordingAnalyticsTransport::Event& event)
+{
+    QVariantMap properties = event.properties;
+    for (const char* common : {"surface", "app_environment", "client_version", "client_build"})
+        properties.remove(QString::fromLatin1(common));
+    return properties;
+}
+
+// The script's row in the writer's listing at the service, as every member's list fetches it.
+QJsonObject serviceRow(ReferenceService& service, const ReferenceService::Account& writer, const QString& id)
+{
+    const ReferenceService::Reply listing =
+        service.send("GET", "/api/shared-documents", {}, {{"Authorization", "Bearer " + writer.token.toUtf8()}});
+    for (const QJsonValue& row : listing.json().value(u"shared"_s).toArray())
+        if (row.toObject().value(u"id"_s).toString() == id)
+            return row.toObject();
+    return {};
+}
+
+// The title-page window of the document, once it shows.
+TitlePageWindow* titlePageWindow(const ScreenplayDocument& document)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = dynamic_cast<TitlePageWindow*>(widget);
+        if (window && window->isVisible() && window->document() == &document)
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace assembly_shared_rows
+
+// The writer renames the open shared script on its title page, opened from the script's window. The sealed
+// summary goes out with the new title, and the rows of everyone on the script follow it: her cloud list
+// shows it once the service tells her list of the change, and Ben's row at the service holds the very
+// summary her list opened.
+TEST_F(AssemblyShared, ANewTitleOnTheTitlePageReachesTheRowsOfEveryoneOnTheScript)
+{
+    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
+    {
+        SharedHarness other(service.baseUrl(), {assembly.token(), assembly.userId()}, ScriptId, KeySeed,
+                            SharedHarness::Clock::system,
+                            {u"--share"_s, u"ada@example.org"_s, u"--invite"_s, u"ben@example.org"_s});
+        ASSERT_EQ(other.ready(), u"ready"_s);
+    }
+    // Ben's list claims the invite: he is on the script.
+    ASSERT_EQ(assembly_shared_rows::serviceRow(service, ben, ScriptId).value(u"id"_s).toString(), ScriptId);
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId)->title == u"Harbour Lights"_s; }, AssemblySharedWait));
+    LibraryWindow* library = libraryWindow();
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    shown->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+
+    service.clearLog();
+    assembly.app().menuCommands().action(u"titlePage"_s)->trigger();
+    TitlePageWindow* titlePage = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (titlePage = assembly_shared_rows::titlePageWindow(*document)) != nullptr; }, AssemblySharedWait));
+    InlineTitlePageField* field = nullptr;
+    for (InlineTitlePageField* each : titlePage->findChildren<InlineTitlePageField*>())
+        if (each->accessibleName() == u"Title page title"_s)
+            field = each;
+    ASSERT_TRUE(field);
+    titlePage->activateWindow();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, u"Kitchen Night"_s);
+    ASSERT_EQ(document->model().meta.title, u"Kitchen Night"_s);
+    ASSERT_TRUE(titlePage->grab().save(artifact(u"shared-title-page-renamed.png"_s)));
+
+    // Opening the script put the library window away; the writer shows it again.
+    assembly.app().menuCommands().action(u"showLibrary"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->isVisible(); }, AssemblySharedWait));
+    library->view().select(LibrarySource::cloud());
+    // The summary goes out while the script stays open, and the service's word of it refreshes the list.
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId) && listed(ScriptId)->title == u"Kitchen Night"_s; },
+                                AssemblySharedWait * 2))
+        << "listed as " << (listed(ScriptId) ? listed(ScriptId)->title.toStdString() : std::string("nothing"));
+    EXPECT_TRUE(metaPut());
+    CloudLibraryView* pane = library->view().cloudPane();
+    ASSERT_TRUE(pane);
+    QLabel* title = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            for (QLabel* label : pane->findChildren<QLabel*>())
+                if (label->text() == u"Kitchen Night"_s && label->isVisible())
+                    title = label;
+            return title != nullptr;
+        },
+        AssemblySharedWait));
+    EXPECT_LE(title->sizeHint().width(), title->width());
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-renamed.png"_s)));
+
+    const QJsonObject hers = assembly_shared_rows::serviceRow(service, {assembly.token(), assembly.userId()}, ScriptId);
+    const QJsonObject his = assembly_shared_rows::serviceRow(service, ben, ScriptId);
+    ASSERT_FALSE(hers.value(u"metaCt"_s).toString().isEmpty());
+    EXPECT_EQ(his.value(u"metaCt"_s), hers.value(u"metaCt"_s));
+    EXPECT_EQ(his.value(u"metaAuthorId"_s).toString(), assembly.userId());
+}
+
+// The writer invites Ben from the shared script's Share button, then closes the script. Ben opens it later on
+// his computer and waits for its key: with no shared script open, the application's library seals the key
+// to him and counts the wrap as "shared_wraps_sealed".
+TEST_F(AssemblyShared, TheLibrarysKeyWrapToAnInvitedMemberIsCounted)
+{
+    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
+    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
+    {
+        // Ben's computer has shared a script of his own, so his identity key is at the service.
+        SharedHarness bensOwn(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed,
+                              SharedHarness::Clock::system, {u"--share"_s, u"ben@example.org"_s});
+        ASSERT_EQ(bensOwn.ready(), u"ready"_s);
+    }
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    auto* share = shown->findChild<NativeShareToolbarButton*>();
+    ASSERT_TRUE(share);
+    QAbstractButton* press = nullptr;
+    for (QAbstractButton* button : share->findChildren<QAbstractButton*>())
+        if (button->toolTip() == u"Share"_s)
+            press = button;
+    ASSERT_TRUE(press);
+    press->click();
+    ShareSheetInviteEdit* field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (field = share->findChild<ShareSheetInviteEdit*>()) != nullptr && field->isVisible(); },
+        AssemblySharedWait));
+    field->setFocus();
+    QTest::keyClicks(field, u"ben@example.org"_s);
+    QPushButton* invite = nullptr;
+    for (QPushButton* button : share->findChildren<QPushButton*>())
+        if (button->text() == u"Invite"_s && button->isVisible())
+            invite = button;
+    ASSERT_TRUE(invite);
+    service.clearLog();
+    QTest::mouseClick(invite, Qt::LeftButton);
+    const QByteArray members = "/api/shared-documents/" + ScriptId.toUtf8() + "/members";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const ReferenceService::LoggedRequest& request : service.requestLog())
+                if (request.method == "POST" && request.path == members)
+                    return true;
+            return false;
+        },
+        AssemblySharedWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            // Listed among the people, not as the typed address.
+            const auto* typed = field->window()->findChild<ShareSheetInviteArea*>();
+            for (QLabel* label : field->window()->findChildren<QLabel*>()) {
+                if (label->text().contains(u"ben@example.org"_s) && label->isVisible() && typed
+                    && !typed->isAncestorOf(label))
+                    return true;
+            }
+            return false;
+        },
+        AssemblySharedWait));
+    // The popover grows with the list: nothing at its foot is cut off.
+    QWidget* popover = field->window();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return popover->height() >= popover->sizeHint().height();
+        },
+        AssemblySharedWait));
+    for (QPushButton* button : popover->findChildren<QPushButton*>())
+        if (button->isVisible())
+            EXPECT_LE(button->mapTo(popover, QPoint(0, button->height())).y(), popover->height())
+                << button->text().toStdString();
+    ASSERT_TRUE(popover->grab().save(artifact(u"shared-invited-from-share-button.png"_s)));
+    press->click();
+    shown->close();
+    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.sharedWindows().isEmpty(); }, AssemblySharedWait));
+    ASSERT_TRUE(assembly.analytics().named(u"shared_wraps_sealed"_s).isEmpty()) << "Ben had not come yet";
+
+    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, ScriptId, BenSeed, SharedHarness::Clock::system);
+    ASSERT_EQ(bens.ready(), u"ready"_s);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !assembly.analytics().named(u"shared_wraps_sealed"_s).isEmpty(); },
+                                AssemblySharedWait));
+    const QVariantMap sealed = assembly_shared_rows::own(assembly.analytics().named(u"shared_wraps_sealed"_s).first());
+    EXPECT_EQ(sealed.keys(), QStringList{u"count"_s});
+    EXPECT_EQ(sealed.value(u"count"_s).toLongLong(), 1);
+    EXPECT_TRUE(coordinator.sharedWindows().isEmpty());
+    EXPECT_NE(sharedLibrary().scheduler(), nullptr);
+    // Ben's row holds the key, sealed to him by the writer.
+    const QJsonObject his = assembly_shared_rows::serviceRow(service, ben, ScriptId);
+    EXPECT_FALSE(his.value(u"wrappedKey"_s).toString().isEmpty());
+    EXPECT_EQ(his.value(u"wrappedBy"_s).toString(), assembly.userId());
 }
 
 // Closing the library window leaves its key-wrap runs going: members invited meanwhile still get keys.

@@ -2,6 +2,7 @@
 // ("Undo Typing"), and a run ends where a desktop text view ends it (the caret moved elsewhere, Return).
 #include "ApplicationAssembly.h"
 
+#include "app/MenuMnemonics.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
@@ -77,13 +78,13 @@ TEST(AssemblyTypingUndoTest, OneUndoTakesBackARunOfTypingAndTheEditMenuNamesIt)
     const QStringList heading = linesOf(*document);
     ASSERT_EQ(heading.value(0), u"scene: INT. LIGHTHOUSE - NIGHT"_s);
     EXPECT_EQ(document->undoStack()->count(), 1) << "the typed line is one step";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return undo->text() == u"Undo Typing"_s; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MenuMnemonics::plain(undo->text()) == u"Undo Typing"_s; }));
     EXPECT_TRUE(undo->isEnabled());
 
     // One undo takes the whole line back; one redo brings it back whole.
     ASSERT_TRUE(undoOnce());
     EXPECT_EQ(linesOf(*document), empty);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return redo->text() == u"Redo Typing"_s; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MenuMnemonics::plain(redo->text()) == u"Redo Typing"_s; }));
     redo->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return linesOf(*document) == heading; }));
 
@@ -100,7 +101,7 @@ TEST(AssemblyTypingUndoTest, OneUndoTakesBackARunOfTypingAndTheEditMenuNamesIt)
     text->moveCursor(QTextCursor::EndOfBlock);
     QTest::keyClicks(text, u" Slowly."_s);
     ASSERT_EQ(linesOf(*document).value(1), u"action: A lamp turns. Slowly."_s);
-    EXPECT_EQ(undo->text(), u"Undo Typing"_s);
+    EXPECT_EQ(MenuMnemonics::plain(undo->text()), u"Undo Typing"_s);
 
     ASSERT_TRUE(undoOnce());
     EXPECT_EQ(linesOf(*document), action);

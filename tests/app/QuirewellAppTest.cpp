@@ -1,3 +1,4 @@
+#include "app/MenuMnemonics.h"
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellApp.h"
 #include "library/LibraryWindow.h"
@@ -78,7 +79,7 @@ TEST(QuirewellApp, aboutTellsTheNameTheVersionAndWhatItIs)
 
     QAction* about = nullptr;
     for (QAction* action : app.libraryWindow().menuBar()->actions().first()->menu()->actions()) {
-        if (action->text() == QStringLiteral("About Quirewell"))
+        if (MenuMnemonics::plain(action->text()) == QStringLiteral("About Quirewell"))
             about = action;
     }
     ASSERT_NE(about, nullptr);

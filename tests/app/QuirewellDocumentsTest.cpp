@@ -1,5 +1,6 @@
 // The application's open scripts: a file handed to the running application by a second launch opens
 // as a script window with the application's menus, comes to the front and is noted as recent.
+#include "app/MenuMnemonics.h"
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellApp.h"
@@ -72,7 +73,7 @@ TEST_F(QuirewellDocumentsTest, aFileGivenToASecondLaunchOpensAsAScriptWindow)
     EXPECT_FALSE(app.libraryWindow().isVisible()); // the script opened on its own
     QStringList menus;
     for (QAction* menu : window->menuBar()->actions())
-        menus << menu->text();
+        menus << MenuMnemonics::plain(menu->text());
     EXPECT_EQ(menus, (QStringList{"Quirewell", "File", "Edit", "View", "Format", "Insert", "Document", "Help"}));
 }
 

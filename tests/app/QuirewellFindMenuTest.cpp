@@ -1,5 +1,6 @@
 // Find and Replace from the Edit menu: its items and keys, and that they reach the key window's script
 // wherever the keyboard is in that window, not only in the text.
+#include "app/MenuMnemonics.h"
 #include "app/QuirewellMenuCommands.h"
 #include "document/ScreenplayDocument.h"
 #include "editor/NativeScreenplayEditor.h"
@@ -29,7 +30,7 @@ namespace {
 QMenu* menuNamed(QMenuBar* bar, const QString& title)
 {
     for (QAction* action : bar->actions()) {
-        if (action->menu() && action->menu()->title() == title)
+        if (action->menu() && MenuMnemonics::plain(action->menu()->title()) == title)
             return action->menu();
     }
     return nullptr;
@@ -44,7 +45,7 @@ QStringList items(QMenu* menu)
             rows << u"—"_s;
             continue;
         }
-        QString row = action->text() + (action->menu() ? u" ▸"_s : QString());
+        QString row = MenuMnemonics::plain(action->text()) + (action->menu() ? u" ▸"_s : QString());
         if (!action->shortcut().isEmpty())
             row += u" | "_s + action->shortcut().toString(QKeySequence::PortableText);
         if (!action->isEnabled())

@@ -1,5 +1,6 @@
 // The menu bar: every menu's items with their titles, order and shortcuts, and which are enabled and
 // shown with and without the services they call.
+#include "app/MenuMnemonics.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellOpenRequest.h"
@@ -28,13 +29,13 @@ QStringList inventory(QMenuBar* bar)
             if (!action->isVisible())
                 continue;
             if (action->isSeparator()) {
-                rows << menu->title() + QStringLiteral(" | —");
+                rows << MenuMnemonics::plain(menu->title()) + QStringLiteral(" | —");
                 continue;
             }
             QStringList shortcuts;
             for (const QKeySequence& shortcut : action->shortcuts())
                 shortcuts << shortcut.toString(QKeySequence::PortableText);
-            QString row = menu->title() + QStringLiteral(" | ") + action->text() + (action->menu() ? QStringLiteral(" ▸") : QString());
+            QString row = MenuMnemonics::plain(menu->title()) + QStringLiteral(" | ") + MenuMnemonics::plain(action->text()) + (action->menu() ? QStringLiteral(" ▸") : QString());
             if (!shortcuts.isEmpty())
                 row += QStringLiteral(" | ") + shortcuts.join(QStringLiteral(", "));
             if (!action->isEnabled())
@@ -150,7 +151,7 @@ TEST_F(QuirewellMenuCommandsTest, changeElementToListsTheNineteenElementTypes)
     ASSERT_NE(elements, nullptr);
     QStringList labels;
     for (QAction* action : elements->actions())
-        labels << action->text();
+        labels << MenuMnemonics::plain(action->text());
     EXPECT_EQ(labels, (QStringList{"General", "Scene Heading", "Action", "Character", "Parenthetical", "Dialogue",
                                    "Transition", "Shot", "Cast List", "Centered", "Lyrics", "New Act", "End of Act",
                                    "Summary", "Outline 1", "Outline 2", "Outline 3", "Note", "Sequence"}));

@@ -37,12 +37,34 @@ TEST(E2EEBytesTest, ReadsOnlyAcceptableBase64URL)
         {u"\u0661\u0662"_s, std::nullopt}, // nor are digits of another script
         {u"AAEC"_s, QByteArray::fromHex("000102")},
         {u"AAECAw"_s, QByteArray::fromHex("00010203")},
+        {u"QR"_s, QByteArray("A")},   // bits after the last whole byte are dropped
+        {u"QUJ"_s, QByteArray("AB")},
+        {u"AAEC=A"_s, std::nullopt}, // padding only at the end
+        {u"AAE\u0000"_s, std::nullopt},
     };
 
     for (const auto &c : cases) {
         const auto read = E2EEBytes::data(c.text);
 
         EXPECT_EQ(read, c.bytes) << c.text.toStdString();
+    }
+}
+
+TEST(E2EEBytesTest, ReadsAnyTextOfTheAlphabetAsQtsDecoderDoes)
+{
+    static const QString alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"_s;
+    for (qsizetype length = 0; length <= 70; ++length) {
+        if (length % 4 == 1)
+            continue;
+        const QByteArray draws = E2EERandom::bytes(length);
+        QString text;
+        for (const char draw : draws)
+            text += alphabet[quint8(draw) % 64];
+
+        const auto read = E2EEBytes::data(text);
+
+        ASSERT_TRUE(read.has_value()) << text.toStdString();
+        EXPECT_EQ(*read, QByteArray::fromBase64(text.toLatin1(), QByteArray::Base64UrlEncoding)) << text.toStdString();
     }
 }
 

@@ -169,6 +169,62 @@ TEST(ScreenplayTextPatch, CarriesTheCaret)
     EXPECT_EQ(ScreenplayTextPatch::carry(6, old, grown), 6);
 }
 
+// Another writer breaks the caret's line in two: the line keeps its id with the words before the break, and
+// the words after it go on in a new line of theirs. The caret stays among its own words.
+TEST(ScreenplayTextPatch, CarriesTheCaretIntoTheWordsAnotherWriterBrokeOff)
+{
+    const QList<ScreenplayElement> old = {element(1, u"Lamp."_s), element(2, u"Waves break below."_s),
+                                          element(3, u"Maren"_s)};
+    // The start of line k of a list, plus an offset.
+    const auto at = [](const QList<ScreenplayElement>& list, qsizetype line, qsizetype offset) {
+        qsizetype pos = 0;
+        for (qsizetype k = 0; k < line; ++k)
+            pos += list[k].text().size() + 1;
+        return pos + offset;
+    };
+    const auto broken = [&](const QString& kept, const QString& wentOn) {
+        return QList<ScreenplayElement>{old[0], element(2, kept), element(9, wentOn), old[2]};
+    };
+    struct Case {
+        const char* what;
+        QList<ScreenplayElement> next;
+        qsizetype offset;           // in line 1 of the old list
+        qsizetype line, lineOffset; // where it is carried to
+    };
+    const QList<Case> cases{
+        {"broken at its start: the caret at the start goes with the words", broken({}, u"Waves break below."_s), 0, 2, 0},
+        {"broken at its start: among the words", broken({}, u"Waves break below."_s), 6, 2, 6},
+        {"broken at its start: at the end", broken({}, u"Waves break below."_s), 18, 2, 18},
+        {"broken at its start, then typed into the empty line", broken(u"Fog."_s, u"Waves break below."_s), 17, 2, 17},
+        {"broken at its start, then typed before the words", broken({}, u"Hi Waves break below."_s), 0, 2, 3},
+        {"broken in the middle: after the break", broken(u"Waves "_s, u"break below."_s), 9, 2, 3},
+        {"broken in the middle: at the end", broken(u"Waves "_s, u"break below."_s), 18, 2, 12},
+        {"broken in the middle: at the break it stays before it", broken(u"Waves "_s, u"break below."_s), 6, 1, 6},
+        {"broken in the middle: before the break", broken(u"Waves "_s, u"break below."_s), 2, 1, 2},
+        {"a new line after it ending alike: the caret stays",
+         QList<ScreenplayElement>{old[0], old[1], element(9, u"Far below."_s), old[2]}, 12, 1, 12},
+        {"a new line after it, its own words edited before the caret",
+         QList<ScreenplayElement>{old[0], element(2, u"Big waves break below."_s), element(9, u"Far below."_s), old[2]}, 17,
+         1, 21},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScreenplayTextPatch::carry(at(old, 1, c.offset), old, c.next), at(c.next, c.line, c.lineOffset)) << c.what;
+    }
+    // Another writer joins the caret's line to the one before (Backspace at its start): the caret stays
+    // among its words, now at the end of that line.
+    const QList<ScreenplayElement> joined = {old[0], element(2, u"Waves break below.Maren"_s)};
+    EXPECT_EQ(ScreenplayTextPatch::carry(at(old, 2, 3), old, joined), at(joined, 1, 21)) << "joined to the line before";
+    EXPECT_EQ(ScreenplayTextPatch::carry(at(old, 2, 0), old, joined), at(joined, 1, 18)) << "at the join";
+    // A line deleted whole is no join: its caret is not carried.
+    const QList<ScreenplayElement> gone = {old[0], old[1]};
+    EXPECT_FALSE(ScreenplayTextPatch::carry(at(old, 2, 3), old, gone));
+
+    // An empty line keeps its caret when a line comes after it.
+    const QList<ScreenplayElement> empty = {element(1, u"Lamp."_s), element(2, {}), element(3, u"Maren"_s)};
+    const QList<ScreenplayElement> after = {empty[0], empty[1], element(9, u"Fog."_s), empty[2]};
+    EXPECT_EQ(ScreenplayTextPatch::carry(6, empty, after), 6);
+}
+
 TEST(NativeScreenplayEditorCoordinator, ShowsAChangedListAsASmallPatch)
 {
     QList<ScreenplayElement> elements;

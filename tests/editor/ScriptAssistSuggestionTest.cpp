@@ -9,6 +9,8 @@
 #include <QFontMetricsF>
 #include <QTextLayout>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -63,10 +65,12 @@ TEST(ScriptAssistSuggestion, ASceneIntroShowsAsGhostTextOnTheCaretsBaselineAndTa
         }
         return value;
     };
-    // Typed letters left of the caret, ghost letters right of it and lighter.
+    // Typed letters left of the caret, ghost letters right of it and lighter. The text has the keyboard, so
+    // the caret may stand at the ghost's left edge as it blinks: the ghost is read right of it.
     const QRect typed = ghost.translated(-ghost.width(), 0);
-    EXPECT_LT(darkest(ghost), 200);
-    EXPECT_GT(darkest(ghost), darkest(typed) + 20);
+    const QRect ghostLetters = ghost.adjusted(int(std::ceil(2 * view.scale())), 0, 0, 0);
+    EXPECT_LT(darkest(ghostLetters), 200);
+    EXPECT_GT(darkest(ghostLetters), darkest(typed) + 20);
 
     editor.key(Qt::Key_Tab);
     editor.settle();

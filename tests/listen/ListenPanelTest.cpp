@@ -135,6 +135,9 @@ protected:
         panel->resize(340, 760);
         panel->show();
         settle();
+        // Showing loads: the first plan waits for the planner's script context, made off the main thread.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return model->phase().kind != Model::Phase::Kind::loading; }, 30'000));
+        settle();
     }
 
     // Runs posted work (rebuilds, deferred deletes, the layout's showing of new children) until none is left.
@@ -153,6 +156,12 @@ protected:
             QCoreApplication::processEvents();
         }
         settle();
+    }
+
+    // Once play has its plan (made in the planner's own thread) and the player runs.
+    bool playing()
+    {
+        return QTest::qWaitFor([this] { return model->listenPlayer().status() == Status::Playing; }, 30'000);
     }
 
     // Once the body has eased in after a change of phase, as the writer sees it at rest.
@@ -274,7 +283,7 @@ TEST_F(ListenPanelTest, ReadyThenPlayingThenPaused)
     save("panel-ready");
 
     QTest::mouseClick(panel->nowPlaying()->playButton(), Qt::LeftButton);
-    settle();
+    ASSERT_TRUE(playing());
     advance(0.5);
 
     EXPECT_EQ(model->listenPlayer().status(), Status::Playing);
@@ -499,10 +508,8 @@ TEST_F(ListenPanelTest, ControlAltSpacePlaysAndPauses)
     panel->activateWindow();
 
     QTest::keyClick(panel.get(), Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
-    settle();
-    advance(0.3);
 
-    EXPECT_EQ(model->listenPlayer().status(), Status::Playing);
+    EXPECT_TRUE(playing());
 }
 
 #include "ListenPanelTest.moc"

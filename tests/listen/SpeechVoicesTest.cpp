@@ -81,5 +81,5 @@ TEST(SpeechVoicesTest, TheEngineOffersEnglishVoices)
 
     EXPECT_FALSE(installed.voices.isEmpty());
     EXPECT_EQ(installed.naturalCount, 0);
-    EXPECT_FALSE(voicesFolder().isEmpty());
+    EXPECT_FALSE(waitForTask(voicesFolder()).isEmpty());
 }

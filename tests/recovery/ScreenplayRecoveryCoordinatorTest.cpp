@@ -5,7 +5,10 @@
 #include "recovery/ScreenplayRecoveryCoordinator.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "support/TaskWait.h"
+#include "support/TestPaths.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -111,6 +114,52 @@ TEST_F(CoordinatorTest, ARestoreFinishedBeforeStartStillGivesTheOffer)
 
     ASSERT_TRUE(offered.wait(10'000));
     EXPECT_NE(m_coordinator->window(), nullptr);
+}
+
+namespace RecoveryPromptAccess {
+
+// The elements under `root` that take the keyboard and have no name, by role.
+void unnamedFocusables(QAccessibleInterface* root, QStringList& unnamed, int depth = 0)
+{
+    if (!root || depth > 30)
+        return;
+    const QAccessible::State state = root->state();
+    if (state.focusable && !state.invisible && root->text(QAccessible::Name).trimmed().isEmpty())
+        unnamed << QString::number(int(root->role()));
+    for (int i = 0; i < root->childCount(); ++i)
+        unnamedFocusables(root->child(i), unnamed, depth + 1);
+}
+
+} // namespace RecoveryPromptAccess
+
+// A screen reader hears the prompt as a window of its own, a dialog with its title, and a name on every
+// control in it; Escape puts it away as its close button does.
+TEST_F(CoordinatorTest, AScreenReaderHearsThePromptAsADialog)
+{
+    leaveCopy(u"doc-1"_s, u"A"_s, utc("2026-03-01T10:00:00Z"));
+    RecoveryTest::FakeAccess access;
+    access.finishRestore();
+    QSignalSpy offered(m_coordinator.get(), &ScreenplayRecoveryCoordinator::offerFinished);
+    m_coordinator->start(&access);
+    ASSERT_TRUE(offered.wait(10'000));
+    QWidget* window = m_coordinator->window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(window);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->role(), QAccessible::Dialog) << "a prompt window, not a filler";
+    EXPECT_EQ(shown->text(QAccessible::Name), u"Restore Unsaved Changes"_s);
+    QStringList unnamed;
+    RecoveryPromptAccess::unnamedFocusables(shown, unnamed);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u", "_s).toStdString();
+    EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/recovery-prompt-dialog.png"_s));
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == window ? focus : window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << "Escape puts the prompt away";
 }
 
 TEST_F(CoordinatorTest, NothingInterruptedOpensNoWindowButTheMenuShowsOne)

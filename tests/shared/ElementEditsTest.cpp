@@ -3,6 +3,7 @@
 #include "shared/model/NativeElementEdits.h"
 #include "shared/model/NativeSharedEditBodies.h"
 #include "shared/model/SharedAutomergeChange.h"
+#include "shared/model/SharedAutomergeValues.h"
 
 namespace {
 
@@ -22,11 +23,22 @@ protected:
                                  std::optional<AutomergeHeads> at = std::nullopt, QList<AutomergePatch>* patches = nullptr)
     {
         const AutomergeHeads heads = at ? *at : take(live.heads());
+        return edit(live, before, after, {}, inUndo, at, patches);
+    }
+
+    // The same with the list's ids as a keeper counted them.
+    NativeElementEditResult edit(AutomergeDocument& live, const QList<ScreenplayElement>& before,
+                                 const QList<ScreenplayElement>& after, const NativeElementIdsSource& known,
+                                 bool inUndo = false, std::optional<AutomergeHeads> at = std::nullopt,
+                                 QList<AutomergePatch>* patches = nullptr)
+    {
+        const AutomergeHeads heads = at ? *at : take(live.heads());
         NativeElementEditResult result;
         auto made = SharedAutomerge::change(live, heads, nullptr,
                                             [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
             auto applied = NativeSharedEditBodies::elements(working, where, before, after, std::nullopt, std::nullopt, inUndo,
-                                                            elementEditsFixedDraw, [&](AutomergeDocument&) { ++claims; });
+                                                            elementEditsFixedDraw, [&](AutomergeDocument&) { ++claims; },
+                                                            nullptr, known);
             if (!applied)
                 return std::unexpected(applied.error());
             result = *applied;
@@ -162,6 +174,27 @@ TEST_F(ElementEditsTest, DeleteHidesAndUndoRevivesTheSameMap)
     EXPECT_EQ(listLength(doc), 4);
 }
 
+TEST_F(ElementEditsTest, AReturnInsideALineShortensItInPlaceAndInsertsTheRestAfterIt)
+{
+    const QList<ScreenplayElement> lines{line(1, u"Rain falls"_qs), line(2, u"Mara waits."_qs)};
+    AutomergeDocument doc = shared(lines);
+    QList<ScreenplayElement> split{line(1, u"Rain"_qs), line(10, u"falls"_qs), lines[1]};
+    QList<AutomergePatch> patches;
+    NativeElementEditResult result = edit(doc, lines, split, false, std::nullopt, &patches);
+    const qint64 fresh = NativeElementEdits::newSharedId({}, elementEditsFixedDraw);
+    EXPECT_EQ(result.idChanges, (QMap<qint64, qint64>{{10, fresh}}));
+    EXPECT_EQ(listLength(doc), 3);
+    EXPECT_EQ(shownLines(doc), (QList<std::pair<qint64, QString>>{{1, u"Rain"_qs}, {fresh, u"falls"_qs}, {2, u"Mara waits."_qs}}));
+    // The first line loses its end by one deletion; the new line goes in as one insert.
+    int deletions = 0, inserts = 0;
+    for (const AutomergePatch& patch : patches) {
+        deletions += patch.action == AutomergePatch::Action::Delete;
+        inserts += patch.action == AutomergePatch::Action::Insert;
+    }
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(inserts, 1);
+}
+
 TEST_F(ElementEditsTest, RepeatedIdsGetNewIds)
 {
     const QList<ScreenplayElement> lines{line(1, u"Same"_qs)};
@@ -184,6 +217,60 @@ TEST_F(ElementEditsTest, ANewIdPassesOverTheIdOfAHiddenLine)
     NativeElementEditResult added = edit(doc, without, {lines[0], line(20, u"New"_qs), lines[2]});
     EXPECT_EQ(added.idChanges.value(20), first + 1);
     EXPECT_EQ(shownLines(doc), (QList<std::pair<qint64, QString>>{{1, u"One"_qs}, {first + 1, u"New"_qs}, {3, u"Three"_qs}}));
+}
+
+// Every whole-number id the element list holds, counted from one whole read, as a keeper would count them.
+NativeElementIds elementEditsCounted(const AutomergeDocument& doc)
+{
+    NativeElementIds ids;
+    auto list = std::get<AutomergeObject>(**doc.get(AutomergeObjectId::root(), u"elements"_qs)).id;
+    const auto items = *doc.itemFields(list, {u"id"_qs});
+    ids.entries = items.size();
+    for (const auto& item : items)
+        if (item.fields && !item.fields->isEmpty())
+            ids.add(SharedAutomergeValues::wholeNumber(item.fields->first()));
+    return ids;
+}
+
+// Counted ids spare the edit its whole read and give the same document; ids counted for a list of another
+// length are not taken.
+TEST_F(ElementEditsTest, KeptIdsWriteWhatAWholeReadWrites)
+{
+    const qint64 first = NativeElementEdits::newSharedId({}, elementEditsFixedDraw);
+    const QList<ScreenplayElement> lines{line(1, u"One"_qs), line(first, u"Gone"_qs), line(3, u"Three"_qs)};
+    const QList<ScreenplayElement> without{lines[0], lines[2]};
+    struct Case {
+        const char* name;
+        QList<ScreenplayElement> after;
+    };
+    const QList<Case> cases{
+        {"a Return", {lines[0], line(20, u"New"_qs), lines[2]}},
+        {"a paste of three", {lines[0], line(20, u"P1"_qs), line(21, u"P2"_qs), line(22, u"P3"_qs), lines[2]}},
+        {"a move", {lines[2], lines[0]}},
+        {"a repeated id", {lines[0], lines[2], line(3, u"Copy"_qs)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutomergeDocument whole = shared(lines);
+        edit(whole, lines, without);
+        AutomergeDocument counted = take(AutomergeDocument::load(host, take(whole.save()), actor('a')));
+        AutomergeDocument stale = take(AutomergeDocument::load(host, take(whole.save()), actor('a')));
+        NativeElementIds ids = elementEditsCounted(counted);
+        NativeElementIds shorter = ids;
+        --shorter.entries;
+        shorter.drop(first);
+        int asked = 0;
+
+        const NativeElementEditResult read = edit(whole, without, c.after);
+        const NativeElementEditResult kept = edit(counted, without, c.after, [&] { ++asked; return &ids; });
+        const NativeElementEditResult passed = edit(stale, without, c.after, [&] { return &shorter; });
+
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(kept.idChanges, read.idChanges);
+        EXPECT_EQ(passed.idChanges, read.idChanges);
+        EXPECT_EQ(take(counted.toJson()), take(whole.toJson()));
+        EXPECT_EQ(take(stale.toJson()), take(whole.toJson()));
+    }
 }
 
 TEST(SharedElementIds, NewIdsStayInTheRangeAndWrapRound)

@@ -27,6 +27,7 @@
 #include "window/ScreenplayWindowCommands.h"
 
 #include <QDialog>
+#include <algorithm>
 #include <QPointer>
 #include <QDir>
 #include <QFile>
@@ -338,7 +339,14 @@ TEST_F(DocumentWindowChromeTest, SigningInAddsAutoSaveAndShareWithoutMovingTheOt
 
     const QStringList titles{u"Library"_s, u"Beat Board"_s, u"Title Page"_s, u"Writing Stats"_s, u"Navigator"_s};
     const auto places = [&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // Every layout of the toolbar done, innermost first: a posted layout request reaches one level at a
+        // time, so without this the places read could be the ones before the sign-in.
+        QList<QWidget*> pieces = window->toolbar()->findChildren<QWidget*>();
+        std::reverse(pieces.begin(), pieces.end());
+        for (QWidget* piece : pieces)
+            if (piece->layout())
+                piece->layout()->activate();
+        window->toolbar()->layout()->activate();
         QList<int> xs;
         for (const QString& title : titles) {
             NativeToolbarActionLabel* button = nullptr;

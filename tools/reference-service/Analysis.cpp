@@ -19,6 +19,12 @@ QJsonObject bodyOf(const Call& call)
     return QJsonDocument::fromJson(call.body).object();
 }
 
+Answer offSharedRefusal()
+{
+    return Answer::error(403, QStringLiteral("listen_and_analysis_off_shared"),
+                         QStringLiteral("Listen and Analysis are off for this script."));
+}
+
 bool isState(const QString& state)
 {
     return state == QLatin1String("open") || state == QLatin1String("working") || state == QLatin1String("done")
@@ -93,6 +99,8 @@ QJsonObject Analysis::shown(const QJsonObject& run) const
 Answer Analysis::overview(const Call& call, const QString& userId)
 {
     const QString documentId = call.queryValue(QStringLiteral("documentId"));
+    if (isOffShared(documentId))
+        return offSharedRefusal();
     QList<QJsonObject> runs;
     for (const QJsonObject& run : m_store.records(runKind, userId))
         if (run.value(QStringLiteral("documentId")).toString() == documentId)
@@ -115,6 +123,8 @@ Answer Analysis::start(const Call& call, const QString& userId)
     const QString documentId = body.value(QStringLiteral("documentId")).toString();
     if (documentId.isEmpty() || !body.value(QStringLiteral("elements")).isArray())
         return Answer::error(400, QStringLiteral("invalid_request"), QStringLiteral("A read needs the script."));
+    if (isOffShared(documentId))
+        return offSharedRefusal();
     if (m_used >= m_included)
         return Answer::error(429, QStringLiteral("allowance_used"),
                              QStringLiteral("You've used this month's deeper reads."));

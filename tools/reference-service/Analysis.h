@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
+
 class Auth;
 class Router;
 class ServiceClock;
@@ -29,6 +31,8 @@ public:
 
     void addRoutes(Router& router);
     void addControlRoutes(Router& router);
+    // Shared scripts whose owner turned Listen and Analysis off: their overview and new reads are refused.
+    void setOffShared(std::function<bool(const QString& documentId)> offShared) { m_offShared = std::move(offShared); }
 
 private:
     Answer overview(const Call& call, const QString& userId);
@@ -38,6 +42,7 @@ private:
     Answer setState(const Call& call, const QString& userId);
 
     QJsonObject allowance() const;
+    bool isOffShared(const QString& documentId) const { return m_offShared && m_offShared(documentId); }
     QJsonObject shown(const QJsonObject& run) const;
 
     Store& m_store;
@@ -49,4 +54,5 @@ private:
     qint64 m_included = 10;
     qint64 m_used = 0;
     QString m_resetsAt = QStringLiteral("2030-01-01T00:00:00Z");
+    std::function<bool(const QString&)> m_offShared;
 };

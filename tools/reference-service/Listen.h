@@ -23,6 +23,8 @@ public:
     void addRoutes(Router& router);
     // Test control: {"userId", "remaining"?, "enabled"?, "offSharedDocument"?}.
     Answer control(const Call& call);
+    // Whether the test marked the shared script as one whose owner turned Listen and Analysis off.
+    bool isOffShared(const QString& documentId) const { return m_offShared.contains(documentId); }
 
 private:
     struct Account {

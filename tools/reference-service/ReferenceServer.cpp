@@ -91,6 +91,7 @@ ReferenceServer::ReferenceServer(Store& store, bool testControl)
     m_collaboration.setRelay(&m_relay);
     m_collaboration.setLive(&m_live);
     m_collaboration.setEncryption(&m_encryption);
+    m_analysis.setOffShared([this](const QString& documentId) { return m_listen.isOffShared(documentId); });
     if (testControl) {
         m_control = std::make_unique<Control>(m_clock, m_auth, m_collaboration, m_encryption, m_documents, m_live);
         m_control->addRoutes(m_controlRoutes);

@@ -240,6 +240,13 @@ std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::call(
         return std::unexpected(refusal(JavaScriptError::Kind::NotCallable, path + QStringLiteral(" needs a document")));
     const u32 document = u32(values[0]->number());
     const std::vector<WasmValue*> rest(values.begin() + 1, values.end());
+    if (answer == AutomergeEngineAnswer::Json) {
+        if (auto direct = WasmGlue::callForJson(*m_package, name, document, rest)) {
+            if (!*direct)
+                return std::unexpected(exception(direct->error()));
+            return AutomergeEngineResult(std::move(**direct));
+        }
+    }
     std::optional<WasmPackage::Result<WasmValue*>> done = WasmGlue::call(*m_package, name, document, rest);
     if (!done)
         return std::unexpected(refusal(JavaScriptError::Kind::NotCallable, path + QStringLiteral(" is not a function")));

@@ -771,10 +771,20 @@ std::optional<WasmValue*> shapedValue(WasmHeap& h, WasmValue* made)
     return std::nullopt;
 }
 
-Result tree(WasmPackage& p, u32 d, const Args& a)
+// What the package materialized for the object the glue's `tree` reads, with the object's type and id.
+struct Materialized {
+    WasmValue* made = nullptr;
+    QString type;
+    WasmValue* id = nullptr;
+};
+
+bool keepsCursor(const Args& a)
 {
-    if (arg(a, 2) && arg(a, 2)->kind() == WasmValue::Kind::Boolean && arg(a, 2)->boolean())
-        return treeWalked(p, d, a);
+    return arg(a, 2) && arg(a, 2)->kind() == WasmValue::Kind::Boolean && arg(a, 2)->boolean();
+}
+
+WasmPackage::Result<Materialized> materialized(WasmPackage& p, u32 d, const Args& a)
+{
     WasmHeap& h = p.heap();
     WasmValue* obj = arg(a, 0);
     WasmValue* at = atHeads(arg(a, 1));
@@ -782,7 +792,7 @@ Result tree(WasmPackage& p, u32 d, const Args& a)
     if (text(obj) != u"_root") {
         auto info = method(p, d, "objInfo", {obj, at});
         if (!info)
-            return info;
+            return std::unexpected(info.error());
         type = text((*info)->property(u"type"_qs));
     }
     WasmValue* noMaker = h.function([](WasmValue*, const std::vector<WasmValue*>&) { return WasmHeap::undefined(); });
@@ -796,17 +806,127 @@ Result tree(WasmPackage& p, u32 d, const Args& a)
             return typed;
         });
         if (auto registered = method(p, d, "registerDatatype", {h.string(name), maker, noMaker}); !registered)
-            return registered;
+            return std::unexpected(registered.error());
     }
     auto made = method(p, d, "materialize", {obj, at});
     for (const char* scalar : typedScalars)
         method(p, d, "registerDatatype", {h.string(QString::fromLatin1(scalar)), WasmHeap::undefined(), WasmHeap::undefined()});
     if (!made)
-        return made;
-    std::optional<WasmValue*> result = shaped(h, *made, type == u"table" ? u"map"_qs : type, obj);
+        return std::unexpected(made.error());
+    return Materialized{*made, type == u"table" ? u"map"_qs : type, obj};
+}
+
+Result tree(WasmPackage& p, u32 d, const Args& a)
+{
+    if (keepsCursor(a))
+        return treeWalked(p, d, a);
+    auto read = materialized(p, d, a);
+    if (!read)
+        return std::unexpected(read.error());
+    std::optional<WasmValue*> result = shaped(p.heap(), read->made, read->type, read->id);
     if (!result)
         return thrown(u"Error"_qs, u"The package materialized a value of no known type."_qs);
     return *result;
+}
+
+// The same answer as `tree` gives, as the JSON the engine would make of it, written straight from what
+// the package materialized: no second tree of values to build, convert and let go. Nothing where a value
+// is not one this form knows; the caller then converts `tree`'s answer, which says what is wrong.
+std::optional<JSONValue> plainJson(const WasmValue* v)
+{
+    if (!v)
+        return JSONValue();
+    switch (v->kind()) {
+    case WasmValue::Kind::Undefined:
+    case WasmValue::Kind::Null: return JSONValue();
+    case WasmValue::Kind::Boolean: return JSONValue(v->boolean());
+    case WasmValue::Kind::Number: return std::isfinite(v->number()) ? JSONValue(v->number()) : JSONValue();
+    case WasmValue::Kind::String: return JSONValue(v->string());
+    default: return std::nullopt;
+    }
+}
+
+std::optional<JSONValue> jsonPair(const QString& type, std::optional<JSONValue> payload)
+{
+    if (!payload)
+        return std::nullopt;
+    return JSONValue(JSONArray{JSONValue(type), std::move(*payload)});
+}
+
+std::optional<JSONValue> shapedJson(const WasmValue* made, const QString& type, const WasmValue* id);
+
+// `encode` of a typed scalar, as JSON.
+std::optional<JSONValue> encodedJson(const WasmValue* typed)
+{
+    const WasmValue* typeValue = typed->property(u"type"_qs);
+    const WasmValue* payload = typed->property(u"payload"_qs);
+    if (!typeValue || typeValue->kind() != WasmValue::Kind::String)
+        return std::nullopt;
+    const QString& type = typeValue->string();
+    if (type == u"timestamp") {
+        const double ms = payload && payload->kind() == WasmValue::Kind::Date ? payload->number() : std::nan("");
+        return jsonPair(type, std::isfinite(ms) ? JSONValue(ms) : JSONValue());
+    }
+    if (type == u"bytes")
+        return jsonPair(type, JSONValue(payload && payload->kind() == WasmValue::Kind::Bytes ? hex(payload->bytes()) : QString()));
+    if ((type == u"int" || type == u"uint" || type == u"counter") && payload && payload->kind() == WasmValue::Kind::BigInt)
+        return jsonPair(type, JSONValue(WasmJs::toString(payload)));
+    return jsonPair(type, plainJson(payload));
+}
+
+std::optional<JSONValue> shapedValueJson(const WasmValue* made)
+{
+    if (!made)
+        return jsonPair(u"null"_qs, JSONValue());
+    switch (made->kind()) {
+    case WasmValue::Kind::String: return jsonPair(u"text"_qs, JSONValue(made->string()));
+    case WasmValue::Kind::Boolean: return jsonPair(u"boolean"_qs, JSONValue(made->boolean()));
+    case WasmValue::Kind::Object:
+    case WasmValue::Kind::Array: {
+        const WasmValue* id = made->property(objectIdKey);
+        if (id && id->kind() != WasmValue::Kind::Undefined)
+            return shapedJson(made, made->kind() == WasmValue::Kind::Array ? u"list"_qs : u"map"_qs, id);
+        if (made->property(typedKey) != WasmHeap::undefined())
+            return encodedJson(made);
+        break;
+    }
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<JSONValue> shapedJson(const WasmValue* made, const QString& type, const WasmValue* id)
+{
+    if (type == u"text")
+        return jsonPair(u"text"_qs, plainJson(made));
+    if (!made)
+        return std::nullopt;
+    std::optional<JSONValue> idJson = plainJson(id);
+    if (!idJson)
+        return std::nullopt;
+    JSONArray held;
+    if (type == u"list") {
+        held.reserve(qsizetype(made->elements().size()));
+        for (const WasmValue* element : made->elements()) {
+            std::optional<JSONValue> node = shapedValueJson(element);
+            if (!node)
+                return std::nullopt;
+            held.append(std::move(*node));
+        }
+    } else {
+        held.reserve(qsizetype(made->properties().size()) * 2);
+        for (const auto& [key, member] : made->properties()) {
+            if (WasmJs::isSymbolKey(key))
+                continue;
+            std::optional<JSONValue> node = shapedValueJson(member);
+            if (!node)
+                return std::nullopt;
+            held.append(JSONValue(key));
+            held.append(std::move(*node));
+        }
+    }
+    return JSONValue(JSONArray{JSONValue(type == u"list" ? u"list"_qs : u"map"_qs), std::move(*idJson), JSONValue(std::move(held))});
 }
 
 WasmPackage::Result<u32> made(WasmPackage::Result<u32> document)
@@ -849,6 +969,20 @@ std::optional<WasmPackage::Result<WasmValue*>> call(WasmPackage& package, const 
     if (found == functions.cend())
         return std::nullopt;
     return (*found)(package, document, arguments);
+}
+
+std::optional<WasmPackage::Result<JSONValue>> callForJson(WasmPackage& package, const QString& name, u32 document,
+                                                         const std::vector<WasmValue*>& arguments)
+{
+    if (name != u"tree" || keepsCursor(arguments))
+        return std::nullopt;
+    auto read = materialized(package, document, arguments);
+    if (!read)
+        return std::unexpected(read.error());
+    std::optional<JSONValue> json = shapedJson(read->made, read->type, read->id);
+    if (!json)
+        return std::nullopt;
+    return std::move(*json);
 }
 
 } // namespace WasmGlue

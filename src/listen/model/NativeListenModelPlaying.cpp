@@ -25,7 +25,9 @@ NativeListenModel::plan(QList<ScreenplayElement> elements, QList<NativeListenAPI
     NativeListenAPI::Options options = m_options;
     if (m_engine != Engine::studio)
         options.freeFormDirection = false;
-    auto planner = NativeListenPlanner::shared();
+    // The first plan makes the planner's script context, which takes a while: not on the main thread.
+    auto making = NativeListenPlanner::sharedInBackground();
+    const auto [planner] = co_await making;
     if (!planner)
         co_return std::unexpected(planner.error());
     std::shared_ptr<NativeListenPlanner> held = *planner;

@@ -101,17 +101,51 @@ NativeListenPlanner::~NativeListenPlanner()
     m_thread.reset();
 }
 
+namespace {
+
+// The one planner once made, under a lock held only to read or set it, never while it is made.
+struct MadePlanner {
+    QMutex lock;
+    std::shared_ptr<NativeListenPlanner> planner;
+};
+
+MadePlanner& madePlanner()
+{
+    static MadePlanner made;
+    return made;
+}
+
+std::shared_ptr<NativeListenPlanner> madeAlready()
+{
+    MadePlanner& made = madePlanner();
+    const QMutexLocker locked(&made.lock);
+    return made.planner;
+}
+
+} // namespace
+
 auto NativeListenPlanner::shared() -> Result<std::shared_ptr<NativeListenPlanner>>
 {
-    static QMutex sharedLock;
-    static std::shared_ptr<NativeListenPlanner> planner;
-    const QMutexLocker locked(&sharedLock);
-    if (planner)
+    // Held while the planner is made, so that two first calls make one.
+    static QMutex makingLock;
+    const QMutexLocker making(&makingLock);
+    if (std::shared_ptr<NativeListenPlanner> planner = madeAlready())
         return planner;
     Result<std::shared_ptr<NativeListenPlanner>> made = load(QString::fromLatin1(defaultResource));
-    if (made)
-        planner = *made;
+    if (made) {
+        MadePlanner& kept = madePlanner();
+        const QMutexLocker locked(&kept.lock);
+        kept.planner = *made;
+    }
     return made;
+}
+
+auto NativeListenPlanner::sharedInBackground() -> QCoro::Task<Made>
+{
+    if (std::shared_ptr<NativeListenPlanner> planner = madeAlready())
+        co_return Made{planner};
+    auto making = runInBackground([] { return Made{shared()}; });
+    co_return co_await making;
 }
 
 auto NativeListenPlanner::load(const QString& resource) -> Result<std::shared_ptr<NativeListenPlanner>>

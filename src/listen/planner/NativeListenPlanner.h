@@ -50,7 +50,14 @@ public:
 
     // The one planner, made from the resource on the first call that succeeds; a failed creation leaves
     // nothing behind, so the next call reads the resource again.
+    // Blocks while the script context is made (the first call): never on the main thread.
     static Result<std::shared_ptr<NativeListenPlanner>> shared();
+    // The same, made off the caller's thread: what the main thread awaits. (A task of the result itself
+    // trips GCC 12's comparison of std::expected with the coroutine's handle.)
+    struct Made {
+        Result<std::shared_ptr<NativeListenPlanner>> planner;
+    };
+    static QCoro::Task<Made> sharedInBackground();
     // A planner from the script at `resource` (a file or resource path); missing when it can't be read.
     static Result<std::shared_ptr<NativeListenPlanner>> load(const QString& resource);
     // A planner from script text.

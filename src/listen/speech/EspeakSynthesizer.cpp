@@ -2,6 +2,7 @@
 
 #include "listen/speech/NativeSpeechAudio.h"
 
+#include "platform/Async.h"
 #include "platform/MainThread.h"
 #include "platform/SerialExecutor.h"
 
@@ -55,24 +56,36 @@ void EspeakSynthesizer::runBlocking(std::function<void()> job)
     m_thread->submit([job = std::move(job)] { job(); }).waitForFinished();
 }
 
+int EspeakSynthesizer::startedRate()
+{
+    if (m_rate < 0) {
+        m_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+        if (m_rate > 0)
+            espeak_SetSynthCallback(collect);
+    }
+    return std::max(m_rate, 0);
+}
+
 int EspeakSynthesizer::sampleRate()
 {
     int rate = 0;
-    runBlocking([this, &rate] {
-        if (m_rate < 0) {
-            m_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-            if (m_rate > 0)
-                espeak_SetSynthCallback(collect);
-        }
-        rate = std::max(m_rate, 0);
-    });
+    runBlocking([this, &rate] { rate = startedRate(); });
     return rate;
+}
+
+QCoro::Task<void> EspeakSynthesizer::run(std::function<void(bool started)> job)
+{
+    auto work = [this, job = std::move(job)] { job(startedRate() > 0); };
+    // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
+    auto running = runOn(*m_thread, std::move(work));
+    co_await running;
 }
 
 void EspeakSynthesizer::speak(const Utterance& utterance, Samples onSamples, End onEnd)
 {
-    const int rate = sampleRate();
-    m_thread->post([rate, utterance, onSamples = std::move(onSamples), onEnd = std::move(onEnd)]() mutable {
+    // Everything, the engine's start included, happens on the speech thread: the caller never waits.
+    m_thread->post([this, utterance, onSamples = std::move(onSamples), onEnd = std::move(onEnd)]() mutable {
+        const int rate = startedRate();
         if (rate <= 0) {
             MainThread::post([onEnd] { onEnd(true); });
             return;

@@ -209,19 +209,18 @@ void invalidate()
     ++cache.generation;
 }
 
-QString voicesFolder()
+QCoro::Task<QString> voicesFolder()
 {
-    QString folder;
-    EspeakSynthesizer& engine = EspeakSynthesizer::shared();
-    if (engine.sampleRate() <= 0)
-        return folder;
-    engine.runBlocking([&folder] {
+    auto folder = std::make_shared<QString>();
+    auto reading = EspeakSynthesizer::shared().run([folder](bool started) {
         const char* path = nullptr;
-        espeak_Info(&path);
+        if (started)
+            espeak_Info(&path);
         if (path)
-            folder = QString::fromUtf8(path) + u"/voices"_s;
+            *folder = QString::fromUtf8(path) + u"/voices"_s;
     });
-    return folder;
+    co_await reading;
+    co_return *folder;
 }
 
 } // namespace NativeSpeechVoices

@@ -37,13 +37,14 @@ struct Catalog {
 
 // Filters, orders, de-duplicates and describes; `region` is the writer's region code.
 Catalog catalog(const QList<Installed>& voices, const std::optional<QString>& region);
-// The engine's voices and the current locale's region; blocks on the speech thread.
+// The engine's voices and the current locale's region; blocks on the speech thread, so never on the main one.
 Catalog installed();
 // The kept catalog, or a fresh reading off the main thread; never fails.
 QCoro::Task<Catalog> installedVoices();
 // Drops the kept catalog; a reading under way is returned to its caller but not kept.
 void invalidate();
-// The folder whose changes mean the installed voices changed.
-QString voicesFolder();
+// The folder whose changes mean the installed voices changed, read on the speech thread; empty when the
+// engine can't start.
+QCoro::Task<QString> voicesFolder();
 
 } // namespace NativeSpeechVoices

@@ -124,15 +124,18 @@ NativeListenPanel::NativeListenPanel(NativeListenModel& model, ScreenplayDocumen
                 load();
         });
     }
-    const QString voices = NativeSpeechVoices::voicesFolder();
-    if (!voices.isEmpty()) {
-        m_voicesWatcher = new QFileSystemWatcher({voices}, this);
-        connect(m_voicesWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+    // The folder comes from the speech thread, which may be busy with a line: the panel never waits for it.
+    QPointer<NativeListenPanel> self(this);
+    QCoro::connect(NativeSpeechVoices::voicesFolder(), this, [self](const QString& voices) {
+        if (!self || voices.isEmpty())
+            return;
+        self->m_voicesWatcher = new QFileSystemWatcher({voices}, self);
+        connect(self->m_voicesWatcher, &QFileSystemWatcher::directoryChanged, self, [panel = self.data()] {
             NativeSpeechVoices::invalidate();
-            if (m_model.engine() == Engine::onDevice)
-                load();
+            if (panel->m_model.engine() == Engine::onDevice)
+                panel->load();
         });
-    }
+    });
     rebuild();
 }
 

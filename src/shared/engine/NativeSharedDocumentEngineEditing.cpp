@@ -168,6 +168,8 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
         return quint64(std::clamp(options.random(), 0.0, 1.0) * 0x1p53) << 11;
     };
     const bool shownUsable = linesTrusted && !quiet;
+    // Read only while the edit plans, before it writes: the element list is then as the lines follow it.
+    const NativeElementIdsSource keptIds = [this] { return lines.keepIds(*doc); };
     const auto shownLines = [&]() -> std::optional<QList<NativeVisibleElement>> { return lines.elements; };
 
     NativeSharedEditResult result;
@@ -182,11 +184,14 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
         else if (at != start)
             rendered = renderedCopy(at);
         std::optional<QList<NativeVisibleElement>> current;
-        if (at == start && shownUsable)
+        NativeElementIdsSource known;
+        if (at == start && shownUsable) {
             current = shownLines();
-        body = [&, kind, current](AutomergeDocument& working, const NativeChangeAt& where) -> BodyResult {
+            known = keptIds;
+        }
+        body = [&, kind, current, known](AutomergeDocument& working, const NativeChangeAt& where) -> BodyResult {
             auto written = NativeSharedEditBodies::elements(working, where, kind->before, kind->after, kind->placement,
-                                                            current, kind->inUndo, random, claim, &result.marks);
+                                                            current, kind->inUndo, random, claim, &result.marks, known);
             if (!written)
                 return std::unexpected(written.error());
             result.idChanges = written->idChanges;
@@ -196,6 +201,8 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
     } else if (const auto* kind = std::get_if<NativeSharedEdit::ElementsHere>(&edit.value)) {
         std::optional<NativeTextPlacement> placement;
         std::optional<QList<NativeVisibleElement>> current;
+        // The edit runs at the current heads, which the shown lines follow.
+        const NativeElementIdsSource known = shownUsable ? keptIds : NativeElementIdsSource();
         if (kind->placedFrom) {
             std::shared_ptr<AutomergeDocument> anchor;
             if (AutomergeDocument* kept = renderedCopy(*kind->placedFrom)) {
@@ -211,9 +218,9 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
         } else if (shownUsable) {
             current = shownLines();
         }
-        body = [&, kind, placement, current](AutomergeDocument& working, const NativeChangeAt&) -> BodyResult {
+        body = [&, kind, placement, current, known](AutomergeDocument& working, const NativeChangeAt&) -> BodyResult {
             auto written = NativeSharedEditBodies::elementsHere(working, kind->before, kind->after, placement, current,
-                                                                kind->inUndo, random, claim, &result.marks);
+                                                                kind->inUndo, random, claim, &result.marks, known);
             if (!written)
                 return std::unexpected(written.error());
             result.idChanges = written->idChanges;

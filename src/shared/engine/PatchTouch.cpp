@@ -78,6 +78,7 @@ void PatchTouch::take(const AutomergePatch& patch, const NativeObjectIdentityLoo
             }
             const bool isSettle = field && (*field == u"versions" || *field == u"chosen");
             const bool isText = field && *field == u"text";
+            const bool isId = field && *field == u"id";
             const auto named = identity && !line.isNull() ? identity(line) : std::nullopt;
             if (named) {
                 lines.insert(*named, line);
@@ -85,6 +86,8 @@ void PatchTouch::take(const AutomergePatch& patch, const NativeObjectIdentityLoo
                     settle.insert(*named, line);
                 if (isText)
                     text.insert(*named, line);
+                if (isId)
+                    ids.insert(*named, line);
             } else {
                 replaced = true;
                 if (isSettle)
@@ -106,6 +109,8 @@ void PatchTouch::add(const PatchTouch& other)
         settle.insert(it.key(), it.value());
     for (auto it = other.text.cbegin(); it != other.text.cend(); ++it)
         text.insert(it.key(), it.value());
+    for (auto it = other.ids.cbegin(); it != other.ids.cend(); ++it)
+        ids.insert(it.key(), it.value());
     listChanges.append(other.listChanges);
     unidentifiedText.append(other.unidentifiedText);
     cards.unite(other.cards);

@@ -22,6 +22,7 @@ struct PatchTouch {
     bool replaced = false;                                // the list cannot be followed: rebuild
     QHash<NativeObjectIdentity, AutomergeObjectId> settle; // "versions" or "chosen" changed
     QHash<NativeObjectIdentity, AutomergeObjectId> text;   // "text" changed
+    QHash<NativeObjectIdentity, AutomergeObjectId> ids;    // "id" changed
     bool settleAll = false;
     QList<AutomergeObjectId> unidentifiedText;
     bool fields = false;

@@ -1,8 +1,23 @@
 #include "shared/engine/ShownLines.h"
 
+#include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedText.h"
 
 namespace {
+
+std::optional<qint64> idIn(const AutomergeTree& line)
+{
+    const AutomergeTree* id = line.entry(u"id");
+    return id ? SharedAutomergeValues::wholeNumber(id->value) : std::nullopt;
+}
+
+SharedResult<std::optional<qint64>> idOfLine(const AutomergeDocument& doc, const AutomergeObjectId& map)
+{
+    auto id = doc.get(map, u"id"_qs);
+    if (!id)
+        return std::unexpected(SharedModelError(id.error()));
+    return SharedAutomergeValues::wholeNumber(*id);
+}
 
 // One line map read as shown: nothing when it is hidden or makes no element.
 SharedResult<std::optional<NativeVisibleElement>> readLine(const AutomergeDocument& doc, const AutomergeObjectId& map)
@@ -74,6 +89,45 @@ bool ShownLines::rewriteInPlace(const QList<std::pair<NativeVisibleElement, Nati
     return true;
 }
 
+bool ShownLines::insertInPlace(const ListChange& change)
+{
+    QList<NativeVisibleElement> appearing;
+    for (qsizetype k = 0; k < change.items.size(); ++k) {
+        const auto& item = items[change.index + k];
+        if (!item)
+            continue;
+        if (auto found = shown.constFind(*item); found != shown.cend())
+            appearing.append(*found);
+    }
+    if (appearing.isEmpty())
+        return true;
+    qsizetype place = 0;
+    for (qsizetype i = change.index - 1; i >= 0; --i) {
+        if (!items[i])
+            continue;
+        const auto before = shown.constFind(*items[i]);
+        if (before == shown.cend())
+            continue;
+        // Found by what it shows; two lines that show the same leave the place unsure.
+        qsizetype at = -1;
+        for (qsizetype e = 0; e < elements.size(); ++e) {
+            if (elements[e].element.id() != before->element.id() || !(elements[e] == *before) || !sameShown(elements[e], *before))
+                continue;
+            if (at >= 0)
+                return false;
+            at = e;
+        }
+        if (at < 0)
+            return false;
+        place = at + 1;
+        break;
+    }
+    elements.insert(place, appearing.size(), NativeVisibleElement());
+    for (qsizetype k = 0; k < appearing.size(); ++k)
+        elements[place + k] = std::move(appearing[k]);
+    return true;
+}
+
 SharedResult<void> ShownLines::rebuild(const AutomergeDocument& doc, const NativeObjectIdentityLookup& identity)
 {
     // Every line is read, so the list is read whole in one crossing into the engine.
@@ -102,10 +156,23 @@ SharedResult<void> ShownLines::rebuild(const AutomergeDocument& doc, const Nativ
         items.clear();
         listed.clear();
         shown.clear();
+        idOf.reset();
+        ids = NativeElementIds();
         uncached = true;
         return {};
     }
     uncached = false;
+    idOf.emplace();
+    idOf->reserve(lines.size());
+    ids = NativeElementIds();
+    ids.entries = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!named[i])
+            continue;
+        const std::optional<qint64> id = idIn(lines[i]);
+        idOf->insert(*named[i], id);
+        ids.add(id);
+    }
     items = std::move(named);
     listed = QSet<NativeObjectIdentity>();
     listed.reserve(items.size());
@@ -135,10 +202,20 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
     QList<std::pair<NativeVisibleElement, NativeObjectIdentity>> rewritten;
     bool rewrittenOnly = true;
 
+    // Lines whose id is to be read: those that entered the list, and those whose id changed.
+    QHash<NativeObjectIdentity, AutomergeObjectId> idsToRead;
+    if (idOf)
+        idsToRead = touch.ids;
     const auto drop = [&](const std::optional<NativeObjectIdentity>& item) {
         if (!item)
             return;
         listed.remove(*item);
+        if (idOf) {
+            if (auto found = idOf->find(*item); found != idOf->end()) {
+                ids.drop(*found);
+                idOf->erase(found);
+            }
+        }
         if (auto found = shown.find(*item); found != shown.end()) {
             changed.insert(found->element.id());
             shown.erase(found);
@@ -151,9 +228,15 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
             return false;
         listed.insert(item->identity);
         touched.insert(item->identity, item->object);
+        if (idOf)
+            idsToRead.insert(item->identity, item->object);
         return true;
     };
 
+    // One insertion (a Return, a paste): the lines it brings that show go into place after the shown line
+    // before them, instead of every line being placed again.
+    const bool oneInsert = touch.listChanges.size() == 1 && touch.listChanges.first().kind == ListChange::Kind::Insert;
+    QSet<NativeObjectIdentity> entering;
     for (const auto& change : touch.listChanges) {
         const qint64 count = items.size();
         switch (change.kind) {
@@ -166,6 +249,8 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
                 if (!enter(item))
                     return mismatch();
                 inserted.append(item ? std::optional(item->identity) : std::nullopt);
+                if (oneInsert && item)
+                    entering.insert(item->identity);
             }
             items.insert(change.index, inserted.size(), std::nullopt);
             for (qsizetype k = 0; k < inserted.size(); ++k)
@@ -192,6 +277,41 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
         }
     }
 
+    if (touched.size() > 1) {
+        // A paste's new lines: their ids and texts in one crossing into the engine, which the reads
+        // below find.
+        QList<AutomergeObjectId> origins;
+        QList<QList<AutomergeProp>> paths;
+        for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
+            if (!listed.contains(it.key()))
+                continue;
+            origins.append(it.value());
+            paths.append({u"text"_qs});
+            if (idOf && idsToRead.contains(it.key())) {
+                origins.append(it.value());
+                paths.append({u"id"_qs});
+            }
+        }
+        doc.readAhead(origins, paths, true);
+    }
+    for (auto it = idsToRead.cbegin(); it != idsToRead.cend() && idOf; ++it) {
+        if (!listed.contains(it.key()))
+            continue;
+        auto id = idOfLine(doc, it.value());
+        if (!id) {
+            // Read again whole when an edit next asks for them.
+            idOf.reset();
+            ids = NativeElementIds();
+            break;
+        }
+        if (auto found = idOf->find(it.key()); found != idOf->end())
+            ids.drop(*found);
+        idOf->insert(it.key(), *id);
+        ids.add(*id);
+    }
+    if (idOf)
+        ids.entries = items.size();
+
     for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
         if (!listed.contains(it.key()))
             continue;
@@ -206,7 +326,7 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
             continue;
         if (had && *line)
             rewritten.append({*current, it.key()});
-        else
+        else if (had || !entering.contains(it.key()))
             rewrittenOnly = false;
         if (had)
             changed.insert(current->element.id());
@@ -219,8 +339,48 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
     }
 
     if (!touch.listChanges.isEmpty() || !changed.isEmpty()) {
-        if (!touch.listChanges.isEmpty() || !rewrittenOnly || !rewriteInPlace(rewritten))
+        const bool placed = touch.listChanges.isEmpty() || oneInsert;
+        if (!placed || !rewrittenOnly || !rewriteInPlace(rewritten)
+            || (oneInsert && !insertInPlace(touch.listChanges.first())))
             recompute();
     }
     return changed;
+}
+
+const NativeElementIds* ShownLines::keepIds(const AutomergeDocument& doc)
+{
+    if (uncached)
+        return nullptr;
+    if (idOf)
+        return &ids;
+    auto value = doc.get(AutomergeObjectId::root(), u"elements"_qs);
+    if (!value)
+        return nullptr;
+    const auto list = SharedAutomergeValues::objectOf(*value, AutomergeObjectType::List);
+    if (!list)
+        return items.isEmpty() ? &ids : nullptr;
+    // One crossing for the whole list; the entries must be the ones these lines list, in their places.
+    auto read = doc.itemFields(*list, {u"id"_qs});
+    if (!read || read->size() != items.size())
+        return nullptr;
+    QHash<NativeObjectIdentity, std::optional<qint64>> found;
+    found.reserve(items.size());
+    NativeElementIds counted;
+    counted.entries = items.size();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const AutomergeDocument::ItemFields& item = (*read)[i];
+        const bool isMap = SharedAutomergeValues::objectOf(item.item, AutomergeObjectType::Map).has_value();
+        if (isMap != items[i].has_value())
+            return nullptr;
+        if (!items[i])
+            continue;
+        std::optional<qint64> id;
+        if (item.fields && !item.fields->isEmpty())
+            id = SharedAutomergeValues::wholeNumber(item.fields->first());
+        found.insert(*items[i], id);
+        counted.add(id);
+    }
+    idOf = std::move(found);
+    ids = std::move(counted);
+    return &ids;
 }

@@ -3,6 +3,7 @@
 #include "shared/engine/NativeObjectIdentityLookup.h"
 #include "shared/engine/PatchTouch.h"
 #include "shared/engine/ShownLinesMismatch.h"
+#include "shared/model/NativeElementIds.h"
 #include "shared/model/NativeObjectIdentity.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedModelError.h"
@@ -31,12 +32,21 @@ struct ShownLines {
     QHash<NativeObjectIdentity, NativeVisibleElement> shown;
     QList<NativeVisibleElement> elements;
     bool uncached = false;
+    // The "id" of every listed line, hidden ones too, and those ids counted: what an element edit
+    // otherwise reads from every line to draw a fresh id. A rebuild reads them with the rest and an
+    // update follows them; lines kept without them (read back from a record) take them with `keepIds`.
+    std::optional<QHash<NativeObjectIdentity, std::optional<qint64>>> idOf;
+    NativeElementIds ids;
 
     // Reads the whole document. A read failure stops it where it got.
     SharedResult<void> rebuild(const AutomergeDocument& doc, const NativeObjectIdentityLookup& identity);
     // Applies one change's touch: the ids of the elements whose shown form changed, appeared or went.
     // ShownLinesMismatch, or a read failure, when the view must be rebuilt instead.
     std::expected<QSet<qint64>, ShownLinesError> update(const AutomergeDocument& doc, const PatchTouch& touch);
+
+    // The counted ids of the list as it stands in `doc` (which these lines follow), read whole the first
+    // time; none for lines without identities or when they cannot be read.
+    const NativeElementIds* keepIds(const AutomergeDocument& doc);
 
     // Whether two shown lines look the same: every field, texts by their code units, the restored flag
     // and the versions.
@@ -45,10 +55,18 @@ struct ShownLines {
     // `elements` made again from `items` and `shown`.
     void recompute();
 
-    friend bool operator==(const ShownLines&, const ShownLines&) = default;
+    // The same lines; the counted ids are left out, which lines read back from a record lack until asked.
+    friend bool operator==(const ShownLines& a, const ShownLines& b)
+    {
+        return a.items == b.items && a.listed == b.listed && a.shown == b.shown && a.elements == b.elements
+            && a.uncached == b.uncached;
+    }
 
 private:
     // Puts each rewritten line (what it showed, its identity) into its place in `elements`; false when a
     // place is not certain, and `elements` is then to be recomputed.
     bool rewriteInPlace(const QList<std::pair<NativeVisibleElement, NativeObjectIdentity>>& rewritten);
+    // Puts the shown lines of one insertion into `elements` after the shown line before them; false when
+    // that place is not certain.
+    bool insertInPlace(const ListChange& change);
 };

@@ -642,6 +642,43 @@ bool sameIds(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& 
     return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
 }
 
+// New lines `count` lines long from `at` in the lines after, every other line keeping its order and id,
+// and no id met twice: a Return or a paste. `sortedBefore` holds the ids before, `ids` those of the block.
+struct InsertedBlock {
+    qsizetype at = 0;
+    qsizetype count = 0;
+    std::vector<qint64> sortedBefore;
+    QSet<qint64> ids;
+};
+
+std::optional<InsertedBlock> insertedBlock(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after)
+{
+    const qsizetype count = after.size() - before.size();
+    if (count < 1)
+        return std::nullopt;
+    qsizetype at = 0;
+    while (at < before.size() && before[at].id() == after[at].id())
+        ++at;
+    for (qsizetype i = at; i < before.size(); ++i)
+        if (before[i].id() != after[i + count].id())
+            return std::nullopt;
+    InsertedBlock block{at, count, {}, {}};
+    block.sortedBefore.reserve(size_t(before.size()));
+    for (const ScreenplayElement& line : before)
+        block.sortedBefore.push_back(line.id());
+    std::sort(block.sortedBefore.begin(), block.sortedBefore.end());
+    if (std::adjacent_find(block.sortedBefore.begin(), block.sortedBefore.end()) != block.sortedBefore.end())
+        return std::nullopt;
+    block.ids.reserve(count);
+    for (qsizetype j = at; j < at + count; ++j) {
+        const qint64 id = after[j].id();
+        if (block.ids.contains(id) || std::binary_search(block.sortedBefore.begin(), block.sortedBefore.end(), id))
+            return std::nullopt;
+        block.ids.insert(id);
+    }
+    return block;
+}
+
 struct InPlace {
     qint64 index;
     qint64 id;
@@ -740,18 +777,23 @@ QSet<qsizetype> longestIncreasing(const QList<qint64>& values)
 
 qint64 newSharedId(const QSet<qint64>& taken, const NativeRandomSource& random)
 {
+    return newSharedId([&](qint64 id) { return taken.contains(id); }, taken.size(), random);
+}
+
+qint64 newSharedId(const std::function<bool(qint64)>& isTaken, qint64 takenCount, const NativeRandomSource& random)
+{
     constexpr qint64 first = 1000000001LL;
     constexpr qint64 count = 281473976710655LL;
     const quint64 r = random();
     const double u = double(r >> 11) * 0x1p-53;
     const qint64 off = std::clamp<qint64>(qint64(std::floor(u * double(count))), 0, count - 1);
     const qint64 candidate = first + off;
-    if (taken.isEmpty() || !taken.contains(candidate))
+    if (takenCount == 0 || !isTaken(candidate))
         return candidate;
-    const qint64 tries = std::min<qint64>(taken.size(), count - 1);
+    const qint64 tries = std::min<qint64>(takenCount, count - 1);
     for (qint64 k = 0; k < tries; ++k) {
         const qint64 id = ((off + 1 + k) % count) + first;
-        if (!taken.contains(id))
+        if (!isTaken(id))
             return id;
     }
     return candidate;
@@ -761,7 +803,7 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
                                             const QList<ScreenplayElement>& after,
                                             const std::optional<QList<NativeVisibleElement>>& current,
                                             const std::optional<NativeTextPlacement>& placement, bool inUndo,
-                                            const NativeRandomSource& random)
+                                            const NativeRandomSource& random, const NativeElementIdsSource& known)
 {
     if (current && placement)
         return std::unexpected(SharedModelError(NativeElementEditsError{}));
@@ -821,52 +863,95 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
     }
 
     // Planning: every read and search before the first write.
+    const std::optional<InsertedBlock> block = insertedBlock(before, after);
     QHash<qint64, qsizetype> beforePosition;
-    for (qsizetype i = 0; i < before.size(); ++i)
-        if (!beforePosition.contains(before[i].id()))
-            beforePosition.insert(before[i].id(), i);
     QSet<qint64> metAfter;
-    QList<bool> kept(after.size(), false);
-    QList<qint64> keptIds;
-    for (qsizetype j = 0; j < after.size(); ++j) {
-        const qint64 id = after[j].id();
-        if (metAfter.contains(id))
-            continue;
-        metAfter.insert(id);
-        kept[j] = true;
-        if (beforePosition.contains(id))
-            keptIds.append(id);
-    }
-    QList<qint64> keptPositions;
-    for (qint64 id : keptIds)
-        keptPositions.append(beforePosition.value(id));
+    QList<bool> kept;
     QSet<qint64> stay;
-    for (qsizetype k : longestIncreasing(keptPositions))
-        stay.insert(keptIds[k]);
-
     QList<Deletion> deletions;
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const qint64 id = before[i].id();
-        if (beforePosition.value(id) != i || metAfter.contains(id))
-            continue;
-        auto found = edit.locate(id, i);
-        if (!found)
-            return std::unexpected(found.error());
-        if (*found < 0)
-            continue;
-        auto hidden = edit.hiddenAt(*found);
-        if (!hidden)
-            return std::unexpected(hidden.error());
-        if (*hidden)
-            continue;
-        auto seen = edit.seenText(id, *found, before[i].text());
-        if (!seen)
-            return std::unexpected(seen.error());
-        deletions.append({*found, *seen});
-    }
+    if (!block) {
+        for (qsizetype i = 0; i < before.size(); ++i)
+            if (!beforePosition.contains(before[i].id()))
+                beforePosition.insert(before[i].id(), i);
+        kept = QList<bool>(after.size(), false);
+        QList<qint64> keptIds;
+        for (qsizetype j = 0; j < after.size(); ++j) {
+            const qint64 id = after[j].id();
+            if (metAfter.contains(id))
+                continue;
+            metAfter.insert(id);
+            kept[j] = true;
+            if (beforePosition.contains(id))
+                keptIds.append(id);
+        }
+        QList<qint64> keptPositions;
+        for (qint64 id : keptIds)
+            keptPositions.append(beforePosition.value(id));
+        for (qsizetype k : longestIncreasing(keptPositions))
+            stay.insert(keptIds[k]);
 
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const qint64 id = before[i].id();
+            if (beforePosition.value(id) != i || metAfter.contains(id))
+                continue;
+            auto found = edit.locate(id, i);
+            if (!found)
+                return std::unexpected(found.error());
+            if (*found < 0)
+                continue;
+            auto hidden = edit.hiddenAt(*found);
+            if (!hidden)
+                return std::unexpected(hidden.error());
+            if (*hidden)
+                continue;
+            auto seen = edit.seenText(id, *found, before[i].text());
+            if (!seen)
+                return std::unexpected(seen.error());
+            deletions.append({*found, *seen});
+        }
+    }
+    // With a block of new lines every line is met once and every old line stays, in its place shifted past
+    // the block: what the tables above would find, known from the places alone.
+    const auto keptAt = [&](qsizetype j) { return block || kept[j]; };
+    const auto oldPosition = [&](qsizetype j) -> std::optional<qsizetype> {
+        if (block) {
+            if (j < block->at)
+                return j;
+            if (j >= block->at + block->count)
+                return j - block->count;
+            return std::nullopt;
+        }
+        if (auto found = beforePosition.constFind(after[j].id()); found != beforePosition.cend())
+            return *found;
+        return std::nullopt;
+    };
+    const auto stays = [&](qint64 id) { return block || stay.contains(id); };
+    const auto named = [&](qint64 id) {
+        if (block)
+            return std::binary_search(block->sortedBefore.begin(), block->sortedBefore.end(), id)
+                || block->ids.contains(id);
+        return beforePosition.contains(id) || metAfter.contains(id);
+    };
+    const qint64 namedCount = block ? qint64(block->sortedBefore.size() + block->ids.size())
+                                    : qint64(beforePosition.size() + metAfter.size());
+
+    // The ids a new line may not take: every id in the list, and every id of the lines before and after.
+    // Counted ids kept for this list spare reading every line of it.
+    std::optional<const NativeElementIds*> counted;
+    QSet<qint64> drawn;
     std::optional<QSet<qint64>> taken;
     auto freshId = [&]() -> SharedResult<qint64> {
+        if (!counted) {
+            const NativeElementIds* kept = known ? known() : nullptr;
+            counted = kept && kept->entries == edit.length ? kept : nullptr;
+        }
+        if (const NativeElementIds* ids = *counted) {
+            const auto isTaken = [&](qint64 id) { return ids->holds(id) || named(id) || drawn.contains(id); };
+            const qint64 bound = ids->count.size() + namedCount + drawn.size();
+            const qint64 id = newSharedId(isTaken, bound, random);
+            drawn.insert(id);
+            return id;
+        }
         if (!taken) {
             if (auto visited = edit.visitAll(); !visited)
                 return std::unexpected(visited.error());
@@ -892,10 +977,11 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
         const ScreenplayElement& el = after[j];
         const qint64 id = el.id();
         bool other = true;
-        if (kept[j] && beforePosition.contains(id)) {
-            const qsizetype oldPosition = beforePosition.value(id);
+        const std::optional<qsizetype> was = keptAt(j) ? oldPosition(j) : std::nullopt;
+        if (was) {
+            const qsizetype oldPosition = *was;
             const ScreenplayElement& old = before[oldPosition];
-            if (stay.contains(id)) {
+            if (stays(id)) {
                 if (sameLine(old, el))
                     continue;
                 auto found = edit.locate(id, oldPosition);
@@ -960,7 +1046,7 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
         }
         if (!other)
             continue;
-        if (inUndo && kept[j] && !beforePosition.contains(id)) {
+        if (inUndo && keptAt(j) && !oldPosition(j)) {
             auto found = edit.locate(id, j);
             if (!found)
                 return std::unexpected(found.error());
@@ -1018,7 +1104,7 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
                     break;
                 }
                 const qint64 id = after[p].id();
-                auto found = edit.locate(id, beforePosition.contains(id) ? beforePosition.value(id) : p);
+                auto found = edit.locate(id, oldPosition(p).value_or(p));
                 if (!found)
                     return std::unexpected(found.error());
                 if (*found >= 0) {

@@ -3,6 +3,7 @@
 #include "automerge/AutomergeDocument.h"
 #include "model/NativeElementSameLine.h"
 #include "model/ScreenplayElement.h"
+#include "shared/model/NativeElementIds.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedModelError.h"
 #include "shared/model/SharedText.h"
@@ -42,12 +43,16 @@ bool sameValue(const std::optional<JSONValue>& a, const std::optional<JSONValue>
 QSet<qsizetype> longestIncreasing(const QList<qint64>& values);
 // A random id from 1,000,000,001 to 2^48 - 1 that `taken` does not hold.
 qint64 newSharedId(const QSet<qint64>& taken, const NativeRandomSource& random);
+// The same with the taken ids asked one by one; `takenCount` is at least how many are taken.
+qint64 newSharedId(const std::function<bool(qint64)>& isTaken, qint64 takenCount, const NativeRandomSource& random);
 
-// `current` (the lines shown now; only their ids count) and `placement` exclude each other.
+// `current` (the lines shown now; only their ids count) and `placement` exclude each other. `known`, asked
+// for when a line is added, gives the ids of the list as it stands in `doc` and spares reading every line
+// for them; ids counted for a list of another length are not used.
 SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<ScreenplayElement>& before,
                                             const QList<ScreenplayElement>& after,
                                             const std::optional<QList<NativeVisibleElement>>& current,
                                             const std::optional<NativeTextPlacement>& placement, bool inUndo,
-                                            const NativeRandomSource& random);
+                                            const NativeRandomSource& random, const NativeElementIdsSource& known = {});
 
 } // namespace NativeElementEdits

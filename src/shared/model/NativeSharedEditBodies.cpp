@@ -47,7 +47,7 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
                                                const std::optional<NativeTextPlacement>& placement,
                                                const std::optional<QList<NativeVisibleElement>>& current, bool inUndo,
                                                const NativeRandomSource& random, const ClaimStep& claim,
-                                               QList<NativeSharedUndoLine>* marks)
+                                               QList<NativeSharedUndoLine>* marks, const NativeElementIdsSource& known)
 {
     claimed(working, claim);
     return marked(working, before, after, marks, [&] {
@@ -57,7 +57,7 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
                                        placement ? placement->shadows : QMap<qint64, NativeTextShadow>()};
             return NativeElementEdits::apply(working, before, after, std::nullopt, placed, inUndo, random);
         }
-        return NativeElementEdits::apply(working, before, after, current, std::nullopt, inUndo, random);
+        return NativeElementEdits::apply(working, before, after, current, std::nullopt, inUndo, random, known);
     });
 }
 
@@ -66,11 +66,11 @@ SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, c
                                                    const std::optional<NativeTextPlacement>& placement,
                                                    const std::optional<QList<NativeVisibleElement>>& current,
                                                    bool inUndo, const NativeRandomSource& random, const ClaimStep& claim,
-                                                   QList<NativeSharedUndoLine>* marks)
+                                                   QList<NativeSharedUndoLine>* marks, const NativeElementIdsSource& known)
 {
     claimed(working, claim);
     return marked(working, before, after, marks,
-                  [&] { return NativeElementEdits::apply(working, before, after, current, placement, inUndo, random); });
+                  [&] { return NativeElementEdits::apply(working, before, after, current, placement, inUndo, random, known); });
 }
 
 SharedResult<void> fields(AutomergeDocument& working, const NativeDocumentFields& before, const NativeDocumentFields& after,
@@ -141,6 +141,35 @@ QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<Screenp
             for (qsizetype i = 0; i < before.size(); ++i)
                 if (!before[i].sharesStorageWith(after[i]) && !sameUnits(before[i].text(), after[i].text()))
                     changed.insert(before[i].id());
+            return changed;
+        }
+    }
+    // A Return's or a paste's lists: one block of new lines, every other line in its order, each id once.
+    // Each old line is then compared with its own place shifted past the block.
+    if (const qsizetype extra = after.size() - before.size(); extra > 0) {
+        qsizetype at = 0;
+        while (at < before.size() && before[at].id() == after[at].id())
+            ++at;
+        bool aligned = true;
+        for (qsizetype i = at; i < before.size() && aligned; ++i)
+            aligned = before[i].id() == after[i + extra].id();
+        std::vector<qint64> ids;
+        if (aligned) {
+            ids.reserve(size_t(before.size()));
+            for (const ScreenplayElement& element : before)
+                ids.push_back(element.id());
+            std::sort(ids.begin(), ids.end());
+            aligned = std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+        }
+        for (qsizetype j = at; j < at + extra && aligned; ++j)
+            aligned = !std::binary_search(ids.begin(), ids.end(), after[j].id());
+        if (aligned) {
+            QSet<qint64> changed;
+            for (qsizetype i = 0; i < before.size(); ++i) {
+                const ScreenplayElement& now = after[i < at ? i : i + extra];
+                if (!before[i].sharesStorageWith(now) && !sameUnits(before[i].text(), now.text()))
+                    changed.insert(before[i].id());
+            }
             return changed;
         }
     }

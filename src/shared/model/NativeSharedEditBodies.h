@@ -12,7 +12,8 @@
 
 // What the engine's edit call runs inside SharedAutomerge::change for each kind of shared edit, on the
 // working copy. The element bodies also give the undo lines of the lines whose text they changed
-// (`marks`, when asked for).
+// (`marks`, when asked for). `known`: the list's ids as the caller keeps them for the live document,
+// used only where the edit runs at its heads.
 namespace NativeSharedEditBodies {
 
 // Records that the live document's actor belongs to the signed-in user; its errors are dropped. Empty
@@ -28,7 +29,8 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
                                                const std::optional<NativeTextPlacement>& placement,
                                                const std::optional<QList<NativeVisibleElement>>& current, bool inUndo,
                                                const NativeRandomSource& random, const ClaimStep& claim = {},
-                                               QList<NativeSharedUndoLine>* marks = nullptr);
+                                               QList<NativeSharedUndoLine>* marks = nullptr,
+                                               const NativeElementIdsSource& known = {});
 
 // An element edit at the current heads with the placement or shown lines exactly as the engine built them.
 SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, const QList<ScreenplayElement>& before,
@@ -37,7 +39,8 @@ SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, c
                                                    const std::optional<QList<NativeVisibleElement>>& current,
                                                    bool inUndo, const NativeRandomSource& random,
                                                    const ClaimStep& claim = {},
-                                                   QList<NativeSharedUndoLine>* marks = nullptr);
+                                                   QList<NativeSharedUndoLine>* marks = nullptr,
+                                                   const NativeElementIdsSource& known = {});
 
 SharedResult<void> fields(AutomergeDocument& working, const NativeDocumentFields& before,
                           const NativeDocumentFields& after, const ClaimStep& claim = {});

@@ -1,5 +1,7 @@
 #include "stats/sprint/NativeStatusBarButtonStyle.h"
 
+#include "window/ButtonKeys.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -70,6 +72,8 @@ NativeStatusBarButton::NativeStatusBarButton(QWidget* parent)
     setAttribute(Qt::WA_Hover);
     setFlat(true);
     setCursor(Qt::ArrowCursor);
+    // Tab reaches it and Space or Return works it; a click leaves the keyboard in the script.
+    ButtonKeys::takeKeyboard(*this);
     for (QVariantAnimation* motion : {m_hoverMotion, m_pressMotion}) {
         motion->setEasingCurve(easeOut());
         connect(motion, &QVariantAnimation::valueChanged, this, [this, motion](const QVariant& value) {
@@ -194,4 +198,5 @@ void NativeStatusBarButton::paintEvent(QPaintEvent*)
         p.setPen(colors.foreground);
         p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
+    ButtonKeys::paintFocusRing(p, *this, plate, 6);
 }

@@ -5,11 +5,31 @@
 #include "ShownLinesProbe.h"
 
 #include "../SharedTestEngine.h"
+#include "shared/model/SharedAutomergeValues.h"
 #include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+
+namespace engineEditsShownIds {
+
+// Every whole-number id the element list of `doc` holds, hidden lines too, counted from one whole read.
+NativeElementIds countedIds(const AutomergeDocument& doc)
+{
+    NativeElementIds ids;
+    const auto list = SharedAutomergeValues::objectOf(*doc.get(AutomergeObjectId::root(), u"elements"_qs), AutomergeObjectType::List);
+    if (!list)
+        return ids;
+    const auto items = *doc.itemFields(*list, {u"id"_qs});
+    ids.entries = items.size();
+    for (const auto& item : items)
+        if (item.fields && !item.fields->isEmpty())
+            ids.add(SharedAutomergeValues::wholeNumber(item.fields->first()));
+    return ids;
+}
+
+} // namespace engineEditsShownIds
 
 namespace {
 
@@ -77,6 +97,55 @@ TEST_F(EngineEditsShown, EveryLocalEventShowsTheDocumentUnderTheNextSerial)
         EXPECT_EQ(local->change.elements, take(NativeSharedScriptModel::visibleElements(copy)));
         log.events.clear();
     }
+}
+
+TEST_F(EngineEditsShown, ANewLineNeverTakesTheIdOfAHiddenLineWhetherTheIdsAreKeptOrReadAgain)
+{
+    // Every draw gives the same first candidate, so each new line must step past every id the list holds.
+    NativeSharedEngineOptions options = parts.options();
+    options.random = [] { return 0.0; };
+    engine = NativeSharedDocumentEngine::make(options);
+    AutomergeDocument doc = take(NativeSharedScriptModel::create(
+        script({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs)}), u"user-1"_qs, u"ann@example.com"_qs,
+        actor('a'), fixedTime()));
+    ShownProbe::hold(*engine, take(doc.save()));
+
+    const auto shown = [&] {
+        QList<ScreenplayElement> lines;
+        for (const auto& visible : waitForTask(engine->visibleElements()))
+            lines.append(visible.element);
+        return lines;
+    };
+    const auto edit = [&](const std::function<void(QList<ScreenplayElement>&)>& change) {
+        const QList<ScreenplayElement> before = shown();
+        QList<ScreenplayElement> after = before;
+        change(after);
+        const auto outcome = waitForTask(engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
+        ASSERT_TRUE(outcome.has_value());
+        // The ids the engine keeps are those a whole read of its document counts.
+        const auto [kept, fresh] = ShownProbe::linesAndRebuilt(*engine);
+        AutomergeDocument copy = take(AutomergeDocument::load(host, ShownProbe::saved(*engine)));
+        EXPECT_TRUE(kept.idOf.has_value());
+        EXPECT_EQ(kept.ids, engineEditsShownIds::countedIds(copy));
+        EXPECT_EQ(kept.ids, fresh.ids);
+    };
+    const auto pressReturn = [&](qint64 asked) { edit([&](QList<ScreenplayElement>& lines) { lines.insert(2, line(asked, u"New"_qs)); }); };
+
+    pressReturn(50);
+    ASSERT_EQ(shown().size(), 3);
+    EXPECT_EQ(shown()[2].id(), 1000000001);
+    edit([](QList<ScreenplayElement>& lines) { lines.removeAt(2); }); // hidden: its id stays in the list
+    ASSERT_EQ(shown().size(), 2);
+
+    pressReturn(51);
+    EXPECT_EQ(shown()[2].id(), 1000000002);
+
+    // Lines read back without their ids read them whole once, and keep them from then on.
+    ShownProbe::forgetIds(*engine);
+    pressReturn(52);
+    EXPECT_EQ(shown()[2].id(), 1000000003);
+    pressReturn(53);
+    EXPECT_EQ(shown()[2].id(), 1000000004);
 }
 
 } // namespace

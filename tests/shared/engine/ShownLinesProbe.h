@@ -94,6 +94,15 @@ struct ShownLinesProbe {
         return found;
     }
 
+    // The engine's lines lose their counted ids, as lines read back from a record have none.
+    static void forgetIds(Engine& engine)
+    {
+        now(engine, [&](Engine& e) {
+            e.lines.idOf.reset();
+            e.lines.ids = NativeElementIds();
+        });
+    }
+
     static QList<AutomergeHeads> kept(Engine& engine)
     {
         QList<AutomergeHeads> found;

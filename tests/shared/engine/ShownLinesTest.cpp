@@ -1,6 +1,7 @@
 #include "ShownLinesTestSupport.h"
 
 #include "shared/model/NativeBeatBoardEdits.h"
+#include "shared/model/NativeElementEdits.h"
 #include "shared/model/SharedAutomergeValues.h"
 
 #include <random>
@@ -208,6 +209,8 @@ protected:
         }
         ++incremental;
         ASSERT_TRUE(sameView(replica.view, fresh));
+        EXPECT_EQ(replica.view.idOf, fresh.idOf);
+        EXPECT_EQ(replica.view.ids, fresh.ids);
         EXPECT_EQ(*result, differences(before, replica.view));
     }
 };
@@ -313,6 +316,98 @@ TEST_F(ShownLinesTest, LinesWithoutIdentityLeaveOnlyTheElementsAndEveryUpdateReb
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(std::holds_alternative<ShownLinesMismatch>(result.error()));
     EXPECT_TRUE(sameView(updated, lines));
+}
+
+TEST_F(ShownLinesTest, TheCountedIdsHoldHiddenLinesFollowIdsRewrittenInPlaceAndAreReadWholeWhenMissing)
+{
+    AutomergeDocument doc = scriptOf({line(1, u"One"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)});
+    ShownLines followed = rebuilt(doc);
+    const auto elements = list(doc);
+    const NativeMadeChange made = changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+        // The second line deleted (hidden, still listed), an entry that is no line, and the third line's id
+        // rewritten by another writer.
+        const auto second = *SharedAutomergeValues::objectOf(take(working.get(elements, qint64(1))), AutomergeObjectType::Map);
+        const auto third = *SharedAutomergeValues::objectOf(take(working.get(elements, qint64(2))), AutomergeObjectType::Map);
+        if (auto done = working.put(second, u"deletedAs"_qs, AutomergeScalar(u"Two"_qs)); !done)
+            return std::unexpected(SharedModelError(done.error()));
+        if (auto done = working.insert(elements, 3, AutomergeScalar(u"not a line"_qs)); !done)
+            return std::unexpected(SharedModelError(done.error()));
+        if (auto done = working.put(third, u"id"_qs, AutomergeScalar(qint64(77))); !done)
+            return std::unexpected(SharedModelError(done.error()));
+        return {};
+    });
+    NativeElementIds expected;
+    expected.entries = 4;
+    for (qint64 id : {1, 2, 77})
+        expected.add(id);
+
+    EXPECT_EQ(rebuilt(doc).ids, expected);
+    ASSERT_TRUE(followed.update(doc, PatchTouch(made.patches, objectIdentity)).has_value());
+    EXPECT_EQ(followed.elements.size(), 2);
+    EXPECT_EQ(followed.ids, expected);
+    EXPECT_EQ(followed.idOf, rebuilt(doc).idOf);
+
+    // Lines kept without their ids read them whole, once.
+    ShownLines kept = rebuilt(doc);
+    kept.idOf.reset();
+    kept.ids = NativeElementIds();
+    const NativeElementIds* read = kept.keepIds(doc);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(*read, expected);
+    EXPECT_EQ(kept.idOf, rebuilt(doc).idOf);
+    EXPECT_EQ(kept.keepIds(doc), read);
+
+    // Lines that no longer list the document's entries give none.
+    ShownLines stale = rebuilt(scriptOf({line(1, u"One"_qs)}));
+    stale.idOf.reset();
+    EXPECT_EQ(stale.keepIds(doc), nullptr);
+}
+
+TEST_F(ShownLinesTest, LinesOfOneInsertionGoInPlaceAsARebuildPlacesThem)
+{
+    struct Case {
+        const char* name;
+        qsizetype at;     // index in the shown lines before the edit
+        bool hideBefore;  // the line before the new ones is deleted (hidden) in the same change
+        qsizetype count;
+    };
+    const QList<Case> cases{
+        {"a Return at the start", 0, false, 1},
+        {"a Return in the middle", 2, false, 1},
+        {"a paste at the end", 4, false, 3},
+        {"a Return after a hidden line", 2, true, 1},
+        {"a Return at the start after a hidden line", 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<ScreenplayElement> lines{line(1, u"One"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs), line(4, u"Four"_qs)};
+        AutomergeDocument doc = scriptOf(lines);
+        QList<ScreenplayElement> hidden = lines;
+        if (c.hideBefore) {
+            hidden.removeAt(c.at - 1);
+            changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+                auto done = NativeElementEdits::apply(working, lines, hidden, std::nullopt, std::nullopt, false, [] { return quint64(5) << 40; });
+                if (!done)
+                    return std::unexpected(done.error());
+                return {};
+            });
+        }
+        ShownLines view = rebuilt(doc);
+        QList<ScreenplayElement> after = hidden;
+        const qsizetype at = c.hideBefore ? c.at - 1 : c.at;
+        for (qsizetype k = 0; k < c.count; ++k)
+            after.insert(at + k, line(100 + k, u"New %1"_qs.arg(k)));
+        const NativeMadeChange made = changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+            auto done = NativeElementEdits::apply(working, hidden, after, std::nullopt, std::nullopt, false, [] { return quint64(9) << 40; });
+            if (!done)
+                return std::unexpected(done.error());
+            return {};
+        });
+
+        ASSERT_TRUE(view.update(doc, PatchTouch(made.patches, objectIdentity)).has_value());
+        EXPECT_TRUE(sameView(view, rebuilt(doc)));
+        EXPECT_EQ(view.elements.size(), after.size());
+    }
 }
 
 TEST_F(ShownLinesTest, ListChangesThatDoNotFitAskForARebuild)

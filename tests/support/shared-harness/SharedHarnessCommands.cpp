@@ -26,6 +26,7 @@
 #include <QPixmap>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
@@ -195,6 +196,11 @@ QCoro::Task<QString> SharedHarnessCommands::query(QString name, QString argument
         const ScreenplayTextRange range = view->selectedRange();
         co_return ok(where(range.location) + u' ' + QString::number(range.length));
     }
+    if (name == "selection?"_L1) {
+        // The selection's anchor, then the caret (the end that moves), each as "line:offset".
+        const QTextCursor cursor = view->textCursor();
+        co_return ok(where(cursor.anchor()) + u' ' + where(cursor.position()));
+    }
     if (name == "peer?"_L1) {
         NativeSharedPresenceDriver* driver = session->presenceDriver();
         if (!driver || !driver->overlay())
@@ -304,6 +310,20 @@ QString SharedHarnessCommands::act(const QString& name, const QString& argument)
             return error(u"no such place: "_s + argument);
         const qint64 stamp = monotonicNow();
         view->setSelectedRange({*location, parts.size() > 2 ? parts[2].toLongLong() : 0});
+        return stamped(stamp);
+    }
+    if (name == "select"_L1) {
+        // select <anchor line> <offset> <caret line> <offset>: a selection made from the anchor to the caret.
+        const QStringList parts = argument.split(u' ', Qt::SkipEmptyParts);
+        const auto anchor = parts.size() == 4 ? position(parts[0].toLongLong(), parts[1].toLongLong()) : std::nullopt;
+        const auto caret = parts.size() == 4 ? position(parts[2].toLongLong(), parts[3].toLongLong()) : std::nullopt;
+        if (!anchor || !caret)
+            return error(u"no such selection: "_s + argument);
+        QTextCursor cursor(view->document());
+        cursor.setPosition(int(*anchor));
+        cursor.setPosition(int(*caret), QTextCursor::KeepAnchor);
+        const qint64 stamp = monotonicNow();
+        view->setTextCursor(cursor);
         return stamped(stamp);
     }
     if (name == "clock"_L1) {

@@ -1,0 +1,68 @@
+// The background work one typed letter causes a quarter of a second after the writer stops: the document
+// window's analysis and writing-sprint counts (lines, pages, scenes, words) and the navigator's analysis,
+// each as the application assembles it, at 30, 120 and 480 realistic pages. The letter goes into an
+// action in the middle of the script, outside the timing.
+#include "navigator/ScreenplayAnalysisMemo.h"
+#include "stats/sprint/WritingSprintCounting.h"
+#include "stats/sprint/WritingSprintMeasure.h"
+
+#include "BenchScripts.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+qsizetype middleAction(const QList<ScreenplayElement>& elements)
+{
+    for (qsizetype i = elements.size() / 2; i < elements.size(); ++i)
+        if (elements[i].type() == u"action")
+            return i;
+    return elements.size() / 2;
+}
+
+void BM_BackgroundWorkAfterLetter(benchmark::State& state)
+{
+    QList<ScreenplayElement> elements = QwBench::realisticScript(int(state.range(0))).elements;
+    const qsizetype typed = middleAction(elements);
+    const auto windowAnalysis = ScreenplayAnalysisMemo::sharedAnalyzer();
+    const auto navigatorAnalysis = ScreenplayAnalysisMemo::sharedAnalyzer();
+    const auto sprint = WritingSprintMeasure::sharedMeasure();
+    windowAnalysis(elements);
+    navigatorAnalysis(elements);
+    sprint(elements);
+    for (auto _ : state) {
+        // The letter itself is the keystroke's work, not the background's.
+        state.PauseTiming();
+        elements[typed].setText(elements[typed].text() + QLatin1Char('x'));
+        const QList<ScreenplayElement> measured = elements; // what each measure is handed
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(windowAnalysis(measured));
+        benchmark::DoNotOptimize(sprint(measured));
+        benchmark::DoNotOptimize(navigatorAnalysis(measured));
+    }
+    state.SetLabel(QString::number(state.range(0)).toStdString() + " pages");
+}
+BENCHMARK(BM_BackgroundWorkAfterLetter)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
+
+// The same work done over the whole script, as a fresh analysis and a fresh count do: what each letter
+// cost before the measures kept their readings.
+void BM_BackgroundWorkWholeScript(benchmark::State& state)
+{
+    QList<ScreenplayElement> elements = QwBench::realisticScript(int(state.range(0))).elements;
+    const qsizetype typed = middleAction(elements);
+    for (auto _ : state) {
+        state.PauseTiming();
+        elements[typed].setText(elements[typed].text() + QLatin1Char('x'));
+        const QList<ScreenplayElement> measured = elements;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(NativeScreenplayAnalysis::analyzeShared(measured));
+        benchmark::DoNotOptimize(WritingSprintCounting::measure(measured));
+        benchmark::DoNotOptimize(NativeScreenplayAnalysis::analyzeShared(measured));
+    }
+    state.SetLabel(QString::number(state.range(0)).toStdString() + " pages");
+}
+BENCHMARK(BM_BackgroundWorkWholeScript)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

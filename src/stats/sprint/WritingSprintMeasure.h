@@ -1,0 +1,32 @@
+#pragma once
+
+#include "document/WritingSprintStats.h"
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+class ScreenplayElement;
+
+// Counts a writing sprint's lines, pages, scenes and words over successive versions of one script,
+// reading again only the elements that changed since the last version (their type, text, omission or
+// page break): a letter typed in a long script costs the reading of one element and a sum over the
+// kept counts. The result equals WritingSprintCounting::measure. One caller at a time.
+class WritingSprintMeasure {
+public:
+    WritingSprintMeasure();
+    ~WritingSprintMeasure();
+
+    WritingSprintStats measure(const QList<ScreenplayElement>& elements);
+    // How many elements the last count read afresh.
+    qsizetype lastRead() const;
+
+    // The form a window's metrics take, with a measure of its own behind a lock (the metrics count the
+    // opening list and later edits on background threads): one for each window.
+    static std::function<WritingSprintStats(const QList<ScreenplayElement>&)> sharedMeasure();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
