@@ -1,4 +1,4 @@
-// Typing into the middle of a 120-page script in the editor: each keystroke's work on the main thread
+// Typing into the middle of a 120-page script (and of the realistic script at 30, 120 and 480 pages) in the editor: each keystroke's work on the main thread
 // (the key, the text, reading it back, tidying, and the document taking the list with its undo step),
 // as a median and a 95th percentile, and how much the heap grows per keystroke once the editor has
 // settled (undo steps included).
@@ -18,6 +18,7 @@
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
+#include "editor/ScreenplayTidier.h"
 #include "layout/ScreenplayLayoutManager.h"
 #include "layout/ScreenplayMeasure.h"
 #include "layout/ScreenplayPrintView.h"
@@ -108,10 +109,11 @@ QList<ScreenplayScriptNote> spreadNotes(const QList<ScreenplayElement>& elements
 }
 
 struct OpenScript {
-    explicit OpenScript(int notes = 0)
+    explicit OpenScript(int notes = 0) : OpenScript(sampleScript(120), notes) {}
+
+    OpenScript(QuirewellDocumentModel model, int notes)
         : controller(services())
     {
-        QuirewellDocumentModel model = sampleScript(120);
         model.notes = spreadNotes(model.elements, notes);
         pages = ScreenplayPrintView(model.elements).pageCount();
         const QString path = folder.filePath(u"Harbour.qwg"_s);
@@ -157,9 +159,8 @@ struct OpenScript {
 using QwBench::percentile;
 
 // 200 characters typed into a dialogue line in the middle of the script, one key event at a time.
-void BM_TypeIntoTheMiddle(benchmark::State& state)
+void typeIntoTheMiddle(benchmark::State& state, OpenScript& script)
 {
-    OpenScript script;
     ScreenplayTextView& view = *script.editor->textView();
     const QString sentence = u"and if the boats come back tomorrow we will count them again together "_s;
     QList<double> times;
@@ -209,6 +210,23 @@ void BM_TypeIntoTheMiddle(benchmark::State& state)
     state.counters["keystroke_p95_ms"] = percentile(times, 0.95);
     state.counters["undo_steps"] = double(typed);
     state.counters["heap_growth_per_keystroke_bytes"] = grownBytes / typed;
+}
+
+void BM_TypeIntoTheMiddle(benchmark::State& state)
+{
+    OpenScript script;
+    typeIntoTheMiddle(state, script);
+}
+
+// The same typing into the realistic script at the length the argument gives in pages: a keystroke
+// should cost the same whatever the length of the script. The script is tidied as the application saves
+// it, so that the first keystroke rewrites no cue all over the script.
+void BM_TypeIntoARealisticScript(benchmark::State& state)
+{
+    QuirewellDocumentModel model = QwBench::realisticScript(int(state.range(0)));
+    model.elements = ScreenplayTidier().tidy(model.elements);
+    OpenScript script(std::move(model), 0);
+    typeIntoTheMiddle(state, script);
 }
 
 // A character cue typed after a dialogue line in the middle of a script with notes: Return, the
@@ -377,6 +395,7 @@ void BM_CaretBlink(benchmark::State& state)
 
 BENCHMARK(BM_CaretBlink)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeIntoTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TypeIntoARealisticScript)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Without notes as the baseline, and with 200.
 BENCHMARK(BM_TypeACueWithNotes)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PasteAFountainScript)->Unit(benchmark::kMillisecond)->Iterations(3);

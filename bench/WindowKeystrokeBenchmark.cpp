@@ -1,4 +1,4 @@
-// Typing into the middle of a 120-page script in a whole script window: toolbar, notices, scene outline
+// Typing into the middle of a 120-page script (and of the realistic script at 30, 120 and 480 pages) in a whole script window: toolbar, notices, scene outline
 // strip with its timeline, ruler, editor, status bar and the navigator window open beside it. Each
 // keystroke's work on the main thread (the key, the editor, the document taking the edit, and everything
 // in the window that follows the document and the editor session) as a median and a 95th percentile.
@@ -14,6 +14,7 @@
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
+#include "editor/ScreenplayTidier.h"
 #include "layout/ScreenplayMeasure.h"
 #include "document/ScreenplayDocumentController.h"
 #include "window/ScreenplayDocumentAlerts.h"
@@ -44,11 +45,10 @@ namespace {
 
 struct OpenWindow {
     // Without `withWindow` the script opens without a window of its own.
-    explicit OpenWindow(bool withWindow = true)
+    explicit OpenWindow(bool withWindow = true, const QuirewellDocumentModel& model = QwBench::harbourScript())
         : controller(services())
     {
         ScreenplayWindowServices::installed().navigatorWindow = &ScreenplayNavigatorWindows::make;
-        const QuirewellDocumentModel model = QwBench::harbourScript();
         const QString path = folder.filePath(u"Harbour.qwg"_s);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
@@ -169,10 +169,41 @@ void BM_TypeIntoTheEditorAlone(benchmark::State& state)
     typeIntoTheMiddle(state, *open.document, *editor.textView(), [&] { open.settle(); });
 }
 
+// The realistic script as the application saves it: tidied, every character cue with its continuation
+// mark, so that the first keystroke rewrites no cue all over the script.
+QuirewellDocumentModel tidiedRealisticScript(int pages)
+{
+    QuirewellDocumentModel model = QwBench::realisticScript(pages);
+    model.elements = ScreenplayTidier().tidy(model.elements);
+    return model;
+}
+
+// The realistic script at the length the argument gives in pages, in a whole window and in the editor
+// alone: a keystroke should cost the same whatever the length of the script.
+void BM_TypeIntoARealisticWindow(benchmark::State& state)
+{
+    OpenWindow open(true, tidiedRealisticScript(int(state.range(0))));
+    typeIntoTheMiddle(state, *open.document, *open.window->editor()->textView(), [&] { open.settle(); });
+}
+
+void BM_TypeIntoARealisticEditor(benchmark::State& state)
+{
+    OpenWindow open(false, tidiedRealisticScript(int(state.range(0))));
+    ScreenplayDocumentEditorAdapter adapter(*open.document);
+    ScreenplayEditorSession session;
+    NativeScreenplayEditor editor(adapter, session, true);
+    editor.resize(1400, 900);
+    editor.show();
+    open.settle();
+    typeIntoTheMiddle(state, *open.document, *editor.textView(), [&] { open.settle(); });
+}
+
 } // namespace
 
 BENCHMARK(BM_TypeIntoAWholeWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypeIntoTheEditorAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TypeIntoARealisticWindow)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TypeIntoARealisticEditor)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

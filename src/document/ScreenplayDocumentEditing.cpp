@@ -10,6 +10,7 @@
 #include <QUndoStack>
 
 #include <memory>
+#include <optional>
 
 // One undo step: undo and redo call the same replace operation with the value before and after the edit,
 // and return the document to the change state it had then, so undoing back to the saved script makes it
@@ -88,6 +89,45 @@ struct ElementsSplice {
         return splice;
     }
 
+    // The one splice from the list before `first` to `now`, the list after `second`, which follows it:
+    // made from the two splices' stretches, not from both whole lists, so that joining a keystroke to a
+    // run of typing costs the keystroke, not the script. None when the two do not fit one another.
+    static std::optional<ElementsSplice> joined(const ElementsSplice& first, const ElementsSplice& second,
+                                                const QList<ScreenplayElement>& now)
+    {
+        const qsizetype n0 = first.prefix + first.before.size() + first.suffix;
+        const qsizetype n1 = first.prefix + first.after.size() + first.suffix;
+        const qsizetype n2 = now.size();
+        if (n1 != second.prefix + second.before.size() + second.suffix
+            || n2 != second.prefix + second.after.size() + second.suffix)
+            return std::nullopt;
+        // The list between the two edits, and the one before both, at a place.
+        const auto afterFirst = [&](qsizetype i) -> const ScreenplayElement& {
+            if (i < second.prefix)
+                return now[i];
+            if (i < second.prefix + second.before.size())
+                return second.before[i - second.prefix];
+            return now[i - n1 + n2];
+        };
+        const auto original = [&](qsizetype i) -> const ScreenplayElement& {
+            if (i < first.prefix)
+                return afterFirst(i);
+            if (i < first.prefix + first.before.size())
+                return first.before[i - first.prefix];
+            return afterFirst(i - n0 + n1);
+        };
+        const qsizetype prefix = std::min(first.prefix, second.prefix);
+        const qsizetype suffix = std::min(first.suffix, second.suffix);
+        QList<ScreenplayElement> before;
+        before.reserve(n0 - prefix - suffix);
+        for (qsizetype i = prefix; i < n0 - suffix; ++i)
+            before.append(original(i));
+        ElementsSplice splice = ElementsSplice::between(before, now.mid(prefix, n2 - prefix - suffix));
+        splice.prefix += prefix;
+        splice.suffix += suffix;
+        return splice;
+    }
+
     // The list before the edit, from the list after it; the undo stack guarantees that order, and a
     // list of another length is left as it is.
     QList<ScreenplayElement> undone(const QList<ScreenplayElement>& current) const
@@ -143,8 +183,12 @@ public:
             return false;
         // The lists on either side of the run, back from the list as it stands now (after `next`).
         const QList<ScreenplayElement>& now = m_document.m_model.elements;
-        const QList<ScreenplayElement> beforeNext = next->m_splice->undone(now);
-        *m_splice = ElementsSplice::between(m_splice->undone(beforeNext), now);
+        if (std::optional<ElementsSplice> joined = ElementsSplice::joined(*m_splice, *next->m_splice, now)) {
+            *m_splice = std::move(*joined);
+        } else {
+            const QList<ScreenplayElement> beforeNext = next->m_splice->undone(now);
+            *m_splice = ElementsSplice::between(m_splice->undone(beforeNext), now);
+        }
         m_stateAfter = next->m_stateAfter;
         return true;
     }

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -213,15 +214,33 @@ QList<ScreenplayElement> normalizeElementIDs(const QList<ScreenplayElement>& ele
 {
     if (changed)
         *changed = false;
-    QSet<qint64> seen;
-    seen.reserve(elements.size());
-    bool valid = true;
     qint64 largest = 0;
+    bool valid = true;
     for (const ScreenplayElement& element : elements) {
         largest = std::max(largest, element.id());
-        if (element.id() < 1 || seen.contains(element.id()))
-            valid = false;
-        seen.insert(element.id());
+        valid = valid && element.id() >= 1;
+    }
+    if (valid && largest <= 4 * elements.size() + 1024) {
+        // Ids run from 1 to about the script's length: a table of them finds a repeat at once, where a
+        // hash of a long script's ids would cost a keystroke several times over.
+        std::vector<bool> seen(size_t(largest) + 1, false);
+        for (const ScreenplayElement& element : elements) {
+            if (seen[size_t(element.id())]) {
+                valid = false;
+                break;
+            }
+            seen[size_t(element.id())] = true;
+        }
+    } else if (valid) {
+        QSet<qint64> seen;
+        seen.reserve(elements.size());
+        for (const ScreenplayElement& element : elements) {
+            if (seen.contains(element.id())) {
+                valid = false;
+                break;
+            }
+            seen.insert(element.id());
+        }
     }
     if (valid)
         return elements;

@@ -39,10 +39,14 @@ public:
             into.append(readBlock(block, into.size()));
     }
 
-    void reuse(const ScreenplayElement& element, QList<ScreenplayElement>& into)
+    // Takes the elements of `from` in [begin, end) as they are, in one append.
+    void reuse(const QList<ScreenplayElement>& from, qsizetype begin, qsizetype end, QList<ScreenplayElement>& into)
     {
-        m_nextID = std::max(m_nextID + 1, element.id() + 1);
-        into.append(element);
+        if (begin >= end)
+            return;
+        for (qsizetype i = begin; i < end; ++i)
+            m_nextID = std::max(m_nextID + 1, from[i].id() + 1);
+        into.append(from.constBegin() + begin, from.constBegin() + end);
     }
 
     bool reusable() const { return m_missing == (m_lastMissing ? 1 : 0); }
@@ -114,15 +118,11 @@ ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayEle
     const qsizetype length = document.characterCount() - 1;
 
     const qsizetype n = reusing ? reusing->size() : 0;
-    QList<qsizetype> starts;
     qsizetype oldLength = 0;
     bool incremental = false;
     if (n >= 2) {
-        starts.reserve(n);
-        for (const ScreenplayElement& element : *reusing) {
-            starts.append(oldLength);
+        for (const ScreenplayElement& element : *reusing)
             oldLength += element.text().size() + 1;
-        }
         oldLength -= 1;
         incremental = oldLength + untouched.growth == length;
     }
@@ -133,40 +133,49 @@ ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayEle
         return result;
     }
 
+    // Where each element of the list read last starts, found from the ends of the text inwards, so that
+    // no table of every start is made on a keystroke.
+    const auto span = [&](qsizetype i) { return qsizetype(reusing->at(i).text().size()) + 1; };
     const qint64 growth = untouched.growth;
     qsizetype first = n - 1;
+    qsizetype firstStart = 0;
     for (qsizetype i = 0; i + 1 < n; ++i) {
-        if (starts[i + 1] > untouched.prefix) {
+        if (firstStart + span(i) > untouched.prefix) {
             first = i;
             break;
         }
+        firstStart += span(i);
     }
+    const qsizetype lastElementStart = oldLength - (span(n - 1) - 1);
     qsizetype last = n - 1;
+    qsizetype lastStart = lastElementStart;
     if (first < n - 1) {
         const qint64 bound = untouched.suffix > oldLength ? std::numeric_limits<qint64>::min()
                                                           : oldLength - untouched.suffix;
-        for (qsizetype j = first + 1; j + 1 < n; ++j) {
-            if (starts[j] - 1 >= bound) {
-                last = j;
+        // The first element after `first` that starts past the bound; starts only grow, so the walk back
+        // from the end stops at the first one that does not.
+        qsizetype start = lastElementStart;
+        for (qsizetype j = n - 2; j > first; --j) {
+            start -= span(j);
+            if (start - 1 < bound)
                 break;
-            }
+            last = j;
+            lastStart = start;
         }
     }
 
     result.elements.reserve(n + 1);
-    for (qsizetype i = 0; i < first; ++i)
-        reader.reuse(reusing->at(i), result.elements);
+    reader.reuse(*reusing, 0, first, result.elements);
     const qsizetype middleStart = result.elements.size();
     if (last < n - 1)
-        reader.readBlocks(starts[first], starts[last] + growth - 1, result.elements);
+        reader.readBlocks(firstStart, lastStart + growth - 1, result.elements);
     else
-        reader.readBlocks(starts[first], length, result.elements);
+        reader.readBlocks(firstStart, length, result.elements);
     result.readRanges.append({middleStart, result.elements.size()});
     if (last < n - 1) {
-        for (qsizetype i = last; i < n - 1; ++i)
-            reader.reuse(reusing->at(i), result.elements);
+        reader.reuse(*reusing, last, n - 1, result.elements);
         const qsizetype tailStart = result.elements.size();
-        reader.readBlocks(starts[n - 1] + growth, length, result.elements);
+        reader.readBlocks(lastElementStart + growth, length, result.elements);
         result.readRanges.append({tailStart, result.elements.size()});
     }
     result.reusable = reader.reusable();

@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -81,10 +83,12 @@ void ScreenplayTextViewSpelling::scheduleNameRefresh()
     // After the view has taken the change in: its element list is the script's then.
     QTimer::singleShot(0, this, [this] {
         m_refreshQueued = false;
-        const QHash<QString, int> before = m_cueCounts;
         refreshNames();
-        if (m_cueCounts == before)
+        // Measured from the counts the cues were last checked against: the edited paragraph's own check
+        // may have counted the names already, and the other cues of a name must follow all the same.
+        if (m_cueCounts == m_countsChecked)
             return;
+        const QHash<QString, int> before = std::exchange(m_countsChecked, m_cueCounts);
         // Only the cues whose name came or went, or is now used once more or once less.
         QSet<QString> changed;
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
@@ -108,18 +112,72 @@ void ScreenplayTextViewSpelling::refreshNames()
     const QList<ScreenplayElement>& elements = m_view.documentElements();
     if (m_namesOf == elements.constData())
         return;
+    const bool first = !m_namesOf;
     m_namesOf = elements.constData();
+    if (!m_cueIDsUnique || !followNames(elements))
+        countNames(elements);
+    m_named = elements;
+    // The first counts are the ones the whole text is checked against.
+    if (first)
+        m_countsChecked = m_cueCounts;
+}
+
+void ScreenplayTextViewSpelling::countNames(const QList<ScreenplayElement>& elements)
+{
     m_cueCounts.clear();
     m_cueNames.clear();
+    qsizetype cues = 0;
     for (const ScreenplayElement& element : elements) {
-        if (element.type() != u"character")
-            continue;
-        const QString name = cueName(element.text());
+        const QString name = nameOf(element);
         if (name.isEmpty())
             continue;
         ++m_cueCounts[name];
         m_cueNames.insert(element.id(), name);
+        ++cues;
     }
+    m_cueIDsUnique = m_cueNames.size() == cues;
+}
+
+bool ScreenplayTextViewSpelling::followNames(const QList<ScreenplayElement>& elements)
+{
+    // Only the stretch between the elements that still share their storage with the list last counted
+    // changed: its old cues leave the counts and its new ones join them, so a keystroke in a long script
+    // costs the cues it touched.
+    const qsizetype oldCount = m_named.size();
+    const qsizetype newCount = elements.size();
+    // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
+    // list would copy it whole on every keystroke.
+    qsizetype prefix = 0;
+    while (prefix < oldCount && prefix < newCount && elements[prefix].sharesStorageWith(m_named.at(prefix)))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < oldCount - prefix && suffix < newCount - prefix
+           && elements[newCount - 1 - suffix].sharesStorageWith(m_named.at(oldCount - 1 - suffix)))
+        ++suffix;
+    for (qsizetype i = prefix; i < oldCount - suffix; ++i) {
+        const QString name = nameOf(m_named.at(i));
+        if (name.isEmpty())
+            continue;
+        if (--m_cueCounts[name] <= 0)
+            m_cueCounts.remove(name);
+        m_cueNames.remove(m_named.at(i).id());
+    }
+    for (qsizetype i = prefix; i < newCount - suffix; ++i) {
+        const QString name = nameOf(elements[i]);
+        if (name.isEmpty())
+            continue;
+        // A cue id held twice is counted afresh, the later cue's name winning as it always has.
+        if (m_cueNames.contains(elements[i].id()))
+            return false;
+        ++m_cueCounts[name];
+        m_cueNames.insert(elements[i].id(), name);
+    }
+    return true;
+}
+
+QString ScreenplayTextViewSpelling::nameOf(const ScreenplayElement& element)
+{
+    return element.type() == u"character" ? cueName(element.text()) : QString();
 }
 
 bool ScreenplayTextViewSpelling::flags(const QTextBlock& block, int position, int length)

@@ -32,11 +32,26 @@ Stretch sectionsAround(const QList<ContinuationFacts>& facts, qsizetype first, q
     return {start, end};
 }
 
+// Puts `with` in place of `removed` entries of `list` from `at`, moving the entries after them once
+// rather than copying the whole list.
+template <typename T>
+void splice(QList<T>& list, qsizetype at, qsizetype removed, QList<T>&& with)
+{
+    const qsizetype kept = std::min(removed, with.size());
+    std::move(with.begin(), with.begin() + kept, list.begin() + at);
+    if (removed > kept) {
+        list.remove(at + kept, removed - kept);
+    } else if (with.size() > kept) {
+        list.insert(at + kept, with.size() - kept, T{});
+        std::move(with.begin() + kept, with.end(), list.begin() + at + kept);
+    }
+}
+
 } // namespace
 
 void ScreenplayTidier::adopt(const QList<ScreenplayElement>& shown)
 {
-    const qint64 heldID = m_heldIndex >= 0 && m_heldIndex < m_tidied.size() ? m_tidied[m_heldIndex].id() : 0;
+    const qint64 heldID = m_heldIndex >= 0 && m_heldIndex < m_tidied.size() ? m_tidied.at(m_heldIndex).id() : 0;
     m_heldIndex = -1;
     m_untidied = shown;
     m_tidied = shown;
@@ -73,11 +88,13 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     const qsizetype newCount = input.size();
     const qsizetype shorter = std::min(oldCount, newCount);
 
+    // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
+    // list would copy it whole on every keystroke.
     qsizetype prefix = 0;
-    while (prefix < shorter && sameLine(m_untidied[prefix], input[prefix]))
+    while (prefix < shorter && sameLine(m_untidied.at(prefix), input[prefix]))
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix && sameLine(m_untidied[oldCount - 1 - suffix], input[newCount - 1 - suffix]))
+    while (suffix < shorter - prefix && sameLine(m_untidied.at(oldCount - 1 - suffix), input[newCount - 1 - suffix]))
         ++suffix;
 
     // Elements that moved, were pasted back or were shifted by an insertion are found by id.
@@ -88,37 +105,39 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
         // Walked backwards, so that an id held twice maps to its first index.
         oldIndexByID.reserve(oldEnd - prefix);
         for (qsizetype j = oldEnd - 1; j >= prefix; --j)
-            oldIndexByID[m_untidied[j].id()] = j;
+            oldIndexByID[m_untidied.at(j).id()] = j;
     }
 
     m_lastTidied = 0;
     QList<ScreenplayElement> tidied;
     QList<bool> rewritten;
-    QList<ContinuationFacts> facts;
+    // The facts of the elements that did not change stay where they are; only the changed stretch's
+    // are made and put in.
+    QList<ContinuationFacts> middleFacts;
     tidied.reserve(newCount);
     rewritten.reserve(newCount);
-    facts.reserve(newCount);
+    middleFacts.reserve(newEnd - prefix);
     tidied.append(m_tidied.constBegin(), m_tidied.constBegin() + prefix);
     rewritten.append(m_rewritten.constBegin(), m_rewritten.constBegin() + prefix);
-    facts.append(m_facts.constBegin(), m_facts.constBegin() + prefix);
     for (qsizetype k = prefix; k < newEnd; ++k) {
         const ScreenplayElement& element = input[k];
         const auto found = oldIndexByID.constFind(element.id());
-        if (found != oldIndexByID.cend() && *found != m_heldIndex && sameLine(m_untidied[*found], element)) {
-            tidied.append(m_tidied[*found]);
+        if (found != oldIndexByID.cend() && *found != m_heldIndex && sameLine(m_untidied.at(*found), element)) {
+            tidied.append(m_tidied.at(*found));
             rewritten.append(m_rewritten[*found]);
-            facts.append(m_facts[*found]);
+            middleFacts.append(m_facts[*found]);
             continue;
         }
         ScreenplayElement normalized = NativeScreenplayBehavior::normalizeElement(element);
         rewritten.append(!sameLine(normalized, element));
-        facts.append(ContinuationFacts::of(normalized, m_cues));
+        middleFacts.append(ContinuationFacts::of(normalized, m_cues));
         tidied.append(std::move(normalized));
         ++m_lastTidied;
     }
     tidied.append(m_tidied.constEnd() - suffix, m_tidied.constEnd());
     rewritten.append(m_rewritten.constEnd() - suffix, m_rewritten.constEnd());
-    facts.append(m_facts.constEnd() - suffix, m_facts.constEnd());
+    splice(m_facts, prefix, oldEnd - prefix, std::move(middleFacts));
+    QList<ContinuationFacts>& facts = m_facts;
 
     // The element last normalised with its type held is normalised in full again, wherever it went,
     // unless it is held again below.
@@ -157,7 +176,6 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     m_untidied = input;
     m_tidied = tidied;
     m_rewritten = rewritten;
-    m_facts = facts;
 
     QList<ScreenplayElement> result =
         NativeScreenplayBehavior::applyAutomaticCharacterContinuations(m_tidied, m_facts, hold);
@@ -187,13 +205,13 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
                                [k](const Stretch& s) { return k >= s.first && k < s.second; });
         };
         for (qsizetype k = 0; k < newCount; ++k) {
-            if (m_facts[k].kind != ContinuationFacts::Kind::Character || result[k].text() == m_tidied[k].text())
+            if (m_facts[k].kind != ContinuationFacts::Kind::Character || result[k].text() == m_tidied.at(k).text())
                 continue;
             if (inside(own, k))
                 continue;
             if (inside(around, k) && m_cues.read(result[k].text()).continued != m_facts[k].marked)
                 continue;
-            result[k] = m_tidied[k];
+            result[k] = m_tidied.at(k);
         }
     }
     m_result = result;
@@ -202,7 +220,7 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     m_lastRewrote = idsChanged || m_rewritten.contains(true);
     if (!m_lastRewrote && result.constData() != m_tidied.constData()) {
         for (qsizetype k = 0; k < result.size(); ++k) {
-            if (result[k].type() == u"character" && result[k].text() != m_tidied[k].text()) {
+            if (result[k].type() == u"character" && result[k].text() != m_tidied.at(k).text()) {
                 m_lastRewrote = true;
                 break;
             }
@@ -212,7 +230,7 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
         // The result is what the text and the document show from now on: the next call's changes are
         // measured from it, so a mark turned here is not taken for the writer's own change next time.
         for (qsizetype k = 0; k < newCount; ++k) {
-            if (m_facts[k].kind == ContinuationFacts::Kind::Character && result[k].text() != m_tidied[k].text())
+            if (m_facts[k].kind == ContinuationFacts::Kind::Character && result[k].text() != m_tidied.at(k).text())
                 m_facts[k] = ContinuationFacts::of(result[k], m_cues);
         }
         m_untidied = result;

@@ -30,11 +30,13 @@ QuirewellStats ScreenplayMeasure::stats(const QList<ScreenplayElement>& elements
     const qsizetype oldCount = m_elements.size();
     const qsizetype newCount = elements.size();
     const qsizetype m = std::min(oldCount, newCount);
+    // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
+    // list would copy it whole on every keystroke.
     qsizetype p = 0;
-    while (p < m && samePageBlock(m_elements[p], elements[p]))
+    while (p < m && samePageBlock(m_elements.at(p), elements[p]))
         ++p;
     qsizetype s = 0;
-    while (s < m - p && samePageBlock(m_elements[oldCount - 1 - s], elements[newCount - 1 - s]))
+    while (s < m - p && samePageBlock(m_elements.at(oldCount - 1 - s), elements[newCount - 1 - s]))
         ++s;
 
     const qsizetype newEnd = newCount - s;
@@ -60,13 +62,13 @@ QuirewellStats ScreenplayMeasure::stats(const QList<ScreenplayElement>& elements
             found = p;
         else if (const auto byIDFound = byID.constFind(element.id()); byIDFound != byID.cend())
             found = *byIDFound;
-        if (found && sameMeasure(m_elements[*found], element)) {
+        if (found && sameMeasure(m_elements.at(*found), element)) {
             // A change of flags alone is no new measurement; only its page block changes.
-            words.append(m_words[*found]);
-            lines.append(m_lines[*found]);
-            blocks.append(samePageBlock(m_elements[*found], element)
-                              ? m_blocks[*found]
-                              : ScreenplayPagination::pageBlock(element, m_lines[*found]));
+            words.append(m_words.at(*found));
+            lines.append(m_lines.at(*found));
+            blocks.append(samePageBlock(m_elements.at(*found), element)
+                              ? m_blocks.at(*found)
+                              : ScreenplayPagination::pageBlock(element, m_lines.at(*found)));
             continue;
         }
         words.append(ScreenplayPagination::wordCount(element.text()));

@@ -4,6 +4,7 @@
 #include "layout/ScreenplayPagination.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -16,20 +17,22 @@ int linesOf(const ScreenplayElement& element)
 
 } // namespace
 
-void NavigatorPageEstimates::update(const QList<ScreenplayElement>& elements)
+bool NavigatorPageEstimates::update(const QList<ScreenplayElement>& elements)
 {
     const qsizetype oldCount = m_elements.size();
     const qsizetype newCount = elements.size();
     // The stretch that changed lies between the elements that still share their storage at both ends.
+    // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
+    // list would copy it whole on every keystroke.
     qsizetype prefix = 0;
-    while (prefix < oldCount && prefix < newCount && elements[prefix].sharesStorageWith(m_elements[prefix]))
+    while (prefix < oldCount && prefix < newCount && elements[prefix].sharesStorageWith(m_elements.at(prefix)))
         ++prefix;
     qsizetype suffix = 0;
     while (suffix < oldCount - prefix && suffix < newCount - prefix
-           && elements[newCount - 1 - suffix].sharesStorageWith(m_elements[oldCount - 1 - suffix]))
+           && elements[newCount - 1 - suffix].sharesStorageWith(m_elements.at(oldCount - 1 - suffix)))
         ++suffix;
     if (prefix == oldCount && prefix == newCount)
-        return;
+        return false;
 
     const qsizetype oldMiddle = oldCount - prefix - suffix;
     const qsizetype newMiddle = newCount - prefix - suffix;
@@ -39,25 +42,41 @@ void NavigatorPageEstimates::update(const QList<ScreenplayElement>& elements)
     for (qsizetype i = 0; i < newMiddle; ++i) {
         const ScreenplayElement& element = elements[prefix + i];
         middle.append(linesOf(element));
-        if (sameIDs && element.id() != m_elements[prefix + i].id())
+        if (sameIDs && element.id() != m_elements.at(prefix + i).id())
             sameIDs = false;
     }
     m_wrapped += newMiddle;
-    m_lines.remove(prefix, oldMiddle);
-    m_lines.insert(prefix, newMiddle, 0);
+    if (oldMiddle != newMiddle) {
+        // The tail keeps its old starts at its new places, so that the walk below can tell where it
+        // lands on them again.
+        m_lines.remove(prefix, oldMiddle);
+        m_lines.insert(prefix, newMiddle, 0);
+        m_start.remove(prefix, std::min(oldMiddle, m_start.size() - prefix));
+        m_start.insert(prefix, newMiddle, -1);
+        m_linesBefore.resize(oldCount + 1);
+        m_linesBefore.remove(prefix + 1, oldMiddle);
+        m_linesBefore.insert(prefix + 1, newMiddle, -1);
+    }
     std::copy(middle.cbegin(), middle.cend(), m_lines.begin() + prefix);
 
     m_start.resize(newCount);
     m_linesBefore.resize(newCount + 1);
     m_linesBefore[0] = 0;
+    bool pagesMoved = !sameIDs;
     for (qsizetype i = prefix; i < newCount; ++i) {
         // A forced page break puts the element at the top of the next page, as the page layout does,
         // unless it already stands at the top of one.
         qint64 start = m_linesBefore[i];
         if (elements[i].pageBreakBefore() == true && start % linesPerPage != 0)
             start += linesPerPage - start % linesPerPage;
-        m_start[i] = start;
-        m_linesBefore[i + 1] = start + m_lines[i];
+        const qint64 oldStart = std::exchange(m_start[i], start);
+        if (oldStart < 0 || oldStart / linesPerPage != start / linesPerPage)
+            pagesMoved = true;
+        const qint64 oldNext = std::exchange(m_linesBefore[i + 1], start + m_lines[i]);
+        // Past the edit, an element that starts where it started before leaves everything after it
+        // where it was: a keystroke costs the edited stretch, not the rest of the script.
+        if (i + 1 >= prefix + newMiddle && i + 1 < newCount && oldNext == m_linesBefore[i + 1])
+            break;
     }
 
     m_elements = elements;
@@ -67,8 +86,9 @@ void NavigatorPageEstimates::update(const QList<ScreenplayElement>& elements)
         m_firstIndex.reserve(newCount);
         // From the end, so that the first position of a repeated id wins.
         for (qsizetype i = newCount - 1; i >= 0; --i)
-            m_firstIndex.insert(m_elements[i].id(), i);
+            m_firstIndex.insert(m_elements.at(i).id(), i);
     }
+    return pagesMoved;
 }
 
 int NavigatorPageEstimates::page(qint64 id) const

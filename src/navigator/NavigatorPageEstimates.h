@@ -9,13 +9,15 @@
 // the navigator's Page column; an element with a forced page break starts the page after. The estimates
 // are kept between updates: an update re-wraps only the elements that changed since the previous list
 // (an element keeps its storage until it is edited), so a keystroke in a long script costs one element's
-// wrapping, not the script's. Main thread only.
+// wrapping, not the script's, and the walk after it stops where the elements start where they did. Main
+// thread only.
 class NavigatorPageEstimates {
 public:
     static constexpr int linesPerPage = 54;
 
-    // Takes the script's current elements.
-    void update(const QList<ScreenplayElement>& elements);
+    // Takes the script's current elements; says whether any element may now start on another page
+    // (ids that came, went or moved count as that).
+    bool update(const QList<ScreenplayElement>& elements);
 
     // The page of the first element with `id`, counting the lines of every element before it and the
     // rest of each page that a forced break leaves empty; the page after all elements for an id no

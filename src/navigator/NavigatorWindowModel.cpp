@@ -12,6 +12,7 @@ NavigatorWindowModel::NavigatorWindowModel(ScreenplayDocument& document, Service
     , m_document(&document)
     , m_services(std::move(services))
     , m_elements(document.model().elements)
+    , m_notes(document.model().notes)
 {
     ScreenplayDocumentMetrics::Measures measures = m_services.measures;
     measures.analyze = ScreenplayAnalysisMemo::sharedAnalyzer();
@@ -31,13 +32,21 @@ void NavigatorWindowModel::documentChanged()
     if (!m_document)
         return;
     const QList<ScreenplayElement>& elements = m_document->model().elements;
+    bool pagesMoved = false;
     if (elements != m_elements) {
         m_elements = elements;
-        m_pages.update(m_elements);
+        pagesMoved = m_pages.update(m_elements);
         m_metrics->update(m_elements, QDateTime::currentDateTimeUtc());
     }
-    // Script notes, page estimates and insights follow the script at once.
-    Q_EMIT changed();
+    const QList<ScreenplayScriptNote>& notes = m_document->model().notes;
+    const bool notesChanged = notes != m_notes;
+    if (notesChanged)
+        m_notes = notes;
+    // Script notes, page estimates and insights follow the script at once. The other tables show the
+    // analysis, which comes a quarter of a second later: a keystroke that moves no element to another
+    // page leaves them as they are, and costs no table rows.
+    if (pagesMoved || notesChanged || m_tab == NavigatorTab::worthALook)
+        Q_EMIT changed();
 }
 
 void NavigatorWindowModel::setTab(NavigatorTab tab)

@@ -96,6 +96,7 @@ private:
     ScreenplayDocumentMetrics* m_metrics = nullptr;
     NavigatorPageEstimates m_pages;
     QList<ScreenplayElement> m_elements;
+    QList<ScreenplayScriptNote> m_notes; // as the tables last showed them
     NavigatorTab m_tab = NavigatorTab::scenes;
     QString m_query;
 };

@@ -6,6 +6,9 @@
 #include <QSignalSpy>
 #include <QUndoStack>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 class DocumentEditingTest : public DocumentTest {
@@ -137,6 +140,55 @@ TEST_F(DocumentEditingTest, UndoStepsKeepOnlyWhatAnEditChanged)
     for (qsizetype i = 1; i < states.size(); ++i) {
         document->undoStack()->redo();
         EXPECT_TRUE(sameLines(document->model().elements, states[i])) << "redo to state " << i;
+    }
+}
+
+// A run of typing joins into one step whatever the edits of the run do: letters, paragraphs split off
+// and joined back, lines typed away and back, and edits on either side of the first. One undo takes the
+// script back to before the run, one redo to its end.
+TEST_F(DocumentEditingTest, ARunOfTypingIsOneStepToBeforeTheRun)
+{
+    QStringList texts;
+    for (int i = 0; i < 40; ++i)
+        texts.append(u"Line %1."_s.arg(i));
+    struct Run {
+        const char* name;
+        QList<std::function<void(QList<ScreenplayElement>&)>> edits;
+    };
+    const auto typeInto = [](qsizetype at, const QString& text) {
+        return [at, text](QList<ScreenplayElement>& e) { e[at].setText(e[at].text() + text); };
+    };
+    const QList<Run> runs{
+        {"Letters", {typeInto(20, u"a"_s), typeInto(20, u"b"_s), typeInto(20, u"c"_s)}},
+        {"AReturnAndMore",
+         {typeInto(20, u"a"_s), [](auto& e) { e.insert(21, ScreenplayElement(100, u"action"_s, u""_s)); },
+          typeInto(21, u"New"_s)}},
+        {"ALineJoinedBack",
+         {[](auto& e) { e.removeAt(10); }, typeInto(9, u" joined"_s),
+          [](auto& e) { e.insert(10, ScreenplayElement(101, u"action"_s, u"Line 10."_s)); }}},
+        {"TypedAwayAndBack", {typeInto(5, u"x"_s), [](auto& e) { e[5].setText(u"Line 5."_s); }}},
+        {"BothSidesOfTheFirst", {typeInto(20, u"a"_s), typeInto(2, u"b"_s), typeInto(35, u"c"_s)}},
+        {"AtTheEnds",
+         {typeInto(0, u"a"_s), [](auto& e) { e.append(ScreenplayElement(102, u"action"_s, u"End."_s)); },
+          [](auto& e) { e.removeFirst(); }}},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        ScreenplayDocument* document = opened(texts);
+        const QList<ScreenplayElement> start(document->model().elements.cbegin(), document->model().elements.cend());
+        QList<ScreenplayElement> current = document->model().elements;
+        UndoJoin join = UndoJoin::StartsTyping;
+        for (const auto& edit : run.edits) {
+            edit(current);
+            document->replaceElements(current, std::nullopt, std::exchange(join, UndoJoin::ContinuesTyping));
+        }
+        const QList<ScreenplayElement> end(current.cbegin(), current.cend());
+        document->undoStack()->undo();
+        EXPECT_TRUE(sameLines(document->model().elements, start));
+        EXPECT_FALSE(document->undoStack()->canUndo());
+        document->undoStack()->redo();
+        EXPECT_TRUE(sameLines(document->model().elements, end));
+        document->close();
     }
 }
 

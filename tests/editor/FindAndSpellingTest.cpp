@@ -217,6 +217,40 @@ TEST(SpellingInTheScript, MisspeltWordsAreUnderlinedButHeadingsPartsAndKnownName
     EXPECT_EQ(editor.document.elements()[2].text(), u"Pass me teh cup."_s);
 }
 
+// In a long script the names follow each edit of a cue, wherever it stands: a name typed away from its
+// second cue is flagged on the one left, a new name once is flagged, and a name typed back is a name of
+// the script again.
+TEST(SpellingInTheScript, CueNamesFollowEachEditOfALongScript)
+{
+    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
+    QList<ScreenplayElement> script = longScript();
+    script[6 * 100 + 4].setText(u"KADRIX"_s);
+    script[6 * 400 + 4].setText(u"KADRIX"_s);
+    const qint64 second = script[6 * 400 + 4].id();
+    Harness editor(script);
+    editor.settle();
+    EXPECT_TRUE(flagged(editor.view()).isEmpty());
+
+    const struct {
+        const char* typed;
+        QStringList flags;
+    } cases[] = {
+        {"ZORBLE", {u"KADRIX"_s, u"ZORBLE"_s}},
+        {"KADRI", {u"KADRIX"_s, u"KADRI"_s}},
+        {"KADRIX", {}},
+        {"JO", {u"KADRIX"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const ScreenplayTextRange range = *editor.view().rangeForElement(second);
+        editor.view().setSelectedRange({range.location, range.length - 1}); // the cue's text, not its end
+        editor.type(QString::fromLatin1(c.typed));
+        editor.settle();
+        editor.settle();
+        EXPECT_EQ(flagged(editor.view()), c.flags);
+    }
+}
+
 // Extensions are marks of the screenplay, not words: none is underlined, while the words of the same
 // letters elsewhere still are.
 TEST(SpellingInTheScript, ACuesExtensionsAreNeverUnderlined)

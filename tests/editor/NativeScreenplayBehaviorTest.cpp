@@ -106,6 +106,10 @@ TEST(NativeScreenplayBehavior, NormalisesIdsKeepingTheFirstHolder)
         {{}, {}, false},
         {{2, 1, 7}, {2, 1, 7}, false},
         {{2, 3, 2, 4}, {2, 3, 5, 4}, true},
+        // Ids far above the script's length are checked another way, to the same answers.
+        {{1, 1000000, 1}, {1, 1000000, 1000001}, true},
+        {{1000000, 5, 999999}, {1000000, 5, 999999}, false},
+        {{1000000, 1000000}, {1000000, 1000001}, true},
     };
     for (const Case& c : cases) {
         bool changed = !c.changed;

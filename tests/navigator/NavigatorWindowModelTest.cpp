@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace {
 
 struct FakeInsights : NavigatorInsightSource {
@@ -370,6 +372,82 @@ TEST(NavigatorPageEstimatesTest, AKeystrokeRewrapsOnlyTheElementItChanged)
     fresh.update(typed);
     for (qint64 id : {qint64(1), qint64(501), qint64(1001), qint64(2000), qint64(5000)})
         EXPECT_EQ(pages.page(id), fresh.page(id)) << id;
+}
+
+// Each edit kept in the estimates gives the pages a count from scratch gives, and says whether any
+// element now starts on another page: typing that keeps every line count stays quiet.
+TEST(NavigatorPageEstimatesTest, EditsGiveTheFreshPagesAndSayWhetherAnyMoved)
+{
+    QList<ScreenplayElement> elements;
+    for (int i = 0; i < 600; ++i)
+        elements.append(ScreenplayElement(i + 1, i % 20 ? u"action"_s : u"scene"_s, u"Some words on a line."_s));
+    struct Edit {
+        const char* name;
+        std::function<void(QList<ScreenplayElement>&)> apply;
+        bool moves;
+    };
+    const QList<Edit> edits{
+        {"ALetterThatKeepsTheLine", [](auto& e) { e[300].setText(e[300].text() + u"s"_s); }, false},
+        {"ALineMore", [](auto& e) { e[300].setText(e[300].text() + QString(70, u'x')); }, true},
+        {"TheLineAgainLess", [](auto& e) { e[300].setText(u"Some words on a line."_s); }, true},
+        {"AnElementInserted", [](auto& e) { e.insert(10, ScreenplayElement(900, u"action"_s, u"New."_s)); }, true},
+        {"AnElementRemoved", [](auto& e) { e.removeAt(10); }, true},
+        {"TwoRemovedOneInserted",
+         [](auto& e) { e.remove(200, 2); e.insert(200, ScreenplayElement(901, u"action"_s, u"One."_s)); }, true},
+        {"AForcedBreak", [](auto& e) { e[400].setPageBreakBefore(true); }, true},
+        {"TheLastElementLonger", [](auto& e) { e.last().setText(e.last().text() + QString(70, u'y')); }, false},
+        {"TheFirstElementRetyped", [](auto& e) { e[0].setText(u"INT. HALL - DAY"_s); }, false},
+        {"EverythingRemoved", [](auto& e) { e.clear(); }, true},
+    };
+    NavigatorPageEstimates pages;
+    pages.update(elements);
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply(elements);
+        EXPECT_EQ(pages.update(elements), edit.moves);
+        NavigatorPageEstimates fresh;
+        fresh.update(elements);
+        for (const ScreenplayElement& element : elements)
+            ASSERT_EQ(pages.page(element.id()), fresh.page(element.id())) << element.id();
+        EXPECT_EQ(pages.page(99999), fresh.page(99999));
+    }
+}
+
+// The scene, character and place tables show the analysis: a keystroke that moves no scene to another
+// page leaves them to the analysis, while one that pushes a scene on a page shows it at once.
+TEST_F(NavigatorWindowModelTest, OnlyKeystrokesThatMoveAPageChangeTheTablesAtOnce)
+{
+    QList<ScreenplayElement> script;
+    for (int i = 0; i < 120; ++i)
+        script.append(ScreenplayElement(i + 1, i % 10 ? u"action"_s : u"scene"_s, u"Some words on a line."_s));
+    auto document = makeDocument(script);
+    auto model = makeModel(*document);
+    QSignalSpy changed(model.get(), &NavigatorWindowModel::changed);
+    const qint64 lastScene = 111;
+    const int pageBefore = model->page(lastScene);
+
+    script[50].setText(script[50].text() + u" Rain."_s);
+    document->replaceElements(script);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(model->page(lastScene), pageBefore);
+
+    script[50].setText(script[50].text() + u" word"_s.repeated(600));
+    document->replaceElements(script);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_GT(model->page(lastScene), pageBefore);
+    EXPECT_EQ(model->sceneRows().last().cells.value(1), QString::number(model->page(lastScene)));
+
+    // Script notes and the Worth a Look table follow every change.
+    document->replaceScriptNotes({scriptNote(u"n1"_s, 5, u"Tide"_s, u""_s, u""_s)});
+    EXPECT_EQ(changed.count(), 2);
+    model->setTab(NavigatorTab::worthALook);
+    const qsizetype shown = changed.count();
+    script[50].setText(u"Short again."_s);
+    script[51].setText(script[51].text() + u"s"_s);
+    document->replaceElements(script);
+    script[51].setText(script[51].text() + u"s"_s);
+    document->replaceElements(script);
+    EXPECT_EQ(changed.count(), shown + 2);
 }
 
 TEST(NavigatorNoteColorTest, NoteColoursReadAsHexPairs)
