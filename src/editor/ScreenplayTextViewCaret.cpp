@@ -5,8 +5,11 @@
 #include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -53,7 +56,19 @@ bool ScreenplayTextView::moveCaretByScreen(bool down, bool selecting)
 QRect ScreenplayTextView::caretStrip() const
 {
     // The caret is a point wide; the strip takes in its edges and the direction mark of mixed text.
-    const QRectF caret = selectedRangeRect();
+    QRectF caret = selectedRangeRect();
+    // The caret is drawn by the line's own layout, over the line's full height, which can reach past the band
+    // the page gives the line: the strip takes in both, or a blink would leave half a caret on the page.
+    const int position = textCursor().position();
+    const QTextBlock block = document()->findBlock(position);
+    if (const QTextLayout* layout = block.isValid() ? block.layout() : nullptr) {
+        const QTextLine line = layout->lineForTextPosition(position - block.position());
+        if (line.isValid()) {
+            const QRectF drawn = line.rect().translated(layout->position() + m_inset);
+            caret.setTop(std::min(caret.top(), drawn.top()));
+            caret.setBottom(std::max(caret.bottom(), drawn.bottom()));
+        }
+    }
     const int margin = int(std::ceil(3 * m_scale));
     return QRectF(caret.topLeft() * m_scale, caret.size() * m_scale).toAlignedRect().adjusted(-margin, -1, margin, 1);
 }

@@ -16,11 +16,14 @@
 #include "window/ScreenplayDocumentWindow.h"
 
 #include <QAction>
+#include <cmath>
 #include <QFile>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -229,5 +232,14 @@ TEST(ScriptWindowCaret, ABlinkRepaintsOnlyTheCaretsStrip)
     const bool overTheCaret = std::any_of(watch.paints.cbegin(), watch.paints.cend(),
                                           [&](const QRegion& paint) { return paint.contains(caret); });
     EXPECT_TRUE(overTheCaret) << "the strip is where the caret is drawn";
+    // The line's own layout draws the caret over the line's whole height, which can be more than the band
+    // the page gives the line: each blink repaints all of it, or half a caret stays on the page.
+    const int position = text.textCursor().position();
+    const QTextBlock block = text.document()->findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    ASSERT_TRUE(line.isValid());
+    const int drawnHeight = int(std::floor(line.height() * text.scale()));
+    for (const QRegion& paint : watch.paints)
+        EXPECT_GE(paint.boundingRect().height(), drawnHeight) << "the caret's whole height is repainted";
     picture(*script.window, u"caret-blink"_s);
 }
