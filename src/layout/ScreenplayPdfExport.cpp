@@ -78,12 +78,13 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         QSemaphore done;
         std::unique_ptr<QRunnable> task;
     };
-    std::vector<Part> written(parts);
+    // On the heap, to be let go of in the background once the whole is written.
+    auto written = std::make_unique<std::vector<Part>>(parts);
     // Part i starts after i whole shares; the last part has half of one.
     const auto start = [&](int i) { return i == parts ? pages : pages * 2 * i / (2 * parts - 1); };
     QThreadPool* pool = QThreadPool::globalInstance();
     for (int i = 0; i < parts; ++i) {
-        Part& part = written[i];
+        Part& part = (*written)[i];
         part.first = start(i);
         part.end = start(i + 1);
         part.task.reset(QRunnable::create([&view, &part] {
@@ -96,19 +97,27 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         if (i + 1 < parts)
             pool->start(part.task.get());
     }
-    written.back().task->run();
-    PdfPartsJoin joined;
+    written->back().task->run();
+    auto joined = std::make_unique<PdfPartsJoin>();
     bool ok = true;
     for (int i = 0; i < parts; ++i) {
-        Part& part = written[i];
+        Part& part = (*written)[i];
         if (i + 1 < parts && pool->tryTake(part.task.get()))
             part.task->run();
         part.done.acquire();
-        ok = ok && joined.add(std::move(part.read));
+        ok = ok && joined->add(std::move(part.read));
     }
-    if (!ok)
-        return std::nullopt;
-    return joined.written();
+    std::optional<QByteArray> whole = ok ? joined->written() : std::nullopt;
+    // The parts' documents and bytes (many small blocks) are freed by a pool thread, after the whole
+    // is handed on: the joined documents read from the bytes, so they go first.
+    auto leftovers = std::make_shared<std::pair<decltype(written), decltype(joined)>>();
+    leftovers->first = std::move(written);
+    leftovers->second = std::move(joined);
+    pool->start([leftovers] {
+        leftovers->second.reset();
+        leftovers->first.reset();
+    });
+    return whole;
 }
 
 } // namespace
