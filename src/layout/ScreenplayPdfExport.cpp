@@ -66,7 +66,8 @@ int partCount(const ScreenplayDocumentPrintView& view)
 // The view's pages in `parts` parts written at once: pool threads write all but the last, which the
 // calling thread writes before it joins the parts in order as they are done. A part no pool thread has
 // started by the time it is wanted is written by the calling thread, so the export never waits on a busy
-// pool. The calling thread's part is half as long as the others, since the joining follows it.
+// pool. The parts are of one length: the pool's threads write no faster than the calling thread (they
+// share the machine with it), so a shorter last part only leaves the calling thread waiting for them.
 std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, int parts)
 {
     const int pages = view.pageCount();
@@ -80,8 +81,7 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
     };
     // On the heap, to be let go of in the background once the whole is written.
     auto written = std::make_unique<std::vector<Part>>(parts);
-    // Part i starts after i whole shares; the last part has half of one.
-    const auto start = [&](int i) { return i == parts ? pages : pages * 2 * i / (2 * parts - 1); };
+    const auto start = [&](int i) { return pages * i / parts; };
     QThreadPool* pool = QThreadPool::globalInstance();
     for (int i = 0; i < parts; ++i) {
         Part& part = (*written)[i];
