@@ -66,7 +66,8 @@ int partCount(const ScreenplayDocumentPrintView& view)
 // The view's pages in `parts` parts written at once: pool threads write all but the last, which the
 // calling thread writes before it joins the parts in order as they are done. A part no pool thread has
 // started by the time it is wanted is written by the calling thread, so the export never waits on a busy
-// pool. The calling thread's part is half as long as the others, since the joining follows it.
+// pool. The parts are of one length: the pool's threads write no faster than the calling thread (they
+// share the machine with it), so a shorter last part only leaves the calling thread waiting for them.
 std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, int parts)
 {
     const int pages = view.pageCount();
@@ -78,12 +79,12 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         QSemaphore done;
         std::unique_ptr<QRunnable> task;
     };
-    std::vector<Part> written(parts);
-    // Part i starts after i whole shares; the last part has half of one.
-    const auto start = [&](int i) { return i == parts ? pages : pages * 2 * i / (2 * parts - 1); };
+    // On the heap, to be let go of in the background once the whole is written.
+    auto written = std::make_unique<std::vector<Part>>(parts);
+    const auto start = [&](int i) { return pages * i / parts; };
     QThreadPool* pool = QThreadPool::globalInstance();
     for (int i = 0; i < parts; ++i) {
-        Part& part = written[i];
+        Part& part = (*written)[i];
         part.first = start(i);
         part.end = start(i + 1);
         part.task.reset(QRunnable::create([&view, &part] {
@@ -96,19 +97,27 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         if (i + 1 < parts)
             pool->start(part.task.get());
     }
-    written.back().task->run();
-    PdfPartsJoin joined;
+    written->back().task->run();
+    auto joined = std::make_unique<PdfPartsJoin>();
     bool ok = true;
     for (int i = 0; i < parts; ++i) {
-        Part& part = written[i];
+        Part& part = (*written)[i];
         if (i + 1 < parts && pool->tryTake(part.task.get()))
             part.task->run();
         part.done.acquire();
-        ok = ok && joined.add(std::move(part.read));
+        ok = ok && joined->add(std::move(part.read));
     }
-    if (!ok)
-        return std::nullopt;
-    return joined.written();
+    std::optional<QByteArray> whole = ok ? joined->written() : std::nullopt;
+    // The parts' documents and bytes (many small blocks) are freed by a pool thread, after the whole
+    // is handed on: the joined documents read from the bytes, so they go first.
+    auto leftovers = std::make_shared<std::pair<decltype(written), decltype(joined)>>();
+    leftovers->first = std::move(written);
+    leftovers->second = std::move(joined);
+    pool->start([leftovers] {
+        leftovers->second.reset();
+        leftovers->first.reset();
+    });
+    return whole;
 }
 
 } // namespace

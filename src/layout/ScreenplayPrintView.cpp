@@ -58,9 +58,14 @@ ScreenplayPrintView::ScreenplayPrintView(QList<ScreenplayElement> elements)
 
 int ScreenplayPrintView::pagesToPrint(int laidOut) const
 {
+    return pagesToPrint(laidOut, ScreenplayPagination::pageCount(m_elements));
+}
+
+int ScreenplayPrintView::pagesToPrint(int laidOut, int estimated)
+{
     // The pages the estimate counts beyond the laid-out text print blank at the end, so that a printed
     // script has at least as many pages as its stats give.
-    return std::max({laidOut, ScreenplayPagination::pageCount(m_elements), 1});
+    return std::max({laidOut, estimated, 1});
 }
 
 void ScreenplayPrintView::layOutFirst(qsizetype end)
@@ -131,6 +136,8 @@ void ScreenplayPrintView::layOutInParts(int parts)
     laid[0].bottom = m_layoutManager->usedHeight();
     laid[0].placed.release();
     laid[0].runs = LaidOutGlyphRuns::fromDocument(*m_text);
+    // Counted while the other parts are still laid out.
+    const int estimated = ScreenplayPagination::pageCount(m_elements);
     for (int i = 1; i < parts; ++i) {
         Part& part = laid[i];
         if (pool->tryTake(part.task.get()))
@@ -141,7 +148,7 @@ void ScreenplayPrintView::layOutInParts(int parts)
         if (!part.portable)
             part.runs = layOutPart(part.elements, laid[i - 1].bottom, part.bottom);
     }
-    m_pageCount = pagesToPrint(ScreenplayLayoutManager::pagesFromBottom(laid.back().bottom, pageStride));
+    m_pageCount = pagesToPrint(ScreenplayLayoutManager::pagesFromBottom(laid.back().bottom, pageStride), estimated);
     m_runs.reserve(parts);
     for (Part& part : laid)
         m_runs.append(std::move(part.runs));

@@ -63,6 +63,7 @@ private:
     void layOutInParts(int parts);
     // The pages to print given the pages the laid-out text fills.
     int pagesToPrint(int laidOut) const;
+    static int pagesToPrint(int laidOut, int estimated);
 
     QList<ScreenplayElement> m_elements;
     std::unique_ptr<QTextDocument> m_text;              // the first part's

@@ -2,6 +2,7 @@
 // that no line of a block is dropped.
 #include "FormatsTestSupport.h"
 
+#include "formats/fountain/FountainText.h"
 #include "formats/fountain/NativeFountainParser.h"
 
 using FormatsTest::describe;
@@ -121,6 +122,29 @@ TEST(FountainElementRules, ElementsCarryNoOtherFields)
 
     ASSERT_EQ(elements.size(), 1);
     EXPECT_EQ(elements[0], ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - DAY"_s));
+}
+
+TEST(FountainText, UpperCasesAsUnicodeDoes)
+{
+    QString everyAscii;
+    for (char16_t c = 1; c < 0x80; ++c)
+        everyAscii.append(QChar(c));
+    const struct {
+        QString text;
+        QString upper;
+    } cases[] = {
+        {QString(), QString()},
+        {u"int. house - day"_s, u"INT. HOUSE - DAY"_s},
+        {u"ALREADY 42 {UPPER} @[`]"_s, u"ALREADY 42 {UPPER} @[`]"_s},
+        {u"az AZ `{ @["_s, u"AZ AZ `{ @["_s},
+        {everyAscii, everyAscii.toUpper()},
+        {u"stra\u00dfe caf\u00e9"_s, u"STRASSE CAF\u00c9"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FountainText::upper(c.text), c.upper) << qPrintable(c.text);
+    // Nothing to change: the text itself, not a copy.
+    const QString upper = u"INT. HOUSE - "_s + u"DAY"_s;
+    EXPECT_TRUE(FountainText::upper(upper).isSharedWith(upper));
 }
 
 } // namespace

@@ -124,11 +124,25 @@ QString cleanLine(QStringView text)
 
 QString upper(const QString& text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
+    // ASCII, nearly every line of a script, has only a-z to change: done here, without the Unicode
+    // tables, and without a copy when there is nothing to change.
+    qsizetype firstLower = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
             return TextCase::upper(text);
+        if (firstLower < 0 && c >= u'a' && c <= u'z')
+            firstLower = i;
     }
-    return text.toUpper();
+    if (firstLower < 0)
+        return text;
+    QString out = text;
+    char16_t* const data = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = firstLower; i < out.size(); ++i) {
+        if (data[i] >= u'a' && data[i] <= u'z')
+            data[i] = char16_t(data[i] - u'a' + u'A');
+    }
+    return out;
 }
 
 qsizetype characterCount(const QString& text)

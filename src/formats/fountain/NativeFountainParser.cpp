@@ -77,6 +77,9 @@ std::optional<QString> decode(const QByteArray& bytes)
 QString normalizedLineEnds(QString text)
 {
     text.replace(QChar(0x00A0), u' ');
+    // Most files end their lines with \n alone: one quick look spares the search for \r\n.
+    if (!text.contains(u'\r'))
+        return text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     return text;
