@@ -62,13 +62,16 @@ double median(QList<double> values)
     return values[values.size() / 2];
 }
 
+// The argument is the script: 0 the evenly written 120-page harbour script, otherwise the varied script at that
+// many pages.
 void BM_OpenToFirstPaintedPage(benchmark::State& state)
 {
+    const QuirewellDocumentModel script =
+        state.range(0) == 0 ? QwBench::harbourScript() : QwBench::realisticScript(int(state.range(0)));
     QTemporaryDir folder;
     const QString path = folder.filePath(u"Harbour.qwg"_s);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QwBench::harbourScript().encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(script.encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
         std::abort();
     file.close();
 
@@ -97,14 +100,14 @@ void BM_OpenToFirstPaintedPage(benchmark::State& state)
         settle();
         state.ResumeTiming();
     }
-    state.counters["elements"] = double(QwBench::harbourScript().elements.size());
+    state.counters["elements"] = double(script.elements.size());
     state.counters["open_to_first_page_median_ms"] = median(times);
     state.counters["open_to_first_page_max_ms"] = *std::max_element(times.begin(), times.end());
 }
 
 } // namespace
 
-BENCHMARK(BM_OpenToFirstPaintedPage)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_OpenToFirstPaintedPage)->Arg(0)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 int main(int argc, char** argv)
 {
