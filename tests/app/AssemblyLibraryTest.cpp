@@ -12,6 +12,7 @@
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellWindowActions.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
+#include "cloud/sharing/NativeSharingSteps.h"
 #include "cloud/library/CloudDocumentLibrary.h"
 #include "library/NativeCloudCopiesModel.h"
 #include "document/NativeCloudSyncPreferences.h"
@@ -323,6 +324,9 @@ TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
     };
     ASSERT_TRUE(QTest::qWaitFor(offered, Wait)) << "the private script's copy is listed";
 
+    // Share asks for the script saved as this computer knows it (else it says "not saved yet"): the service
+    // holding the revision is not enough, its answer may still be on the way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NativeSharingSteps::savedAtService(*script); }, Wait));
     coordinator.share(script);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.sharedWindows().isEmpty(); }, Wait));
 
