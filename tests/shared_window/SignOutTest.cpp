@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -188,19 +189,29 @@ TEST(SharedSignOutBegin, OneSignOutRunsAtATimeWhateverUserTheSecondNames)
     QTemporaryDir root;
     NativeSharedSignOut::App app;
     QStringList forgotten;
+    // The second sign-out is asked for while the first is surely still running: from its own last step (the
+    // first may otherwise be done before begin returns, its store having answered at once).
+    std::optional<QFuture<void>> second;
+    bool runningThen = false;
     app.storeRoot = root.path();
     app.clock = std::make_shared<ManualClock>();
     app.api = std::make_shared<const NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr, nullptr);
-    app.forgetUnrecordedInvites = [&forgotten](const QString& userId) { forgotten.append(userId); };
+    app.forgetUnrecordedInvites = [&](const QString& userId) {
+        forgotten.append(userId);
+        if (second)
+            return;
+        ASSERT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        runningThen = NativeSharedSignOut::current().has_value();
+        second = NativeSharedSignOut::begin(QStringLiteral("user-b"));
+    };
     NativeSharedSignOut::install(app);
 
     const QFuture<void> first = NativeSharedSignOut::begin(QStringLiteral("user-a"));
-    ASSERT_TRUE(NativeSharedSignOut::current());
-    EXPECT_FALSE(first.isFinished());
-    // The running one is returned: no sign-out of user-b starts.
-    const QFuture<void> second = NativeSharedSignOut::begin(QStringLiteral("user-b"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }));
-    EXPECT_TRUE(second.isFinished());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(runningThen);
+    // The running one was returned: no sign-out of user-b started.
+    EXPECT_TRUE(second->isFinished());
     EXPECT_FALSE(NativeSharedSignOut::current());
     EXPECT_EQ(forgotten, QStringList{QStringLiteral("user-a")});
     NativeSharedSignOut::install({});
