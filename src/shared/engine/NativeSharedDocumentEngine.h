@@ -375,6 +375,9 @@ private:
     void keepRecordShown(const QString& shownCt, const NativeSharedDocumentKey& key);
     // Takes them as the shown lines when the document is still at those heads.
     bool takeRecordShown();
+    // Whether the record just taken in, sealed under `generation`, holds everything a save would write
+    // now: then it need not be written again.
+    bool holdsAllASaveWrites(qint64 generation);
     static QCoro::Task<void> pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, QString documentId, qint64 sealedUnder);
 
     // Recovery from a fault of the Automerge library (NativeSharedDocumentEngineRecovery.cpp): a trap ends

@@ -152,6 +152,7 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
             co_return co_await setRecordAside();
         co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::needsUpdate}));
     }
+    const bool dirtyBefore = dirty;
     if (!integrate(*plain))
         co_return co_await setRecordAside();
     keepRecordBase(*plain);
@@ -178,7 +179,23 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     appliedCount = 0;
     readable = true;
     noteWaiting(*plain, seq + 1);
+    // Taking the record in changes nothing it holds: unless it lacks what a save would write now, it is
+    // not written again (anything that comes in after it, rows or the outbox, marks the record dirty).
+    if (!dirtyBefore && holdsAllASaveWrites(record.generation))
+        dirty = false;
     co_return Fallible<void>();
+}
+
+bool NativeSharedDocumentEngine::holdsAllASaveWrites(qint64 generation)
+{
+    // Loaded whole, with its shown lines at the loaded heads, its seen heads those heads, sealed under the
+    // current key, and nothing of this writer's made while it was taken in.
+    if (!doc || !recordBase || !recordShown || !unsent.isEmpty() || !seenBefore)
+        return false;
+    const auto current = options.keyring->heldCurrent();
+    const auto heads = doc->heads();
+    return current && current->generation == generation && heads && *heads == *seenBefore
+        && *heads == recordShown->second;
 }
 
 QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::setRecordAside()
