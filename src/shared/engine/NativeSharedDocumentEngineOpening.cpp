@@ -10,6 +10,7 @@
 #include "shared/engine/NativeSharedLocalStore.h"
 #include "shared/engine/NativeSharedLogOrder.h"
 #include "shared/engine/ShownLinesRecord.h"
+#include "platform/Async.h"
 #include "service/NativeSharedTransport.h"
 
 namespace {
@@ -44,6 +45,22 @@ std::optional<AutomergeHeads> headsOf(const QList<QString>& hashes)
         read.append(*hash);
     }
     return AutomergeHeads(read);
+}
+
+// The shown lines a record keeps, opened and read; nothing when they do not open or read, and the
+// document is then read instead. Touches nothing of the engine: it runs while the document loads.
+std::optional<ShownLinesRecord::Kept> openedShown(const QString& shownCt, const NativeSharedDocumentKey& key,
+                                                  const QString& userId, const QString& documentId)
+{
+    if (shownCt.isEmpty())
+        return std::nullopt;
+    const auto bytes = E2EEBytes::data(shownCt);
+    if (!bytes)
+        return std::nullopt;
+    const auto plain = snapshotBytes(*bytes, key, userId, documentId, key.generation);
+    if (!plain)
+        return std::nullopt;
+    return ShownLinesRecord::read(*plain);
 }
 
 } // namespace
@@ -143,20 +160,27 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     if (!*key)
         co_return co_await setRecordAside();
 
+    // The kept lines are opened and read on another thread while the document loads here.
+    auto readingShown = runInBackground([shownCt = record.shownCt, key = **key, userId = options.userId,
+                                         documentId = options.documentId] {
+        return openedShown(shownCt, key, userId, documentId);
+    });
     const auto bytes = E2EEBytes::data(record.snapshotCt);
     const auto plain = bytes ? snapshotBytes(*bytes, **key, options.userId, options.documentId, record.generation)
                              : std::unexpected(E2EEError{Reason::malformed, QStringLiteral("A record is base64url.")});
+    const bool dirtyBefore = dirty;
+    const bool integrated = plain && integrate(*plain);
+    std::optional<ShownLinesRecord::Kept> shown = co_await readingShown;
     if (!plain) {
         // A record this writer cannot open any more is passed over for the service's snapshot.
         if (isUnopenable(plain.error()) || plain.error().reason == Reason::key)
             co_return co_await setRecordAside();
         co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::needsUpdate}));
     }
-    const bool dirtyBefore = dirty;
-    if (!integrate(*plain))
+    if (!integrated)
         co_return co_await setRecordAside();
     keepRecordBase(*plain);
-    keepRecordShown(record.shownCt, **key);
+    keepRecordShown(std::move(shown));
     recordUnmerged = false;
     recordOpened = true;
 
@@ -210,21 +234,15 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     co_return Fallible<void>();
 }
 
-void NativeSharedDocumentEngine::keepRecordShown(const QString& shownCt, const NativeSharedDocumentKey& key)
+void NativeSharedDocumentEngine::keepRecordShown(std::optional<ShownLinesRecord::Kept> kept)
 {
     recordShown.reset();
-    if (shownCt.isEmpty() || !doc)
+    if (!kept || !doc)
         return;
+    // Lines kept at other heads than the loaded ones are passed over: the document is read instead.
     const auto heads = doc->heads();
-    const auto bytes = E2EEBytes::data(shownCt);
-    if (!heads || !bytes)
-        return;
-    // Lines that do not open or read at the loaded heads are passed over: the document is read instead.
-    const auto plain = snapshotBytes(*bytes, key, options.userId, options.documentId, key.generation);
-    if (!plain)
-        return;
-    if (auto read = ShownLinesRecord::read(*plain, *heads))
-        recordShown.emplace(std::move(*read), *heads);
+    if (heads && ShownLinesRecord::keptAt(*kept, *heads))
+        recordShown.emplace(std::move(kept->lines), *heads);
 }
 
 bool NativeSharedDocumentEngine::takeRecordShown()
