@@ -170,13 +170,15 @@ TEST_F(EngineRecordShown, AReturningOpeningWritesTheRecordAgainOnlyWhenItHoldsLe
             other.receive(ShownLinesProbe::saved(*engine));
             service->log(u"user-2"_s, sealChange(other.type(u" Theirs."_s), u"user-2"_s));
         }
+        // The engine before is closed first, so that nothing of it writes over the record put in.
+        waitForTask(engine->close());
         parts.store->put(c.put);
         // A record written again carries this later time.
         parts.clock->advance(60);
         if (c.offline)
-            reopenOffline();
+            engine = opened(std::make_shared<OfflineSharedTransport>());
         else
-            reopen(service);
+            engine = opened(service);
         waitForTask(engine->settled());
         const NativeSharedLocalRecord now = record();
         EXPECT_EQ(now.savedAt != c.put.savedAt, c.writtenAgain) << c.what;
