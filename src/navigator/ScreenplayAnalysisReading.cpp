@@ -251,9 +251,11 @@ ScreenplayAnalysisReading ScreenplayAnalysisReading::read(const ScreenplayElemen
 
 bool ScreenplayAnalysisReading::readsSame(const ScreenplayElement& before, const ScreenplayElement& after)
 {
-    return before.sharesStorageWith(after)
-        || (before.id() == after.id() && sameUnits(before.text(), after.text())
-            && sameUnits(before.type(), after.type()));
+    if (before.sharesStorageWith(after))
+        return true;
+    if (before.id() != after.id() || !sameUnits(before.text(), after.text()) || !sameUnits(before.type(), after.type()))
+        return false;
+    return after.type() != u"note" || before == after;
 }
 
 NativeScreenplayAnalysis ScreenplayAnalysisReading::gather(const QList<ScreenplayElement>& elements,
@@ -265,4 +267,128 @@ NativeScreenplayAnalysis ScreenplayAnalysisReading::gather(const QList<Screenpla
     analysis.characters = parseCharacters(elements, readings, collator, analysis.notes);
     analysis.tags = parseTags(analysis.scenes, collator);
     return analysis;
+}
+
+namespace ScreenplayAnalysisPatch {
+
+// What a cue's dialogue adds to its character: the dialogue and parentheticals after it, up to anything else.
+struct Spoken {
+    int lines = 0;
+    int words = 0;
+    bool spoke = false;
+
+    friend bool operator==(const Spoken&, const Spoken&) = default;
+};
+
+template <typename ReadingAt>
+Spoken spokenAfter(qsizetype cue, qsizetype count, ReadingAt at)
+{
+    Spoken spoken;
+    for (qsizetype j = cue + 1; j < count; ++j) {
+        const ScreenplayAnalysisReading& next = at(j);
+        if (next.kind == Kind::parenthetical)
+            continue;
+        if (next.kind != Kind::dialogue)
+            break;
+        if (next.blank)
+            continue;
+        spoken.lines += next.dialogueLines;
+        spoken.words += next.words;
+        spoken.spoke = true;
+    }
+    return spoken;
+}
+
+bool plain(const ScreenplayAnalysisReading& reading)
+{
+    return reading.kind != Kind::scene && reading.kind != Kind::character && reading.kind != Kind::note;
+}
+
+// A scene's preview from its elements after the heading, as parseScenes reads it.
+QString previewOf(const QList<ScreenplayElement>& elements, const QList<ScreenplayAnalysisReading>& readings,
+                  qsizetype from, qsizetype to)
+{
+    std::optional<QString> firstText;
+    for (qsizetype i = from; i < to; ++i) {
+        const ScreenplayAnalysisReading& reading = readings[i];
+        if (reading.blank)
+            continue;
+        if (reading.kind == Kind::action)
+            return elements[i].text().trimmed();
+        if (!firstText)
+            firstText = elements[i].text().trimmed();
+    }
+    return firstText.value_or(QString());
+}
+
+} // namespace ScreenplayAnalysisPatch
+
+std::optional<NativeScreenplayAnalysis>
+ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const QList<ScreenplayElement>& elements,
+                                 const QList<ScreenplayAnalysisReading>& readings, qsizetype begin, qsizetype newEnd,
+                                 const QList<ScreenplayAnalysisReading>& gone)
+{
+    using namespace ScreenplayAnalysisPatch;
+    const qsizetype oldEnd = begin + gone.size();
+    const qsizetype shift = newEnd - oldEnd;
+    if (!std::all_of(gone.cbegin(), gone.cend(), plain)
+        || !std::all_of(readings.cbegin() + begin, readings.cbegin() + newEnd, plain))
+        return std::nullopt;
+
+    // The cue whose dialogue the edit may have touched: the one its run of dialogue reaches back to.
+    qsizetype cue = begin - 1;
+    while (cue >= 0 && (readings[cue].kind == Kind::parenthetical || readings[cue].kind == Kind::dialogue))
+        --cue;
+    std::optional<std::pair<QString, Spoken>> spokenChange;
+    if (cue >= 0 && readings[cue].kind == Kind::character && !readings[cue].detail->cue.name.isEmpty()) {
+        const Spoken now = spokenAfter(cue, readings.size(), [&](qsizetype j) -> const ScreenplayAnalysisReading& {
+            return readings[j];
+        });
+        const Spoken was = spokenAfter(cue, readings.size() - shift, [&](qsizetype j) -> const ScreenplayAnalysisReading& {
+            return j < begin ? readings[j] : j < oldEnd ? gone[j - begin] : readings[j + shift];
+        });
+        // Whether a cue is followed by dialogue moves its character's blocks and speaking scenes.
+        if (now.spoke != was.spoke)
+            return std::nullopt;
+        if (now != was)
+            spokenChange.emplace(readings[cue].detail->cue.name,
+                                 Spoken{now.lines - was.lines, now.words - was.words, false});
+    }
+
+    NativeScreenplayAnalysis after = before;
+    if (spokenChange) {
+        const auto found = std::find_if(after.characters.begin(), after.characters.end(),
+                                        [&](const NativeCharacterSummary& c) { return c.name == spokenChange->first; });
+        if (found == after.characters.end())
+            return std::nullopt;
+        found->dialogueLines += spokenChange->second.lines;
+        found->dialogueWords += spokenChange->second.words;
+    }
+
+    // The scene around the edit is the last whose heading stands before it; the headings after it move
+    // with the elements the edit added or took away.
+    const QList<NativeParsedScene>& scenes = before.scenes;
+    const qsizetype around = std::lower_bound(scenes.cbegin(), scenes.cend(), begin,
+                                              [](const NativeParsedScene& scene, qsizetype at) {
+                                                  return scene.index < at;
+                                              })
+                           - scenes.cbegin() - 1;
+    if (shift != 0)
+        for (qsizetype k = around + 1; k < after.scenes.size(); ++k)
+            after.scenes[k].index += shift;
+    if (around >= 0) {
+        int words = 0;
+        for (const ScreenplayAnalysisReading& reading : gone)
+            words -= reading.words;
+        for (qsizetype i = begin; i < newEnd; ++i)
+            words += readings[i].words;
+        const qsizetype sceneEnd = around + 1 < scenes.size() ? scenes[around + 1].index + shift : elements.size();
+        QString preview = previewOf(elements, readings, scenes[around].index + 1, sceneEnd);
+        if (words != 0 || preview != scenes[around].preview) {
+            NativeParsedScene& scene = after.scenes[around];
+            scene.words += words;
+            scene.preview = std::move(preview);
+        }
+    }
+    return after;
 }

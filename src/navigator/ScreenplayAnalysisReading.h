@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 // What the analysis reads of one element on its own, from its id, type and text alone: the costly part of an
 // analysis (words, wrapped lines, heading and cue parsing). The analysis of a list gathers these in
@@ -31,11 +32,24 @@ struct ScreenplayAnalysisReading {
     std::shared_ptr<const Detail> detail; // for headings and cues
 
     static ScreenplayAnalysisReading read(const ScreenplayElement& element);
-    // Whether `after` reads as `before` did: the same id, and the same type and text unit for unit.
+    // Whether `after` reads as `before` did: the same id, and the same type and text unit for unit; a
+    // note, which the analysis holds whole, equal in every field.
     static bool readsSame(const ScreenplayElement& before, const ScreenplayElement& after);
     // The analysis of `elements`, given one reading per element.
     static NativeScreenplayAnalysis gather(const QList<ScreenplayElement>& elements,
                                            const QList<ScreenplayAnalysisReading>& readings);
+
+    // The analysis of `elements` from `before`, the analysis of the list they were edited from, where
+    // the edit only touched elements other than headings, cues and notes: [begin, begin + gone.size())
+    // of the old list, whose readings were `gone`, became [begin, newEnd). Only the scene around the edit
+    // and the cue whose dialogue it touched are read again, so a letter costs the same in any length of
+    // script. Nothing when the edit is not of that kind, or changes which cues are followed by dialogue:
+    // then the whole is gathered.
+    static std::optional<NativeScreenplayAnalysis> patch(const NativeScreenplayAnalysis& before,
+                                                         const QList<ScreenplayElement>& elements,
+                                                         const QList<ScreenplayAnalysisReading>& readings,
+                                                         qsizetype begin, qsizetype newEnd,
+                                                         const QList<ScreenplayAnalysisReading>& gone);
 };
 // Its pointer moves as a pointer does, so the memo's readings shift without copies.
 Q_DECLARE_TYPEINFO(ScreenplayAnalysisReading, Q_RELOCATABLE_TYPE);

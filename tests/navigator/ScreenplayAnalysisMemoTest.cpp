@@ -2,6 +2,8 @@
 
 #include "support/ScriptEditCases.h"
 
+#include <QObject>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +37,26 @@ TEST(ScreenplayAnalysisMemoTest, ALetterReadsTheTypedElementAlone)
     EXPECT_EQ(memo.lastRead(), 1);
 }
 
+// A letter in an action, a dialogue or a parenthetical changes the last analysis around it; a letter in a
+// heading or a cue gathers the whole again. Either way the analysis is the whole script's.
+TEST(ScreenplayAnalysisMemoTest, ALetterOutsideHeadingsAndCuesChangesTheAnalysisAroundIt)
+{
+    ScriptEditCases::Elements elements = ScriptEditCases::script(40);
+    ScreenplayAnalysisMemo memo;
+    memo.analyze(elements);
+    const struct {
+        const char* type;
+        bool patched;
+    } cases[] = {{"action", true}, {"dialogue", true}, {"parenthetical", true}, {"scene", false}, {"character", false}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.type);
+        const qsizetype typed = ScriptEditCases::firstOfType(elements, QString::fromLatin1(each.type), elements.size() / 2);
+        elements[typed].setText(elements[typed].text() + u"s"_s);
+        EXPECT_EQ(memo.analyze(elements), NativeScreenplayAnalysis::analyze(elements));
+        EXPECT_EQ(memo.lastPatched(), each.patched);
+    }
+}
+
 // The form the document's metrics take keeps its memo between calls; two of them keep their own.
 TEST(ScreenplayAnalysisMemoTest, EachSharedAnalyzerFollowsItsOwnScript)
 {
@@ -50,4 +72,23 @@ TEST(ScreenplayAnalysisMemoTest, EachSharedAnalyzerFollowsItsOwnScript)
         EXPECT_EQ(*first(one), NativeScreenplayAnalysis::analyze(one));
     }
     EXPECT_EQ(*second(other), NativeScreenplayAnalysis::analyze(other));
+}
+
+// One analyzer for each document: the window's and the navigator's ask the same one, and the second to
+// ask for a list gets the analysis the first was given.
+TEST(ScreenplayAnalysisMemoTest, EachDocumentHasOneAnalyzer)
+{
+    QObject document;
+    QObject other;
+    const auto window = ScreenplayAnalysisMemo::analyzerFor(document);
+    const auto navigator = ScreenplayAnalysisMemo::analyzerFor(document);
+    const auto elsewhere = ScreenplayAnalysisMemo::analyzerFor(other);
+    ScriptEditCases::Elements elements = ScriptEditCases::script(12);
+    const auto first = window(elements);
+    EXPECT_EQ(navigator(elements).get(), first.get());
+    EXPECT_NE(elsewhere(elements).get(), first.get());
+    elements[3].setText(elements[3].text() + u"x"_s);
+    const auto typed = navigator(elements);
+    EXPECT_EQ(window(elements).get(), typed.get());
+    EXPECT_EQ(*typed, NativeScreenplayAnalysis::analyze(elements));
 }
