@@ -2,7 +2,8 @@
 // window's analysis and writing-sprint counts (lines, pages, scenes, words) and the navigator's analysis,
 // each as the application assembles it (one analyzer for the document, which both ask), at 30, 120 and
 // 480 realistic pages. The letter goes into an action (or a dialogue, a cue) in the middle of the script,
-// outside the timing.
+// outside the timing, and is taken away again the next time round, so that every round is one letter
+// typed or deleted in the same text.
 #include "document/ScreenplayDocument.h"
 #include "navigator/ScreenplayAnalysisMemo.h"
 #include "stats/sprint/WritingSprintCounting.h"
@@ -38,10 +39,13 @@ void backgroundWorkAfterLetter(benchmark::State& state, QStringView type)
     windowAnalysis(elements);
     navigatorAnalysis(elements);
     sprint(elements);
+    const QString text = elements[typed].text();
+    bool typedOne = false;
     for (auto _ : state) {
         // The letter itself is the keystroke's work, not the background's.
         state.PauseTiming();
-        elements[typed].setText(elements[typed].text() + QLatin1Char('x'));
+        typedOne = !typedOne;
+        elements[typed].setText(typedOne ? text + QLatin1Char('x') : text);
         const QList<ScreenplayElement> measured = elements; // what each measure is handed
         state.ResumeTiming();
         benchmark::DoNotOptimize(windowAnalysis(measured));
@@ -76,9 +80,12 @@ void BM_BackgroundWorkWholeScript(benchmark::State& state)
 {
     QList<ScreenplayElement> elements = QwBench::realisticScript(int(state.range(0))).elements;
     const qsizetype typed = middleAction(elements);
+    const QString text = elements[typed].text();
+    bool typedOne = false;
     for (auto _ : state) {
         state.PauseTiming();
-        elements[typed].setText(elements[typed].text() + QLatin1Char('x'));
+        typedOne = !typedOne;
+        elements[typed].setText(typedOne ? text + QLatin1Char('x') : text);
         const QList<ScreenplayElement> measured = elements;
         state.ResumeTiming();
         benchmark::DoNotOptimize(NativeScreenplayAnalysis::analyzeShared(measured));
