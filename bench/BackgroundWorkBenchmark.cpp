@@ -67,12 +67,20 @@ void BM_BackgroundWorkAfterLetterInDialogue(benchmark::State& state)
 }
 BENCHMARK(BM_BackgroundWorkAfterLetterInDialogue)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 
-// A letter in a cue changes which character speaks there: the analysis is gathered whole.
+// A letter in a cue changes which character speaks there: both characters' cues are read again.
 void BM_BackgroundWorkAfterLetterInCue(benchmark::State& state)
 {
     backgroundWorkAfterLetter(state, u"character");
 }
 BENCHMARK(BM_BackgroundWorkAfterLetterInCue)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
+
+// A letter in a heading changes where its scene is: the cues of every character who speaks in it are
+// read again, and the places and times counted over the scenes.
+void BM_BackgroundWorkAfterLetterInHeading(benchmark::State& state)
+{
+    backgroundWorkAfterLetter(state, u"scene");
+}
+BENCHMARK(BM_BackgroundWorkAfterLetterInHeading)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 
 // The same work done over the whole script, as a fresh analysis and a fresh count do: what each letter
 // cost before the measures kept their readings.

@@ -29,6 +29,9 @@ struct ScreenplayAnalysisReading {
     bool blank = true; // nothing but white space
     int words = 0;
     int dialogueLines = 0; // a dialogue's wrapped lines at the dialogue width
+    // A cue's name, hashed: gathering a few characters' cues passes the others by without reaching into
+    // their detail.
+    size_t cueNameHash = 0;
     std::shared_ptr<const Detail> detail; // for headings and cues
 
     static ScreenplayAnalysisReading read(const ScreenplayElement& element);
@@ -39,12 +42,13 @@ struct ScreenplayAnalysisReading {
     static NativeScreenplayAnalysis gather(const QList<ScreenplayElement>& elements,
                                            const QList<ScreenplayAnalysisReading>& readings);
 
-    // The analysis of `elements` from `before`, the analysis of the list they were edited from, where
-    // the edit only touched elements other than headings, cues and notes: [begin, begin + gone.size())
-    // of the old list, whose readings were `gone`, became [begin, newEnd). Only the scene around the edit
-    // and the cue whose dialogue it touched are read again, so a letter costs the same in any length of
-    // script. Nothing when the edit is not of that kind, or changes which cues are followed by dialogue:
-    // then the whole is gathered.
+    // The analysis of `elements` from `before`, the analysis of the list they were edited from:
+    // [begin, begin + gone.size()) of the old list, whose readings were `gone`, became [begin, newEnd).
+    // Only the scenes the edit stands in and the characters whose cues or dialogue it touched are read
+    // again (a letter in an action or a dialogue changes its scene and its cue's counts; one in a cue or
+    // a heading reads that character's or that scene's cues), so a letter costs about the same in any
+    // length of script. Nothing where the edit adds, takes away or moves a heading, touches a note, or
+    // gives two characters names that sort alike: then the whole is gathered.
     static std::optional<NativeScreenplayAnalysis> patch(const NativeScreenplayAnalysis& before,
                                                          const QList<ScreenplayElement>& elements,
                                                          const QList<ScreenplayAnalysisReading>& readings,

@@ -37,9 +37,9 @@ TEST(ScreenplayAnalysisMemoTest, ALetterReadsTheTypedElementAlone)
     EXPECT_EQ(memo.lastRead(), 1);
 }
 
-// A letter in an action, a dialogue or a parenthetical changes the last analysis around it; a letter in a
-// heading or a cue gathers the whole again. Either way the analysis is the whole script's.
-TEST(ScreenplayAnalysisMemoTest, ALetterOutsideHeadingsAndCuesChangesTheAnalysisAroundIt)
+// A letter anywhere but in a note changes the last analysis around it; a heading that comes or goes, or a
+// letter in a note, gathers the whole again. Either way the analysis is the whole script's.
+TEST(ScreenplayAnalysisMemoTest, ALetterChangesTheAnalysisAroundIt)
 {
     ScriptEditCases::Elements elements = ScriptEditCases::script(40);
     ScreenplayAnalysisMemo memo;
@@ -47,14 +47,21 @@ TEST(ScreenplayAnalysisMemoTest, ALetterOutsideHeadingsAndCuesChangesTheAnalysis
     const struct {
         const char* type;
         bool patched;
-    } cases[] = {{"action", true}, {"dialogue", true}, {"parenthetical", true}, {"scene", false}, {"character", false}};
+    } cases[] = {{"action", true}, {"dialogue", true}, {"parenthetical", true},
+                 {"scene", true},  {"character", true}, {"note", false}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.type);
-        const qsizetype typed = ScriptEditCases::firstOfType(elements, QString::fromLatin1(each.type), elements.size() / 2);
+        const qsizetype typed
+            = ScriptEditCases::firstOfType(elements, QString::fromLatin1(each.type), elements.size() / 2);
+        ASSERT_EQ(elements[typed].type(), QString::fromLatin1(each.type));
         elements[typed].setText(elements[typed].text() + u"s"_s);
         EXPECT_EQ(memo.analyze(elements), NativeScreenplayAnalysis::analyze(elements));
         EXPECT_EQ(memo.lastPatched(), each.patched);
     }
+    const qsizetype action = ScriptEditCases::firstOfType(elements, u"action"_s, elements.size() / 3);
+    elements[action].setType(u"scene"_s);
+    EXPECT_EQ(memo.analyze(elements), NativeScreenplayAnalysis::analyze(elements));
+    EXPECT_FALSE(memo.lastPatched()) << "a new heading";
 }
 
 // The form the document's metrics take keeps its memo between calls; two of them keep their own.

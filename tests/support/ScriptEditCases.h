@@ -89,6 +89,20 @@ inline QList<Edit> edits()
         {"a word into a cue, a new character",
          [=](Elements& e) { type(e, u"character"_s, e.size() / 2, u"INA"_s); }},
         {"a heading's time typed", [=](Elements& e) { type(e, u"scene"_s, 10, u" - DAWN"_s); }},
+        {"a heading typed to read as another scene's, two scenes one place",
+         [](Elements& e) {
+             const qsizetype first = firstOfType(e, u"scene"_s);
+             e[firstOfType(e, u"scene"_s, e.size() / 2)].setText(e[first].text());
+         }},
+        {"a cue renamed to a character who already speaks",
+         [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() / 3)].setText(u"TOMAS"_s); }},
+        {"a cue's extension typed", [=](Elements& e) { type(e, u"character"_s, e.size() / 4, u" (O.S.)"_s); }},
+        {"a dialogue turned into a cue, the dialogue after it its own",
+         [](Elements& e) { e[firstOfType(e, u"dialogue"_s, e.size() / 2)].setType(u"character"_s); }},
+        {"a cue turned into an action, its dialogue no one's",
+         [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() * 2 / 3)].setType(u"action"_s); }},
+        {"a cue emptied", [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() / 5)].setText(u""_s); }},
+        {"a heading emptied", [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 5)].setText(u""_s); }},
         {"a letter deleted from a cue",
          [](Elements& e) {
              ScreenplayElement& cue = e[firstOfType(e, u"character"_s, e.size() / 4)];
