@@ -94,6 +94,17 @@ inline QList<Edit> edits()
              const qsizetype first = firstOfType(e, u"scene"_s);
              e[firstOfType(e, u"scene"_s, e.size() / 2)].setText(e[first].text());
          }},
+        {"that heading typed on, the two scenes apart again",
+         [](Elements& e) {
+             const QString first = e[firstOfType(e, u"scene"_s)].text();
+             for (qsizetype i = e.size() / 2; i < e.size(); ++i)
+                 if (e[i].type() == u"scene" && e[i].text() == first) {
+                     e[i].setText(first + u" - LATER"_s);
+                     break;
+                 }
+         }},
+        {"a heading typed in, its text its own before and after",
+         [=](Elements& e) { type(e, u"scene"_s, e.size() * 3 / 4, u" AGAIN"_s); }},
         {"a cue renamed to a character who already speaks",
          [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() / 3)].setText(u"TOMAS"_s); }},
         {"a cue's extension typed", [=](Elements& e) { type(e, u"character"_s, e.size() / 4, u" (O.S.)"_s); }},
