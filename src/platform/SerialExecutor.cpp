@@ -1,43 +1,11 @@
 #include "platform/SerialExecutor.h"
 
+#include "platform/EndsWithApplication.h"
 #include "platform/PlatformLog.h"
 
-#include <QCoreApplication>
-#include <QList>
-#include <QSet>
 #include <QThread>
 
 #include <exception>
-
-namespace {
-
-// The executors alive now, for the application's end to stop. One being stopped there is not destroyed
-// meanwhile: its destructor waits.
-struct LiveExecutors {
-    QMutex mutex;
-    QWaitCondition stopped;
-    QList<SerialExecutor*> executors;
-    const SerialExecutor* stopping = nullptr;
-    // Post routines run once, when an application ends; a later application needs its own.
-    const QCoreApplication* routineFor = nullptr;
-};
-
-LiveExecutors& liveExecutors()
-{
-    static auto* const live = new LiveExecutors; // never destroyed: executors in statics go after it
-    return *live;
-}
-
-void runJob(const QString& name, SerialExecutor::Job& job, void (*logFailed)(const QString&, std::exception_ptr))
-{
-    try {
-        job();
-    } catch (...) {
-        logFailed(name, std::current_exception());
-    }
-}
-
-} // namespace
 
 SerialExecutor::SerialExecutor(const QString& name)
     : m_name(name)
@@ -45,23 +13,12 @@ SerialExecutor::SerialExecutor(const QString& name)
     m_thread.reset(QThread::create([this] { run(); }));
     m_thread->setObjectName(name);
     m_thread->start();
-    {
-        LiveExecutors& live = liveExecutors();
-        const QMutexLocker lock(&live.mutex);
-        live.executors.append(this);
-    }
-    followApplication();
+    m_end = std::make_unique<EndsWithApplication>([this] { stop(); });
 }
 
 SerialExecutor::~SerialExecutor()
 {
-    {
-        LiveExecutors& live = liveExecutors();
-        QMutexLocker lock(&live.mutex);
-        while (live.stopping == this)
-            live.stopped.wait(&live.mutex);
-        live.executors.removeOne(this);
-    }
+    m_end.reset();
     stop();
 }
 
@@ -75,50 +32,9 @@ void SerialExecutor::stop()
     m_thread->wait();
 }
 
-void SerialExecutor::followApplication()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    LiveExecutors& live = liveExecutors();
-    const QMutexLocker lock(&live.mutex);
-    if (live.routineFor == app)
-        return;
-    live.routineFor = app;
-    qAddPostRoutine(&SerialExecutor::stopAll);
-}
-
-// Runs as the application object is destroyed, while everything the jobs use still exists.
-void SerialExecutor::stopAll()
-{
-    LiveExecutors& live = liveExecutors();
-    QMutexLocker lock(&live.mutex);
-    live.routineFor = nullptr;
-    QSet<const SerialExecutor*> done;
-    for (;;) {
-        SerialExecutor* next = nullptr;
-        for (SerialExecutor* executor : std::as_const(live.executors)) {
-            if (!done.contains(executor)) {
-                next = executor;
-                break;
-            }
-        }
-        if (!next)
-            return;
-        done.insert(next);
-        live.stopping = next;
-        lock.unlock();
-        // A job may make or destroy other executors meanwhile; the list is read again afterwards.
-        next->stop();
-        lock.relock();
-        live.stopping = nullptr;
-        live.stopped.wakeAll();
-    }
-}
-
 void SerialExecutor::post(Job job)
 {
-    followApplication();
+    EndsWithApplication::follow();
     {
         QMutexLocker lock(&m_mutex);
         if (!m_ended) {
@@ -128,8 +44,8 @@ void SerialExecutor::post(Job job)
             return;
         }
     }
-    // The worker has ended with the application: the job still runs, in order for this caller.
-    runJob(m_name, job, &SerialExecutor::logFailedJob);
+    // The worker ended with the application: the job still runs, in order for this caller.
+    runJob(m_name, job);
 }
 
 void SerialExecutor::flush()
@@ -162,11 +78,20 @@ void SerialExecutor::run()
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
         lock.unlock();
-        runJob(m_name, job, &SerialExecutor::logFailedJob);
+        runJob(m_name, job);
         job = nullptr; // release what the job held before counting it done
         lock.relock();
         ++m_done;
         m_jobDone.wakeAll();
+    }
+}
+
+void SerialExecutor::runJob(const QString& name, Job& job)
+{
+    try {
+        job();
+    } catch (...) {
+        logFailedJob(name, std::current_exception());
     }
 }
 

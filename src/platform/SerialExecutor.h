@@ -15,6 +15,7 @@
 #include <optional>
 #include <type_traits>
 
+class EndsWithApplication;
 class QThread;
 
 // Runs jobs one at a time, in the order they were posted, on a worker thread of its own; no job ever
@@ -72,8 +73,7 @@ private:
     void run();
     // Runs the queued jobs and ends the worker; the executor then runs later jobs where they are posted.
     void stop();
-    static void stopAll();
-    static void followApplication();
+    static void runJob(const QString& name, Job& job);
     static void logFailedJob(const QString& name, std::exception_ptr error);
 
     const QString m_name;
@@ -86,6 +86,7 @@ private:
     bool m_stopping = false;
     bool m_ended = false; // the worker has returned
     std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<EndsWithApplication> m_end;
 };
 
 template <typename F, typename R>
