@@ -63,7 +63,6 @@ void EndsWithApplication::stopAll()
 {
     Registered& all = registered();
     QMutexLocker lock(&all.mutex);
-    all.routineFor = nullptr;
     QSet<const EndsWithApplication*> done;
     for (;;) {
         EndsWithApplication* next = nullptr;
@@ -73,8 +72,11 @@ void EndsWithApplication::stopAll()
                 break;
             }
         }
-        if (!next)
+        if (!next) {
+            // Cleared only now, so that work taken on while these stop adds no second routine.
+            all.routineFor = nullptr;
             return;
+        }
         done.insert(next);
         all.stopping = next;
         lock.unlock();
