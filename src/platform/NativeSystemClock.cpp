@@ -1,5 +1,6 @@
 #include "platform/NativeSystemClock.h"
 
+#include "platform/EndsWithApplication.h"
 #include "platform/NativeScheduled.h"
 
 #include <QDateTime>
@@ -83,16 +84,28 @@ NativeSystemClock::NativeSystemClock()
     m_timerHost = thread->host();
     m_thread = std::move(thread);
     m_thread->start();
+    m_end = std::make_unique<EndsWithApplication>([this] { stop(); });
 }
 
 NativeSystemClock::~NativeSystemClock()
 {
+    m_end.reset();
+    stop();
+}
+
+void NativeSystemClock::stop()
+{
+    m_ended = true;
     m_thread->quit();
     m_thread->wait();
 }
 
 std::shared_ptr<NativeScheduled> NativeSystemClock::after(double seconds, Action action)
 {
+    EndsWithApplication::follow();
+    // Ended with the application: the action never runs, and goes now with what it holds.
+    if (m_ended)
+        return std::make_shared<NativeScheduled>([] {});
     auto scheduled = std::make_shared<ScheduledAction>();
     scheduled->action = std::move(action);
     // The deadline counts from now, not from when the clock's thread gets to arm the timer.

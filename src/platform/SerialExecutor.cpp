@@ -1,5 +1,6 @@
 #include "platform/SerialExecutor.h"
 
+#include "platform/EndsWithApplication.h"
 #include "platform/PlatformLog.h"
 
 #include <QThread>
@@ -12,9 +13,16 @@ SerialExecutor::SerialExecutor(const QString& name)
     m_thread.reset(QThread::create([this] { run(); }));
     m_thread->setObjectName(name);
     m_thread->start();
+    m_end = std::make_unique<EndsWithApplication>([this] { stop(); });
 }
 
 SerialExecutor::~SerialExecutor()
+{
+    m_end.reset();
+    stop();
+}
+
+void SerialExecutor::stop()
 {
     {
         QMutexLocker lock(&m_mutex);
@@ -26,10 +34,18 @@ SerialExecutor::~SerialExecutor()
 
 void SerialExecutor::post(Job job)
 {
-    QMutexLocker lock(&m_mutex);
-    m_jobs.push_back(std::move(job));
-    ++m_posted;
-    m_jobAvailable.wakeOne();
+    EndsWithApplication::follow();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_ended) {
+            m_jobs.push_back(std::move(job));
+            ++m_posted;
+            m_jobAvailable.wakeOne();
+            return;
+        }
+    }
+    // The worker ended with the application: the job still runs, in order for this caller.
+    runJob(m_name, job);
 }
 
 void SerialExecutor::flush()
@@ -55,20 +71,27 @@ void SerialExecutor::run()
     for (;;) {
         while (m_jobs.empty() && !m_stopping)
             m_jobAvailable.wait(&m_mutex);
-        if (m_jobs.empty())
-            return; // stopping, and drained
+        if (m_jobs.empty()) {
+            m_ended = true; // stopping, and drained
+            return;
+        }
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
         lock.unlock();
-        try {
-            job();
-        } catch (...) {
-            logFailedJob(m_name, std::current_exception());
-        }
+        runJob(m_name, job);
         job = nullptr; // release what the job held before counting it done
         lock.relock();
         ++m_done;
         m_jobDone.wakeAll();
+    }
+}
+
+void SerialExecutor::runJob(const QString& name, Job& job)
+{
+    try {
+        job();
+    } catch (...) {
+        logFailedJob(name, std::current_exception());
     }
 }
 

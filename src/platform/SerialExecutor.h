@@ -15,6 +15,7 @@
 #include <optional>
 #include <type_traits>
 
+class EndsWithApplication;
 class QThread;
 
 // Runs jobs one at a time, in the order they were posted, on a worker thread of its own; no job ever
@@ -30,6 +31,11 @@ class QThread;
 //
 // Destruction drains: every job posted before or during destruction runs before the destructor
 // returns. Destroying the executor from one of its own jobs is a programming error.
+//
+// The application's end drains too: as the application object is destroyed, every executor still alive
+// runs its queued jobs and stops its worker, as Qt's global thread pool is waited for, so that no job of
+// an executor kept until the process ends still runs while the process exits. A job posted to an
+// executor after that runs at once on the posting thread.
 class SerialExecutor {
 public:
     using Job = std::move_only_function<void()>;
@@ -65,6 +71,9 @@ public:
 
 private:
     void run();
+    // Runs the queued jobs and ends the worker; the executor then runs later jobs where they are posted.
+    void stop();
+    static void runJob(const QString& name, Job& job);
     static void logFailedJob(const QString& name, std::exception_ptr error);
 
     const QString m_name;
@@ -75,7 +84,9 @@ private:
     quint64 m_posted = 0;
     quint64 m_done = 0;
     bool m_stopping = false;
+    bool m_ended = false; // the worker has returned
     std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<EndsWithApplication> m_end;
 };
 
 template <typename F, typename R>

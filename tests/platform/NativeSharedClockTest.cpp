@@ -117,6 +117,19 @@ TEST(NativeSystemClock, ClockOutlivingTheApplicationStillReleasesArmedActions)
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
 }
 
+// A clock kept until the process ends (a shared service's) must not go on firing while the process
+// exits: its thread ends with the application object, after the action running then, and the actions
+// that never run let go of what they hold.
+TEST(NativeSystemClock, ItsThreadEndsWithTheApplicationAfterTheActionRunningThen)
+{
+    QProcess child;
+    child.start(QStringLiteral(QW_CLOCK_ENDING_WITH_APPLICATION), {});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+}
+
 TEST(NativeSystemClock, NowIsTheSystemTimeInUtc)
 {
     NativeSystemClock clock;

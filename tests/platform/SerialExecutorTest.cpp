@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSet>
 #include <QTest>
@@ -119,6 +120,19 @@ TEST(SerialExecutor, DestructionRunsEveryQueuedJob)
     }
 
     EXPECT_EQ(ran.load(), 100);
+}
+
+// An executor kept until the process ends (a shared service's queue) must not go on running a job while
+// the process exits, through the exit-time cleanup of the libraries the job uses: the application's end
+// waits for its jobs, as it waits for the global thread pool's.
+TEST(SerialExecutor, TheApplicationsEndWaitsForTheJobsOfExecutorsThatOutliveIt)
+{
+    QProcess child;
+    child.start(QStringLiteral(QW_EXECUTOR_OUTLIVING_APPLICATION), {});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
 }
 
 TEST(SerialExecutor, CallbackGetsTheResultOnTheContextsThreadThroughTheEventLoop)
