@@ -356,7 +356,8 @@ bool startsAPart(const QList<QStringList>& blocks, qsizetype i)
     const QStringList& before = blocks[i - 1];
     if (isPageBreak(before) || cleanLine(before.join(u' ')).isEmpty())
         return false;
-    const QList<ScreenplayElement> made = parseBlock(blocks[i], nullptr, i + 1 < blocks.size() ? &blocks[i + 1] : nullptr);
+    const QStringList* next = i + 1 < blocks.size() ? &blocks[i + 1] : nullptr;
+    const QList<ScreenplayElement> made = parseBlock(blocks[i], nullptr, next);
     return made.size() == 1 && made.first().type() == sceneType;
 }
 
@@ -364,7 +365,8 @@ bool startsAPart(const QList<QStringList>& blocks, qsizetype i)
 QList<qsizetype> partStarts(const QList<QStringList>& blocks)
 {
     const int threads = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
-    const qsizetype parts = std::clamp<qsizetype>(blocks.size() / blocksPerPart, 1, std::min<qsizetype>(threads, mostParts));
+    const qsizetype parts =
+        std::clamp<qsizetype>(blocks.size() / blocksPerPart, 1, std::min<qsizetype>(threads, mostParts));
     QList<qsizetype> starts{0};
     for (qsizetype k = 1; k < parts; ++k) {
         // The first block from the even share on that can start a part, if one comes before the next share.
