@@ -9,12 +9,10 @@
 #include "formats/fountain/NativeFountainParser.h"
 #include "formats/fountain/NativeFountainWriter.h"
 #include "layout/ScreenplayDocumentPrintView.h"
-#include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayPdfExport.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QThreadPool>
 
 #include <cstdio>
 
@@ -40,9 +38,6 @@ int writeSample(const QString& path, int pages)
 
 int convert(const QString& source, const QString& output)
 {
-    // The screenplay font is found and registered on its first use, which the layout waits for: a
-    // program of its own does that while it reads the file.
-    QThreadPool::globalInstance()->start([] { ScreenplayFormatting::font(); });
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly))
         return fail(u"cannot read %1: %2"_s.arg(source, file.errorString()));
