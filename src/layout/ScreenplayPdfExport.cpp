@@ -30,9 +30,10 @@ QString ScreenplayExportError::message() const
 namespace {
 
 // A script is written in parts of at least this many pages, each by its own PDF writer in its own thread.
-// Each part carries its own subset of the font (some 12 KB a face), so parts are few and long.
+// Each part carries its own subset of the font (some 12 KB a face), so parts are long; a long script takes
+// up to ten, which shortens its export more than their fonts lengthen the file (some 6 % at 500 pages).
 constexpr int pagesPerPart = 24;
-constexpr int mostParts = 6;
+constexpr int mostParts = 10;
 
 // Pages [first, end) of the view as a PDF of their own; nothing when they could not be drawn.
 std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int first, int end)

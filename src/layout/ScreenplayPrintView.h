@@ -42,7 +42,7 @@ public:
     int partCount() const { return int(m_runs.size()); }
     // The fewest elements a part holds, and the most parts (never more than the pool has threads).
     static constexpr int elementsPerPart = 512;
-    static constexpr int mostParts = 6;
+    static constexpr int mostParts = 10;
 
     // The rectangle of page n (from 1) in a view of stacked pages; page 0 or below gives page 1's.
     static QRectF rectForPage(int page);

@@ -2,6 +2,7 @@
 // that no line of a block is dropped.
 #include "FormatsTestSupport.h"
 
+#include "formats/fountain/FountainElementRules.h"
 #include "formats/fountain/FountainText.h"
 #include "formats/fountain/NativeFountainParser.h"
 
@@ -148,3 +149,96 @@ TEST(FountainText, UpperCasesAsUnicodeDoes)
 }
 
 } // namespace
+
+namespace FountainLongText {
+
+// A stretch of script whose blocks lean on the ones around them: page breaks before scene headings, dual
+// dialogue reaching back to a scene heading, a cue and a parenthetical just before and after one.
+const QString stretch = uR"(===
+
+INT. HOUSE - DAY
+
+BOB ^
+Hi.
+
+INT. YARD - NIGHT
+
+ANN
+Hello.
+
+BOB ^
+Hi.
+
+(beat)
+
+BRAD
+
+EXT. ROAD - DAY
+
+(quietly)
+
+INT. SHED - DAY #4#
+
+Mara waits.
+She waits more.
+
+===
+
+.FLASHBACK
+
+> cut to black
+
+JO
+
+Long wait.
+
+INT. HALL - DAY
+
+Action ends.
+)"_s;
+
+QStringList lines(int times)
+{
+    QStringList all;
+    const QStringList once = stretch.split(u'\n');
+    for (int i = 0; i < times; ++i)
+        all.append(once);
+    return all;
+}
+
+} // namespace FountainLongText
+
+// A long text is read in parts at once: it reads exactly as the same stretches read one by one, wherever
+// the parts' even shares fall among the stretch's blocks.
+TEST(FountainElementRules, LongTextReadsAsItsStretchesDo)
+{
+    QList<qsizetype> onceEnds;
+    const QStringList once = describe(FountainElementRules::parseBody(FountainLongText::lines(1), 1, &onceEnds));
+    ASSERT_EQ(onceEnds.size(), 19);
+    ASSERT_EQ(once, QStringList({u"scene:INT. HOUSE - DAY|break"_s, u"character:BOB|right"_s, u"dialogue:Hi.|right"_s,
+                                 u"scene:INT. YARD - NIGHT"_s, u"character:ANN|left"_s, u"dialogue:Hello.|left"_s,
+                                 u"character:BOB|right"_s, u"dialogue:Hi.|right"_s, u"parenthetical:(beat)|right"_s,
+                                 u"dialogue:BRAD|right"_s, u"scene:EXT. ROAD - DAY"_s, u"parenthetical:(quietly)"_s,
+                                 u"scene:INT. SHED - DAY|#4"_s, u"action:Mara waits. She waits more."_s,
+                                 u"scene:FLASHBACK|break"_s, u"transition:cut to black"_s, u"character:JO"_s,
+                                 u"dialogue:Long wait."_s, u"scene:INT. HALL - DAY"_s, u"action:Action ends."_s}));
+
+    for (int times = 280; times < 300; ++times) {
+        SCOPED_TRACE(times);
+        QList<qsizetype> ends;
+        const QList<ScreenplayElement> elements =
+            FountainElementRules::parseBody(FountainLongText::lines(times), 7, &ends);
+
+        QStringList expected;
+        QList<qsizetype> expectedEnds;
+        for (int i = 0; i < times; ++i) {
+            expected.append(once);
+            for (const qsizetype end : onceEnds)
+                expectedEnds.append(end + i * once.size());
+        }
+        ASSERT_EQ(describe(elements), expected);
+        ASSERT_EQ(ends, expectedEnds);
+        for (qsizetype k = 0; k < elements.size(); ++k)
+            ASSERT_EQ(elements[k].id(), 7 + k);
+    }
+}

@@ -7,7 +7,14 @@
 #include "formats/fountain/FountainText.h"
 #include "platform/IcuRegex.h"
 
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace FountainText;
 
@@ -297,6 +304,84 @@ void markPreviousDialogueBlockAsDual(QList<ScreenplayElement>& elements)
     }
 }
 
+// The elements of blocks [from, to) (ids 0) read as if the text began at `from`, with, when asked, the
+// number of elements made up to and including each block.
+struct ParsedRun {
+    QList<ScreenplayElement> elements;
+    QList<qsizetype> blockEnds;
+};
+
+ParsedRun parseRun(const QList<QStringList>& blocks, qsizetype from, qsizetype to, bool countsBlocks)
+{
+    ParsedRun run;
+    QList<ScreenplayElement>& elements = run.elements;
+    if (countsBlocks)
+        run.blockEnds.reserve(to - from);
+    bool pendingPageBreak = false;
+    for (qsizetype i = from; i < to; ++i) {
+        QList<ScreenplayElement> made;
+        if (isPageBreak(blocks[i]))
+            pendingPageBreak = true;
+        else
+            made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last(),
+                              i + 1 < blocks.size() ? &blocks[i + 1] : nullptr);
+        if (!made.isEmpty()) {
+            if (pendingPageBreak) {
+                made.first().setPageBreakBefore(true);
+                pendingPageBreak = false;
+            }
+            for (const ScreenplayElement& candidate : made) {
+                if (candidate.type() == characterType && candidate.dualDialogue() == rightSide) {
+                    markPreviousDialogueBlockAsDual(elements);
+                    break;
+                }
+            }
+            elements.append(std::move(made));
+        }
+        if (countsBlocks)
+            run.blockEnds.append(elements.size());
+    }
+    return run;
+}
+
+// A long text is read in parts at once. A block reads the same at the start of a part as in the whole
+// text when nothing before it bears on it: it is a scene heading (which never depends on the element
+// before it and stops the reach of dual dialogue back), and the block before it makes an element (so no
+// page break waits for it).
+constexpr qsizetype blocksPerPart = 512;
+constexpr qsizetype mostParts = 6;
+
+bool startsAPart(const QList<QStringList>& blocks, qsizetype i)
+{
+    const QStringList& before = blocks[i - 1];
+    if (isPageBreak(before) || cleanLine(before.join(u' ')).isEmpty())
+        return false;
+    const QStringList* next = i + 1 < blocks.size() ? &blocks[i + 1] : nullptr;
+    const QList<ScreenplayElement> made = parseBlock(blocks[i], nullptr, next);
+    return made.size() == 1 && made.first().type() == sceneType;
+}
+
+// The first block of each part, then the number of blocks.
+QList<qsizetype> partStarts(const QList<QStringList>& blocks)
+{
+    const int threads = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    const qsizetype parts =
+        std::clamp<qsizetype>(blocks.size() / blocksPerPart, 1, std::min<qsizetype>(threads, mostParts));
+    QList<qsizetype> starts{0};
+    for (qsizetype k = 1; k < parts; ++k) {
+        // The first block from the even share on that can start a part, if one comes before the next share.
+        const qsizetype end = blocks.size() * (k + 1) / parts;
+        for (qsizetype i = std::max(blocks.size() * k / parts, starts.last() + 1); i < end; ++i) {
+            if (startsAPart(blocks, i)) {
+                starts.append(i);
+                break;
+            }
+        }
+    }
+    starts.append(blocks.size());
+    return starts;
+}
+
 } // namespace
 
 QList<QStringList> groupBlocks(const QStringList& lines)
@@ -325,32 +410,43 @@ QList<QStringList> groupBlocks(const QStringList& lines)
 QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, QList<qsizetype>* blockEnds)
 {
     const QList<QStringList> blocks = groupBlocks(lines);
-    QList<ScreenplayElement> elements;
-    if (blockEnds)
+    const QList<qsizetype> starts = partStarts(blocks);
+    const qsizetype parts = starts.size() - 1;
+    std::vector<ParsedRun> runs(parts);
+    // Every part after the first on the pool; a part no pool thread has started by the time it is
+    // wanted is read here, so that a busy pool never holds the reading up.
+    struct Task {
+        QSemaphore done;
+        std::unique_ptr<QRunnable> run;
+    };
+    std::vector<Task> tasks(parts);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (qsizetype k = 1; k < parts; ++k) {
+        tasks[k].run.reset(QRunnable::create([&, k] {
+            runs[k] = parseRun(blocks, starts[k], starts[k + 1], blockEnds != nullptr);
+            tasks[k].done.release();
+        }));
+        tasks[k].run->setAutoDelete(false);
+        pool->start(tasks[k].run.get());
+    }
+    runs[0] = parseRun(blocks, 0, starts[1], blockEnds != nullptr);
+    for (qsizetype k = 1; k < parts; ++k) {
+        if (pool->tryTake(tasks[k].run.get()))
+            tasks[k].run->run();
+        tasks[k].done.acquire();
+    }
+
+    QList<ScreenplayElement> elements = std::move(runs[0].elements);
+    if (blockEnds) {
         blockEnds->reserve(blocks.size());
-    bool pendingPageBreak = false;
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        QList<ScreenplayElement> made;
-        if (isPageBreak(blocks[i]))
-            pendingPageBreak = true;
-        else
-            made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last(),
-                              i + 1 < blocks.size() ? &blocks[i + 1] : nullptr);
-        if (!made.isEmpty()) {
-            if (pendingPageBreak) {
-                made.first().setPageBreakBefore(true);
-                pendingPageBreak = false;
-            }
-            for (const ScreenplayElement& candidate : made) {
-                if (candidate.type() == characterType && candidate.dualDialogue() == rightSide) {
-                    markPreviousDialogueBlockAsDual(elements);
-                    break;
-                }
-            }
-            elements.append(std::move(made));
+        blockEnds->append(runs[0].blockEnds);
+    }
+    for (qsizetype k = 1; k < parts; ++k) {
+        if (blockEnds) {
+            for (const qsizetype end : runs[k].blockEnds)
+                blockEnds->append(elements.size() + end);
         }
-        if (blockEnds)
-            blockEnds->append(elements.size());
+        elements.append(std::move(runs[k].elements));
     }
     for (qsizetype k = 0; k < elements.size(); ++k)
         elements[k].setId(startingID + k);
