@@ -191,6 +191,8 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
         view.setSelectedRange(*carried, caretAtStart);
     else if (preservingSelection)
         view.restoreSelection(snapshot);
+    else
+        view.setSelectedRange({0, 0}); // the text was filled at the caret, which the fill pushed to its end
     m_applyingModel = false;
     if (m_textView)
         refresh();

@@ -243,3 +243,22 @@ TEST(ScriptWindowCaret, ABlinkRepaintsOnlyTheCaretsStrip)
         EXPECT_GE(paint.boundingRect().height(), drawnHeight) << "the caret's whole height is repainted";
     picture(*script.window, u"caret-blink"_s);
 }
+
+// An opened script shows its first page with the caret at its start, so the first letter typed goes where
+// the writer is looking, and the status bar names the page shown.
+TEST(ScriptWindowCaret, AnOpenedScriptHasItsCaretAtItsStartWhereTheWindowShows)
+{
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    OpenScript script;
+    ASSERT_NO_FATAL_FAILURE(script.open(400));
+    ScreenplayTextView& text = *script.text;
+    EXPECT_EQ(text.selectedRange().location, 0) << "not at the end of the script, " << text.textLength();
+    EXPECT_EQ(text.selectedRange().length, 0);
+    EXPECT_EQ(script.scrolled(), 0);
+    EXPECT_TRUE(script.caretOnScreen());
+    QTest::keyClicks(&text, u"NIGHT. "_s);
+    EXPECT_TRUE(text.document()->firstBlock().text().startsWith(u"NIGHT. "_s)) << "typed into the first line";
+    EXPECT_EQ(script.scrolled(), 0);
+    picture(*script.window, u"opened"_s);
+}
