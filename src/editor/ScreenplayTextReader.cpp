@@ -2,6 +2,7 @@
 
 #include "editor/ScreenplayEditorText.h"
 #include "layout/ScreenplayParagraph.h"
+#include "model/ScreenplayElementLines.h"
 
 #include <QHash>
 #include <QTextBlock>
@@ -77,6 +78,10 @@ private:
         element.setPageBreakBefore(ScreenplayParagraph::pageBreakBefore(format) ? std::optional<bool>(true)
                                                                                 : std::nullopt);
         m_nextID = std::max(m_nextID + 1, id + 1);
+        // A paragraph read as it stood keeps its element's storage, by which the document's followers
+        // tell what an edit left alone.
+        if (preserved && sameLine(*preserved, element))
+            return *preserved;
         return element;
     }
 
