@@ -113,9 +113,22 @@ private:
 
 } // namespace
 
+namespace {
+
+qsizetype lengthOf(const QList<ScreenplayElement>& elements, qsizetype from, qsizetype to)
+{
+    qsizetype length = 0;
+    for (qsizetype i = from; i < to; ++i)
+        length += elements[i].text().size() + 1;
+    return length;
+}
+
+} // namespace
+
 ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayElement>& preserving,
                         const std::optional<QList<ScreenplayElement>>& reusing,
-                        ScreenplayLayoutManager::Untouched untouched, bool preservingIDsUnique)
+                        ScreenplayLayoutManager::Untouched untouched, bool preservingIDsUnique,
+                        std::optional<qsizetype> reusingLength)
 {
     ScreenplayTextRead result;
     Reader reader(document, preserving, preservingIDsUnique);
@@ -126,15 +139,14 @@ ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayEle
     qsizetype oldLength = 0;
     bool incremental = false;
     if (n >= 2) {
-        for (const ScreenplayElement& element : *reusing)
-            oldLength += element.text().size() + 1;
-        oldLength -= 1;
+        oldLength = reusingLength ? *reusingLength : lengthOf(*reusing, 0, n) - 1;
         incremental = oldLength + untouched.growth == length;
     }
     if (!incremental) {
         reader.readAll(result.elements);
         result.readRanges = {{0, result.elements.size()}};
         result.reusable = reader.reusable();
+        result.length = lengthOf(result.elements, 0, result.elements.size()) - 1;
         return result;
     }
 
@@ -184,6 +196,10 @@ ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayEle
         result.readRanges.append({tailStart, result.elements.size()});
     }
     result.reusable = reader.reusable();
+    // The reused elements stand for what they stood for; only the ones read afresh are counted.
+    result.length = firstStart + (last < n - 1 ? lastElementStart - lastStart : 0) - 1;
+    for (const auto& [from, to] : std::as_const(result.readRanges))
+        result.length += lengthOf(result.elements, from, to);
     return result;
 }
 

@@ -239,3 +239,68 @@ TEST(ScreenplayTextReader, ChoosesHowMuchToRead)
               (QList<ScreenplayTextRead::IndexRange>{{0, 4}}))
         << "a stale reuse list falls back to a full read";
 }
+
+namespace ReaderLengthCases {
+
+qsizetype lengthOf(const QList<ScreenplayElement>& elements)
+{
+    qsizetype length = -1;
+    for (const ScreenplayElement& element : elements)
+        length += element.text().size() + 1;
+    return length;
+}
+
+} // namespace ReaderLengthCases
+
+// Each read says the length of text its elements stand for, and a read handed the length of the list
+// it reuses reads as one that sums it again.
+TEST(ScreenplayTextReader, KnowsTheLengthItStandsFor)
+{
+    struct Case {
+        const char* what;
+        int block;
+        int offset; // -1: the paragraph's end
+        QString typed;
+    };
+    const QList<Case> cases = {
+        {"a letter inside a paragraph", 1, 3, u"x"_s},
+        {"a word at the end of the last paragraph", 4, -1, u" more"_s},
+        {"a letter at the start of the first", 0, 0, u"A"_s},
+        {"a line break inside a paragraph", 2, 4, QString(QChar::LineSeparator)},
+        {"a new paragraph", 3, -1, u"\nNew"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<ScreenplayElement> elements = numbered(5);
+        const Text text(elements);
+        const ScreenplayTextRead first = text.read(elements, elements, Untouched::reset());
+        EXPECT_EQ(first.length, ReaderLengthCases::lengthOf(first.elements));
+        text.layout->setUntouched(Untouched::reset());
+        const QTextBlock block = text.block(c.block);
+        text.insert(block.position() + (c.offset < 0 ? block.length() - 1 : c.offset), c.typed);
+
+        const ScreenplayTextRead summed = text.read(elements, first.elements, text.layout->untouched());
+        const ScreenplayTextRead known = ScreenplayTextReader::read(*text.document, elements, first.elements,
+                                                                    text.layout->untouched(), false, first.length);
+        EXPECT_EQ(summed.length, ReaderLengthCases::lengthOf(summed.elements));
+        EXPECT_EQ(summed.length, text.document->characterCount() - 1);
+        EXPECT_EQ(known.length, summed.length);
+        EXPECT_EQ(known.readRanges, summed.readRanges);
+        ASSERT_EQ(known.elements.size(), summed.elements.size());
+        for (qsizetype k = 0; k < known.elements.size(); ++k)
+            EXPECT_EQ(known.elements[k], summed.elements[k]);
+    }
+}
+
+TEST(ScreenplayTextReader, AParagraphReadAfreshAsItStoodKeepsItsElement)
+{
+    const QList<ScreenplayElement> elements = numbered(5);
+    const Text text(elements);
+    text.layout->setUntouched(Untouched::reset());
+    text.insert(text.block(1).position() + 3, u"x"_s);
+    const ScreenplayTextRead read = text.read(elements, elements, text.layout->untouched());
+
+    ASSERT_EQ(read.readRanges, (QList<ScreenplayTextRead::IndexRange>{{1, 2}, {4, 5}}));
+    EXPECT_TRUE(read.elements[4].sharesStorageWith(elements[4])) << "the last paragraph, read again unchanged";
+    EXPECT_FALSE(read.elements[1].sharesStorageWith(elements[1])) << "the typed paragraph";
+}
