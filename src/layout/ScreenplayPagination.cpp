@@ -193,41 +193,47 @@ int pageCount(const QList<ScreenplayElement>& elements, const QList<int>& lines)
     return pageCountOfBlocks(blocks);
 }
 
+int placeBlock(const QList<PageBlock>& blocks, qsizetype i, qint64& used)
+{
+    const PageBlock& element = blocks[i];
+    if (element.omitted)
+        return 0;
+    int pages = 0;
+    if (element.forcedBreak && used >= 1) {
+        ++pages;
+        used = 0;
+    }
+    const qint64 keep = element.scene && i + 1 < blocks.size() ? std::min(blocks[i + 1].lines, 2) : 0;
+    const qint64 block = element.spaceBefore + element.lines;
+    qint64 before = 0;
+    if (used < 1) {
+        before = used;
+        used += block;
+    } else if (used + block + keep < pageLines + 1) {
+        before = used;
+        used += block;
+    } else {
+        ++pages;
+        before = 0;
+        used = block;
+    }
+    if (used >= pageLines + 1) {
+        used = block - std::max<qint64>(pageLines - before, 1);
+        ++pages;
+        while (used > pageLines) {
+            ++pages;
+            used -= pageLines;
+        }
+    }
+    return pages;
+}
+
 int pageCountOfBlocks(const QList<PageBlock>& blocks)
 {
     int pages = 1;
     qint64 used = 0;
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        const PageBlock& element = blocks[i];
-        if (element.omitted)
-            continue;
-        if (element.forcedBreak && used >= 1) {
-            ++pages;
-            used = 0;
-        }
-        const qint64 keep = element.scene && i + 1 < blocks.size() ? std::min(blocks[i + 1].lines, 2) : 0;
-        const qint64 block = element.spaceBefore + element.lines;
-        qint64 before = 0;
-        if (used < 1) {
-            before = used;
-            used += block;
-        } else if (used + block + keep < pageLines + 1) {
-            before = used;
-            used += block;
-        } else {
-            ++pages;
-            before = 0;
-            used = block;
-        }
-        if (used >= pageLines + 1) {
-            used = block - std::max<qint64>(pageLines - before, 1);
-            ++pages;
-            while (used > pageLines) {
-                ++pages;
-                used -= pageLines;
-            }
-        }
-    }
+    for (qsizetype i = 0; i < blocks.size(); ++i)
+        pages += placeBlock(blocks, i, used);
     return std::max(pages, 1);
 }
 

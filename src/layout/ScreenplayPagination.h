@@ -39,6 +39,10 @@ PageBlock pageBlock(const ScreenplayElement& element, int lines);
 int pageCount(const QList<ScreenplayElement>& elements, const QList<int>& lines);
 // The same, from each element's page block.
 int pageCountOfBlocks(const QList<PageBlock>& blocks);
+// Lays out the element `i` of `blocks` (a scene heading reads the next element, whose first two lines
+// it keeps on its page) after `used` lines of its page: the pages it begins; `used` becomes the lines
+// used after it. The page count is 1 and the pages each element begins.
+int placeBlock(const QList<PageBlock>& blocks, qsizetype i, qint64& used);
 
 // The estimated page count of the elements, at least 1.
 int pageCount(const QList<ScreenplayElement>& elements);
