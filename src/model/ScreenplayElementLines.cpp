@@ -28,7 +28,7 @@ bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>
     if (a.constData() == b.constData())
         return true;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!sameLine(a[i], b[i]))
+        if (!a[i].sharesStorageWith(b[i]) && !sameLine(a[i], b[i]))
             return false;
     }
     return true;
