@@ -33,3 +33,16 @@ bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>
     }
     return true;
 }
+
+bool equalElements(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData())
+        return true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!a[i].sharesStorageWith(b[i]) && !(a[i] == b[i]))
+            return false;
+    }
+    return true;
+}
