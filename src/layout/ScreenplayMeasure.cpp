@@ -47,10 +47,15 @@ QuirewellStats ScreenplayMeasure::stats(const QList<ScreenplayElement>& elements
     const qsizetype m = std::min(oldCount, newCount);
     // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
     // list would copy it whole on every keystroke.
+    // Shared storage first, in a tight walk: most of a long script's lines are the very same.
     qsizetype p = 0;
+    while (p < m && m_elements.at(p).sharesStorageWith(elements[p]))
+        ++p;
     while (p < m && samePageBlock(m_elements.at(p), elements[p]))
         ++p;
     qsizetype s = 0;
+    while (s < m - p && m_elements.at(oldCount - 1 - s).sharesStorageWith(elements[newCount - 1 - s]))
+        ++s;
     while (s < m - p && samePageBlock(m_elements.at(oldCount - 1 - s), elements[newCount - 1 - s]))
         ++s;
 
