@@ -304,3 +304,73 @@ TEST(ScreenplayTextReader, AParagraphReadAfreshAsItStoodKeepsItsElement)
     EXPECT_TRUE(read.elements[4].sharesStorageWith(elements[4])) << "the last paragraph, read again unchanged";
     EXPECT_FALSE(read.elements[1].sharesStorageWith(elements[1])) << "the typed paragraph";
 }
+
+namespace ReaderEditCases {
+
+struct Edit {
+    const char* what;
+    int block;
+    int offset;  // within the block; -1: its end
+    int removed; // characters removed from there, across paragraphs too
+    QString typed;
+};
+
+QStringList described(const QList<ScreenplayElement>& elements)
+{
+    QStringList result;
+    for (const ScreenplayElement& e : elements)
+        result.append(QString::number(e.id()) + u' ' + e.type() + u' ' + e.text());
+    return result;
+}
+
+} // namespace ReaderEditCases
+
+// One edit after another, each read reusing the last read (as the editor reads a keystroke): every read
+// holds what a full read of the text holds, wherever the edit falls.
+TEST(ScreenplayTextReader, EachReadReusingTheLastReadsAsAFullRead)
+{
+    using ReaderEditCases::Edit;
+    const QList<Edit> edits = {
+        {"a letter in the middle", 6, 4, 0, u"x"_s},
+        {"a letter at the start of the first paragraph", 0, 0, 0, u"A"_s},
+        {"a letter at the end of the last", 11, -1, 0, u"z"_s},
+        {"a letter at the end of the one before last", 10, -1, 0, u"y"_s},
+        {"a letter deleted at the start of a paragraph", 7, 0, 1, QString()},
+        {"a paragraph end deleted: two made one", 3, -1, 1, QString()},
+        {"a paragraph split", 5, 3, 0, u"\n"_s},
+        {"a stretch across three paragraphs cut", 2, 2, 30, QString()},
+        {"a block of paragraphs pasted", 4, -1, 0, u"\nOne pasted\nTwo pasted\nThree"_s},
+        {"a letter typed in the second", 1, 2, 0, u"q"_s},
+        {"nothing changed", 0, 0, 0, QString()},
+        {"a letter in the paragraph after the cut", 3, 1, 0, u"w"_s},
+    };
+    const QList<ScreenplayElement> elements = numbered(12);
+    const Text text(elements);
+    ScreenplayTextRead last = text.read(elements);
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        text.layout->setUntouched(Untouched::reset());
+        const QTextBlock block = text.block(std::min(edit.block, text.document->blockCount() - 1));
+        QTextCursor cursor(text.document.get());
+        cursor.setPosition(block.position() + (edit.offset < 0 ? block.length() - 1 : std::min(edit.offset, block.length() - 1)));
+        if (edit.removed > 0) {
+            cursor.setPosition(std::min(cursor.position() + edit.removed, text.document->characterCount() - 1),
+                               QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        if (!edit.typed.isEmpty())
+            cursor.insertText(edit.typed);
+
+        const ScreenplayTextRead full = text.read(last.elements);
+        const ScreenplayTextRead reused = ScreenplayTextReader::read(*text.document, last.elements, last.elements,
+                                                                     text.layout->untouched(), true, last.length);
+        EXPECT_EQ(ReaderEditCases::described(reused.elements), ReaderEditCases::described(full.elements));
+        EXPECT_EQ(reused.length, full.length);
+        qsizetype readAfresh = 0;
+        for (const auto& [from, to] : reused.readRanges)
+            readAfresh += to - from;
+        if (edit.removed == 0 && edit.typed.size() == 1 && edit.typed != u"\n"_s)
+            EXPECT_LE(readAfresh, 3) << "a letter reads its paragraph and the last";
+        last = reused;
+    }
+}
