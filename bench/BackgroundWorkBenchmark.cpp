@@ -1,7 +1,10 @@
 // The background work one typed letter causes a quarter of a second after the writer stops: the document
 // window's analysis and writing-sprint counts (lines, pages, scenes, words) and the navigator's analysis,
-// each as the application assembles it, at 30, 120 and 480 realistic pages. The letter goes into an
-// action in the middle of the script, outside the timing.
+// each as the application assembles it (one analyzer for the document, which both ask), at 30, 120 and
+// 480 realistic pages. The letter goes into an action (or a dialogue, a cue) in the middle of the script,
+// outside the timing, and is taken away again the next time round, so that every round is one letter
+// typed or deleted in the same text.
+#include "document/ScreenplayDocument.h"
 #include "navigator/ScreenplayAnalysisMemo.h"
 #include "stats/sprint/WritingSprintCounting.h"
 #include "stats/sprint/WritingSprintMeasure.h"
@@ -12,28 +15,37 @@
 
 namespace {
 
-qsizetype middleAction(const QList<ScreenplayElement>& elements)
+qsizetype middleOf(const QList<ScreenplayElement>& elements, QStringView type)
 {
     for (qsizetype i = elements.size() / 2; i < elements.size(); ++i)
-        if (elements[i].type() == u"action")
+        if (elements[i].type() == type)
             return i;
     return elements.size() / 2;
 }
 
-void BM_BackgroundWorkAfterLetter(benchmark::State& state)
+qsizetype middleAction(const QList<ScreenplayElement>& elements)
+{
+    return middleOf(elements, u"action");
+}
+
+void backgroundWorkAfterLetter(benchmark::State& state, QStringView type)
 {
     QList<ScreenplayElement> elements = QwBench::realisticScript(int(state.range(0))).elements;
-    const qsizetype typed = middleAction(elements);
-    const auto windowAnalysis = ScreenplayAnalysisMemo::sharedAnalyzer();
-    const auto navigatorAnalysis = ScreenplayAnalysisMemo::sharedAnalyzer();
+    const qsizetype typed = middleOf(elements, type);
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    const auto windowAnalysis = ScreenplayAnalysisMemo::analyzerFor(document);
+    const auto navigatorAnalysis = ScreenplayAnalysisMemo::analyzerFor(document);
     const auto sprint = WritingSprintMeasure::sharedMeasure();
     windowAnalysis(elements);
     navigatorAnalysis(elements);
     sprint(elements);
+    const QString text = elements[typed].text();
+    bool typedOne = false;
     for (auto _ : state) {
         // The letter itself is the keystroke's work, not the background's.
         state.PauseTiming();
-        elements[typed].setText(elements[typed].text() + QLatin1Char('x'));
+        typedOne = !typedOne;
+        elements[typed].setText(typedOne ? text + QLatin1Char('x') : text);
         const QList<ScreenplayElement> measured = elements; // what each measure is handed
         state.ResumeTiming();
         benchmark::DoNotOptimize(windowAnalysis(measured));
@@ -42,7 +54,33 @@ void BM_BackgroundWorkAfterLetter(benchmark::State& state)
     }
     state.SetLabel(QString::number(state.range(0)).toStdString() + " pages");
 }
+
+void BM_BackgroundWorkAfterLetter(benchmark::State& state)
+{
+    backgroundWorkAfterLetter(state, u"action");
+}
 BENCHMARK(BM_BackgroundWorkAfterLetter)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
+
+void BM_BackgroundWorkAfterLetterInDialogue(benchmark::State& state)
+{
+    backgroundWorkAfterLetter(state, u"dialogue");
+}
+BENCHMARK(BM_BackgroundWorkAfterLetterInDialogue)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
+
+// A letter in a cue changes which character speaks there: both characters' cues are read again.
+void BM_BackgroundWorkAfterLetterInCue(benchmark::State& state)
+{
+    backgroundWorkAfterLetter(state, u"character");
+}
+BENCHMARK(BM_BackgroundWorkAfterLetterInCue)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
+
+// A letter in a heading changes where its scene is: the cues of every character who speaks in it are
+// read again, and the places and times counted over the scenes.
+void BM_BackgroundWorkAfterLetterInHeading(benchmark::State& state)
+{
+    backgroundWorkAfterLetter(state, u"scene");
+}
+BENCHMARK(BM_BackgroundWorkAfterLetterInHeading)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 
 // The same work done over the whole script, as a fresh analysis and a fresh count do: what each letter
 // cost before the measures kept their readings.
@@ -50,9 +88,12 @@ void BM_BackgroundWorkWholeScript(benchmark::State& state)
 {
     QList<ScreenplayElement> elements = QwBench::realisticScript(int(state.range(0))).elements;
     const qsizetype typed = middleAction(elements);
+    const QString text = elements[typed].text();
+    bool typedOne = false;
     for (auto _ : state) {
         state.PauseTiming();
-        elements[typed].setText(elements[typed].text() + QLatin1Char('x'));
+        typedOne = !typedOne;
+        elements[typed].setText(typedOne ? text + QLatin1Char('x') : text);
         const QList<ScreenplayElement> measured = elements;
         state.ResumeTiming();
         benchmark::DoNotOptimize(NativeScreenplayAnalysis::analyzeShared(measured));

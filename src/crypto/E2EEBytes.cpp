@@ -2,6 +2,8 @@
 
 #include <openssl/crypto.h>
 
+#include <array>
+
 namespace E2EEBytes {
 
 QString base64URL(QByteArrayView bytes)
@@ -39,24 +41,32 @@ std::optional<QByteArray> data(QStringView text)
 
     if (text.size() % 4 == 1)
         return std::nullopt;
-    // Decoded in place: a shared script's snapshot is megabytes of text, read at every opening. Bits
-    // left over after the last whole byte are dropped, as Qt's decoder drops them.
-    const auto sextet = [](char16_t u) -> int {
-        if (u >= u'A' && u <= u'Z')
-            return u - u'A';
-        if (u >= u'a' && u <= u'z')
-            return u - u'a' + 26;
-        if (u >= u'0' && u <= u'9')
-            return u - u'0' + 52;
-        return u == u'-' ? 62 : u == u'_' ? 63 : -1;
-    };
+    // Decoded in place, a table look-up a unit: a shared script's snapshot is megabytes of text, read at
+    // every opening. Bits left over after the last whole byte are dropped, as Qt's decoder drops them.
+    static constexpr std::array<qint8, 128> sextets = [] {
+        std::array<qint8, 128> table{};
+        table.fill(-1);
+        for (int i = 0; i < 26; ++i) {
+            table[size_t('A' + i)] = qint8(i);
+            table[size_t('a' + i)] = qint8(26 + i);
+        }
+        for (int i = 0; i < 10; ++i)
+            table[size_t('0' + i)] = qint8(52 + i);
+        table[size_t('-')] = 62;
+        table[size_t('_')] = 63;
+        return table;
+    }();
+    const auto sextet = [](char16_t u) -> int { return u < 128 ? sextets[u] : -1; };
     const qsizetype whole = text.size() / 4 * 4;
     const qsizetype rest = text.size() - whole;
     QByteArray bytes(whole / 4 * 3 + (rest ? rest - 1 : 0), Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(bytes.data());
     const char16_t* in = text.utf16();
     for (qsizetype i = 0; i < whole; i += 4) {
-        const int a = sextet(in[i]), b = sextet(in[i + 1]), c = sextet(in[i + 2]), d = sextet(in[i + 3]);
+        // One test for the four units being ASCII, then the table alone.
+        if ((in[i] | in[i + 1] | in[i + 2] | in[i + 3]) >= 128)
+            return std::nullopt;
+        const int a = sextets[in[i]], b = sextets[in[i + 1]], c = sextets[in[i + 2]], d = sextets[in[i + 3]];
         if ((a | b | c | d) < 0)
             return std::nullopt;
         const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);

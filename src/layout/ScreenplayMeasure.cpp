@@ -126,7 +126,9 @@ int ScreenplayMeasure::repaginate(qsizetype first, qsizetype unchangedFrom)
             break;
         m_usedBefore[i] = used;
         m_pages -= m_pageSteps.at(i);
-        const int steps = ScreenplayPagination::placeBlock(m_blocks, i, used);
+        const ScreenplayPagination::PageBlock& block = m_blocks.at(i);
+        const std::optional<int> nextLines = i + 1 < count ? std::optional<int>(m_blocks.at(i + 1).lines) : std::nullopt;
+        const int steps = block.omitted ? 0 : ScreenplayPagination::pagesStartedBy(used, block, nextLines);
         m_pageSteps[i] = steps;
         m_pages += steps;
     }

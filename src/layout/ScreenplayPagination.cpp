@@ -193,17 +193,14 @@ int pageCount(const QList<ScreenplayElement>& elements, const QList<int>& lines)
     return pageCountOfBlocks(blocks);
 }
 
-int placeBlock(const QList<PageBlock>& blocks, qsizetype i, qint64& used)
+int pagesStartedBy(qint64& used, const PageBlock& element, std::optional<int> nextLines)
 {
-    const PageBlock& element = blocks[i];
-    if (element.omitted)
-        return 0;
     int pages = 0;
     if (element.forcedBreak && used >= 1) {
         ++pages;
         used = 0;
     }
-    const qint64 keep = element.scene && i + 1 < blocks.size() ? std::min(blocks[i + 1].lines, 2) : 0;
+    const qint64 keep = element.scene && nextLines ? std::min(*nextLines, 2) : 0;
     const qint64 block = element.spaceBefore + element.lines;
     qint64 before = 0;
     if (used < 1) {
@@ -232,8 +229,13 @@ int pageCountOfBlocks(const QList<PageBlock>& blocks)
 {
     int pages = 1;
     qint64 used = 0;
-    for (qsizetype i = 0; i < blocks.size(); ++i)
-        pages += placeBlock(blocks, i, used);
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].omitted)
+            continue;
+        const std::optional<int> nextLines = i + 1 < blocks.size() ? std::optional<int>(blocks[i + 1].lines)
+                                                                    : std::nullopt;
+        pages += pagesStartedBy(used, blocks[i], nextLines);
+    }
     return std::max(pages, 1);
 }
 

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class ScreenplayElement;
 
 // Estimates how many lines an element wraps to and how many pages a script fills, without laying out any
@@ -39,10 +41,12 @@ PageBlock pageBlock(const ScreenplayElement& element, int lines);
 int pageCount(const QList<ScreenplayElement>& elements, const QList<int>& lines);
 // The same, from each element's page block.
 int pageCountOfBlocks(const QList<PageBlock>& blocks);
-// Lays out the element `i` of `blocks` (a scene heading reads the next element, whose first two lines
-// it keeps on its page) after `used` lines of its page: the pages it begins; `used` becomes the lines
-// used after it. The page count is 1 and the pages each element begins.
-int placeBlock(const QList<PageBlock>& blocks, qsizetype i, qint64& used);
+
+// One step of that count: `used` is the lines already used on the current page before `block` (not
+// omitted), `nextLines` the lines of the block after it, if there is one. Moves `used` past the block and
+// returns the pages the block starts. The count is 1 plus what its blocks start, at least 1; a measure that
+// keeps `used` before each block can count again from an edit on, until `used` reads as it did.
+int pagesStartedBy(qint64& used, const PageBlock& block, std::optional<int> nextLines);
 
 // The estimated page count of the elements, at least 1.
 int pageCount(const QList<ScreenplayElement>& elements);

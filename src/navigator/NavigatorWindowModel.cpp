@@ -16,7 +16,9 @@ NavigatorWindowModel::NavigatorWindowModel(ScreenplayDocument& document, Service
     , m_notes(document.model().notes)
 {
     ScreenplayDocumentMetrics::Measures measures = m_services.measures;
-    measures.analyze = ScreenplayAnalysisMemo::sharedAnalyzer();
+    // The document window's analyzer: after a pause both analyse the same list, and the second gets the
+    // first's analysis.
+    measures.analyze = ScreenplayAnalysisMemo::analyzerFor(document);
     measures.measureSprint = {};
     m_metrics = new ScreenplayDocumentMetrics(m_elements, false, std::move(measures), this);
     m_pages.update(m_elements);

@@ -4,9 +4,13 @@
 #include "navigator/ScreenplayAnalysisReading.h"
 
 #include <QMutex>
+#include <QObject>
 
 struct ScreenplayAnalysisMemo::State {
     ScreenplayElementMemo<ScreenplayAnalysisReading> readings;
+    QList<ScreenplayAnalysisReading> gone; // the last edit's readings of the elements it changed
+    std::shared_ptr<const NativeScreenplayAnalysis> last;
+    bool patched = false;
 };
 
 ScreenplayAnalysisMemo::ScreenplayAnalysisMemo()
@@ -18,9 +22,32 @@ ScreenplayAnalysisMemo::~ScreenplayAnalysisMemo() = default;
 
 NativeScreenplayAnalysis ScreenplayAnalysisMemo::analyze(const QList<ScreenplayElement>& elements)
 {
-    const QList<ScreenplayAnalysisReading>& readings
-        = m_state->readings.update(elements, &ScreenplayAnalysisReading::readsSame, &ScreenplayAnalysisReading::read);
-    return ScreenplayAnalysisReading::gather(elements, readings);
+    return *analyzeShared(elements);
+}
+
+std::shared_ptr<const NativeScreenplayAnalysis>
+ScreenplayAnalysisMemo::analyzeShared(const QList<ScreenplayElement>& elements)
+{
+    State& state = *m_state;
+    state.gone.clear();
+    state.patched = false;
+    const QList<ScreenplayAnalysisReading>& readings = state.readings.update(
+        elements, &ScreenplayAnalysisReading::readsSame, &ScreenplayAnalysisReading::read,
+        [&state](const ScreenplayAnalysisReading& gone) { state.gone.append(gone); });
+    const auto stretch = state.readings.lastStretch();
+    if (state.last && stretch.empty())
+        return state.last;
+    if (state.last) {
+        std::optional<NativeScreenplayAnalysis> patched = ScreenplayAnalysisReading::patch(
+            *state.last, elements, readings, stretch.begin, stretch.newEnd, state.gone);
+        if (patched) {
+            state.patched = true;
+            state.last = std::make_shared<const NativeScreenplayAnalysis>(std::move(*patched));
+            return state.last;
+        }
+    }
+    state.last = std::make_shared<const NativeScreenplayAnalysis>(ScreenplayAnalysisReading::gather(elements, readings));
+    return state.last;
 }
 
 qsizetype ScreenplayAnalysisMemo::lastRead() const
@@ -28,8 +55,12 @@ qsizetype ScreenplayAnalysisMemo::lastRead() const
     return m_state->readings.lastRead();
 }
 
-std::function<std::shared_ptr<const NativeScreenplayAnalysis>(const QList<ScreenplayElement>&)>
-ScreenplayAnalysisMemo::sharedAnalyzer()
+bool ScreenplayAnalysisMemo::lastPatched() const
+{
+    return m_state->patched;
+}
+
+ScreenplayAnalysisMemo::Analyzer ScreenplayAnalysisMemo::sharedAnalyzer()
 {
     struct Locked {
         QMutex lock;
@@ -38,6 +69,34 @@ ScreenplayAnalysisMemo::sharedAnalyzer()
     auto locked = std::make_shared<Locked>();
     return [locked](const QList<ScreenplayElement>& elements) {
         const QMutexLocker held(&locked->lock);
-        return std::make_shared<const NativeScreenplayAnalysis>(locked->memo.analyze(elements));
+        return locked->memo.analyzeShared(elements);
     };
 }
+
+namespace ScreenplayAnalysisSharing {
+
+// The document's analyzer, kept as a child of the document.
+class Holder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Holder(QObject& document)
+        : QObject(&document)
+        , analyzer(ScreenplayAnalysisMemo::sharedAnalyzer())
+    {
+    }
+
+    const ScreenplayAnalysisMemo::Analyzer analyzer;
+};
+
+} // namespace ScreenplayAnalysisSharing
+
+ScreenplayAnalysisMemo::Analyzer ScreenplayAnalysisMemo::analyzerFor(QObject& document)
+{
+    using ScreenplayAnalysisSharing::Holder;
+    if (auto* found = document.findChild<Holder*>(QString(), Qt::FindDirectChildrenOnly))
+        return found->analyzer;
+    return (new Holder(document))->analyzer;
+}
+
+#include "ScreenplayAnalysisMemo.moc"

@@ -94,35 +94,53 @@ struct MutableSummary {
     QSet<QString> extensions;
 };
 
-// With the note elements, in the same pass.
+// With the note elements, in the same pass. With `only`, the summaries of those names alone (and no notes):
+// what an edit that touched only their cues changes.
 QList<NativeCharacterSummary> parseCharacters(const QList<ScreenplayElement>& elements,
                                               const QList<ScreenplayAnalysisReading>& readings,
-                                              const Collator& collator, QList<ScreenplayElement>& notes)
+                                              const Collator& collator, QList<ScreenplayElement>& notes,
+                                              const QList<QString>* only = nullptr)
 {
     QHash<QString, MutableSummary> summaries;
     QList<QString> order; // first appearance, so that equal names sort the same way every time
+    QList<size_t> onlyHashes;
+    if (only)
+        for (const QString& name : *only)
+            onlyHashes.append(qHash(name));
     // Scenes are told apart by their heading as stored: two identical headings are one scene. Each text
-    // gets a number once, so that a cue adds a number to its character's scenes, not a text.
-    QHash<QString, int> sceneNumbers{{QStringLiteral("Before first scene"), 0}};
+    // gets a number once, when a cue first needs it, so that a cue adds a number to its character's
+    // scenes, not a text.
+    const QString beforeFirstScene = QStringLiteral("Before first scene");
+    QHash<QString, int> sceneNumbers{{beforeFirstScene, 0}};
+    const QString* sceneText = &beforeFirstScene;
     int scene = 0;
+    bool sceneNumbered = true;
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const ScreenplayElement& element = elements[i];
         const ScreenplayAnalysisReading& reading = readings[i];
         if (reading.kind == Kind::scene) {
-            const QString& stored = reading.detail->text;
-            auto found = sceneNumbers.constFind(stored);
-            if (found == sceneNumbers.cend())
-                found = sceneNumbers.insert(stored, int(sceneNumbers.size()));
-            scene = *found;
+            sceneText = &reading.detail->text;
+            sceneNumbered = false;
             continue;
         }
-        if (reading.kind == Kind::note)
+        if (reading.kind == Kind::note && !only)
             notes.append(element);
         if (reading.kind != Kind::character)
             continue;
-        const ScreenplayCharacterCue& cue = reading.detail->cue;
-        if (cue.name.isEmpty())
+        if (only && std::find(onlyHashes.cbegin(), onlyHashes.cend(), reading.cueNameHash) == onlyHashes.cend())
             continue;
+        const ScreenplayCharacterCue& cue = reading.detail->cue;
+        // Plain equality: a list's contains() takes the slower road of a comparison with case rules.
+        if (cue.name.isEmpty()
+            || (only && std::none_of(only->cbegin(), only->cend(), [&](const QString& n) { return n == cue.name; })))
+            continue;
+        if (!sceneNumbered) {
+            auto number = sceneNumbers.constFind(*sceneText);
+            if (number == sceneNumbers.cend())
+                number = sceneNumbers.insert(*sceneText, int(sceneNumbers.size()));
+            scene = *number;
+            sceneNumbered = true;
+        }
         auto found = summaries.find(cue.name);
         if (found == summaries.end()) {
             found = summaries.insert(cue.name, MutableSummary{});
@@ -236,6 +254,7 @@ ScreenplayAnalysisReading ScreenplayAnalysisReading::read(const ScreenplayElemen
     case Kind::character: {
         auto detail = std::make_shared<Detail>();
         detail->cue = ScreenplayCharacterCueParser::parse(text);
+        reading.cueNameHash = qHash(detail->cue.name);
         reading.detail = std::move(detail);
         break;
     }
@@ -251,9 +270,11 @@ ScreenplayAnalysisReading ScreenplayAnalysisReading::read(const ScreenplayElemen
 
 bool ScreenplayAnalysisReading::readsSame(const ScreenplayElement& before, const ScreenplayElement& after)
 {
-    return before.sharesStorageWith(after)
-        || (before.id() == after.id() && sameUnits(before.text(), after.text())
-            && sameUnits(before.type(), after.type()));
+    if (before.sharesStorageWith(after))
+        return true;
+    if (before.id() != after.id() || !sameUnits(before.text(), after.text()) || !sameUnits(before.type(), after.type()))
+        return false;
+    return after.type() != u"note" || before == after;
 }
 
 NativeScreenplayAnalysis ScreenplayAnalysisReading::gather(const QList<ScreenplayElement>& elements,
@@ -265,4 +286,189 @@ NativeScreenplayAnalysis ScreenplayAnalysisReading::gather(const QList<Screenpla
     analysis.characters = parseCharacters(elements, readings, collator, analysis.notes);
     analysis.tags = parseTags(analysis.scenes, collator);
     return analysis;
+}
+
+namespace ScreenplayAnalysisPatch {
+
+// What a cue's dialogue adds to its character: the dialogue and parentheticals after it, up to anything else.
+struct Spoken {
+    int lines = 0;
+    int words = 0;
+    bool spoke = false;
+
+    friend bool operator==(const Spoken&, const Spoken&) = default;
+};
+
+template <typename ReadingAt>
+Spoken spokenAfter(qsizetype cue, qsizetype count, ReadingAt at)
+{
+    Spoken spoken;
+    for (qsizetype j = cue + 1; j < count; ++j) {
+        const ScreenplayAnalysisReading& next = at(j);
+        if (next.kind == Kind::parenthetical)
+            continue;
+        if (next.kind != Kind::dialogue)
+            break;
+        if (next.blank)
+            continue;
+        spoken.lines += next.dialogueLines;
+        spoken.words += next.words;
+        spoken.spoke = true;
+    }
+    return spoken;
+}
+
+// A scene's preview from its elements after the heading, as parseScenes reads it.
+QString previewOf(const QList<ScreenplayElement>& elements, const QList<ScreenplayAnalysisReading>& readings,
+                  qsizetype from, qsizetype to)
+{
+    std::optional<QString> firstText;
+    for (qsizetype i = from; i < to; ++i) {
+        const ScreenplayAnalysisReading& reading = readings[i];
+        if (reading.blank)
+            continue;
+        if (reading.kind == Kind::action)
+            return elements[i].text().trimmed();
+        if (!firstText)
+            firstText = elements[i].text().trimmed();
+    }
+    return firstText.value_or(QString());
+}
+
+} // namespace ScreenplayAnalysisPatch
+
+std::optional<NativeScreenplayAnalysis>
+ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const QList<ScreenplayElement>& elements,
+                                 const QList<ScreenplayAnalysisReading>& readings, qsizetype begin, qsizetype newEnd,
+                                 const QList<ScreenplayAnalysisReading>& gone)
+{
+    using namespace ScreenplayAnalysisPatch;
+    static const Collator collator;
+    const qsizetype oldEnd = begin + gone.size();
+    const qsizetype shift = newEnd - oldEnd;
+    const auto added = [&](qsizetype k) -> const ScreenplayAnalysisReading& { return readings[begin + k]; };
+    const qsizetype addedCount = newEnd - begin;
+
+    // Notes are held whole; headings may change their text but not stand elsewhere, nor come or go, nor
+    // take the name the elements before the first heading go by.
+    bool headings = false;
+    bool cues = false;
+    const auto look = [&](const ScreenplayAnalysisReading& reading) {
+        headings = headings || reading.kind == Kind::scene;
+        cues = cues || reading.kind == Kind::character;
+        return reading.kind != Kind::note
+            && (reading.kind != Kind::scene || reading.detail->text != u"Before first scene");
+    };
+    for (const ScreenplayAnalysisReading& reading : gone)
+        if (!look(reading))
+            return std::nullopt;
+    for (qsizetype k = 0; k < addedCount; ++k)
+        if (!look(added(k)))
+            return std::nullopt;
+    if (headings) {
+        if (shift != 0)
+            return std::nullopt;
+        for (qsizetype k = 0; k < addedCount; ++k)
+            if ((gone[k].kind == Kind::scene) != (added(k).kind == Kind::scene))
+                return std::nullopt;
+    }
+
+    NativeScreenplayAnalysis after = before;
+
+    // The characters the edit may have changed: those of the cues it touched, the one whose dialogue run
+    // reaches into it, and, where a heading changed, those with cues in its scene (a scene is known by
+    // its heading's text).
+    QList<QString> names;
+    const auto name = [&](const ScreenplayAnalysisReading& reading) {
+        if (reading.kind == Kind::character && !reading.detail->cue.name.isEmpty()
+            && !names.contains(reading.detail->cue.name))
+            names.append(reading.detail->cue.name);
+    };
+    qsizetype cue = begin - 1;
+    while (cue >= 0 && (readings[cue].kind == Kind::parenthetical || readings[cue].kind == Kind::dialogue))
+        --cue;
+    if (!headings && !cues) {
+        // Only dialogue the run of one cue reads may have changed: its lines and words move, unless the
+        // cue now speaks where it did not, or the other way round.
+        if (cue >= 0 && readings[cue].kind == Kind::character && !readings[cue].detail->cue.name.isEmpty()) {
+            const Spoken now = spokenAfter(cue, readings.size(),
+                                           [&](qsizetype j) -> const ScreenplayAnalysisReading& { return readings[j]; });
+            const Spoken was
+                = spokenAfter(cue, readings.size() - shift, [&](qsizetype j) -> const ScreenplayAnalysisReading& {
+                      return j < begin ? readings[j] : j < oldEnd ? gone[j - begin] : readings[j + shift];
+                  });
+            if (now.spoke != was.spoke) {
+                name(readings[cue]);
+            } else if (now != was) {
+                const QString& speaker = readings[cue].detail->cue.name;
+                const auto found = std::find_if(after.characters.begin(), after.characters.end(),
+                                                [&](const NativeCharacterSummary& c) { return c.name == speaker; });
+                if (found == after.characters.end())
+                    return std::nullopt;
+                found->dialogueLines += now.lines - was.lines;
+                found->dialogueWords += now.words - was.words;
+            }
+        }
+    } else {
+        for (const ScreenplayAnalysisReading& reading : gone)
+            name(reading);
+        for (qsizetype k = 0; k < addedCount; ++k)
+            name(added(k));
+        if (cue >= 0)
+            name(readings[cue]);
+    }
+
+    // The scenes the edit stands in: from the last heading before it to the last heading inside it. Those
+    // after it move with the elements the edit added or took away.
+    const QList<NativeParsedScene>& scenes = before.scenes;
+    const auto headingBefore = [&](qsizetype at) {
+        return std::lower_bound(scenes.cbegin(), scenes.cend(), at,
+                                [](const NativeParsedScene& scene, qsizetype position) { return scene.index < position; })
+             - scenes.cbegin() - 1;
+    };
+    const qsizetype firstScene = std::max<qsizetype>(headingBefore(begin), 0);
+    const qsizetype lastScene = headingBefore(oldEnd);
+    if (shift != 0)
+        for (qsizetype k = lastScene + 1; k < after.scenes.size(); ++k)
+            after.scenes[k].index += shift;
+    for (qsizetype k = firstScene; k <= lastScene; ++k) {
+        const qsizetype heading = scenes[k].index;
+        const qsizetype end = k + 1 < scenes.size() ? scenes[k + 1].index + shift : elements.size();
+        NativeParsedScene scene = scenes[k];
+        if (heading >= begin) {
+            const ScreenplayAnalysisReading& reading = readings[heading];
+            scene.id = reading.id;
+            scene.heading = reading.detail->heading;
+            scene.location = reading.detail->parts.location;
+            scene.time = reading.detail->parts.time;
+            for (qsizetype i = heading + 1; i < end; ++i)
+                name(readings[i]);
+        }
+        scene.words = 0;
+        for (qsizetype i = heading; i < end; ++i)
+            scene.words += readings[i].words;
+        scene.preview = previewOf(elements, readings, heading + 1, end);
+        if (scene != scenes[k])
+            after.scenes[k] = std::move(scene);
+    }
+    if (headings)
+        after.tags = parseTags(after.scenes, collator);
+
+    if (!names.isEmpty()) {
+        QList<ScreenplayElement> noNotes;
+        const QList<NativeCharacterSummary> fresh = parseCharacters(elements, readings, collator, noNotes, &names);
+        after.characters.removeIf([&](const NativeCharacterSummary& c) { return names.contains(c.name); });
+        // Each in its place by name; a name that sorts as another does would need the script's order of
+        // first appearance between them.
+        for (const NativeCharacterSummary& character : fresh) {
+            const auto at = std::lower_bound(after.characters.begin(), after.characters.end(), character,
+                                             [](const NativeCharacterSummary& a, const NativeCharacterSummary& b) {
+                                                 return collator.lessThan(a.name, b.name);
+                                             });
+            if (at != after.characters.end() && !collator.lessThan(character.name, at->name))
+                return std::nullopt;
+            after.characters.insert(at, character);
+        }
+    }
+    return after;
 }

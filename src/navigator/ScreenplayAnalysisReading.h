@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 // What the analysis reads of one element on its own, from its id, type and text alone: the costly part of an
 // analysis (words, wrapped lines, heading and cue parsing). The analysis of a list gathers these in
@@ -28,14 +29,31 @@ struct ScreenplayAnalysisReading {
     bool blank = true; // nothing but white space
     int words = 0;
     int dialogueLines = 0; // a dialogue's wrapped lines at the dialogue width
+    // A cue's name, hashed: gathering a few characters' cues passes the others by without reaching into
+    // their detail.
+    size_t cueNameHash = 0;
     std::shared_ptr<const Detail> detail; // for headings and cues
 
     static ScreenplayAnalysisReading read(const ScreenplayElement& element);
-    // Whether `after` reads as `before` did: the same id, and the same type and text unit for unit.
+    // Whether `after` reads as `before` did: the same id, and the same type and text unit for unit; a
+    // note, which the analysis holds whole, equal in every field.
     static bool readsSame(const ScreenplayElement& before, const ScreenplayElement& after);
     // The analysis of `elements`, given one reading per element.
     static NativeScreenplayAnalysis gather(const QList<ScreenplayElement>& elements,
                                            const QList<ScreenplayAnalysisReading>& readings);
+
+    // The analysis of `elements` from `before`, the analysis of the list they were edited from:
+    // [begin, begin + gone.size()) of the old list, whose readings were `gone`, became [begin, newEnd).
+    // Only the scenes the edit stands in and the characters whose cues or dialogue it touched are read
+    // again (a letter in an action or a dialogue changes its scene and its cue's counts; one in a cue or
+    // a heading reads that character's or that scene's cues), so a letter costs about the same in any
+    // length of script. Nothing where the edit adds, takes away or moves a heading, touches a note, or
+    // gives two characters names that sort alike: then the whole is gathered.
+    static std::optional<NativeScreenplayAnalysis> patch(const NativeScreenplayAnalysis& before,
+                                                         const QList<ScreenplayElement>& elements,
+                                                         const QList<ScreenplayAnalysisReading>& readings,
+                                                         qsizetype begin, qsizetype newEnd,
+                                                         const QList<ScreenplayAnalysisReading>& gone);
 };
 // Its pointer moves as a pointer does, so the memo's readings shift without copies.
 Q_DECLARE_TYPEINFO(ScreenplayAnalysisReading, Q_RELOCATABLE_TYPE);

@@ -81,7 +81,7 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
     m_defaults = arguments.defaults ? arguments.defaults : &Defaults::standard();
     // Writing-sprint counts are measured when the sprints are installed.
     ScreenplayDocumentMetrics::Measures measures;
-    measures.analyze = ScreenplayAnalysisMemo::sharedAnalyzer();
+    measures.analyze = ScreenplayAnalysisMemo::analyzerFor(document);
     if (services.makeSprintMeasure)
         measures.measureSprint = services.makeSprintMeasure();
     const bool measuresSprint = bool(measures.measureSprint);

@@ -60,6 +60,14 @@ inline qsizetype firstOfType(const Elements& elements, const QString& type, qsiz
     return from;
 }
 
+inline qsizetype withText(const Elements& elements, const QString& text)
+{
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        if (elements[i].text() == text)
+            return i;
+    return 0;
+}
+
 inline qint64 freshID(const Elements& elements)
 {
     qint64 id = 0;
@@ -81,11 +89,67 @@ inline QList<Edit> edits()
         {"a word into a cue, a new character",
          [=](Elements& e) { type(e, u"character"_s, e.size() / 2, u"INA"_s); }},
         {"a heading's time typed", [=](Elements& e) { type(e, u"scene"_s, 10, u" - DAWN"_s); }},
+        {"a heading typed to read as another scene's, two scenes one place",
+         [](Elements& e) {
+             const qsizetype first = firstOfType(e, u"scene"_s);
+             e[firstOfType(e, u"scene"_s, e.size() / 2)].setText(e[first].text());
+         }},
+        {"that heading typed on, the two scenes apart again",
+         [](Elements& e) {
+             const QString first = e[firstOfType(e, u"scene"_s)].text();
+             for (qsizetype i = e.size() / 2; i < e.size(); ++i)
+                 if (e[i].type() == u"scene" && e[i].text() == first) {
+                     e[i].setText(first + u" - LATER"_s);
+                     break;
+                 }
+         }},
+        {"a heading typed in, its text its own before and after",
+         [=](Elements& e) { type(e, u"scene"_s, e.size() * 3 / 4, u" AGAIN"_s); }},
+        {"a cue renamed to a character who already speaks",
+         [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() / 3)].setText(u"TOMAS"_s); }},
+        {"a cue's extension typed", [=](Elements& e) { type(e, u"character"_s, e.size() / 4, u" (O.S.)"_s); }},
+        {"a dialogue turned into a cue, the dialogue after it its own",
+         [](Elements& e) { e[firstOfType(e, u"dialogue"_s, e.size() / 2)].setType(u"character"_s); }},
+        {"a cue turned into an action, its dialogue no one's",
+         [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() * 2 / 3)].setType(u"action"_s); }},
+        {"a cue emptied", [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() / 5)].setText(u""_s); }},
+        {"a heading emptied", [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 5)].setText(u""_s); }},
         {"a letter deleted from a cue",
          [](Elements& e) {
              ScreenplayElement& cue = e[firstOfType(e, u"character"_s, e.size() / 4)];
              cue.setText(cue.text().chopped(1));
          }},
+        {"a letter in a parenthetical", [=](Elements& e) { type(e, u"parenthetical"_s, e.size() / 2, u"z"_s); }},
+        {"a letter in a scene's last element, just before the next heading",
+         [](Elements& e) {
+             const qsizetype heading = firstOfType(e, u"scene"_s, e.size() / 2 + 1);
+             e[heading - 1].setText(e[heading - 1].text() + u"q"_s);
+         }},
+        {"a second dialogue after a cue's dialogue",
+         [](Elements& e) {
+             const qsizetype at = firstOfType(e, u"dialogue"_s, e.size() / 2);
+             e.insert(at + 1, ScreenplayElement(freshID(e), u"dialogue"_s, u"And the boats, all of them."_s));
+         }},
+        {"an action put between a cue's two dialogues",
+         [](Elements& e) {
+             const qsizetype at = withText(e, u"And the boats, all of them."_s);
+             e.insert(at, ScreenplayElement(freshID(e), u"action"_s, u"She stops."_s));
+         }},
+        {"a letter in the dialogue after it, which no cue speaks",
+         [](Elements& e) { e[withText(e, u"And the boats, all of them."_s)].setText(u"And the boats, all of them!"_s); }},
+        {"the action between them turned into a dialogue",
+         [](Elements& e) { e[withText(e, u"She stops."_s)].setType(u"dialogue"_s); }},
+        {"a letter in the second dialogue, now the cue's again",
+         [](Elements& e) { e[withText(e, u"And the boats, all of them!"_s)].setText(u"And the boats, all of them."_s); }},
+        {"an action turned into a transition, a scene's preview moves on",
+         [](Elements& e) { e[firstOfType(e, u"action"_s, e.size() / 2)].setType(u"transition"_s); }},
+        {"an action emptied", [](Elements& e) { e[firstOfType(e, u"action"_s, e.size() / 3)].setText(u"   "_s); }},
+        {"a note's omission changed, its text the same",
+         [](Elements& e) { e[firstOfType(e, u"note"_s)].setOmitted(true); }},
+        {"an action before the first heading", [](Elements& e) {
+             e.insert(0, ScreenplayElement(freshID(e), u"action"_s, u"Black."_s));
+         }},
+        {"a letter typed before the first heading", [](Elements& e) { e[0].setText(e[0].text() + u" Wind."_s); }},
         {"a dialogue emptied",
          [](Elements& e) { e[firstOfType(e, u"dialogue"_s, e.size() / 5)].setText(u""_s); }},
         {"an action deleted", [](Elements& e) { e.removeAt(firstOfType(e, u"action"_s, e.size() / 2)); }},
@@ -140,6 +204,16 @@ inline QList<Edit> edits()
         {"an action omitted", [](Elements& e) { e[firstOfType(e, u"action"_s, e.size() / 2)].setOmitted(true); }},
         {"a page break before a heading",
          [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 4)].setPageBreakBefore(true); }},
+        {"the element after a heading omitted",
+         [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 3) + 1].setOmitted(true); }},
+        {"a long dialogue pasted, moving the page breaks after it",
+         [](Elements& e) {
+             ScreenplayElement& dialogue = e[firstOfType(e, u"dialogue"_s, e.size() / 5)];
+             dialogue.setText(QString(u"Eleven went out and nine came back. "_s).repeated(40));
+         }},
+        {"an element shown again", [](Elements& e) {
+             e[firstOfType(e, u"scene"_s, e.size() / 3) + 1].setOmitted(false);
+         }},
         {"every element copied into new storage, unchanged",
          [](Elements& e) {
              Elements copied;

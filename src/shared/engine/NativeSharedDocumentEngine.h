@@ -29,6 +29,7 @@
 #include "shared/engine/NativeSharedStoreError.h"
 #include "shared/engine/NativeSharedSyncStatus.h"
 #include "shared/engine/ShownLines.h"
+#include "shared/engine/ShownLinesRecord.h"
 #include "shared/model/NativeDocumentFields.h"
 #include "shared/membership/NativeSharedMembership.h"
 #include "shared/model/NativeSharedEngineReading.h"
@@ -371,10 +372,14 @@ private:
     std::optional<RecordBytes> takeRecordBytes();
     // After an opening from `saved`, keeps it as the base when it provably loaded whole into the document.
     void keepRecordBase(const QByteArray& saved);
-    // The shown lines a record kept, opened and read at the heads its document loaded at.
-    void keepRecordShown(const QString& shownCt, const NativeSharedDocumentKey& key);
+    // The shown lines a record kept, opened and read, taken when they were kept at the heads its document
+    // loaded at.
+    void keepRecordShown(std::optional<ShownLinesRecord::Kept> kept);
     // Takes them as the shown lines when the document is still at those heads.
     bool takeRecordShown();
+    // Whether the record just taken in, sealed under `generation`, holds everything a save would write
+    // now: then it need not be written again.
+    bool holdsAllASaveWrites(qint64 generation);
     static QCoro::Task<void> pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, QString documentId, qint64 sealedUnder);
 
     // Recovery from a fault of the Automerge library (NativeSharedDocumentEngineRecovery.cpp): a trap ends

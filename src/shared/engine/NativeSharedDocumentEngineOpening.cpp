@@ -10,6 +10,7 @@
 #include "shared/engine/NativeSharedLocalStore.h"
 #include "shared/engine/NativeSharedLogOrder.h"
 #include "shared/engine/ShownLinesRecord.h"
+#include "platform/Async.h"
 #include "service/NativeSharedTransport.h"
 
 namespace {
@@ -44,6 +45,22 @@ std::optional<AutomergeHeads> headsOf(const QList<QString>& hashes)
         read.append(*hash);
     }
     return AutomergeHeads(read);
+}
+
+// The shown lines a record keeps, opened and read; nothing when they do not open or read, and the
+// document is then read instead. Touches nothing of the engine: it runs while the document loads.
+std::optional<ShownLinesRecord::Kept> openedShown(const QString& shownCt, const NativeSharedDocumentKey& key,
+                                                  const QString& userId, const QString& documentId)
+{
+    if (shownCt.isEmpty())
+        return std::nullopt;
+    const auto bytes = E2EEBytes::data(shownCt);
+    if (!bytes)
+        return std::nullopt;
+    const auto plain = snapshotBytes(*bytes, key, userId, documentId, key.generation);
+    if (!plain)
+        return std::nullopt;
+    return ShownLinesRecord::read(*plain);
 }
 
 } // namespace
@@ -143,19 +160,27 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     if (!*key)
         co_return co_await setRecordAside();
 
+    // The kept lines are opened and read on another thread while the document loads here.
+    auto readingShown = runInBackground([shownCt = record.shownCt, key = **key, userId = options.userId,
+                                         documentId = options.documentId] {
+        return openedShown(shownCt, key, userId, documentId);
+    });
     const auto bytes = E2EEBytes::data(record.snapshotCt);
     const auto plain = bytes ? snapshotBytes(*bytes, **key, options.userId, options.documentId, record.generation)
                              : std::unexpected(E2EEError{Reason::malformed, QStringLiteral("A record is base64url.")});
+    const bool dirtyBefore = dirty;
+    const bool integrated = plain && integrate(*plain);
+    std::optional<ShownLinesRecord::Kept> shown = co_await readingShown;
     if (!plain) {
         // A record this writer cannot open any more is passed over for the service's snapshot.
         if (isUnopenable(plain.error()) || plain.error().reason == Reason::key)
             co_return co_await setRecordAside();
         co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::needsUpdate}));
     }
-    if (!integrate(*plain))
+    if (!integrated)
         co_return co_await setRecordAside();
     keepRecordBase(*plain);
-    keepRecordShown(record.shownCt, **key);
+    keepRecordShown(std::move(shown));
     recordUnmerged = false;
     recordOpened = true;
 
@@ -178,7 +203,23 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     appliedCount = 0;
     readable = true;
     noteWaiting(*plain, seq + 1);
+    // Taking the record in changes nothing it holds: unless it lacks what a save would write now, it is
+    // not written again (anything that comes in after it, rows or the outbox, marks the record dirty).
+    if (!dirtyBefore && holdsAllASaveWrites(record.generation))
+        dirty = false;
     co_return Fallible<void>();
+}
+
+bool NativeSharedDocumentEngine::holdsAllASaveWrites(qint64 generation)
+{
+    // Loaded whole, with its shown lines at the loaded heads, its seen heads those heads, sealed under the
+    // current key, and nothing of this writer's made while it was taken in.
+    if (!doc || !recordBase || !recordShown || !unsent.isEmpty() || !seenBefore)
+        return false;
+    const auto current = options.keyring->heldCurrent();
+    const auto heads = doc->heads();
+    return current && current->generation == generation && heads && *heads == *seenBefore
+        && *heads == recordShown->second;
 }
 
 QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::setRecordAside()
@@ -193,21 +234,15 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     co_return Fallible<void>();
 }
 
-void NativeSharedDocumentEngine::keepRecordShown(const QString& shownCt, const NativeSharedDocumentKey& key)
+void NativeSharedDocumentEngine::keepRecordShown(std::optional<ShownLinesRecord::Kept> kept)
 {
     recordShown.reset();
-    if (shownCt.isEmpty() || !doc)
+    if (!kept || !doc)
         return;
+    // Lines kept at other heads than the loaded ones are passed over: the document is read instead.
     const auto heads = doc->heads();
-    const auto bytes = E2EEBytes::data(shownCt);
-    if (!heads || !bytes)
-        return;
-    // Lines that do not open or read at the loaded heads are passed over: the document is read instead.
-    const auto plain = snapshotBytes(*bytes, key, options.userId, options.documentId, key.generation);
-    if (!plain)
-        return;
-    if (auto read = ShownLinesRecord::read(*plain, *heads))
-        recordShown.emplace(std::move(*read), *heads);
+    if (heads && ShownLinesRecord::keptAt(*kept, *heads))
+        recordShown.emplace(std::move(kept->lines), *heads);
 }
 
 bool NativeSharedDocumentEngine::takeRecordShown()

@@ -127,9 +127,9 @@ std::optional<QByteArray> write(const ShownLines& lines, const AutomergeHeads& h
     return QByteArray(Magic, MagicSize) + qCompress(plain, 1);
 }
 
-std::optional<ShownLines> read(QByteArrayView bytes, const AutomergeHeads& heads)
+std::optional<Kept> read(QByteArrayView bytes)
 {
-    if (heads.isEmpty() || bytes.size() <= MagicSize || bytes.first(MagicSize) != QByteArrayView(Magic, MagicSize))
+    if (bytes.size() <= MagicSize || bytes.first(MagicSize) != QByteArrayView(Magic, MagicSize))
         return std::nullopt;
     const QByteArray plain = qUncompress(reinterpret_cast<const uchar*>(bytes.data() + MagicSize),
                                          bytes.size() - MagicSize);
@@ -139,7 +139,7 @@ std::optional<ShownLines> read(QByteArrayView bytes, const AutomergeHeads& heads
     in.setVersion(StreamVersion);
     QStringList keptHeads;
     in >> keptHeads;
-    if (in.status() != QDataStream::Ok || keptHeads != sortedHeads(heads))
+    if (in.status() != QDataStream::Ok || keptHeads.isEmpty())
         return std::nullopt;
 
     ShownLines lines;
@@ -191,7 +191,22 @@ std::optional<ShownLines> read(QByteArrayView bytes, const AutomergeHeads& heads
     if (in.status() != QDataStream::Ok || !in.atEnd())
         return std::nullopt;
     lines.recompute();
-    return lines;
+    return Kept{std::move(lines), std::move(keptHeads)};
+}
+
+bool keptAt(const Kept& kept, const AutomergeHeads& heads)
+{
+    return !heads.isEmpty() && kept.heads == sortedHeads(heads);
+}
+
+std::optional<ShownLines> read(QByteArrayView bytes, const AutomergeHeads& heads)
+{
+    if (heads.isEmpty())
+        return std::nullopt;
+    auto kept = read(bytes);
+    if (!kept || !keptAt(*kept, heads))
+        return std::nullopt;
+    return std::move(kept->lines);
 }
 
 } // namespace ShownLinesRecord

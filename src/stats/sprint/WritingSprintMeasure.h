@@ -11,8 +11,9 @@ class ScreenplayElement;
 
 // Counts a writing sprint's lines, pages, scenes and words over successive versions of one script,
 // reading again only the elements that changed since the last version (their type, text, omission or
-// page break): a letter typed in a long script costs the reading of one element and a sum over the
-// kept counts. The result equals WritingSprintCounting::measure. One caller at a time.
+// page break): a letter typed in a long script costs the reading of one element, its lines and words
+// taken out of the kept totals and put back, and the page count walked again from the edit until it
+// breaks pages where it did before. The result equals WritingSprintCounting::measure. One caller at a time.
 class WritingSprintMeasure {
 public:
     WritingSprintMeasure();

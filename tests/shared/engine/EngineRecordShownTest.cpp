@@ -142,3 +142,52 @@ TEST_F(EngineRecordShown, ARecordWithoutLinesOrWithLinesThatDoNotOpenHasTheDocum
         EXPECT_EQ(lines, read) << what;
     }
 }
+
+TEST_F(EngineRecordShown, AReturningOpeningWritesTheRecordAgainOnlyWhenItHoldsLessThanTheOpenedScript)
+{
+    typeAndRecord(u" Mine."_s);
+    const NativeSharedLocalRecord kept = record();
+    ASSERT_FALSE(kept.shownCt.isEmpty());
+    NativeSharedLocalRecord older = kept; // as a build that kept no lines wrote it
+    older.shownCt.clear();
+
+    struct Case {
+        const char* what;
+        NativeSharedLocalRecord put;
+        bool theirs; // another member's row came in since the record
+        bool offline;
+        bool writtenAgain;
+    };
+    const QList<Case> table{
+        {"nothing new, offline", kept, false, true, false},
+        {"nothing new, the service reached", kept, false, false, false},
+        {"a row since", kept, true, false, true},
+        {"a record without lines", older, false, true, true},
+    };
+    for (const Case& c : table) {
+        if (c.theirs) {
+            ScriptWriter other = start.writer(u"bbbb0000"_s);
+            other.receive(ShownLinesProbe::saved(*engine));
+            service->log(u"user-2"_s, sealChange(other.type(u" Theirs."_s), u"user-2"_s));
+        }
+        // The engine before is closed first, so that nothing of it writes over the record put in.
+        waitForTask(engine->close());
+        parts.store->put(c.put);
+        // A record written again carries this later time.
+        parts.clock->advance(60);
+        if (c.offline)
+            engine = opened(std::make_shared<OfflineSharedTransport>());
+        else
+            engine = opened(service);
+        waitForTask(engine->settled());
+        const NativeSharedLocalRecord now = record();
+        EXPECT_EQ(now.savedAt != c.put.savedAt, c.writtenAgain) << c.what;
+        EXPECT_EQ(now.snapshotCt != c.put.snapshotCt, c.writtenAgain) << c.what;
+        if (c.writtenAgain) {
+            EXPECT_FALSE(now.shownCt.isEmpty()) << c.what;
+        }
+        // What the engine shows is the document's either way.
+        auto [lines, read] = ShownLinesProbe::linesAndRebuilt(*engine);
+        EXPECT_EQ(lines, read) << c.what;
+    }
+}
