@@ -79,10 +79,14 @@ struct ElementsSplice {
     {
         ElementsSplice splice;
         const qsizetype shorter = std::min(before.size(), after.size());
-        while (splice.prefix < shorter && sameLine(before[splice.prefix], after[splice.prefix]))
+        // Shared storage first: most of a long script's lines are the very same on both sides.
+        const auto same = [](const ScreenplayElement& a, const ScreenplayElement& b) {
+            return a.sharesStorageWith(b) || sameLine(a, b);
+        };
+        while (splice.prefix < shorter && same(before[splice.prefix], after[splice.prefix]))
             ++splice.prefix;
         while (splice.suffix < shorter - splice.prefix
-               && sameLine(before[before.size() - 1 - splice.suffix], after[after.size() - 1 - splice.suffix]))
+               && same(before[before.size() - 1 - splice.suffix], after[after.size() - 1 - splice.suffix]))
             ++splice.suffix;
         splice.before = before.mid(splice.prefix, before.size() - splice.prefix - splice.suffix);
         splice.after = after.mid(splice.prefix, after.size() - splice.prefix - splice.suffix);

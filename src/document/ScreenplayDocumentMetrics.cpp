@@ -1,6 +1,7 @@
 #include "document/ScreenplayDocumentMetrics.h"
 
 #include "document/ScreenplayDocumentServices.h"
+#include "model/ScreenplayElementLines.h"
 #include "platform/Async.h"
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
@@ -88,7 +89,7 @@ void ScreenplayDocumentMetrics::measureInitialSprint()
 
 void ScreenplayDocumentMetrics::update(const QList<ScreenplayElement>& elements, const QDateTime& at)
 {
-    if (elements == m_elements)
+    if (equalElements(elements, m_elements))
         return;
     m_elements = elements;
     const quint64 generation = ++m_generation;

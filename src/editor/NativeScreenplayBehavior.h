@@ -125,5 +125,12 @@ QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<Screen
 QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
                                                               const QList<ContinuationFacts>& facts,
                                                               const std::optional<TypingHold>& hold = {});
+// The rule over [first, end) alone, written into `result` (the elements or a copy of them): `first` starts
+// the list or a section (a scene heading or transition), `end` ends the list or starts a section. Whether
+// any cue changed.
+bool applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
+                                          const QList<ContinuationFacts>& facts,
+                                          const std::optional<TypingHold>& hold, qsizetype first, qsizetype end,
+                                          QList<ScreenplayElement>& result);
 
 } // namespace NativeScreenplayBehavior

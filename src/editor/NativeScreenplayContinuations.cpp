@@ -143,9 +143,19 @@ QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<Screen
 {
     // The list is copied only when a cue actually changes, so an unchanged script costs no copy.
     QList<ScreenplayElement> result = elements;
+    applyAutomaticCharacterContinuations(elements, facts, hold, 0, elements.size(), result);
+    return result;
+}
+
+bool applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
+                                          const QList<ContinuationFacts>& facts,
+                                          const std::optional<TypingHold>& hold, qsizetype first, qsizetype end,
+                                          QList<ScreenplayElement>& result)
+{
+    bool changed = false;
     const QString* lastSpeaker = nullptr;
     bool interrupted = false;
-    for (qsizetype i = 0; i < elements.size(); ++i) {
+    for (qsizetype i = first; i < end; ++i) {
         const ContinuationFacts& fact = facts[i];
         if (fact.omitted)
             continue;
@@ -166,8 +176,10 @@ QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<Screen
             const bool unchanged = blanks.isEmpty() && (marked ? fact.textIsContinued : fact.textIsCue);
             if (!unchanged) {
                 const QString text = fact.cue + (marked ? continuationMark() : blanks);
-                if (text != elements[i].text())
+                if (text != elements[i].text()) {
                     result[i].setText(text);
+                    changed = true;
+                }
             }
             lastSpeaker = hasText && !fact.speaker.isEmpty() ? &fact.speaker : nullptr;
             interrupted = false;
@@ -176,7 +188,7 @@ QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<Screen
         if (lastSpeaker && fact.kind == Kind::Other && fact.visible)
             interrupted = true;
     }
-    return result;
+    return changed;
 }
 
 } // namespace NativeScreenplayBehavior

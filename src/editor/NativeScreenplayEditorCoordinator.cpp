@@ -129,7 +129,7 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     const bool tidiedModel = m_lastRead && model.constData() == m_lastRead->constData();
     const ScreenplayTextRead read = ScreenplayTextReader::read(
         *view.document(), model, reuse, reuse ? layout->untouched() : ScreenplayLayoutManager::Untouched{},
-        tidiedModel);
+        tidiedModel, reuse ? m_lastReadLength : std::nullopt);
     const std::optional<NativeScreenplayBehavior::TypingHold> hold = view.typingHold();
     followShown();
     const QList<ScreenplayElement> tidied = m_tidier.tidy(read.elements, hold);
@@ -169,6 +169,9 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
         m_appliedElements = tidied;
     }
     m_lastRead = read.reusable ? std::optional(tidied) : std::nullopt;
+    // The tidied list is the list read when the tidier changed nothing: then its length is the read's.
+    m_lastReadLength = m_lastRead && tidied.constData() == read.elements.constData() ? std::optional(read.length)
+                                                                                     : std::nullopt;
     layout->setUntouched(ScreenplayLayoutManager::Untouched::reset());
     refresh();
 }

@@ -126,6 +126,7 @@ private:
 
     std::optional<QList<ScreenplayElement>> m_appliedElements;
     std::optional<QList<ScreenplayElement>> m_lastRead;
+    std::optional<qsizetype> m_lastReadLength; // the text length m_lastRead stands for, when known
     bool m_applyingModel = false;
     bool m_writerEditing = false;
     std::optional<EditedRange> m_editedRange;

@@ -133,6 +133,7 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
 
     bool readBack = textReadsAsApplied(mayDiffer);
     m_lastRead.reset();
+    m_lastReadLength.reset();
     const ScreenplaySelectionSnapshot snapshot = view.selectionSnapshot();
     QTextDocument& text = *view.document();
     const qsizetype length = view.textLength();

@@ -2,6 +2,7 @@
 
 #include "editor/ScreenplayEditorText.h"
 #include "layout/ScreenplayParagraph.h"
+#include "model/ScreenplayElementLines.h"
 
 #include <QHash>
 #include <QTextBlock>
@@ -39,13 +40,13 @@ public:
             into.append(readBlock(block, into.size()));
     }
 
-    // Takes the elements of `from` in [begin, end) as they are, in one append.
+    // Takes the elements of `from` in [begin, end) as they are, in one append. Their ids count towards
+    // the next free id only when a paragraph without one needs it.
     void reuse(const QList<ScreenplayElement>& from, qsizetype begin, qsizetype end, QList<ScreenplayElement>& into)
     {
         if (begin >= end)
             return;
-        for (qsizetype i = begin; i < end; ++i)
-            m_nextID = std::max(m_nextID + 1, from[i].id() + 1);
+        m_uncounted.append({&from, begin, end, 0});
         into.append(from.constBegin() + begin, from.constBegin() + end);
     }
 
@@ -58,8 +59,10 @@ private:
         const QTextBlockFormat format = block.blockFormat();
         const std::optional<qint64> readID = ScreenplayParagraph::elementId(block);
         m_lastMissing = !readID;
-        if (!readID)
+        if (!readID) {
             ++m_missing;
+            countIDs();
+        }
         const qint64 id = readID.value_or(m_nextID);
         const ScreenplayElement* preserved = preservedElement(id, index);
 
@@ -76,7 +79,14 @@ private:
         // A false break and no break read alike: only a forced one travels in the text.
         element.setPageBreakBefore(ScreenplayParagraph::pageBreakBefore(format) ? std::optional<bool>(true)
                                                                                 : std::nullopt);
-        m_nextID = std::max(m_nextID + 1, id + 1);
+        if (readID)
+            m_uncounted.append({nullptr, 0, 0, id});
+        else
+            m_nextID = std::max(m_nextID + 1, id + 1);
+        // A paragraph read as it stood keeps its element's storage, by which the document's followers
+        // tell what an edit left alone.
+        if (preserved && sameLine(*preserved, element))
+            return *preserved;
         return element;
     }
 
@@ -96,8 +106,32 @@ private:
         return found == m_preservedByID.cend() ? nullptr : &m_preserving[*found];
     }
 
+    // Brings the next free id up to every element taken so far: each takes the next id after the one
+    // before it or after its own, whichever is greater.
+    void countIDs()
+    {
+        for (const Uncounted& taken : std::as_const(m_uncounted)) {
+            if (!taken.from) {
+                m_nextID = std::max(m_nextID + 1, taken.id + 1);
+                continue;
+            }
+            for (qsizetype i = taken.begin; i < taken.end; ++i)
+                m_nextID = std::max(m_nextID + 1, taken.from->at(i).id() + 1);
+        }
+        m_uncounted.clear();
+    }
+
+    // Elements taken whose ids the next free id does not count yet: a reused stretch, or one id read.
+    struct Uncounted {
+        const QList<ScreenplayElement>* from;
+        qsizetype begin;
+        qsizetype end;
+        qint64 id;
+    };
+
     const QTextDocument& m_document;
     const QList<ScreenplayElement>& m_preserving;
+    QList<Uncounted> m_uncounted;
     QHash<qint64, qsizetype> m_preservedByID;
     bool m_indexed = false;
     bool m_uniqueIDs = false;
@@ -108,9 +142,22 @@ private:
 
 } // namespace
 
+namespace {
+
+qsizetype lengthOf(const QList<ScreenplayElement>& elements, qsizetype from, qsizetype to)
+{
+    qsizetype length = 0;
+    for (qsizetype i = from; i < to; ++i)
+        length += elements[i].text().size() + 1;
+    return length;
+}
+
+} // namespace
+
 ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayElement>& preserving,
                         const std::optional<QList<ScreenplayElement>>& reusing,
-                        ScreenplayLayoutManager::Untouched untouched, bool preservingIDsUnique)
+                        ScreenplayLayoutManager::Untouched untouched, bool preservingIDsUnique,
+                        std::optional<qsizetype> reusingLength)
 {
     ScreenplayTextRead result;
     Reader reader(document, preserving, preservingIDsUnique);
@@ -121,46 +168,83 @@ ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayEle
     qsizetype oldLength = 0;
     bool incremental = false;
     if (n >= 2) {
-        for (const ScreenplayElement& element : *reusing)
-            oldLength += element.text().size() + 1;
-        oldLength -= 1;
+        oldLength = reusingLength ? *reusingLength : lengthOf(*reusing, 0, n) - 1;
         incremental = oldLength + untouched.growth == length;
     }
     if (!incremental) {
         reader.readAll(result.elements);
         result.readRanges = {{0, result.elements.size()}};
         result.reusable = reader.reusable();
+        result.length = lengthOf(result.elements, 0, result.elements.size()) - 1;
         return result;
     }
 
-    // Where each element of the list read last starts, found from the ends of the text inwards, so that
-    // no table of every start is made on a keystroke.
+    // Where each element of the list read last starts. The paragraphs before the first edited position
+    // are as they were, and so are those after the last: the text's own paragraphs say where the edited
+    // stretch begins and ends, and what stands there, without a walk over every element. A text that does
+    // not fit that is walked from its ends inwards instead.
     const auto span = [&](qsizetype i) { return qsizetype(reusing->at(i).text().size()) + 1; };
     const qint64 growth = untouched.growth;
-    qsizetype first = n - 1;
-    qsizetype firstStart = 0;
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        if (firstStart + span(i) > untouched.prefix) {
-            first = i;
-            break;
-        }
-        firstStart += span(i);
-    }
     const qsizetype lastElementStart = oldLength - (span(n - 1) - 1);
+    const qsizetype blockDelta = document.blockCount() - n;
+    qsizetype first = n - 1;
+    qsizetype firstStart = lastElementStart;
+    bool found = untouched.prefix >= lastElementStart;
+    if (!found) {
+        const QTextBlock block = document.findBlock(int(untouched.prefix));
+        if (block.isValid() && block.blockNumber() < n - 1) {
+            first = block.blockNumber();
+            firstStart = block.position();
+            found = true;
+        }
+    }
+    if (!found) {
+        firstStart = 0;
+        for (qsizetype i = 0; i + 1 < n; ++i) {
+            if (firstStart + span(i) > untouched.prefix) {
+                first = i;
+                break;
+            }
+            firstStart += span(i);
+        }
+    }
     qsizetype last = n - 1;
     qsizetype lastStart = lastElementStart;
-    if (first < n - 1) {
+    if (first + 1 < n - 1) {
         const qint64 bound = untouched.suffix > oldLength ? std::numeric_limits<qint64>::min()
                                                           : oldLength - untouched.suffix;
-        // The first element after `first` that starts past the bound; starts only grow, so the walk back
-        // from the end stops at the first one that does not.
-        qsizetype start = lastElementStart;
-        for (qsizetype j = n - 2; j > first; --j) {
-            start -= span(j);
-            if (start - 1 < bound)
-                break;
-            last = j;
-            lastStart = start;
+        // The first element that starts past the bound (with the paragraph end before it): it and all
+        // after it are as they were, growth further on.
+        std::optional<qsizetype> firstKept;
+        if (bound == std::numeric_limits<qint64>::min()) {
+            firstKept = 0;
+        } else if (const qint64 at = bound + 1 + growth; at > length) {
+            firstKept = n - 1;
+        } else if (const QTextBlock holder = document.findBlock(int(at)); holder.isValid()) {
+            const QTextBlock kept = holder.position() == at ? holder : holder.next();
+            firstKept = kept.isValid() ? kept.blockNumber() - blockDelta : n - 1;
+        }
+        if (firstKept && *firstKept >= 0 && *firstKept <= n - 1) {
+            last = *firstKept <= n - 2 ? std::max(*firstKept, first + 1) : n - 1;
+            if (last < n - 1) {
+                const QTextBlock kept = document.findBlockByNumber(int(last + blockDelta));
+                lastStart = kept.isValid() ? kept.position() - growth : -1;
+            }
+        } else {
+            lastStart = -1;
+        }
+        if (lastStart < 0) {
+            // The walk back from the end stops at the first element that does not start past the bound.
+            last = n - 1;
+            lastStart = lastElementStart;
+            qsizetype start = lastElementStart;
+            for (qsizetype j = n - 2; j > first; --j) {
+                start -= span(j);
+                if (start - 1 < bound)
+                    break;
+                last = j;
+                lastStart = start;
+            }
         }
     }
 
@@ -179,6 +263,10 @@ ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayEle
         result.readRanges.append({tailStart, result.elements.size()});
     }
     result.reusable = reader.reusable();
+    // The reused elements stand for what they stood for; only the ones read afresh are counted.
+    result.length = firstStart + (last < n - 1 ? lastElementStart - lastStart : 0) - 1;
+    for (const auto& [from, to] : std::as_const(result.readRanges))
+        result.length += lengthOf(result.elements, from, to);
     return result;
 }
 

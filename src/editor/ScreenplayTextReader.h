@@ -19,6 +19,8 @@ struct ScreenplayTextRead {
     // be reused by the next read.
     bool reusable = false;
     QList<IndexRange> readRanges;
+    // The length of text the elements stand for (each text and its paragraph end, less the last end).
+    qsizetype length = 0;
 };
 
 // Reads the editor's text back into one element per paragraph: id, type and page break from the
@@ -32,9 +34,11 @@ struct ScreenplayTextRead {
 namespace ScreenplayTextReader {
 
 // `preservingIDsUnique` says that no id repeats in `preserving` (a tidied list), which lets the reader
-// find each element where it stood instead of indexing the whole list.
+// find each element where it stood instead of indexing the whole list. `reusingLength`, when known, is
+// the length `reusing` stands for (its read's `length`), so that it is not summed again.
 ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayElement>& preserving,
                         const std::optional<QList<ScreenplayElement>>& reusing,
-                        ScreenplayLayoutManager::Untouched untouched, bool preservingIDsUnique = false);
+                        ScreenplayLayoutManager::Untouched untouched, bool preservingIDsUnique = false,
+                        std::optional<qsizetype> reusingLength = std::nullopt);
 
 } // namespace ScreenplayTextReader

@@ -3,6 +3,7 @@
 #include "editor/NativeElementEdits.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -64,6 +65,7 @@ void ScreenplayTidier::adopt(const QList<ScreenplayElement>& shown)
             m_heldIndex = k;
     }
     m_result = shown;
+    m_settled = false;
 }
 
 bool ScreenplayTidier::holds(const QList<ScreenplayElement>& shown) const
@@ -82,6 +84,12 @@ bool ScreenplayTidier::holds(const QList<ScreenplayElement>& shown) const
 QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& elements,
                                                 const std::optional<TypingHold>& hold)
 {
+    if (m_settled && !m_onlyChanges) {
+        if (std::optional<QList<ScreenplayElement>> result = tidyWithin(elements, hold))
+            return *std::move(result);
+    }
+    m_settled = false;
+
     bool idsChanged = false;
     const QList<ScreenplayElement> input = NativeScreenplayBehavior::normalizeElementIDs(elements, &idsChanged);
     const qsizetype oldCount = m_untidied.size();
@@ -129,9 +137,10 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
             continue;
         }
         ScreenplayElement normalized = NativeScreenplayBehavior::normalizeElement(element);
-        rewritten.append(!sameLine(normalized, element));
+        const bool changed = !sameLine(normalized, element);
+        rewritten.append(changed);
         middleFacts.append(ContinuationFacts::of(normalized, m_cues));
-        tidied.append(std::move(normalized));
+        tidied.append(changed ? std::move(normalized) : element);
         ++m_lastTidied;
     }
     tidied.append(m_tidied.constEnd() - suffix, m_tidied.constEnd());
@@ -146,14 +155,16 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
         ScreenplayElement normalized = NativeScreenplayBehavior::normalizeElement(input[k], keepType);
         rewritten[k] = !sameLine(normalized, input[k]);
         facts[k] = ContinuationFacts::of(normalized, m_cues);
-        tidied[k] = std::move(normalized);
+        tidied[k] = rewritten[k] ? std::move(normalized) : input[k];
         renormalized.append(k);
         ++m_lastTidied;
     };
     qsizetype heldIndex = -1;
+    qsizetype holdIndex = -1;
     if (hold) {
         for (qsizetype k = 0; k < newCount; ++k) {
             if (input[k].id() == hold->elementID) {
+                holdIndex = k;
                 if (NativeScreenplayBehavior::endsPartialWord(input[k].text(), hold->caretOffset))
                     heldIndex = k;
                 break;
@@ -176,6 +187,15 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     m_untidied = input;
     m_tidied = tidied;
     m_rewritten = rewritten;
+    if (!m_onlyChanges && !rewritten.contains(true)) {
+        // Every line tidied as it came, in its own storage: the tidied list is the input itself, and the
+        // next keystroke can be tidied around its change alone.
+        bool asInput = true;
+        for (qsizetype k = 0; asInput && k < newCount; ++k)
+            asInput = tidied.at(k).sharesStorageWith(input[k]);
+        if (asInput)
+            m_tidied = input;
+    }
 
     QList<ScreenplayElement> result =
         NativeScreenplayBehavior::applyAutomaticCharacterContinuations(m_tidied, m_facts, hold);
@@ -216,6 +236,7 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     }
     m_result = result;
     m_holdID = hold ? std::optional<qint64>(hold->elementID) : std::nullopt;
+    m_holdIndex = holdIndex;
 
     m_lastRewrote = idsChanged || m_rewritten.contains(true);
     if (!m_lastRewrote && result.constData() != m_tidied.constData()) {
@@ -236,6 +257,146 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
         m_untidied = result;
         m_tidied = result;
         m_rewritten.fill(false);
+    } else {
+        m_settled = m_tidied.constData() == m_untidied.constData() && m_result.constData() == m_tidied.constData();
     }
+    return result;
+}
+
+qsizetype ScreenplayTidier::indexOf(const QList<ScreenplayElement>& input, qint64 id, qsizetype from, qsizetype to,
+                                    qsizetype likely)
+{
+    for (qsizetype k = from; k < to; ++k) {
+        if (input[k].id() == id)
+            return k;
+    }
+    if (likely >= 0 && likely < input.size() && input[likely].id() == id)
+        return likely;
+    for (qsizetype k = 0; k < input.size(); ++k) {
+        if (input[k].id() == id)
+            return k;
+    }
+    return -1;
+}
+
+std::optional<QList<ScreenplayElement>> ScreenplayTidier::tidyWithin(const QList<ScreenplayElement>& input,
+                                                                     const std::optional<TypingHold>& hold)
+{
+    const qsizetype oldCount = m_untidied.size();
+    const qsizetype newCount = input.size();
+    const qsizetype shorter = std::min(oldCount, newCount);
+    // The lines kept are those that kept their storage, so that the result shares every line the edit
+    // left alone with the last one, as the whole tidying's does.
+    qsizetype prefix = 0;
+    while (prefix < shorter && m_untidied.at(prefix).sharesStorageWith(input[prefix]))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix
+           && m_untidied.at(oldCount - 1 - suffix).sharesStorageWith(input[newCount - 1 - suffix]))
+        ++suffix;
+    const qsizetype oldEnd = oldCount - suffix;
+    const qsizetype newEnd = newCount - suffix;
+    const qsizetype shift = newCount - oldCount;
+    // Where an element of the last list stands now, or -1 inside the changed stretch.
+    const auto moved = [&](qsizetype old) -> qsizetype {
+        if (old >= 0 && old < prefix)
+            return old;
+        if (old >= oldEnd && old < oldCount)
+            return old + shift;
+        return -1;
+    };
+
+    // The last input's ids were unique; so are these when the changed stretch takes only ids it replaced,
+    // each once. A new id (a split, a paste) is checked over the whole list instead.
+    QHash<qint64, qsizetype> oldIndexByID;
+    oldIndexByID.reserve(oldEnd - prefix);
+    for (qsizetype j = oldEnd - 1; j >= prefix; --j)
+        oldIndexByID[m_untidied.at(j).id()] = j;
+    {
+        QSet<qint64> taken;
+        for (qsizetype k = prefix; k < newEnd; ++k) {
+            const qint64 id = input[k].id();
+            if (id < 1 || !oldIndexByID.contains(id) || taken.contains(id))
+                return std::nullopt;
+            taken.insert(id);
+        }
+    }
+
+    // The changed stretch, the paragraph held now and the one held last: each must come out of its
+    // tidying as it went in.
+    int tidiedCount = 0;
+    QList<ContinuationFacts> middleFacts;
+    middleFacts.reserve(newEnd - prefix);
+    for (qsizetype k = prefix; k < newEnd; ++k) {
+        const ScreenplayElement& element = input[k];
+        const auto found = oldIndexByID.constFind(element.id());
+        if (found != oldIndexByID.cend() && *found != m_heldIndex && sameLine(m_untidied.at(*found), element)) {
+            if (!m_untidied.at(*found).sharesStorageWith(element))
+                return std::nullopt;
+            middleFacts.append(m_facts[*found]);
+            continue;
+        }
+        if (!sameLine(NativeScreenplayBehavior::normalizeElement(element), element))
+            return std::nullopt;
+        middleFacts.append(ContinuationFacts::of(element, m_cues));
+        ++tidiedCount;
+    }
+    qsizetype holdIndex = -1;
+    qsizetype heldIndex = -1;
+    if (hold) {
+        holdIndex = indexOf(input, hold->elementID, prefix, newEnd, moved(m_holdIndex));
+        if (holdIndex >= 0 && NativeScreenplayBehavior::endsPartialWord(input[holdIndex].text(), hold->caretOffset))
+            heldIndex = holdIndex;
+    }
+    const qsizetype lastHeld = m_heldIndex >= 0 ? moved(m_heldIndex) : -1;
+    if (lastHeld >= 0 && lastHeld != heldIndex) {
+        if (!sameLine(NativeScreenplayBehavior::normalizeElement(input[lastHeld]), input[lastHeld]))
+            return std::nullopt;
+        ++tidiedCount;
+    }
+    if (heldIndex >= 0) {
+        if (!sameLine(NativeScreenplayBehavior::normalizeElement(input[heldIndex], true), input[heldIndex]))
+            return std::nullopt;
+        ++tidiedCount;
+    }
+
+    // Taken: from here on the tidier describes the new list.
+    splice(m_facts, prefix, oldEnd - prefix, std::move(middleFacts));
+    splice(m_rewritten, prefix, oldEnd - prefix, QList<bool>(newEnd - prefix, false));
+    const qsizetype lastHold = m_holdID ? indexOf(input, *m_holdID, prefix, newEnd, moved(m_holdIndex)) : -1;
+
+    // The continuation rule starts afresh at every section, and the last result was the rule's own: only
+    // the sections around the change and around the paragraphs held now and last can turn a mark.
+    QList<Stretch> stretches;
+    if (newEnd > prefix || newCount != oldCount)
+        stretches.append(sectionsAround(m_facts, std::max<qsizetype>(0, prefix - 1), std::min(newCount - 1, newEnd)));
+    for (const qsizetype k : {holdIndex, lastHold}) {
+        if (k >= 0)
+            stretches.append(sectionsAround(m_facts, k, k));
+    }
+    std::sort(stretches.begin(), stretches.end());
+    QList<ScreenplayElement> result = input;
+    bool turned = false;
+    qsizetype done = 0;
+    for (const Stretch& stretch : std::as_const(stretches)) {
+        const qsizetype first = std::max(stretch.first, done);
+        if (first >= stretch.second)
+            continue;
+        // A stretch that starts inside one already done starts at a section all the same.
+        turned = NativeScreenplayBehavior::applyAutomaticCharacterContinuations(input, m_facts, hold, first,
+                                                                                stretch.second, result)
+            || turned;
+        done = stretch.second;
+    }
+
+    m_untidied = input;
+    m_tidied = input;
+    m_heldIndex = heldIndex;
+    m_result = result;
+    m_holdID = hold ? std::optional<qint64>(hold->elementID) : std::nullopt;
+    m_holdIndex = holdIndex;
+    m_lastTidied = tidiedCount;
+    m_lastRewrote = turned;
+    m_settled = !turned;
     return result;
 }

@@ -48,6 +48,15 @@ public:
     const QList<ScreenplayElement>& untidied() const { return m_untidied; }
 
 private:
+    // A keystroke's tidying when the last call left the script settled: only the changed stretch, the
+    // paragraphs held for the caret and the sections around them are looked at. Nothing when the change
+    // is one it does not take (new ids, a paragraph the tidier rewrites); the whole tidying then runs.
+    std::optional<QList<ScreenplayElement>> tidyWithin(const QList<ScreenplayElement>& input,
+                                                       const std::optional<NativeScreenplayBehavior::TypingHold>& hold);
+    // Where the element of `id` stands in `input`: looked for in [from, to), then at `likely`, then everywhere.
+    static qsizetype indexOf(const QList<ScreenplayElement>& input, qint64 id, qsizetype from, qsizetype to,
+                             qsizetype likely);
+
     QList<ScreenplayElement> m_untidied;
     QList<ScreenplayElement> m_tidied;
     QList<bool> m_rewritten;
@@ -56,6 +65,10 @@ private:
     NativeScreenplayBehavior::CharacterCues m_cues;
     QList<ScreenplayElement> m_result; // the list last returned or adopted
     std::optional<qint64> m_holdID; // the element the last call held for the writer's caret
+    qsizetype m_holdIndex = -1;     // and where it stood
+    // The last call (outside a shared script) rewrote nothing: its input, its tidied list and its result
+    // are one list, so that the next call's result differs from its input only around what changed.
+    bool m_settled = false;
     bool m_onlyChanges = false;
     bool m_lastRewrote = false;
     int m_lastTidied = 0;

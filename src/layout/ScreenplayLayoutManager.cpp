@@ -284,14 +284,23 @@ double ScreenplayLayoutManager::lineHeight(const QTextBlock& block, const QTextL
 void ScreenplayLayoutManager::placeFrom(int blockNumber, int lastChanged, int blockDelta)
 {
     QTextDocument* doc = document();
-    const QList<double> before = m_blockBottoms;
+    // Without blocks coming or going the bottoms are placed over the old ones, each old one read just
+    // before it is replaced, so that a keystroke copies no list of every block's bottom.
+    const bool inPlace = blockDelta == 0 && m_blockBottoms.size() == doc->blockCount();
+    const QList<double> before = inPlace ? QList<double>() : m_blockBottoms;
     m_blockBottoms.resize(doc->blockCount());
     blockNumber = std::clamp(blockNumber, 0, int(m_blockBottoms.size()));
     double y = blockNumber > 0 ? m_blockBottoms[blockNumber - 1] : m_top;
+    double oldAbove = y; // in place: the old bottom of the block above the one being placed
     for (QTextBlock block = doc->findBlockByNumber(blockNumber); block.isValid(); block = block.next()) {
         const int number = block.blockNumber();
         const int oldNumber = number - blockDelta;
-        if (number > lastChanged && oldNumber >= 1 && oldNumber < before.size() && before[oldNumber - 1] == y) {
+        if (inPlace) {
+            if (number > lastChanged && number >= 1 && oldAbove == y)
+                break; // this block and every one after it start where they started: their lines stay put
+            oldAbove = m_blockBottoms[number];
+        } else if (number > lastChanged && oldNumber >= 1 && oldNumber < before.size()
+                   && before[oldNumber - 1] == y) {
             // This block and every one after it start where they started: their lines stay put.
             for (int k = number; k < m_blockBottoms.size(); ++k)
                 m_blockBottoms[k] = before[k - blockDelta];

@@ -23,6 +23,21 @@ bool samePageBlock(const ScreenplayElement& a, const ScreenplayElement& b)
     return sameMeasure(a, b) && a.omitted() == b.omitted() && a.pageBreakBefore() == b.pageBreakBefore();
 }
 
+// Puts `with` in place of `removed` entries of `list` from `at`, moving the entries after them once
+// rather than copying the whole list.
+template <typename T>
+void splice(QList<T>& list, qsizetype at, qsizetype removed, QList<T>&& with)
+{
+    const qsizetype kept = std::min(removed, with.size());
+    std::move(with.begin(), with.begin() + kept, list.begin() + at);
+    if (removed > kept) {
+        list.remove(at + kept, removed - kept);
+    } else if (with.size() > kept) {
+        list.insert(at + kept, with.size() - kept, T{});
+        std::move(with.begin() + kept, with.end(), list.begin() + at + kept);
+    }
+}
+
 } // namespace
 
 QuirewellStats ScreenplayMeasure::stats(const QList<ScreenplayElement>& elements)
@@ -32,10 +47,15 @@ QuirewellStats ScreenplayMeasure::stats(const QList<ScreenplayElement>& elements
     const qsizetype m = std::min(oldCount, newCount);
     // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
     // list would copy it whole on every keystroke.
+    // Shared storage first, in a tight walk: most of a long script's lines are the very same.
     qsizetype p = 0;
+    while (p < m && m_elements.at(p).sharesStorageWith(elements[p]))
+        ++p;
     while (p < m && samePageBlock(m_elements.at(p), elements[p]))
         ++p;
     qsizetype s = 0;
+    while (s < m - p && m_elements.at(oldCount - 1 - s).sharesStorageWith(elements[newCount - 1 - s]))
+        ++s;
     while (s < m - p && samePageBlock(m_elements.at(oldCount - 1 - s), elements[newCount - 1 - s]))
         ++s;
 
@@ -44,15 +64,13 @@ QuirewellStats ScreenplayMeasure::stats(const QList<ScreenplayElement>& elements
     const QHash<qint64, qsizetype> byID =
         ScreenplayElementRun::indexByID(m_elements, p, oldEnd, newEnd - p > 1);
 
+    // Only the changed stretch is measured; the counts around it stay where they are.
     QList<int> words;
     QList<int> lines;
     QList<ScreenplayPagination::PageBlock> blocks;
-    words.reserve(newCount);
-    lines.reserve(newCount);
-    blocks.reserve(newCount);
-    words.append(m_words.mid(0, p));
-    lines.append(m_lines.mid(0, p));
-    blocks.append(m_blocks.mid(0, p));
+    words.reserve(newEnd - p);
+    lines.reserve(newEnd - p);
+    blocks.reserve(newEnd - p);
     m_lastMeasured = 0;
     for (qsizetype i = p; i < newEnd; ++i) {
         const ScreenplayElement& element = elements[i];
@@ -77,19 +95,44 @@ QuirewellStats ScreenplayMeasure::stats(const QList<ScreenplayElement>& elements
         blocks.append(ScreenplayPagination::pageBlock(element, lines.last()));
         ++m_lastMeasured;
     }
-    words.append(m_words.mid(oldEnd));
-    lines.append(m_lines.mid(oldEnd));
-    blocks.append(m_blocks.mid(oldEnd));
-
+    for (qsizetype j = p; j < oldEnd; ++j)
+        m_totalWords -= m_words.at(j);
+    for (const int w : std::as_const(words))
+        m_totalWords += w;
+    const qsizetype middle = newEnd - p;
+    splice(m_words, p, oldEnd - p, std::move(words));
+    splice(m_lines, p, oldEnd - p, std::move(lines));
+    splice(m_blocks, p, oldEnd - p, std::move(blocks));
+    for (qsizetype j = p; j < oldEnd; ++j)
+        m_pages -= m_pageSteps.at(j);
+    splice(m_usedBefore, p, oldEnd - p, QList<qint64>(middle, -1));
+    splice(m_pageSteps, p, oldEnd - p, QList<int>(middle, 0));
     m_elements = elements;
-    m_words = std::move(words);
-    m_lines = std::move(lines);
-    m_blocks = std::move(blocks);
 
-    qint64 totalWords = 0;
-    for (int w : m_words)
-        totalWords += w;
-    return {ScreenplayPagination::pageCountOfBlocks(m_blocks), totalWords};
+    return {repaginate(p, newEnd), m_totalWords};
+}
+
+int ScreenplayMeasure::repaginate(qsizetype first, qsizetype unchangedFrom)
+{
+    const qsizetype count = m_blocks.size();
+    // The element before the change reads the first changed one (a heading keeps two of its lines).
+    const qsizetype from = std::max<qsizetype>(0, first - 1);
+    qint64 used = from < count && m_usedBefore.at(from) >= 0 ? m_usedBefore.at(from) : 0;
+    if (from == 0)
+        used = 0;
+    for (qsizetype i = from; i < count; ++i) {
+        // An unchanged element that starts where it started lays out as before, and so does the rest.
+        if (i >= unchangedFrom && i > from && m_usedBefore.at(i) == used)
+            break;
+        m_usedBefore[i] = used;
+        m_pages -= m_pageSteps.at(i);
+        const ScreenplayPagination::PageBlock& block = m_blocks.at(i);
+        const std::optional<int> nextLines = i + 1 < count ? std::optional<int>(m_blocks.at(i + 1).lines) : std::nullopt;
+        const int steps = block.omitted ? 0 : ScreenplayPagination::pagesStartedBy(used, block, nextLines);
+        m_pageSteps[i] = steps;
+        m_pages += steps;
+    }
+    return std::max(m_pages, 1);
 }
 
 QuirewellStats ScreenplayMeasure::oneOffStats(const QList<ScreenplayElement>& elements)

@@ -24,9 +24,19 @@ public:
     int lastMeasured() const { return m_lastMeasured; }
 
 private:
+    // The page count after the elements from `first` on changed, the rest (from `unchangedFrom`) as they
+    // were: the pages are laid out again from the element before `first` until an unchanged element
+    // starts where it started before.
+    int repaginate(qsizetype first, qsizetype unchangedFrom);
+
     QList<ScreenplayElement> m_elements;
     QList<int> m_words;
     QList<int> m_lines;
     QList<ScreenplayPagination::PageBlock> m_blocks; // what the page count reads, per element
+    // Per element, the lines used on its page before it (-1 until laid out) and the pages it begins.
+    QList<qint64> m_usedBefore;
+    QList<int> m_pageSteps;
+    int m_pages = 1;
+    qint64 m_totalWords = 0;
     int m_lastMeasured = 0;
 };

@@ -28,7 +28,20 @@ bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>
     if (a.constData() == b.constData())
         return true;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!sameLine(a[i], b[i]))
+        if (!a[i].sharesStorageWith(b[i]) && !sameLine(a[i], b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool equalElements(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData())
+        return true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!a[i].sharesStorageWith(b[i]) && !(a[i] == b[i]))
             return false;
     }
     return true;

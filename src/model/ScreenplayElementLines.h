@@ -11,3 +11,6 @@ class ScreenplayElement;
 bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b);
 // The same test for one pair of elements.
 bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b);
+// Whether the lists hold equal elements pair by pair (the elements' own equality, as the lists' is), with
+// the pairs that share their storage passed over at once.
+bool equalElements(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b);

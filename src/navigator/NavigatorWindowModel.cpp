@@ -1,6 +1,7 @@
 #include "navigator/NavigatorWindowModel.h"
 
 #include "document/ScreenplayDocument.h"
+#include "model/ScreenplayElementLines.h"
 #include "model/ScreenplayScriptNote.h"
 #include "navigator/ScreenplayAnalysisMemo.h"
 
@@ -35,7 +36,7 @@ void NavigatorWindowModel::documentChanged()
         return;
     const QList<ScreenplayElement>& elements = m_document->model().elements;
     bool pagesMoved = false;
-    if (elements != m_elements) {
+    if (!equalElements(elements, m_elements)) {
         m_elements = elements;
         pagesMoved = m_pages.update(m_elements);
         m_metrics->update(m_elements, QDateTime::currentDateTimeUtc());

@@ -45,6 +45,20 @@ QList<double> SceneTimelineWeights::weights(const QList<ScreenplayElement>& elem
         return m_lastWeights;
     }
 
+    // The same scenes over a list of the same length (a keystroke): a scene none of whose lines changed
+    // storage weighs what it weighed, and only the scenes around the changed lines are looked at.
+    const qsizetype count = elements.size();
+    qsizetype changedFrom = 0;
+    qsizetype changedTo = count;
+    const bool sameShape = !m_lastElements.isEmpty() && count == m_lastElements.size() && scenes == m_lastScenes
+        && m_lastWeights.size() == scenes.size();
+    if (sameShape) {
+        while (changedFrom < count && elements[changedFrom].sharesStorageWith(m_lastElements.at(changedFrom)))
+            ++changedFrom;
+        while (changedTo > changedFrom && elements[changedTo - 1].sharesStorageWith(m_lastElements.at(changedTo - 1)))
+            --changedTo;
+    }
+
     QList<qsizetype> headings;
     headings.reserve(scenes.size());
     for (const Scene& scene : scenes)
@@ -57,6 +71,10 @@ QList<double> SceneTimelineWeights::weights(const QList<ScreenplayElement>& elem
     ++m_generation;
     for (qsizetype i = 0; i < scenes.size(); ++i) {
         const auto [start, end] = ranges[i];
+        if (sameShape && (end <= changedFrom || start >= changedTo) && start < end) {
+            result.append(m_lastWeights[i]);
+            continue;
+        }
         const auto found = m_entries.find(scenes[i].id);
         const bool known = found != m_entries.end() && found->generation != m_generation;
         Entry& entry = known ? *found : m_entries[scenes[i].id];
@@ -72,7 +90,8 @@ QList<double> SceneTimelineWeights::weights(const QList<ScreenplayElement>& elem
         entry.generation = m_generation;
         result.append(entry.weight);
     }
-    if (m_entries.size() > scenes.size())
+    // With the same scenes as last time no entry fell out of use (and the ones skipped above kept theirs).
+    if (!sameShape && m_entries.size() > scenes.size())
         m_entries.removeIf([this](const auto& item) { return item.value().generation != m_generation; });
     m_lastElements = elements;
     m_lastScenes = scenes;

@@ -38,13 +38,39 @@ QString ScreenplayDocumentView::currentSceneLabel() const
     if (!selected || !m_document)
         return none;
     // The caret's scene is the last heading at or above its element, numbered among the headings.
-    int number = 0;
-    for (const ScreenplayElement& element : m_document->model().elements) {
-        if (isSceneHeading(element))
-            ++number;
-        if (element.id() == *selected)
-            return number == 0 ? none : QStringLiteral("Scene ") + QString::number(number);
+    const QList<ScreenplayElement>& elements = m_document->model().elements;
+    const auto label = [&none](int number) { return number == 0 ? none : QStringLiteral("Scene ") + QString::number(number); };
+    SceneCount& last = m_sceneCount;
+    if (last.index >= 0 && last.index < elements.size() && last.index < last.elements.size()
+        && elements[last.index].id() == *selected) {
+        // The caret's element stands where it stood: the count changes by the headings that came or went
+        // at or above it, place by place, among the lines that changed.
+        int number = last.number;
+        bool counted = true;
+        for (qsizetype i = 0; counted && i <= last.index; ++i) {
+            const ScreenplayElement& now = elements[i];
+            const ScreenplayElement& then = last.elements.at(i);
+            if (now.sharesStorageWith(then))
+                continue;
+            number += int(isSceneHeading(now)) - int(isSceneHeading(then));
+            counted = i == last.index || now.id() != *selected; // an earlier line took the caret's id
+        }
+        if (counted) {
+            last.elements = elements;
+            last.number = number;
+            return label(number);
+        }
     }
+    int number = 0;
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (isSceneHeading(elements[i]))
+            ++number;
+        if (elements[i].id() == *selected) {
+            last = {elements, i, number};
+            return label(number);
+        }
+    }
+    last = {};
     return none;
 }
 

@@ -239,3 +239,138 @@ TEST(ScreenplayTextReader, ChoosesHowMuchToRead)
               (QList<ScreenplayTextRead::IndexRange>{{0, 4}}))
         << "a stale reuse list falls back to a full read";
 }
+
+namespace ReaderLengthCases {
+
+qsizetype lengthOf(const QList<ScreenplayElement>& elements)
+{
+    qsizetype length = -1;
+    for (const ScreenplayElement& element : elements)
+        length += element.text().size() + 1;
+    return length;
+}
+
+} // namespace ReaderLengthCases
+
+// Each read says the length of text its elements stand for, and a read handed the length of the list
+// it reuses reads as one that sums it again.
+TEST(ScreenplayTextReader, KnowsTheLengthItStandsFor)
+{
+    struct Case {
+        const char* what;
+        int block;
+        int offset; // -1: the paragraph's end
+        QString typed;
+    };
+    const QList<Case> cases = {
+        {"a letter inside a paragraph", 1, 3, u"x"_s},
+        {"a word at the end of the last paragraph", 4, -1, u" more"_s},
+        {"a letter at the start of the first", 0, 0, u"A"_s},
+        {"a line break inside a paragraph", 2, 4, QString(QChar::LineSeparator)},
+        {"a new paragraph", 3, -1, u"\nNew"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<ScreenplayElement> elements = numbered(5);
+        const Text text(elements);
+        const ScreenplayTextRead first = text.read(elements, elements, Untouched::reset());
+        EXPECT_EQ(first.length, ReaderLengthCases::lengthOf(first.elements));
+        text.layout->setUntouched(Untouched::reset());
+        const QTextBlock block = text.block(c.block);
+        text.insert(block.position() + (c.offset < 0 ? block.length() - 1 : c.offset), c.typed);
+
+        const ScreenplayTextRead summed = text.read(elements, first.elements, text.layout->untouched());
+        const ScreenplayTextRead known = ScreenplayTextReader::read(*text.document, elements, first.elements,
+                                                                    text.layout->untouched(), false, first.length);
+        EXPECT_EQ(summed.length, ReaderLengthCases::lengthOf(summed.elements));
+        EXPECT_EQ(summed.length, text.document->characterCount() - 1);
+        EXPECT_EQ(known.length, summed.length);
+        EXPECT_EQ(known.readRanges, summed.readRanges);
+        ASSERT_EQ(known.elements.size(), summed.elements.size());
+        for (qsizetype k = 0; k < known.elements.size(); ++k)
+            EXPECT_EQ(known.elements[k], summed.elements[k]);
+    }
+}
+
+TEST(ScreenplayTextReader, AParagraphReadAfreshAsItStoodKeepsItsElement)
+{
+    const QList<ScreenplayElement> elements = numbered(5);
+    const Text text(elements);
+    text.layout->setUntouched(Untouched::reset());
+    text.insert(text.block(1).position() + 3, u"x"_s);
+    const ScreenplayTextRead read = text.read(elements, elements, text.layout->untouched());
+
+    ASSERT_EQ(read.readRanges, (QList<ScreenplayTextRead::IndexRange>{{1, 2}, {4, 5}}));
+    EXPECT_TRUE(read.elements[4].sharesStorageWith(elements[4])) << "the last paragraph, read again unchanged";
+    EXPECT_FALSE(read.elements[1].sharesStorageWith(elements[1])) << "the typed paragraph";
+}
+
+namespace ReaderEditCases {
+
+struct Edit {
+    const char* what;
+    int block;
+    int offset;  // within the block; -1: its end
+    int removed; // characters removed from there, across paragraphs too
+    QString typed;
+};
+
+QStringList described(const QList<ScreenplayElement>& elements)
+{
+    QStringList result;
+    for (const ScreenplayElement& e : elements)
+        result.append(QString::number(e.id()) + u' ' + e.type() + u' ' + e.text());
+    return result;
+}
+
+} // namespace ReaderEditCases
+
+// One edit after another, each read reusing the last read (as the editor reads a keystroke): every read
+// holds what a full read of the text holds, wherever the edit falls.
+TEST(ScreenplayTextReader, EachReadReusingTheLastReadsAsAFullRead)
+{
+    using ReaderEditCases::Edit;
+    const QList<Edit> edits = {
+        {"a letter in the middle", 6, 4, 0, u"x"_s},
+        {"a letter at the start of the first paragraph", 0, 0, 0, u"A"_s},
+        {"a letter at the end of the last", 11, -1, 0, u"z"_s},
+        {"a letter at the end of the one before last", 10, -1, 0, u"y"_s},
+        {"a letter deleted at the start of a paragraph", 7, 0, 1, QString()},
+        {"a paragraph end deleted: two made one", 3, -1, 1, QString()},
+        {"a paragraph split", 5, 3, 0, u"\n"_s},
+        {"a stretch across three paragraphs cut", 2, 2, 30, QString()},
+        {"a block of paragraphs pasted", 4, -1, 0, u"\nOne pasted\nTwo pasted\nThree"_s},
+        {"a letter typed in the second", 1, 2, 0, u"q"_s},
+        {"nothing changed", 0, 0, 0, QString()},
+        {"a letter in the paragraph after the cut", 3, 1, 0, u"w"_s},
+    };
+    const QList<ScreenplayElement> elements = numbered(12);
+    const Text text(elements);
+    ScreenplayTextRead last = text.read(elements);
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        text.layout->setUntouched(Untouched::reset());
+        const QTextBlock block = text.block(std::min(edit.block, text.document->blockCount() - 1));
+        QTextCursor cursor(text.document.get());
+        cursor.setPosition(block.position() + (edit.offset < 0 ? block.length() - 1 : std::min(edit.offset, block.length() - 1)));
+        if (edit.removed > 0) {
+            cursor.setPosition(std::min(cursor.position() + edit.removed, text.document->characterCount() - 1),
+                               QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        if (!edit.typed.isEmpty())
+            cursor.insertText(edit.typed);
+
+        const ScreenplayTextRead full = text.read(last.elements);
+        const ScreenplayTextRead reused = ScreenplayTextReader::read(*text.document, last.elements, last.elements,
+                                                                     text.layout->untouched(), true, last.length);
+        EXPECT_EQ(ReaderEditCases::described(reused.elements), ReaderEditCases::described(full.elements));
+        EXPECT_EQ(reused.length, full.length);
+        qsizetype readAfresh = 0;
+        for (const auto& [from, to] : reused.readRanges)
+            readAfresh += to - from;
+        if (edit.removed == 0 && edit.typed.size() == 1 && edit.typed != u"\n"_s)
+            EXPECT_LE(readAfresh, 3) << "a letter reads its paragraph and the last";
+        last = reused;
+    }
+}

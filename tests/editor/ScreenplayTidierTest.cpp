@@ -1,6 +1,8 @@
 // Character cues, continuations and the tidier that runs over every list the editor reads.
 #include "editor/NativeScreenplayBehavior.h"
 #include "editor/ScreenplayTidier.h"
+#include "model/ScreenplayElementLines.h"
+#include "support/ScriptEditCases.h"
 
 #include <gtest/gtest.h>
 
@@ -364,4 +366,105 @@ TEST(ScreenplayTidierShared, OffByDefaultTheWholeListIsTidied)
     const QList<ScreenplayElement> result = tidier.tidy(untidy());
     EXPECT_EQ(cues(result), (QStringList{u"IDA"_s, u"IDA"_s, u"TOM"_s, u"TOM (CONT'D)"_s, u"ANN"_s}));
     EXPECT_EQ(result[5].type(), u"new-act"_s);
+}
+
+// A tidier kept from keystroke to keystroke, fed what the text shows after each edit (its last result
+// with the edit made), tidies each list as a fresh tidier tidies the whole of it.
+namespace TidierEditCases {
+
+using ScriptEditCases::Edit;
+using ScriptEditCases::Elements;
+
+// The writer's caret after an edit: at the end of the first line that differs from before, by place.
+std::optional<TypingHold> caretAfter(const Elements& before, const Elements& after)
+{
+    for (qsizetype k = 0; k < after.size(); ++k) {
+        if (k >= before.size() || !sameLine(before[k], after[k]))
+            return TypingHold{after[k].id(), after[k].text().size()};
+    }
+    return std::nullopt;
+}
+
+// The varied script with a speaker in each scene who goes on after an interruption, so that marks are
+// there to turn.
+Elements scriptWithReturns(int scenes)
+{
+    Elements elements;
+    qint64 id = 10000;
+    for (const ScreenplayElement& element : ScriptEditCases::script(scenes)) {
+        elements.append(element);
+        if (element.type() != u"scene")
+            continue;
+        elements.append(ScreenplayElement(id++, u"character"_s, u"IDA"_s));
+        elements.append(ScreenplayElement(id++, u"dialogue"_s, u"Wait."_s));
+        elements.append(ScreenplayElement(id++, u"action"_s, u"She turns."_s));
+        elements.append(ScreenplayElement(id++, u"character"_s, u"IDA"_s));
+        elements.append(ScreenplayElement(id++, u"dialogue"_s, u"Still here."_s));
+    }
+    return elements;
+}
+
+// Edits of cues and of what stands between them, where the continuation marks turn.
+QList<Edit> cueEdits()
+{
+    // The first element of `type` at or after the middle whose text starts with `text`, and the n-th after it.
+    const auto find = [](const Elements& e, const QString& type, const QString& text, int n = 0) {
+        for (qsizetype k = e.size() / 2; k < e.size(); ++k) {
+            if (e[k].type() == type && e[k].text().startsWith(text) && n-- == 0)
+                return k;
+        }
+        return e.size() / 2;
+    };
+    const auto type = [=](Elements& e, qsizetype at, const QString& letters) { e[at].setText(e[at].text() + letters); };
+    return {
+        {"a space typed after a cue", [=](Elements& e) { type(e, find(e, u"character"_s, u"IDA"_s), u" "_s); }},
+        {"a letter typed in the dialogue after it", [=](Elements& e) { type(e, find(e, u"dialogue"_s, u"Wait"_s), u"z"_s); }},
+        {"the interruption between a speaker's two cues emptied",
+         [=](Elements& e) { e[find(e, u"action"_s, u"She turns"_s)].setText(u""_s); }},
+        {"the interruption typed again",
+         [=](Elements& e) { e[find(e, u"action"_s, u""_s)].setText(u"She turns back."_s); }},
+        {"the dialogue after a speaker's first cue emptied",
+         [=](Elements& e) { e[find(e, u"dialogue"_s, u"Wait"_s, 1)].setText(u" "_s); }},
+        {"a cue retyped as another speaker",
+         [=](Elements& e) { e[find(e, u"character"_s, u"IDA"_s, 2)].setText(u"TOMAS"_s); }},
+        {"a cue typed in small letters", [=](Elements& e) { e[find(e, u"character"_s, u"IDA"_s, 4)].setText(u"ida"_s); }},
+        {"a heading turned into an action, two scenes read as one",
+         [=](Elements& e) { e[find(e, u"scene"_s, u""_s)].setType(u"action"_s); }},
+        {"a transition omitted",
+         [](Elements& e) {
+             const qsizetype at = ScriptEditCases::firstOfType(e, u"transition"_s, 0);
+             if (at < e.size() && e[at].type() == u"transition"_s)
+                 e[at].setOmitted(true);
+         }},
+    };
+}
+
+} // namespace TidierEditCases
+
+TEST(ScreenplayTidier, EachEditTidiesAsTheWholeListDoes)
+{
+    QList<ScriptEditCases::Edit> edits = TidierEditCases::cueEdits();
+    edits.append(ScriptEditCases::edits());
+    edits.append(TidierEditCases::cueEdits());
+    for (const bool typing : {false, true}) {
+        ScreenplayTidier kept;
+        QList<ScreenplayElement> shown = kept.tidy(TidierEditCases::scriptWithReturns(40));
+        for (const ScriptEditCases::Edit& edit : std::as_const(edits)) {
+            SCOPED_TRACE(std::string(edit.what) + (typing ? " (typed, the caret held)" : ""));
+            QList<ScreenplayElement> edited = shown;
+            edit.apply(edited);
+            const std::optional<TypingHold> hold = typing ? TidierEditCases::caretAfter(shown, edited) : std::nullopt;
+            ScreenplayTidier fresh;
+            const QList<ScreenplayElement> whole = fresh.tidy(edited, hold);
+            shown = kept.tidy(edited, hold);
+            EXPECT_EQ(texts(shown), texts(whole));
+            EXPECT_TRUE(sameLines(shown, whole));
+            EXPECT_EQ(kept.lastRewrote(), fresh.lastRewrote());
+            // The same list once more, the caret gone: nothing held stays as it was held.
+            if (typing) {
+                EXPECT_TRUE(sameLines(kept.tidy(shown), ScreenplayTidier().tidy(shown)));
+                shown = kept.tidy(shown, hold);
+            }
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayMeasure.h"
 #include "layout/ScreenplayPagination.h"
+#include "support/ScriptEditCases.h"
 
 #include <gtest/gtest.h>
 
@@ -212,4 +213,47 @@ TEST(ScreenplayMeasure, CountsAfterEditsMatchAFreshCount)
     EXPECT_EQ(measure.stats(list), ScreenplayMeasure::oneOffStats(list));
     list[20].setOmitted(false);
     EXPECT_EQ(measure.stats(list), ScreenplayMeasure::oneOffStats(list));
+}
+
+namespace MeasureEditCases {
+
+// Lines long enough to wrap, so that an edit moves the page ends after it.
+void lengthen(ScriptEditCases::Elements& elements, qsizetype at, int words)
+{
+    QString text = elements[at].text();
+    for (int i = 0; i < words; ++i)
+        text += u" and then the tide"_s;
+    elements[at].setText(text);
+}
+
+} // namespace MeasureEditCases
+
+// A measure kept from edit to edit counts each version of the script as a fresh count of it does, pages
+// and words, whether the edit moves the page ends after it or leaves them where they were.
+TEST(ScreenplayMeasure, EachEditCountsAsAFreshCount)
+{
+    QList<ScriptEditCases::Edit> edits = {
+        {"a dialogue near the start grown by two lines",
+         [](ScriptEditCases::Elements& e) { MeasureEditCases::lengthen(e, ScriptEditCases::firstOfType(e, u"dialogue"_s, 3), 6); }},
+        {"the same dialogue shrunk back",
+         [](ScriptEditCases::Elements& e) {
+             const qsizetype at = ScriptEditCases::firstOfType(e, u"dialogue"_s, 3);
+             e[at].setText(e[at].text().left(20));
+         }},
+        {"an action in the middle grown by a page",
+         [](ScriptEditCases::Elements& e) { MeasureEditCases::lengthen(e, ScriptEditCases::firstOfType(e, u"action"_s, e.size() / 2), 200); }},
+        {"a heading's next line grown",
+         [](ScriptEditCases::Elements& e) { MeasureEditCases::lengthen(e, ScriptEditCases::firstOfType(e, u"scene"_s, e.size() / 3) + 1, 3); }},
+        {"the last line grown", [](ScriptEditCases::Elements& e) { MeasureEditCases::lengthen(e, e.size() - 1, 30); }},
+    };
+    edits.append(ScriptEditCases::edits());
+    edits.append(edits.mid(0, 5));
+    ScreenplayMeasure measure;
+    ScriptEditCases::Elements elements = ScriptEditCases::script(60);
+    EXPECT_EQ(measure.stats(elements), ScreenplayMeasure::oneOffStats(elements));
+    for (const ScriptEditCases::Edit& edit : std::as_const(edits)) {
+        SCOPED_TRACE(edit.what);
+        edit.apply(elements);
+        EXPECT_EQ(measure.stats(elements), ScreenplayMeasure::oneOffStats(elements));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "model/QuirewellMetadata.h"
 #include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementLines.h"
 
 #include <limits>
 
@@ -133,4 +134,29 @@ TEST(QuirewellMetadata, LenientReader)
     EXPECT_EQ(odd.title, u"Untitled Screenplay"_s);
     EXPECT_EQ(odd.author, u"A"_s);
     EXPECT_EQ(JSONValue(odd.unknownFields), JSONValue(object({{u"title"_s, 12}, {u"x"_s, true}})));
+}
+
+// Two element lists compare as the lists' own equality does, whether their elements share storage or not.
+TEST(ScreenplayElementLists, EqualElementsAsTheListsCompare)
+{
+    using Elements = QList<ScreenplayElement>;
+    const Elements script{ScreenplayElement(1, u"scene"_s, u"INT. CAFÉ"_s), ScreenplayElement(2, u"action"_s, u"Rain."_s)};
+    Elements copied;
+    for (const ScreenplayElement& element : script)
+        copied.append(ScreenplayElement(element.id(), element.type(), element.text()));
+    Elements decomposed = script;
+    decomposed[0].setText(u"INT. CAFE\u0301"_s);
+    Elements typed = script;
+    typed[1].setText(u"Rain!"_s);
+    Elements flagged = script;
+    flagged[1].setOmitted(false);
+    const QList<std::pair<const char*, Elements>> cases = {
+        {"the same list", script}, {"a copy in new storage", copied}, {"a letter decomposed", decomposed},
+        {"a letter typed", typed}, {"a flag set to its default", flagged}, {"one element fewer", script.mid(0, 1)},
+        {"empty", {}},
+    };
+    for (const auto& [what, other] : cases) {
+        EXPECT_EQ(equalElements(script, other), script == other) << what;
+        EXPECT_EQ(equalElements(other, script), other == script) << what;
+    }
 }

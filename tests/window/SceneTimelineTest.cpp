@@ -2,6 +2,7 @@
 // widths of the outline strip's lane and the cache of scene weights.
 #include "StripTestSupport.h"
 
+#include "navigator/NativeScreenplayAnalysis.h"
 #include "window/NativeSceneTimelineViewport.h"
 #include "window/SceneOutlineStripMetrics.h"
 #include "window/SceneTimelineContainerView.h"
@@ -299,4 +300,47 @@ TEST(SceneTimelineWeights, anAnalysisThatLagsBehindADeleteStaysWithinTheList)
     const QList<double> result = weights.weights(elements, {{1, 0}, {3, 2}, {7, 6}, {9, 8}});
 
     EXPECT_EQ(result, (QList<double>{2, 203, 303, 303}));
+}
+
+namespace WeightEditCases {
+
+// Every scene's weight counted afresh.
+QList<double> freshWeights(const QList<ScreenplayElement>& elements, const QList<SceneTimelineWeights::Scene>& scenes)
+{
+    return SceneTimelineWeights(&NativeScreenplayAnalysis::sceneTimelineWidth).weights(elements, scenes);
+}
+
+QList<SceneTimelineWeights::Scene> scenesOf(const QList<ScreenplayElement>& elements)
+{
+    QList<SceneTimelineWeights::Scene> scenes;
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (elements[i].type() == u"scene")
+            scenes.append({elements[i].id(), i});
+    }
+    return scenes;
+}
+
+} // namespace WeightEditCases
+
+// Kept from keystroke to keystroke, the weights are those counted afresh, whichever scene the keystroke
+// lands in; only the scene typed in is measured again.
+TEST(SceneTimelineWeights, aKeystrokeWeighsAsAFreshCount)
+{
+    QList<ScreenplayElement> elements;
+    for (int s = 0; s < 12; ++s) {
+        elements.append(ScreenplayElement(s * 10 + 1, u"scene"_s, u"INT. ROOM %1"_s.arg(s)));
+        for (int k = 2; k < 2 + s % 4 + 1; ++k)
+            elements.append(ScreenplayElement(s * 10 + k, u"action"_s, u"Something happens here."_s));
+    }
+    const QList<SceneTimelineWeights::Scene> scenes = WeightEditCases::scenesOf(elements);
+    SceneTimelineWeights weights(&NativeScreenplayAnalysis::sceneTimelineWidth);
+    weights.weights(elements, scenes);
+    for (const qsizetype at : {qsizetype(1), elements.size() / 2, elements.size() - 1, qsizetype(0)}) {
+        SCOPED_TRACE(at);
+        for (int key = 0; key < 60; ++key) {
+            elements[at].setText(elements[at].text() + u"and on "_s);
+            ASSERT_EQ(weights.weights(elements, scenes), WeightEditCases::freshWeights(elements, scenes));
+            EXPECT_LE(weights.lastMeasuredCount(), 1);
+        }
+    }
 }

@@ -534,6 +534,62 @@ TEST_F(ScreenplayDocumentViewTest, TheSceneLabelNamesTheHeadingAtOrAboveTheCaret
     EXPECT_EQ(one->locationTexts(), (QStringList{u"Beat Board"_s, u"1 scene"_s}));
 }
 
+namespace SceneLabelCases {
+
+// The label as a fresh count gives it: the headings at or above the first element of the caret's id.
+QString counted(const QList<ScreenplayElement>& elements, std::optional<qint64> selected)
+{
+    int number = 0;
+    for (const ScreenplayElement& element : elements) {
+        number += element.type() == u"scene" ? 1 : 0;
+        if (selected && element.id() == *selected)
+            return number == 0 ? u"No scene"_s : u"Scene %1"_s.arg(number);
+    }
+    return u"No scene"_s;
+}
+
+} // namespace SceneLabelCases
+
+// Edits above and at the caret keep the scene label as a fresh count of the script gives it.
+TEST_F(ScreenplayDocumentViewTest, TheSceneLabelFollowsEveryEditAboveTheCaret)
+{
+    auto view = makeView(m_document);
+    ScreenplayEditorSession& session = view->editorSession();
+    ScreenplayDocumentEditorAdapter adapter(m_document);
+    NativeScreenplayEditor editor(adapter, session, true);
+    const QTextBlock caretBlock = editor.textView()->document()->findBlockByNumber(5);
+    editor.textView()->setSelectedRange({caretBlock.position(), 0});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->currentSceneLabel(), u"Scene 3"_s);
+
+    using Elements = QList<ScreenplayElement>;
+    const QList<std::pair<const char*, std::function<void(Elements&)>>> edits = {
+        {"a letter typed in the caret's line", [](Elements& e) { e[5].setText(e[5].text() + u"x"_s); }},
+        {"a heading above turned into an action", [](Elements& e) { e[1].setType(u"action"_s); }},
+        {"an action above turned into a heading", [](Elements& e) { e[2].setType(u"scene"_s); }},
+        {"a line above put in place of another, a heading for an action",
+         [](Elements& e) { e[0] = ScreenplayElement(20, u"scene"_s, u"EXT. YARD - DAY"_s); }},
+        {"a heading inserted at the top", [](Elements& e) { e.insert(0, ScreenplayElement(21, u"scene"_s, u"INT. CELLAR"_s)); }},
+        {"a letter typed again", [](Elements& e) { e[6].setText(e[6].text() + u"y"_s); }},
+        {"the line above the caret deleted", [](Elements& e) { e.removeAt(5); }},
+        {"everything above the caret deleted", [](Elements& e) { e.remove(0, 5); }},
+        {"headings put back above it", [](Elements& e) {
+             e.insert(0, ScreenplayElement(22, u"scene"_s, u"INT. A"_s));
+             e.insert(1, ScreenplayElement(23, u"scene"_s, u"INT. B"_s));
+         }},
+    };
+    for (const auto& [what, edit] : edits) {
+        Elements elements = m_document.model().elements;
+        edit(elements);
+        m_document.replaceElements(elements);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->currentSceneLabel(),
+                  SceneLabelCases::counted(m_document.model().elements, session.selectedElementID()))
+            << what;
+    }
+    EXPECT_EQ(session.selectedElementID(), 6) << "the caret stayed in its line";
+}
+
 TEST_F(ScreenplayDocumentViewTest, ZoomStaysWithinTheRangeOfTheViewItActsOn)
 {
     auto view = makeView(m_document);
