@@ -147,10 +147,11 @@ WasmPackage::Result<WasmValue*> WasmPackage::run(Work&& work)
     Outcome outcome;
     ++m_calls;
     const WasmCallEnd end = wasmCall([&] { outcome = work(); });
-    // What the call answers stays in its scope; what the module's table let go of goes once the outermost
-    // call is over.
+    // What the call answers (or throws) stays in its scope; what the module's table let go of goes once
+    // the outermost call is over.
     m_heap.hold(outcome.value);
     m_heap.hold(outcome.error);
+    m_heap.hold(end.thrown);
     if (--m_calls == 0)
         WasmHeap::letGoOfReplaced();
     switch (end.kind) {
