@@ -166,6 +166,7 @@ AutomergeDocument::AutomergeDocument(AutomergeDocument&& other) noexcept
     , m_reads(std::exchange(other.m_reads, Reads{}))
     , m_since(std::exchange(other.m_since, Since::NotStarted))
     , m_splice(std::exchange(other.m_splice, OneSplice{}))
+    , m_newMaps(std::exchange(other.m_newMaps, {}))
     , m_stamp(std::exchange(other.m_stamp, nextStamp()))
 {
 }
@@ -181,6 +182,7 @@ AutomergeDocument& AutomergeDocument::operator=(AutomergeDocument&& other) noexc
         m_reads = std::exchange(other.m_reads, Reads{});
         m_since = std::exchange(other.m_since, Since::NotStarted);
         m_splice = std::exchange(other.m_splice, OneSplice{});
+        m_newMaps = std::exchange(other.m_newMaps, {});
         m_stamp = std::exchange(other.m_stamp, nextStamp());
     }
     return *this;
@@ -269,6 +271,141 @@ QList<AutomergePatch> AutomergeDocument::splicePatches() const
         removed.prop = m_splice.index + m_splice.insert.size();
         removed.length = m_splice.remove;
         patches.append(std::move(removed));
+    }
+    return patches;
+}
+
+// What the package's diff gives for edits that only add new maps to one list whose place the kept reads
+// show, one block of them from one index (a Return, a paste of lines): the insertion, then each map's keys
+// in the order they were written, then its text's content. Nothing for edits of another shape.
+std::optional<QList<AutomergePatch>> AutomergeDocument::newMapPatches(const AutomergeEdits& edits,
+                                                                      const QList<AutomergeObjectId>& made,
+                                                                      const QList<AutomergePathElement>& listPath)
+{
+    using Kind = AutomergeEdits::Kind;
+    const QList<AutomergeEdits::Edit>& all = edits.edits();
+    if (all.isEmpty() || all.first().kind != Kind::InsertObject || all.first().target.isMade()
+        || all.first().type != AutomergeObjectType::Map || !std::holds_alternative<qint64>(all.first().prop))
+        return std::nullopt;
+    const AutomergeObjectId list = all.first().target.id();
+    const qint64 from = std::get<qint64>(all.first().prop);
+    if (from < 0)
+        return std::nullopt;
+    struct Field {
+        QString key;
+        AutomergeValue value;
+        std::optional<QString> text; // a text object's content
+    };
+    struct NewMap {
+        AutomergeObjectId id;
+        QList<Field> fields;
+    };
+    QList<NewMap> maps;
+    QHash<qsizetype, std::pair<qsizetype, qsizetype>> texts; // a made text: its map and field
+    qsizetype madeSoFar = 0;
+    const auto plainScalar = [](const AutomergeScalar& v) {
+        return std::holds_alternative<std::nullptr_t>(v) || std::holds_alternative<bool>(v) || std::holds_alternative<qint64>(v)
+            || std::holds_alternative<double>(v) || std::holds_alternative<QString>(v);
+    };
+    const auto asciiKey = [](const AutomergeProp& prop) {
+        const QString* key = std::get_if<QString>(&prop);
+        if (!key || key->isEmpty())
+            return false;
+        for (QChar c : *key)
+            if (c.unicode() >= 0x80)
+                return false;
+        return true;
+    };
+    for (const AutomergeEdits::Edit& edit : all) {
+        switch (edit.kind) {
+        case Kind::InsertObject: {
+            if (edit.target.isMade() || edit.target.id() != list || edit.type != AutomergeObjectType::Map
+                || edit.prop != AutomergeProp(from + maps.size()) || madeSoFar >= made.size())
+                return std::nullopt;
+            maps.append({made[madeSoFar], {}});
+            ++madeSoFar;
+            break;
+        }
+        case Kind::Put:
+        case Kind::PutObject: {
+            // Only into the map made last, each key once.
+            const bool lastMap = edit.target.isMade() && !maps.isEmpty() && !texts.contains(edit.target.made())
+                                 && made.value(edit.target.made()) == maps.last().id;
+            if (!lastMap || !asciiKey(edit.prop))
+                return std::nullopt;
+            const QString key = std::get<QString>(edit.prop);
+            for (const Field& field : maps.last().fields)
+                if (field.key == key)
+                    return std::nullopt;
+            if (edit.kind == Kind::Put) {
+                if (!plainScalar(edit.value))
+                    return std::nullopt;
+                maps.last().fields.append({key, std::visit([](const auto& v) -> AutomergeValue { return v; }, edit.value), {}});
+            } else {
+                // One text a map: the package gives a map's own keys first, then what its objects hold.
+                for (const Field& field : maps.last().fields)
+                    if (field.text)
+                        return std::nullopt;
+                if (edit.type != AutomergeObjectType::Text || madeSoFar >= made.size())
+                    return std::nullopt;
+                texts.insert(madeSoFar, {maps.size() - 1, maps.last().fields.size()});
+                maps.last().fields.append({key, AutomergeObject{AutomergeObjectType::Text, made[madeSoFar]}, QString()});
+                ++madeSoFar;
+            }
+            break;
+        }
+        case Kind::Splice: {
+            // One splice into an empty text just made.
+            const auto found = edit.target.isMade() ? texts.constFind(edit.target.made()) : texts.cend();
+            if (found == texts.cend() || found->first != maps.size() - 1 || edit.prop != AutomergeProp(qint64(0))
+                || edit.removeCount != 0)
+                return std::nullopt;
+            Field& field = maps[found->first].fields[found->second];
+            if (!field.text || !field.text->isEmpty())
+                return std::nullopt;
+            field.text = edit.text;
+            break;
+        }
+        case Kind::Insert:
+            return std::nullopt;
+        }
+    }
+    if (madeSoFar != made.size() || maps.isEmpty())
+        return std::nullopt;
+
+    QList<AutomergePatch> patches;
+    AutomergePatch inserted;
+    inserted.action = AutomergePatch::Action::Insert;
+    inserted.path = listPath;
+    inserted.object = list;
+    inserted.prop = from;
+    for (const NewMap& map : maps)
+        inserted.values.append(AutomergeObject{AutomergeObjectType::Map, map.id});
+    patches.append(std::move(inserted));
+    for (qsizetype k = 0; k < maps.size(); ++k) {
+        QList<AutomergePathElement> mapPath = listPath;
+        mapPath.append({list, AutomergeProp(from + k)});
+        for (const Field& field : maps[k].fields) {
+            AutomergePatch put;
+            put.action = AutomergePatch::Action::Put;
+            put.path = mapPath;
+            put.object = maps[k].id;
+            put.prop = field.key;
+            put.values = {field.value};
+            patches.append(std::move(put));
+        }
+        for (const Field& field : maps[k].fields) {
+            if (field.text && !field.text->isEmpty()) {
+                AutomergePatch spliced;
+                spliced.action = AutomergePatch::Action::SpliceText;
+                spliced.path = mapPath;
+                spliced.path.append({maps[k].id, AutomergeProp(field.key)});
+                spliced.object = std::get<AutomergeObject>(field.value).id;
+                spliced.prop = qint64(0);
+                spliced.text = *field.text;
+                patches.append(std::move(spliced));
+            }
+        }
     }
     return patches;
 }
@@ -827,6 +964,10 @@ AutomergeDocument::Result<QList<AutomergeObjectId>> AutomergeDocument::apply(con
     }
     if (encoded.isEmpty())
         return QList<AutomergeObjectId>();
+    // Read before the reads are dropped: where the list the edits add to stands.
+    const bool first = keeps() && m_since == Since::Nothing;
+    const std::optional<QList<AutomergePathElement>> listPath =
+        first && !edits.edits().first().target.isMade() ? pathOf(edits.edits().first().target.id()) : std::nullopt;
     changed();
     auto ids = glue(QStringLiteral("edits"), {JSONValue(std::move(encoded))});
     if (!ids)
@@ -842,6 +983,12 @@ AutomergeDocument::Result<QList<AutomergeObjectId>> AutomergeDocument::apply(con
         if (!read)
             return std::unexpected(read.error());
         result.append(std::move(*read));
+    }
+    if (listPath) {
+        if (std::optional<QList<AutomergePatch>> patches = newMapPatches(edits, result, *listPath)) {
+            m_since = Since::NewMaps;
+            m_newMaps = std::move(*patches);
+        }
     }
     return result;
 }
@@ -1061,12 +1208,12 @@ AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::patchesSince
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
     const Since since = std::exchange(m_since, Since::NotStarted);
-    if (since == Since::OneSplice) {
+    if (since == Since::OneSplice || since == Since::NewMaps) {
         // The cursor moves as the diff would have moved it.
         auto moved = method(QStringLiteral("updateDiffCursor"));
         if (!moved)
             return std::unexpected(moved.error());
-        return splicePatches();
+        return since == Since::OneSplice ? splicePatches() : std::exchange(m_newMaps, {});
     }
     auto patches = glue(QStringLiteral("patchesSinceCursor"));
     if (!patches)

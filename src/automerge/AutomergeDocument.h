@@ -236,12 +236,14 @@ private:
         qint64 remove = 0;
         QString insert;
     };
-    enum class Since { NotStarted, Nothing, OneSplice, More };
+    enum class Since { NotStarted, Nothing, OneSplice, NewMaps, More };
     bool keeps() const;
     void changed();
     void noteSplice(const AutomergeObjectId& text, qint64 index, qint64 removeCount, const QString& insert);
     std::optional<QList<AutomergePathElement>> pathOf(const AutomergeObjectId& object) const;
     QList<AutomergePatch> splicePatches() const;
+    static std::optional<QList<AutomergePatch>> newMapPatches(const AutomergeEdits& edits, const QList<AutomergeObjectId>& made,
+                                                              const QList<AutomergePathElement>& listPath);
     void remember(const QString& key, const AutomergeObjectId& object, const AutomergeProp& prop,
                   const std::optional<AutomergeValue>& value) const;
 
@@ -252,5 +254,6 @@ private:
     mutable Reads m_reads;
     Since m_since = Since::NotStarted;
     OneSplice m_splice;
+    QList<AutomergePatch> m_newMaps; // the patches of the open change, when it only added maps (Since::NewMaps)
     quint64 m_stamp = 0;
 };

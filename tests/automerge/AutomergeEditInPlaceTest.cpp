@@ -3,6 +3,8 @@
 // its patches.
 #include "AutomergeTestSupport.h"
 
+#include "automerge/AutomergeEngine.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -197,6 +199,102 @@ TEST_F(AutomergeEditInPlaceTest, RandomEditsReadAndPatchAsTheDiffDoes)
                 EXPECT_EQ(*live.text(text), *fresh.text(text)) << what;
             }
         }
+    }
+}
+
+// New lines written in one go (a Return, a paste): their patches are what the package's own diff gives for
+// the same writes, and the package is not asked for its diff. A twin by the same actor knows nothing of the
+// list's place, so its patches come from the diff.
+TEST_F(AutomergeEditInPlaceTest, NewLinesGiveThePatchesOfTheirChangeWithoutThePackagesDiff)
+{
+    struct Field {
+        QString key;
+        std::variant<AutomergeScalar, QString> value; // a scalar, or a text's content
+    };
+    using Line = QList<Field>;
+    const auto line = [](qint64 id, const QString& type, const QString& text) {
+        return Line{{QStringLiteral("id"), AutomergeScalar(id)}, {QStringLiteral("type"), AutomergeScalar(type)},
+                    {QStringLiteral("text"), text}};
+    };
+    struct Case {
+        const char* what;
+        qint64 at;
+        QList<Line> lines;
+    };
+    const QString pair = QStringLiteral(u"😀");
+    const std::vector<Case> cases = {
+        {"a Return in the middle", 1, {line(900, QStringLiteral("action"), QStringLiteral("New line."))}},
+        {"a paste at the start", 0,
+         {line(901, QStringLiteral("scene"), QStringLiteral("EXT. ROOF")), line(902, QStringLiteral("action"), pair + QStringLiteral(" rain")),
+          line(903, QStringLiteral("character"), QStringLiteral("MARA"))}},
+        {"a line at the end with an empty text", 3, {line(904, QStringLiteral("action"), QString())}},
+        {"fields of every plain kind, out of order", 2,
+         {{{QStringLiteral("type"), AutomergeScalar(QStringLiteral("dialogue"))},
+           {QStringLiteral("sceneNumber"), AutomergeScalar(QString())},
+           {QStringLiteral("dualDialogue"), AutomergeScalar(true)},
+           {QStringLiteral("indentLeft"), AutomergeScalar(1.5)},
+           {QStringLiteral("revised"), AutomergeScalar(nullptr)},
+           {QStringLiteral("text"), QStringLiteral("Go home.")},
+           {QStringLiteral("id"), AutomergeScalar(qint64(905))},
+           {QStringLiteral("Zed"), AutomergeScalar(qint64(-3))}}}},
+    };
+    for (const Case& c : cases) {
+        Script made = script({QStringLiteral("INT. KITCHEN"), QStringLiteral("Mara waits"), QStringLiteral("MARA")});
+        const QByteArray saved = *made.document.save();
+        AutomergeDocument live = *AutomergeDocument::load(host, saved);
+        AutomergeDocument twin = *AutomergeDocument::load(host, saved, live.actor());
+        AutomergeEdits edits;
+        const AutomergeEdits::Target list = AutomergeEdits::existing(made.list);
+        for (qsizetype k = 0; k < c.lines.size(); ++k) {
+            const AutomergeEdits::Target map = edits.insertObject(list, c.at + k, AutomergeObjectType::Map);
+            for (const Field& field : c.lines[k]) {
+                if (const auto* scalar = std::get_if<AutomergeScalar>(&field.value)) {
+                    edits.put(map, field.key, *scalar);
+                } else {
+                    const AutomergeEdits::Target text = edits.putObject(map, field.key, AutomergeObjectType::Text);
+                    if (!std::get<QString>(field.value).isEmpty())
+                        edits.splice(text, 0, 0, std::get<QString>(field.value));
+                }
+            }
+        }
+        const AutomergeHeads before = *live.heads();
+        QList<QList<AutomergePatch>> patches;
+        for (AutomergeDocument* doc : {&twin, &live}) {
+            if (doc == &live) {
+                // The list's place, as an edit reads it; and the package's diff refused from here on.
+                ASSERT_TRUE(succeeded(live.get(root, QStringLiteral("elements")))) << c.what;
+                auto armed = host->engine().call(nullptr, QStringLiteral("QwEngine.armFault"),
+                                                 {JSONValue(QStringLiteral("diffIncremental")), JSONValue(QStringLiteral("refusal"))},
+                                                 AutomergeEngineAnswer::Nothing);
+                ASSERT_TRUE(armed.has_value()) << c.what;
+            }
+            ASSERT_TRUE(succeeded(doc->startPatches())) << c.what;
+            doc->holdOpenChange(true);
+            ASSERT_TRUE(succeeded(doc->apply(edits))) << c.what;
+            doc->holdOpenChange(false);
+            ASSERT_TRUE(succeeded(doc->encodeChangesSince(before))) << c.what;
+            auto found = doc->patchesSinceStart();
+            ASSERT_TRUE(succeeded(found)) << c.what;
+            patches.append(*found);
+        }
+        const auto listed = [](const QList<AutomergePatch>& list) {
+            std::string out;
+            for (const AutomergePatch& p : list) {
+                out += std::to_string(int(p.action)) + " obj=" + p.object.text().toStdString() + " prop=";
+                out += std::holds_alternative<QString>(p.prop) ? std::get<QString>(p.prop).toStdString() : std::to_string(std::get<qint64>(p.prop));
+                out += " path=" + std::to_string(p.path.size()) + " values=" + std::to_string(p.values.size());
+                for (const AutomergeValue& v : p.values) out += "[" + std::to_string(v.index()) + "]";
+                out += " text=" + p.text.toStdString() + " len=" + std::to_string(p.length) + (p.conflict ? " conflict" : "") + "\n";
+            }
+            return out;
+        };
+        EXPECT_EQ(patches[1], patches[0]) << c.what << "\nmade here:\n" << listed(patches[1]) << "the package's diff:\n" << listed(patches[0]);
+        EXPECT_EQ(*live.heads(), *twin.heads()) << c.what;
+        EXPECT_EQ(*live.save(), *twin.save()) << c.what;
+        // The armed refusal is still there for the next diff: the live document never asked for one.
+        ASSERT_TRUE(succeeded(twin.startPatches())) << c.what;
+        ASSERT_TRUE(succeeded(twin.put(root, QStringLiteral("x"), qint64(1)))) << c.what;
+        EXPECT_FALSE(twin.patchesSinceStart().has_value()) << c.what;
     }
 }
 

@@ -105,6 +105,7 @@ TEST(WasmJs, LooseEqualityAndOrderFollowJavaScript)
 TEST(WasmHeap, ValuesLiveWhileAScopeOrTheModuleHoldsThem)
 {
     WasmHeap heap;
+    void* table[3] = {nullptr, nullptr, nullptr};
     const std::size_t before = WasmValue::liveValues();
     {
         WasmHeap::Scope scope(heap);
@@ -112,12 +113,27 @@ TEST(WasmHeap, ValuesLiveWhileAScopeOrTheModuleHoldsThem)
         kept->setProperty(u"inner"_qs, heap.array());
         heap.string(u"dropped"_qs);
         EXPECT_EQ(WasmValue::liveValues(), before + 3);
-        heap.keepOnly(&kept, 1);
+        qwWasmExternrefSet(&table[1], kept);
+        qwWasmExternrefSet(&table[2], kept);
     }
-    // The kept object and its member stay; the string went with the scope, the rest once nothing holds it.
+    // The kept object and its member stay while a slot of the module's table holds them; the string went
+    // with the scope.
     EXPECT_EQ(WasmValue::liveValues(), before + 2);
-    heap.keepOnly(nullptr, 0);
+    qwWasmExternrefSet(&table[1], nullptr);
+    qwWasmExternrefSet(&table[2], WasmHeap::undefined());
+    // What a write replaced stays until the call that wrote it is over: the module may still pass it on.
+    EXPECT_EQ(WasmValue::liveValues(), before + 2);
+    WasmHeap::letGoOfReplaced();
     EXPECT_EQ(WasmValue::liveValues(), before);
+
+    {
+        WasmHeap::Scope scope(heap);
+        qwWasmExternrefSet(&table[0], heap.string(u"left in the table"_qs));
+    }
+    EXPECT_EQ(WasmValue::liveValues(), before + 1);
+    WasmHeap::letGoOfTable(table, std::size(table));
+    EXPECT_EQ(WasmValue::liveValues(), before);
+    EXPECT_EQ(table[0], nullptr);
 }
 
 // The module instantiated once for these tests, with the imports' host.
@@ -138,6 +154,7 @@ struct Instance {
     ~Instance()
     {
         qwWasmMemoryRemove(module.w2c_memory.data);
+        WasmHeap::letGoOfTable(module.w2c_0x5F_wbindgen_externrefs.data, module.w2c_0x5F_wbindgen_externrefs.size);
         wasm2c_automerge_free(&module);
     }
 

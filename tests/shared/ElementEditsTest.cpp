@@ -1,6 +1,7 @@
 #include "SharedModelTestSupport.h"
 
 #include "shared/model/NativeElementEdits.h"
+#include "shared/model/NativeIdSet.h"
 #include "shared/model/NativeSharedEditBodies.h"
 #include "shared/model/SharedAutomergeChange.h"
 #include "shared/model/SharedAutomergeValues.h"
@@ -357,6 +358,33 @@ TEST_F(ElementEditsTest, AnEditAtOlderHeadsWithOwnLaterChangesIsPlaced)
     edit(doc, lines, {line(1, u"Xabc"_qs)}, false, older);
     EXPECT_EQ(shownTexts(doc), QStringList{u"Xabcd"_qs});
     EXPECT_EQ(claims, 2);
+}
+
+// The id set an edit builds of every line's id: each id once, whatever its value, however many there are.
+TEST(NativeIdSet, HoldsEachIdOnceAcrossGrowthAndTheExtremes)
+{
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 highest = std::numeric_limits<qint64>::max();
+    // Sized for none, so every id below makes it grow several times on the way.
+    NativeIdSet ids;
+    const qint64 given[] = {0, 1, -1, lowest, highest, 1000000001, 281474976710655, lowest + 1};
+    for (qint64 id : given) {
+        EXPECT_FALSE(ids.contains(id)) << id;
+        EXPECT_TRUE(ids.insert(id)) << id;
+        EXPECT_FALSE(ids.insert(id)) << id;
+    }
+    // Ids that differ only in high bits, as a multiplied hash must still tell apart.
+    for (qint64 k = 1; k <= 3000; ++k)
+        EXPECT_TRUE(ids.insert(k << 32)) << k;
+    EXPECT_EQ(ids.size(), qsizetype(std::size(given)) + 3000);
+    for (qint64 id : given)
+        EXPECT_TRUE(ids.contains(id)) << id;
+    for (qint64 k = 1; k <= 3000; ++k) {
+        EXPECT_TRUE(ids.contains(k << 32)) << k;
+        EXPECT_FALSE(ids.contains((k << 32) + 1)) << k;
+    }
+    EXPECT_FALSE(NativeIdSet(10).contains(lowest));
+    EXPECT_FALSE(NativeIdSet().contains(0));
 }
 
 } // namespace

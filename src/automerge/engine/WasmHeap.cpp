@@ -187,8 +187,6 @@ WasmHeap::~WasmHeap()
 {
     for (WasmValue* value : m_scoped)
         value->release();
-    for (WasmValue* value : m_kept)
-        value->release();
 }
 
 WasmValue* WasmHeap::undefined()
@@ -307,19 +305,49 @@ WasmHeap::Scope::~Scope()
     m_heap.m_scoped.resize(m_mark);
 }
 
-void WasmHeap::keepOnly(WasmValue* const* values, std::size_t count)
+WasmValue* WasmHeap::hold(WasmValue* value)
 {
-    std::vector<WasmValue*> kept;
-    kept.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (WasmValue* value = values[i]) {
-            value->retain();
-            kept.push_back(value);
-        }
+    if (value && !value->m_static) {
+        value->retain();
+        m_scoped.push_back(value);
     }
-    for (WasmValue* value : m_kept)
+    return value;
+}
+
+namespace {
+// What this thread's table writes replaced, until the call into the module is over.
+thread_local std::vector<WasmValue*> replaced;
+}
+
+void WasmHeap::letGoOfReplaced()
+{
+    // Letting go may free values whose members are let go in turn; none of that writes the table.
+    std::vector<WasmValue*> values;
+    values.swap(replaced);
+    for (WasmValue* value : values)
         value->release();
-    m_kept = std::move(kept);
+    if (replaced.empty()) {
+        values.clear();
+        replaced.swap(values); // keeps the room for the next call
+    }
+}
+
+void WasmHeap::letGoOfTable(void** slots, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (auto* value = static_cast<WasmValue*>(std::exchange(slots[i], nullptr)))
+            value->release();
+    letGoOfReplaced();
+}
+
+extern "C" void qwWasmExternrefSet(void** slot, void* value)
+{
+    auto* now = static_cast<WasmValue*>(value);
+    if (now)
+        now->retain();
+    if (auto* was = static_cast<WasmValue*>(*slot))
+        replaced.push_back(was);
+    *slot = now;
 }
 
 namespace WasmJs {

@@ -5,8 +5,8 @@
 // objects, arrays, Uint8Arrays, dates and errors.
 //
 // An externref is a `WasmValue*`; the null externref is JavaScript's null. Values are counted references:
-// containers hold their members, a call into the module holds what it made (`WasmHeap::Scope`), and what
-// the module keeps in its externref table between calls is held by the heap (`keepOnly`).
+// containers hold their members, a call into the module holds what it made (`WasmHeap::Scope`), and each
+// slot of the module's externref table holds its value (`qwWasmExternrefSet`).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -112,18 +112,27 @@ public:
         std::size_t m_mark;
     };
 
-    // The values the module still refers to once a call is over (its externref table): these are kept,
-    // every other value kept before is let go.
-    void keepOnly(WasmValue* const* values, std::size_t count);
+    // Holds `value` in the innermost scope too (nothing to hold for null and the constants): what a call
+    // answers outlives the table slot it came out of.
+    WasmValue* hold(WasmValue* value);
+
+    // The module's externref table. A write of the module's takes a reference to the new value at once;
+    // the value it replaced is let go here, once the call into the module is over, since the module may
+    // still pass it on until it returns (this thread's writes).
+    static void letGoOfReplaced();
+    // Lets go of every value the table's slots hold, as the module is freed.
+    static void letGoOfTable(void** slots, std::size_t count);
 
 private:
     WasmValue* made(WasmValue* value);
 
     std::vector<WasmValue*> m_scoped;
     std::size_t m_scopes = 0;
-    std::vector<WasmValue*> m_kept;
     friend class WasmValue;
 };
+
+// A write of the module into a slot of its externref table (WasmTableWrites.h): the slot holds `value`.
+extern "C" void qwWasmExternrefSet(void** slot, void* value);
 
 // JavaScript's operators and conversions on these values, as the imports need them.
 namespace WasmJs {

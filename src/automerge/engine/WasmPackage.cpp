@@ -104,6 +104,8 @@ WasmPackage::~WasmPackage()
 {
     if (m_instantiated) {
         qwWasmMemoryRemove(m_module.w2c_memory.data);
+        wasm_rt_externref_table_t& table = m_module.w2c_0x5F_wbindgen_externrefs;
+        WasmHeap::letGoOfTable(table.data, table.size);
         wasm2c_automerge_free(&m_module);
     }
 }
@@ -123,7 +125,7 @@ void WasmPackage::markTerminated()
 
 WasmValue* WasmPackage::take(u32 index)
 {
-    // What the module answers through its table was made during this call: the call's scope holds it.
+    // The slot lets go of it as the call ends; the call's scope holds what it answers (`run`).
     wasm_rt_externref_table_t& table = m_module.w2c_0x5F_wbindgen_externrefs;
     WasmValue* v = index < table.size ? static_cast<WasmValue*>(table.data[index]) : WasmHeap::undefined();
     w2c_automerge_0x5F_externref_table_dealloc(&m_module, index);
@@ -143,7 +145,15 @@ WasmPackage::Result<WasmValue*> WasmPackage::run(Work&& work)
     if (isTerminated())
         return std::unexpected(Thrown{QStringLiteral("Error"), QStringLiteral("Module terminated")});
     Outcome outcome;
+    ++m_calls;
     const WasmCallEnd end = wasmCall([&] { outcome = work(); });
+    // What the call answers (or throws) stays in its scope; what the module's table let go of goes once
+    // the outermost call is over.
+    m_heap.hold(outcome.value);
+    m_heap.hold(outcome.error);
+    m_heap.hold(end.thrown);
+    if (--m_calls == 0)
+        WasmHeap::letGoOfReplaced();
     switch (end.kind) {
     case WasmCallEnd::Kind::Returned:
         break;
@@ -156,9 +166,6 @@ WasmPackage::Result<WasmValue*> WasmPackage::run(Work&& work)
         markTerminated();
         return std::unexpected(Thrown{QStringLiteral("RuntimeError"), trapMessage(end.trap)});
     }
-    // What the module keeps between calls stays alive; nothing else of this call outlives its scope.
-    const wasm_rt_externref_table_t& table = m_module.w2c_0x5F_wbindgen_externrefs;
-    m_heap.keepOnly(reinterpret_cast<WasmValue* const*>(table.data), table.size);
     if (outcome.error)
         return std::unexpected(thrownBy(outcome.error));
     return outcome.value ? outcome.value : nullptr;

@@ -61,5 +61,6 @@ private:
     WasmHeap m_heap;
     WasmImportHost m_host;
     bool m_instantiated = false;
+    int m_calls = 0; // calls into the module under way (a native function it calls may call in again)
     QHash<QString, QList<Fault>> m_armed;
 };

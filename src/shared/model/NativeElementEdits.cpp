@@ -1,5 +1,7 @@
 #include "shared/model/NativeElementEdits.h"
 
+#include "shared/model/NativeIdSet.h"
+
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "shared/model/SharedAutomergeGenesis.h"
@@ -630,24 +632,20 @@ bool sameIds(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& 
 {
     if (a.size() != b.size())
         return false;
-    // Sorted rather than hashed: a keystroke asks this of every line of the script.
-    std::vector<qint64> ids;
-    ids.reserve(size_t(a.size()));
+    NativeIdSet ids(a.size());
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].id() != b[i].id())
+        if (a[i].id() != b[i].id() || !ids.insert(a[i].id()))
             return false;
-        ids.push_back(a[i].id());
     }
-    std::sort(ids.begin(), ids.end());
-    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+    return true;
 }
 
 // New lines `count` lines long from `at` in the lines after, every other line keeping its order and id,
-// and no id met twice: a Return or a paste. `sortedBefore` holds the ids before, `ids` those of the block.
+// and no id met twice: a Return or a paste. `before` holds the ids before, `ids` those of the block.
 struct InsertedBlock {
     qsizetype at = 0;
     qsizetype count = 0;
-    std::vector<qint64> sortedBefore;
+    NativeIdSet before;
     QSet<qint64> ids;
 };
 
@@ -662,17 +660,14 @@ std::optional<InsertedBlock> insertedBlock(const QList<ScreenplayElement>& befor
     for (qsizetype i = at; i < before.size(); ++i)
         if (before[i].id() != after[i + count].id())
             return std::nullopt;
-    InsertedBlock block{at, count, {}, {}};
-    block.sortedBefore.reserve(size_t(before.size()));
+    InsertedBlock block{at, count, NativeIdSet(before.size()), {}};
     for (const ScreenplayElement& line : before)
-        block.sortedBefore.push_back(line.id());
-    std::sort(block.sortedBefore.begin(), block.sortedBefore.end());
-    if (std::adjacent_find(block.sortedBefore.begin(), block.sortedBefore.end()) != block.sortedBefore.end())
-        return std::nullopt;
+        if (!block.before.insert(line.id()))
+            return std::nullopt;
     block.ids.reserve(count);
     for (qsizetype j = at; j < at + count; ++j) {
         const qint64 id = after[j].id();
-        if (block.ids.contains(id) || std::binary_search(block.sortedBefore.begin(), block.sortedBefore.end(), id))
+        if (block.ids.contains(id) || block.before.contains(id))
             return std::nullopt;
         block.ids.insert(id);
     }
@@ -928,11 +923,11 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
     const auto stays = [&](qint64 id) { return block || stay.contains(id); };
     const auto named = [&](qint64 id) {
         if (block)
-            return std::binary_search(block->sortedBefore.begin(), block->sortedBefore.end(), id)
+            return block->before.contains(id)
                 || block->ids.contains(id);
         return beforePosition.contains(id) || metAfter.contains(id);
     };
-    const qint64 namedCount = block ? qint64(block->sortedBefore.size() + block->ids.size())
+    const qint64 namedCount = block ? qint64(block->before.size() + block->ids.size())
                                     : qint64(beforePosition.size() + metAfter.size());
 
     // The ids a new line may not take: every id in the list, and every id of the lines before and after.

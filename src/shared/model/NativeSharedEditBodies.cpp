@@ -1,6 +1,7 @@
 #include "shared/model/NativeSharedEditBodies.h"
 
 #include "shared/model/NativeBeatBoardEdits.h"
+#include "shared/model/NativeIdSet.h"
 
 #include <algorithm>
 #include <vector>
@@ -127,16 +128,11 @@ QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<Screenp
     // A keystroke's lists: the same ids in the same places, each once. Every line is then compared with
     // its own place, and lines the edit did not touch still share their storage.
     if (before.size() == after.size()) {
-        std::vector<qint64> ids;
-        ids.reserve(size_t(before.size()));
+        NativeIdSet ids(before.size());
         bool aligned = true;
-        for (qsizetype i = 0; i < before.size() && aligned; ++i) {
-            aligned = before[i].id() == after[i].id();
-            ids.push_back(before[i].id());
-        }
-        if (aligned)
-            std::sort(ids.begin(), ids.end());
-        if (aligned && std::adjacent_find(ids.begin(), ids.end()) == ids.end()) {
+        for (qsizetype i = 0; i < before.size() && aligned; ++i)
+            aligned = before[i].id() == after[i].id() && ids.insert(before[i].id());
+        if (aligned) {
             QSet<qint64> changed;
             for (qsizetype i = 0; i < before.size(); ++i)
                 if (!before[i].sharesStorageWith(after[i]) && !sameUnits(before[i].text(), after[i].text()))
@@ -153,16 +149,11 @@ QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<Screenp
         bool aligned = true;
         for (qsizetype i = at; i < before.size() && aligned; ++i)
             aligned = before[i].id() == after[i + extra].id();
-        std::vector<qint64> ids;
-        if (aligned) {
-            ids.reserve(size_t(before.size()));
-            for (const ScreenplayElement& element : before)
-                ids.push_back(element.id());
-            std::sort(ids.begin(), ids.end());
-            aligned = std::adjacent_find(ids.begin(), ids.end()) == ids.end();
-        }
+        NativeIdSet ids(aligned ? before.size() : 0);
+        for (qsizetype i = 0; i < before.size() && aligned; ++i)
+            aligned = ids.insert(before[i].id());
         for (qsizetype j = at; j < at + extra && aligned; ++j)
-            aligned = !std::binary_search(ids.begin(), ids.end(), after[j].id());
+            aligned = !ids.contains(after[j].id());
         if (aligned) {
             QSet<qint64> changed;
             for (qsizetype i = 0; i < before.size(); ++i) {
