@@ -1,6 +1,7 @@
 #include "editor/ScreenplayTidier.h"
 
 #include "editor/NativeElementEdits.h"
+#include "platform/ListSplice.h"
 
 #include <QHash>
 #include <QSet>
@@ -31,21 +32,6 @@ Stretch sectionsAround(const QList<ContinuationFacts>& facts, qsizetype first, q
     while (end < facts.size() && !startsSection(facts[end]))
         ++end;
     return {start, end};
-}
-
-// Puts `with` in place of `removed` entries of `list` from `at`, moving the entries after them once
-// rather than copying the whole list.
-template <typename T>
-void splice(QList<T>& list, qsizetype at, qsizetype removed, QList<T>&& with)
-{
-    const qsizetype kept = std::min(removed, with.size());
-    std::move(with.begin(), with.begin() + kept, list.begin() + at);
-    if (removed > kept) {
-        list.remove(at + kept, removed - kept);
-    } else if (with.size() > kept) {
-        list.insert(at + kept, with.size() - kept, T{});
-        std::move(with.begin() + kept, with.end(), list.begin() + at + kept);
-    }
 }
 
 } // namespace
@@ -145,7 +131,7 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     }
     tidied.append(m_tidied.constEnd() - suffix, m_tidied.constEnd());
     rewritten.append(m_rewritten.constEnd() - suffix, m_rewritten.constEnd());
-    splice(m_facts, prefix, oldEnd - prefix, std::move(middleFacts));
+    spliceList(m_facts, prefix, oldEnd - prefix, std::move(middleFacts));
     QList<ContinuationFacts>& facts = m_facts;
 
     // The element last normalised with its type held is normalised in full again, wherever it went,
@@ -361,8 +347,8 @@ std::optional<QList<ScreenplayElement>> ScreenplayTidier::tidyWithin(const QList
     }
 
     // Taken: from here on the tidier describes the new list.
-    splice(m_facts, prefix, oldEnd - prefix, std::move(middleFacts));
-    splice(m_rewritten, prefix, oldEnd - prefix, QList<bool>(newEnd - prefix, false));
+    spliceList(m_facts, prefix, oldEnd - prefix, std::move(middleFacts));
+    spliceList(m_rewritten, prefix, oldEnd - prefix, QList<bool>(newEnd - prefix, false));
     const qsizetype lastHold = m_holdID ? indexOf(input, *m_holdID, prefix, newEnd, moved(m_holdIndex)) : -1;
 
     // The continuation rule starts afresh at every section, and the last result was the rule's own: only

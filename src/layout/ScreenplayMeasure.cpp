@@ -2,6 +2,7 @@
 
 #include "layout/ScreenplayPagination.h"
 #include "model/TextComparison.h"
+#include "platform/ListSplice.h"
 
 #include <optional>
 
@@ -21,21 +22,6 @@ bool samePageBlock(const ScreenplayElement& a, const ScreenplayElement& b)
     if (a.sharesStorageWith(b))
         return true;
     return sameMeasure(a, b) && a.omitted() == b.omitted() && a.pageBreakBefore() == b.pageBreakBefore();
-}
-
-// Puts `with` in place of `removed` entries of `list` from `at`, moving the entries after them once
-// rather than copying the whole list.
-template <typename T>
-void splice(QList<T>& list, qsizetype at, qsizetype removed, QList<T>&& with)
-{
-    const qsizetype kept = std::min(removed, with.size());
-    std::move(with.begin(), with.begin() + kept, list.begin() + at);
-    if (removed > kept) {
-        list.remove(at + kept, removed - kept);
-    } else if (with.size() > kept) {
-        list.insert(at + kept, with.size() - kept, T{});
-        std::move(with.begin() + kept, with.end(), list.begin() + at + kept);
-    }
 }
 
 } // namespace
@@ -100,13 +86,13 @@ QuirewellStats ScreenplayMeasure::stats(const QList<ScreenplayElement>& elements
     for (const int w : std::as_const(words))
         m_totalWords += w;
     const qsizetype middle = newEnd - p;
-    splice(m_words, p, oldEnd - p, std::move(words));
-    splice(m_lines, p, oldEnd - p, std::move(lines));
-    splice(m_blocks, p, oldEnd - p, std::move(blocks));
+    spliceList(m_words, p, oldEnd - p, std::move(words));
+    spliceList(m_lines, p, oldEnd - p, std::move(lines));
+    spliceList(m_blocks, p, oldEnd - p, std::move(blocks));
     for (qsizetype j = p; j < oldEnd; ++j)
         m_pages -= m_pageSteps.at(j);
-    splice(m_usedBefore, p, oldEnd - p, QList<qint64>(middle, -1));
-    splice(m_pageSteps, p, oldEnd - p, QList<int>(middle, 0));
+    spliceList(m_usedBefore, p, oldEnd - p, QList<qint64>(middle, -1));
+    spliceList(m_pageSteps, p, oldEnd - p, QList<int>(middle, 0));
     m_elements = elements;
 
     return {repaginate(p, newEnd), m_totalWords};
