@@ -63,6 +63,14 @@ void PatchTouch::take(const AutomergePatch& patch, const NativeObjectIdentityLoo
                 listChanges.append(std::move(*change));
             else
                 replaced = true;
+            if (patch.action == AutomergePatch::Action::Insert) {
+                // An inserted map is new: what it holds comes in the patches after this one.
+                for (const AutomergeValue& value : patch.values) {
+                    const auto* map = std::get_if<AutomergeObject>(&value);
+                    if (map && map->type == AutomergeObjectType::Map && !newLines.contains(map->id))
+                        newLines.insert(map->id, NewLineContent());
+                }
+            }
         } else {
             AutomergeObjectId line;
             std::optional<QString> field;
@@ -76,6 +84,8 @@ void PatchTouch::take(const AutomergePatch& patch, const NativeObjectIdentityLoo
                 if (const auto* named = std::get_if<QString>(&path[2].prop))
                     field = *named;
             }
+            if (newLines.contains(line))
+                followNewLine(patch, line);
             const bool isSettle = field && (*field == u"versions" || *field == u"chosen");
             const bool isText = field && *field == u"text";
             const bool isId = field && *field == u"id";
@@ -101,8 +111,49 @@ void PatchTouch::take(const AutomergePatch& patch, const NativeObjectIdentityLoo
     }
 }
 
+void PatchTouch::followNewLine(const AutomergePatch& patch, const AutomergeObjectId& line)
+{
+    NewLineContent& content = newLines[line];
+    const auto forget = [&] { newLines.remove(line); };
+    if (patch.path.size() == 2) {
+        // Into the map itself: a plain value or a new text, each key written once.
+        const auto* key = std::get_if<QString>(&patch.prop);
+        if (patch.action != AutomergePatch::Action::Put || patch.conflict || !key || patch.values.size() != 1
+            || content.values.contains(*key) || content.texts.contains(*key))
+            return forget();
+        const AutomergeValue& value = patch.values.first();
+        if (const auto* object = std::get_if<AutomergeObject>(&value)) {
+            if (object->type != AutomergeObjectType::Text || newTexts.contains(object->id))
+                return forget();
+            content.texts.insert(*key, {object->id, QString()});
+            newTexts.insert(object->id, {line, *key});
+        } else {
+            content.values.insert(*key, value);
+        }
+        return;
+    }
+    // Into one of its texts: text inserted within what the patches wrote so far.
+    const auto owner = newTexts.constFind(patch.object);
+    const auto* key = std::get_if<QString>(&patch.path[2].prop);
+    const auto* index = std::get_if<qint64>(&patch.prop);
+    if (patch.path.size() != 3 || patch.action != AutomergePatch::Action::SpliceText || !patch.marks.isEmpty()
+        || owner == newTexts.cend() || owner->first != line || !key || owner->second != *key || !index)
+        return forget();
+    auto text = content.texts.find(*key);
+    if (text == content.texts.end() || text->first != patch.object || *index < 0 || *index > text->second.size())
+        return forget();
+    text->second.insert(*index, patch.text);
+}
+
 void PatchTouch::add(const PatchTouch& other)
 {
+    // Lines the other patches wrote into are no longer as these patches left them.
+    for (const AutomergeObjectId& line : std::as_const(other.lines))
+        newLines.remove(line);
+    for (auto it = other.newLines.cbegin(); it != other.newLines.cend(); ++it)
+        newLines.insert(it.key(), it.value());
+    for (auto it = other.newTexts.cbegin(); it != other.newTexts.cend(); ++it)
+        newTexts.insert(it.key(), it.value());
     for (auto it = other.lines.cbegin(); it != other.lines.cend(); ++it)
         lines.insert(it.key(), it.value());
     for (auto it = other.settle.cbegin(); it != other.settle.cend(); ++it)

@@ -283,7 +283,7 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
         QList<AutomergeObjectId> origins;
         QList<QList<AutomergeProp>> paths;
         for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
-            if (!listed.contains(it.key()))
+            if (!listed.contains(it.key()) || touch.newLines.contains(it.value()))
                 continue;
             origins.append(it.value());
             paths.append({u"text"_qs});
@@ -292,12 +292,15 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
                 paths.append({u"id"_qs});
             }
         }
-        doc.readAhead(origins, paths, true);
+        if (!origins.isEmpty())
+            doc.readAhead(origins, paths, true);
     }
     for (auto it = idsToRead.cbegin(); it != idsToRead.cend() && idOf; ++it) {
         if (!listed.contains(it.key()))
             continue;
-        auto id = idOfLine(doc, it.value());
+        const auto known = touch.newLines.constFind(it.value());
+        auto id = known != touch.newLines.cend() ? SharedResult<std::optional<qint64>>(SharedAutomergeValues::wholeNumber(known->values.value(u"id"_qs)))
+                                                 : idOfLine(doc, it.value());
         if (!id) {
             // Read again whole when an edit next asks for them.
             idOf.reset();
@@ -315,7 +318,10 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
     for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
         if (!listed.contains(it.key()))
             continue;
-        auto line = readLine(doc, it.value());
+        // A line this change brought is shown as its patches wrote it.
+        const auto known = touch.newLines.constFind(it.value());
+        auto line = known != touch.newLines.cend() ? SharedResult<std::optional<NativeVisibleElement>>(readLine(known->tree(it.value())))
+                                                   : readLine(doc, it.value());
         if (!line)
             return std::unexpected(ShownLinesError(line.error()));
         const auto current = shown.constFind(it.key());

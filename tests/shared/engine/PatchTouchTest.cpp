@@ -150,6 +150,63 @@ TEST(PatchTouchTest, AddingTakesTheLaterObjectsAndAppendsInOrder)
     EXPECT_FALSE(first.fields || first.replaced || first.boardReplaced || first.settleAll);
 }
 
+TEST(PatchTouchTest, ALineThePatchesBringIsKnownWholeOnlyWhenTheyWriteEachKeyOnceWithPlainValuesAndTexts)
+{
+    const AutomergePathElement inElements{root, u"elements"_qs};
+    const AutomergePathElement atLine{elements, qint64(2)};
+    const AutomergePatch inserted = patch(Action::Insert, {inElements}, elements, qint64(2), {mapValue(lineA)});
+    const AutomergePatch id = patch(Action::Put, {inElements, atLine}, lineA, u"id"_qs, {qint64(7)});
+    const AutomergePatch text = patch(Action::Put, {inElements, atLine}, lineA, u"text"_qs, {AutomergeObject{AutomergeObjectType::Text, textA}});
+    const auto typed = [&](qint64 at, const QString& words) {
+        AutomergePatch made = patch(Action::SpliceText, {inElements, atLine, {lineA, u"text"_qs}}, textA, at);
+        made.text = words;
+        return made;
+    };
+    const auto with = [](AutomergePatch made, auto change) {
+        change(made);
+        return made;
+    };
+    NewLineContent whole;
+    whole.values = {{u"id"_qs, qint64(7)}};
+    whole.texts = {{u"text"_qs, {textA, u"Late Night"_qs}}};
+    struct Case {
+        const char* name;
+        QList<AutomergePatch> patches;
+        std::optional<NewLineContent> known;
+    };
+    const QList<Case> cases{
+        {"its values and its text typed in two pieces", {inserted, id, text, typed(0, u"Night"_qs), typed(0, u"Late "_qs)}, whole},
+        {"a line not inserted by these patches", {id, text, typed(0, u"Night"_qs)}, std::nullopt},
+        {"a key written twice", {inserted, id, id}, std::nullopt},
+        {"a value in conflict", {inserted, with(id, [](AutomergePatch& p) { p.conflict = true; })}, std::nullopt},
+        {"a key removed", {inserted, id, patch(Action::Delete, {inElements, atLine}, lineA, u"id"_qs)}, std::nullopt},
+        {"a map inside", {inserted, patch(Action::Put, {inElements, atLine}, lineA, u"versions"_qs, {mapValue(lineB)})}, std::nullopt},
+        {"text past the end of its text", {inserted, text, typed(1, u"x"_qs)}, std::nullopt},
+        {"text into a text it did not write", {inserted, id, typed(0, u"x"_qs)}, std::nullopt},
+        {"text removed", {inserted, text, typed(0, u"ab"_qs), with(typed(0, {}), [](AutomergePatch& p) {
+                              p.action = Action::Delete;
+                              p.length = 1;
+                          })},
+         std::nullopt},
+        {"a mark on its text", {inserted, text, with(typed(0, {}), [](AutomergePatch& p) { p.action = Action::Mark; })}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+
+        const PatchTouch read(c.patches, lookup);
+
+        EXPECT_EQ(read.newLines.contains(lineA), c.known.has_value());
+        if (c.known && read.newLines.contains(lineA)) {
+            EXPECT_EQ(read.newLines.value(lineA), *c.known);
+        }
+    }
+
+    // A later touch that writes into the line leaves it to be read.
+    PatchTouch first({inserted, id}, lookup);
+    first.add(PatchTouch({patch(Action::Put, {inElements, atLine}, lineA, u"chosen"_qs, {u"{}"_qs})}, lookup));
+    EXPECT_FALSE(first.newLines.contains(lineA));
+}
+
 TEST(NativeSharedCopyTest, TheMorePeopleBadgeNamesThoseNotShown)
 {
     struct Case {

@@ -410,6 +410,60 @@ TEST_F(ShownLinesTest, LinesOfOneInsertionGoInPlaceAsARebuildPlacesThem)
     }
 }
 
+TEST_F(ShownLinesTest, LinesAChangeBringsAreShownFromItsPatchesWithoutBeingReadBack)
+{
+    struct Case {
+        const char* name;
+        bool otherWriter; // the lines come from another writer's change, with the engine's own diff
+        qsizetype count;
+    };
+    const QList<Case> cases{
+        {"a Return", false, 1},
+        {"a paste", false, 3},
+        {"another writer's paste", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<ScreenplayElement> lines{line(1, u"One"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)};
+        AutomergeDocument doc = scriptOf(lines);
+        // The copy as it stood before the change holds none of the new lines: reading one back fails.
+        AutomergeDocument before = take(doc.fork());
+        ShownLines view = rebuilt(doc);
+        QList<ScreenplayElement> after = lines;
+        for (qsizetype k = 0; k < c.count; ++k)
+            after.insert(1 + k, line(100 + k, u"Caf\u00e9 \U0001F600 %1"_qs.arg(k), k == 1 ? u"dialogue"_qs : u"action"_qs));
+        const auto paste = [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+            auto done = NativeElementEdits::apply(working, lines, after, std::nullopt, std::nullopt, false, [] { return quint64(9) << 40; });
+            if (!done)
+                return std::unexpected(done.error());
+            return {};
+        };
+        QList<AutomergePatch> patches;
+        if (c.otherWriter) {
+            AutomergeDocument other = take(doc.fork(AutomergeActorId::fromHex(u"b2"_qs.repeated(16))));
+            const AutomergeHeads at = take(other.heads());
+            changed(other, paste);
+            patches = take(doc.applyEncodedChangesWithPatches(take(other.encodeChangesSince(at))));
+        } else {
+            patches = changed(doc, paste).patches;
+        }
+
+        auto result = view.update(before, PatchTouch(patches, objectIdentity));
+
+        ASSERT_TRUE(result.has_value());
+        const ShownLines read = rebuilt(doc);
+        QSet<qint64> added; // the new lines, under the ids the edit gave them
+        for (const NativeVisibleElement& shown : read.elements)
+            if (shown.element.id() > 3)
+                added.insert(shown.element.id());
+        EXPECT_EQ(added.size(), c.count);
+        EXPECT_EQ(*result, added);
+        EXPECT_TRUE(sameView(view, read));
+        ASSERT_TRUE(view.idOf.has_value());
+        EXPECT_EQ(*view.idOf, *read.idOf);
+    }
+}
+
 TEST_F(ShownLinesTest, ListChangesThatDoNotFitAskForARebuild)
 {
     AutomergeDocument doc = scriptOf({line(1, u"One"_qs), line(2, u"Two"_qs)});
