@@ -91,6 +91,9 @@ TEST(AssemblySealedCopies, TypingInACloudScriptKeepsItsRecoveryCopyAndVersionsSe
     ASSERT_TRUE(window && window->editor());
     ScreenplayTextView* text = window->editor()->textView();
     text->setFocus();
+    // The script's next save waits at the service, so the sealed copy made while it is unsaved stays to be
+    // seen; without the hold a quick save could take it away between two looks.
+    service.addFault({.method = "PUT", .path = "/api/documents/*", .hold = true});
     QTest::keyClicks(text, secret);
     // The text as the script holds it (the first element may be a heading, which reads in capitals).
     QString typed;
@@ -102,20 +105,29 @@ TEST(AssemblySealedCopies, TypingInACloudScriptKeepsItsRecoveryCopyAndVersionsSe
     const ScreenplayStores& stores = ScreenplayStores::shared();
     const QString documentId = document->model().id;
     const QString folder = ScreenplayStores::defaultDirectory();
-    bool sawSealedCopy = false;
     QStringList readable;
+    const auto sealedCopies = [&] {
+        return QDir(stores.recovery->directory()).entryList({u"*.qwg.sealed"_s}, QDir::Files);
+    };
     // The recovery copy comes 2 s after typing, with a while-writing version, and goes once the script is
-    // sealed (which keeps an autosaved version unless one is younger than ten minutes). Every look finds
-    // nothing of the script readable anywhere in the folder.
+    // sealed and saved (which keeps an autosaved version unless one is younger than ten minutes). Every look
+    // finds nothing of the script readable anywhere in the folder.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            sawSealedCopy = sawSealedCopy
-                || !QDir(stores.recovery->directory()).entryList({u"*.qwg.sealed"_s}, QDir::Files).isEmpty();
             readable += filesHoldingText(folder, typed);
-            return sawSealedCopy && !stores.versions->versions(documentId).isEmpty() && !document->isEdited();
+            return !sealedCopies().isEmpty() && !stores.versions->versions(documentId).isEmpty();
         },
         30000))
         << kinds(stores.versions->versions(documentId)).join(u", "_s).toStdString();
+    ASSERT_EQ(service.waitForHeld().size(), 1) << "the save is held";
+    service.release();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            readable += filesHoldingText(folder, typed);
+            return !document->isEdited() && sealedCopies().isEmpty();
+        },
+        30000))
+        << "saved, and its recovery copy gone";
     stores.versions->flush();
     stores.recovery->flush();
     readable += filesHoldingText(folder, typed);
