@@ -168,14 +168,15 @@ quint64 KeptMemberList::mark()
     return ++m_stamp;
 }
 
-void KeptMemberList::keep(QList<NativeSharedMember> members, std::optional<quint64> stamp)
+bool KeptMemberList::keep(QList<NativeSharedMember> members, std::optional<quint64> stamp)
 {
     std::lock_guard guard(m_lock);
     const quint64 at = stamp ? *stamp : ++m_stamp;
     if (at <= m_currentStamp)
-        return;
+        return false;
     m_current = std::move(members);
     m_currentStamp = at;
+    return at == m_stamp;
 }
 
 int KeptMemberList::count() const

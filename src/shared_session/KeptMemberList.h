@@ -46,8 +46,10 @@ public:
     // A stamp for an answer whose request goes out now: keep(members, stamp) then yields to any fetch that
     // started after it, and a fetch that started before it no longer replaces what it kept.
     quint64 mark();
-    // Keeps another call's answer (none: as of now).
-    void keep(QList<NativeSharedMember> members, std::optional<quint64> stamp = std::nullopt);
+    // Keeps another call's answer (none: as of now). False when the answer does not stand alone: a request
+    // stamped after it went out, answered or not, and the service may have answered that one before or after
+    // this; only a fetch sent now tells which list is the newer.
+    bool keep(QList<NativeSharedMember> members, std::optional<quint64> stamp = std::nullopt);
     // Tells the key directory every other joined member's listed key; the first failure stops it.
     QCoro::Task<std::expected<void, NativeAnyError>> see(QList<NativeSharedMember> members);
     // Fetches started so far.

@@ -107,7 +107,9 @@ QCoro::Task<void> NativeSharedSession::refreshMembers()
 QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::invite(QStringList emails, NativeInviteRole role)
 {
     const std::shared_ptr<NativeSharedSession> self = shared_from_this();
-    // The answer's list is as of this call: one fetched after it (an invitee joining meanwhile) stands.
+    // The answer's list is as of this call: one fetched after it (an invitee joining meanwhile) stands. A fetch
+    // sent while the call ran may have been answered before the invite took effect, though: then a list
+    // fetched after the answer is taken, so neither the invited nor someone who joined meanwhile is hidden.
     const quint64 stamp = m_members->mark();
     auto calling = withToken<std::optional<QList<NativeSharedMember>>>(m_token, [&](const QString& token) {
         return m_api->invite(m_documentId, emails, role, token);
@@ -137,9 +139,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::invite(QStri
                                  {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min<qint64>(addresses.size(), 1'000'000))}});
     }
 
-    if (*answered) {
-        m_members->take(**answered, stamp);
-    } else {
+    // Without a list in the answer, or with one that may be older than another fetch's, one is fetched now.
+    if (!*answered || !m_members->take(**answered, stamp)) {
         auto refreshing = m_members->refreshAfterChange();
         co_await refreshing;
     }

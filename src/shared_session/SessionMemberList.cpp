@@ -33,14 +33,14 @@ quint64 SessionMemberList::mark()
     return m_list.mark();
 }
 
-void SessionMemberList::take(QList<NativeSharedMember> members, std::optional<quint64> stamp)
+bool SessionMemberList::take(QList<NativeSharedMember> members, std::optional<quint64> stamp)
 {
     auto report = [](std::shared_ptr<SessionMemberList> list, QList<NativeSharedMember> members) -> QCoro::Task<void> {
         auto seeing = list->see(std::move(members));
         co_await seeing;
     };
     report(shared_from_this(), members);
-    m_list.keep(std::move(members), stamp);
+    return m_list.keep(std::move(members), stamp);
 }
 
 QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>> SessionMemberList::role(QString userId)

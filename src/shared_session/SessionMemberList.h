@@ -35,9 +35,10 @@ public:
     // Tells the key directory every other joined member's listed key; the first failure stops it.
     QCoro::Task<std::expected<void, NativeAnyError>> see(QList<NativeSharedMember> members);
     // Keeps a list another call answered with, unless a fetch sent after that call (mark() before it) has
-    // answered; its key reports run on their own, their failures dropped.
+    // answered; its key reports run on their own, their failures dropped. False when a fetch sent after that
+    // call may hold an older list than its answer: the caller then asks for a list fetched after it.
     quint64 mark();
-    void take(QList<NativeSharedMember> members, std::optional<quint64> stamp = std::nullopt);
+    bool take(QList<NativeSharedMember> members, std::optional<quint64> stamp = std::nullopt);
     // Fetches started, for tests.
     int count() const;
 

@@ -124,6 +124,66 @@ TEST_F(SessionMembership, AnInviteIsRecordedUnderItsNormalisedAddressAndWrapsAre
     EXPECT_EQ(session->state().members[1].invited()->email, QStringLiteral("Ben@Example.COM"));
 }
 
+namespace session_membership_race {
+
+QCoro::Task<void> inviting(std::shared_ptr<NativeSharedSession> session, QString email, std::optional<bool>& done)
+{
+    auto calling = session->invite({std::move(email)}, NativeInviteRole::editor);
+    done = (co_await calling).has_value();
+}
+
+bool lists(const QList<NativeSharedMember>& members, const QString& email)
+{
+    for (const NativeSharedMember& member : members)
+        if (const NativePendingInvite* invite = member.invited(); invite && invite->email == email)
+            return true;
+    return false;
+}
+
+} // namespace session_membership_race
+
+// Another fetch of the members (a reconciliation's, a key lookup's) may go out while an invite is on its way and
+// carry the list from before it: the invite ends with a list that holds the people it invited.
+TEST_F(SessionMembership, AFetchAnsweredBeforeAnInviteTookEffectDoesNotHideTheInvited)
+{
+    using session_membership_race::inviting;
+    using session_membership_race::lists;
+    const auto session = open();
+    ASSERT_TRUE(session);
+    const QByteArray membersPath = "/api/shared-documents/doc-1/members";
+    const auto kept = [&] { return session->memberList()->current().value_or(QList<NativeSharedMember>()); };
+
+    for (const bool answeredLater : {false, true}) {
+        SCOPED_TRACE(answeredLater ? "the fetch answers after the invite" : "the fetch answers before the invite");
+        const QString email = answeredLater ? QStringLiteral("dee@example.com") : QStringLiteral("cy@example.com");
+        const QByteArray listed = service.sendJson("GET", membersPath, {}, ada.token).body;
+        service.addFault({.method = "POST", .path = membersPath, .hold = true});
+        std::optional<bool> invited;
+        auto invite = inviting(session, email, invited);
+        ASSERT_EQ(service.waitForHeld(1).size(), 1);
+
+        if (!answeredLater) {
+            // Sent after the invite, answered before the service took it in.
+            ASSERT_TRUE(waitForTask(session->memberList()->refresh()));
+            ASSERT_EQ(service.release(), 1);
+        } else {
+            // Sent after the invite, answered with the list from before once the invite's answer was kept.
+            service.addFault({.method = "GET", .path = membersPath, .body = listed, .hold = true});
+            auto fetch = session->memberList()->refresh();
+            ASSERT_EQ(service.waitForHeld(2).size(), 2);
+            ASSERT_EQ(service.release(1), 1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return invited || lists(kept(), email); }, 30000));
+            ASSERT_EQ(service.release(), 1);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return invited.has_value(); }, 30000));
+        EXPECT_TRUE(*invited);
+        EXPECT_TRUE(lists(session->state().members, email)) << "the published list lacks the invited";
+        EXPECT_TRUE(lists(kept(), email));
+        settle(*session);
+        EXPECT_TRUE(lists(session->state().members, email));
+    }
+}
+
 TEST_F(SessionMembership, InvitesThatCannotBeRecordedWaitForTheNextReconciliation)
 {
     const auto session = open(NativeSharedAccess::Read);
