@@ -11,27 +11,10 @@
 #include "editor/ScreenplayScriptNoteLayer.h"
 #include "editor/ScreenplayTextReader.h"
 #include "layout/ScreenplayLayoutManager.h"
+#include "model/ScreenplayElementLines.h"
 #include "platform/Async.h"
 
 #include <QTextDocument>
-
-namespace {
-
-// The same lines: one list storage, or equal line for line.
-bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    if (a.constData() == b.constData())
-        return true;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!NativeElementEdits::sameLine(a[i], b[i]))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 NativeScreenplayEditorCoordinator::NativeScreenplayEditorCoordinator(ScreenplayEditorDocument& document,
                                                                      ScreenplayEditorSession& session,

@@ -9,25 +9,13 @@
 #include "editor/ScreenplayTextPatch.h"
 #include "editor/ScreenplayTextReader.h"
 #include "layout/ScreenplayLayoutManager.h"
+#include "model/ScreenplayElementLines.h"
 
 #include <QTextDocument>
 
 #include <memory>
 
 namespace {
-
-bool sameLinesWhenApplying(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    if (a.constData() == b.constData())
-        return true;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!NativeElementEdits::sameLine(a[i], b[i]))
-            return false;
-    }
-    return true;
-}
 
 std::pair<qsizetype, qsizetype> commonEnds(const QList<ScreenplayElement>& old, const QList<ScreenplayElement>& next)
 {
@@ -73,9 +61,9 @@ bool NativeScreenplayEditorCoordinator::textReadsAsApplied(const std::optional<Q
     if (!m_lastRead || !m_appliedElements || !m_textView)
         return false;
     const QList<ScreenplayElement>& old = *m_appliedElements;
-    if (!sameLinesWhenApplying(*m_lastRead, old))
+    if (!sameLines(*m_lastRead, old))
         return false;
-    if (mayDiffer && !sameLinesWhenApplying(old, m_document.elements()))
+    if (mayDiffer && !sameLines(old, m_document.elements()))
         return false;
     const ScreenplayLayoutManager::Untouched untouched = m_textView->layoutManager()->untouched();
     if (untouched == ScreenplayLayoutManager::Untouched::reset())
@@ -106,7 +94,7 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
     std::optional<std::pair<qsizetype, qsizetype>> ends;
     if (!mayDiffer && old) {
         if (preservingSelection && shared) {
-            if (sameLinesWhenApplying(*old, next))
+            if (sameLines(*old, next))
                 return false;
         } else {
             if (next.constData() == old->constData() && next.size() == old->size())

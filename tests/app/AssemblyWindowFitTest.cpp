@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -177,6 +178,16 @@ void checkOnAWideScreen()
     ASSERT_EQ(window->width(), 1180);
     EXPECT_FALSE(window->editor()->scrollView()->horizontalScrollBar()->isVisible());
     checkWhatTheWriterSees(*window, u"1180"_s);
+
+    // Closed, the panel slides out and is gone, and the room kept for it goes with it.
+    const int withPanel = window->minimumWidth();
+    const QPointer<SidePanelHost> panel = window->sidePanel();
+    window->view()->toggle(InspectorPane::Analysis);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 20000)) << "the panel is gone once closed";
+    EXPECT_EQ(window->sidePanel(), nullptr);
+    EXPECT_LT(window->minimumWidth(), withPanel);
+    EXPECT_GE(window->width(), window->screenplayStatusBar()->fullWidth());
+    checkWhatTheWriterSees(*window, u"panel-closed"_s);
 }
 
 } // namespace windowfit
