@@ -19,6 +19,7 @@
 #include "recovery/ScreenplayStores.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "support/DirectoryWrites.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
 #include "support/TextOnDisk.h"
@@ -27,6 +28,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 
@@ -91,9 +93,12 @@ TEST(AssemblySealedCopies, TypingInACloudScriptKeepsItsRecoveryCopyAndVersionsSe
     ASSERT_TRUE(window && window->editor());
     ScreenplayTextView* text = window->editor()->textView();
     text->setFocus();
-    // The script's next save waits at the service, so the sealed copy made while it is unsaved stays to be
-    // seen; without the hold a quick save could take it away between two looks.
-    service.addFault({.method = "PUT", .path = "/api/documents/*", .hold = true});
+    const ScreenplayStores& stores = ScreenplayStores::shared();
+    // The copy lives only until the script's change is sealed into its cloud store, which can come within
+    // the same turn: the folder's writes are watched rather than looked at.
+    ASSERT_TRUE(QDir().mkpath(stores.recovery->directory()));
+    DirectoryWrites written(stores.recovery->directory());
+    ASSERT_TRUE(written.isWatching());
     QTest::keyClicks(text, secret);
     // The text as the script holds it (the first element may be a heading, which reads in capitals).
     QString typed;
@@ -102,36 +107,38 @@ TEST(AssemblySealedCopies, TypingInACloudScriptKeepsItsRecoveryCopyAndVersionsSe
             typed = element.text();
     ASSERT_FALSE(typed.isEmpty());
 
-    const ScreenplayStores& stores = ScreenplayStores::shared();
     const QString documentId = document->model().id;
     const QString folder = ScreenplayStores::defaultDirectory();
     QStringList readable;
+    const auto copiesWritten = [&](const QString& pattern) {
+        return QStringList(written.names()).filter(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)));
+    };
     const auto sealedCopies = [&] {
         return QDir(stores.recovery->directory()).entryList({u"*.qwg.sealed"_s}, QDir::Files);
     };
     // The recovery copy comes 2 s after typing, with a while-writing version, and goes once the script is
-    // sealed and saved (which keeps an autosaved version unless one is younger than ten minutes). Every look
-    // finds nothing of the script readable anywhere in the folder.
+    // sealed (which keeps an autosaved version unless one is younger than ten minutes). Every look finds
+    // nothing of the script readable anywhere in the folder.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             readable += filesHoldingText(folder, typed);
-            return !sealedCopies().isEmpty() && !stores.versions->versions(documentId).isEmpty();
+            return !copiesWritten(u"*.qwg.sealed"_s).isEmpty() && !stores.versions->versions(documentId).isEmpty();
         },
         30000))
-        << kinds(stores.versions->versions(documentId)).join(u", "_s).toStdString();
-    ASSERT_EQ(service.waitForHeld().size(), 1) << "the save is held";
-    service.release();
+        << kinds(stores.versions->versions(documentId)).join(u", "_s).toStdString() << " written "
+        << written.names().join(u", "_s).toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             readable += filesHoldingText(folder, typed);
             return !document->isEdited() && sealedCopies().isEmpty();
         },
         30000))
-        << "saved, and its recovery copy gone";
+        << "sealed, and its recovery copy gone";
     stores.versions->flush();
     stores.recovery->flush();
     readable += filesHoldingText(folder, typed);
     EXPECT_EQ(readable, QStringList());
+    EXPECT_EQ(copiesWritten(u"*.qwg"_s), QStringList()) << "no copy was ever written unsealed";
     EXPECT_TRUE(QDir(stores.recovery->directory()).entryList({u"*.qwg"_s}, QDir::Files).isEmpty());
 
     // The Earlier Versions window reads them back through the same store.
