@@ -20,7 +20,7 @@ std::expected<std::optional<T>, NativeSharedStoreError> held(std::optional<T> va
 
 using Error = NativeSharedStoreError;
 
-NativeSharedOutboxEntry entry(const QString& batchId, qint64 queuedAt, const QString& documentId = u"doc-1"_qs)
+NativeSharedOutboxEntry outboxEntry(const QString& batchId, qint64 queuedAt, const QString& documentId = u"doc-1"_qs)
 {
     return {documentId, batchId, 1, u"ct of "_qs + batchId, queuedAt, false, false};
 }
@@ -161,14 +161,14 @@ TEST_F(SharedFileStore, AStoreThatCannotBeMadeIsUnavailable)
     put(dir.path() + u"/file"_qs, "x");
     NativeSharedFileStore blocked(dir.path() + u"/file/user"_qs);
     EXPECT_EQ(sync(blocked.save(record(u"d"_qs))), std::unexpected(Error::unavailable()));
-    EXPECT_EQ(sync(blocked.enqueue(entry(u"b"_qs, 1))), std::unexpected(Error::unavailable()));
+    EXPECT_EQ(sync(blocked.enqueue(outboxEntry(u"b"_qs, 1))), std::unexpected(Error::unavailable()));
     EXPECT_FALSE(blocked.mayHold(u"d"_qs));
 }
 
 TEST_F(SharedFileStore, OutboxFilesAreNamedByTimeButListedByNumber)
 {
-    for (const auto& e : {entry(u"b10"_qs, 10), entry(u"b9"_qs, 9), entry(u"b"_qs, 3), entry(u"a"_qs, 3),
-                          entry(u"neg"_qs, -5), entry(u"c:1"_qs, 4)})
+    for (const auto& e : {outboxEntry(u"b10"_qs, 10), outboxEntry(u"b9"_qs, 9), outboxEntry(u"b"_qs, 3),
+                          outboxEntry(u"a"_qs, 3), outboxEntry(u"neg"_qs, -5), outboxEntry(u"c:1"_qs, 4)})
         ASSERT_TRUE(sync(store.enqueue(e)));
     const QString hashed = NativeSharedFileStore::folderName(u"c:1"_qs);
     EXPECT_EQ(hashed.size(), 64);
@@ -184,10 +184,10 @@ TEST_F(SharedFileStore, OutboxFilesAreNamedByTimeButListedByNumber)
 
 TEST_F(SharedFileStore, EnqueueKeepsTheFirstOfABatchAndRefusesAnotherCiphertext)
 {
-    ASSERT_TRUE(sync(store.enqueue(entry(u"b"_qs, 5))));
+    ASSERT_TRUE(sync(store.enqueue(outboxEntry(u"b"_qs, 5))));
     const QByteArray first = contents(outbox() + u"/5-b.json"_qs);
 
-    auto again = entry(u"b"_qs, 8);
+    auto again = outboxEntry(u"b"_qs, 8);
     again.generation = 3;
     EXPECT_TRUE(sync(store.enqueue(again))) << "same ct: nothing to do";
     again.ct = u"other"_qs;
@@ -197,17 +197,17 @@ TEST_F(SharedFileStore, EnqueueKeepsTheFirstOfABatchAndRefusesAnotherCiphertext)
 
     // A file carrying the batch's name that cannot be read stops the enqueue; listings skip it.
     put(outbox() + u"/7-c.json"_qs, "{broken");
-    EXPECT_EQ(sync(store.enqueue(entry(u"c"_qs, 9))), std::unexpected(Error::unavailable()));
+    EXPECT_EQ(sync(store.enqueue(outboxEntry(u"c"_qs, 9))), std::unexpected(Error::unavailable()));
     EXPECT_EQ(sync(store.outbox(u"doc-1"_qs))->size(), 1);
     EXPECT_EQ(sync(store.allOutbox())->size(), 1);
     // The target name taken by another batch is never written over.
     put(outbox() + u"/6-d.json"_qs, QByteArray(R"({"attempted":false,"batchId":"x","ct":"c","documentId":"doc-1","generation":1,"queuedAt":6})"));
-    EXPECT_EQ(sync(store.enqueue(entry(u"d"_qs, 6))), std::unexpected(Error::unavailable()));
+    EXPECT_EQ(sync(store.enqueue(outboxEntry(u"d"_qs, 6))), std::unexpected(Error::unavailable()));
 }
 
 TEST_F(SharedFileStore, EntriesAreFoundByTheirContentsWhateverTheirNames)
 {
-    ASSERT_TRUE(sync(store.enqueue(entry(u"b"_qs, 5))));
+    ASSERT_TRUE(sync(store.enqueue(outboxEntry(u"b"_qs, 5))));
     ASSERT_TRUE(QFile::rename(outbox() + u"/5-b.json"_qs, outbox() + u"/renamed.json"_qs));
 
     ASSERT_TRUE(sync(store.markAttempted(u"doc-1"_qs, u"b"_qs)));
@@ -216,7 +216,7 @@ TEST_F(SharedFileStore, EntriesAreFoundByTheirContentsWhateverTheirNames)
     EXPECT_TRUE(stored.attempted && stored.unopenable);
     EXPECT_TRUE(contents(outbox() + u"/renamed.json"_qs).contains(R"("unopenable":true)"));
 
-    auto replaced = entry(u"b"_qs, 99);
+    auto replaced = outboxEntry(u"b"_qs, 99);
     replaced.ct = u"resealed"_qs;
     ASSERT_TRUE(sync(store.update(replaced)));
     EXPECT_EQ(files(outbox()), QStringList{u"renamed.json"_qs}) << "an update keeps the file's name";
@@ -227,7 +227,7 @@ TEST_F(SharedFileStore, EntriesAreFoundByTheirContentsWhateverTheirNames)
     EXPECT_TRUE(QFileInfo(outbox()).isDir());
 
     // None of them creates anything for a batch that is not there.
-    EXPECT_TRUE(sync(store.update(entry(u"x"_qs, 1, u"other"_qs))));
+    EXPECT_TRUE(sync(store.update(outboxEntry(u"x"_qs, 1, u"other"_qs))));
     EXPECT_TRUE(sync(store.markAttempted(u"other"_qs, u"x"_qs)));
     EXPECT_TRUE(sync(store.markUnopenable(u"other"_qs, u"x"_qs)));
     EXPECT_TRUE(sync(store.remove(u"other"_qs, u"x"_qs)));
@@ -236,9 +236,9 @@ TEST_F(SharedFileStore, EntriesAreFoundByTheirContentsWhateverTheirNames)
 
 TEST_F(SharedFileStore, AllOutboxMixesScriptsByTime)
 {
-    ASSERT_TRUE(sync(store.enqueue(entry(u"a"_qs, 30, u"d1"_qs))));
-    ASSERT_TRUE(sync(store.enqueue(entry(u"b"_qs, 10, u"d2"_qs))));
-    ASSERT_TRUE(sync(store.enqueue(entry(u"c"_qs, 20, u"d1"_qs))));
+    ASSERT_TRUE(sync(store.enqueue(outboxEntry(u"a"_qs, 30, u"d1"_qs))));
+    ASSERT_TRUE(sync(store.enqueue(outboxEntry(u"b"_qs, 10, u"d2"_qs))));
+    ASSERT_TRUE(sync(store.enqueue(outboxEntry(u"c"_qs, 20, u"d1"_qs))));
     // Another script's entry in a script's folder is not that script's.
     put(outbox(u"d1"_qs) + u"/1-z.json"_qs, QByteArray(R"({"attempted":false,"batchId":"z","ct":"c","documentId":"d2","generation":1,"queuedAt":1})"));
     QStringList all;
@@ -334,8 +334,8 @@ TEST_F(SharedFileStore, TheFirstClaimOfAnAddressHoldsIt)
 TEST_F(SharedFileStore, PurgeHeldAndMayHoldSeeAScriptAsAWhole)
 {
     ASSERT_TRUE(sync(store.save(record(u"d1"_qs))));
-    ASSERT_TRUE(sync(store.enqueue(entry(u"a"_qs, 1, u"d1"_qs))));
-    ASSERT_TRUE(sync(store.enqueue(entry(u"b"_qs, 2, u"d1"_qs))));
+    ASSERT_TRUE(sync(store.enqueue(outboxEntry(u"a"_qs, 1, u"d1"_qs))));
+    ASSERT_TRUE(sync(store.enqueue(outboxEntry(u"b"_qs, 2, u"d1"_qs))));
     for (qint64 g : {1, 2, 3})
         ASSERT_TRUE(sync(store.saveKey(key(g, u"d1"_qs))));
     ASSERT_TRUE(sync(store.claimInviteSeal(u"d1"_qs, u"a@b.co"_qs, u"u"_qs)));
@@ -349,7 +349,7 @@ TEST_F(SharedFileStore, PurgeHeldAndMayHoldSeeAScriptAsAWhole)
     })));
 
     // d2 only in an outbox folder, d3 only in a key folder, d4 only in a seal file; names tell nothing.
-    ASSERT_TRUE(sync(store.enqueue(entry(u"c"_qs, 1, u"d2"_qs))));
+    ASSERT_TRUE(sync(store.enqueue(outboxEntry(u"c"_qs, 1, u"d2"_qs))));
     put(root + u"/Keys/zz/1.json"_qs, "junk");
     put(root + u"/Keys/zz/2.json"_qs, R"({"documentId":"d3","generation":2,"wrappedKey":"w"})");
     ASSERT_TRUE(sync(store.claimInviteSeal(u"d4"_qs, u"a@b.co"_qs, u"u"_qs)));
@@ -377,7 +377,7 @@ TEST_F(SharedFileStore, TwoStoreObjectsOnOneFolderSeeEachOthersWork)
     QDir().mkpath(root);
     ASSERT_TRUE(QFile::link(root, dir.path() + u"/link"_qs));
     NativeSharedFileStore viaLink(dir.path() + u"/link"_qs);
-    ASSERT_TRUE(sync(viaLink.enqueue(entry(u"a"_qs, 1))));
+    ASSERT_TRUE(sync(viaLink.enqueue(outboxEntry(u"a"_qs, 1))));
     EXPECT_EQ(sync(store.outbox(u"doc-1"_qs))->size(), 1);
     EXPECT_EQ(sync(store.enqueue(NativeSharedOutboxEntry{u"doc-1"_qs, u"a"_qs, 1, u"x"_qs, 1, false, false})),
               std::unexpected(Error::batchConflict(u"a"_qs)));
