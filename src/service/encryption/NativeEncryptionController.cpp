@@ -381,6 +381,7 @@ QCoro::Task<void> NativeEncryptionController::refreshOnce()
         setStatus(Status::of(Status::Kind::checking));
 
     const QPointer self(this);
+    const quint64 writesBefore = m_accountWrites;
     auto call = m_services.api->encryptionAccount(*token);
     const auto fetched = co_await call;
     if (!self)
@@ -396,7 +397,10 @@ QCoro::Task<void> NativeEncryptionController::refreshOnce()
     if (!self)
         co_return;
 
-    if (m_identityInUse == identity) {
+    if (m_accountWrites != writesBefore) {
+        // The answer may predate this computer's own write (a set-up it would undo): fetch again.
+        m_refreshAgain = true;
+    } else if (m_identityInUse == identity) {
         apply(*fetched, std::move(stored));
     } else if (m_services.identity && m_services.identity()) {
         m_refreshAgain = true;
@@ -542,9 +546,11 @@ QCoro::Task<void> NativeEncryptionController::reloadAccount()
     if (!token)
         co_return;
     const QPointer self(this);
+    const quint64 writesBefore = m_accountWrites;
     auto call = m_services.api->encryptionAccount(*token);
     const auto fetched = co_await call;
-    if (self && fetched)
+    // A write that landed meanwhile reloads the account itself.
+    if (self && fetched && m_accountWrites == writesBefore)
         setAccount(*fetched);
 }
 

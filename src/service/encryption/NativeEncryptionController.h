@@ -480,6 +480,9 @@ private:
     bool m_unlockOffered = false;
     bool m_isRefreshing = false;
     bool m_refreshAgain = false;
+    // Counts this controller's writes to the account at the service (set-up, methods added or removed):
+    // an account fetched while one landed may show it as it stood before.
+    quint64 m_accountWrites = 0;
     std::optional<RequestSecret> m_requestSecret;
     std::optional<AnsweredPairing> m_answering;
     QSet<QString> m_finishedPairings;

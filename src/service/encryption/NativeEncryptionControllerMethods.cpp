@@ -64,6 +64,7 @@ QCoro::Task<void> NativeEncryptionController::addPasskey()
             if (!self)
                 co_return;
             if (added) {
+                ++m_accountWrites;
                 co_await reloadAccount();
                 if (self)
                     setIsWorking(false);
@@ -99,6 +100,7 @@ QCoro::Task<void> NativeEncryptionController::remove(NativeEncryptionAccount::Me
         setIsWorking(false);
         co_return;
     }
+    ++m_accountWrites;
     // Without the iCloud Keychain method the copy here must stop travelling between computers.
     if (method.kindName == QStringLiteral("icloud") && m_accountKey && m_identityInUse)
         storeKey(*m_accountKey, m_identityInUse->userId, false);

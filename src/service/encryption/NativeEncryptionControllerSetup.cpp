@@ -136,6 +136,7 @@ QCoro::Task<bool> NativeEncryptionController::confirmRecoveryKey(QString lastFou
         if (!self)
             co_return false;
         if (enrolled) {
+            ++m_accountWrites;
             m_pendingKey.reset();
             storeKey(*key, userId, false); // a refused copy leaves the key in memory only
             m_accountKey = key;
@@ -169,12 +170,14 @@ QCoro::Task<bool> NativeEncryptionController::confirmRecoveryKey(QString lastFou
         if (!self)
             co_return false;
         if (added) {
+            ++m_accountWrites;
             // The old recovery keys go only once the new one is accepted; one that stays is harmless.
             for (const auto& method : previous) {
                 auto removing = m_services.api->removeMethod(method.id, *token);
                 co_await removing;
                 if (!self)
                     co_return false;
+                ++m_accountWrites;
             }
             m_pendingRecovery.reset();
             setSetupStage(SetupStage::done(NativeEncryptionAccount::Method::Kind::recoveryKey));

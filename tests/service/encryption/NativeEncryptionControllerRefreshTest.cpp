@@ -219,6 +219,34 @@ TEST_F(EncryptionRefreshTest, ThreeRefreshesDuringAPassMakeOneMorePass)
     EXPECT_EQ(a->status(), Controller::Status::of(Kind::needsSetup));
 }
 
+// A refresh whose fetch left before the writer's set-up reached the service, and whose answer comes after
+// it, holds the account as it was: it neither forgets the new key nor offers the set-up again.
+TEST_F(EncryptionRefreshTest, AnAnswerFetchedBeforeTheSetUpFinishedDoesNotUndoIt)
+{
+    EncryptionDevice& a = device(u"writer@example.com"_s, u"keys.a"_s);
+    run(a->refresh());
+    a->dismissSheet();
+    a->prepareRecoveryKey();
+    const QString shown = a->setupStage().recoveryKey;
+    m_service.addFault({.method = "GET", .path = "/api/encryption/account",
+                        .body = R"({"account":{"state":"none","methods":[]}})", .hold = true});
+    m_service.clearLog();
+
+    QCoro::Task<void> refreshing = a->refresh();
+    ASSERT_EQ(m_service.waitForHeld().size(), 1);
+    ASSERT_TRUE(run(a->confirmRecoveryKey(shown.right(4))));
+    ASSERT_EQ(a->status(), Controller::Status::of(Kind::unlocked));
+    ASSERT_EQ(m_service.release(), 1);
+    run(std::move(refreshing));
+
+    EXPECT_EQ(a->status(), Controller::Status::of(Kind::unlocked));
+    EXPECT_TRUE(a->accountKey());
+    ASSERT_TRUE(a->account());
+    EXPECT_EQ(a->account()->state, NativeEncryptionAccount::State::encrypted);
+    EXPECT_EQ(a->sheet(), std::nullopt) << "the set-up is not offered again";
+    EXPECT_EQ(accountFetches(), 3) << "the refresh, the set-up's own reload, and the refresh fetching again";
+}
+
 TEST_F(EncryptionRefreshTest, AnotherWriterResetsEverythingOfTheFirst)
 {
     EncryptionDevice& a = device(u"writer@example.com"_s, u"keys.a"_s);
