@@ -2,6 +2,7 @@
 #include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -266,4 +267,16 @@ TEST(ListenPlannerTest, AMissingResourceIsMissing)
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error().kind, Planner::PlannerError::Kind::missing);
     EXPECT_EQ(made.error().description(), u"The script reader is missing from this copy of Quirewell."_s);
+}
+
+// The shared planner is kept for the life of the program; its script context belongs to its own thread,
+// which ends with the application: the planner must go with the application, on that thread.
+TEST(ListenPlannerTest, TheSharedPlannerGoesWithTheApplication)
+{
+    QProcess child;
+    child.start(QStringLiteral(QW_LISTEN_PLANNER_ENDING_WITH_APPLICATION), {});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
 }

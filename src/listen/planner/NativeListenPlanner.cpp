@@ -7,6 +7,7 @@
 #include "platform/JsonWriter.h"
 #include "platform/SerialExecutor.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
 #include <QStringDecoder>
@@ -107,6 +108,8 @@ namespace {
 struct MadePlanner {
     QMutex lock;
     std::shared_ptr<NativeListenPlanner> planner;
+    // Post routines run once, when an application ends; a later application needs its own.
+    const QCoreApplication* routineFor = nullptr;
 };
 
 MadePlanner& madePlanner()
@@ -120,6 +123,19 @@ std::shared_ptr<NativeListenPlanner> madeAlready()
     MadePlanner& made = madePlanner();
     const QMutexLocker locked(&made.lock);
     return made.planner;
+}
+
+// Runs as the application object is destroyed, before the planner's thread ends with it (routines run
+// last-added first): its JavaScript context then goes on the thread that owns it, not at the process's exit.
+void releaseMadePlanner()
+{
+    std::shared_ptr<NativeListenPlanner> planner;
+    MadePlanner& made = madePlanner();
+    {
+        const QMutexLocker locked(&made.lock);
+        planner = std::move(made.planner);
+        made.routineFor = nullptr;
+    }
 }
 
 } // namespace
@@ -136,6 +152,10 @@ auto NativeListenPlanner::shared() -> Result<std::shared_ptr<NativeListenPlanner
         MadePlanner& kept = madePlanner();
         const QMutexLocker locked(&kept.lock);
         kept.planner = *made;
+        if (const QCoreApplication* app = QCoreApplication::instance(); app && kept.routineFor != app) {
+            kept.routineFor = app;
+            qAddPostRoutine(&releaseMadePlanner);
+        }
     }
     return made;
 }
