@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 #include <optional>
+#include <vector>
 
 QString ScreenplayExportError::message() const
 {
