@@ -1,13 +1,15 @@
 // Fountain to PDF, side by side with the pinned reference converter
 // (third_party/afterwriting, its command line run by Node.js on the same .fountain file). The application
 // has no command-line conversion, so its side is the same job in process: the file's bytes read into a
-// script, laid out and made into PDF bytes. "speedup" is the reference's time over ours; "reference_tiny_ms"
-// is the reference on a one-scene file, the share of its time that Node.js and its start-up take.
+// script, laid out and made into PDF bytes. "speedup" is the reference's time over ours (their means over
+// the runs; "speedup_median" their medians'); "reference_tiny_ms" is the reference on a one-scene file, the
+// share of its time that Node.js and its start-up take.
 // BM_FountainToPdf_WholeProcess times bench/fountain_to_pdf, the same job as a program of its own, from
 // start to exit as the reference is timed ("quirewell_tiny_ms": its start-up and a one-scene file).
 // The argument is the script: 0 the evenly written 120-page harbour script, otherwise the varied script
 // at that many pages.
 #include "BenchScripts.h"
+#include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 #include "formats/fountain/NativeFountainParser.h"
 #include "formats/fountain/NativeFountainWriter.h"
@@ -134,9 +136,20 @@ double referenceConversion(const QString& source, int& pages)
     return elapsed;
 }
 
+// The runs' medians beside the means, which one run slowed by the machine's other work moves.
+void medianCounters(benchmark::State& state, const QList<double>& ours, const QList<double>& reference)
+{
+    const double oursMedian = QwBench::percentile(ours, 0.5);
+    const double referenceMedian = QwBench::percentile(reference, 0.5);
+    state.counters["quirewell_median_ms"] = oursMedian;
+    state.counters["reference_median_ms"] = referenceMedian;
+    state.counters["speedup_median"] = referenceMedian / oursMedian;
+}
+
 void BM_FountainToPdf(benchmark::State& state)
 {
     currentScript = int(state.range(0));
+    job(); // the script's file written before the clock starts
     int pages = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(ourConversion(pages));
@@ -146,19 +159,25 @@ void BM_FountainToPdf(benchmark::State& state)
 void BM_FountainToPdf_SideBySide(benchmark::State& state)
 {
     currentScript = int(state.range(0));
+    job(); // the script's file written before the clock starts
     int ourPages = 0;
     int referencePages = 0;
     double ours = 0;
     double reference = 0;
+    QList<double> oursEach;
+    QList<double> referenceEach;
     for (auto _ : state) {
-        ours += ourConversion(ourPages);
+        oursEach.append(ourConversion(ourPages));
+        ours += oursEach.back();
         const double theirs = referenceConversion(job().source, referencePages);
         if (theirs < 0) {
             state.SkipWithError("the reference converter is not installed (scripts/install-deps) or failed");
             return;
         }
+        referenceEach.append(theirs);
         reference += theirs;
     }
+    medianCounters(state, oursEach, referenceEach);
     int tinyPages = 0;
     state.counters["reference_tiny_ms"] = referenceConversion(job().tiny, tinyPages);
     state.counters["quirewell_ms"] = ours / double(state.iterations());
@@ -177,6 +196,8 @@ void BM_FountainToPdf_WholeProcess(benchmark::State& state)
     double oursTotal = 0;
     double reference = 0;
     int referencePages = 0;
+    QList<double> oursEach;
+    QList<double> referenceEach;
     for (auto _ : state) {
         const double mine = childRun(ours, {job().source, output});
         const double theirs = referenceConversion(job().source, referencePages);
@@ -184,9 +205,12 @@ void BM_FountainToPdf_WholeProcess(benchmark::State& state)
             state.SkipWithError("fountain_to_pdf or the reference converter failed (or is not installed)");
             return;
         }
+        oursEach.append(mine);
+        referenceEach.append(theirs);
         oursTotal += mine;
         reference += theirs;
     }
+    medianCounters(state, oursEach, referenceEach);
     state.counters["quirewell_tiny_ms"] = childRun(ours, {job().tiny, output});
     state.counters["quirewell_ms"] = oursTotal / double(state.iterations());
     state.counters["reference_ms"] = reference / double(state.iterations());

@@ -194,7 +194,7 @@ function(_qw_finish_targets)
       target_precompile_headers(${target} REUSE_FROM ${producer})
     endif()
     target_compile_options(${target} PRIVATE -Winvalid-pch)
-    # A source compiled to another language level cannot use the header (layout's qpdf join is C++17).
+    # A source compiled to another language level cannot use the header.
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
       get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)

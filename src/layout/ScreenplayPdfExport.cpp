@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 QString ScreenplayExportError::message() const
 {
@@ -80,12 +81,11 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         QSemaphore done;
         std::unique_ptr<QRunnable> task;
     };
-    // On the heap, to be let go of in the background once the whole is written.
-    auto written = std::make_unique<std::vector<Part>>(parts);
+    std::vector<Part> written(parts);
     const auto start = [&](int i) { return pages * i / parts; };
     QThreadPool* pool = QThreadPool::globalInstance();
     for (int i = 0; i < parts; ++i) {
-        Part& part = (*written)[i];
+        Part& part = written[i];
         part.first = start(i);
         part.end = start(i + 1);
         part.task.reset(QRunnable::create([&view, &part] {
@@ -98,27 +98,17 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         if (i + 1 < parts)
             pool->start(part.task.get());
     }
-    written->back().task->run();
-    auto joined = std::make_unique<PdfPartsJoin>();
+    written.back().task->run();
+    PdfPartsJoin joined(parts);
     bool ok = true;
     for (int i = 0; i < parts; ++i) {
-        Part& part = (*written)[i];
+        Part& part = written[i];
         if (i + 1 < parts && pool->tryTake(part.task.get()))
             part.task->run();
         part.done.acquire();
-        ok = ok && joined->add(std::move(part.read));
+        ok = ok && joined.add(part.read);
     }
-    std::optional<QByteArray> whole = ok ? joined->written() : std::nullopt;
-    // The parts' documents and bytes (many small blocks) are freed by a pool thread, after the whole
-    // is handed on: the joined documents read from the bytes, so they go first.
-    auto leftovers = std::make_shared<std::pair<decltype(written), decltype(joined)>>();
-    leftovers->first = std::move(written);
-    leftovers->second = std::move(joined);
-    pool->start([leftovers] {
-        leftovers->second.reset();
-        leftovers->first.reset();
-    });
-    return whole;
+    return ok ? joined.written() : std::nullopt;
 }
 
 } // namespace
@@ -128,7 +118,10 @@ namespace ScreenplayPdfExport {
 std::expected<QByteArray, ScreenplayExportError> pdfData(const ScreenplayDocumentPrintView& view)
 {
     const int parts = partCount(view);
-    const auto data = parts > 1 ? pdfInParts(view, parts) : pagesPdf(view, 0, view.pageCount());
+    auto data = parts > 1 ? pdfInParts(view, parts) : std::nullopt;
+    // A script written in parts that could not be joined is written by one writer.
+    if (!data)
+        data = pagesPdf(view, 0, view.pageCount());
     if (!data)
         return std::unexpected(ScreenplayExportError{ScreenplayExportError::Kind::Render, {}, {}});
     return *data;
