@@ -175,6 +175,17 @@ struct KeptScript {
     qint64 nextId = 1;
     QList<double> bodyMs;   // the element body alone
     QList<double> followMs; // the shown lines following the patches
+    quint64 drawn = 0;
+
+    // The new lines' shared ids come from a spread of draws, as the engine's random source gives them:
+    // one fixed draw would make each id of a paste step past every id drawn before it.
+    quint64 draw()
+    {
+        quint64 z = (drawn += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
 
     explicit KeptScript(int pages)
         : model(QwBench::realisticScript(pages))
@@ -199,7 +210,7 @@ struct KeptScript {
             const double bodyStart = threadMilliseconds();
             const auto timed = qScopeGuard([&] { bodyMs.append(threadMilliseconds() - bodyStart); });
             auto done = NativeSharedEditBodies::elements(working, where, lines, after, std::nullopt, std::nullopt, false,
-                                                         [] { return quint64(1); }, {}, nullptr,
+                                                         [this] { return draw(); }, {}, nullptr,
                                                          keptIds ? known : NativeElementIdsSource());
             if (!done)
                 return std::unexpected(done.error());
