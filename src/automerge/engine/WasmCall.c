@@ -146,8 +146,8 @@ void qwWasmMemoryRemove(const void* base)
 
 // The runtime's own try (wasm_rt_impl_try) saves the signal mask, a system call on every call into the
 // module. The mask a trap can change is only that of the fault it came from: its handler ran with that
-// signal blocked and was left by a jump, so the signal is unblocked again once a call has trapped (a
-// thread never runs the module with SIGSEGV or SIGBUS blocked, where a fault would end the process).
+// signal blocked and was left by a jump, so the signal is unblocked again once a call has trapped on a
+// fault (the thread had it unblocked: with SIGSEGV or SIGBUS blocked, a fault ends the process).
 static void unblockFaults(void)
 {
     sigset_t faults;
@@ -171,7 +171,7 @@ int qwWasmCall(void (*work)(void*), void* context)
     }
     inside = wasInside;
     wasm_rt_set_unwind_target(outer);
-    if (code != 0)
+    if (code == WASM_RT_TRAP_OOB || code == WASM_RT_TRAP_EXHAUSTION)
         unblockFaults();
     return code;
 }
