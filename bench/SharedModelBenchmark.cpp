@@ -175,6 +175,17 @@ struct KeptScript {
     qint64 nextId = 1;
     QList<double> bodyMs;   // the element body alone
     QList<double> followMs; // the shown lines following the patches
+    quint64 drawn = 0;
+
+    // The new lines' shared ids come from a spread of draws, as the engine's random source gives them:
+    // one fixed draw would make each id of a paste step past every id drawn before it.
+    quint64 draw()
+    {
+        quint64 z = (drawn += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
 
     explicit KeptScript(int pages)
         : model(QwBench::realisticScript(pages))
@@ -199,7 +210,7 @@ struct KeptScript {
             const double bodyStart = threadMilliseconds();
             const auto timed = qScopeGuard([&] { bodyMs.append(threadMilliseconds() - bodyStart); });
             auto done = NativeSharedEditBodies::elements(working, where, lines, after, std::nullopt, std::nullopt, false,
-                                                         [] { return quint64(1); }, {}, nullptr,
+                                                         [this] { return draw(); }, {}, nullptr,
                                                          keptIds ? known : NativeElementIdsSource());
             if (!done)
                 return std::unexpected(done.error());
@@ -260,6 +271,26 @@ void keptPaste(benchmark::State& state)
     reportCpu(state, each, script);
 }
 
+// A Return in the middle of the middle line: the line keeps its text up to the caret and a new line of the
+// same type after it takes the rest.
+void keptSplit(benchmark::State& state)
+{
+    KeptScript script(int(state.range(0)));
+    QList<double> each;
+    for (auto _ : state) {
+        QList<ScreenplayElement> after = script.lines;
+        qsizetype at = after.size() / 2;
+        while (after[at].text().size() < 2)
+            ++at;
+        const QString text = after[at].text();
+        const qsizetype caret = text.size() / 2;
+        after[at].setText(text.left(caret));
+        after.insert(at + 1, ScreenplayElement(script.nextId++, after[at].type(), text.mid(caret)));
+        each.append(script.edit(after));
+    }
+    reportCpu(state, each, script);
+}
+
 // The merge step of an edit at older heads: one small change encoded from a working copy and applied to
 // the live document with patches.
 void mergeStep(benchmark::State& state)
@@ -296,6 +327,7 @@ BENCHMARK(keptPaste)
     ->ArgsProduct({{1, 200}, {30, 120, 480}, {0, 1}})
     ->ArgNames({"lines", "pages", "kept"})
     ->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(keptSplit)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(createScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(keystrokes)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -410,6 +410,30 @@ std::optional<QList<AutomergePatch>> AutomergeDocument::newMapPatches(const Auto
     return patches;
 }
 
+// The patches of new maps inserted after one splice into a text under the same list: the package's diff
+// gives each object's patches in the order the objects were made, so the list's insertion comes first,
+// then the splice (that text is older than the maps just made, younger than the list that holds its line),
+// its path at the line's index once the maps are in, then the maps' own patches.
+QList<AutomergePatch> AutomergeDocument::withSplice(QList<AutomergePatch> newMaps, qsizetype listDepth) const
+{
+    const AutomergePatch& inserted = newMaps.first();
+    const qint64 from = std::get<qint64>(inserted.prop);
+    const qint64 count = inserted.values.size();
+    QList<AutomergePatch> spliced = splicePatches();
+    for (AutomergePatch& patch : spliced) {
+        qint64& line = std::get<qint64>(patch.path[listDepth].prop);
+        if (line >= from)
+            line += count;
+    }
+    QList<AutomergePatch> patches;
+    patches.reserve(newMaps.size() + spliced.size());
+    patches.append(std::move(newMaps.first()));
+    patches.append(std::move(spliced));
+    for (qsizetype k = 1; k < newMaps.size(); ++k)
+        patches.append(std::move(newMaps[k]));
+    return patches;
+}
+
 // Called before the splice is made, while the reads still describe the text it goes into.
 void AutomergeDocument::noteSplice(const AutomergeObjectId& text, qint64 index, qint64 removeCount, const QString& insert)
 {
@@ -964,10 +988,22 @@ AutomergeDocument::Result<QList<AutomergeObjectId>> AutomergeDocument::apply(con
     }
     if (encoded.isEmpty())
         return QList<AutomergeObjectId>();
-    // Read before the reads are dropped: where the list the edits add to stands.
+    // Read before the reads are dropped: where the list the edits add to stands. After one splice into a
+    // text of that list (a Return that splits a line) the splice's own path shows it.
     const bool first = keeps() && m_since == Since::Nothing;
-    const std::optional<QList<AutomergePathElement>> listPath =
-        first && !edits.edits().first().target.isMade() ? pathOf(edits.edits().first().target.id()) : std::nullopt;
+    const bool afterSplice = keeps() && m_since == Since::OneSplice;
+    std::optional<QList<AutomergePathElement>> listPath;
+    if ((first || afterSplice) && !edits.edits().first().target.isMade()) {
+        const AutomergeObjectId& list = edits.edits().first().target.id();
+        if (first)
+            listPath = pathOf(list);
+        else
+            for (qsizetype i = 0; i < m_splice.path.size(); ++i)
+                if (m_splice.path[i].object == list && std::holds_alternative<qint64>(m_splice.path[i].prop)) {
+                    listPath = m_splice.path.first(i);
+                    break;
+                }
+    }
     changed();
     auto ids = glue(QStringLiteral("edits"), {JSONValue(std::move(encoded))});
     if (!ids)
@@ -986,6 +1022,8 @@ AutomergeDocument::Result<QList<AutomergeObjectId>> AutomergeDocument::apply(con
     }
     if (listPath) {
         if (std::optional<QList<AutomergePatch>> patches = newMapPatches(edits, result, *listPath)) {
+            if (afterSplice)
+                patches = withSplice(std::move(*patches), listPath->size());
             m_since = Since::NewMaps;
             m_newMaps = std::move(*patches);
         }

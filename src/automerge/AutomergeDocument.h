@@ -242,6 +242,7 @@ private:
     void noteSplice(const AutomergeObjectId& text, qint64 index, qint64 removeCount, const QString& insert);
     std::optional<QList<AutomergePathElement>> pathOf(const AutomergeObjectId& object) const;
     QList<AutomergePatch> splicePatches() const;
+    QList<AutomergePatch> withSplice(QList<AutomergePatch> newMaps, qsizetype listDepth) const;
     static std::optional<QList<AutomergePatch>> newMapPatches(const AutomergeEdits& edits, const QList<AutomergeObjectId>& made,
                                                               const QList<AutomergePathElement>& listPath);
     void remember(const QString& key, const AutomergeObjectId& object, const AutomergeProp& prop,

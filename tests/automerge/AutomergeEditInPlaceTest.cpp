@@ -298,4 +298,77 @@ TEST_F(AutomergeEditInPlaceTest, NewLinesGiveThePatchesOfTheirChangeWithoutThePa
     }
 }
 
+// A Return that splits a line (a splice into that line's text, then the new line after it) and a paste into
+// the middle of a line: the patches of their change are what the package's own diff gives for the same
+// writes, the splice's line at its index once the new lines are in, and the package is not asked for its
+// diff. A twin by the same actor knows nothing of the list's place, so its patches come from the diff.
+TEST_F(AutomergeEditInPlaceTest, NewLinesAfterASpliceOfALineGiveThePatchesOfTheirChangeWithoutThePackagesDiff)
+{
+    struct Case {
+        const char* what;
+        qint64 line; // the line spliced
+        qint64 index;
+        qint64 remove;
+        QString insert;
+        qint64 at; // where the new lines go
+        QStringList texts;
+    };
+    const QString pair = QStringLiteral(u"😀");
+    const std::vector<Case> cases = {
+        {"a Return in the middle of a line", 1, 4, 6, QString(), 2, {QStringLiteral(" waits")}},
+        {"a Return at the start of a line's text", 1, 0, 10, QString(), 2, {QStringLiteral("Mara waits")}},
+        {"a paste into the middle of a line", 0, 4, 8, QStringLiteral(" ROOF"), 1,
+         {QStringLiteral("Rain."), pair + QStringLiteral(" KITCHEN")}},
+        {"a splice of the last line, lines before it", 2, 4, 0, QStringLiteral("!"), 1, {QStringLiteral("New.")}},
+        {"a splice of the first line, lines at the start", 0, 0, 4, QString(), 0, {QString(), QStringLiteral("Two")}},
+    };
+    for (const Case& c : cases) {
+        Script made = script({QStringLiteral("INT. KITCHEN"), QStringLiteral("Mara waits"), QStringLiteral("MARA")});
+        const QByteArray saved = *made.document.save();
+        AutomergeDocument live = *AutomergeDocument::load(host, saved);
+        AutomergeDocument twin = *AutomergeDocument::load(host, saved, live.actor());
+        AutomergeEdits edits;
+        const AutomergeEdits::Target list = AutomergeEdits::existing(made.list);
+        for (qsizetype k = 0; k < c.texts.size(); ++k) {
+            const AutomergeEdits::Target map = edits.insertObject(list, c.at + k, AutomergeObjectType::Map);
+            edits.put(map, QStringLiteral("id"), AutomergeScalar(qint64(900 + k)));
+            const AutomergeEdits::Target text = edits.putObject(map, QStringLiteral("text"), AutomergeObjectType::Text);
+            if (!c.texts[k].isEmpty())
+                edits.splice(text, 0, 0, c.texts[k]);
+            edits.put(map, QStringLiteral("type"), AutomergeScalar(QStringLiteral("action")));
+        }
+        const AutomergeHeads before = *live.heads();
+        QList<QList<AutomergePatch>> patches;
+        for (AutomergeDocument* doc : {&twin, &live}) {
+            const AutomergeObjectId text = objectAt(*doc, objectAt(*doc, made.list, c.line), QStringLiteral("text"));
+            if (doc == &live) {
+                // The line's text and its place, as an edit reads them; the package's diff refused from here on.
+                ASSERT_TRUE(succeeded(live.get(root, QStringLiteral("elements")))) << c.what;
+                ASSERT_TRUE(succeeded(live.text(text))) << c.what;
+                auto armed = host->engine().call(nullptr, QStringLiteral("QwEngine.armFault"),
+                                                 {JSONValue(QStringLiteral("diffIncremental")), JSONValue(QStringLiteral("refusal"))},
+                                                 AutomergeEngineAnswer::Nothing);
+                ASSERT_TRUE(armed.has_value()) << c.what;
+            }
+            ASSERT_TRUE(succeeded(doc->startPatches())) << c.what;
+            doc->holdOpenChange(true);
+            ASSERT_TRUE(succeeded(doc->splice(text, c.index, c.remove, c.insert))) << c.what;
+            ASSERT_TRUE(succeeded(doc->apply(edits))) << c.what;
+            doc->holdOpenChange(false);
+            ASSERT_TRUE(succeeded(doc->encodeChangesSince(before))) << c.what;
+            auto found = doc->patchesSinceStart();
+            ASSERT_TRUE(succeeded(found)) << c.what;
+            patches.append(*found);
+        }
+        EXPECT_EQ(patches[1], patches[0]) << c.what << " (" << patches[1].size() << " made here, " << patches[0].size()
+                                          << " from the package's diff)";
+        EXPECT_EQ(*live.heads(), *twin.heads()) << c.what;
+        EXPECT_EQ(*live.save(), *twin.save()) << c.what;
+        // The armed refusal is still there for the next diff: the live document never asked for one.
+        ASSERT_TRUE(succeeded(twin.startPatches())) << c.what;
+        ASSERT_TRUE(succeeded(twin.put(root, QStringLiteral("x"), qint64(1)))) << c.what;
+        EXPECT_FALSE(twin.patchesSinceStart().has_value()) << c.what;
+    }
+}
+
 } // namespace

@@ -279,6 +279,23 @@ TEST(WasmModule, AnAccessOutsideTheMemoryIsATrap)
     EXPECT_NE(made, 0u);
 }
 
+// A trap leaves the thread's fault signals as they were before the call, so a second fault of the module
+// on the same thread is a trap again (with SIGSEGV left blocked, the kernel would end the process).
+TEST(WasmModule, AfterATrapTheNextFaultOfTheThreadIsATrapToo)
+{
+    for (int round = 0; round < 3; ++round) {
+        Instance run;
+        const WasmCallEnd end = wasmCall([&] { w2c_automerge_automerge_getActorId(&run.module, 0xfffff000u); });
+        EXPECT_EQ(end.kind, WasmCallEnd::Kind::Trapped) << "round " << round;
+        EXPECT_EQ(end.trap, WASM_RT_TRAP_OOB) << "round " << round;
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &blocked), 0);
+        EXPECT_FALSE(sigismember(&blocked, SIGSEGV)) << "round " << round;
+        EXPECT_FALSE(sigismember(&blocked, SIGBUS)) << "round " << round;
+    }
+}
+
 // A fault that is not the module's goes to the handler installed before the module's: here one that ends
 // the process with a code of its own. Outside a call, and inside one but away from the module's memory.
 void endWith42(int)

@@ -144,16 +144,34 @@ void qwWasmMemoryRemove(const void* base)
             memories[i] = 0;
 }
 
+// The runtime's own try (wasm_rt_impl_try) saves the signal mask, a system call on every call into the
+// module. The mask a trap can change is only that of the fault it came from: its handler ran with that
+// signal blocked and was left by a jump, so the signal is unblocked again once a call has trapped on a
+// fault (the thread had it unblocked: with SIGSEGV or SIGBUS blocked, a fault ends the process).
+static void unblockFaults(void)
+{
+    sigset_t faults;
+    sigemptyset(&faults);
+    sigaddset(&faults, SIGSEGV);
+    sigaddset(&faults, SIGBUS);
+    pthread_sigmask(SIG_UNBLOCK, &faults, NULL);
+}
+
 int qwWasmCall(void (*work)(void*), void* context)
 {
     WASM_RT_UNWIND_TARGET* outer = wasm_rt_get_unwind_target();
     const int wasInside = inside;
-    const int code = wasm_rt_impl_try();
+    WASM_RT_SAVE_STACK_DEPTH();
+    wasm_rt_set_unwind_target(&g_wasm_rt_jmp_buf);
+    g_wasm_rt_jmp_buf.initialized = true;
+    const int code = _setjmp(g_wasm_rt_jmp_buf.buffer);
     if (code == 0) {
         inside = wasInside + 1;
         work(context);
     }
     inside = wasInside;
     wasm_rt_set_unwind_target(outer);
+    if (code == WASM_RT_TRAP_OOB || code == WASM_RT_TRAP_EXHAUSTION)
+        unblockFaults();
     return code;
 }

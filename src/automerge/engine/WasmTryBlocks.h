@@ -2,7 +2,7 @@
 // - wasm2c enters every try block with a jump buffer that saves the signal mask, a system call each time:
 //   the module's code (Rust built to unwind) enters try blocks all the time. Exceptions are thrown only
 //   by code, never from a signal handler, so a try block keeps no signal mask; traps go to the buffer
-//   each call into the module sets, which keeps it.
+//   each call into the module sets (WasmCall.c), which mends the mask after a trap.
 // - The unwind target a try block saves and sets is read and written in place (WasmExceptions.c), not
 //   through a call into the runtime each time.
 #include "wasm-rt.h"

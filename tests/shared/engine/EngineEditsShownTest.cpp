@@ -148,4 +148,62 @@ TEST_F(EngineEditsShown, ANewLineNeverTakesTheIdOfAHiddenLineWhetherTheIdsAreKep
     EXPECT_EQ(shown()[2].id(), 1000000004);
 }
 
+// A Return inside a line (the line keeps the text before the caret, a new line after it takes the rest) and
+// a paste of lines into the middle of a line: the lines the engine shows after each are those a fresh reading
+// of its document shows, and what the writer meant.
+TEST_F(EngineEditsShown, AReturnOrAPasteInsideALineShowsTheDocumentAsAFreshReadingDoes)
+{
+    AutomergeDocument doc = take(NativeSharedScriptModel::create(
+        script({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Mara waits by the door."_qs),
+                line(3, u"MARA"_qs, u"character"_qs), line(4, u"If you knock, knock."_qs, u"dialogue"_qs)}),
+        u"user-1"_qs, u"ann@example.com"_qs, actor('a'), fixedTime()));
+    ShownProbe::hold(*engine, take(doc.save()));
+    struct Case {
+        const char* what;
+        qsizetype line;
+        qsizetype caret;
+        QStringList pasted; // the lines a paste brings between the two halves; none for a Return
+    };
+    const QString astral = QStringLiteral(u"\U0001F600");
+    const std::vector<Case> cases = {
+        {"a Return in the middle of an action", 1, 5, {}},
+        {"a Return in a cue", 2, 2, {}},
+        {"a Return at the start of a line", 3, 0, {}},
+        {"a paste of lines into a dialogue", 4, 7, {u"Go home."_qs, astral + u" rain"_qs}},
+        {"a Return at the end of the scene heading", 0, -1, {}},
+    };
+    qint64 asked = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<ScreenplayElement> before;
+        for (const auto& shown : waitForTask(engine->visibleElements()))
+            before.append(shown.element);
+        ASSERT_LT(c.line, before.size());
+        QList<ScreenplayElement> after = before;
+        const QString text = after[c.line].text();
+        const qsizetype caret = c.caret < 0 ? text.size() : std::min(c.caret, text.size());
+        after[c.line].setText(text.left(caret));
+        qsizetype at = c.line + 1;
+        for (const QString& pasted : c.pasted)
+            after.insert(at++, line(asked++, pasted));
+        after.insert(at, line(asked++, text.mid(caret), after[c.line].type()));
+
+        const auto outcome = waitForTask(engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
+        ASSERT_TRUE(outcome.has_value());
+        QList<ScreenplayElement> shownNow;
+        for (const auto& shown : waitForTask(engine->visibleElements()))
+            shownNow.append(shown.element);
+        AutomergeDocument copy = take(AutomergeDocument::load(host, ShownProbe::saved(*engine)));
+        QList<ScreenplayElement> fresh;
+        for (const auto& visible : take(NativeSharedScriptModel::visibleElements(copy)))
+            fresh.append(visible.element);
+        EXPECT_EQ(shownNow, fresh);
+        ASSERT_EQ(shownNow.size(), after.size());
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(shownNow[i].text(), after[i].text()) << i;
+            EXPECT_EQ(shownNow[i].type(), after[i].type()) << i;
+        }
+    }
+}
+
 } // namespace
