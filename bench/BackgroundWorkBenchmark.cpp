@@ -15,7 +15,8 @@
 
 namespace {
 
-qsizetype middleOf(const QList<ScreenplayElement>& elements, QStringView type)
+template <typename List>
+qsizetype middleOf(const List& elements, QStringView type)
 {
     for (qsizetype i = elements.size() / 2; i < elements.size(); ++i)
         if (elements[i].type() == type)
@@ -30,7 +31,7 @@ qsizetype middleAction(const QList<ScreenplayElement>& elements)
 
 void backgroundWorkAfterLetter(benchmark::State& state, QStringView type)
 {
-    QList<ScreenplayElement> elements = QwBench::realisticScript(int(state.range(0))).elements;
+    ScreenplayElementList elements = QwBench::realisticScript(int(state.range(0))).elements;
     const qsizetype typed = middleOf(elements, type);
     ScreenplayDocument document{ScreenplayDocumentServices{}};
     const auto windowAnalysis = ScreenplayAnalysisMemo::analyzerFor(document);
@@ -46,7 +47,7 @@ void backgroundWorkAfterLetter(benchmark::State& state, QStringView type)
         state.PauseTiming();
         typedOne = !typedOne;
         elements[typed].setText(typedOne ? text + QLatin1Char('x') : text);
-        const QList<ScreenplayElement> measured = elements; // what each measure is handed
+        const ScreenplayElementList measured = elements; // what each measure is handed
         state.ResumeTiming();
         benchmark::DoNotOptimize(windowAnalysis(measured));
         benchmark::DoNotOptimize(sprint(measured));

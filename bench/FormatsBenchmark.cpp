@@ -43,7 +43,7 @@ QuirewellDocumentModel sampleScript()
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"The Harbour"_s);
     model.updateTitlePageField(u"authors"_s, u"Ann Example"_s);
     model.updateTitlePageField(u"draftDate"_s, u"March 3, 2025"_s);
-    QList<ScreenplayElement>& elements = model.elements;
+    ScreenplayElementList& elements = model.elements;
     elements.clear();
     qint64 id = 1;
     for (int scene = 1; ScreenplayMeasure::oneOffStats(elements).pages < 120; ++scene) {

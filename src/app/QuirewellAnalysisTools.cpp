@@ -55,7 +55,9 @@ void install(const QuirewellServices& services)
         QPointer<NativeAccessController> account(access);
         NativeAnalysisPanelEnvironment environment;
         environment.document = document;
-        environment.elements = [source] { return source ? source->model().elements : QList<ScreenplayElement>{}; };
+        environment.elements = [source] {
+            return source ? source->model().elements.toList() : QList<ScreenplayElement>{};
+        };
         environment.isSignedIn = [account] {
             return account && account->state().kind == NativeAccessState::Kind::account;
         };

@@ -210,7 +210,7 @@ public:
 
     // The editor's element list after a text change; `editedRange` is where the text changed. A run of
     // typing (`join`) is one undo step named "Typing".
-    void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange = {},
+    void replaceElements(const ScreenplayElementList& elements, std::optional<EditedRange> editedRange = {},
                          UndoJoin join = UndoJoin::Alone);
     // Puts a whole model into the script (restoring a version or unsaved work) as one undo step named
     // `actionName`; the script keeps its id and creation time. Nothing for a shared script.
@@ -374,7 +374,7 @@ private:
     bool isBoundToSharedFields() const { return m_sharedFields || m_sharedWindow; }
     void pushUndoStep(const QString& actionName, quint64 stateBefore, std::function<void()> undo,
                       std::function<void()> redo);
-    void pushElementsStep(const QList<ScreenplayElement>& previous, quint64 stateBefore, UndoJoin join);
+    void pushElementsStep(const ScreenplayElementList& previous, quint64 stateBefore, UndoJoin join);
     void prepareModelForSave();
     void fieldChanged();
     int writingStatsTimeoutMinutes() const;
@@ -383,7 +383,7 @@ private:
     void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);
     static void releaseWindow(QObject* window);
     QCoro::Task<bool> platformCanClose();
-    QCoro::Task<void> recount(QList<ScreenplayElement> elements, ScriptMeasure measure, int measureChanges);
+    QCoro::Task<void> recount(ScreenplayElementList elements, ScriptMeasure measure, int measureChanges);
     QCoro::Task<bool> sharedCanClose();
     void stopCloudSealTimer();
     void armCloudSeal(const QDateTime& at);

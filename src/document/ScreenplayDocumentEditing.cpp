@@ -72,10 +72,10 @@ namespace {
 struct ElementsSplice {
     qsizetype prefix = 0;
     qsizetype suffix = 0;
-    QList<ScreenplayElement> before;
-    QList<ScreenplayElement> after;
+    ScreenplayElementList before;
+    ScreenplayElementList after;
 
-    static ElementsSplice between(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after)
+    static ElementsSplice between(const ScreenplayElementList& before, const ScreenplayElementList& after)
     {
         ElementsSplice splice;
         const qsizetype shorter = std::min(before.size(), after.size());
@@ -83,11 +83,19 @@ struct ElementsSplice {
         const auto same = [](const ScreenplayElement& a, const ScreenplayElement& b) {
             return a.sharesStorageWith(b) || sameLine(a, b);
         };
-        while (splice.prefix < shorter && same(before[splice.prefix], after[splice.prefix]))
+        for (;;) {
+            splice.prefix = before.sharedPrefixFrom(after, splice.prefix);
+            if (splice.prefix == shorter || !same(before[splice.prefix], after[splice.prefix]))
+                break;
             ++splice.prefix;
-        while (splice.suffix < shorter - splice.prefix
-               && same(before[before.size() - 1 - splice.suffix], after[after.size() - 1 - splice.suffix]))
+        }
+        for (;;) {
+            splice.suffix = before.sharedSuffixFrom(after, splice.suffix, shorter - splice.prefix);
+            if (splice.suffix == shorter - splice.prefix
+                || !same(before[before.size() - 1 - splice.suffix], after[after.size() - 1 - splice.suffix]))
+                break;
             ++splice.suffix;
+        }
         splice.before = before.mid(splice.prefix, before.size() - splice.prefix - splice.suffix);
         splice.after = after.mid(splice.prefix, after.size() - splice.prefix - splice.suffix);
         return splice;
@@ -97,7 +105,7 @@ struct ElementsSplice {
     // made from the two splices' stretches, not from both whole lists, so that joining a keystroke to a
     // run of typing costs the keystroke, not the script. None when the two do not fit one another.
     static std::optional<ElementsSplice> joined(const ElementsSplice& first, const ElementsSplice& second,
-                                                const QList<ScreenplayElement>& now)
+                                                const ScreenplayElementList& now)
     {
         const qsizetype n0 = first.prefix + first.before.size() + first.suffix;
         const qsizetype n1 = first.prefix + first.after.size() + first.suffix;
@@ -122,7 +130,7 @@ struct ElementsSplice {
         };
         const qsizetype prefix = std::min(first.prefix, second.prefix);
         const qsizetype suffix = std::min(first.suffix, second.suffix);
-        QList<ScreenplayElement> before;
+        ScreenplayElementList before;
         before.reserve(n0 - prefix - suffix);
         for (qsizetype i = prefix; i < n0 - suffix; ++i)
             before.append(original(i));
@@ -134,28 +142,25 @@ struct ElementsSplice {
 
     // The list before the edit, from the list after it; the undo stack guarantees that order, and a
     // list of another length is left as it is.
-    QList<ScreenplayElement> undone(const QList<ScreenplayElement>& current) const
+    ScreenplayElementList undone(const ScreenplayElementList& current) const
     {
         return replaced(current, after.size(), before);
     }
-    QList<ScreenplayElement> redone(const QList<ScreenplayElement>& current) const
+    ScreenplayElementList redone(const ScreenplayElementList& current) const
     {
         return replaced(current, before.size(), after);
     }
 
 private:
-    QList<ScreenplayElement> replaced(const QList<ScreenplayElement>& current, qsizetype middle,
-                                      const QList<ScreenplayElement>& with) const
+    ScreenplayElementList replaced(const ScreenplayElementList& current, qsizetype middle,
+                                   const ScreenplayElementList& with) const
     {
         if (current.size() != prefix + middle + suffix) {
             qCWarning(lcDocument) << "an undo step does not fit the element list; nothing changed";
             return current;
         }
-        QList<ScreenplayElement> result;
-        result.reserve(prefix + with.size() + suffix);
-        result.append(current.constBegin(), current.constBegin() + prefix);
-        result.append(with);
-        result.append(current.constEnd() - suffix, current.constEnd());
+        ScreenplayElementList result = current;
+        result.replace(prefix, middle, with);
         return result;
     }
 };
@@ -186,11 +191,11 @@ public:
         if (!next || !next->m_continues || next->m_undoRuns != m_undoRuns)
             return false;
         // The lists on either side of the run, back from the list as it stands now (after `next`).
-        const QList<ScreenplayElement>& now = m_document.m_model.elements;
+        const ScreenplayElementList& now = m_document.m_model.elements;
         if (std::optional<ElementsSplice> joined = ElementsSplice::joined(*m_splice, *next->m_splice, now)) {
             *m_splice = std::move(*joined);
         } else {
-            const QList<ScreenplayElement> beforeNext = next->m_splice->undone(now);
+            const ScreenplayElementList beforeNext = next->m_splice->undone(now);
             *m_splice = ElementsSplice::between(m_splice->undone(beforeNext), now);
         }
         m_stateAfter = next->m_stateAfter;
@@ -211,7 +216,7 @@ void ScreenplayDocument::pushUndoStep(const QString& actionName, quint64 stateBe
     m_undoStack->push(new UndoStep(*this, actionName, stateBefore, m_currentState, std::move(undo), std::move(redo)));
 }
 
-void ScreenplayDocument::pushElementsStep(const QList<ScreenplayElement>& previous, quint64 stateBefore,
+void ScreenplayDocument::pushElementsStep(const ScreenplayElementList& previous, quint64 stateBefore,
                                           UndoJoin join)
 {
     // The step keeps only the elements the edit changed, so that undo memory grows with the edits,
@@ -229,7 +234,7 @@ void ScreenplayDocument::pushElementsStep(const QList<ScreenplayElement>& previo
                                      join == UndoJoin::ContinuesTyping));
 }
 
-void ScreenplayDocument::replaceElements(const QList<ScreenplayElement>& elements,
+void ScreenplayDocument::replaceElements(const ScreenplayElementList& elements,
                                          std::optional<EditedRange> editedRange, UndoJoin join)
 {
     const bool boundToSharedEditor = isBoundToSharedEditor();
@@ -237,7 +242,7 @@ void ScreenplayDocument::replaceElements(const QList<ScreenplayElement>& element
     if (sameLines(elements, m_model.elements))
         return;
 
-    const QList<ScreenplayElement> previous = m_model.elements;
+    const ScreenplayElementList previous = m_model.elements;
     const quint64 stateBefore = m_currentState;
     m_model.elements = elements;
     prepareModelForSave();
@@ -308,18 +313,20 @@ void ScreenplayDocument::updateElementGeometry(qint64 id, double indentLeft, dou
 {
     if (!accessPolicy().canEdit)
         return;
-    QList<ScreenplayElement> elements = m_model.elements;
-    const auto found = std::find_if(elements.begin(), elements.end(),
+    ScreenplayElementList elements = m_model.elements;
+    // Found through the list's reading side, so that only the element's own chunk is copied.
+    const auto found = std::find_if(elements.cbegin(), elements.cend(),
                                     [id](const ScreenplayElement& element) { return element.id() == id; });
-    if (found == elements.end())
+    if (found == elements.cend())
         return;
     if (found->indentLeft() == indentLeft && found->elementWidth() == elementWidth
         && found->firstLineIndent() == firstLineIndent)
         return;
     // The setters refuse values that are infinite or not numbers; such a value leaves its field as it was.
-    found->setIndentLeft(indentLeft);
-    found->setElementWidth(elementWidth);
-    found->setFirstLineIndent(firstLineIndent);
+    ScreenplayElement& element = elements[found.index()];
+    element.setIndentLeft(indentLeft);
+    element.setElementWidth(elementWidth);
+    element.setFirstLineIndent(firstLineIndent);
     replaceElements(elements);
 }
 

@@ -15,7 +15,7 @@ QDateTime ScreenplayDocumentMetrics::distantPast()
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
-ScreenplayDocumentMetrics::ScreenplayDocumentMetrics(const QList<ScreenplayElement>& elements, bool measuresSprint,
+ScreenplayDocumentMetrics::ScreenplayDocumentMetrics(const ScreenplayElementList& elements, bool measuresSprint,
                                                      Measures measures, QObject* parent)
     : QObject(parent)
     , m_elements(elements)
@@ -42,8 +42,8 @@ ScreenplayDocumentMetrics::~ScreenplayDocumentMetrics()
 
 namespace {
 
-QCoro::Task<WritingSprintStats> sprintOf(std::function<WritingSprintStats(const QList<ScreenplayElement>&)> measure,
-                                         QList<ScreenplayElement> elements)
+QCoro::Task<WritingSprintStats> sprintOf(std::function<WritingSprintStats(const ScreenplayElementList&)> measure,
+                                         ScreenplayElementList elements)
 {
     auto job = [measure, elements] { return measure ? measure(elements) : WritingSprintStats{}; };
     // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
@@ -56,7 +56,7 @@ struct Measured {
     std::optional<WritingSprintStats> sprint;
 };
 
-QCoro::Task<Measured> measuredOf(ScreenplayDocumentMetrics::Measures measures, QList<ScreenplayElement> elements,
+QCoro::Task<Measured> measuredOf(ScreenplayDocumentMetrics::Measures measures, ScreenplayElementList elements,
                                  bool withSprint)
 {
     auto job = [measures, elements, withSprint] {
@@ -76,7 +76,7 @@ QCoro::Task<Measured> measuredOf(ScreenplayDocumentMetrics::Measures measures, Q
 void ScreenplayDocumentMetrics::measureInitialSprint()
 {
     const quint64 generation = m_generation;
-    const QList<ScreenplayElement> measured = m_elements;
+    const ScreenplayElementList measured = m_elements;
     QPointer<ScreenplayDocumentMetrics> self(this);
     QCoro::connect(sprintOf(m_measures.measureSprint, measured), this,
                    [self, generation, measured](const WritingSprintStats& stats) {
@@ -87,7 +87,7 @@ void ScreenplayDocumentMetrics::measureInitialSprint()
                    });
 }
 
-void ScreenplayDocumentMetrics::update(const QList<ScreenplayElement>& elements, const QDateTime& at)
+void ScreenplayDocumentMetrics::update(const ScreenplayElementList& elements, const QDateTime& at)
 {
     if (equalElements(elements, m_elements))
         return;
@@ -113,7 +113,7 @@ void ScreenplayDocumentMetrics::update(const QList<ScreenplayElement>& elements,
 void ScreenplayDocumentMetrics::measureAfterQuiet(quint64 generation, const QDateTime& at)
 {
     m_pending.reset();
-    const QList<ScreenplayElement> measured = m_elements;
+    const ScreenplayElementList measured = m_elements;
     QPointer<ScreenplayDocumentMetrics> self(this);
     QCoro::connect(measuredOf(m_measures, measured, m_measuresSprint), this,
                    [self, generation, measured, at](const Measured& result) {

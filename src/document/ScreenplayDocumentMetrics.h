@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "document/WritingSprintStats.h"
 
 #include <QDateTime>
@@ -27,8 +27,8 @@ public:
     // The measurements themselves belong to the window and writing-stats areas; both may run off the main
     // thread.
     struct Measures {
-        std::function<std::shared_ptr<const NativeScreenplayAnalysis>(const QList<ScreenplayElement>&)> analyze;
-        std::function<WritingSprintStats(const QList<ScreenplayElement>&)> measureSprint;
+        std::function<std::shared_ptr<const NativeScreenplayAnalysis>(const ScreenplayElementList&)> analyze;
+        std::function<WritingSprintStats(const ScreenplayElementList&)> measureSprint;
         // The clock of the quarter-second wait; a timer of the event loop when absent.
         std::shared_ptr<NativeSharedClock> clock;
         std::shared_ptr<MainOperationWatch> watchdog;
@@ -37,7 +37,7 @@ public:
     static constexpr double quietDelay = 0.25;
 
     // Analyses `elements` at once and, with `measuresSprint`, counts their sprint stats in the background.
-    ScreenplayDocumentMetrics(const QList<ScreenplayElement>& elements, bool measuresSprint, Measures measures,
+    ScreenplayDocumentMetrics(const ScreenplayElementList& elements, bool measuresSprint, Measures measures,
                               QObject* parent = nullptr);
     ~ScreenplayDocumentMetrics() override;
 
@@ -46,12 +46,12 @@ public:
     // When the change that the sprint counts reflect was made; the distant past until then.
     QDateTime sprintStatsChangedAt() const { return m_sprintStatsChangedAt; }
     bool measuresSprint() const { return m_measuresSprint; }
-    const QList<ScreenplayElement>& elements() const { return m_elements; }
+    const ScreenplayElementList& elements() const { return m_elements; }
 
     static QDateTime distantPast();
 
     // The elements changed at `at`. An equal list changes nothing, not even a pending update.
-    void update(const QList<ScreenplayElement>& elements, const QDateTime& at);
+    void update(const ScreenplayElementList& elements, const QDateTime& at);
 
 Q_SIGNALS:
     void analysisChanged();
@@ -61,7 +61,7 @@ private:
     void measureInitialSprint();
     void measureAfterQuiet(quint64 generation, const QDateTime& at);
 
-    QList<ScreenplayElement> m_elements;
+    ScreenplayElementList m_elements;
     bool m_measuresSprint;
     Measures m_measures;
     std::shared_ptr<const NativeScreenplayAnalysis> m_analysis;

@@ -75,7 +75,7 @@ void ScreenplayDocument::recountStatsSoon()
     recount(m_model.elements, m_measure, m_measureChanges);
 }
 
-QCoro::Task<void> ScreenplayDocument::recount(QList<ScreenplayElement> elements, ScriptMeasure measure,
+QCoro::Task<void> ScreenplayDocument::recount(ScreenplayElementList elements, ScriptMeasure measure,
                                               int measureChanges)
 {
     struct Counted {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/QuirewellStats.h"
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QList>
 
@@ -20,7 +20,7 @@ public:
 
     template <typename Measure>
         requires(!std::same_as<std::remove_cvref_t<Measure>, ScriptMeasure>)
-        && requires(Measure m, const QList<ScreenplayElement>& e) {
+        && requires(Measure m, const ScreenplayElementList& e) {
                { m.stats(e) } -> std::convertible_to<QuirewellStats>;
            }
     explicit ScriptMeasure(Measure measure)
@@ -48,7 +48,7 @@ public:
     bool holdsElements() const { return m_measure && m_measure->holdsElements(); }
 
     // The pages and words of `elements`; zero counts from an empty measure.
-    QuirewellStats stats(const QList<ScreenplayElement>& elements)
+    QuirewellStats stats(const ScreenplayElementList& elements)
     {
         return m_measure ? m_measure->stats(elements) : QuirewellStats{};
     }
@@ -57,14 +57,14 @@ private:
     struct Base {
         virtual ~Base() = default;
         virtual std::unique_ptr<Base> clone() const = 0;
-        virtual QuirewellStats stats(const QList<ScreenplayElement>& elements) = 0;
+        virtual QuirewellStats stats(const ScreenplayElementList& elements) = 0;
         virtual bool holdsElements() const = 0;
     };
     template <typename Measure>
     struct Holder final : Base {
         explicit Holder(Measure m) : measure(std::move(m)) {}
         std::unique_ptr<Base> clone() const override { return std::make_unique<Holder>(measure); }
-        QuirewellStats stats(const QList<ScreenplayElement>& elements) override { return measure.stats(elements); }
+        QuirewellStats stats(const ScreenplayElementList& elements) override { return measure.stats(elements); }
         bool holdsElements() const override
         {
             if constexpr (requires { measure.elements().isEmpty(); })

@@ -210,7 +210,10 @@ QList<ScreenplayElement> normalizeElementContent(const QList<ScreenplayElement>&
     return result;
 }
 
-QList<ScreenplayElement> normalizeElementIDs(const QList<ScreenplayElement>& elements, bool* changed)
+namespace {
+
+template <typename List>
+List normalizedElementIDs(const List& elements, bool* changed)
 {
     if (changed)
         *changed = false;
@@ -248,7 +251,7 @@ QList<ScreenplayElement> normalizeElementIDs(const QList<ScreenplayElement>& ele
     qint64 next = largest < 1 ? 1 : largest + 1;
     QSet<qint64> used;
     used.reserve(elements.size());
-    QList<ScreenplayElement> result = elements;
+    List result = elements;
     for (ScreenplayElement& element : result) {
         if (element.id() >= 1 && !used.contains(element.id())) {
             used.insert(element.id());
@@ -263,6 +266,18 @@ QList<ScreenplayElement> normalizeElementIDs(const QList<ScreenplayElement>& ele
     if (changed)
         *changed = true;
     return result;
+}
+
+} // namespace
+
+QList<ScreenplayElement> normalizeElementIDs(const QList<ScreenplayElement>& elements, bool* changed)
+{
+    return normalizedElementIDs(elements, changed);
+}
+
+ScreenplayElementList normalizeElementIDs(const ScreenplayElementList& elements, bool* changed)
+{
+    return normalizedElementIDs(elements, changed);
 }
 
 bool endsPartialWord(const QString& text, qsizetype offset)

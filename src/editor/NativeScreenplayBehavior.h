@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QHash>
 #include <QList>
@@ -56,6 +56,7 @@ QList<ScreenplayElement> normalizeElementContent(const QList<ScreenplayElement>&
 // Ids made positive and unique: the first holder of an id keeps it, later holders and ids below 1 take
 // ids above every existing one. `changed`, when given, tells whether any id moved.
 QList<ScreenplayElement> normalizeElementIDs(const QList<ScreenplayElement>& elements, bool* changed = nullptr);
+ScreenplayElementList normalizeElementIDs(const ScreenplayElementList& elements, bool* changed = nullptr);
 
 // Whether the caret at `offset` in `text` ends a word the writer is still typing: the character before
 // it is a letter, a mark or a digit.
@@ -122,15 +123,15 @@ QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<Screen
                                                               CharacterCues& cues,
                                                               const std::optional<TypingHold>& hold = {});
 // The same with the facts of each element given, one per element.
-QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
-                                                              const QList<ContinuationFacts>& facts,
-                                                              const std::optional<TypingHold>& hold = {});
+ScreenplayElementList applyAutomaticCharacterContinuations(const ScreenplayElementList& elements,
+                                                           const QList<ContinuationFacts>& facts,
+                                                           const std::optional<TypingHold>& hold = {});
 // The rule over [first, end) alone, written into `result` (the elements or a copy of them): `first` starts
 // the list or a section (a scene heading or transition), `end` ends the list or starts a section. Whether
 // any cue changed.
-bool applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
+bool applyAutomaticCharacterContinuations(const ScreenplayElementList& elements,
                                           const QList<ContinuationFacts>& facts,
                                           const std::optional<TypingHold>& hold, qsizetype first, qsizetype end,
-                                          QList<ScreenplayElement>& result);
+                                          ScreenplayElementList& result);
 
 } // namespace NativeScreenplayBehavior

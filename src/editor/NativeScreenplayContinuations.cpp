@@ -134,23 +134,23 @@ QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<Screen
     facts.reserve(elements.size());
     for (const ScreenplayElement& element : elements)
         facts.append(ContinuationFacts::of(element, cues));
-    return applyAutomaticCharacterContinuations(elements, facts, hold);
+    return applyAutomaticCharacterContinuations(ScreenplayElementList(elements), facts, hold).toList();
 }
 
-QList<ScreenplayElement> applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
-                                                              const QList<ContinuationFacts>& facts,
-                                                              const std::optional<TypingHold>& hold)
+ScreenplayElementList applyAutomaticCharacterContinuations(const ScreenplayElementList& elements,
+                                                           const QList<ContinuationFacts>& facts,
+                                                           const std::optional<TypingHold>& hold)
 {
     // The list is copied only when a cue actually changes, so an unchanged script costs no copy.
-    QList<ScreenplayElement> result = elements;
+    ScreenplayElementList result = elements;
     applyAutomaticCharacterContinuations(elements, facts, hold, 0, elements.size(), result);
     return result;
 }
 
-bool applyAutomaticCharacterContinuations(const QList<ScreenplayElement>& elements,
+bool applyAutomaticCharacterContinuations(const ScreenplayElementList& elements,
                                           const QList<ContinuationFacts>& facts,
                                           const std::optional<TypingHold>& hold, qsizetype first, qsizetype end,
-                                          QList<ScreenplayElement>& result)
+                                          ScreenplayElementList& result)
 {
     bool changed = false;
     const QString* lastSpeaker = nullptr;

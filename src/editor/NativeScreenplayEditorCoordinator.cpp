@@ -104,18 +104,18 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     ScreenplayLayoutManager* layout = view.layoutManager();
     view.clearPageBreakOffsetCache();
 
-    const QList<ScreenplayElement>& model = m_document.elements();
-    std::optional<QList<ScreenplayElement>> reuse;
+    const ScreenplayElementList& model = m_document.elements();
+    std::optional<ScreenplayElementList> reuse;
     if (m_lastRead && m_appliedElements && sameLines(*m_lastRead, *m_appliedElements) && sameLines(*m_lastRead, model))
         reuse = m_lastRead;
     // The document's list is the last tidied one (ids unique) whenever it is the list last read.
-    const bool tidiedModel = m_lastRead && model.constData() == m_lastRead->constData();
+    const bool tidiedModel = m_lastRead && model.sharesStorageWith(*m_lastRead);
     const ScreenplayTextRead read = ScreenplayTextReader::read(
         *view.document(), model, reuse, reuse ? layout->untouched() : ScreenplayLayoutManager::Untouched{},
         tidiedModel, reuse ? m_lastReadLength : std::nullopt);
     const std::optional<NativeScreenplayBehavior::TypingHold> hold = view.typingHold();
     followShown();
-    const QList<ScreenplayElement> tidied = m_tidier.tidy(read.elements, hold);
+    const ScreenplayElementList tidied = m_tidier.tidy(read.elements, hold);
     m_heldElementID = hold ? std::optional<qint64>(hold->elementID) : std::nullopt;
     view.setDocumentElements(tidied);
 
@@ -153,7 +153,7 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     }
     m_lastRead = read.reusable ? std::optional(tidied) : std::nullopt;
     // The tidied list is the list read when the tidier changed nothing: then its length is the read's.
-    m_lastReadLength = m_lastRead && tidied.constData() == read.elements.constData() ? std::optional(read.length)
+    m_lastReadLength = m_lastRead && tidied.sharesStorageWith(read.elements) ? std::optional(read.length)
                                                                                      : std::nullopt;
     layout->setUntouched(ScreenplayLayoutManager::Untouched::reset());
     refresh();
@@ -248,12 +248,12 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeSelection(Scr
 }
 
 void NativeScreenplayEditorCoordinator::screenplayTextViewDidReplaceElements(ScreenplayTextView&,
-                                                                            const QList<ScreenplayElement>& elements)
+                                                                            const ScreenplayElementList& elements)
 {
     if (!m_document.canEdit())
         return;
     followShown();
-    const QList<ScreenplayElement> tidied = m_tidier.tidy(elements);
+    const ScreenplayElementList tidied = m_tidier.tidy(elements);
     m_typingRun = false;
     m_document.replaceElements(tidied, std::nullopt);
     m_appliedElements.reset();

@@ -53,7 +53,7 @@ public:
 
     // Shows `elements` in the text: true when the text was rewritten. Without `preservingSelection` (the
     // first fill) the whole text is written.
-    bool apply(const QList<ScreenplayElement>& elements, bool preservingSelection,
+    bool apply(const ScreenplayElementList& elements, bool preservingSelection,
                const std::optional<QSet<qint64>>& mayDiffer = {}) override;
     // Gives lines the ids a shared engine chose; nothing while the text holds changes not yet taken in.
     void renameShared(const QMap<qint64, qint64>& renames) override;
@@ -64,7 +64,7 @@ public:
     ScreenplayAuthorColors* authorColors() const { return m_authorColors.get(); }
     ScreenplayCollisionMarksLayer* marksLayer() const { return m_marksLayer; }
     // Whether the text written for these elements (those in `written`, or all) reads back as exactly them.
-    static bool readsBack(const QList<ScreenplayElement>& elements, const std::optional<QList<IndexRange>>& written);
+    static bool readsBack(const ScreenplayElementList& elements, const std::optional<QList<IndexRange>>& written);
     // The union of the range edited so far (in the text before the edit) and an edit's range `range`
     // (after it) with its change of length `delta`.
     static EditedRange unionRange(const std::optional<EditedRange>& edited, EditedRange range, qsizetype delta);
@@ -74,8 +74,8 @@ public:
     void warmUp();
 
     // State, for the host and for tests.
-    const std::optional<QList<ScreenplayElement>>& appliedElements() const { return m_appliedElements; }
-    const std::optional<QList<ScreenplayElement>>& lastRead() const { return m_lastRead; }
+    const std::optional<ScreenplayElementList>& appliedElements() const { return m_appliedElements; }
+    const std::optional<ScreenplayElementList>& lastRead() const { return m_lastRead; }
     bool isApplyingModel() const { return m_applyingModel; }
     int pageCountGeneration() const { return m_pageCountGeneration; }
     bool isCountingPages() const { return m_countingPages; }
@@ -89,7 +89,7 @@ public:
     void screenplayTextViewDidChangeWidth(ScreenplayTextView& view) override;
     void screenplayTextViewDidChangeSelection(ScreenplayTextView& view) override;
     void screenplayTextViewDidReplaceElements(ScreenplayTextView& view,
-                                             const QList<ScreenplayElement>& elements) override;
+                                             const ScreenplayElementList& elements) override;
     void screenplayTextViewUndo(ScreenplayTextView& view, bool redo) override;
     void screenplayTextViewRequestsElementPalette(ScreenplayTextView& view) override;
     void screenplayTextViewDidChangeScriptNotes(ScreenplayTextView& view) override;
@@ -124,8 +124,8 @@ private:
     QPointer<ScreenplayCanvasView> m_canvas;
     QPointer<ScreenplayEditorScrollView> m_scrollView;
 
-    std::optional<QList<ScreenplayElement>> m_appliedElements;
-    std::optional<QList<ScreenplayElement>> m_lastRead;
+    std::optional<ScreenplayElementList> m_appliedElements;
+    std::optional<ScreenplayElementList> m_lastRead;
     std::optional<qsizetype> m_lastReadLength; // the text length m_lastRead stands for, when known
     bool m_applyingModel = false;
     bool m_writerEditing = false;

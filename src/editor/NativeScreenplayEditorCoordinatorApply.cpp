@@ -17,7 +17,7 @@
 
 namespace {
 
-std::pair<qsizetype, qsizetype> commonEnds(const QList<ScreenplayElement>& old, const QList<ScreenplayElement>& next)
+std::pair<qsizetype, qsizetype> commonEnds(const ScreenplayElementList& old, const ScreenplayElementList& next)
 {
     const qsizetype shorter = std::min(old.size(), next.size());
     qsizetype prefix = 0;
@@ -32,7 +32,7 @@ std::pair<qsizetype, qsizetype> commonEnds(const QList<ScreenplayElement>& old, 
 
 } // namespace
 
-bool NativeScreenplayEditorCoordinator::readsBack(const QList<ScreenplayElement>& elements,
+bool NativeScreenplayEditorCoordinator::readsBack(const ScreenplayElementList& elements,
                                                   const std::optional<QList<IndexRange>>& written)
 {
     // A false page break reads back as none, and only a line feed comes back from a line break.
@@ -60,7 +60,7 @@ bool NativeScreenplayEditorCoordinator::textReadsAsApplied(const std::optional<Q
 {
     if (!m_lastRead || !m_appliedElements || !m_textView)
         return false;
-    const QList<ScreenplayElement>& old = *m_appliedElements;
+    const ScreenplayElementList& old = *m_appliedElements;
     if (!sameLines(*m_lastRead, old))
         return false;
     if (mayDiffer && !sameLines(old, m_document.elements()))
@@ -81,13 +81,13 @@ bool NativeScreenplayEditorCoordinator::textReadsAsApplied(const std::optional<Q
     return true;
 }
 
-bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& next, bool preservingSelection,
+bool NativeScreenplayEditorCoordinator::apply(const ScreenplayElementList& next, bool preservingSelection,
                                               const std::optional<QSet<qint64>>& mayDiffer)
 {
     if (!m_textView)
         return false;
     ScreenplayTextView& view = *m_textView;
-    const std::optional<QList<ScreenplayElement>> old = m_appliedElements;
+    const std::optional<ScreenplayElementList> old = m_appliedElements;
     const bool shared = m_document.hasSharedEditor();
 
     // Unchanged input is told without touching the text.
@@ -97,7 +97,7 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
             if (sameLines(*old, next))
                 return false;
         } else {
-            if (next.constData() == old->constData() && next.size() == old->size())
+            if (next.sharesStorageWith(*old) && next.size() == old->size())
                 return false;
             ends = commonEnds(*old, next);
             if (ends->first == old->size() && ends->first == next.size())
@@ -108,7 +108,7 @@ bool NativeScreenplayEditorCoordinator::apply(const QList<ScreenplayElement>& ne
     if (preservingSelection && shared && old) {
         runs = ScreenplayTextPatch::runs(*old, next, mayDiffer);
         if (runs && runs->isEmpty()) {
-            const bool documentStillOld = m_document.elements().constData() == old->constData()
+            const bool documentStillOld = m_document.elements().sharesStorageWith(*old)
                 && m_document.elements().size() == old->size();
             if (!(mayDiffer && documentStillOld))
                 m_appliedElements = next;
@@ -220,7 +220,7 @@ void NativeScreenplayEditorCoordinator::countPages()
     };
     auto count = std::make_shared<Count>();
     count->measure = m_pageMeasure;
-    const QList<ScreenplayElement> elements = m_document.elements();
+    const ScreenplayElementList elements = m_document.elements();
     // Measured on a copy off the main thread; a count that comes back after a newer change starts again.
     std::function<void()> work = [count, elements] { count->pages = int(count->measure.stats(elements).pages); };
     QPointer<NativeScreenplayEditorCoordinator> self(this);
@@ -278,7 +278,7 @@ void NativeScreenplayEditorCoordinator::warmUp()
         ScreenplayTidier tidier;
     };
     auto warm = std::make_shared<Warm>();
-    const QList<ScreenplayElement> elements = m_document.elements();
+    const ScreenplayElementList elements = m_document.elements();
     // A shared script's lines stand as shown until the writer changes them.
     const bool shared = m_document.hasSharedEditor();
     std::function<void()> work = [warm, elements, shared] {

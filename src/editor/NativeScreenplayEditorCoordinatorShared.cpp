@@ -94,7 +94,7 @@ void NativeScreenplayEditorCoordinator::attachShared()
     binding->setOnMarks([weakLayer, document](const QList<NativeSharedLineMark>& marks) {
         if (!weakLayer)
             return;
-        weakLayer->elements = document ? document->elements() : QList<ScreenplayElement>();
+        weakLayer->elements = document ? document->elements() : ScreenplayElementList();
         weakLayer->update();
         weakLayer->marks = marks;
         weakLayer->rebuild();
@@ -129,7 +129,7 @@ void NativeScreenplayEditorCoordinator::renameShared(const QMap<qint64, qint64>&
         return; // the text holds changes not yet taken in: their ids are read back with them
 
     m_applyingModel = true;
-    QList<ScreenplayElement> renamed = *m_appliedElements;
+    ScreenplayElementList renamed = *m_appliedElements;
     QTextBlock block = text.begin();
     for (ScreenplayElement& element : renamed) {
         const auto found = renames.constFind(element.id());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QList>
 #include <QMap>
@@ -18,7 +18,7 @@ public:
 
     // Shows `elements` with a minimal patch, re-examining only the lines whose ids are in `mayDiffer`
     // (all lines without it); true when the text was rewritten.
-    virtual bool apply(const QList<ScreenplayElement>& elements, bool preservingSelection,
+    virtual bool apply(const ScreenplayElementList& elements, bool preservingSelection,
                        const std::optional<QSet<qint64>>& mayDiffer = {}) = 0;
     // Gives lines the ids the shared engine chose (old id to new), leaving text, selection and layout.
     virtual void renameShared(const QMap<qint64, qint64>& renames) = 0;

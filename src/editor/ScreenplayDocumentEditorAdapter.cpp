@@ -15,9 +15,9 @@ ScreenplayDocumentEditorAdapter::ScreenplayDocumentEditorAdapter(ScreenplayDocum
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayEditorDocument::changed);
 }
 
-const QList<ScreenplayElement>& ScreenplayDocumentEditorAdapter::elements() const
+const ScreenplayElementList& ScreenplayDocumentEditorAdapter::elements() const
 {
-    static const QList<ScreenplayElement> none;
+    static const ScreenplayElementList none;
     return m_document ? m_document->model().elements : none;
 }
 
@@ -31,14 +31,14 @@ bool ScreenplayDocumentEditorAdapter::canEdit() const
     return m_document && m_document->accessPolicy().canEdit;
 }
 
-void ScreenplayDocumentEditorAdapter::replaceElements(const QList<ScreenplayElement>& elements,
+void ScreenplayDocumentEditorAdapter::replaceElements(const ScreenplayElementList& elements,
                                                       std::optional<EditedRange> editedRange)
 {
     if (m_document && canEdit())
         m_document->replaceElements(elements, editedRange);
 }
 
-void ScreenplayDocumentEditorAdapter::replaceTypedElements(const QList<ScreenplayElement>& elements,
+void ScreenplayDocumentEditorAdapter::replaceTypedElements(const ScreenplayElementList& elements,
                                                            std::optional<EditedRange> editedRange, UndoJoin join)
 {
     if (m_document && canEdit())
@@ -57,7 +57,7 @@ void ScreenplayDocumentEditorAdapter::replaceScriptNotes(const QList<ScreenplayS
         m_document->replaceScriptNotes(notes);
 }
 
-void ScreenplayDocumentEditorAdapter::replaceElementsAndScriptNotes(const QList<ScreenplayElement>& elements,
+void ScreenplayDocumentEditorAdapter::replaceElementsAndScriptNotes(const ScreenplayElementList& elements,
                                                                    std::optional<EditedRange> editedRange,
                                                                    const QList<ScreenplayScriptNote>& notes)
 {

@@ -13,15 +13,15 @@ class ScreenplayDocumentEditorAdapter final : public ScreenplayEditorDocument {
 public:
     explicit ScreenplayDocumentEditorAdapter(ScreenplayDocument& document, QObject* parent = nullptr);
 
-    const QList<ScreenplayElement>& elements() const override;
+    const ScreenplayElementList& elements() const override;
     std::optional<ScriptAssistSettings> scriptAssist() const override;
     bool canEdit() const override;
-    void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange) override;
-    void replaceTypedElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange,
+    void replaceElements(const ScreenplayElementList& elements, std::optional<EditedRange> editedRange) override;
+    void replaceTypedElements(const ScreenplayElementList& elements, std::optional<EditedRange> editedRange,
                               UndoJoin join) override;
     const QList<ScreenplayScriptNote>& scriptNotes() const override;
     void replaceScriptNotes(const QList<ScreenplayScriptNote>& notes) override;
-    void replaceElementsAndScriptNotes(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange,
+    void replaceElementsAndScriptNotes(const ScreenplayElementList& elements, std::optional<EditedRange> editedRange,
                                        const QList<ScreenplayScriptNote>& notes) override;
     bool hasSharedEditor() const override;
     NativeSharedEditorWindow* sharedEditorWindow() const override;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/ScreenplayDocumentBindings.h"
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "model/ScreenplayScriptNote.h"
 #include "model/ScriptAssistSettings.h"
 
@@ -26,16 +26,16 @@ class ScreenplayEditorDocument : public QObject {
 public:
     using QObject::QObject;
 
-    virtual const QList<ScreenplayElement>& elements() const = 0;
+    virtual const ScreenplayElementList& elements() const = 0;
     // The script's own settings; none means the defaults.
     virtual std::optional<ScriptAssistSettings> scriptAssist() const = 0;
     virtual bool canEdit() const = 0;
     // Takes the editor's list after a text change, with the stretch of text the writer changed. A list
     // equal line for line to the current one changes nothing.
-    virtual void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange) = 0;
+    virtual void replaceElements(const ScreenplayElementList& elements, std::optional<EditedRange> editedRange) = 0;
     // The same for a change the writer typed; `join` says whether it continues the run of typing before
     // it, which undoes as one step.
-    virtual void replaceTypedElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange,
+    virtual void replaceTypedElements(const ScreenplayElementList& elements, std::optional<EditedRange> editedRange,
                                       UndoJoin)
     {
         replaceElements(elements, editedRange);
@@ -48,7 +48,7 @@ public:
     }
     virtual void replaceScriptNotes(const QList<ScreenplayScriptNote>&) {}
     // A text change that moved notes: one edit, so that one undo takes back the text and the notes.
-    virtual void replaceElementsAndScriptNotes(const QList<ScreenplayElement>& elements,
+    virtual void replaceElementsAndScriptNotes(const ScreenplayElementList& elements,
                                                std::optional<EditedRange> editedRange,
                                                const QList<ScreenplayScriptNote>& notes)
     {

@@ -14,40 +14,40 @@ namespace {
 
 class Reader {
 public:
-    Reader(const QTextDocument& document, const QList<ScreenplayElement>& preserving, bool uniqueIDs)
+    Reader(const QTextDocument& document, const ScreenplayElementList& preserving, bool uniqueIDs)
         : m_document(document)
         , m_preserving(preserving)
         , m_uniqueIDs(uniqueIDs)
     {
     }
 
-    // Reads every paragraph from the one holding `from` to the one holding `to`.
-    void readBlocks(qsizetype from, qsizetype to, QList<ScreenplayElement>& into)
+    // Reads every paragraph from the one holding `from` to the one holding `to`; the first goes to
+    // index `at` of the result.
+    void readBlocks(qsizetype from, qsizetype to, ScreenplayElementList& into, qsizetype at = 0)
     {
         if (from > to)
             return;
         const QTextBlock last = m_document.findBlock(int(to));
         for (QTextBlock block = m_document.findBlock(int(from)); block.isValid(); block = block.next()) {
-            into.append(readBlock(block, into.size()));
+            into.append(readBlock(block, at + into.size()));
             if (block == last)
                 break;
         }
     }
 
-    void readAll(QList<ScreenplayElement>& into)
+    void readAll(ScreenplayElementList& into)
     {
         for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next())
             into.append(readBlock(block, into.size()));
     }
 
-    // Takes the elements of `from` in [begin, end) as they are, in one append. Their ids count towards
-    // the next free id only when a paragraph without one needs it.
-    void reuse(const QList<ScreenplayElement>& from, qsizetype begin, qsizetype end, QList<ScreenplayElement>& into)
+    // The elements of `from` in [begin, end) are taken as they are (the caller keeps them in its copy of
+    // the list). Their ids count towards the next free id only when a paragraph without one needs it.
+    void reuse(const ScreenplayElementList& from, qsizetype begin, qsizetype end)
     {
         if (begin >= end)
             return;
         m_uncounted.append({&from, begin, end, 0});
-        into.append(from.constBegin() + begin, from.constBegin() + end);
     }
 
     bool reusable() const { return m_missing == (m_lastMissing ? 1 : 0); }
@@ -123,14 +123,14 @@ private:
 
     // Elements taken whose ids the next free id does not count yet: a reused stretch, or one id read.
     struct Uncounted {
-        const QList<ScreenplayElement>* from;
+        const ScreenplayElementList* from;
         qsizetype begin;
         qsizetype end;
         qint64 id;
     };
 
     const QTextDocument& m_document;
-    const QList<ScreenplayElement>& m_preserving;
+    const ScreenplayElementList& m_preserving;
     QList<Uncounted> m_uncounted;
     QHash<qint64, qsizetype> m_preservedByID;
     bool m_indexed = false;
@@ -144,7 +144,7 @@ private:
 
 namespace {
 
-qsizetype lengthOf(const QList<ScreenplayElement>& elements, qsizetype from, qsizetype to)
+qsizetype lengthOf(const ScreenplayElementList& elements, qsizetype from, qsizetype to)
 {
     qsizetype length = 0;
     for (qsizetype i = from; i < to; ++i)
@@ -154,8 +154,8 @@ qsizetype lengthOf(const QList<ScreenplayElement>& elements, qsizetype from, qsi
 
 } // namespace
 
-ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayElement>& preserving,
-                        const std::optional<QList<ScreenplayElement>>& reusing,
+ScreenplayTextRead read(const QTextDocument& document, const ScreenplayElementList& preserving,
+                        const std::optional<ScreenplayElementList>& reusing,
                         ScreenplayLayoutManager::Untouched untouched, bool preservingIDsUnique,
                         std::optional<qsizetype> reusingLength)
 {
@@ -248,20 +248,27 @@ ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayEle
         }
     }
 
-    result.elements.reserve(n + 1);
-    reader.reuse(*reusing, 0, first, result.elements);
-    const qsizetype middleStart = result.elements.size();
+    // The list read is the list reused with the stretches read afresh put in: a copy of a list shares
+    // its chunks, so the read costs what it reads, not the length of the script.
+    reader.reuse(*reusing, 0, first);
+    ScreenplayElementList middle;
     if (last < n - 1)
-        reader.readBlocks(firstStart, lastStart + growth - 1, result.elements);
+        reader.readBlocks(firstStart, lastStart + growth - 1, middle, first);
     else
-        reader.readBlocks(firstStart, length, result.elements);
-    result.readRanges.append({middleStart, result.elements.size()});
+        reader.readBlocks(firstStart, length, middle, first);
+    ScreenplayElementList tail;
+    const qsizetype tailStart = first + middle.size() + (n - 1 - last);
     if (last < n - 1) {
-        reader.reuse(*reusing, last, n - 1, result.elements);
-        const qsizetype tailStart = result.elements.size();
-        reader.readBlocks(lastElementStart + growth, length, result.elements);
-        result.readRanges.append({tailStart, result.elements.size()});
+        reader.reuse(*reusing, last, n - 1);
+        reader.readBlocks(lastElementStart + growth, length, tail, tailStart);
     }
+    result.elements = *reusing;
+    if (last < n - 1)
+        result.elements.replace(n - 1, 1, tail);
+    result.elements.replace(first, (last < n - 1 ? last : n) - first, middle);
+    result.readRanges.append({first, first + middle.size()});
+    if (last < n - 1)
+        result.readRanges.append({tailStart, tailStart + tail.size()});
     result.reusable = reader.reusable();
     // The reused elements stand for what they stood for; only the ones read afresh are counted.
     result.length = firstStart + (last < n - 1 ? lastElementStart - lastStart : 0) - 1;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "layout/ScreenplayLayoutManager.h"
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QList>
 
@@ -14,7 +14,7 @@ class QTextDocument;
 struct ScreenplayTextRead {
     using IndexRange = std::pair<qsizetype, qsizetype>; // half-open
 
-    QList<ScreenplayElement> elements;
+    ScreenplayElementList elements;
     // Every paragraph read afresh carried an element id, the last paragraph excepted: the elements may
     // be reused by the next read.
     bool reusable = false;
@@ -36,8 +36,8 @@ namespace ScreenplayTextReader {
 // `preservingIDsUnique` says that no id repeats in `preserving` (a tidied list), which lets the reader
 // find each element where it stood instead of indexing the whole list. `reusingLength`, when known, is
 // the length `reusing` stands for (its read's `length`), so that it is not summed again.
-ScreenplayTextRead read(const QTextDocument& document, const QList<ScreenplayElement>& preserving,
-                        const std::optional<QList<ScreenplayElement>>& reusing,
+ScreenplayTextRead read(const QTextDocument& document, const ScreenplayElementList& preserving,
+                        const std::optional<ScreenplayElementList>& reusing,
                         ScreenplayLayoutManager::Untouched untouched, bool preservingIDsUnique = false,
                         std::optional<qsizetype> reusingLength = std::nullopt);
 

@@ -4,7 +4,7 @@
 #include "editor/NativeScreenplayBehavior.h"
 #include "editor/ScriptAssistGlyphRender.h"
 #include "layout/scriptassist/ScriptAssistEngine.h"
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "model/ScriptAssistSettings.h"
 
 #include <QList>
@@ -61,7 +61,7 @@ public:
     virtual void screenplayTextViewDidChangeSelection(ScreenplayTextView& view) = 0;
     // The dual-dialogue command replaced the element list.
     virtual void screenplayTextViewDidReplaceElements(ScreenplayTextView& view,
-                                                     const QList<ScreenplayElement>& elements) = 0;
+                                                     const ScreenplayElementList& elements) = 0;
     virtual void screenplayTextViewUndo(ScreenplayTextView& view, bool redo) = 0;
     // Return in an empty paragraph offers the element palette instead of a new paragraph.
     virtual void screenplayTextViewRequestsElementPalette(ScreenplayTextView& view) = 0;
@@ -99,8 +99,8 @@ public:
     void setNextElementID(qint64 id) { m_nextElementID = id; }
     // Takes the current id and moves on: the id of a new element.
     qint64 drawElementID() { return m_nextElementID++; }
-    const QList<ScreenplayElement>& documentElements() const { return m_documentElements; }
-    void setDocumentElements(const QList<ScreenplayElement>& elements) { m_documentElements = elements; }
+    const ScreenplayElementList& documentElements() const { return m_documentElements; }
+    void setDocumentElements(const ScreenplayElementList& elements) { m_documentElements = elements; }
     const ScriptAssistSettings& scriptAssistSettings() const { return m_scriptAssistSettings; }
     void setScriptAssistSettings(const ScriptAssistSettings& settings) { m_scriptAssistSettings = settings; }
     bool scriptAssistEnabled() const { return m_scriptAssistEnabled; }
@@ -330,7 +330,7 @@ private:
     ScreenplayTextViewDelegate* m_delegate = nullptr;
     QPointer<ScreenplayEditorSession> m_session;
     qint64 m_nextElementID = 1;
-    QList<ScreenplayElement> m_documentElements;
+    ScreenplayElementList m_documentElements;
     ScriptAssistSettings m_scriptAssistSettings;
     bool m_scriptAssistEnabled = true;
     std::optional<ScriptAssistCompletion> m_assistCompletion;

@@ -4,7 +4,7 @@
 #include "editor/SpellCheckHighlighter.h"
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayParagraph.h"
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "textservices/SpellChecker.h"
 
 #include <QSet>
@@ -109,11 +109,12 @@ void ScreenplayTextViewSpelling::scheduleNameRefresh()
 
 void ScreenplayTextViewSpelling::refreshNames()
 {
-    const QList<ScreenplayElement>& elements = m_view.documentElements();
-    if (m_namesOf == elements.constData())
+    const ScreenplayElementList& elements = m_view.documentElements();
+    // The list last counted is kept, so that one still sharing its storage is known unchanged.
+    if (m_namesCounted ? m_named.sharesStorageWith(elements) : elements.isEmpty())
         return;
-    const bool first = !m_namesOf;
-    m_namesOf = elements.constData();
+    const bool first = !m_namesCounted;
+    m_namesCounted = true;
     if (!m_cueIDsUnique || !followNames(elements))
         countNames(elements);
     m_named = elements;
@@ -122,7 +123,7 @@ void ScreenplayTextViewSpelling::refreshNames()
         m_countsChecked = m_cueCounts;
 }
 
-void ScreenplayTextViewSpelling::countNames(const QList<ScreenplayElement>& elements)
+void ScreenplayTextViewSpelling::countNames(const ScreenplayElementList& elements)
 {
     m_cueCounts.clear();
     m_cueNames.clear();
@@ -138,7 +139,7 @@ void ScreenplayTextViewSpelling::countNames(const QList<ScreenplayElement>& elem
     m_cueIDsUnique = m_cueNames.size() == cues;
 }
 
-bool ScreenplayTextViewSpelling::followNames(const QList<ScreenplayElement>& elements)
+bool ScreenplayTextViewSpelling::followNames(const ScreenplayElementList& elements)
 {
     // Only the stretch between the elements that still share their storage with the list last counted
     // changed: its old cues leave the counts and its new ones join them, so a keystroke in a long script
@@ -147,13 +148,8 @@ bool ScreenplayTextViewSpelling::followNames(const QList<ScreenplayElement>& ele
     const qsizetype newCount = elements.size();
     // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
     // list would copy it whole on every keystroke.
-    qsizetype prefix = 0;
-    while (prefix < oldCount && prefix < newCount && elements[prefix].sharesStorageWith(m_named.at(prefix)))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < oldCount - prefix && suffix < newCount - prefix
-           && elements[newCount - 1 - suffix].sharesStorageWith(m_named.at(oldCount - 1 - suffix)))
-        ++suffix;
+    const qsizetype prefix = m_named.sharedPrefix(elements);
+    const qsizetype suffix = m_named.sharedSuffix(elements, std::min(oldCount, newCount) - prefix);
     for (qsizetype i = prefix; i < oldCount - suffix; ++i) {
         const QString name = nameOf(m_named.at(i));
         if (name.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QHash>
 #include <QList>
@@ -42,18 +42,18 @@ public:
 
 private:
     void refreshNames();
-    void countNames(const QList<ScreenplayElement>& elements);
+    void countNames(const ScreenplayElementList& elements);
     // Follows the counts through the elements that changed since the list last counted; false when it
     // cannot (a cue id held twice), and the counts must be made afresh.
-    bool followNames(const QList<ScreenplayElement>& elements);
+    bool followNames(const ScreenplayElementList& elements);
     static QString nameOf(const ScreenplayElement& element);
     void scheduleNameRefresh();
 
     ScreenplayTextView& m_view;
     ContinuousSpellChecking* m_services = nullptr;
     // Cues by name, and each cue's name by element id, for the list the view last took in.
-    const void* m_namesOf = nullptr;
-    QList<ScreenplayElement> m_named; // the list the counts are of
+    bool m_namesCounted = false;
+    ScreenplayElementList m_named; // the list the counts are of
     QHash<QString, int> m_cueCounts;
     QHash<QString, int> m_countsChecked; // the counts the cues were last checked against
     QHash<qint64, QString> m_cueNames;

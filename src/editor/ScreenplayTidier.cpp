@@ -36,7 +36,7 @@ Stretch sectionsAround(const QList<ContinuationFacts>& facts, qsizetype first, q
 
 } // namespace
 
-void ScreenplayTidier::adopt(const QList<ScreenplayElement>& shown)
+void ScreenplayTidier::adopt(const ScreenplayElementList& shown)
 {
     const qint64 heldID = m_heldIndex >= 0 && m_heldIndex < m_tidied.size() ? m_tidied.at(m_heldIndex).id() : 0;
     m_heldIndex = -1;
@@ -54,11 +54,11 @@ void ScreenplayTidier::adopt(const QList<ScreenplayElement>& shown)
     m_settled = false;
 }
 
-bool ScreenplayTidier::holds(const QList<ScreenplayElement>& shown) const
+bool ScreenplayTidier::holds(const ScreenplayElementList& shown) const
 {
     if (shown.size() != m_result.size())
         return false;
-    if (shown.constData() == m_result.constData())
+    if (shown.sharesStorageWith(m_result))
         return true;
     for (qsizetype k = 0; k < shown.size(); ++k) {
         if (!sameLine(shown[k], m_result[k]))
@@ -67,29 +67,38 @@ bool ScreenplayTidier::holds(const QList<ScreenplayElement>& shown) const
     return true;
 }
 
-QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& elements,
+ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elements,
                                                 const std::optional<TypingHold>& hold)
 {
     if (m_settled && !m_onlyChanges) {
-        if (std::optional<QList<ScreenplayElement>> result = tidyWithin(elements, hold))
+        if (std::optional<ScreenplayElementList> result = tidyWithin(elements, hold))
             return *std::move(result);
     }
     m_settled = false;
 
     bool idsChanged = false;
-    const QList<ScreenplayElement> input = NativeScreenplayBehavior::normalizeElementIDs(elements, &idsChanged);
+    const ScreenplayElementList input = NativeScreenplayBehavior::normalizeElementIDs(elements, &idsChanged);
     const qsizetype oldCount = m_untidied.size();
     const qsizetype newCount = input.size();
     const qsizetype shorter = std::min(oldCount, newCount);
 
     // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
     // list would copy it whole on every keystroke.
+    // Shared storage is passed over a chunk at a time; sameLine looks closer only where it differs.
     qsizetype prefix = 0;
-    while (prefix < shorter && sameLine(m_untidied.at(prefix), input[prefix]))
+    for (;;) {
+        prefix = m_untidied.sharedPrefixFrom(input, prefix);
+        if (prefix == shorter || !sameLine(m_untidied.at(prefix), input[prefix]))
+            break;
         ++prefix;
+    }
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix && sameLine(m_untidied.at(oldCount - 1 - suffix), input[newCount - 1 - suffix]))
+    for (;;) {
+        suffix = m_untidied.sharedSuffixFrom(input, suffix, shorter - prefix);
+        if (suffix == shorter - prefix || !sameLine(m_untidied.at(oldCount - 1 - suffix), input[newCount - 1 - suffix]))
+            break;
         ++suffix;
+    }
 
     // Elements that moved, were pasted back or were shifted by an insertion are found by id.
     const qsizetype oldEnd = oldCount - suffix;
@@ -103,21 +112,21 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     }
 
     m_lastTidied = 0;
-    QList<ScreenplayElement> tidied;
+    // The tidied list is the last one with the changed stretch put in: a copy of it shares its chunks.
+    ScreenplayElementList tidied = m_tidied;
+    ScreenplayElementList middle;
     QList<bool> rewritten;
     // The facts of the elements that did not change stay where they are; only the changed stretch's
     // are made and put in.
     QList<ContinuationFacts> middleFacts;
-    tidied.reserve(newCount);
     rewritten.reserve(newCount);
     middleFacts.reserve(newEnd - prefix);
-    tidied.append(m_tidied.constBegin(), m_tidied.constBegin() + prefix);
     rewritten.append(m_rewritten.constBegin(), m_rewritten.constBegin() + prefix);
     for (qsizetype k = prefix; k < newEnd; ++k) {
         const ScreenplayElement& element = input[k];
         const auto found = oldIndexByID.constFind(element.id());
         if (found != oldIndexByID.cend() && *found != m_heldIndex && sameLine(m_untidied.at(*found), element)) {
-            tidied.append(m_tidied.at(*found));
+            middle.append(m_tidied.at(*found));
             rewritten.append(m_rewritten[*found]);
             middleFacts.append(m_facts[*found]);
             continue;
@@ -126,10 +135,10 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
         const bool changed = !sameLine(normalized, element);
         rewritten.append(changed);
         middleFacts.append(ContinuationFacts::of(normalized, m_cues));
-        tidied.append(changed ? std::move(normalized) : element);
+        middle.append(changed ? std::move(normalized) : element);
         ++m_lastTidied;
     }
-    tidied.append(m_tidied.constEnd() - suffix, m_tidied.constEnd());
+    tidied.replace(prefix, oldEnd - prefix, middle);
     rewritten.append(m_rewritten.constEnd() - suffix, m_rewritten.constEnd());
     spliceList(m_facts, prefix, oldEnd - prefix, std::move(middleFacts));
     QList<ContinuationFacts>& facts = m_facts;
@@ -176,16 +185,14 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     if (!m_onlyChanges && !rewritten.contains(true)) {
         // Every line tidied as it came, in its own storage: the tidied list is the input itself, and the
         // next keystroke can be tidied around its change alone.
-        bool asInput = true;
-        for (qsizetype k = 0; asInput && k < newCount; ++k)
-            asInput = tidied.at(k).sharesStorageWith(input[k]);
+        const bool asInput = tidied.size() == newCount && tidied.sharedPrefix(input) == newCount;
         if (asInput)
             m_tidied = input;
     }
 
-    QList<ScreenplayElement> result =
+    ScreenplayElementList result =
         NativeScreenplayBehavior::applyAutomaticCharacterContinuations(m_tidied, m_facts, hold);
-    if (m_onlyChanges && result.constData() != m_tidied.constData()) {
+    if (m_onlyChanges && !result.sharesStorageWith(m_tidied)) {
         // The writer's elements and the cues around them whose continuation mark the rule turns; every
         // other cue stays as it came.
         QList<Stretch> own{{prefix, newEnd}};
@@ -211,11 +218,11 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
                                [k](const Stretch& s) { return k >= s.first && k < s.second; });
         };
         for (qsizetype k = 0; k < newCount; ++k) {
-            if (m_facts[k].kind != ContinuationFacts::Kind::Character || result[k].text() == m_tidied.at(k).text())
+            if (m_facts[k].kind != ContinuationFacts::Kind::Character || result.at(k).text() == m_tidied.at(k).text())
                 continue;
             if (inside(own, k))
                 continue;
-            if (inside(around, k) && m_cues.read(result[k].text()).continued != m_facts[k].marked)
+            if (inside(around, k) && m_cues.read(result.at(k).text()).continued != m_facts[k].marked)
                 continue;
             result[k] = m_tidied.at(k);
         }
@@ -225,9 +232,9 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
     m_holdIndex = holdIndex;
 
     m_lastRewrote = idsChanged || m_rewritten.contains(true);
-    if (!m_lastRewrote && result.constData() != m_tidied.constData()) {
+    if (!m_lastRewrote && !result.sharesStorageWith(m_tidied)) {
         for (qsizetype k = 0; k < result.size(); ++k) {
-            if (result[k].type() == u"character" && result[k].text() != m_tidied.at(k).text()) {
+            if (result.at(k).type() == u"character" && result.at(k).text() != m_tidied.at(k).text()) {
                 m_lastRewrote = true;
                 break;
             }
@@ -237,19 +244,19 @@ QList<ScreenplayElement> ScreenplayTidier::tidy(const QList<ScreenplayElement>& 
         // The result is what the text and the document show from now on: the next call's changes are
         // measured from it, so a mark turned here is not taken for the writer's own change next time.
         for (qsizetype k = 0; k < newCount; ++k) {
-            if (m_facts[k].kind == ContinuationFacts::Kind::Character && result[k].text() != m_tidied.at(k).text())
-                m_facts[k] = ContinuationFacts::of(result[k], m_cues);
+            if (m_facts[k].kind == ContinuationFacts::Kind::Character && result.at(k).text() != m_tidied.at(k).text())
+                m_facts[k] = ContinuationFacts::of(result.at(k), m_cues);
         }
         m_untidied = result;
         m_tidied = result;
         m_rewritten.fill(false);
     } else {
-        m_settled = m_tidied.constData() == m_untidied.constData() && m_result.constData() == m_tidied.constData();
+        m_settled = m_tidied.sharesStorageWith(m_untidied) && m_result.sharesStorageWith(m_tidied);
     }
     return result;
 }
 
-qsizetype ScreenplayTidier::indexOf(const QList<ScreenplayElement>& input, qint64 id, qsizetype from, qsizetype to,
+qsizetype ScreenplayTidier::indexOf(const ScreenplayElementList& input, qint64 id, qsizetype from, qsizetype to,
                                     qsizetype likely)
 {
     for (qsizetype k = from; k < to; ++k) {
@@ -265,7 +272,7 @@ qsizetype ScreenplayTidier::indexOf(const QList<ScreenplayElement>& input, qint6
     return -1;
 }
 
-std::optional<QList<ScreenplayElement>> ScreenplayTidier::tidyWithin(const QList<ScreenplayElement>& input,
+std::optional<ScreenplayElementList> ScreenplayTidier::tidyWithin(const ScreenplayElementList& input,
                                                                      const std::optional<TypingHold>& hold)
 {
     const qsizetype oldCount = m_untidied.size();
@@ -273,13 +280,8 @@ std::optional<QList<ScreenplayElement>> ScreenplayTidier::tidyWithin(const QList
     const qsizetype shorter = std::min(oldCount, newCount);
     // The lines kept are those that kept their storage, so that the result shares every line the edit
     // left alone with the last one, as the whole tidying's does.
-    qsizetype prefix = 0;
-    while (prefix < shorter && m_untidied.at(prefix).sharesStorageWith(input[prefix]))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix
-           && m_untidied.at(oldCount - 1 - suffix).sharesStorageWith(input[newCount - 1 - suffix]))
-        ++suffix;
+    const qsizetype prefix = m_untidied.sharedPrefix(input);
+    const qsizetype suffix = m_untidied.sharedSuffix(input, shorter - prefix);
     const qsizetype oldEnd = oldCount - suffix;
     const qsizetype newEnd = newCount - suffix;
     const qsizetype shift = newCount - oldCount;
@@ -361,7 +363,7 @@ std::optional<QList<ScreenplayElement>> ScreenplayTidier::tidyWithin(const QList
             stretches.append(sectionsAround(m_facts, k, k));
     }
     std::sort(stretches.begin(), stretches.end());
-    QList<ScreenplayElement> result = input;
+    ScreenplayElementList result = input;
     bool turned = false;
     qsizetype done = 0;
     for (const Stretch& stretch : std::as_const(stretches)) {

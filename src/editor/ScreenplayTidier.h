@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/NativeScreenplayBehavior.h"
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QList>
 
@@ -28,7 +28,7 @@
 // Not thread-safe; one tidier belongs to one editor (a fresh one may be filled on another thread).
 class ScreenplayTidier {
 public:
-    QList<ScreenplayElement> tidy(const QList<ScreenplayElement>& elements,
+    ScreenplayElementList tidy(const ScreenplayElementList& elements,
                                   const std::optional<NativeScreenplayBehavior::TypingHold>& hold = {});
 
     // Tidy only what the writer changed (a shared script); off by default.
@@ -36,34 +36,34 @@ public:
     bool onlyChanges() const { return m_onlyChanges; }
     // Takes `shown` as tidied already: the next call compares with it and keeps every element it holds
     // that the writer did not change. The paragraph held for the writer stays held (found by its id).
-    void adopt(const QList<ScreenplayElement>& shown);
+    void adopt(const ScreenplayElementList& shown);
     // Whether `shown` is the list last returned or adopted, line for line.
-    bool holds(const QList<ScreenplayElement>& shown) const;
+    bool holds(const ScreenplayElementList& shown) const;
 
     // Whether the last result differs from its input in a way the text must show.
     bool lastRewrote() const { return m_lastRewrote; }
     // How many elements the last call normalised afresh.
     int lastTidied() const { return m_lastTidied; }
     // The input of the last call, ids normalised; empty until the tidier is first used.
-    const QList<ScreenplayElement>& untidied() const { return m_untidied; }
+    const ScreenplayElementList& untidied() const { return m_untidied; }
 
 private:
     // A keystroke's tidying when the last call left the script settled: only the changed stretch, the
     // paragraphs held for the caret and the sections around them are looked at. Nothing when the change
     // is one it does not take (new ids, a paragraph the tidier rewrites); the whole tidying then runs.
-    std::optional<QList<ScreenplayElement>> tidyWithin(const QList<ScreenplayElement>& input,
+    std::optional<ScreenplayElementList> tidyWithin(const ScreenplayElementList& input,
                                                        const std::optional<NativeScreenplayBehavior::TypingHold>& hold);
     // Where the element of `id` stands in `input`: looked for in [from, to), then at `likely`, then everywhere.
-    static qsizetype indexOf(const QList<ScreenplayElement>& input, qint64 id, qsizetype from, qsizetype to,
+    static qsizetype indexOf(const ScreenplayElementList& input, qint64 id, qsizetype from, qsizetype to,
                              qsizetype likely);
 
-    QList<ScreenplayElement> m_untidied;
-    QList<ScreenplayElement> m_tidied;
+    ScreenplayElementList m_untidied;
+    ScreenplayElementList m_tidied;
     QList<bool> m_rewritten;
     QList<NativeScreenplayBehavior::ContinuationFacts> m_facts; // of each tidied element
     qsizetype m_heldIndex = -1; // the entry of m_tidied whose type was held, if any
     NativeScreenplayBehavior::CharacterCues m_cues;
-    QList<ScreenplayElement> m_result; // the list last returned or adopted
+    ScreenplayElementList m_result; // the list last returned or adopted
     std::optional<qint64> m_holdID; // the element the last call held for the writer's caret
     qsizetype m_holdIndex = -1;     // and where it stood
     // The last call (outside a shared script) rewrote nothing: its input, its tidied list and its result

@@ -26,24 +26,28 @@ bool samePageBlock(const ScreenplayElement& a, const ScreenplayElement& b)
 
 } // namespace
 
-QuirewellStats ScreenplayMeasure::stats(const QList<ScreenplayElement>& elements)
+QuirewellStats ScreenplayMeasure::stats(const ScreenplayElementList& elements)
 {
     const qsizetype oldCount = m_elements.size();
     const qsizetype newCount = elements.size();
     const qsizetype m = std::min(oldCount, newCount);
     // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
-    // list would copy it whole on every keystroke.
-    // Shared storage first, in a tight walk: most of a long script's lines are the very same.
+    // list would copy a chunk of it on every keystroke.
+    // Shared storage first, a chunk at a time: most of a long script's lines are the very same.
     qsizetype p = 0;
-    while (p < m && m_elements.at(p).sharesStorageWith(elements[p]))
+    for (;;) {
+        p = m_elements.sharedPrefixFrom(elements, p);
+        if (p == m || !samePageBlock(m_elements.at(p), elements[p]))
+            break;
         ++p;
-    while (p < m && samePageBlock(m_elements.at(p), elements[p]))
-        ++p;
+    }
     qsizetype s = 0;
-    while (s < m - p && m_elements.at(oldCount - 1 - s).sharesStorageWith(elements[newCount - 1 - s]))
+    for (;;) {
+        s = m_elements.sharedSuffixFrom(elements, s, m - p);
+        if (s == m - p || !samePageBlock(m_elements.at(oldCount - 1 - s), elements[newCount - 1 - s]))
+            break;
         ++s;
-    while (s < m - p && samePageBlock(m_elements.at(oldCount - 1 - s), elements[newCount - 1 - s]))
-        ++s;
+    }
 
     const qsizetype newEnd = newCount - s;
     const qsizetype oldEnd = oldCount - s;
@@ -121,7 +125,7 @@ int ScreenplayMeasure::repaginate(qsizetype first, qsizetype unchangedFrom)
     return std::max(m_pages, 1);
 }
 
-QuirewellStats ScreenplayMeasure::oneOffStats(const QList<ScreenplayElement>& elements)
+QuirewellStats ScreenplayMeasure::oneOffStats(const ScreenplayElementList& elements)
 {
     ScreenplayMeasure measure;
     return measure.stats(elements);

@@ -2,7 +2,7 @@
 
 #include "layout/ScreenplayPagination.h"
 #include "model/QuirewellStats.h"
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QList>
 
@@ -12,12 +12,12 @@
 class ScreenplayMeasure {
 public:
     // The stats of `elements`; the measure then describes that list.
-    QuirewellStats stats(const QList<ScreenplayElement>& elements);
+    QuirewellStats stats(const ScreenplayElementList& elements);
 
     // The stats of a list counted from scratch, for one-off counts such as writing a script file.
-    static QuirewellStats oneOffStats(const QList<ScreenplayElement>& elements);
+    static QuirewellStats oneOffStats(const ScreenplayElementList& elements);
 
-    const QList<ScreenplayElement>& elements() const { return m_elements; }
+    const ScreenplayElementList& elements() const { return m_elements; }
     const QList<int>& words() const { return m_words; }
     const QList<int>& lines() const { return m_lines; }
     // How many elements the last count measured afresh.
@@ -29,7 +29,7 @@ private:
     // starts where it started before.
     int repaginate(qsizetype first, qsizetype unchangedFrom);
 
-    QList<ScreenplayElement> m_elements;
+    ScreenplayElementList m_elements;
     QList<int> m_words;
     QList<int> m_lines;
     QList<ScreenplayPagination::PageBlock> m_blocks; // what the page count reads, per element

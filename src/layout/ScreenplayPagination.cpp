@@ -252,7 +252,7 @@ int pageCount(const QList<ScreenplayElement>& elements)
 
 namespace ScreenplayElementRun {
 
-QHash<qint64, qsizetype> indexByID(const QList<ScreenplayElement>& elements, qsizetype begin, qsizetype end,
+QHash<qint64, qsizetype> indexByID(const ScreenplayElementList& elements, qsizetype begin, qsizetype end,
                                    bool when)
 {
     QHash<qint64, qsizetype> map;

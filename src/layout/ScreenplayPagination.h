@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ScreenplayElementList.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -57,7 +59,7 @@ namespace ScreenplayElementRun {
 
 // Element id to index over [begin, end) of the list, the first position of a repeated id winning; empty
 // when `when` is false or the range is empty.
-QHash<qint64, qsizetype> indexByID(const QList<ScreenplayElement>& elements, qsizetype begin, qsizetype end,
+QHash<qint64, qsizetype> indexByID(const ScreenplayElementList& elements, qsizetype begin, qsizetype end,
                                    bool when);
 
 } // namespace ScreenplayElementRun

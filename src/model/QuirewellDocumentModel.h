@@ -6,6 +6,7 @@
 #include "model/QuirewellMetadata.h"
 #include "model/QuirewellStats.h"
 #include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "model/ScreenplayScriptNote.h"
 #include "model/ScriptAssistSettings.h"
 #include "model/ScriptFileError.h"
@@ -35,7 +36,7 @@ struct QuirewellDocumentModel {
     JSONArray beats; // beat-board cards; positions are in points after a read
     QString createdAt;
     std::optional<JSONValue> documentSettings;
-    QList<ScreenplayElement> elements;
+    ScreenplayElementList elements;
     QString id;
     std::optional<QList<QuirewellLineageEntry>> lineage;
     QuirewellMetadata meta;

@@ -1,6 +1,7 @@
 #include "model/ScreenplayElementLines.h"
 
 #include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "model/TextComparison.h"
 
 namespace {
@@ -8,6 +9,44 @@ namespace {
 bool sameOptionalUnits(const std::optional<QString>& a, const std::optional<QString>& b)
 {
     return a.has_value() == b.has_value() && (!a || sameUnits(*a, *b));
+}
+
+// Whether every pair that does not share its storage passes `same`; shared chunks are passed over.
+template <typename Same>
+bool samePairs(const ScreenplayElementList& a, const ScreenplayElementList& b, Same same)
+{
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    for (qsizetype i = a.sharedPrefix(b); i < n; i = a.sharedPrefixFrom(b, i + 1)) {
+        if (!same(a.at(i), b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+// The same for lists of two kinds, pair by pair.
+template <typename A, typename B, typename Same>
+bool samePairsOf(const A& a, const B& b, Same same)
+{
+    if (a.size() != b.size())
+        return false;
+    auto y = b.begin();
+    for (auto x = a.begin(); x != a.end(); ++x, ++y) {
+        if (!x->sharesStorageWith(*y) && !same(*x, *y))
+            return false;
+    }
+    return true;
+}
+
+bool lineOf(const ScreenplayElement& x, const ScreenplayElement& y)
+{
+    return sameLine(x, y);
+}
+
+bool equalOf(const ScreenplayElement& x, const ScreenplayElement& y)
+{
+    return x == y;
 }
 
 } // namespace
@@ -45,4 +84,34 @@ bool equalElements(const QList<ScreenplayElement>& a, const QList<ScreenplayElem
             return false;
     }
     return true;
+}
+
+bool sameLines(const ScreenplayElementList& a, const ScreenplayElementList& b)
+{
+    return samePairs(a, b, lineOf);
+}
+
+bool equalElements(const ScreenplayElementList& a, const ScreenplayElementList& b)
+{
+    return samePairs(a, b, equalOf);
+}
+
+bool sameLines(const ScreenplayElementList& a, const QList<ScreenplayElement>& b)
+{
+    return samePairsOf(a, b, lineOf);
+}
+
+bool sameLines(const QList<ScreenplayElement>& a, const ScreenplayElementList& b)
+{
+    return samePairsOf(a, b, lineOf);
+}
+
+bool equalElements(const ScreenplayElementList& a, const QList<ScreenplayElement>& b)
+{
+    return samePairsOf(a, b, equalOf);
+}
+
+bool equalElements(const QList<ScreenplayElement>& a, const ScreenplayElementList& b)
+{
+    return samePairsOf(a, b, equalOf);
 }

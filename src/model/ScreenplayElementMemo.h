@@ -1,11 +1,10 @@
 #pragma once
 
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QList>
 
 #include <algorithm>
-#include <cstring>
 
 // What a measure read of each element of the last list it was handed, so that the next, edited version
 // of the list is read only where it differs: the elements before the first and after the last changed
@@ -28,7 +27,7 @@ public:
     };
 
     template <typename Same, typename Read>
-    const QList<Reading>& update(const QList<ScreenplayElement>& elements, Same same, Read read)
+    const QList<Reading>& update(const ScreenplayElementList& elements, Same same, Read read)
     {
         return update(elements, same, read, [](const Reading&) {});
     }
@@ -36,31 +35,29 @@ public:
     // The same, handing `forget` each reading of the changed stretch before it goes, so that a measure
     // keeping totals can take them out.
     template <typename Same, typename Read, typename Forget>
-    const QList<Reading>& update(const QList<ScreenplayElement>& elements, Same same, Read read, Forget forget)
+    const QList<Reading>& update(const ScreenplayElementList& elements, Same same, Read read, Forget forget)
     {
         const qsizetype oldCount = m_elements.size();
         const qsizetype newCount = elements.size();
-        if (newCount == oldCount && elements.constData() == m_elements.constData()) {
+        if (elements.sharesStorageWith(m_elements)) {
             m_stretch = {newCount, newCount, newCount};
             m_lastRead = 0;
             return m_readings;
         }
+        // Shared storage, the common case, is told a chunk at a time; `same` looks closer only where it differs.
         const qsizetype common = std::min(oldCount, newCount);
-        const ScreenplayElement* before = m_elements.constData();
-        const ScreenplayElement* after = elements.constData();
-        // Shared storage, the common case, is told a run at a time; `same` looks closer only where it differs.
         qsizetype prefix = 0;
         for (;;) {
-            prefix += sharedRun(before + prefix, after + prefix, common - prefix);
-            if (prefix == common || !same(before[prefix], after[prefix]))
+            prefix = m_elements.sharedPrefixFrom(elements, prefix);
+            if (prefix == common || !same(m_elements.at(prefix), elements[prefix]))
                 break;
             ++prefix;
         }
         qsizetype suffix = 0;
         for (;;) {
-            const qsizetype left = common - prefix - suffix;
-            suffix += sharedRunBackwards(before + oldCount - suffix, after + newCount - suffix, left);
-            if (suffix == common - prefix || !same(before[oldCount - 1 - suffix], after[newCount - 1 - suffix]))
+            suffix = m_elements.sharedSuffixFrom(elements, suffix, common - prefix);
+            if (suffix == common - prefix
+                || !same(m_elements.at(oldCount - 1 - suffix), elements[newCount - 1 - suffix]))
                 break;
             ++suffix;
         }
@@ -94,40 +91,7 @@ public:
     QList<Reading>& readingsToAmend() { return m_readings; }
 
 private:
-    // An element is one pointer to its storage, so equal bytes are shared storage, and memcmp tells a run
-    // of shared elements far quicker than a walk one by one: a long script is one such run but for an edit.
-    static_assert(sizeof(ScreenplayElement) == sizeof(void*));
-    static constexpr qsizetype chunk = 32;
-
-    static qsizetype sharedRun(const ScreenplayElement* before, const ScreenplayElement* after, qsizetype count)
-    {
-        qsizetype run = 0;
-        while (run + chunk <= count
-               && std::memcmp(static_cast<const void*>(before + run), static_cast<const void*>(after + run),
-                              chunk * sizeof(ScreenplayElement))
-                      == 0)
-            run += chunk;
-        while (run < count && before[run].sharesStorageWith(after[run]))
-            ++run;
-        return run;
-    }
-
-    // The run of shared elements ending just before `beforeEnd` and `afterEnd`.
-    static qsizetype sharedRunBackwards(const ScreenplayElement* beforeEnd, const ScreenplayElement* afterEnd,
-                                        qsizetype count)
-    {
-        qsizetype run = 0;
-        while (run + chunk <= count
-               && std::memcmp(static_cast<const void*>(beforeEnd - run - chunk),
-                              static_cast<const void*>(afterEnd - run - chunk), chunk * sizeof(ScreenplayElement))
-                      == 0)
-            run += chunk;
-        while (run < count && beforeEnd[-1 - run].sharesStorageWith(afterEnd[-1 - run]))
-            ++run;
-        return run;
-    }
-
-    QList<ScreenplayElement> m_elements;
+    ScreenplayElementList m_elements;
     QList<Reading> m_readings;
     Stretch m_stretch;
     qsizetype m_lastRead = 0;

@@ -52,7 +52,7 @@ NativeScreenplayAnalysis::analyzeShared(const QList<ScreenplayElement>& elements
     return std::make_shared<const NativeScreenplayAnalysis>(analyze(elements));
 }
 
-double NativeScreenplayAnalysis::sceneTimelineWidth(const QList<ScreenplayElement>& elements, qsizetype sceneIndex,
+double NativeScreenplayAnalysis::sceneTimelineWidth(const ScreenplayElementList& elements, qsizetype sceneIndex,
                                                     qsizetype nextSceneIndex)
 {
     // A range outside the list is the caller's error; it is read as the part inside the list.

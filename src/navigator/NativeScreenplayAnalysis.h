@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QList>
 #include <QString>
@@ -66,7 +66,7 @@ struct NativeScreenplayAnalysis {
     // The width in points of a scene's block on the scene timeline, from the wrapped lines and blank
     // lines of the elements in [sceneIndex, nextSceneIndex): 96 + 9 per line, kept within 128 and 420.
     // The caller keeps 0 <= sceneIndex <= nextSceneIndex <= elements.size().
-    static double sceneTimelineWidth(const QList<ScreenplayElement>& elements, qsizetype sceneIndex,
+    static double sceneTimelineWidth(const ScreenplayElementList& elements, qsizetype sceneIndex,
                                      qsizetype nextSceneIndex);
 
     // The location and time of day of a heading, both upper case: the intro (INT., EXT., INT./EXT.,

@@ -17,20 +17,14 @@ int linesOf(const ScreenplayElement& element)
 
 } // namespace
 
-bool NavigatorPageEstimates::update(const QList<ScreenplayElement>& elements)
+bool NavigatorPageEstimates::update(const ScreenplayElementList& elements)
 {
     const qsizetype oldCount = m_elements.size();
     const qsizetype newCount = elements.size();
     // The stretch that changed lies between the elements that still share their storage at both ends.
-    // Read with at(): the kept list shares its storage with the caller's, and indexing it as a non-const
-    // list would copy it whole on every keystroke.
-    qsizetype prefix = 0;
-    while (prefix < oldCount && prefix < newCount && elements[prefix].sharesStorageWith(m_elements.at(prefix)))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < oldCount - prefix && suffix < newCount - prefix
-           && elements[newCount - 1 - suffix].sharesStorageWith(m_elements.at(oldCount - 1 - suffix)))
-        ++suffix;
+    // Told a chunk at a time, where the two lists share their chunks.
+    const qsizetype prefix = m_elements.sharedPrefix(elements);
+    const qsizetype suffix = m_elements.sharedSuffix(elements, std::min(oldCount, newCount) - prefix);
     if (prefix == oldCount && prefix == newCount)
         return false;
 

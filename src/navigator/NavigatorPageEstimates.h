@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QHash>
 #include <QList>
@@ -17,7 +17,7 @@ public:
 
     // Takes the script's current elements; says whether any element may now start on another page
     // (ids that came, went or moved count as that).
-    bool update(const QList<ScreenplayElement>& elements);
+    bool update(const ScreenplayElementList& elements);
 
     // The page of the first element with `id`, counting the lines of every element before it and the
     // rest of each page that a forced break leaves empty; the page after all elements for an id no
@@ -28,7 +28,7 @@ public:
     qint64 wrappedElements() const { return m_wrapped; }
 
 private:
-    QList<ScreenplayElement> m_elements;
+    ScreenplayElementList m_elements;
     QList<int> m_lines;          // each element's wrapped lines plus its blank lines before
     QList<qint64> m_start;       // the line each element starts on, after its own forced break
     QList<qint64> m_linesBefore; // the line after the elements before each index; one more entry for the end

@@ -34,7 +34,7 @@ void NavigatorWindowModel::documentChanged()
 {
     if (!m_document)
         return;
-    const QList<ScreenplayElement>& elements = m_document->model().elements;
+    const ScreenplayElementList& elements = m_document->model().elements;
     bool pagesMoved = false;
     if (!equalElements(elements, m_elements)) {
         m_elements = elements;

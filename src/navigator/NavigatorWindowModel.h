@@ -95,7 +95,7 @@ private:
     Services m_services;
     ScreenplayDocumentMetrics* m_metrics = nullptr;
     NavigatorPageEstimates m_pages;
-    QList<ScreenplayElement> m_elements;
+    ScreenplayElementList m_elements;
     QList<ScreenplayScriptNote> m_notes; // as the tables last showed them
     NavigatorTab m_tab = NavigatorTab::scenes;
     QString m_query;

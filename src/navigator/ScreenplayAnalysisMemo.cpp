@@ -20,13 +20,13 @@ ScreenplayAnalysisMemo::ScreenplayAnalysisMemo()
 
 ScreenplayAnalysisMemo::~ScreenplayAnalysisMemo() = default;
 
-NativeScreenplayAnalysis ScreenplayAnalysisMemo::analyze(const QList<ScreenplayElement>& elements)
+NativeScreenplayAnalysis ScreenplayAnalysisMemo::analyze(const ScreenplayElementList& elements)
 {
     return *analyzeShared(elements);
 }
 
 std::shared_ptr<const NativeScreenplayAnalysis>
-ScreenplayAnalysisMemo::analyzeShared(const QList<ScreenplayElement>& elements)
+ScreenplayAnalysisMemo::analyzeShared(const ScreenplayElementList& elements)
 {
     State& state = *m_state;
     state.gone.clear();
@@ -67,7 +67,7 @@ ScreenplayAnalysisMemo::Analyzer ScreenplayAnalysisMemo::sharedAnalyzer()
         ScreenplayAnalysisMemo memo;
     };
     auto locked = std::make_shared<Locked>();
-    return [locked](const QList<ScreenplayElement>& elements) {
+    return [locked](const ScreenplayElementList& elements) {
         const QMutexLocker held(&locked->lock);
         return locked->memo.analyzeShared(elements);
     };

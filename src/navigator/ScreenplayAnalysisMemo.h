@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ScreenplayElementList.h"
 #include "navigator/NativeScreenplayAnalysis.h"
 
 #include <functional>
@@ -14,14 +15,14 @@ class QObject;
 // time.
 class ScreenplayAnalysisMemo {
 public:
-    using Analyzer = std::function<std::shared_ptr<const NativeScreenplayAnalysis>(const QList<ScreenplayElement>&)>;
+    using Analyzer = std::function<std::shared_ptr<const NativeScreenplayAnalysis>(const ScreenplayElementList&)>;
 
     ScreenplayAnalysisMemo();
     ~ScreenplayAnalysisMemo();
 
-    NativeScreenplayAnalysis analyze(const QList<ScreenplayElement>& elements);
+    NativeScreenplayAnalysis analyze(const ScreenplayElementList& elements);
     // The same, shared: a list that reads as the last one did gives the last analysis itself.
-    std::shared_ptr<const NativeScreenplayAnalysis> analyzeShared(const QList<ScreenplayElement>& elements);
+    std::shared_ptr<const NativeScreenplayAnalysis> analyzeShared(const ScreenplayElementList& elements);
     // How many elements the last analysis read afresh, and whether it changed the last analysis around
     // the edit rather than gathering the whole again.
     qsizetype lastRead() const;

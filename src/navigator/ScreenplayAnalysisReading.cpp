@@ -34,7 +34,7 @@ Kind kindOf(const QString& type)
 }
 
 // One pass: each heading opens a scene that gathers the words and the preview of what follows it.
-QList<NativeParsedScene> parseScenes(const QList<ScreenplayElement>& elements,
+QList<NativeParsedScene> parseScenes(const ScreenplayElementList& elements,
                                      const QList<ScreenplayAnalysisReading>& readings)
 {
     QList<NativeParsedScene> scenes;
@@ -96,7 +96,7 @@ struct MutableSummary {
 
 // With the note elements, in the same pass. With `only`, the summaries of those names alone (and no notes):
 // what an edit that touched only their cues changes.
-QList<NativeCharacterSummary> parseCharacters(const QList<ScreenplayElement>& elements,
+QList<NativeCharacterSummary> parseCharacters(const ScreenplayElementList& elements,
                                               const QList<ScreenplayAnalysisReading>& readings,
                                               const Collator& collator, QList<ScreenplayElement>& notes,
                                               const QList<QString>* only = nullptr)
@@ -277,7 +277,7 @@ bool ScreenplayAnalysisReading::readsSame(const ScreenplayElement& before, const
     return after.type() != u"note" || before == after;
 }
 
-NativeScreenplayAnalysis ScreenplayAnalysisReading::gather(const QList<ScreenplayElement>& elements,
+NativeScreenplayAnalysis ScreenplayAnalysisReading::gather(const ScreenplayElementList& elements,
                                                           const QList<ScreenplayAnalysisReading>& readings)
 {
     static const Collator collator;
@@ -319,7 +319,7 @@ Spoken spokenAfter(qsizetype cue, qsizetype count, ReadingAt at)
 }
 
 // A scene's preview from its elements after the heading, as parseScenes reads it.
-QString previewOf(const QList<ScreenplayElement>& elements, const QList<ScreenplayAnalysisReading>& readings,
+QString previewOf(const ScreenplayElementList& elements, const QList<ScreenplayAnalysisReading>& readings,
                   qsizetype from, qsizetype to)
 {
     std::optional<QString> firstText;
@@ -338,7 +338,7 @@ QString previewOf(const QList<ScreenplayElement>& elements, const QList<Screenpl
 } // namespace ScreenplayAnalysisPatch
 
 std::optional<NativeScreenplayAnalysis>
-ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const QList<ScreenplayElement>& elements,
+ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const ScreenplayElementList& elements,
                                  const QList<ScreenplayAnalysisReading>& readings, qsizetype begin, qsizetype newEnd,
                                  const QList<ScreenplayAnalysisReading>& gone)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ScreenplayCharacterCueParser.h"
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "navigator/NativeScreenplayAnalysis.h"
 
 #include <QList>
@@ -39,7 +39,7 @@ struct ScreenplayAnalysisReading {
     // note, which the analysis holds whole, equal in every field.
     static bool readsSame(const ScreenplayElement& before, const ScreenplayElement& after);
     // The analysis of `elements`, given one reading per element.
-    static NativeScreenplayAnalysis gather(const QList<ScreenplayElement>& elements,
+    static NativeScreenplayAnalysis gather(const ScreenplayElementList& elements,
                                            const QList<ScreenplayAnalysisReading>& readings);
 
     // The analysis of `elements` from `before`, the analysis of the list they were edited from:
@@ -50,7 +50,7 @@ struct ScreenplayAnalysisReading {
     // length of script. Nothing where the edit adds, takes away or moves a heading, touches a note, or
     // gives two characters names that sort alike: then the whole is gathered.
     static std::optional<NativeScreenplayAnalysis> patch(const NativeScreenplayAnalysis& before,
-                                                         const QList<ScreenplayElement>& elements,
+                                                         const ScreenplayElementList& elements,
                                                          const QList<ScreenplayAnalysisReading>& readings,
                                                          qsizetype begin, qsizetype newEnd,
                                                          const QList<ScreenplayAnalysisReading>& gone);

@@ -13,7 +13,7 @@ bool sameMeasure(const ScreenplayElement& a, const ScreenplayElement& b)
 
 enum class Match { Same, SameText, Changed };
 
-Match compare(const QList<ScreenplayElement>& measured, const QList<ScreenplayElement>& elements, qsizetype start,
+Match compare(const ScreenplayElementList& measured, const ScreenplayElementList& elements, qsizetype start,
               qsizetype end)
 {
     if (measured.size() != end - start)
@@ -37,10 +37,9 @@ SceneTimelineWeights::SceneTimelineWeights(Measure measure)
 {
 }
 
-QList<double> SceneTimelineWeights::weights(const QList<ScreenplayElement>& elements, const QList<Scene>& scenes)
+QList<double> SceneTimelineWeights::weights(const ScreenplayElementList& elements, const QList<Scene>& scenes)
 {
-    if (elements.constData() == m_lastElements.constData() && elements.size() == m_lastElements.size()
-        && scenes == m_lastScenes) {
+    if (elements.sharesStorageWith(m_lastElements) && scenes == m_lastScenes) {
         m_lastMeasuredCount = 0;
         return m_lastWeights;
     }
@@ -53,10 +52,8 @@ QList<double> SceneTimelineWeights::weights(const QList<ScreenplayElement>& elem
     const bool sameShape = !m_lastElements.isEmpty() && count == m_lastElements.size() && scenes == m_lastScenes
         && m_lastWeights.size() == scenes.size();
     if (sameShape) {
-        while (changedFrom < count && elements[changedFrom].sharesStorageWith(m_lastElements.at(changedFrom)))
-            ++changedFrom;
-        while (changedTo > changedFrom && elements[changedTo - 1].sharesStorageWith(m_lastElements.at(changedTo - 1)))
-            --changedTo;
+        changedFrom = elements.sharedPrefix(m_lastElements);
+        changedTo = count - elements.sharedSuffix(m_lastElements, count - changedFrom);
     }
 
     QList<qsizetype> headings;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QHash>
 #include <QList>
@@ -18,7 +18,7 @@
 class SceneTimelineWeights {
 public:
     // The weight of the half-open element range [start, end) of a list; the range lies within the list.
-    using Measure = std::function<double(const QList<ScreenplayElement>& elements, qsizetype start, qsizetype end)>;
+    using Measure = std::function<double(const ScreenplayElementList& elements, qsizetype start, qsizetype end)>;
 
     struct Scene {
         qint64 id = 0;
@@ -30,21 +30,21 @@ public:
     explicit SceneTimelineWeights(Measure measure);
 
     // One weight per scene, in order.
-    QList<double> weights(const QList<ScreenplayElement>& elements, const QList<Scene>& scenes);
+    QList<double> weights(const ScreenplayElementList& elements, const QList<Scene>& scenes);
 
     // How many scenes the last call measured afresh.
     int lastMeasuredCount() const { return m_lastMeasuredCount; }
 
 private:
     struct Entry {
-        QList<ScreenplayElement> elements; // the scene's elements as measured
+        ScreenplayElementList elements; // the scene's elements as measured
         double weight = 0;
         quint64 generation = 0; // the call that last used the entry
     };
 
     Measure m_measure;
     QHash<qint64, Entry> m_entries;
-    QList<ScreenplayElement> m_lastElements;
+    ScreenplayElementList m_lastElements;
     QList<Scene> m_lastScenes;
     QList<double> m_lastWeights;
     int m_lastMeasuredCount = 0;

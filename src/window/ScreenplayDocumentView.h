@@ -172,7 +172,7 @@ private:
     // The caret's scene as last counted: the list counted, where the caret's element stood in it and the
     // headings at or above it. A keystroke's count starts from it and looks only at lines that changed.
     struct SceneCount {
-        QList<ScreenplayElement> elements;
+        ScreenplayElementList elements;
         qsizetype index = -1;
         int number = 0;
     };

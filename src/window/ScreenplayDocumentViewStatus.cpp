@@ -21,8 +21,8 @@ bool isSceneHeading(const ScreenplayElement& element) { return element.type() ==
 QStringList ScreenplayDocumentView::locationTexts() const
 {
     if (m_session->viewMode() == NativeEditorViewMode::BeatBoard) {
-        const QList<ScreenplayElement>& elements = m_document ? m_document->model().elements
-                                                              : QList<ScreenplayElement>();
+        const ScreenplayElementList& elements = m_document ? m_document->model().elements
+                                                              : ScreenplayElementList();
         const auto scenes = std::count_if(elements.begin(), elements.end(), isSceneHeading);
         return {QStringLiteral("Beat Board"), PluralText::count("%n scene(s)", scenes)};
     }
@@ -38,7 +38,7 @@ QString ScreenplayDocumentView::currentSceneLabel() const
     if (!selected || !m_document)
         return none;
     // The caret's scene is the last heading at or above its element, numbered among the headings.
-    const QList<ScreenplayElement>& elements = m_document->model().elements;
+    const ScreenplayElementList& elements = m_document->model().elements;
     const auto label = [&none](int number) { return number == 0 ? none : QStringLiteral("Scene ") + QString::number(number); };
     SceneCount& last = m_sceneCount;
     if (last.index >= 0 && last.index < elements.size() && last.index < last.elements.size()
@@ -47,11 +47,10 @@ QString ScreenplayDocumentView::currentSceneLabel() const
         // at or above it, place by place, among the lines that changed.
         int number = last.number;
         bool counted = true;
-        for (qsizetype i = 0; counted && i <= last.index; ++i) {
+        for (qsizetype i = elements.sharedPrefix(last.elements); counted && i <= last.index;
+             i = elements.sharedPrefixFrom(last.elements, i + 1)) {
             const ScreenplayElement& now = elements[i];
             const ScreenplayElement& then = last.elements.at(i);
-            if (now.sharesStorageWith(then))
-                continue;
             number += int(isSceneHeading(now)) - int(isSceneHeading(then));
             counted = i == last.index || now.id() != *selected; // an earlier line took the caret's id
         }

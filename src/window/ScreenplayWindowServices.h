@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/WritingSprintStats.h"
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "window/DocumentWindowTools.h"
 
 #include <QString>
@@ -44,7 +44,7 @@ struct ScreenplayWindowServices {
     // --- Writing sprints ---
     // Makes what counts a script for its sprint, off the main thread, one for each window (it may keep what
     // it counted between versions of the window's script); installed, the window's measurements count it.
-    std::function<std::function<WritingSprintStats(const QList<ScreenplayElement>& elements)>()> makeSprintMeasure;
+    std::function<std::function<WritingSprintStats(const ScreenplayElementList& elements)>()> makeSprintMeasure;
     // The sprint control of the status bar, made once per window; it keeps the window's sprint session.
     std::function<QWidget*(ScreenplayDocumentView& view, QWidget* parent)> sprintControl;
 

@@ -28,7 +28,7 @@ protected:
     {
         auto model = readBack(filePath);
         EXPECT_TRUE(model.has_value());
-        return model ? model->elements : QList<ScreenplayElement>();
+        return model ? model->elements.toList() : QList<ScreenplayElement>();
     }
 };
 

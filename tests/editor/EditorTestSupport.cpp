@@ -15,7 +15,7 @@ FakeDocument::FakeDocument(QList<ScreenplayElement> elements, QObject* parent)
 {
 }
 
-void FakeDocument::replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange)
+void FakeDocument::replaceElements(const ScreenplayElementList& elements, std::optional<EditedRange> editedRange)
 {
     if (!m_canEdit || sameLines(elements, m_elements))
         return;

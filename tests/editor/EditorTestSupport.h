@@ -22,10 +22,10 @@ class FakeDocument final : public ScreenplayEditorDocument {
 public:
     explicit FakeDocument(QList<ScreenplayElement> elements = {}, QObject* parent = nullptr);
 
-    const QList<ScreenplayElement>& elements() const override { return m_elements; }
+    const ScreenplayElementList& elements() const override { return m_elements; }
     std::optional<ScriptAssistSettings> scriptAssist() const override { return m_scriptAssist; }
     bool canEdit() const override { return m_canEdit; }
-    void replaceElements(const QList<ScreenplayElement>& elements, std::optional<EditedRange> editedRange) override;
+    void replaceElements(const ScreenplayElementList& elements, std::optional<EditedRange> editedRange) override;
     bool canUndo() const override { return !m_undo.isEmpty(); }
     bool canRedo() const override { return !m_redo.isEmpty(); }
     void undo() override;
@@ -40,11 +40,11 @@ public:
     const QList<std::optional<EditedRange>>& editedRanges() const { return m_ranges; }
 
 private:
-    QList<ScreenplayElement> m_elements;
+    ScreenplayElementList m_elements;
     std::optional<ScriptAssistSettings> m_scriptAssist;
     bool m_canEdit = true;
-    QList<QList<ScreenplayElement>> m_undo;
-    QList<QList<ScreenplayElement>> m_redo;
+    QList<ScreenplayElementList> m_undo;
+    QList<ScreenplayElementList> m_redo;
     QList<std::optional<EditedRange>> m_ranges;
     int m_editCount = 0;
 };

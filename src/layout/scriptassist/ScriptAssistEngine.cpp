@@ -65,7 +65,7 @@ std::optional<IcuRegexMatch> lastTimeDivider(const QString& text)
     return *match;
 }
 
-std::optional<qsizetype> indexOfElement(const QList<ScreenplayElement>& elements, std::optional<qint64> id)
+std::optional<qsizetype> indexOfElement(const ScreenplayElementList& elements, std::optional<qint64> id)
 {
     if (!id)
         return std::nullopt;
@@ -78,7 +78,7 @@ std::optional<qsizetype> indexOfElement(const QList<ScreenplayElement>& elements
 
 bool isOmitted(const ScreenplayElement& element) { return element.omitted().value_or(false); }
 
-bool characterHasDialogue(const QList<ScreenplayElement>& elements, qsizetype cue, qsizetype limit)
+bool characterHasDialogue(const ScreenplayElementList& elements, qsizetype cue, qsizetype limit)
 {
     for (qsizetype i = cue + 1; i < limit; ++i) {
         const ScreenplayElement& element = elements.at(i);
@@ -92,7 +92,7 @@ bool characterHasDialogue(const QList<ScreenplayElement>& elements, qsizetype cu
     return false;
 }
 
-std::optional<QString> guessNextCharacterName(const QList<ScreenplayElement>& elements, qsizetype currentIndex)
+std::optional<QString> guessNextCharacterName(const ScreenplayElementList& elements, qsizetype currentIndex)
 {
     const qsizetype limit = std::min(currentIndex, elements.size());
     if (limit <= 0)
@@ -193,7 +193,7 @@ QStringList rankCharacters(const QStringList& learned, const QStringList& config
 
 } // namespace
 
-std::optional<ScriptAssistCompletion> characterCompletion(const QString& text, const QList<ScreenplayElement>& elements,
+std::optional<ScriptAssistCompletion> characterCompletion(const QString& text, const ScreenplayElementList& elements,
                                                           std::optional<qint64> currentElementID,
                                                           const ScriptAssistSettings& settings,
                                                           bool intelligenceEnabled)
@@ -243,7 +243,7 @@ std::optional<ScriptAssistCompletion> characterCompletion(const QString& text, c
     return std::nullopt;
 }
 
-std::optional<ScriptAssistCompletion> sceneCompletion(const QString& text, const QList<ScreenplayElement>& elements,
+std::optional<ScriptAssistCompletion> sceneCompletion(const QString& text, const ScreenplayElementList& elements,
                                                       const ScriptAssistSettings& settings)
 {
     const QString typed = upper(trimmedBlanks(text));
@@ -360,7 +360,7 @@ std::optional<QString> canonicalTransition(const QString& text, const ScriptAssi
 }
 
 std::optional<ScriptAssistCompletion> completion(const QString& type, const QString& text,
-                                                 const QList<ScreenplayElement>& elements,
+                                                 const ScreenplayElementList& elements,
                                                  std::optional<qint64> currentElementID,
                                                  const ScriptAssistSettings& settings, bool intelligenceEnabled)
 {

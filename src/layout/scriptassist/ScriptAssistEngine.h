@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ScreenplayElementList.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,13 +29,13 @@ namespace ScriptAssistEngine {
 
 // A cue's name or extension. With no text typed, the character expected to speak next (when the
 // settings guess names); with `intelligenceEnabled`, names of the current scene rank first.
-std::optional<ScriptAssistCompletion> characterCompletion(const QString& text, const QList<ScreenplayElement>& elements,
+std::optional<ScriptAssistCompletion> characterCompletion(const QString& text, const ScreenplayElementList& elements,
                                                           std::optional<qint64> currentElementID,
                                                           const ScriptAssistSettings& settings,
                                                           bool intelligenceEnabled);
 
 // A scene heading's intro, location or time.
-std::optional<ScriptAssistCompletion> sceneCompletion(const QString& text, const QList<ScreenplayElement>& elements,
+std::optional<ScriptAssistCompletion> sceneCompletion(const QString& text, const ScreenplayElementList& elements,
                                                       const ScriptAssistSettings& settings);
 
 // A transition from the list, typed in a paragraph of `type`; it turns the paragraph into a transition
@@ -47,7 +49,7 @@ std::optional<QString> canonicalTransition(const QString& text, const ScriptAssi
 // The suggestion for a paragraph of `type` whose text is `text`, by the function its type calls for:
 // "character", "scene", or "action", "general", "shot" and "transition"; none for any other type.
 std::optional<ScriptAssistCompletion> completion(const QString& type, const QString& text,
-                                                 const QList<ScreenplayElement>& elements,
+                                                 const ScreenplayElementList& elements,
                                                  std::optional<qint64> currentElementID,
                                                  const ScriptAssistSettings& settings, bool intelligenceEnabled);
 

@@ -157,7 +157,7 @@ NativeStrandedResult<NativeStrandedPlanned> plan(AutomergeDocument& doc, const Q
     auto currentLines = shownLines(doc);
     if (!currentLines)
         return planFailed<NativeStrandedPlanned>(currentLines.error());
-    const QList<ScreenplayElement>& baseLines = base ? base->elements : *rootLines;
+    const QList<ScreenplayElement>& baseLines = base ? base->elements.toList() : *rootLines;
     const QHash<qint64, ScreenplayElement> rootById = firstById(*rootLines);
     const QHash<qint64, ScreenplayElement> currentById = firstById(*currentLines);
     const QHash<qint64, ScreenplayElement> baseById = firstById(baseLines);

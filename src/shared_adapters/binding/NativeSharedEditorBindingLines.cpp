@@ -89,7 +89,8 @@ NativeSharedEditorBinding::shownLines(const QList<NativeVisibleElement>& element
 {
     // Every line is shown as the shared document holds it: what another writer typed was tidied by their
     // editor, and a line rewritten here alone would differ from the script the others see.
-    const QList<ScreenplayElement> current = m_document ? m_document->model().elements : QList<ScreenplayElement>();
+    const QList<ScreenplayElement> current =
+        m_document ? m_document->model().elements.toList() : QList<ScreenplayElement>();
     if (auto fast = sameShapeLines(elements, current))
         return std::move(*fast);
 

@@ -1,7 +1,7 @@
 #include "stats/sprint/WritingSprintMeasure.h"
 
 #include "layout/ScreenplayPagination.h"
-#include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "model/ScreenplayElementMemo.h"
 #include "model/TextComparison.h"
 
@@ -104,7 +104,7 @@ WritingSprintMeasure::WritingSprintMeasure()
 
 WritingSprintMeasure::~WritingSprintMeasure() = default;
 
-WritingSprintStats WritingSprintMeasure::measure(const QList<ScreenplayElement>& elements)
+WritingSprintStats WritingSprintMeasure::measure(const ScreenplayElementList& elements)
 {
     Totals& totals = m_state->totals;
     m_state->readings.update(elements, &WritingSprintReading::readsSame, &WritingSprintReading::read,
@@ -147,14 +147,14 @@ qsizetype WritingSprintMeasure::lastRead() const
     return m_state->readings.lastRead();
 }
 
-std::function<WritingSprintStats(const QList<ScreenplayElement>&)> WritingSprintMeasure::sharedMeasure()
+std::function<WritingSprintStats(const ScreenplayElementList&)> WritingSprintMeasure::sharedMeasure()
 {
     struct Locked {
         QMutex lock;
         WritingSprintMeasure measure;
     };
     auto locked = std::make_shared<Locked>();
-    return [locked](const QList<ScreenplayElement>& elements) {
+    return [locked](const ScreenplayElementList& elements) {
         const QMutexLocker held(&locked->lock);
         return locked->measure.measure(elements);
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/WritingSprintStats.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QList>
 
@@ -19,13 +20,13 @@ public:
     WritingSprintMeasure();
     ~WritingSprintMeasure();
 
-    WritingSprintStats measure(const QList<ScreenplayElement>& elements);
+    WritingSprintStats measure(const ScreenplayElementList& elements);
     // How many elements the last count read afresh.
     qsizetype lastRead() const;
 
     // The form a window's metrics take, with a measure of its own behind a lock (the metrics count the
     // opening list and later edits on background threads): one for each window.
-    static std::function<WritingSprintStats(const QList<ScreenplayElement>&)> sharedMeasure();
+    static std::function<WritingSprintStats(const ScreenplayElementList&)> sharedMeasure();
 
 private:
     struct State;
