@@ -9,6 +9,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayFormatting.h"
 
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -113,4 +114,7 @@ void NativeScreenplayEditor::followCaret()
     const qreal scale = m_textView->scale();
     const QPointF centre = m_textView->pos() + caret.center() * scale;
     m_scrollView->ensureVisible(int(centre.x()), int(centre.y()), int(24 * scale), int(caret.height() * 2 * scale));
+    // At the script's start the view goes to its top, the first sheet whole above the first line.
+    if (m_textView->textCursor().atStart())
+        m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->minimum());
 }

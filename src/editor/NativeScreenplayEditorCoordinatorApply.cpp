@@ -206,6 +206,14 @@ void NativeScreenplayEditorCoordinator::refresh()
     m_textView->refreshScriptAssist();
     ++m_pageCountGeneration;
     countPages();
+    // Until the first count comes back the pages are those the text's own layout fills, so that the
+    // writer can go at once to any of them (Ctrl+End, Page Down) and the status bar counts them.
+    if (!m_appliedModelPageCount) {
+        m_textView->updatePageGeometry(1, true);
+        if (m_canvas)
+            m_canvas->updateLayout();
+        m_session.updatePageLocation(m_textView->currentPage(), m_textView->pageCount());
+    }
 }
 
 void NativeScreenplayEditorCoordinator::countPages()

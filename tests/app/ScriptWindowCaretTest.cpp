@@ -262,3 +262,27 @@ TEST(ScriptWindowCaret, AnOpenedScriptHasItsCaretAtItsStartWhereTheWindowShows)
     EXPECT_EQ(script.scrolled(), 0);
     picture(*script.window, u"opened"_s);
 }
+
+// As soon as the script shows, its pages are all there: Ctrl+End goes to the end of the script with the view,
+// and Ctrl+Home back to its top, where the first sheet shows whole above the first line, as when it opened.
+TEST(ScriptWindowCaret, AtOnceAfterOpeningCtrlEndAndCtrlHomeReachTheScriptsEndAndTop)
+{
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    OpenScript script;
+    ASSERT_NO_FATAL_FAILURE(script.open(400));
+    ScreenplayTextView& text = *script.text;
+    ASSERT_EQ(script.scrolled(), 0);
+    EXPECT_GT(text.pageCount(), 4) << "the pages the script fills, not one";
+
+    QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(text.selectedRange().location, text.textLength());
+    EXPECT_GT(script.scrolled(), 4 * script.screen());
+    EXPECT_TRUE(script.caretOnScreen());
+
+    QTest::keyClick(&text, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(text.selectedRange().location, 0);
+    EXPECT_EQ(script.scrolled(), 0) << "the top of the first sheet, not the first line at the window's edge";
+    EXPECT_TRUE(script.caretOnScreen());
+    picture(*script.window, u"ctrl-home"_s);
+}
