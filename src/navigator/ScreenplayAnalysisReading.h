@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class ScreenplayCueIndex;
+
 // What the analysis reads of one element on its own, from its id, type and text alone: the costly part of an
 // analysis (words, wrapped lines, heading and cue parsing). The analysis of a list gathers these in
 // script order; a memo keeps them between versions of a script so that only changed elements are read.
@@ -48,12 +50,16 @@ struct ScreenplayAnalysisReading {
     // again (a letter in an action or a dialogue changes its scene and its cue's counts; one in a cue or
     // a heading reads that character's or that scene's cues), so a letter costs about the same in any
     // length of script. Nothing where the edit adds, takes away or moves a heading, touches a note, or
-    // gives two characters names that sort alike: then the whole is gathered.
+    // gives two characters (or two places or times) names that sort alike: then the whole is gathered.
+    // `cues`, kept with `before` between calls, is what `before`'s characters were counted from: where the
+    // edit leaves every element where it stands, the cues it changed adjust it and the characters are
+    // summed up from it (built once, on the first such edit); otherwise it is cleared.
     static std::optional<NativeScreenplayAnalysis> patch(const NativeScreenplayAnalysis& before,
                                                          const ScreenplayElementList& elements,
                                                          const QList<ScreenplayAnalysisReading>& readings,
                                                          qsizetype begin, qsizetype newEnd,
-                                                         const QList<ScreenplayAnalysisReading>& gone);
+                                                         const QList<ScreenplayAnalysisReading>& gone,
+                                                         ScreenplayCueIndex& cues);
 };
 // Its pointer moves as a pointer does, so the memo's readings shift without copies.
 Q_DECLARE_TYPEINFO(ScreenplayAnalysisReading, Q_RELOCATABLE_TYPE);
