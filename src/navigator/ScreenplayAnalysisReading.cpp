@@ -415,11 +415,9 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
 
     NativeScreenplayAnalysis after = before;
 
-    // Where every element stays where it stood, the characters the edit touches are summed up from the
-    // kept cue counts, adjusted by the cues it read again (`touched`); elsewhere their cues are read.
-    if (shift != 0)
-        cueIndex.clear();
-    const bool indexed = shift == 0 && (headings || cues);
+    // The kept cue counts follow the edit: what the cues it replaced gave goes, what the cues it added
+    // give comes, and the cues before and after it that it changed (`touched`: the one whose dialogue
+    // run reaches into it, those in a scene whose heading it changed) are counted again.
     QList<qsizetype> touched;
 
     // The characters the edit may have changed: those of the cues it touched, the one whose dialogue run
@@ -465,12 +463,8 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
             name(added(k));
         if (cue >= 0)
             name(readings[cue]);
-        if (indexed) {
-            for (qsizetype i = begin; i < newEnd; ++i)
-                touched.append(i);
-            if (cue >= 0)
-                touched.append(cue);
-        }
+        if (cue >= 0)
+            touched.append(cue);
     }
 
     // The scenes the edit stands in: from the last heading before it to the last heading inside it. Those
@@ -501,7 +495,7 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
             scene.time = reading.detail->parts.time;
             for (qsizetype i = heading + 1; i < end; ++i) {
                 name(readings[i]);
-                if (indexed && readings[i].kind == Kind::character)
+                if (readings[i].kind == Kind::character && i >= newEnd)
                     touched.append(i);
             }
             const NativeParsedScene& was = scenes[k];
@@ -520,11 +514,20 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
     if (!tagsCounted)
         after.tags = parseTags(after.scenes, collator);
 
-    if (indexed && !cueIndex.valid())
-        cueIndex.build(readings, after.scenes);
-    else if (cueIndex.valid())
+    if (cueIndex.valid()) {
         for (const qsizetype at : std::as_const(touched))
-            cueIndex.update(at, readings, after.scenes);
+            cueIndex.remove(at, readings[at]); // outside the edit: read as it was
+        for (qsizetype k = 0; k < gone.size(); ++k)
+            cueIndex.remove(begin + k, gone[k]);
+        if (shift != 0)
+            cueIndex.shift(oldEnd, shift);
+        for (qsizetype i = begin; i < newEnd; ++i)
+            cueIndex.add(i, readings, after.scenes);
+        for (const qsizetype at : std::as_const(touched))
+            cueIndex.add(at, readings, after.scenes);
+    } else if (headings || cues) {
+        cueIndex.build(readings, after.scenes);
+    }
 
     if (!names.isEmpty()) {
         QList<NativeCharacterSummary> fresh;

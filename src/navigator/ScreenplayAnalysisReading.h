@@ -51,9 +51,9 @@ struct ScreenplayAnalysisReading {
     // a heading reads that character's or that scene's cues), so a letter costs about the same in any
     // length of script. Nothing where the edit adds, takes away or moves a heading, touches a note, or
     // gives two characters (or two places or times) names that sort alike: then the whole is gathered.
-    // `cues`, kept with `before` between calls, is what `before`'s characters were counted from: where the
-    // edit leaves every element where it stands, the cues it changed adjust it and the characters are
-    // summed up from it (built once, on the first such edit); otherwise it is cleared.
+    // `cues`, kept with `before` between calls, is what `before`'s characters were counted from: the cues
+    // the edit changed adjust it and the characters it touched are summed up from it (it is built on the
+    // first edit to a cue or a heading). Where this gives nothing, the caller clears it.
     static std::optional<NativeScreenplayAnalysis> patch(const NativeScreenplayAnalysis& before,
                                                          const ScreenplayElementList& elements,
                                                          const QList<ScreenplayAnalysisReading>& readings,

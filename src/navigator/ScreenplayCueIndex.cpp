@@ -22,21 +22,28 @@ void count(QHash<QString, int>& counts, const QString& key, int by)
 
 void ScreenplayCueIndex::clear()
 {
-    m_cues.clear();
     m_characters.clear();
     m_valid = false;
 }
 
-std::optional<ScreenplayCueIndex::Cue> ScreenplayCueIndex::cueAt(qsizetype at,
-                                                                const QList<ScreenplayAnalysisReading>& readings,
-                                                                const QList<NativeParsedScene>& scenes)
+void ScreenplayCueIndex::build(const QList<ScreenplayAnalysisReading>& readings,
+                               const QList<NativeParsedScene>& scenes)
 {
+    clear();
+    for (qsizetype i = 0; i < readings.size(); ++i)
+        add(i, readings, scenes);
+    m_valid = true;
+}
+
+void ScreenplayCueIndex::add(qsizetype at, const QList<ScreenplayAnalysisReading>& readings,
+                             const QList<NativeParsedScene>& scenes)
+{
+    using ScreenplayCueIndexing::count;
     using ScreenplayCueIndexing::Kind;
     const ScreenplayAnalysisReading& reading = readings[at];
     if (reading.kind != Kind::character || reading.detail->cue.name.isEmpty())
-        return std::nullopt;
+        return;
     Cue cue;
-    cue.name = reading.detail->cue.name;
     cue.extensions = reading.detail->cue.extensions;
     // The elements before the first heading go by a name of their own.
     const auto scene = std::lower_bound(scenes.cbegin(), scenes.cend(), at,
@@ -55,17 +62,8 @@ std::optional<ScreenplayCueIndex::Cue> ScreenplayCueIndex::cueAt(qsizetype at,
         cue.words += next.words;
         cue.spoke = true;
     }
-    return cue;
-}
 
-void ScreenplayCueIndex::add(qsizetype at, qint64 id, Cue cue)
-{
-    using ScreenplayCueIndexing::count;
-    Character& character = m_characters[cue.name];
-    const qsizetype place
-        = std::lower_bound(character.positions.cbegin(), character.positions.cend(), at) - character.positions.cbegin();
-    character.positions.insert(place, at);
-    character.ids.insert(place, id);
+    Character& character = m_characters[reading.detail->cue.name];
     count(character.cuesByScene, cue.scene, 1);
     for (const QString& extension : std::as_const(cue.extensions))
         count(character.extensions, extension, 1);
@@ -75,18 +73,20 @@ void ScreenplayCueIndex::add(qsizetype at, qint64 id, Cue cue)
     }
     character.lines += cue.lines;
     character.words += cue.words;
-    m_cues.insert(at, std::move(cue));
+    const qsizetype place
+        = std::lower_bound(character.positions.cbegin(), character.positions.cend(), at) - character.positions.cbegin();
+    character.positions.insert(place, at);
+    character.ids.insert(place, reading.id);
+    character.cues.insert(place, std::move(cue));
 }
 
-void ScreenplayCueIndex::remove(qsizetype at)
+void ScreenplayCueIndex::remove(qsizetype at, const ScreenplayAnalysisReading& reading)
 {
     using ScreenplayCueIndexing::count;
-    const auto found = m_cues.constFind(at);
-    if (found == m_cues.cend())
+    using ScreenplayCueIndexing::Kind;
+    if (reading.kind != Kind::character || reading.detail->cue.name.isEmpty())
         return;
-    const Cue cue = *found;
-    m_cues.erase(found);
-    const auto character = m_characters.find(cue.name);
+    const auto character = m_characters.find(reading.detail->cue.name);
     if (character == m_characters.end())
         return;
     const qsizetype place = std::lower_bound(character->positions.cbegin(), character->positions.cend(), at)
@@ -97,8 +97,7 @@ void ScreenplayCueIndex::remove(qsizetype at)
         m_characters.erase(character);
         return;
     }
-    character->positions.removeAt(place);
-    character->ids.removeAt(place);
+    const Cue& cue = character->cues[place];
     count(character->cuesByScene, cue.scene, -1);
     for (const QString& extension : cue.extensions)
         count(character->extensions, extension, -1);
@@ -108,24 +107,18 @@ void ScreenplayCueIndex::remove(qsizetype at)
     }
     character->lines -= cue.lines;
     character->words -= cue.words;
+    character->positions.removeAt(place);
+    character->ids.removeAt(place);
+    character->cues.removeAt(place);
 }
 
-void ScreenplayCueIndex::build(const QList<ScreenplayAnalysisReading>& readings,
-                               const QList<NativeParsedScene>& scenes)
+void ScreenplayCueIndex::shift(qsizetype from, qsizetype by)
 {
-    clear();
-    for (qsizetype i = 0; i < readings.size(); ++i)
-        if (std::optional<Cue> cue = cueAt(i, readings, scenes))
-            add(i, readings[i].id, std::move(*cue));
-    m_valid = true;
-}
-
-void ScreenplayCueIndex::update(qsizetype at, const QList<ScreenplayAnalysisReading>& readings,
-                                const QList<NativeParsedScene>& scenes)
-{
-    remove(at);
-    if (std::optional<Cue> cue = cueAt(at, readings, scenes))
-        add(at, readings[at].id, std::move(*cue));
+    for (Character& character : m_characters) {
+        auto moved = std::lower_bound(character.positions.begin(), character.positions.end(), from);
+        for (; moved != character.positions.end(); ++moved)
+            *moved += by;
+    }
 }
 
 std::optional<NativeCharacterSummary> ScreenplayCueIndex::summary(const QString& name) const
