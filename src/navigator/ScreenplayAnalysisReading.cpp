@@ -515,16 +515,20 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
         after.tags = parseTags(after.scenes, collator);
 
     if (cueIndex.valid()) {
-        for (const qsizetype at : std::as_const(touched))
-            cueIndex.remove(at, readings[at]); // outside the edit: read as it was
-        for (qsizetype k = 0; k < gone.size(); ++k)
-            cueIndex.remove(begin + k, gone[k]);
-        if (shift != 0)
+        // Outside the edit each element reads as it did; in it, where nothing moved, each stands where
+        // its old reading did.
+        if (shift == 0) {
+            for (qsizetype k = 0; k < gone.size(); ++k)
+                cueIndex.replace(begin + k, gone[k], readings, after.scenes);
+        } else {
+            for (qsizetype k = 0; k < gone.size(); ++k)
+                cueIndex.remove(begin + k, gone[k]);
             cueIndex.shift(oldEnd, shift);
-        for (qsizetype i = begin; i < newEnd; ++i)
-            cueIndex.add(i, readings, after.scenes);
+            for (qsizetype i = begin; i < newEnd; ++i)
+                cueIndex.add(i, readings, after.scenes);
+        }
         for (const qsizetype at : std::as_const(touched))
-            cueIndex.add(at, readings, after.scenes);
+            cueIndex.replace(at, readings[at], readings, after.scenes);
     } else if (headings || cues) {
         cueIndex.build(readings, after.scenes);
     }

@@ -35,14 +35,14 @@ void ScreenplayCueIndex::build(const QList<ScreenplayAnalysisReading>& readings,
     m_valid = true;
 }
 
-void ScreenplayCueIndex::add(qsizetype at, const QList<ScreenplayAnalysisReading>& readings,
-                             const QList<NativeParsedScene>& scenes)
+std::optional<ScreenplayCueIndex::Cue> ScreenplayCueIndex::cueAt(qsizetype at,
+                                                                const QList<ScreenplayAnalysisReading>& readings,
+                                                                const QList<NativeParsedScene>& scenes)
 {
-    using ScreenplayCueIndexing::count;
     using ScreenplayCueIndexing::Kind;
     const ScreenplayAnalysisReading& reading = readings[at];
     if (reading.kind != Kind::character || reading.detail->cue.name.isEmpty())
-        return;
+        return std::nullopt;
     Cue cue;
     cue.extensions = reading.detail->cue.extensions;
     // The elements before the first heading go by a name of their own.
@@ -62,54 +62,87 @@ void ScreenplayCueIndex::add(qsizetype at, const QList<ScreenplayAnalysisReading
         cue.words += next.words;
         cue.spoke = true;
     }
+    return cue;
+}
 
-    Character& character = m_characters[reading.detail->cue.name];
-    count(character.cuesByScene, cue.scene, 1);
-    for (const QString& extension : std::as_const(cue.extensions))
-        count(character.extensions, extension, 1);
+void ScreenplayCueIndex::count(Character& character, const Cue& cue, int by)
+{
+    using ScreenplayCueIndexing::count;
+    count(character.cuesByScene, cue.scene, by);
+    for (const QString& extension : cue.extensions)
+        count(character.extensions, extension, by);
     if (cue.spoke) {
-        character.blocks += 1;
-        count(character.speakingByScene, cue.scene, 1);
+        character.blocks += by;
+        count(character.speakingByScene, cue.scene, by);
     }
-    character.lines += cue.lines;
-    character.words += cue.words;
-    const qsizetype place
-        = std::lower_bound(character.positions.cbegin(), character.positions.cend(), at) - character.positions.cbegin();
+    character.lines += by * cue.lines;
+    character.words += by * cue.words;
+}
+
+qsizetype ScreenplayCueIndex::placeOf(const Character& character, qsizetype at)
+{
+    return std::lower_bound(character.positions.cbegin(), character.positions.cend(), at) - character.positions.cbegin();
+}
+
+void ScreenplayCueIndex::add(qsizetype at, const QList<ScreenplayAnalysisReading>& readings,
+                             const QList<NativeParsedScene>& scenes)
+{
+    std::optional<Cue> cue = cueAt(at, readings, scenes);
+    if (!cue)
+        return;
+    Character& character = m_characters[readings[at].detail->cue.name];
+    count(character, *cue, 1);
+    const qsizetype place = placeOf(character, at);
     character.positions.insert(place, at);
-    character.ids.insert(place, reading.id);
-    character.cues.insert(place, std::move(cue));
+    character.ids.insert(place, readings[at].id);
+    character.cues.insert(place, std::move(*cue));
 }
 
 void ScreenplayCueIndex::remove(qsizetype at, const ScreenplayAnalysisReading& reading)
 {
-    using ScreenplayCueIndexing::count;
     using ScreenplayCueIndexing::Kind;
     if (reading.kind != Kind::character || reading.detail->cue.name.isEmpty())
         return;
     const auto character = m_characters.find(reading.detail->cue.name);
     if (character == m_characters.end())
         return;
-    const qsizetype place = std::lower_bound(character->positions.cbegin(), character->positions.cend(), at)
-                          - character->positions.cbegin();
+    const qsizetype place = placeOf(*character, at);
     if (place == character->positions.size() || character->positions[place] != at)
         return;
     if (character->positions.size() == 1) {
         m_characters.erase(character);
         return;
     }
-    const Cue& cue = character->cues[place];
-    count(character->cuesByScene, cue.scene, -1);
-    for (const QString& extension : cue.extensions)
-        count(character->extensions, extension, -1);
-    if (cue.spoke) {
-        character->blocks -= 1;
-        count(character->speakingByScene, cue.scene, -1);
-    }
-    character->lines -= cue.lines;
-    character->words -= cue.words;
+    count(*character, character->cues[place], -1);
     character->positions.removeAt(place);
     character->ids.removeAt(place);
     character->cues.removeAt(place);
+}
+
+void ScreenplayCueIndex::replace(qsizetype at, const ScreenplayAnalysisReading& was,
+                                 const QList<ScreenplayAnalysisReading>& readings,
+                                 const QList<NativeParsedScene>& scenes)
+{
+    using ScreenplayCueIndexing::Kind;
+    const ScreenplayAnalysisReading& now = readings[at];
+    // The same character's cue read again: counted again where it stands, its neighbours left in place.
+    if (was.kind == Kind::character && now.kind == Kind::character && !now.detail->cue.name.isEmpty()
+        && was.detail->cue.name == now.detail->cue.name) {
+        const auto character = m_characters.find(now.detail->cue.name);
+        if (character != m_characters.end()) {
+            const qsizetype place = placeOf(*character, at);
+            if (place < character->positions.size() && character->positions[place] == at) {
+                std::optional<Cue> cue = cueAt(at, readings, scenes);
+                count(*character, character->cues[place], -1);
+                count(*character, *cue, 1);
+                character->ids[place] = now.id;
+                character->cues[place] = std::move(*cue);
+                return;
+            }
+        }
+    }
+    remove(at, was);
+    add(at, readings, scenes);
 }
 
 void ScreenplayCueIndex::shift(qsizetype from, qsizetype by)

@@ -40,6 +40,9 @@ public:
     void shift(qsizetype from, qsizetype by);
     // What the element at `at` gives as a cue now comes.
     void add(qsizetype at, const QList<ScreenplayAnalysisReading>& readings, const QList<NativeParsedScene>& scenes);
+    // The element at `at`, read as `was` before, read again where it stands.
+    void replace(qsizetype at, const ScreenplayAnalysisReading& was, const QList<ScreenplayAnalysisReading>& readings,
+                 const QList<NativeParsedScene>& scenes);
     // A character as the whole analysis would sum it up; nothing where no cue has that name.
     std::optional<NativeCharacterSummary> summary(const QString& name) const;
 
@@ -57,6 +60,12 @@ private:
         int lines = 0;
         int words = 0;
     };
+
+    static std::optional<Cue> cueAt(qsizetype at, const QList<ScreenplayAnalysisReading>& readings,
+                                    const QList<NativeParsedScene>& scenes);
+    // What `cue` gives `character`, `by` times (-1 takes it away).
+    static void count(Character& character, const Cue& cue, int by);
+    static qsizetype placeOf(const Character& character, qsizetype at);
 
     QHash<QString, Character> m_characters;
     bool m_valid = false;
