@@ -50,7 +50,8 @@ struct ScreenplayAnalysisReading {
     // again (a letter in an action or a dialogue changes its scene and its cue's counts; one in a cue or
     // a heading reads that character's or that scene's cues), so a letter costs about the same in any
     // length of script. Nothing where the edit adds, takes away or moves a heading, touches a note, or
-    // gives two characters (or two places or times) names that sort alike: then the whole is gathered.
+    // gives two characters names that sort alike: then the whole is gathered. Places and times that sort
+    // alike are counted again over the scenes.
     // `cues`, kept with `before` between calls, is what `before`'s characters were counted from: the cues
     // the edit changed adjust it and the characters it touched are summed up from it (it is built on the
     // first edit to a cue or a heading). Where this gives nothing, the caller clears it.
