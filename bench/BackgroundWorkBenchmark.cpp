@@ -83,6 +83,41 @@ void BM_BackgroundWorkAfterLetterInHeading(benchmark::State& state)
 }
 BENCHMARK(BM_BackgroundWorkAfterLetterInHeading)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 
+// A cue line put in after a dialogue in the middle of the script (as a Return and a name typed there do),
+// then taken away again the next time round: every cue after it moves one element on.
+void BM_BackgroundWorkAfterNewCue(benchmark::State& state)
+{
+    ScreenplayElementList elements = QwBench::realisticScript(int(state.range(0))).elements;
+    const qsizetype at = middleOf(elements, u"dialogue") + 1;
+    qint64 id = 0;
+    for (const ScreenplayElement& element : elements)
+        id = std::max(id, element.id());
+    const ScreenplayElement cue(id + 1, QStringLiteral("character"), QStringLiteral("HARBOUR MASTER"));
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    const auto windowAnalysis = ScreenplayAnalysisMemo::analyzerFor(document);
+    const auto navigatorAnalysis = ScreenplayAnalysisMemo::analyzerFor(document);
+    const auto sprint = WritingSprintMeasure::sharedMeasure();
+    windowAnalysis(elements);
+    navigatorAnalysis(elements);
+    sprint(elements);
+    bool added = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        added = !added;
+        if (added)
+            elements.insert(at, cue);
+        else
+            elements.removeAt(at);
+        const ScreenplayElementList measured = elements;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(windowAnalysis(measured));
+        benchmark::DoNotOptimize(sprint(measured));
+        benchmark::DoNotOptimize(navigatorAnalysis(measured));
+    }
+    state.SetLabel(QString::number(state.range(0)).toStdString() + " pages");
+}
+BENCHMARK(BM_BackgroundWorkAfterNewCue)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
+
 // The same work done over the whole script, as a fresh analysis and a fresh count do: what each letter
 // cost before the measures kept their readings.
 void BM_BackgroundWorkWholeScript(benchmark::State& state)

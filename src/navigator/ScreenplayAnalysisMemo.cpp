@@ -2,6 +2,7 @@
 
 #include "model/ScreenplayElementMemo.h"
 #include "navigator/ScreenplayAnalysisReading.h"
+#include "navigator/ScreenplayCueIndex.h"
 
 #include <QMutex>
 #include <QObject>
@@ -9,6 +10,7 @@
 struct ScreenplayAnalysisMemo::State {
     ScreenplayElementMemo<ScreenplayAnalysisReading> readings;
     QList<ScreenplayAnalysisReading> gone; // the last edit's readings of the elements it changed
+    ScreenplayCueIndex cues;               // what `last`'s characters were counted from, where kept
     std::shared_ptr<const NativeScreenplayAnalysis> last;
     bool patched = false;
 };
@@ -39,13 +41,14 @@ ScreenplayAnalysisMemo::analyzeShared(const ScreenplayElementList& elements)
         return state.last;
     if (state.last) {
         std::optional<NativeScreenplayAnalysis> patched = ScreenplayAnalysisReading::patch(
-            *state.last, elements, readings, stretch.begin, stretch.newEnd, state.gone);
+            *state.last, elements, readings, stretch.begin, stretch.newEnd, state.gone, state.cues);
         if (patched) {
             state.patched = true;
             state.last = std::make_shared<const NativeScreenplayAnalysis>(std::move(*patched));
             return state.last;
         }
     }
+    state.cues.clear();
     state.last = std::make_shared<const NativeScreenplayAnalysis>(ScreenplayAnalysisReading::gather(elements, readings));
     return state.last;
 }

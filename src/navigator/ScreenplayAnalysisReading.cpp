@@ -1,5 +1,7 @@
 #include "navigator/ScreenplayAnalysisReading.h"
 
+#include "navigator/ScreenplayCueIndex.h"
+
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayPagination.h"
 #include "model/TextComparison.h"
@@ -335,12 +337,50 @@ QString previewOf(const ScreenplayElementList& elements, const QList<ScreenplayA
     return firstText.value_or(QString());
 }
 
+// One scene more or fewer naming `value` as a location or time: its tag's count moves, a new tag takes
+// its place by text, a tag no scene names goes. False where a tag that sorts as another does is
+// touched: their order is that of the scenes that first name them, which only a whole count knows.
+bool countTag(QList<NativeNavigatorTag>& tags, const QString& value, const QString& kind, int by,
+              const Collator& collator)
+{
+    if (value.isEmpty())
+        return true;
+    const auto alike = [&](const NativeNavigatorTag& a, const NativeNavigatorTag& b) {
+        return !collator.lessThan(a.tag, b.tag) && !collator.lessThan(b.tag, a.tag);
+    };
+    const auto found = std::find_if(tags.begin(), tags.end(), [&](const NativeNavigatorTag& tag) {
+        return tag.tag == value && tag.kind == kind;
+    });
+    if (found == tags.end()) {
+        if (by < 0)
+            return false;
+        NativeNavigatorTag tag{kind + QLatin1Char(':') + value, value, kind, by};
+        const auto at = std::lower_bound(tags.begin(), tags.end(), tag,
+                                         [&](const NativeNavigatorTag& a, const NativeNavigatorTag& b) {
+                                             return collator.lessThan(a.tag, b.tag);
+                                         });
+        if (at != tags.end() && alike(*at, tag))
+            return false;
+        tags.insert(at, std::move(tag));
+        return true;
+    }
+    const qsizetype at = found - tags.begin();
+    if ((at > 0 && alike(tags[at - 1], *found)) || (at + 1 < tags.size() && alike(tags[at + 1], *found)))
+        return false;
+    found->count += by;
+    if (found->count < 0)
+        return false;
+    if (found->count == 0)
+        tags.removeAt(at);
+    return true;
+}
+
 } // namespace ScreenplayAnalysisPatch
 
 std::optional<NativeScreenplayAnalysis>
 ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const ScreenplayElementList& elements,
                                  const QList<ScreenplayAnalysisReading>& readings, qsizetype begin, qsizetype newEnd,
-                                 const QList<ScreenplayAnalysisReading>& gone)
+                                 const QList<ScreenplayAnalysisReading>& gone, ScreenplayCueIndex& cueIndex)
 {
     using namespace ScreenplayAnalysisPatch;
     static const Collator collator;
@@ -375,6 +415,11 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
 
     NativeScreenplayAnalysis after = before;
 
+    // The kept cue counts follow the edit: what the cues it replaced gave goes, what the cues it added
+    // give comes, and the cues before and after it that it changed (`touched`: the one whose dialogue
+    // run reaches into it, those in a scene whose heading it changed) are counted again.
+    QList<qsizetype> touched;
+
     // The characters the edit may have changed: those of the cues it touched, the one whose dialogue run
     // reaches into it, and, where a heading changed, those with cues in its scene (a scene is known by
     // its heading's text).
@@ -397,6 +442,8 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
                 = spokenAfter(cue, readings.size() - shift, [&](qsizetype j) -> const ScreenplayAnalysisReading& {
                       return j < begin ? readings[j] : j < oldEnd ? gone[j - begin] : readings[j + shift];
                   });
+            if (cueIndex.valid())
+                touched.append(cue);
             if (now.spoke != was.spoke) {
                 name(readings[cue]);
             } else if (now != was) {
@@ -416,6 +463,8 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
             name(added(k));
         if (cue >= 0)
             name(readings[cue]);
+        if (cue >= 0)
+            touched.append(cue);
     }
 
     // The scenes the edit stands in: from the last heading before it to the last heading inside it. Those
@@ -431,6 +480,9 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
     if (shift != 0)
         for (qsizetype k = lastScene + 1; k < after.scenes.size(); ++k)
             after.scenes[k].index += shift;
+    bool tagsCounted = true;
+    const QString locationKind = QStringLiteral("Location");
+    const QString timeKind = QStringLiteral("Time");
     for (qsizetype k = firstScene; k <= lastScene; ++k) {
         const qsizetype heading = scenes[k].index;
         const qsizetype end = k + 1 < scenes.size() ? scenes[k + 1].index + shift : elements.size();
@@ -441,8 +493,16 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
             scene.heading = reading.detail->heading;
             scene.location = reading.detail->parts.location;
             scene.time = reading.detail->parts.time;
-            for (qsizetype i = heading + 1; i < end; ++i)
+            for (qsizetype i = heading + 1; i < end; ++i) {
                 name(readings[i]);
+                if (readings[i].kind == Kind::character && i >= newEnd)
+                    touched.append(i);
+            }
+            const NativeParsedScene& was = scenes[k];
+            tagsCounted = tagsCounted && countTag(after.tags, was.location, locationKind, -1, collator)
+                       && countTag(after.tags, was.time, timeKind, -1, collator)
+                       && countTag(after.tags, scene.location, locationKind, 1, collator)
+                       && countTag(after.tags, scene.time, timeKind, 1, collator);
         }
         scene.words = 0;
         for (qsizetype i = heading; i < end; ++i)
@@ -451,12 +511,38 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
         if (scene != scenes[k])
             after.scenes[k] = std::move(scene);
     }
-    if (headings)
+    if (!tagsCounted)
         after.tags = parseTags(after.scenes, collator);
 
+    if (cueIndex.valid()) {
+        // Outside the edit each element reads as it did; in it, where nothing moved, each stands where
+        // its old reading did.
+        if (shift == 0) {
+            for (qsizetype k = 0; k < gone.size(); ++k)
+                cueIndex.replace(begin + k, gone[k], readings, after.scenes);
+        } else {
+            for (qsizetype k = 0; k < gone.size(); ++k)
+                cueIndex.remove(begin + k, gone[k]);
+            cueIndex.shift(oldEnd, shift);
+            for (qsizetype i = begin; i < newEnd; ++i)
+                cueIndex.add(i, readings, after.scenes);
+        }
+        for (const qsizetype at : std::as_const(touched))
+            cueIndex.replace(at, readings[at], readings, after.scenes);
+    } else if (headings || cues) {
+        cueIndex.build(readings, after.scenes);
+    }
+
     if (!names.isEmpty()) {
-        QList<ScreenplayElement> noNotes;
-        const QList<NativeCharacterSummary> fresh = parseCharacters(elements, readings, collator, noNotes, &names);
+        QList<NativeCharacterSummary> fresh;
+        if (cueIndex.valid()) {
+            for (const QString& each : std::as_const(names))
+                if (std::optional<NativeCharacterSummary> summary = cueIndex.summary(each))
+                    fresh.append(std::move(*summary));
+        } else {
+            QList<ScreenplayElement> noNotes;
+            fresh = parseCharacters(elements, readings, collator, noNotes, &names);
+        }
         after.characters.removeIf([&](const NativeCharacterSummary& c) { return names.contains(c.name); });
         // Each in its place by name; a name that sorts as another does would need the script's order of
         // first appearance between them.

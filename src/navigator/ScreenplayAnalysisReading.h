@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class ScreenplayCueIndex;
+
 // What the analysis reads of one element on its own, from its id, type and text alone: the costly part of an
 // analysis (words, wrapped lines, heading and cue parsing). The analysis of a list gathers these in
 // script order; a memo keeps them between versions of a script so that only changed elements are read.
@@ -48,12 +50,17 @@ struct ScreenplayAnalysisReading {
     // again (a letter in an action or a dialogue changes its scene and its cue's counts; one in a cue or
     // a heading reads that character's or that scene's cues), so a letter costs about the same in any
     // length of script. Nothing where the edit adds, takes away or moves a heading, touches a note, or
-    // gives two characters names that sort alike: then the whole is gathered.
+    // gives two characters names that sort alike: then the whole is gathered. Places and times that sort
+    // alike are counted again over the scenes.
+    // `cues`, kept with `before` between calls, is what `before`'s characters were counted from: the cues
+    // the edit changed adjust it and the characters it touched are summed up from it (it is built on the
+    // first edit to a cue or a heading). Where this gives nothing, the caller clears it.
     static std::optional<NativeScreenplayAnalysis> patch(const NativeScreenplayAnalysis& before,
                                                          const ScreenplayElementList& elements,
                                                          const QList<ScreenplayAnalysisReading>& readings,
                                                          qsizetype begin, qsizetype newEnd,
-                                                         const QList<ScreenplayAnalysisReading>& gone);
+                                                         const QList<ScreenplayAnalysisReading>& gone,
+                                                         ScreenplayCueIndex& cues);
 };
 // Its pointer moves as a pointer does, so the memo's readings shift without copies.
 Q_DECLARE_TYPEINFO(ScreenplayAnalysisReading, Q_RELOCATABLE_TYPE);

@@ -119,6 +119,35 @@ inline QList<Edit> edits()
              ScreenplayElement& cue = e[firstOfType(e, u"character"_s, e.size() / 4)];
              cue.setText(cue.text().chopped(1));
          }},
+        {"a cue renamed to a name of its own, the character split in two",
+         [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() / 2 + 3)].setText(u"TOMASZ"_s); }},
+        {"that cue renamed back, the two merged again",
+         [](Elements& e) { e[withText(e, u"TOMASZ"_s)].setText(u"TOMAS"_s); }},
+        {"a letter into that name again, then the name of one who already speaks",
+         [](Elements& e) {
+             ScreenplayElement& cue = e[firstOfType(e, u"character"_s, e.size() / 2 + 3)];
+             cue.setText(cue.text() + u"Z"_s);
+             cue.setText(u"MARA (O.S.)"_s);
+         }},
+        {"an action turned into a cue and named, a cue typed into existence",
+         [](Elements& e) {
+             ScreenplayElement& action = e[firstOfType(e, u"action"_s, e.size() / 3 + 2)];
+             action.setType(u"character"_s);
+             action.setText(u"HARBOUR MASTER"_s);
+         }},
+        {"that cue turned back into an action, its character gone",
+         [](Elements& e) { e[withText(e, u"HARBOUR MASTER"_s)].setType(u"action"_s); }},
+        {"a heading's place typed anew, a place no other scene names",
+         [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 2 + 5)].setText(u"INT. LIGHTHOUSE - DAWN"_s); }},
+        {"that heading moved to a place and time other scenes name, its own place and time gone",
+         [](Elements& e) { e[withText(e, u"INT. LIGHTHOUSE - DAWN"_s)].setText(u"EXT. HARBOUR - NIGHT"_s); }},
+        {"a heading whose place reads as a time does",
+         [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 3 + 5)].setText(u"INT. NIGHT - DAY"_s); }},
+        {"a cue deleted", [](Elements& e) { e.removeAt(firstOfType(e, u"character"_s, e.size() / 2 + 7)); }},
+        {"a letter in a cue after it", [](Elements& e) {
+             ScreenplayElement& cue = e[firstOfType(e, u"character"_s, e.size() / 2 + 7)];
+             cue.setText(cue.text() + u"S"_s);
+         }},
         {"a letter in a parenthetical", [=](Elements& e) { type(e, u"parenthetical"_s, e.size() / 2, u"z"_s); }},
         {"a letter in a scene's last element, just before the next heading",
          [](Elements& e) {
