@@ -18,8 +18,8 @@ void claimed(AutomergeDocument& working, const ClaimStep& claim)
 // The element edit between reading the changed lines' texts and making their undo lines, so the marks
 // hold exactly what this edit did to them.
 template <typename Edit>
-SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const QList<ScreenplayElement>& before,
-                                             const QList<ScreenplayElement>& after,
+SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const ScreenplayElementList& before,
+                                             const ScreenplayElementList& after,
                                              QList<NativeSharedUndoLine>* marks, Edit&& edit)
 {
     const QSet<qint64> ids = retyped(before, after);
@@ -43,8 +43,8 @@ SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const Q
 } // namespace
 
 SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const NativeChangeAt& at,
-                                               const QList<ScreenplayElement>& before,
-                                               const QList<ScreenplayElement>& after,
+                                               const ScreenplayElementList& before,
+                                               const ScreenplayElementList& after,
                                                const std::optional<NativeTextPlacement>& placement,
                                                const std::optional<QList<NativeVisibleElement>>& current, bool inUndo,
                                                const NativeRandomSource& random, const ClaimStep& claim,
@@ -62,8 +62,8 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
     });
 }
 
-SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, const QList<ScreenplayElement>& before,
-                                                   const QList<ScreenplayElement>& after,
+SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, const ScreenplayElementList& before,
+                                                   const ScreenplayElementList& after,
                                                    const std::optional<NativeTextPlacement>& placement,
                                                    const std::optional<QList<NativeVisibleElement>>& current,
                                                    bool inUndo, const NativeRandomSource& random, const ClaimStep& claim,
@@ -123,7 +123,7 @@ SharedResult<void> acknowledgeRestoredCard(AutomergeDocument& working, const QSt
     return {};
 }
 
-QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after)
+QSet<qint64> retyped(const ScreenplayElementList& before, const ScreenplayElementList& after)
 {
     // A keystroke's lists: the same ids in the same places, each once. Every line is then compared with
     // its own place, and lines the edit did not touch still share their storage.
