@@ -633,8 +633,8 @@ bool sameIds(const ScreenplayElementList& a, const ScreenplayElementList& b)
     if (a.size() != b.size())
         return false;
     NativeIdSet ids(a.size());
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].id() != b[i].id() || !ids.insert(a[i].id()))
+    for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
+        if (x->id() != y->id() || !ids.insert(x->id()))
             return false;
     }
     return true;

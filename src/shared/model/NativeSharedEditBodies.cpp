@@ -24,9 +24,10 @@ SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const S
 {
     const QSet<qint64> ids = retyped(before, after);
     QMap<qint64, qint64> near;
-    for (qsizetype i = 0; i < before.size() && near.size() < ids.size(); ++i)
-        if (ids.contains(before[i].id()) && !near.contains(before[i].id()))
-            near.insert(before[i].id(), i);
+    qsizetype i = 0;
+    for (auto line = before.cbegin(); line != before.cend() && near.size() < ids.size(); ++line, ++i)
+        if (ids.contains(line->id()) && !near.contains(line->id()))
+            near.insert(line->id(), i);
     auto was = NativeSharedUndoEdits::textsNear(working, near);
     if (!was)
         return std::unexpected(was.error());
@@ -130,11 +131,14 @@ QSet<qint64> retyped(const ScreenplayElementList& before, const ScreenplayElemen
     if (before.size() == after.size()) {
         NativeIdSet ids(before.size());
         bool aligned = true;
-        for (qsizetype i = 0; i < before.size() && aligned; ++i)
-            aligned = before[i].id() == after[i].id() && ids.insert(before[i].id());
+        for (auto x = before.cbegin(), y = after.cbegin(); x != before.cend() && aligned; ++x, ++y)
+            aligned = x->id() == y->id() && ids.insert(x->id());
         if (aligned) {
             QSet<qint64> changed;
-            for (qsizetype i = 0; i < before.size(); ++i)
+            // Whole chunks the two share are passed over at once.
+            const qsizetype front = before.sharedPrefix(after);
+            const qsizetype end = before.size() - before.sharedSuffix(after, before.size() - front);
+            for (qsizetype i = front; i < end; ++i)
                 if (!before[i].sharesStorageWith(after[i]) && !sameUnits(before[i].text(), after[i].text()))
                     changed.insert(before[i].id());
             return changed;
