@@ -148,15 +148,15 @@ NativeSharedEditorBinding::sameShapeLines(const QList<NativeVisibleElement>& ele
         return std::nullopt;
     const qsizetype q = std::min(n, m);
     qsizetype prefix = 0;
-    while (prefix < q && elements[prefix].element.id() == m_base[prefix].id()
-           && elements[prefix].element.id() == showing[prefix].id())
+    for (auto base = m_base.cbegin(), shown = showing.cbegin();
+         prefix < q && elements[prefix].element.id() == base->id() && elements[prefix].element.id() == shown->id();
+         ++base, ++shown)
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < q - prefix) {
+    for (auto base = m_base.cend(), shown = showing.cend(); suffix < q - prefix; ++suffix) {
         const qint64 id = elements[n - 1 - suffix].element.id();
-        if (id != m_base[m - 1 - suffix].id() || id != showing[m - 1 - suffix].id())
+        if (id != (--base)->id() || id != (--shown)->id())
             break;
-        ++suffix;
     }
     if (n - prefix - suffix > sameShapeMiddle || m - prefix - suffix > sameShapeMiddle)
         return std::nullopt;
@@ -170,8 +170,9 @@ NativeSharedEditorBinding::sameShapeLines(const QList<NativeVisibleElement>& ele
         mayDiffer.insert(elements[i].element.id());
     }
     out.replace(prefix, m - prefix - suffix, middle);
+    // Outside the middle stretch the shown lines' ids are the engine's.
     const auto refresh = [&](qsizetype i) {
-        const qint64 id = std::as_const(out).at(i).id();
+        const qint64 id = elements[i].element.id();
         if (m_changedSinceRender.contains(id)) {
             out.replace(i, elements[i].element);
             mayDiffer.insert(id);
@@ -193,10 +194,10 @@ ScreenplayElementList NativeSharedEditorBinding::engineLines(const QList<NativeV
         return Reading{{}, elements, 0}.lines();
     const qsizetype q = std::min(n, m);
     qsizetype prefix = 0;
-    while (prefix < q && elements[prefix].element.id() == m_base[prefix].id())
+    for (auto base = m_base.cbegin(); prefix < q && elements[prefix].element.id() == base->id(); ++base)
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < q - prefix && elements[n - 1 - suffix].element.id() == m_base[m - 1 - suffix].id())
+    for (auto base = m_base.cend(); suffix < q - prefix && elements[n - 1 - suffix].element.id() == (--base)->id();)
         ++suffix;
     if (n - prefix - suffix > sameShapeMiddle || m - prefix - suffix > sameShapeMiddle)
         return Reading{{}, elements, 0}.lines();
