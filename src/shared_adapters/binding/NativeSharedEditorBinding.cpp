@@ -294,10 +294,10 @@ NativeSharedEdit NativeSharedEditorBinding::edit(Mode mode, const ScreenplayElem
         }
         const ScreenplayElementList lines = m_latest.lines();
         ScreenplayElementList next = lines;
-        for (ScreenplayElement& line : next) {
-            const auto found = changed.constFind(line.id());
+        for (qsizetype i = 0; i < lines.size() && !changed.isEmpty(); ++i) {
+            const auto found = changed.constFind(lines.at(i).id());
             if (found != changed.cend())
-                line = *found;
+                next.replace(i, *found);
         }
         return {NativeSharedEdit::Elements{lines, next, m_latest.heads, std::nullopt, false}};
     }
