@@ -87,13 +87,13 @@ void keystrokes(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         AutomergeDocument doc = created(model);
-        QList<ScreenplayElement> lines = model.elements;
+        ScreenplayElementList lines = model.elements;
         QList<double> each;
         QList<double> eachCpu;
         state.ResumeTiming();
         for (int k = 0; k < keystrokeCount; ++k) {
             const int at = (k * 7) % elementCount;
-            QList<ScreenplayElement> after = lines;
+            ScreenplayElementList after = lines;
             after[at].setText(u"x"_s + after[at].text());
             QElapsedTimer timer;
             timer.start();
@@ -132,9 +132,9 @@ void editOnly(benchmark::State& state)
 {
     const QuirewellDocumentModel model = benchScript();
     AutomergeDocument doc = created(model);
-    QList<ScreenplayElement> lines = model.elements;
+    ScreenplayElementList lines = model.elements;
     for (auto _ : state) {
-        QList<ScreenplayElement> after = lines;
+        ScreenplayElementList after = lines;
         after[1500].setText(u"x"_s + after[1500].text());
         auto done = NativeElementEdits::apply(doc, lines, after, std::nullopt, std::nullopt, false, [] { return quint64(1); });
         if (!done)
@@ -150,10 +150,10 @@ void pasteLines(benchmark::State& state)
     const int count = int(state.range(0));
     const QuirewellDocumentModel model = benchScript();
     AutomergeDocument doc = created(model);
-    QList<ScreenplayElement> lines = model.elements;
+    ScreenplayElementList lines = model.elements;
     qint64 nextId = elementCount + 1;
     for (auto _ : state) {
-        QList<ScreenplayElement> after = lines;
+        ScreenplayElementList after = lines;
         for (int k = 0; k < count; ++k, ++nextId)
             after.insert(1500 + k, ScreenplayElement(nextId, u"action"_s, u"Pasted %1: "_s.arg(nextId) + bodies[k % std::size(bodies)]));
         auto done = NativeElementEdits::apply(doc, lines, after, std::nullopt, std::nullopt, false, [] { return quint64(1); });
@@ -170,7 +170,7 @@ struct KeptScript {
     const NativeObjectIdentityLookup identity = [](const AutomergeObjectId& object) { return SharedAutomerge::identity(object); };
     QuirewellDocumentModel model;
     AutomergeDocument doc;
-    QList<ScreenplayElement> lines;
+    ScreenplayElementList lines;
     ShownLines shown;
     qint64 nextId = 1;
     QList<double> bodyMs;   // the element body alone
@@ -200,7 +200,7 @@ struct KeptScript {
 
     // Writes `after` over the current lines; the CPU milliseconds it took. Without `keptIds` the edit reads
     // every line's id itself, as it did before the shown lines kept them.
-    double edit(const QList<ScreenplayElement>& after, bool keptIds = true)
+    double edit(const ScreenplayElementList& after, bool keptIds = true)
     {
         const double cpuStart = threadMilliseconds();
         auto heads = doc.heads();
@@ -225,9 +225,11 @@ struct KeptScript {
         followMs.append(threadMilliseconds() - followStart);
         const double ms = threadMilliseconds() - cpuStart;
         lines = after;
-        for (ScreenplayElement& line : lines)
-            if (auto to = renamed.constFind(line.id()); to != renamed.cend())
-                line.setId(*to);
+        if (!renamed.isEmpty()) {
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (auto to = renamed.constFind(std::as_const(lines).at(i).id()); to != renamed.cend())
+                    lines[i].setId(*to);
+        }
         return ms;
     }
 };
@@ -245,7 +247,7 @@ void keptCharacter(benchmark::State& state)
     KeptScript script(int(state.range(0)));
     QList<double> each;
     for (auto _ : state) {
-        QList<ScreenplayElement> after = script.lines;
+        ScreenplayElementList after = script.lines;
         const qsizetype at = after.size() / 2;
         after[at].setText(u"x"_s + after[at].text());
         each.append(script.edit(after));
@@ -262,7 +264,7 @@ void keptPaste(benchmark::State& state)
     KeptScript script(int(state.range(1)));
     QList<double> each;
     for (auto _ : state) {
-        QList<ScreenplayElement> after = script.lines;
+        ScreenplayElementList after = script.lines;
         const qsizetype at = after.size() / 2;
         for (int k = 0; k < count; ++k, ++script.nextId)
             after.insert(at + k, ScreenplayElement(script.nextId, u"action"_s, u"Pasted %1: "_s.arg(script.nextId) + bodies[k % std::size(bodies)]));
@@ -278,7 +280,7 @@ void keptSplit(benchmark::State& state)
     KeptScript script(int(state.range(0)));
     QList<double> each;
     for (auto _ : state) {
-        QList<ScreenplayElement> after = script.lines;
+        ScreenplayElementList after = script.lines;
         qsizetype at = after.size() / 2;
         while (after[at].text().size() < 2)
             ++at;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -108,8 +109,8 @@ class DocumentSharedEditor {
 public:
     virtual ~DocumentSharedEditor() = default;
 
-    virtual void localChange(std::optional<EditedRange> editedRange, const QList<ScreenplayElement>& previous,
-                             const QList<ScreenplayElement>& next) = 0;
+    virtual void localChange(std::optional<EditedRange> editedRange, const ScreenplayElementList& previous,
+                             const ScreenplayElementList& next) = 0;
 };
 
 // The field binding of a shared script: told that a document-level field (notes, title page, settings)

@@ -221,8 +221,8 @@ struct FakeSharedEditor : DocumentSharedEditor {
         QList<ScreenplayElement> previous;
         QList<ScreenplayElement> next;
     };
-    void localChange(std::optional<EditedRange> range, const QList<ScreenplayElement>& previous,
-                     const QList<ScreenplayElement>& next) override
+    void localChange(std::optional<EditedRange> range, const ScreenplayElementList& previous,
+                     const ScreenplayElementList& next) override
     {
         changes.append({range, previous, next});
     }

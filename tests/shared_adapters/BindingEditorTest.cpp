@@ -102,6 +102,34 @@ TEST_F(BindingEditor, TypingReachesTheEngine)
     EXPECT_EQ(window->texts(), writer->texts());
 }
 
+// The lines the next edit is made against are the engine's own, after the writer's typing landed and after
+// another writer's change was drawn: what the binding keeps of them stays true to the engine.
+TEST_F(BindingEditor, TheLinesTheNextEditStartsFromAreTheEngines)
+{
+    const auto engineLines = [&] {
+        QList<ScreenplayElement> lines;
+        for (const NativeVisibleElement& shown : waitForTask(writer->engine->visibleElements()))
+            lines.append(shown.element);
+        return lines;
+    };
+    window->caretAt(3, 11);
+    window->type(u" And waits"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer->texts().value(2) == u"Mara waits. And waits"_s; }, 10'000));
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return binding->renderedHeads() == binding->latest().heads; }, 10'000));
+    EXPECT_TRUE(binding->base() == engineLines());
+    EXPECT_TRUE(binding->pending() == binding->base());
+
+    Writer other(saved);
+    other.retype(0, u"INT. KITCHEN - DAY"_s);
+    Live::receive(*writer->engine, *other.engine);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->texts().value(0) == u"INT. KITCHEN - DAY"_s; }, 10'000));
+    settle();
+    EXPECT_TRUE(binding->base() == engineLines());
+    EXPECT_TRUE(binding->pending() == binding->base());
+    EXPECT_EQ(window->texts(), writer->texts());
+}
+
 TEST_F(BindingEditor, AnotherWritersTypingIsDrawnWithoutMovingTheCaret)
 {
     window->caretAt(3, 5); // "Mara |waits."

@@ -281,7 +281,7 @@ public:
     static std::optional<NativeSharedRemoteChange> differs(const NativeSharedRemoteChange& change, const NativeSharedEdit& edit,
                                                            const QMap<qint64, qint64>& renamed);
     // Ids of lines in both lists whose text differs.
-    static QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after);
+    static QSet<qint64> retyped(const ScreenplayElementList& before, const ScreenplayElementList& after);
 
 private:
     friend struct ShownLinesProbe;

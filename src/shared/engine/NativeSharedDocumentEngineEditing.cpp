@@ -49,7 +49,7 @@ qsizetype weight(const JSONValue& value)
     return 8;
 }
 
-qsizetype weight(const QList<ScreenplayElement>& elements)
+qsizetype weight(const ScreenplayElementList& elements)
 {
     qsizetype sum = 0;
     for (const auto& element : elements)

@@ -130,7 +130,7 @@ std::optional<NativeSharedRemoteChange> NativeSharedDocumentEngine::differs(cons
                                                                             const NativeSharedEdit& edit,
                                                                             const QMap<qint64, qint64>& renamed)
 {
-    const QList<ScreenplayElement>* after = nullptr;
+    const ScreenplayElementList* after = nullptr;
     if (const auto* elements = std::get_if<NativeSharedEdit::Elements>(&edit.value))
         after = &elements->after;
     else if (const auto* here = std::get_if<NativeSharedEdit::ElementsHere>(&edit.value))
@@ -172,7 +172,7 @@ std::optional<NativeSharedRemoteChange> NativeSharedDocumentEngine::differs(cons
     return std::nullopt;
 }
 
-QSet<qint64> NativeSharedDocumentEngine::retyped(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after)
+QSet<qint64> NativeSharedDocumentEngine::retyped(const ScreenplayElementList& before, const ScreenplayElementList& after)
 {
     return NativeSharedEditBodies::retyped(before, after);
 }

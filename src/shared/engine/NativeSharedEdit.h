@@ -2,6 +2,7 @@
 
 #include "automerge/AutomergeHeads.h"
 #include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "platform/JSONValue.h"
 #include "shared/engine/NativeMembershipEdit.h"
 #include "shared/model/NativeDocumentFields.h"
@@ -20,8 +21,8 @@
 struct NativeSharedEdit {
     // The element list the editor showed (`before`, rendered at `at`) turned into `after`.
     struct Elements {
-        QList<ScreenplayElement> before;
-        QList<ScreenplayElement> after;
+        ScreenplayElementList before;
+        ScreenplayElementList after;
         AutomergeHeads at;
         std::optional<NativeTextPlacement> placement;
         bool inUndo = false;
@@ -35,8 +36,8 @@ struct NativeSharedEdit {
     };
     // Like Elements, at the document's current heads; `shadows` anchor text typed earlier.
     struct ElementsHere {
-        QList<ScreenplayElement> before;
-        QList<ScreenplayElement> after;
+        ScreenplayElementList before;
+        ScreenplayElementList after;
         std::optional<AutomergeHeads> placedFrom;
         QMap<qint64, NativeTextShadow> shadows;
         bool inUndo = false;

@@ -628,13 +628,13 @@ SharedResult<bool> Edit::placed(const AutomergeObjectId& o, qint64 i, qint64 id,
     return true;
 }
 
-bool sameIds(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
+bool sameIds(const ScreenplayElementList& a, const ScreenplayElementList& b)
 {
     if (a.size() != b.size())
         return false;
     NativeIdSet ids(a.size());
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].id() != b[i].id() || !ids.insert(a[i].id()))
+    for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
+        if (x->id() != y->id() || !ids.insert(x->id()))
             return false;
     }
     return true;
@@ -649,7 +649,7 @@ struct InsertedBlock {
     QSet<qint64> ids;
 };
 
-std::optional<InsertedBlock> insertedBlock(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after)
+std::optional<InsertedBlock> insertedBlock(const ScreenplayElementList& before, const ScreenplayElementList& after)
 {
     const qsizetype count = after.size() - before.size();
     if (count < 1)
@@ -794,8 +794,8 @@ qint64 newSharedId(const std::function<bool(qint64)>& isTaken, qint64 takenCount
     return candidate;
 }
 
-SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<ScreenplayElement>& before,
-                                            const QList<ScreenplayElement>& after,
+SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const ScreenplayElementList& before,
+                                            const ScreenplayElementList& after,
                                             const std::optional<QList<NativeVisibleElement>>& current,
                                             const std::optional<NativeTextPlacement>& placement, bool inUndo,
                                             const NativeRandomSource& random, const NativeElementIdsSource& known)
@@ -831,7 +831,10 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<
     if (sameIds(before, after)) {
         QList<InPlace> edits;
         bool fast = true;
-        for (qsizetype k = 0; k < after.size() && fast; ++k) {
+        // Lines the two lists share the storage of are the same lines: only the stretch between is read.
+        const qsizetype front = before.sharedPrefix(after);
+        const qsizetype end = after.size() - before.sharedSuffix(after, after.size() - front);
+        for (qsizetype k = front; k < end && fast; ++k) {
             if (sameLine(before[k], after[k]))
                 continue;
             auto found = edit.locate(after[k].id(), k);

@@ -3,6 +3,7 @@
 #include "automerge/AutomergeDocument.h"
 #include "model/NativeElementSameLine.h"
 #include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "shared/model/NativeElementIds.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedModelError.h"
@@ -49,8 +50,8 @@ qint64 newSharedId(const std::function<bool(qint64)>& isTaken, qint64 takenCount
 // `current` (the lines shown now; only their ids count) and `placement` exclude each other. `known`, asked
 // for when a line is added, gives the ids of the list as it stands in `doc` and spares reading every line
 // for them; ids counted for a list of another length are not used.
-SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const QList<ScreenplayElement>& before,
-                                            const QList<ScreenplayElement>& after,
+SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const ScreenplayElementList& before,
+                                            const ScreenplayElementList& after,
                                             const std::optional<QList<NativeVisibleElement>>& current,
                                             const std::optional<NativeTextPlacement>& placement, bool inUndo,
                                             const NativeRandomSource& random, const NativeElementIdsSource& known = {});

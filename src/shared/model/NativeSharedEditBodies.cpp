@@ -18,15 +18,16 @@ void claimed(AutomergeDocument& working, const ClaimStep& claim)
 // The element edit between reading the changed lines' texts and making their undo lines, so the marks
 // hold exactly what this edit did to them.
 template <typename Edit>
-SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const QList<ScreenplayElement>& before,
-                                             const QList<ScreenplayElement>& after,
+SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const ScreenplayElementList& before,
+                                             const ScreenplayElementList& after,
                                              QList<NativeSharedUndoLine>* marks, Edit&& edit)
 {
     const QSet<qint64> ids = retyped(before, after);
     QMap<qint64, qint64> near;
-    for (qsizetype i = 0; i < before.size() && near.size() < ids.size(); ++i)
-        if (ids.contains(before[i].id()) && !near.contains(before[i].id()))
-            near.insert(before[i].id(), i);
+    qsizetype i = 0;
+    for (auto line = before.cbegin(); line != before.cend() && near.size() < ids.size(); ++line, ++i)
+        if (ids.contains(line->id()) && !near.contains(line->id()))
+            near.insert(line->id(), i);
     auto was = NativeSharedUndoEdits::textsNear(working, near);
     if (!was)
         return std::unexpected(was.error());
@@ -43,8 +44,8 @@ SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const Q
 } // namespace
 
 SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const NativeChangeAt& at,
-                                               const QList<ScreenplayElement>& before,
-                                               const QList<ScreenplayElement>& after,
+                                               const ScreenplayElementList& before,
+                                               const ScreenplayElementList& after,
                                                const std::optional<NativeTextPlacement>& placement,
                                                const std::optional<QList<NativeVisibleElement>>& current, bool inUndo,
                                                const NativeRandomSource& random, const ClaimStep& claim,
@@ -62,8 +63,8 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
     });
 }
 
-SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, const QList<ScreenplayElement>& before,
-                                                   const QList<ScreenplayElement>& after,
+SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, const ScreenplayElementList& before,
+                                                   const ScreenplayElementList& after,
                                                    const std::optional<NativeTextPlacement>& placement,
                                                    const std::optional<QList<NativeVisibleElement>>& current,
                                                    bool inUndo, const NativeRandomSource& random, const ClaimStep& claim,
@@ -123,18 +124,21 @@ SharedResult<void> acknowledgeRestoredCard(AutomergeDocument& working, const QSt
     return {};
 }
 
-QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after)
+QSet<qint64> retyped(const ScreenplayElementList& before, const ScreenplayElementList& after)
 {
     // A keystroke's lists: the same ids in the same places, each once. Every line is then compared with
     // its own place, and lines the edit did not touch still share their storage.
     if (before.size() == after.size()) {
         NativeIdSet ids(before.size());
         bool aligned = true;
-        for (qsizetype i = 0; i < before.size() && aligned; ++i)
-            aligned = before[i].id() == after[i].id() && ids.insert(before[i].id());
+        for (auto x = before.cbegin(), y = after.cbegin(); x != before.cend() && aligned; ++x, ++y)
+            aligned = x->id() == y->id() && ids.insert(x->id());
         if (aligned) {
             QSet<qint64> changed;
-            for (qsizetype i = 0; i < before.size(); ++i)
+            // Whole chunks the two share are passed over at once.
+            const qsizetype front = before.sharedPrefix(after);
+            const qsizetype end = before.size() - before.sharedSuffix(after, before.size() - front);
+            for (qsizetype i = front; i < end; ++i)
                 if (!before[i].sharesStorageWith(after[i]) && !sameUnits(before[i].text(), after[i].text()))
                     changed.insert(before[i].id());
             return changed;

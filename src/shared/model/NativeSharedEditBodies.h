@@ -24,8 +24,8 @@ using ClaimStep = std::function<void(AutomergeDocument&)>;
 // shadows) when the working copy also holds own later changes; otherwise written at exactly those
 // heads with the shown lines the engine passed.
 SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const NativeChangeAt& at,
-                                               const QList<ScreenplayElement>& before,
-                                               const QList<ScreenplayElement>& after,
+                                               const ScreenplayElementList& before,
+                                               const ScreenplayElementList& after,
                                                const std::optional<NativeTextPlacement>& placement,
                                                const std::optional<QList<NativeVisibleElement>>& current, bool inUndo,
                                                const NativeRandomSource& random, const ClaimStep& claim = {},
@@ -33,8 +33,8 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
                                                const NativeElementIdsSource& known = {});
 
 // An element edit at the current heads with the placement or shown lines exactly as the engine built them.
-SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, const QList<ScreenplayElement>& before,
-                                                   const QList<ScreenplayElement>& after,
+SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, const ScreenplayElementList& before,
+                                                   const ScreenplayElementList& after,
                                                    const std::optional<NativeTextPlacement>& placement,
                                                    const std::optional<QList<NativeVisibleElement>>& current,
                                                    bool inUndo, const NativeRandomSource& random,
@@ -61,6 +61,6 @@ SharedResult<QMap<QString, JSONValue>> board(AutomergeDocument& working, const J
 SharedResult<void> acknowledgeRestoredCard(AutomergeDocument& working, const QString& key);
 
 // The ids of elements in both lists whose text differs.
-QSet<qint64> retyped(const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after);
+QSet<qint64> retyped(const ScreenplayElementList& before, const ScreenplayElementList& after);
 
 } // namespace NativeSharedEditBodies

@@ -30,7 +30,7 @@ bool isEngineError(const NativeSharedEditFailure& failure, NativeSharedEngineErr
     return error && error->kind == kind;
 }
 
-QList<NativeVisibleElement> visible(const QList<ScreenplayElement>& lines)
+QList<NativeVisibleElement> visible(const ScreenplayElementList& lines)
 {
     QList<NativeVisibleElement> elements;
     elements.reserve(lines.size());
@@ -47,10 +47,9 @@ QCoro::Task<void> dropOutcome(QCoro::Task<NativeSharedEditing::Outcome> task)
 
 } // namespace
 
-QList<ScreenplayElement> NativeSharedEditorBinding::Reading::lines() const
+ScreenplayElementList NativeSharedEditorBinding::Reading::lines() const
 {
-    QList<ScreenplayElement> lines;
-    lines.reserve(elements.size());
+    ScreenplayElementList lines;
     for (const NativeVisibleElement& element : elements)
         lines.append(element.element);
     return lines;
@@ -205,8 +204,8 @@ void NativeSharedEditorBinding::send(QList<Mode> modes)
     sendTask(std::move(modes), m_base, m_pending, m_renderedHeads, m_shadows);
 }
 
-QCoro::Task<void> NativeSharedEditorBinding::sendTask(QList<Mode> modes, QList<ScreenplayElement> before,
-                                                      QList<ScreenplayElement> after, AutomergeHeads at,
+QCoro::Task<void> NativeSharedEditorBinding::sendTask(QList<Mode> modes, ScreenplayElementList before,
+                                                      ScreenplayElementList after, AutomergeHeads at,
                                                       QMap<qint64, NativeTextShadow> shadows)
 {
     const QPointer<NativeSharedEditorBinding> self(this);
@@ -275,8 +274,8 @@ std::optional<NativeSharedEditorBinding::Trigger> NativeSharedEditorBinding::end
     return wanted;
 }
 
-NativeSharedEdit NativeSharedEditorBinding::edit(Mode mode, const QList<ScreenplayElement>& before,
-                                                 const QList<ScreenplayElement>& after, const AutomergeHeads& at,
+NativeSharedEdit NativeSharedEditorBinding::edit(Mode mode, const ScreenplayElementList& before,
+                                                 const ScreenplayElementList& after, const AutomergeHeads& at,
                                                  const QMap<qint64, NativeTextShadow>& shadows) const
 {
     switch (mode) {
@@ -293,12 +292,12 @@ NativeSharedEdit NativeSharedEditorBinding::edit(Mode mode, const QList<Screenpl
             if (!sameLine(before[i], after[i]))
                 changed.insert(after[i].id(), after[i]);
         }
-        const QList<ScreenplayElement> lines = m_latest.lines();
-        QList<ScreenplayElement> next = lines;
-        for (ScreenplayElement& line : next) {
-            const auto found = changed.constFind(line.id());
+        const ScreenplayElementList lines = m_latest.lines();
+        ScreenplayElementList next = lines;
+        for (qsizetype i = 0; i < lines.size() && !changed.isEmpty(); ++i) {
+            const auto found = changed.constFind(lines.at(i).id());
             if (found != changed.cend())
-                line = *found;
+                next.replace(i, *found);
         }
         return {NativeSharedEdit::Elements{lines, next, m_latest.heads, std::nullopt, false}};
     }
@@ -310,21 +309,22 @@ NativeSharedEdit NativeSharedEditorBinding::edit(Mode mode, const QList<Screenpl
     return {NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}};
 }
 
-QList<ScreenplayElement> NativeSharedEditorBinding::renamed(QList<ScreenplayElement> lines,
+ScreenplayElementList NativeSharedEditorBinding::renamed(ScreenplayElementList lines,
                                                             const QMap<qint64, qint64>& ids) const
 {
     if (ids.isEmpty())
         return lines;
-    for (ScreenplayElement& line : lines) {
-        const auto found = ids.constFind(line.id());
+    // Only the chunks of renamed lines are copied.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto found = ids.constFind(std::as_const(lines).at(i).id());
         if (found != ids.cend())
-            line.setId(*found);
+            lines[i].setId(*found);
     }
     return lines;
 }
 
 void NativeSharedEditorBinding::took(const NativeSharedEditResult& result, Mode mode,
-                                     const QList<ScreenplayElement>& sent)
+                                     const ScreenplayElementList& sent)
 {
     m_base = renamed(sent, result.idChanges);
     m_pending = renamed(m_pending, result.idChanges);
@@ -344,7 +344,7 @@ void NativeSharedEditorBinding::took(const NativeSharedEditResult& result, Mode 
         m_onLanded();
 }
 
-QCoro::Task<void> NativeSharedEditorBinding::drawBack(QList<ScreenplayElement> sent)
+QCoro::Task<void> NativeSharedEditorBinding::drawBack(ScreenplayElementList sent)
 {
     const QPointer<NativeSharedEditorBinding> self(this);
     const std::shared_ptr<NativeSharedEditing> engine = m_engine;
@@ -352,11 +352,11 @@ QCoro::Task<void> NativeSharedEditorBinding::drawBack(QList<ScreenplayElement> s
     if (!self)
         co_return;
     const Reading reading{shown.heads, shown.elements, m_latest.serial};
-    const QList<ScreenplayElement> lines = reading.lines();
+    const ScreenplayElementList lines = reading.lines();
     // The writer's lines now, read after the engine answered: typing during either wait is in them.
-    const QList<ScreenplayElement> kept = NativeSharedDrawBack::lines(sent, lines, m_pending);
+    const ScreenplayElementList kept = NativeSharedDrawBack::lines(sent, lines, m_pending);
     // Shown as they are: the engine's lines and the writer's own, tidied when she typed them.
-    const QList<ScreenplayElement>& showing = kept;
+    const ScreenplayElementList& showing = kept;
     NativeSharedEditorSurface* shownBy = surface();
     if (shownBy && m_textView && shownBy->textView())
         shownBy->apply(showing, true, std::nullopt);
@@ -372,7 +372,7 @@ QCoro::Task<void> NativeSharedEditorBinding::drawBack(QList<ScreenplayElement> s
     noteMarks(reading.elements);
 }
 
-void NativeSharedEditorBinding::writeLines(const QList<ScreenplayElement>& lines, bool clearUndo)
+void NativeSharedEditorBinding::writeLines(const ScreenplayElementList& lines, bool clearUndo)
 {
     if (!m_document)
         return;
@@ -426,7 +426,7 @@ void NativeSharedEditorBinding::render()
     }
     if (write && !skipped)
         writeLines(lines, true);
-    m_base = m_latest.lines();
+    m_base = engineLines(m_latest.elements);
     m_pending = m_base;
     m_renderedHeads = m_latest.heads;
     m_shadows.clear();
@@ -436,13 +436,13 @@ void NativeSharedEditorBinding::render()
 }
 
 void NativeSharedEditorBinding::localChange(std::optional<EditedRange> editedRange,
-                                            const QList<ScreenplayElement>& previous,
-                                            const QList<ScreenplayElement>& next)
+                                            const ScreenplayElementList& previous,
+                                            const ScreenplayElementList& next)
 {
     if (m_disposed)
         return;
     // Ids the view still carries from before a rename are the engine's new ones by now.
-    const QList<ScreenplayElement> lines = renamed(next, m_renames);
+    const ScreenplayElementList lines = renamed(next, m_renames);
     std::optional<std::pair<qsizetype, qsizetype>> span;
     if (m_pending.size() == previous.size())
         span = editedSpan(editedRange, previous, lines);
@@ -456,14 +456,11 @@ void NativeSharedEditorBinding::localChange(std::optional<EditedRange> editedRan
         const auto [prefix, suffix] = *span;
         const qsizetype pendingEnd = m_pending.size() - suffix;
         const qsizetype nextEnd = lines.size() - suffix;
-        const QList<ScreenplayElement> was = m_pending.mid(prefix, std::max<qsizetype>(0, pendingEnd - prefix));
-        const QList<ScreenplayElement> now = lines.mid(prefix, std::max<qsizetype>(0, nextEnd - prefix));
+        const ScreenplayElementList was = m_pending.mid(prefix, std::max<qsizetype>(0, pendingEnd - prefix));
+        const ScreenplayElementList now = lines.mid(prefix, std::max<qsizetype>(0, nextEnd - prefix));
         if (!sameLines(was, now))
             m_unsent = true;
-        QList<ScreenplayElement> merged = m_pending.first(prefix);
-        merged.append(now);
-        merged.append(m_pending.mid(pendingEnd));
-        m_pending = std::move(merged);
+        m_pending.replace(prefix, std::max<qsizetype>(0, pendingEnd - prefix), now);
     } else {
         m_pending = lines;
         m_unsent = true;
@@ -491,7 +488,7 @@ QCoro::Task<void> NativeSharedEditorBinding::settled()
 }
 
 QCoro::Task<NativeSharedEditing::Outcome> NativeSharedEditorBinding::perform(NativeSharedEdit request,
-                                                                           std::optional<QList<ScreenplayElement>> base)
+                                                                           std::optional<ScreenplayElementList> base)
 {
     const QPointer<NativeSharedEditorBinding> self(this);
     const NativeSharedEditing::Outcome closed =

@@ -4,6 +4,7 @@
 #include "document/ScreenplayDocumentBindings.h"
 #include "editor/NativeSharedEditorLink.h"
 #include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 #include "shared_adapters/binding/NativeSharedEditing.h"
 #include "shared_adapters/binding/NativeSharedEditorProblem.h"
 #include "shared/model/NativeSharedScriptModel.h"
@@ -50,12 +51,12 @@ public:
         AutomergeHeads heads;
         QList<NativeVisibleElement> elements;
         qint64 serial = 0;
-        QList<ScreenplayElement> lines() const;
+        ScreenplayElementList lines() const;
     };
     // What a window carries from an old binding into the new one when lines were unsent.
     struct Carried {
-        QList<ScreenplayElement> base;
-        QList<ScreenplayElement> pending;
+        ScreenplayElementList base;
+        ScreenplayElementList pending;
         AutomergeHeads renderedHeads;
         QMap<qint64, NativeTextShadow> shadows;
     };
@@ -76,15 +77,15 @@ public:
     static void recordInSupportLog(NativeSharedEditorProblem problem);
 
     // ---- from the document and the editor
-    void localChange(std::optional<EditedRange> editedRange, const QList<ScreenplayElement>& previous,
-                     const QList<ScreenplayElement>& next) override;
+    void localChange(std::optional<EditedRange> editedRange, const ScreenplayElementList& previous,
+                     const ScreenplayElementList& next) override;
     void pump(Trigger trigger);
     void applyRenames() override;
     void pasteRefused() override;
     // Sends one edit that does not come from typing (collision actions, undo, structure) after the send
     // in flight and any unsent typing; `base`, when given, becomes the lines as sent.
     QCoro::Task<NativeSharedEditing::Outcome> perform(NativeSharedEdit edit,
-                                                     std::optional<QList<ScreenplayElement>> base = std::nullopt);
+                                                     std::optional<ScreenplayElementList> base = std::nullopt);
     // Sends what is unsent, then stops listening; later performs fail with closed.
     QCoro::Task<void> dispose();
     // Ends the binding at once, sending nothing more: marked disposed, engine listener stopped (a script
@@ -117,26 +118,29 @@ public:
 
     // ---- line matching
     static bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b);
-    static bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b);
+    static bool sameLines(const ScreenplayElementList& a, const ScreenplayElementList& b);
     // Lines kept at the start and at the end by a text edit over `range` (none: compare the lists).
     static std::optional<std::pair<qsizetype, qsizetype>> editedSpan(std::optional<EditedRange> range,
-                                                                   const QList<ScreenplayElement>& previous,
-                                                                   const QList<ScreenplayElement>& next);
+                                                                   const ScreenplayElementList& previous,
+                                                                   const ScreenplayElementList& next);
     // The lines to show for a reading, each as the shared document holds it, and the ids of those that
     // may differ from what is shown.
-    std::pair<QList<ScreenplayElement>, QSet<qint64>> shownLines(const QList<NativeVisibleElement>& elements) const;
-    std::optional<std::pair<QList<ScreenplayElement>, QSet<qint64>>>
-    sameShapeLines(const QList<NativeVisibleElement>& elements, const QList<ScreenplayElement>& showing) const;
+    std::pair<ScreenplayElementList, QSet<qint64>> shownLines(const QList<NativeVisibleElement>& elements) const;
+    std::optional<std::pair<ScreenplayElementList, QSet<qint64>>>
+    sameShapeLines(const QList<NativeVisibleElement>& elements, const ScreenplayElementList& showing) const;
     void noteMarks(const QList<NativeVisibleElement>& elements);
+    // The lines of a reading as the engine holds them, for the next edit's `before`: the lines sent, their
+    // chunks shared, with the lines the engine changed since they were rendered put in.
+    ScreenplayElementList engineLines(const QList<NativeVisibleElement>& elements) const;
     static constexpr qsizetype sameShapeMiddle = 64;
 
     // The undo step of a landed send.
-    static NativeSharedUndoStep step(const NativeSharedEditResult& result, const QList<ScreenplayElement>& before,
-                                     const QList<ScreenplayElement>& after);
+    static NativeSharedUndoStep step(const NativeSharedEditResult& result, const ScreenplayElementList& before,
+                                     const ScreenplayElementList& after);
 
     // ---- state, for the window and for tests
-    const QList<ScreenplayElement>& base() const { return m_base; }
-    const QList<ScreenplayElement>& pending() const { return m_pending; }
+    const ScreenplayElementList& base() const { return m_base; }
+    const ScreenplayElementList& pending() const { return m_pending; }
     const AutomergeHeads& renderedHeads() const { return m_renderedHeads; }
     const QMap<qint64, NativeTextShadow>& shadows() const { return m_shadows; }
     const Reading& latest() const { return m_latest; }
@@ -163,21 +167,21 @@ private:
     bool plainEligible() const;
     QList<Mode> chain() const;
     void send(QList<Mode> modes);
-    QCoro::Task<void> sendTask(QList<Mode> modes, QList<ScreenplayElement> before, QList<ScreenplayElement> after,
+    QCoro::Task<void> sendTask(QList<Mode> modes, ScreenplayElementList before, ScreenplayElementList after,
                                AutomergeHeads at, QMap<qint64, NativeTextShadow> shadows);
-    NativeSharedEdit edit(Mode mode, const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after,
+    NativeSharedEdit edit(Mode mode, const ScreenplayElementList& before, const ScreenplayElementList& after,
                           const AutomergeHeads& at, const QMap<qint64, NativeTextShadow>& shadows) const;
-    void took(const NativeSharedEditResult& result, Mode mode, const QList<ScreenplayElement>& sent);
+    void took(const NativeSharedEditResult& result, Mode mode, const ScreenplayElementList& sent);
     void render();
     // An edit the engine refused for its size: the engine's lines are drawn back, keeping what the writer
     // did since the refused lines (`sent`) left, and the writer is told.
-    QCoro::Task<void> drawBack(QList<ScreenplayElement> sent);
-    void writeLines(const QList<ScreenplayElement>& lines, bool clearUndo);
+    QCoro::Task<void> drawBack(ScreenplayElementList sent);
+    void writeLines(const ScreenplayElementList& lines, bool clearUndo);
     void showNotice(const QString& text);
     QCoro::Task<void> waitForFlight();
     // Ends the flight and answers the trigger wanted meanwhile.
     std::optional<Trigger> endFlight();
-    QList<ScreenplayElement> renamed(QList<ScreenplayElement> lines, const QMap<qint64, qint64>& ids) const;
+    ScreenplayElementList renamed(ScreenplayElementList lines, const QMap<qint64, qint64>& ids) const;
 
     std::shared_ptr<NativeSharedEditing> m_engine;
     QPointer<ScreenplayTextView> m_textView;
@@ -192,8 +196,8 @@ private:
     std::function<void()> m_onLanded;
     std::optional<QString> m_notice;
     AutomergeHeads m_renderedHeads;
-    QList<ScreenplayElement> m_base;
-    QList<ScreenplayElement> m_pending;
+    ScreenplayElementList m_base;
+    ScreenplayElementList m_pending;
     QMap<qint64, NativeTextShadow> m_shadows;
     Reading m_latest;
     QSet<qint64> m_changedSinceRender;

@@ -10,13 +10,16 @@ bool NativeSharedEditorBinding::sameLine(const ScreenplayElement& a, const Scree
     return NativeElementEdits::sameLine(a, b);
 }
 
-bool NativeSharedEditorBinding::sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
+bool NativeSharedEditorBinding::sameLines(const ScreenplayElementList& a, const ScreenplayElementList& b)
 {
     if (a.size() != b.size())
         return false;
-    if (a.constData() == b.constData() || a.isEmpty())
+    if (a.sharesStorageWith(b) || a.isEmpty())
         return true;
-    for (qsizetype i = 0; i < a.size(); ++i) {
+    // Lines held in shared storage are the same lines: only the stretch between is compared.
+    const qsizetype prefix = a.sharedPrefix(b);
+    const qsizetype end = a.size() - a.sharedSuffix(b, a.size() - prefix);
+    for (qsizetype i = prefix; i < end; ++i) {
         if (!sameLine(a[i], b[i]))
             return false;
     }
@@ -24,15 +27,16 @@ bool NativeSharedEditorBinding::sameLines(const QList<ScreenplayElement>& a, con
 }
 
 std::optional<std::pair<qsizetype, qsizetype>>
-NativeSharedEditorBinding::editedSpan(std::optional<EditedRange> range, const QList<ScreenplayElement>& previous,
-                                      const QList<ScreenplayElement>& next)
+NativeSharedEditorBinding::editedSpan(std::optional<EditedRange> range, const ScreenplayElementList& previous,
+                                      const ScreenplayElementList& next)
 {
     if (!range || range->location < 0) {
         const qsizetype m = std::min(previous.size(), next.size());
-        qsizetype prefix = 0;
+        // Whole chunks the two share are passed over at once, then line by line.
+        qsizetype prefix = std::min(previous.sharedPrefix(next), m);
         while (prefix < m && sameLine(previous[prefix], next[prefix]))
             ++prefix;
-        qsizetype suffix = 0;
+        qsizetype suffix = previous.sharedSuffix(next, m - prefix);
         while (suffix < m - prefix
                && sameLine(previous[previous.size() - 1 - suffix], next[next.size() - 1 - suffix]))
             ++suffix;
@@ -43,8 +47,9 @@ NativeSharedEditorBinding::editedSpan(std::optional<EditedRange> range, const QL
     qsizetype start = 0;
     std::optional<qsizetype> first;
     qsizetype last = 0;
-    for (qsizetype i = 0; i < next.size(); ++i) {
-        const qsizetype end = start + next[i].text().size();
+    qsizetype i = 0;
+    for (auto line = next.cbegin(); line != next.cend(); ++line, ++i) {
+        const qsizetype end = start + line->text().size();
         if (rangeEnd < start)
             break;
         if (end >= location) {
@@ -84,19 +89,17 @@ void NativeSharedEditorBinding::noteMarks(const QList<NativeVisibleElement>& ele
         m_onMarks(m_lineMarks);
 }
 
-std::pair<QList<ScreenplayElement>, QSet<qint64>>
+std::pair<ScreenplayElementList, QSet<qint64>>
 NativeSharedEditorBinding::shownLines(const QList<NativeVisibleElement>& elements) const
 {
     // Every line is shown as the shared document holds it: what another writer typed was tidied by their
     // editor, and a line rewritten here alone would differ from the script the others see.
-    const QList<ScreenplayElement> current =
-        m_document ? m_document->model().elements.toList() : QList<ScreenplayElement>();
+    const ScreenplayElementList current = m_document ? m_document->model().elements : ScreenplayElementList();
     if (auto fast = sameShapeLines(elements, current))
         return std::move(*fast);
 
-    QList<ScreenplayElement> lines;
+    ScreenplayElementList lines;
     QSet<qint64> mayDiffer;
-    lines.reserve(elements.size());
     qsizetype expected = 0;
     std::optional<QHash<qint64, qsizetype>> baseIndex;
     const bool matchable = current.size() == m_base.size();
@@ -135,9 +138,9 @@ NativeSharedEditorBinding::shownLines(const QList<NativeVisibleElement>& element
     return {lines, mayDiffer};
 }
 
-std::optional<std::pair<QList<ScreenplayElement>, QSet<qint64>>>
+std::optional<std::pair<ScreenplayElementList, QSet<qint64>>>
 NativeSharedEditorBinding::sameShapeLines(const QList<NativeVisibleElement>& elements,
-                                          const QList<ScreenplayElement>& showing) const
+                                          const ScreenplayElementList& showing) const
 {
     const qsizetype n = elements.size();
     const qsizetype m = showing.size();
@@ -145,32 +148,34 @@ NativeSharedEditorBinding::sameShapeLines(const QList<NativeVisibleElement>& ele
         return std::nullopt;
     const qsizetype q = std::min(n, m);
     qsizetype prefix = 0;
-    while (prefix < q && elements[prefix].element.id() == m_base[prefix].id()
-           && elements[prefix].element.id() == showing[prefix].id())
+    for (auto base = m_base.cbegin(), shown = showing.cbegin();
+         prefix < q && elements[prefix].element.id() == base->id() && elements[prefix].element.id() == shown->id();
+         ++base, ++shown)
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < q - prefix) {
+    for (auto base = m_base.cend(), shown = showing.cend(); suffix < q - prefix; ++suffix) {
         const qint64 id = elements[n - 1 - suffix].element.id();
-        if (id != m_base[m - 1 - suffix].id() || id != showing[m - 1 - suffix].id())
+        if (id != (--base)->id() || id != (--shown)->id())
             break;
-        ++suffix;
     }
     if (n - prefix - suffix > sameShapeMiddle || m - prefix - suffix > sameShapeMiddle)
         return std::nullopt;
 
-    QList<ScreenplayElement> out;
+    // The lines shown, their chunks shared, with the middle stretch put in the engine's lines.
+    ScreenplayElementList out = showing;
     QSet<qint64> mayDiffer;
-    out.reserve(n);
-    out.append(showing.first(prefix));
+    ScreenplayElementList middle;
     for (qsizetype i = prefix; i < n - suffix; ++i) {
-        out.append(elements[i].element);
+        middle.append(elements[i].element);
         mayDiffer.insert(elements[i].element.id());
     }
-    out.append(showing.mid(m - suffix));
+    out.replace(prefix, m - prefix - suffix, middle);
+    // Outside the middle stretch the shown lines' ids are the engine's.
     const auto refresh = [&](qsizetype i) {
-        if (m_changedSinceRender.contains(out[i].id())) {
-            out[i] = elements[i].element;
-            mayDiffer.insert(out[i].id());
+        const qint64 id = elements[i].element.id();
+        if (m_changedSinceRender.contains(id)) {
+            out.replace(i, elements[i].element);
+            mayDiffer.insert(id);
         }
     };
     for (qsizetype i = 0; i < prefix; ++i)
@@ -178,4 +183,44 @@ NativeSharedEditorBinding::sameShapeLines(const QList<NativeVisibleElement>& ele
     for (qsizetype i = n - suffix; i < n; ++i)
         refresh(i);
     return std::pair{out, mayDiffer};
+}
+
+ScreenplayElementList NativeSharedEditorBinding::engineLines(const QList<NativeVisibleElement>& elements) const
+{
+    const qsizetype n = elements.size();
+    const qsizetype m = m_base.size();
+    // Without every change since the render, a line the engine changed may be missing from the record.
+    if (!m_changesComplete)
+        return Reading{{}, elements, 0}.lines();
+    const qsizetype q = std::min(n, m);
+    qsizetype prefix = 0;
+    for (auto base = m_base.cbegin(); prefix < q && elements[prefix].element.id() == base->id(); ++base)
+        ++prefix;
+    qsizetype suffix = 0;
+    for (auto base = m_base.cend(); suffix < q - prefix && elements[n - 1 - suffix].element.id() == (--base)->id();)
+        ++suffix;
+    if (n - prefix - suffix > sameShapeMiddle || m - prefix - suffix > sameShapeMiddle)
+        return Reading{{}, elements, 0}.lines();
+
+    ScreenplayElementList lines = m_base;
+    ScreenplayElementList middle;
+    for (qsizetype i = prefix; i < n - suffix; ++i)
+        middle.append(elements[i].element);
+    lines.replace(prefix, m - prefix - suffix, middle);
+    if (!m_changedSinceRender.isEmpty()) {
+        const auto refresh = [&](qsizetype i) {
+            if (m_changedSinceRender.contains(elements[i].element.id()))
+                lines.replace(i, elements[i].element);
+        };
+        for (qsizetype i = 0; i < prefix; ++i)
+            refresh(i);
+        for (qsizetype i = n - suffix; i < n; ++i)
+            refresh(i);
+    }
+#ifndef QT_NO_DEBUG
+    for (qsizetype i = 0; i < n; ++i)
+        Q_ASSERT_X(lines.at(i) == elements[i].element, "NativeSharedEditorBinding::engineLines",
+                   "a line the engine holds differs from the record of it");
+#endif
+    return lines;
 }

@@ -7,9 +7,21 @@
 #include <QHash>
 
 NativeSharedUndoStep NativeSharedEditorBinding::step(const NativeSharedEditResult& result,
-                                                     const QList<ScreenplayElement>& before,
-                                                     const QList<ScreenplayElement>& after)
+                                                     const ScreenplayElementList& before,
+                                                     const ScreenplayElementList& after)
 {
+    // A keystroke: no line came in or went, and none took a new id. Lines held in shared storage are the
+    // same lines, so only the stretch between is read.
+    if (result.idChanges.isEmpty() && before.size() == after.size()) {
+        const qsizetype prefix = before.sharedPrefix(after);
+        const qsizetype end = before.size() - before.sharedSuffix(after, before.size() - prefix);
+        bool sameIds = true;
+        for (qsizetype i = prefix; i < end && sameIds; ++i)
+            sameIds = before.at(i).id() == after.at(i).id();
+        if (sameIds)
+            return NativeSharedUndoStep{result.marks, {}};
+    }
+
     QSet<qint64> kept;
     for (const ScreenplayElement& line : after)
         kept.insert(line.id());
