@@ -157,20 +157,11 @@ QList<NativeCharacterSummary> parseCharacters(const ScreenplayElementList& eleme
         for (const QString& extension : cue.extensions)
             summary.extensions.insert(extension);
 
-        bool spoke = false;
-        for (qsizetype j = i + 1; j < elements.size(); ++j) {
-            const ScreenplayAnalysisReading& next = readings[j];
-            if (next.kind == Kind::parenthetical)
-                continue;
-            if (next.kind != Kind::dialogue)
-                break;
-            if (next.blank)
-                continue;
-            summary.dialogueLines += next.dialogueLines;
-            summary.dialogueWords += next.words;
-            spoke = true;
-        }
-        if (spoke) {
+        const ScreenplayAnalysisReading::Spoken spoken = ScreenplayAnalysisReading::spokenAfter(
+            i, elements.size(), [&](qsizetype j) -> const ScreenplayAnalysisReading& { return readings[j]; });
+        summary.dialogueLines += spoken.lines;
+        summary.dialogueWords += spoken.words;
+        if (spoken.spoke) {
             summary.dialogueBlocks += 1;
             if (std::exchange(summary.lastSpeakingScene, scene) != scene)
                 summary.speakingScenes.insert(scene);
@@ -292,33 +283,7 @@ NativeScreenplayAnalysis ScreenplayAnalysisReading::gather(const ScreenplayEleme
 
 namespace ScreenplayAnalysisPatch {
 
-// What a cue's dialogue adds to its character: the dialogue and parentheticals after it, up to anything else.
-struct Spoken {
-    int lines = 0;
-    int words = 0;
-    bool spoke = false;
-
-    friend bool operator==(const Spoken&, const Spoken&) = default;
-};
-
-template <typename ReadingAt>
-Spoken spokenAfter(qsizetype cue, qsizetype count, ReadingAt at)
-{
-    Spoken spoken;
-    for (qsizetype j = cue + 1; j < count; ++j) {
-        const ScreenplayAnalysisReading& next = at(j);
-        if (next.kind == Kind::parenthetical)
-            continue;
-        if (next.kind != Kind::dialogue)
-            break;
-        if (next.blank)
-            continue;
-        spoken.lines += next.dialogueLines;
-        spoken.words += next.words;
-        spoken.spoke = true;
-    }
-    return spoken;
-}
+using Spoken = ScreenplayAnalysisReading::Spoken;
 
 // A scene's preview from its elements after the heading, as parseScenes reads it.
 QString previewOf(const ScreenplayElementList& elements, const QList<ScreenplayAnalysisReading>& readings,
@@ -436,12 +401,12 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
         // Only dialogue the run of one cue reads may have changed: its lines and words move, unless the
         // cue now speaks where it did not, or the other way round.
         if (cue >= 0 && readings[cue].kind == Kind::character && !readings[cue].detail->cue.name.isEmpty()) {
-            const Spoken now = spokenAfter(cue, readings.size(),
-                                           [&](qsizetype j) -> const ScreenplayAnalysisReading& { return readings[j]; });
-            const Spoken was
-                = spokenAfter(cue, readings.size() - shift, [&](qsizetype j) -> const ScreenplayAnalysisReading& {
-                      return j < begin ? readings[j] : j < oldEnd ? gone[j - begin] : readings[j + shift];
-                  });
+            using Reading = ScreenplayAnalysisReading;
+            const Spoken now =
+                Reading::spokenAfter(cue, readings.size(), [&](qsizetype j) -> const Reading& { return readings[j]; });
+            const Spoken was = Reading::spokenAfter(cue, readings.size() - shift, [&](qsizetype j) -> const Reading& {
+                return j < begin ? readings[j] : j < oldEnd ? gone[j - begin] : readings[j + shift];
+            });
             if (cueIndex.valid())
                 touched.append(cue);
             if (now.spoke != was.spoke) {

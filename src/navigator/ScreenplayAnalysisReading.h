@@ -37,6 +37,34 @@ struct ScreenplayAnalysisReading {
     std::shared_ptr<const Detail> detail; // for headings and cues
 
     static ScreenplayAnalysisReading read(const ScreenplayElement& element);
+
+    // What a cue's dialogue adds to its character: the dialogue and parentheticals after it, up to
+    // anything else. `at(j)` gives the reading at j of `count`.
+    struct Spoken {
+        int lines = 0;
+        int words = 0;
+        bool spoke = false;
+
+        friend bool operator==(const Spoken&, const Spoken&) = default;
+    };
+    template <typename ReadingAt>
+    static Spoken spokenAfter(qsizetype cue, qsizetype count, ReadingAt at)
+    {
+        Spoken spoken;
+        for (qsizetype j = cue + 1; j < count; ++j) {
+            const ScreenplayAnalysisReading& next = at(j);
+            if (next.kind == Kind::parenthetical)
+                continue;
+            if (next.kind != Kind::dialogue)
+                break;
+            if (next.blank)
+                continue;
+            spoken.lines += next.dialogueLines;
+            spoken.words += next.words;
+            spoken.spoke = true;
+        }
+        return spoken;
+    }
     // Whether `after` reads as `before` did: the same id, and the same type and text unit for unit; a
     // note, which the analysis holds whole, equal in every field.
     static bool readsSame(const ScreenplayElement& before, const ScreenplayElement& after);

@@ -50,18 +50,11 @@ std::optional<ScreenplayCueIndex::Cue> ScreenplayCueIndex::cueAt(qsizetype at,
                                         [](const NativeParsedScene& s, qsizetype position) { return s.index < position; });
     cue.scene = scene == scenes.cbegin() ? QStringLiteral("Before first scene")
                                          : readings[std::prev(scene)->index].detail->text;
-    for (qsizetype j = at + 1; j < readings.size(); ++j) {
-        const ScreenplayAnalysisReading& next = readings[j];
-        if (next.kind == Kind::parenthetical)
-            continue;
-        if (next.kind != Kind::dialogue)
-            break;
-        if (next.blank)
-            continue;
-        cue.lines += next.dialogueLines;
-        cue.words += next.words;
-        cue.spoke = true;
-    }
+    const ScreenplayAnalysisReading::Spoken spoken = ScreenplayAnalysisReading::spokenAfter(
+        at, readings.size(), [&](qsizetype j) -> const ScreenplayAnalysisReading& { return readings[j]; });
+    cue.lines = spoken.lines;
+    cue.words = spoken.words;
+    cue.spoke = spoken.spoke;
     return cue;
 }
 
