@@ -19,6 +19,7 @@
 #include "window/SidePanelHost.h"
 #include "window/WindowTabOrder.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
@@ -148,6 +149,7 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
             refreshSidePanel();
     });
     connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, &ScreenplayDocumentWindow::refreshChangesPanel);
+    connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, [this] { refreshMinimumWidth(); });
     connect(m_view.get(), &ScreenplayDocumentView::sidePanelWidthChanged, this, [this] {
         if (m_sidePanel) {
             m_sidePanel->refresh();
@@ -305,7 +307,9 @@ void ScreenplayDocumentWindow::refreshMinimumWidth(bool mayGrow)
         panels += m_sidePanel->width();
     if (m_changesPanel)
         panels += std::max(m_changesPanel->minimumWidth(), m_changesPanel->minimumSizeHint().width());
-    const int column = std::max(editorMinimumWidth, m_statusBar->fullWidth());
+    // The toolbar's items too: a shared script's (Share, Changes) hold more than the column's minimum.
+    const int toolbar = m_toolbar ? m_toolbar->sizeHint().width() : 0;
+    const int column = std::max({editorMinimumWidth, m_statusBar->fullWidth(), toolbar});
     const int room = WindowPlacement::withinScreen(QSize(QWIDGETSIZE_MAX, 520), screen()).width();
     int minimum = std::min(std::max(baseMinimumWidth, column + panels), room);
     if (!mayGrow && isVisible())

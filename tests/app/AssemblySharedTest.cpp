@@ -39,6 +39,8 @@
 #include "support/TestPaths.h"
 #include "window/NativeImportBanner.h"
 #include "window/ScreenplayDocumentView.h"
+#include "window/NativeToolbarActionLabel.h"
+#include "window/ScreenplayDocumentToolbar.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/SidePanelHost.h"
 #include "window/titlepage/InlineTitlePageField.h"
@@ -322,6 +324,32 @@ TEST_F(AssemblyShared, AnOpenSharedScriptsCountsReachItsRows)
     EXPECT_GT(words, wordsBefore);
     EXPECT_EQ(listed(ScriptId)->title, u"Harbour Lights"_s);
     EXPECT_GE(listed(ScriptId)->pages, 1);
+}
+
+// At its narrowest a shared script's window still shows every toolbar item's label whole: its toolbar holds
+// Share and Changes beside the rest, more than the room the window keeps for its column.
+TEST_F(AssemblyShared, AtItsNarrowestASharedScriptsToolbarShowsEveryLabelWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    ASSERT_TRUE(shown && shown->toolbar());
+    const auto clipped = [&] {
+        QStringList cut;
+        for (NativeToolbarActionLabel* item : shown->toolbar()->findChildren<NativeToolbarActionLabel*>())
+            if (item->isVisible() && item->width() < item->sizeHint().width())
+                cut.append(item->text());
+        return cut;
+    };
+    shown->resize(1, shown->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->width() == shown->minimumWidth() && clipped().isEmpty(); },
+                                AssemblySharedWait))
+        << "at " << shown->width() << " px: " << clipped().join(u", "_s).toStdString();
+    const QString folder = QwTest::artifactDir() + u"/app"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shown->grab().save(folder + u"/shared-script-window-narrowest.png"_s));
 }
 
 // Spaces typed into a character cue of a shared script stay while the writer types the name, as in a
