@@ -149,7 +149,11 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
             refreshSidePanel();
     });
     connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, &ScreenplayDocumentWindow::refreshChangesPanel);
-    connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, [this] { refreshMinimumWidth(); });
+    // The toolbar changes with every edit of the document; the minimum follows only the width it needs.
+    connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, [this] {
+        if (!m_tearingDown && m_toolbar && m_toolbar->sizeHint().width() != m_toolbarWidth)
+            refreshMinimumWidth();
+    });
     connect(m_view.get(), &ScreenplayDocumentView::sidePanelWidthChanged, this, [this] {
         if (m_sidePanel) {
             m_sidePanel->refresh();
@@ -179,6 +183,7 @@ ScreenplayDocumentWindow::~ScreenplayDocumentWindow()
     delete m_editor;
     m_editor = nullptr;
     delete m_toolbar;
+    m_toolbar = nullptr;
     delete centralWidget();
 }
 
@@ -309,6 +314,7 @@ void ScreenplayDocumentWindow::refreshMinimumWidth(bool mayGrow)
         panels += std::max(m_changesPanel->minimumWidth(), m_changesPanel->minimumSizeHint().width());
     // The toolbar's items too: a shared script's (Share, Changes) hold more than the column's minimum.
     const int toolbar = m_toolbar ? m_toolbar->sizeHint().width() : 0;
+    m_toolbarWidth = toolbar;
     const int column = std::max({editorMinimumWidth, m_statusBar->fullWidth(), toolbar});
     const int room = WindowPlacement::withinScreen(QSize(QWIDGETSIZE_MAX, 520), screen()).width();
     int minimum = std::min(std::max(baseMinimumWidth, column + panels), room);

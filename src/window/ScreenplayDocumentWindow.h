@@ -99,6 +99,7 @@ private:
     QPropertyAnimation* m_sidePanelMotion = nullptr;
     QPointer<QWidget> m_changesPanel;
     bool m_tearingDown = false;
+    int m_toolbarWidth = 0; // the toolbar's width the window's minimum last held
     QPointer<QWidget> m_writingStatsSheet;
     QPointer<QWidget> m_scriptAssistSheet;
     bool m_closeCheckRunning = false;
