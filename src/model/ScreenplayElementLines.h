@@ -3,7 +3,9 @@
 #include <QList>
 
 class ScreenplayElement;
-class ScreenplayElementList;
+template <typename T>
+class ChunkedList;
+using ScreenplayElementList = ChunkedList<ScreenplayElement>;
 
 // Whether two element lists hold the same lines: the same count, every pair of elements equal, and the
 // text, type, scene number and dual-dialogue value identical unit for unit (a composed accented letter

@@ -2,11 +2,14 @@
 
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayPagination.h"
+#include "model/ChunkedListImpl.h"
 #include "navigator/ScreenplayAnalysisReading.h"
 #include "platform/IcuRegex.h"
 #include "platform/TextCase.h"
 
 #include <algorithm>
+
+template class ChunkedList<NativeParsedScene>;
 
 namespace {
 

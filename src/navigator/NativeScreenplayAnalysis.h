@@ -21,6 +21,11 @@ struct NativeParsedScene {
     friend bool operator==(const NativeParsedScene&, const NativeParsedScene&) = default;
 };
 
+// A script's scenes in order, in shared chunks: an edit that changes one scene of a long script copies
+// its chunk, not every scene.
+using NativeParsedSceneList = ChunkedList<NativeParsedScene>;
+extern template class ChunkedList<NativeParsedScene>;
+
 // What one speaking character does in a script.
 struct NativeCharacterSummary {
     QString id;   // the name
@@ -52,7 +57,7 @@ struct NativeNavigatorTag {
 // times of day of its headings, and its note elements. A plain value computed from the elements alone;
 // every function here is pure and may run on any thread.
 struct NativeScreenplayAnalysis {
-    QList<NativeParsedScene> scenes;           // script order
+    NativeParsedSceneList scenes;              // script order
     QList<NativeCharacterSummary> characters;  // by name, as people sort ("MAN 2" before "MAN 10")
     QList<NativeNavigatorTag> tags;            // by tag text, as people sort
     QList<ScreenplayElement> notes;            // the "note" elements, script order

@@ -36,10 +36,10 @@ Kind kindOf(const QString& type)
 }
 
 // One pass: each heading opens a scene that gathers the words and the preview of what follows it.
-QList<NativeParsedScene> parseScenes(const ScreenplayElementList& elements,
+NativeParsedSceneList parseScenes(const ScreenplayElementList& elements,
                                      const QList<ScreenplayAnalysisReading>& readings)
 {
-    QList<NativeParsedScene> scenes;
+    NativeParsedSceneList scenes;
     // The preview is the first action's text, else the first text of any kind.
     bool foundAction = false;
     std::optional<QString> firstText;
@@ -194,7 +194,7 @@ QList<NativeCharacterSummary> parseCharacters(const ScreenplayElementList& eleme
     return result;
 }
 
-QList<NativeNavigatorTag> parseTags(const QList<NativeParsedScene>& scenes, const Collator& collator)
+QList<NativeNavigatorTag> parseTags(const NativeParsedSceneList& scenes, const Collator& collator)
 {
     // Where each tag stands in `tags`, by its text, one table for each kind.
     QHash<QString, qsizetype> locations;
@@ -434,7 +434,7 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
 
     // The scenes the edit stands in: from the last heading before it to the last heading inside it. Those
     // after it move with the elements the edit added or took away.
-    const QList<NativeParsedScene>& scenes = before.scenes;
+    const NativeParsedSceneList& scenes = before.scenes;
     const auto headingBefore = [&](qsizetype at) {
         return std::lower_bound(scenes.cbegin(), scenes.cend(), at,
                                 [](const NativeParsedScene& scene, qsizetype position) { return scene.index < position; })

@@ -27,7 +27,7 @@ void ScreenplayCueIndex::clear()
 }
 
 void ScreenplayCueIndex::build(const QList<ScreenplayAnalysisReading>& readings,
-                               const QList<NativeParsedScene>& scenes)
+                               const NativeParsedSceneList& scenes)
 {
     clear();
     for (qsizetype i = 0; i < readings.size(); ++i)
@@ -37,7 +37,7 @@ void ScreenplayCueIndex::build(const QList<ScreenplayAnalysisReading>& readings,
 
 std::optional<ScreenplayCueIndex::Cue> ScreenplayCueIndex::cueAt(qsizetype at,
                                                                 const QList<ScreenplayAnalysisReading>& readings,
-                                                                const QList<NativeParsedScene>& scenes)
+                                                                const NativeParsedSceneList& scenes)
 {
     using ScreenplayCueIndexing::Kind;
     const ScreenplayAnalysisReading& reading = readings[at];
@@ -78,7 +78,7 @@ qsizetype ScreenplayCueIndex::placeOf(const Character& character, qsizetype at)
 }
 
 void ScreenplayCueIndex::add(qsizetype at, const QList<ScreenplayAnalysisReading>& readings,
-                             const QList<NativeParsedScene>& scenes)
+                             const NativeParsedSceneList& scenes)
 {
     std::optional<Cue> cue = cueAt(at, readings, scenes);
     if (!cue)
@@ -114,7 +114,7 @@ void ScreenplayCueIndex::remove(qsizetype at, const ScreenplayAnalysisReading& r
 
 void ScreenplayCueIndex::replace(qsizetype at, const ScreenplayAnalysisReading& was,
                                  const QList<ScreenplayAnalysisReading>& readings,
-                                 const QList<NativeParsedScene>& scenes)
+                                 const NativeParsedSceneList& scenes)
 {
     using ScreenplayCueIndexing::Kind;
     const ScreenplayAnalysisReading& now = readings[at];

@@ -33,16 +33,16 @@ public:
     bool valid() const { return m_valid; }
     void clear();
     // Counts every cue of `readings`; `scenes` are their scenes, as the analysis has them.
-    void build(const QList<ScreenplayAnalysisReading>& readings, const QList<NativeParsedScene>& scenes);
+    void build(const QList<ScreenplayAnalysisReading>& readings, const NativeParsedSceneList& scenes);
     // What the cue that stood at `at`, read as `reading`, gave goes (nothing where it was no cue).
     void remove(qsizetype at, const ScreenplayAnalysisReading& reading);
     // The cues from `from` on now stand `by` elements further on.
     void shift(qsizetype from, qsizetype by);
     // What the element at `at` gives as a cue now comes.
-    void add(qsizetype at, const QList<ScreenplayAnalysisReading>& readings, const QList<NativeParsedScene>& scenes);
+    void add(qsizetype at, const QList<ScreenplayAnalysisReading>& readings, const NativeParsedSceneList& scenes);
     // The element at `at`, read as `was` before, read again where it stands.
     void replace(qsizetype at, const ScreenplayAnalysisReading& was, const QList<ScreenplayAnalysisReading>& readings,
-                 const QList<NativeParsedScene>& scenes);
+                 const NativeParsedSceneList& scenes);
     // A character as the whole analysis would sum it up; nothing where no cue has that name.
     std::optional<NativeCharacterSummary> summary(const QString& name) const;
 
@@ -62,7 +62,7 @@ private:
     };
 
     static std::optional<Cue> cueAt(qsizetype at, const QList<ScreenplayAnalysisReading>& readings,
-                                    const QList<NativeParsedScene>& scenes);
+                                    const NativeParsedSceneList& scenes);
     // What `cue` gives `character`, `by` times (-1 takes it away).
     static void count(Character& character, const Cue& cue, int by);
     static qsizetype placeOf(const Character& character, qsizetype at);

@@ -190,7 +190,7 @@ void SceneOutlineStrip::render()
         return;
     m_rendering = true;
     const QuirewellDocumentModel& model = m_document->model();
-    const QList<NativeParsedScene>& scenes = m_analysis->scenes;
+    const NativeParsedSceneList& scenes = m_analysis->scenes;
 
     QList<SceneTimelineWeights::Scene> spans;
     spans.reserve(scenes.size());
