@@ -2,13 +2,17 @@
 
 #include "document/ScreenplayDocument.h"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 using namespace ScreenplayRulerLayout;
@@ -16,6 +20,8 @@ using namespace ScreenplayRulerLayout;
 namespace {
 
 constexpr Handle handlesFrontToBack[] = {Handle::Right, Handle::Left, Handle::FirstLine};
+// The order Down takes the keyboard through: the top handle, then the bottom ones left to right.
+constexpr Handle keyboardOrder[] = {Handle::FirstLine, Handle::Left, Handle::Right};
 
 QColor withAlpha(QColor color, double alpha)
 {
@@ -32,6 +38,8 @@ ScreenplayRulerBar::ScreenplayRulerBar(ScreenplayDocument& document, ScreenplayE
     , m_session(&session)
 {
     setAccessibleName(tr("Screenplay ruler"));
+    setAccessibleDescription(keyboardText(m_keyboardHandle));
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(barHeight);
     setMouseTracking(false);
     m_schedule = [this](int milliseconds, std::function<void()> action) {
@@ -88,6 +96,19 @@ QString ScreenplayRulerBar::helpText(Handle handle)
         return tr("Drag to change the paragraph indent");
     case Handle::Right:
         return tr("Drag to change the paragraph width");
+    }
+    return {};
+}
+
+QString ScreenplayRulerBar::keyboardText(Handle handle)
+{
+    switch (handle) {
+    case Handle::FirstLine:
+        return tr("First-line indent. Left and Right arrows move it; Up and Down choose another handle");
+    case Handle::Left:
+        return tr("Paragraph indent. Left and Right arrows move it; Up and Down choose another handle");
+    case Handle::Right:
+        return tr("Paragraph width. Left and Right arrows move its right end; Up and Down choose another handle");
     }
     return {};
 }
@@ -179,6 +200,70 @@ void ScreenplayRulerBar::mouseReleaseEvent(QMouseEvent* event)
     commit(geometry);
 }
 
+void ScreenplayRulerBar::chooseKeyboardHandle(Handle handle)
+{
+    m_keyboardHandle = handle;
+    setAccessibleDescription(keyboardText(handle));
+    update();
+}
+
+void ScreenplayRulerBar::stepKeyboardHandle(int direction)
+{
+    if (!m_session || !m_session->selectedElementID())
+        return;
+    const ScreenplayRulerGeometry from = shownGeometry();
+    const Placement page = placement();
+    const double x = handleX(m_keyboardHandle, page, from) + direction * page.inch / 4;
+    // The keyboard is not held to the visible stretch of the ruler as the pointer is: a zoomed page may
+    // reach past its end.
+    const double reach = std::max(double(width()), x + page.inch);
+    const ScreenplayRulerGeometry to = dragged(m_keyboardHandle, x, reach, page, from);
+    // A handle held at the end of its range stays where it is, and so does the rest.
+    if (handleX(m_keyboardHandle, page, to) != handleX(m_keyboardHandle, page, from))
+        commit(to);
+}
+
+void ScreenplayRulerBar::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const auto chosen = std::find(std::begin(keyboardOrder), std::end(keyboardOrder), m_keyboardHandle)
+        - std::begin(keyboardOrder);
+    const auto count = std::ssize(keyboardOrder);
+    switch (event->key()) {
+    case Qt::Key_Left:
+        stepKeyboardHandle(-1);
+        break;
+    case Qt::Key_Right:
+        stepKeyboardHandle(1);
+        break;
+    case Qt::Key_Up:
+        chooseKeyboardHandle(keyboardOrder[(chosen + count - 1) % count]);
+        break;
+    case Qt::Key_Down:
+        chooseKeyboardHandle(keyboardOrder[(chosen + 1) % count]);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ScreenplayRulerBar::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ScreenplayRulerBar::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 void ScreenplayRulerBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -217,5 +302,12 @@ void ScreenplayRulerBar::paintEvent(QPaintEvent*)
         }
         triangle.closeSubpath();
         painter.drawPath(triangle);
+    }
+
+    // With the keyboard here, a ring shows which handle the arrows move.
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.drawRoundedRect(handleRect(m_keyboardHandle).adjusted(-2.5, -1.5, 2.5, 1.5), 2, 2);
     }
 }

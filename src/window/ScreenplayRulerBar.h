@@ -17,6 +17,9 @@ class ScreenplayDocument;
 // selected element through the document, as one undoable edit, and the preview is dropped 0.08 s later
 // so the ruler shows the element's stored values again. The arithmetic is ScreenplayRulerLayout's.
 //
+// From the keyboard (it takes Tab focus): Up and Down choose a handle, Left and Right move it a quarter
+// inch, each step one undoable edit as a drag's release is.
+//
 // It follows the session: the selected element and its geometry, and the page origin and scale that the
 // session keeps in step with the editor's scrolling and zoom. The page area places it, 18 points high.
 class ScreenplayRulerBar : public QWidget {
@@ -40,6 +43,9 @@ public:
     QRectF handleRect(Handle handle) const;
     QRectF handleHitRect(Handle handle) const;
     static QString helpText(Handle handle);
+    // The handle the arrow keys move, and what a screen reader hears of it.
+    Handle keyboardHandle() const { return m_keyboardHandle; }
+    static QString keyboardText(Handle handle);
 
     // Writes `geometry` into the selected element and keeps it shown until the preview is dropped.
     void commit(const ScreenplayRulerGeometry& geometry);
@@ -54,16 +60,23 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::optional<Handle> handleAt(const QPointF& point) const;
     ScreenplayRulerGeometry draggedTo(double x) const;
     void setPreview(std::optional<ScreenplayRulerGeometry> geometry);
+    void chooseKeyboardHandle(Handle handle);
+    // Moves the keyboard's handle a quarter inch left (-1) or right (1), when that changes the geometry.
+    void stepKeyboardHandle(int direction);
 
     QPointer<ScreenplayDocument> m_document;
     QPointer<ScreenplayEditorSession> m_session;
     std::optional<ScreenplayRulerGeometry> m_previewGeometry;
     std::optional<Handle> m_draggedHandle;
+    Handle m_keyboardHandle = Handle::FirstLine;
     std::optional<qint64> m_shownElementID;
     Scheduler m_schedule;
 };

@@ -26,6 +26,7 @@
 #include "window/NativePopUpMenuButton.h"
 #include "window/SceneOutlineButton.h"
 #include "window/SceneSummaryPopover.h"
+#include "window/ScreenplayRulerBar.h"
 #include "window/ScreenplayDocumentToolbar.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayStatusBar.h"
@@ -125,7 +126,8 @@ QString described(QWidget* widget)
     return QString::fromLatin1(widget->metaObject()->className()) + u" \""_s + nameOf(widget) + u"\""_s;
 }
 
-// What a writer can click in the window: its buttons, sliders, fields, lists and the text. Scroll bars are
+// What a writer can click in the window: its buttons, sliders, fields, lists, the ruler's handles and the
+// text. Scroll bars are
 // the mouse's, and a field's clear button belongs to its field.
 QList<QWidget*> clickables(QWidget& window)
 {
@@ -137,7 +139,7 @@ QList<QWidget*> clickables(QWidget& window)
             continue;
         if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QAbstractSlider*>(widget)
             || qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractItemView*>(widget)
-            || qobject_cast<QTextEdit*>(widget))
+            || qobject_cast<QTextEdit*>(widget) || qobject_cast<ScreenplayRulerBar*>(widget))
             found.append(widget);
     }
     return found;
@@ -284,7 +286,7 @@ TEST(AssemblyKeyboard, TabReachesEveryControlOfTheScriptWindowAndEachHasAName)
                                 u"Writing Stats"_s, u"Show/Hide"_s, u"Navigator"_s, u"Scene 1: INT. LIGHTHOUSE - NIGHT"_s,
                                 u"Scene 3: INT. CABIN - DAY"_s, u"Enter or exit full screen"_s, u"Start Dictation"_s,
                                 u"Start a writing sprint"_s, u"Zoom Out"_s,
-                                u"Zoom the screenplay"_s, u"Zoom In"_s, u"Screenplay"_s})
+                                u"Zoom the screenplay"_s, u"Zoom In"_s, u"Screenplay ruler"_s, u"Screenplay"_s})
         EXPECT_TRUE(reached.contains(name)) << name.toStdString() << " in " << reached.join(u" | "_s).toStdString();
 
     // Tab reads the window as the writer does: the toolbar, the chips in order, the text, the status bar.
@@ -296,7 +298,7 @@ TEST(AssemblyKeyboard, TabReachesEveryControlOfTheScriptWindowAndEachHasAName)
     };
     const QList<qsizetype> order = {at(u"Library"_s), at(u"Listen"_s), at(u"Scene 1: INT. LIGHTHOUSE - NIGHT"_s),
                                     at(u"Scene 2: EXT. QUAY - DAWN"_s), at(u"Scene 3: INT. CABIN - DAY"_s),
-                                    at(u"Scene 4: EXT. ROAD - DUSK"_s), at(u"Screenplay"_s),
+                                    at(u"Scene 4: EXT. ROAD - DUSK"_s), at(u"Screenplay ruler"_s), at(u"Screenplay"_s),
                                     at(u"Enter or exit full screen"_s), at(u"Zoom In"_s)};
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()) && !order.contains(-1))
         << reached.join(u" | "_s).toStdString();

@@ -1,11 +1,14 @@
 // The ruler bar: where the page and handles sit, the geometry a handle drag gives, and the writes and
-// previews of a drag on a real document.
+// previews of a drag and of the arrow keys on a real document.
 #include "StripTestSupport.h"
 
+#include "support/TestPaths.h"
 #include "window/ScreenplayRulerBar.h"
 #include "window/ScreenplayRulerLayout.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -226,4 +229,91 @@ TEST(ScreenplayRulerBar, offersHelpAndAName)
     EXPECT_EQ(ScreenplayRulerBar::helpText(ScreenplayRulerBar::Handle::FirstLine), u"Drag to change the first-line indent"_s);
     EXPECT_EQ(ScreenplayRulerBar::helpText(ScreenplayRulerBar::Handle::Left), u"Drag to change the paragraph indent"_s);
     EXPECT_EQ(ScreenplayRulerBar::helpText(ScreenplayRulerBar::Handle::Right), u"Drag to change the paragraph width"_s);
+}
+
+// The keyboard works the handles as the pointer does: Tab reaches the ruler, Up and Down choose a handle
+// (a screen reader hears which), Left and Right move it a quarter inch, each step one undoable edit, and a
+// step that would go past a handle's range writes nothing.
+TEST(ScreenplayRulerBar, theArrowKeysChooseAHandleAndMoveItAQuarterInchAStep)
+{
+    RulerFixture f;
+    f.select(3);
+    ASSERT_EQ(f.ruler.shownGeometry(), (ScreenplayRulerGeometry{1, 3.5, 0}));
+    EXPECT_TRUE(f.ruler.focusPolicy() & Qt::TabFocus);
+    QUndoStack& undo = *f.document.undoStack();
+    const int stepsBefore = undo.index();
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(&f.ruler, k);
+        QCoreApplication::processEvents(); // the editor takes the document's new elements
+        f.scheduled.runAll();
+    };
+    const auto geometry = [&] {
+        const ScreenplayElement& e = f.element(3);
+        return ScreenplayRulerGeometry{e.indentLeft().value_or(-1), e.elementWidth().value_or(-1),
+                                       e.firstLineIndent().value_or(-1)};
+    };
+
+    const struct Step {
+        Qt::Key key;
+        ScreenplayRulerBar::Handle handle; // the keyboard's handle after the key
+        ScreenplayRulerGeometry stored;    // the element's geometry after it
+    } steps[] = {
+        {Qt::Key_Right, ScreenplayRulerBar::Handle::FirstLine, {1, 3.5, 0.25}},
+        {Qt::Key_Down, ScreenplayRulerBar::Handle::Left, {1, 3.5, 0.25}},
+        {Qt::Key_Right, ScreenplayRulerBar::Handle::Left, {1.25, 3.25, 0.25}}, // the right end stays
+        {Qt::Key_Left, ScreenplayRulerBar::Handle::Left, {1, 3.5, 0.25}},
+        {Qt::Key_Down, ScreenplayRulerBar::Handle::Right, {1, 3.5, 0.25}},
+        {Qt::Key_Left, ScreenplayRulerBar::Handle::Right, {1, 3.25, 0.25}},
+        {Qt::Key_Down, ScreenplayRulerBar::Handle::FirstLine, {1, 3.25, 0.25}}, // round to the top again
+        {Qt::Key_Up, ScreenplayRulerBar::Handle::Right, {1, 3.25, 0.25}},
+    };
+    int edits = 0;
+    for (const Step& step : steps) {
+        const ScreenplayRulerGeometry was = f.ruler.shownGeometry();
+        key(step.key);
+        EXPECT_EQ(f.ruler.keyboardHandle(), step.handle) << int(step.key);
+        EXPECT_EQ(f.ruler.accessibleDescription(), ScreenplayRulerBar::keyboardText(step.handle));
+        EXPECT_EQ(f.ruler.shownGeometry(), step.stored) << int(step.key);
+        EXPECT_EQ(geometry(), step.stored) << int(step.key); // the first step writes all three values
+        edits += f.ruler.shownGeometry() != was;
+    }
+    EXPECT_EQ(undo.index() - stepsBefore, edits);
+    EXPECT_EQ(edits, 4);
+
+    // The paragraph indent cannot go left of the margin: a step there writes nothing.
+    key(Qt::Key_Down); // the first line
+    key(Qt::Key_Down); // the paragraph indent
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Left);
+    EXPECT_EQ(f.ruler.shownGeometry(), (ScreenplayRulerGeometry{0, 4.25, 0.25}));
+    const int atMargin = undo.index();
+    key(Qt::Key_Left);
+    EXPECT_EQ(undo.index(), atMargin);
+    EXPECT_EQ(f.ruler.shownGeometry(), (ScreenplayRulerGeometry{0, 4.25, 0.25}));
+
+    // The focus ring shows which handle the arrows move.
+    f.ruler.window()->activateWindow();
+    f.ruler.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.ruler.window()));
+    ASSERT_TRUE(f.ruler.hasFocus());
+    EXPECT_TRUE(f.ruler.grab().save(QwTest::artifactDir() + u"/ruler-keyboard-handle.png"_s));
+
+    while (undo.index() > stepsBefore)
+        undo.undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.ruler.shownGeometry(), (ScreenplayRulerGeometry{1, 3.5, 0}));
+}
+
+TEST(ScreenplayRulerBar, theArrowKeysWriteNothingWithoutASelectedElement)
+{
+    RulerFixture f;
+    ScreenplayEditorSession unattached;
+    ScreenplayRulerBar lone(f.document, unattached);
+    lone.setScheduler(f.scheduled.scheduler());
+    lone.resize(800, ScreenplayRulerBar::barHeight);
+    const QuirewellDocumentModel before = f.document.model();
+    for (const Qt::Key k : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left})
+        QTest::keyClick(&lone, k);
+    EXPECT_EQ(f.document.model(), before);
+    EXPECT_EQ(lone.previewGeometry(), std::nullopt);
 }
