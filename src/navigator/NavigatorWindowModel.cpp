@@ -39,6 +39,8 @@ void NavigatorWindowModel::documentChanged()
     if (!equalElements(elements, m_elements)) {
         m_elements = elements;
         pagesMoved = m_pages.update(m_elements);
+        if (pagesMoved)
+            ++m_pagesVersion;
         m_metrics->update(m_elements, QDateTime::currentDateTimeUtc());
     }
     const QList<ScreenplayScriptNote>& notes = m_document->model().notes;
@@ -87,18 +89,42 @@ bool NavigatorWindowModel::matches(const QString& query, const QStringList& text
     return false;
 }
 
+NavigatorWindowModel::Row NavigatorWindowModel::sceneRow(const NativeParsedScene& scene) const
+{
+    return Row{{QString::number(scene.number), QString::number(page(scene.id)), scene.heading, scene.location,
+                scene.time, QString::number(scene.words)},
+               scene.id,
+               std::nullopt};
+}
+
 QList<NavigatorWindowModel::Row> NavigatorWindowModel::sceneRows() const
 {
-    QList<Row> rows;
-    for (const NativeParsedScene& scene : analysis().scenes) {
-        if (!matches(m_query, {scene.heading}))
-            continue;
-        rows.append(Row{{QString::number(scene.number), QString::number(page(scene.id)), scene.heading,
-                         scene.location, scene.time, QString::number(scene.words)},
-                        scene.id,
-                        std::nullopt});
+    const NativeParsedSceneList& scenes = analysis().scenes;
+    if (!m_query.isEmpty()) {
+        QList<Row> rows;
+        for (const NativeParsedScene& scene : scenes) {
+            if (matches(m_query, {scene.heading}))
+                rows.append(sceneRow(scene));
+        }
+        return rows;
     }
-    return rows;
+    KeptSceneRows& kept = m_keptSceneRows;
+    const qsizetype n = scenes.size();
+    if (kept.pagesVersion == m_pagesVersion && kept.scenes.size() == n && kept.rows.size() == n) {
+        // Only the scenes between the two versions' shared chunks can differ.
+        const qsizetype prefix = scenes.sharedPrefix(kept.scenes);
+        const qsizetype suffix = scenes.sharedSuffix(kept.scenes, n - prefix);
+        for (qsizetype i = prefix; i < n - suffix; ++i)
+            kept.rows[i] = sceneRow(scenes[i]);
+    } else {
+        kept.rows.clear();
+        kept.rows.reserve(n);
+        for (const NativeParsedScene& scene : scenes)
+            kept.rows.append(sceneRow(scene));
+        kept.pagesVersion = m_pagesVersion;
+    }
+    kept.scenes = scenes;
+    return kept.rows;
 }
 
 QList<NavigatorWindowModel::Row> NavigatorWindowModel::characterRows() const

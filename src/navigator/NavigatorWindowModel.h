@@ -5,6 +5,7 @@
 #include "navigator/NavigatorInsightContent.h"
 #include "navigator/NavigatorPageEstimates.h"
 #include "navigator/NavigatorTab.h"
+#include "navigator/NativeScreenplayAnalysis.h"
 
 #include <QColor>
 #include <QList>
@@ -14,8 +15,6 @@
 
 #include <functional>
 #include <optional>
-
-struct NativeScreenplayAnalysis;
 
 // What the navigator window shows of one script and what its rows do, kept apart from the widgets: the
 // chosen tab and the search text, a metrics object of its own that analyses the script a quarter of a
@@ -90,6 +89,7 @@ Q_SIGNALS:
 private:
     void documentChanged();
     const NativeScreenplayAnalysis& analysis() const;
+    Row sceneRow(const NativeParsedScene& scene) const;
 
     QPointer<ScreenplayDocument> m_document;
     Services m_services;
@@ -99,4 +99,14 @@ private:
     QList<ScreenplayScriptNote> m_notes; // as the tables last showed them
     NavigatorTab m_tab = NavigatorTab::scenes;
     QString m_query;
+    // The scene rows last made with no query, one a scene, and what they were made from: the next
+    // analysis makes again only the rows of the scenes it changed (a letter's pause costs a chunk of
+    // rows, not the whole table), as long as no page moved.
+    struct KeptSceneRows {
+        NativeParsedSceneList scenes;
+        qint64 pagesVersion = -1;
+        QList<Row> rows;
+    };
+    mutable KeptSceneRows m_keptSceneRows;
+    qint64 m_pagesVersion = 0;
 };

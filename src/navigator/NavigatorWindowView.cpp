@@ -186,6 +186,26 @@ void NavigatorWindowView::render()
         m_rendering = false;
         return;
     }
+    // The same table with other values in some of its rows (a letter changed a scene's words): only
+    // those cells change, so a long script's table is not made again after every pause.
+    if (shown.tab == m_shown.tab && !message && !m_shown.message && cells.size() == m_shown.cells.size()
+        && m_table->rowCount() == cells.size() + 1 && m_table->columnCount() == columns.size()) {
+        for (qsizetype r = 0; r < cells.size(); ++r) {
+            if (cells[r] == m_shown.cells[r] && dots[r] == m_shown.dots[r])
+                continue;
+            for (int c = 0; c < columns.size(); ++c) {
+                QTableWidgetItem* item = m_table->item(int(r + 1), c);
+                if (!item)
+                    continue;
+                item->setText(cells[r].value(c));
+                if (c == 0)
+                    item->setIcon(dots[r] ? QIcon(dot(*dots[r])) : QIcon());
+            }
+        }
+        m_shown = std::move(shown);
+        m_rendering = false;
+        return;
+    }
     m_shown = std::move(shown);
 
     const int keyboardRow = m_table->hasFocus() ? m_table->currentRow() : -1;

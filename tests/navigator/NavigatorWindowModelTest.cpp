@@ -459,3 +459,63 @@ TEST(NavigatorNoteColorTest, NoteColoursReadAsHexPairs)
 }
 
 } // namespace
+
+// The scene table of a long script after each kind of edit reads as one made from a whole analysis:
+// the rows of the scenes an edit left alone are kept, the others made again.
+TEST_F(NavigatorWindowModelTest, SceneRowsAfterEachEditReadAsAWholeAnalysisGivesThem)
+{
+    QList<ScreenplayElement> script;
+    qint64 id = 0;
+    for (int scene = 0; scene < 300; ++scene) {
+        script.append(ScreenplayElement(++id, u"scene"_s, u"INT. ROOM %1 - DAY"_s.arg(scene)));
+        script.append(ScreenplayElement(++id, u"action"_s, u"Some words on a line."_s));
+    }
+    auto document = makeDocument(script);
+    auto model = makeModel(*document);
+    const auto expected = [&] {
+        QList<QStringList> rows;
+        for (const NativeParsedScene& scene : NativeScreenplayAnalysis::analyze(document->model().elements).scenes)
+            rows.append({QString::number(scene.number), QString::number(model->page(scene.id)), scene.heading,
+                         scene.location, scene.time, QString::number(scene.words)});
+        return rows;
+    };
+    const auto shown = [&] {
+        QList<QStringList> rows;
+        for (const NavigatorWindowModel::Row& row : model->sceneRows())
+            rows.append(row.cells);
+        return rows;
+    };
+    settle([&] { return shown() == expected(); });
+
+    const struct Edit {
+        const char* name;
+        std::function<void(QList<ScreenplayElement>&)> apply;
+    } edits[] = {
+        {"a letter in a heading", [](auto& s) { s[300].setText(s[300].text() + u"X"_s); }},
+        {"a word in an action", [](auto& s) { s[401].setText(s[401].text() + u" more"_s); }},
+        {"an action long enough to move pages", [](auto& s) { s[41].setText(u"word "_s.repeated(900)); }},
+        {"a scene put in", [&](auto& s) { s.insert(250, ScreenplayElement(++id, u"scene"_s, u"EXT. ATTIC - NIGHT"_s)); }},
+        {"a scene taken away", [](auto& s) { s.removeAt(120); }},
+        {"a time in two headings far apart", [](auto& s) {
+             s[2].setText(u"INT. ROOM 1 - NIGHT"_s);
+             s[550].setText(u"INT. ROOM 275 - NIGHT"_s);
+         }},
+    };
+    for (const Edit& edit : edits) {
+        edit.apply(script);
+        document->replaceElements(script);
+        settle([&] { return shown() == expected(); });
+        EXPECT_EQ(shown(), expected()) << edit.name;
+    }
+
+    // A search lists its rows alone; clearing it gives the whole table as it now reads.
+    model->setQuery(u"ATTIC"_s);
+    EXPECT_EQ(model->sceneRows().size(), 1);
+    script[10].setText(script[10].text() + u" again"_s);
+    document->replaceElements(script);
+    settle([&] { return !model->sceneRows().isEmpty(); });
+    model->setQuery(QString());
+    settle([&] { return shown() == expected(); });
+    EXPECT_EQ(shown(), expected());
+    document->close();
+}

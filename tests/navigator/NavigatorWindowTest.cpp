@@ -91,7 +91,7 @@ TEST_F(NavigatorWindowTest, ShowsOneWindowPerScriptThatKeepsItsTabAndSearch)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST_F(NavigatorWindowTest, EditsThatLeaveTheRowsAsTheyWereKeepTheTable)
+TEST_F(NavigatorWindowTest, EditsThatLeaveTheTablesShapeKeepItsCells)
 {
     auto document = makeDocument(smallScript);
     NavigatorWindow* window = show(*document);
@@ -105,11 +105,16 @@ TEST_F(NavigatorWindowTest, EditsThatLeaveTheRowsAsTheyWereKeepTheTable)
     document->replaceElements(edited);
     EXPECT_EQ(table->item(1, 2), firstHeading);
 
-    // A renamed heading shows once the analysis arrives.
+    // A renamed heading shows once the analysis arrives, in the cells the table had: a table of the same
+    // shape changes only what changed.
+    QTableWidgetItem* lastHeading = table->item(3, 2);
     edited[0] = ScreenplayElement(1, u"scene"_s, u"INT. LIGHTHOUSE - NIGHT"_s);
     document->replaceElements(edited);
     settle([&] { return table->item(1, 2)->text() == u"INT. LIGHTHOUSE - NIGHT"_s; });
     EXPECT_EQ(table->item(3, 2)->text(), u"INT. HARBOUR HOUSE - DAY"_s);
+    EXPECT_EQ(table->item(1, 2), firstHeading);
+    EXPECT_EQ(table->item(3, 2), lastHeading);
+    EXPECT_EQ(table->item(1, 3)->text(), u"LIGHTHOUSE"_s);
 
     // A new scene changes the table's shape: the rows are laid out again.
     edited.append(ScreenplayElement(13, u"scene"_s, u"EXT. CLIFF - DAY"_s));
