@@ -1,9 +1,17 @@
 // The scene outline strip's chip weights for a 120-page script (3,350 elements): what the strip measures
-// when it renders after a keystroke, against measuring every scene afresh.
+// when it renders after a keystroke, against measuring every scene afresh. And the whole strip taking the
+// new analysis a letter's pause brings, at 30, 120 and 480 realistic pages.
+#include "document/ScreenplayDocument.h"
+#include "editor/ScreenplayEditorSession.h"
 #include "navigator/NativeScreenplayAnalysis.h"
+#include "navigator/ScreenplayAnalysisMemo.h"
+#include "window/SceneOutlineStrip.h"
 #include "window/SceneTimelineWeights.h"
 
 #include "BenchScripts.h"
+#include "BenchmarkMain.h"
+
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +54,41 @@ void BM_SceneWeightsAfresh(benchmark::State& state)
 }
 BENCHMARK(BM_SceneWeightsAfresh)->Unit(benchmark::kMicrosecond);
 
+// A word typed into an action in the middle of the script, or taken away again the next time round: the
+// document takes it (untimed), then the strip takes the analysis of the pause (timed).
+void BM_SceneStripAfterLetter(benchmark::State& state)
+{
+    const QuirewellDocumentModel model = QwBench::realisticScript(int(state.range(0)));
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    document.setInitialModel(model);
+    ScreenplayEditorSession session;
+    SceneOutlineStrip strip(document, session);
+    strip.resize(1400, SceneOutlineStrip::stripHeight);
+    strip.show();
+    ScreenplayAnalysisMemo memo;
+    ScreenplayElementList elements = model.elements;
+    strip.setAnalysis(memo.analyzeShared(elements));
+    qsizetype typed = elements.size() / 2;
+    while (elements[typed].type() != u"action")
+        ++typed;
+    const QString text = elements[typed].text();
+    bool wordAdded = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        wordAdded = !wordAdded;
+        elements[typed].setText(wordAdded ? text + QStringLiteral(" again") : text);
+        document.replaceElements(elements);
+        const auto analysis = memo.analyzeShared(elements);
+        state.ResumeTiming();
+        strip.setAnalysis(analysis);
+    }
+    state.SetLabel(QString::number(state.range(0)).toStdString() + " pages");
+}
+BENCHMARK(BM_SceneStripAfterLetter)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarks<QApplication>(argc, argv, BenchmarkDisplay::Offscreen);
+}

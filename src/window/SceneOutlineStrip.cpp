@@ -207,7 +207,28 @@ void SceneOutlineStrip::render()
         m_rendering = false;
         return;
     }
+    // A new analysis with the chips where they were (a letter's pause, mostly): only the scenes between
+    // the two analyses' shared chunks can read otherwise, and only their chips are told.
+    if (m_drawn && m_drawn->sameLayout(drawn) && m_chips.size() == scenes.size()
+        && m_drawnScenes.size() == scenes.size()) {
+        const qsizetype n = scenes.size();
+        const qsizetype prefix = scenes.sharedPrefix(m_drawnScenes);
+        const qsizetype end = n - scenes.sharedSuffix(m_drawnScenes, n - prefix);
+        bool sameScenes = true;
+        for (qsizetype i = prefix; i < end && sameScenes; ++i)
+            sameScenes = m_chips[i].first == scenes[i].id;
+        if (sameScenes) {
+            for (qsizetype i = prefix; i < end; ++i)
+                m_chips[i].second->update(chipValue(scenes[i], colors, colorsEnabled));
+            m_drawn = std::move(drawn);
+            m_drawnScenes = scenes;
+            m_count->setText(countText());
+            m_rendering = false;
+            return;
+        }
+    }
     m_drawn = std::move(drawn);
+    m_drawnScenes = scenes;
 
     // Each chip keeps its coordinator (and an open summary) for as long as its scene is shown.
     QMultiHash<qint64, NativeSceneOutlineButton::Coordinator*> previous;

@@ -89,6 +89,14 @@ private:
         int laneWidth = 0;
         double zoom = 0;
         friend bool operator==(const Drawn&, const Drawn&) = default;
+        // All but the analysis alike: the chips stand where they stood.
+        bool sameLayout(const Drawn& other) const
+        {
+            return widths == other.widths && colors == other.colors && colorsEnabled == other.colorsEnabled
+                && selected == other.selected && laneWidth == other.laneWidth && zoom == other.zoom;
+        }
     };
     std::optional<Drawn> m_drawn;
+    // The scenes the chips were last told: the next analysis tells again only those it changed.
+    NativeParsedSceneList m_drawnScenes;
 };

@@ -4,6 +4,7 @@
 
 #include "editor/ScreenplayTextView.h"
 #include "navigator/NativeScreenplayAnalysis.h"
+#include "navigator/ScreenplayAnalysisMemo.h"
 #include "window/NativeSceneColorChoice.h"
 #include "window/NativeSceneTimelineViewport.h"
 #include "window/SceneColorPaletteView.h"
@@ -261,6 +262,45 @@ TEST(SceneOutlineStrip, keepsEachChipWhileItsSceneStays)
     ASSERT_EQ(f.strip->chips().size(), 4);
     EXPECT_EQ(&f.chip(3), road);
     EXPECT_EQ(road->button()->numberText(), u"4"_s);
+}
+
+// A long script's analyses after a pause share most of their scenes with the last: the chips read as a
+// strip made afresh from a whole analysis would show them, each chip kept.
+TEST(SceneOutlineStrip, eachNewAnalysisOfALongScriptShowsAsAFreshStripDoes)
+{
+    QList<ScreenplayElement> elements;
+    for (int scene = 0; scene < 200; ++scene) {
+        elements.append(ScreenplayElement(2 * scene + 1, u"scene"_s, u"INT. ROOM %1 - DAY"_s.arg(scene)));
+        elements.append(ScreenplayElement(2 * scene + 2, u"action"_s, u"Rain."_s));
+    }
+    StripFixture f(elements);
+    ScreenplayAnalysisMemo memo;
+    f.strip->setAnalysis(memo.analyzeShared(elements));
+    const QList<Chip*> kept = f.strip->chips();
+    const auto texts = [](const SceneOutlineStrip& strip) {
+        QStringList shown;
+        for (Chip* chip : strip.chips())
+            shown << chip->button()->numberText() + u' ' + chip->button()->headingText();
+        return shown;
+    };
+
+    const QList<std::pair<const char*, std::function<void()>>> edits{
+        {"a letter in a heading", [&] { elements[300].setText(elements[300].text() + u"X"_s); }},
+        {"a heading emptied", [&] { elements[100].setText(QString()); }},
+        {"two headings far apart", [&] {
+             elements[0].setText(u"EXT. ROOF - NIGHT"_s);
+             elements[398].setText(u"EXT. YARD - DAWN"_s);
+         }},
+        {"an action put in before a heading", [&] { elements.insert(250, ScreenplayElement(999, u"action"_s, u"Thunder."_s)); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        edit();
+        f.document.replaceElements(elements);
+        f.strip->setAnalysis(memo.analyzeShared(elements));
+        StripFixture fresh(elements);
+        EXPECT_EQ(texts(*f.strip), texts(*fresh.strip)) << name;
+        EXPECT_EQ(f.strip->chips(), kept) << name;
+    }
 }
 
 TEST(SceneOutlineStrip, anAnalysisThatLagsBehindADeleteStaysWithinTheElements)
