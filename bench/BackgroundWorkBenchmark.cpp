@@ -24,6 +24,26 @@ qsizetype middleOf(const List& elements, QStringView type)
     return elements.size() / 2;
 }
 
+// What the application runs after the pause, as it assembles it: the window's and the navigator's
+// analyses (one analyzer for the document, which both ask) and the window's sprint counts.
+struct BackgroundWork {
+    explicit BackgroundWork(const ScreenplayElementList& elements)
+    {
+        after(elements);
+    }
+    void after(const ScreenplayElementList& elements)
+    {
+        benchmark::DoNotOptimize(windowAnalysis(elements));
+        benchmark::DoNotOptimize(sprint(elements));
+        benchmark::DoNotOptimize(navigatorAnalysis(elements));
+    }
+
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    const ScreenplayAnalysisMemo::Analyzer windowAnalysis = ScreenplayAnalysisMemo::analyzerFor(document);
+    const ScreenplayAnalysisMemo::Analyzer navigatorAnalysis = ScreenplayAnalysisMemo::analyzerFor(document);
+    const decltype(WritingSprintMeasure::sharedMeasure()) sprint = WritingSprintMeasure::sharedMeasure();
+};
+
 qsizetype middleAction(const QList<ScreenplayElement>& elements)
 {
     return middleOf(elements, u"action");
@@ -33,13 +53,7 @@ void backgroundWorkAfterLetter(benchmark::State& state, QStringView type)
 {
     ScreenplayElementList elements = QwBench::realisticScript(int(state.range(0))).elements;
     const qsizetype typed = middleOf(elements, type);
-    ScreenplayDocument document{ScreenplayDocumentServices{}};
-    const auto windowAnalysis = ScreenplayAnalysisMemo::analyzerFor(document);
-    const auto navigatorAnalysis = ScreenplayAnalysisMemo::analyzerFor(document);
-    const auto sprint = WritingSprintMeasure::sharedMeasure();
-    windowAnalysis(elements);
-    navigatorAnalysis(elements);
-    sprint(elements);
+    BackgroundWork work(elements);
     const QString text = elements[typed].text();
     bool typedOne = false;
     for (auto _ : state) {
@@ -49,9 +63,7 @@ void backgroundWorkAfterLetter(benchmark::State& state, QStringView type)
         elements[typed].setText(typedOne ? text + QLatin1Char('x') : text);
         const ScreenplayElementList measured = elements; // what each measure is handed
         state.ResumeTiming();
-        benchmark::DoNotOptimize(windowAnalysis(measured));
-        benchmark::DoNotOptimize(sprint(measured));
-        benchmark::DoNotOptimize(navigatorAnalysis(measured));
+        work.after(measured);
     }
     state.SetLabel(QString::number(state.range(0)).toStdString() + " pages");
 }
@@ -93,13 +105,7 @@ void BM_BackgroundWorkAfterNewCue(benchmark::State& state)
     for (const ScreenplayElement& element : elements)
         id = std::max(id, element.id());
     const ScreenplayElement cue(id + 1, QStringLiteral("character"), QStringLiteral("HARBOUR MASTER"));
-    ScreenplayDocument document{ScreenplayDocumentServices{}};
-    const auto windowAnalysis = ScreenplayAnalysisMemo::analyzerFor(document);
-    const auto navigatorAnalysis = ScreenplayAnalysisMemo::analyzerFor(document);
-    const auto sprint = WritingSprintMeasure::sharedMeasure();
-    windowAnalysis(elements);
-    navigatorAnalysis(elements);
-    sprint(elements);
+    BackgroundWork work(elements);
     bool added = false;
     for (auto _ : state) {
         state.PauseTiming();
@@ -110,9 +116,7 @@ void BM_BackgroundWorkAfterNewCue(benchmark::State& state)
             elements.removeAt(at);
         const ScreenplayElementList measured = elements;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(windowAnalysis(measured));
-        benchmark::DoNotOptimize(sprint(measured));
-        benchmark::DoNotOptimize(navigatorAnalysis(measured));
+        work.after(measured);
     }
     state.SetLabel(QString::number(state.range(0)).toStdString() + " pages");
 }

@@ -6,6 +6,7 @@
 // Budgets: repaint and scroll step under 16 ms, a drag frame under 4 ms, the cards under 1 ms, the move
 // under 10 ms.
 #include "BenchmarkMain.h"
+#include "SharedBenchEngine.h"
 #include "support/FakeBoardWindow.h"
 
 #include "board/BeatBoardCardPlacement.h"
@@ -241,66 +242,19 @@ BENCHMARK(BM_SharedMoveWrite)->Unit(benchmark::kMillisecond);
 } // namespace
 
 namespace {
-struct BoardBenchTag {};
-} // namespace
-
-// An engine holding a saved script as if it had opened it.
-template <>
-struct NativeSharedEngineTesting<BoardBenchTag> {
-    static void hold(NativeSharedDocumentEngine& engine, const QByteArray& saved)
-    {
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
-            if (!engine.doc->applyEncodedChanges(saved))
-                qFatal("the engine refused the script");
-            engine.opening = false;
-            engine.readable = true;
-            engine.rebuildLines();
-            engine.keepRendered();
-            engine.publish();
-            co_return;
-        }));
-    }
-};
-
-namespace {
 
 // The drop on a shared 500-card board the whole way: the board's write through the document's card
 // operation and the board sync into a real engine, until the engine has made the change and answered.
 void BM_SharedDropToEngineChange(benchmark::State& state)
 {
-    static const auto host = AutomergeHost::forThisThread();
-    if (!host)
-        qFatal("no Automerge host");
     QuirewellDocumentModel model;
     model.beats = manyCards(500);
-    auto made = NativeSharedScriptModel::create(model, u"user-1"_s, u"one@example.com"_s,
-                                                AutomergeActorId::fromHex(u"a1"_s.repeated(16)),
-                                                QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
-    if (!made)
-        qFatal("create failed");
-    const auto saved = made->save();
-    if (!saved)
-        qFatal("save failed");
-
-    NativeSharedEngineOptions options;
-    options.documentId = u"bench-board"_s;
-    options.userId = u"user-1"_s;
-    options.access = [] { return NativeSharedAccess::Edit; };
-    options.keyring = std::make_shared<TestKeyring>();
-    options.store = std::make_shared<NativeSharedMemoryStore>();
-    options.transport = std::make_shared<OfflineSharedTransport>();
-    options.clock = std::make_shared<ManualClock>();
-    options.uploadDelay = 0.3;
-    options.recordSaveDelay = 2.0;
-    auto engine = NativeSharedDocumentEngine::make(options);
-    NativeSharedEngineTesting<BoardBenchTag>::hold(*engine, *saved);
-    const auto opened = QCoro::waitFor(engine->opened());
-    if (!opened || !*opened)
-        qFatal("the engine shows no script");
+    const QwBench::HeldEngine held = QwBench::heldEngine(model, u"bench-board"_s);
+    const std::shared_ptr<NativeSharedDocumentEngine>& engine = held.engine;
     {
         auto editing = std::make_shared<NativeSharedEngineEditing>(engine);
         ScreenplayDocument document{ScreenplayDocumentServices{}};
-        document.setInitialModel((*opened)->model);
+        document.setInitialModel(held.model);
         NativeSharedBoardWindow boardWindow;
         NativeSharedBoardSync sync(editing, &document, &boardWindow, QCoro::waitFor(engine->heads()));
         boardWindow.board = &sync;

@@ -6,17 +6,13 @@
 #include "BenchScripts.h"
 #include "BenchmarkMain.h"
 #include "BenchStatistics.h"
-
-#include "support/ManualClock.h"
-#include "support/OfflineSharedTransport.h"
-#include "support/TestKeyring.h"
+#include "SharedBenchEngine.h"
 
 #include "automerge/AutomergeHost.h"
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEEnvelope.h"
 #include "service/NativeSharedTransport.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/store/NativeSharedMemoryStore.h"
 #include "shared/model/NativeSharedScriptModel.h"
 
 #include <QCoreApplication>
@@ -106,17 +102,7 @@ QByteArray scriptWithHistory()
 
 NativeSharedEngineOptions engineOptions()
 {
-    NativeSharedEngineOptions options;
-    options.documentId = scriptId;
-    options.userId = ownUser;
-    options.access = [] { return NativeSharedAccess::Edit; };
-    options.keyring = std::make_shared<TestKeyring>();
-    options.store = std::make_shared<NativeSharedMemoryStore>();
-    options.transport = std::make_shared<OfflineSharedTransport>();
-    options.clock = std::make_shared<ManualClock>();
-    options.uploadDelay = 0.3;
-    options.recordSaveDelay = 2.0;
-    return options;
+    return QwBench::offlineEngineOptions(scriptId, ownUser);
 }
 
 // The one consumer of the engine's events, on the benchmark's thread: notes when the awaited kind arrives.

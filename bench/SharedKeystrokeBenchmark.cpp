@@ -7,18 +7,12 @@
 #include "BenchScripts.h"
 #include "BenchStatistics.h"
 #include "BenchmarkMain.h"
+#include "SharedBenchEngine.h"
 
-#include "automerge/AutomergeHost.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
-#include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/model/NativeSharedScriptModel.h"
-#include "shared/store/NativeSharedMemoryStore.h"
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 #include "shared_adapters/binding/NativeSharedEngineEditing.h"
-#include "support/ManualClock.h"
-#include "support/OfflineSharedTransport.h"
-#include "support/TestKeyring.h"
 
 #include <QCoro/QCoroTask>
 
@@ -34,28 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct KeystrokeBenchTag {};
-} // namespace
-
-// An engine holding a saved script as if it had opened it.
-template <>
-struct NativeSharedEngineTesting<KeystrokeBenchTag> {
-    static void hold(NativeSharedDocumentEngine& engine, const QByteArray& saved)
-    {
-        QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {
-            if (!engine.doc->applyEncodedChanges(saved))
-                qFatal("the engine refused the script");
-            engine.opening = false;
-            engine.readable = true;
-            engine.rebuildLines();
-            engine.keepRendered();
-            engine.publish();
-            co_return;
-        }));
-    }
-};
-
-namespace {
 
 double threadMilliseconds()
 {
@@ -66,38 +38,13 @@ double threadMilliseconds()
 
 void BM_TypeIntoASharedScript(benchmark::State& state)
 {
-    static const auto host = AutomergeHost::forThisThread();
-    if (!host)
-        qFatal("no Automerge host");
-    const QuirewellDocumentModel model = QwBench::realisticScript(int(state.range(0)));
-    auto made = NativeSharedScriptModel::create(model, u"user-1"_s, u"one@example.com"_s,
-                                                AutomergeActorId::fromHex(u"a1"_s.repeated(16)),
-                                                QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
-    if (!made)
-        qFatal("create failed");
-    const auto saved = made->save();
-    if (!saved)
-        qFatal("save failed");
-
-    NativeSharedEngineOptions options;
-    options.documentId = u"bench-keystroke"_s;
-    options.userId = u"user-1"_s;
-    options.access = [] { return NativeSharedAccess::Edit; };
-    options.keyring = std::make_shared<TestKeyring>();
-    options.store = std::make_shared<NativeSharedMemoryStore>();
-    options.transport = std::make_shared<OfflineSharedTransport>();
-    options.clock = std::make_shared<ManualClock>();
-    options.uploadDelay = 0.3;
-    options.recordSaveDelay = 2.0;
-    auto engine = NativeSharedDocumentEngine::make(options);
-    NativeSharedEngineTesting<KeystrokeBenchTag>::hold(*engine, *saved);
-    const auto opened = QCoro::waitFor(engine->opened());
-    if (!opened || !*opened)
-        qFatal("the engine shows no script");
+    const QwBench::HeldEngine held
+        = QwBench::heldEngine(QwBench::realisticScript(int(state.range(0))), u"bench-keystroke"_s);
+    const std::shared_ptr<NativeSharedDocumentEngine>& engine = held.engine;
     {
         auto editing = std::make_shared<NativeSharedEngineEditing>(engine);
         ScreenplayDocument document{ScreenplayDocumentServices{}};
-        document.setInitialModel((*opened)->model);
+        document.setInitialModel(held.model);
         auto binding = std::make_shared<NativeSharedEditorBinding>(editing, nullptr, &document,
                                                                    QCoro::waitFor(engine->heads()),
                                                                    document.undoStack());

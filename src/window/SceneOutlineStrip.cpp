@@ -201,15 +201,15 @@ void SceneOutlineStrip::render()
 
     const QMap<qint64, QString> colors = model.sceneColors();
     const bool colorsEnabled = m_document->accessPolicy().canEdit;
-    Drawn drawn{m_analysis.get(), m_chipWidths, colors, colorsEnabled, m_selectedSceneID,
-                m_timeline->container()->width(), m_timelineZoom};
+    const int laneWidth = m_timeline->container()->width();
+    Drawn drawn{m_analysis.get(), {m_chipWidths, colors, colorsEnabled, m_selectedSceneID, laneWidth, m_timelineZoom}};
     if (drawn == m_drawn) {
         m_rendering = false;
         return;
     }
     // A new analysis with the chips where they were (a letter's pause, mostly): only the scenes between
     // the two analyses' shared chunks can read otherwise, and only their chips are told.
-    if (m_drawn && m_drawn->sameLayout(drawn) && m_chips.size() == scenes.size()
+    if (m_drawn && m_drawn->layout == drawn.layout && m_chips.size() == scenes.size()
         && m_drawnScenes.size() == scenes.size()) {
         const qsizetype n = scenes.size();
         const qsizetype prefix = scenes.sharedPrefix(m_drawnScenes);

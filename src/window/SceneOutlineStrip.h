@@ -82,19 +82,17 @@ private:
     // What the chips were last drawn from: most edits change none of it, and then nothing is drawn again.
     struct Drawn {
         const NativeScreenplayAnalysis* analysis = nullptr;
-        QList<double> widths;
-        QMap<qint64, QString> colors;
-        bool colorsEnabled = false;
-        std::optional<qint64> selected;
-        int laneWidth = 0;
-        double zoom = 0;
+        // Where the chips stand and how they look, apart from the scenes they show.
+        struct Layout {
+            QList<double> widths;
+            QMap<qint64, QString> colors;
+            bool colorsEnabled = false;
+            std::optional<qint64> selected;
+            int laneWidth = 0;
+            double zoom = 0;
+            friend bool operator==(const Layout&, const Layout&) = default;
+        } layout;
         friend bool operator==(const Drawn&, const Drawn&) = default;
-        // All but the analysis alike: the chips stand where they stood.
-        bool sameLayout(const Drawn& other) const
-        {
-            return widths == other.widths && colors == other.colors && colorsEnabled == other.colorsEnabled
-                && selected == other.selected && laneWidth == other.laneWidth && zoom == other.zoom;
-        }
     };
     std::optional<Drawn> m_drawn;
     // The scenes the chips were last told: the next analysis tells again only those it changed.

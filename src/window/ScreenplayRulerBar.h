@@ -69,7 +69,7 @@ private:
     ScreenplayRulerGeometry draggedTo(double x) const;
     void setPreview(std::optional<ScreenplayRulerGeometry> geometry);
     void chooseKeyboardHandle(Handle handle);
-    // Moves the keyboard's handle a quarter inch left (-1) or right (1), when that changes the geometry.
+    // Moves the keyboard's handle a quarter inch left (-1) or right (1), where it can go.
     void stepKeyboardHandle(int direction);
 
     QPointer<ScreenplayDocument> m_document;
