@@ -3,6 +3,7 @@
 // the paste limit holds at exactly 4,194,304 units.
 
 #include "AdaptersTestSupport.h"
+#include "../shared/engine/RebuildLines.h"
 
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 #include "support/TaskWait.h"
@@ -15,6 +16,9 @@
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <coroutine>
+#include <deque>
 
 namespace {
 
@@ -159,6 +163,110 @@ TEST_F(BindingEditor, AnotherWritersTypingIsDrawnWithoutMovingTheCaret)
     window->view().paintContents(painter, QRectF(QPointF(0, 0), QSizeF(size.width(), 320)));
     painter.end();
     EXPECT_TRUE(image.save(artifactFolder() + u"/remote-typing.png"_s));
+}
+
+// The engine's editing interface with each edit held until the test lets it go: the writer's send stays in
+// flight while other writers' changes reach the engine, as on a busy computer.
+class HeldEditing final : public NativeSharedEditing {
+public:
+    explicit HeldEditing(std::shared_ptr<NativeSharedEditing> engine) : m_engine(std::move(engine)) {}
+
+    QCoro::Task<Outcome> edit(NativeSharedEdit request) override
+    {
+        if (holding) {
+            Gate gate{this};
+            co_await gate;
+        }
+        const std::shared_ptr<NativeSharedEditing> engine = m_engine;
+        co_return co_await engine->edit(std::move(request));
+    }
+    QCoro::Task<SharedResult<std::optional<NativeDocumentFields>>> documentFields() override
+    {
+        const std::shared_ptr<NativeSharedEditing> engine = m_engine;
+        co_return co_await engine->documentFields();
+    }
+    QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> boardCards(QSet<QString> keys) override
+    {
+        const std::shared_ptr<NativeSharedEditing> engine = m_engine;
+        co_return co_await engine->boardCards(std::move(keys));
+    }
+    QCoro::Task<Shown> shown() override
+    {
+        const std::shared_ptr<NativeSharedEditing> engine = m_engine;
+        co_return co_await engine->shown();
+    }
+    std::function<void()> subscribe(Handler handler) override { return m_engine->subscribe(std::move(handler)); }
+
+    qsizetype waiting() const { return qsizetype(m_waiting.size()); }
+    // Lets the oldest held edit go on to the engine.
+    void release()
+    {
+        ASSERT_FALSE(m_waiting.empty());
+        const std::coroutine_handle<> next = m_waiting.front();
+        m_waiting.pop_front();
+        next.resume();
+    }
+
+    bool holding = true;
+
+private:
+    struct Gate {
+        HeldEditing* held;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { held->m_waiting.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+
+    std::shared_ptr<NativeSharedEditing> m_engine;
+    std::deque<std::coroutine_handle<>> m_waiting;
+};
+
+// A writer who goes on typing while each send is in flight never lets the window draw; meanwhile another
+// writer's batches reach the engine, many more between the drawing and each edit than the engine keeps copies
+// for. No edit rebuilds the script from its history (the fall that once held a long session: each rebuild slow
+// enough for the next edit to come at the same old heads), and once typing stops the window shows both
+// writers' lines, every letter once.
+TEST_F(BindingEditor, TypingThroughManyBatchesFromAnotherWriterNeverRebuildsTheScript)
+{
+    RebuildLines rebuilds;
+    auto held = std::make_shared<HeldEditing>(writer->editing);
+    waitForTask(binding->dispose());
+    binding = std::make_shared<Binding>(held, nullptr, &window->document, waitForTask(writer->engine->heads()),
+                                        window->document.undoStack());
+    window->document.setSharedEditor(binding);
+    window->editor->updateView();
+    ASSERT_EQ(binding->textView(), &window->view());
+
+    Writer other(saved);
+    QString othersLine = lines[1].text();
+    window->caretAt(3, 10); // "Mara waits|."
+    QString typed;
+    for (int round = 0; round < 8; ++round) {
+        window->type(u"x"_s);
+        typed += u'x';
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held->waiting() == 1; }, 10'000));
+        for (int batch = 0; batch < 6; ++batch) {
+            othersLine += u" b%1.%2"_s.arg(round).arg(batch);
+            other.retype(1, othersLine);
+            Live::receive(*writer->engine, *other.engine);
+        }
+        window->type(u"y"_s);
+        typed += u'y';
+        held->release();
+        // The typing kept during the flight goes out at once, at the heads the window drew before it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held->waiting() == 1; }, 10'000));
+    }
+    held->holding = false;
+    held->release();
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !binding->inFlight() && !binding->hasUnsent()
+                                         && binding->renderedHeads() == binding->latest().heads; }, 10'000));
+
+    EXPECT_EQ(RebuildLines::forked.load(), 0);
+    EXPECT_EQ(RebuildLines::rebuilt.load(), 0);
+    const QStringList expected{lines[0].text(), othersLine, u"Mara waits"_s + typed + u"."_s};
+    EXPECT_EQ(writer->texts(), expected);
+    EXPECT_EQ(window->texts(), expected);
 }
 
 // The limit is the text view's, with the binding's figure: the engine's side of a paste this long is the

@@ -282,6 +282,10 @@ public:
                                                            const QMap<qint64, qint64>& renamed);
     // Ids of lines in both lists whose text differs.
     static QSet<qint64> retyped(const ScreenplayElementList& before, const ScreenplayElementList& after);
+    // Copies held for edits typed against what the editor still shows: enough for a window whose drawing
+    // lags the engine by many changes (several writers, a busy machine). Only one in sixteen holds a whole
+    // copy; the others are rebuilt from it when an edit asks for them.
+    static constexpr qsizetype renderedCopiesKept = 32;
 
 private:
     friend struct ShownLinesProbe;
@@ -423,6 +427,7 @@ private:
     QList<RenderedCopy> renderedCopies;
     qint64 serialCount = 0;
     std::optional<AutomergeHeads> lastRenderedUsed;
+    bool rebuiltAtOlderHeads = false;
 
     // Local changes and the outbox.
     QList<LocalWork> localWork;

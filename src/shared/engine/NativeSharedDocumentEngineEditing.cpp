@@ -6,6 +6,7 @@
 #include "platform/NativeScheduled.h"
 #include "shared/authorship/NativeAttribution.h"
 #include "shared/authorship/NativeAttributionIndex.h"
+#include "shared/engine/NativeLiveEdit.h"
 #include "shared/engine/PatchTouch.h"
 #include "shared/membership/NativeMembershipRecord.h"
 #include "shared/authorship/NativeCollisions.h"
@@ -179,7 +180,13 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
 
     if (const auto* kind = std::get_if<NativeSharedEdit::Elements>(&edit.value)) {
         at = kind->at;
-        if (kind->placement && kind->placement->anchor)
+        const bool anchored = kind->placement && kind->placement->anchor;
+        // An edit typed against lines the editor drew a few changes ago, when nobody else touched what it
+        // touches, is written at the live heads like any keystroke: its cost never depends on how far the
+        // script moved since the drawing, nor on how long its history is.
+        if (at != start && !anchored && shownUsable && NativeLiveEdit::applies(kind->before, kind->after, lines.elements))
+            at = start;
+        if (anchored)
             rendered = kind->placement->anchor.get();
         else if (at != start)
             rendered = renderedCopy(at);

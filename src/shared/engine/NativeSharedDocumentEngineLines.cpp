@@ -3,11 +3,10 @@
 #include "shared/engine/NativeSharedDocumentEngine.h"
 
 #include "shared/model/SharedAutomergeChange.h"
+#include "shared/model/SharedAutomergeLog.h"
 
 namespace {
 
-// Copies held for edits typed against what the editor still shows.
-constexpr qsizetype RenderedCopiesKept = 4;
 // Heads kept between two copies made outright; those between are rebuilt from the earlier one.
 constexpr int RenderedReplayLimit = 16;
 
@@ -46,7 +45,7 @@ void NativeSharedDocumentEngine::keepRendered()
     renderedCopies.removeIf([&](const RenderedCopy& held) { return held.heads == *heads; });
     renderedCopies.append(std::move(kept));
     // The copy an edit used last survives, even when it is the oldest.
-    while (renderedCopies.size() > RenderedCopiesKept) {
+    while (renderedCopies.size() > renderedCopiesKept) {
         const auto oldest = std::find_if(renderedCopies.begin(), renderedCopies.end(), [&](const RenderedCopy& held) {
             return !lastRenderedUsed || held.heads != *lastRenderedUsed;
         });
@@ -72,5 +71,18 @@ AutomergeDocument* NativeSharedDocumentEngine::renderedCopy(const AutomergeHeads
         }
         return it->copy.get();
     }
-    return nullptr;
+    if (!doc)
+        return nullptr;
+    // Older than every copy kept: the script is rebuilt at those heads from its history, once, and kept
+    // while edits go on being made at them, so the writer's next keystrokes do not pay it again.
+    auto made = SharedAutomerge::fork(*doc, heads);
+    if (!made)
+        return nullptr;
+    if (!rebuiltAtOlderHeads) {
+        rebuiltAtOlderHeads = true;
+        qCInfo(lcSharedAutomerge, "An edit came at heads older than every copy kept; the script was rebuilt at them.");
+    }
+    renderedCopies.prepend(RenderedCopy{heads, std::make_shared<AutomergeDocument>(std::move(*made)), nullptr, 0});
+    lastRenderedUsed = heads;
+    return renderedCopies.first().copy.get();
 }

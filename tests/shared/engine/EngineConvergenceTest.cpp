@@ -5,6 +5,7 @@
 
 #include "EngineLogSupport.h"
 #include "EngineTestSupport.h"
+#include "RebuildLines.h"
 #include "SharedChangeRelay.h"
 
 #include "support/FaultySharedStore.h"
@@ -474,6 +475,97 @@ TEST(EngineConvergence, AMemberOpeningFromARecordWithChangesAppendedEndsWithTheO
         EXPECT_TRUE(line.contains(QLatin1String(typed))) << typed;
     for (Member& member : members)
         waitForTask(member.engine->close());
+}
+
+// Sets the member's line `index` to its text as the member last looked, with `text` appended, and sends it
+// at the heads it looked at, however far the script moved since.
+void appendAsSeen(Member& member, qsizetype index, const QString& text)
+{
+    auto after = member.view;
+    ASSERT_LT(index, after.size());
+    after[index].setText(after[index].text() + text);
+    const auto sent = member.send({NativeSharedEdit::Elements{member.view, after, member.viewHeads, std::nullopt, false}});
+    ASSERT_TRUE(sent);
+    // The editor keeps drawing nothing new: what it sent is its lines now, at the heads it drew.
+    member.view = after;
+}
+
+// A window whose drawing lags the script by many changes from other writers (each taken in on its own),
+// while its writer goes on typing: no edit rebuilds the script from its history, whether the writer types
+// where nobody else did or in the very line another writer changed meanwhile, and both end with one script
+// holding every word once.
+TEST(EngineConvergence, EditsAtTheHeadsAWindowDrewLongAgoNeverRebuildTheScriptFromItsHistory)
+{
+    struct Case {
+        const char* name;
+        int batchesBetween;
+        qsizetype line; // the line the lagging writer types in; the other writer types in line 1
+        int rebuilds;   // lines saying the script was rebuilt at the heads drawn
+    };
+    const Case cases[] = {
+        {"another line, six batches between", 6, 0, 0},
+        {"the same line, six batches between", 6, 1, 0},
+        {"another line, forty batches between", 40, 0, 0},
+        {"the same line, forty batches between", 40, 1, 1},
+    };
+    StartingScript start;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RebuildLines lines;
+        Relay relay(start.snapshotRow());
+        std::vector<Member> members(2);
+        members[0].userId = QStringLiteral("user-1");
+        members[1].userId = QStringLiteral("user-2");
+        for (Member& member : members)
+            member.start(relay);
+        Member& ada = members[0];
+        Member& ben = members[1];
+        // A second line, Ben's, which both see.
+        ben.look();
+        auto twoLines = ben.view;
+        twoLines.append(ScreenplayElement(3'000'000'001, QStringLiteral("action"), QStringLiteral("Rain.")));
+        ASSERT_TRUE(ben.send({NativeSharedEdit::Elements{ben.view, twoLines, ben.viewHeads, std::nullopt, false}}));
+        waitForTask(ben.engine->flush());
+        waitForTask(ada.engine->pull());
+        ada.look();
+        ASSERT_EQ(ada.view.size(), 2);
+
+        QStringList bensWords;
+        for (int n = 0; n < c.batchesBetween; ++n) {
+            bensWords.append(QStringLiteral(" b%1.").arg(n));
+            ben.look();
+            auto after = ben.view;
+            after[1].setText(after[1].text() + bensWords.last());
+            ASSERT_TRUE(ben.send({NativeSharedEdit::Elements{ben.view, after, ben.viewHeads, std::nullopt, false}}));
+            waitForTask(ben.engine->flush());
+            // Each of Ben's batches reaches Ada on its own, and her window draws none of them.
+            waitForTask(ada.engine->receive(relay.rows().last()));
+        }
+        ASSERT_EQ(relay.rows().size(), c.batchesBetween + 1);
+
+        const QStringList adasWords{u" a1."_qs, u" a2."_qs, u" a3."_qs};
+        for (const QString& word : adasWords)
+            appendAsSeen(ada, c.line, word);
+        EXPECT_EQ(RebuildLines::forked.load(), 0);
+        EXPECT_EQ(RebuildLines::rebuilt.load(), c.rebuilds);
+
+        for (int pass = 0; pass < 2; ++pass) {
+            for (Member& member : members) {
+                waitForTask(member.engine->flush());
+                waitForTask(member.engine->pull());
+            }
+        }
+        EXPECT_EQ(waitForTask(ada.engine->heads()), waitForTask(ben.engine->heads()));
+        EXPECT_EQ(ada.visible(), ben.visible());
+        const QString typedIn = ada.visible().value(c.line).element.text();
+        const QString bensLine = ada.visible().value(1).element.text();
+        for (const QString& word : adasWords)
+            EXPECT_EQ(typedIn.count(word), 1) << word.toStdString();
+        for (const QString& word : std::as_const(bensWords))
+            EXPECT_EQ(bensLine.count(word), 1) << word.toStdString();
+        for (Member& member : members)
+            waitForTask(member.engine->close());
+    }
 }
 
 } // namespace

@@ -142,28 +142,40 @@ TEST_F(EngineEvents, AFallbackRebuildAlsoReportsLinesThatOnlyMoved)
     EXPECT_EQ(change.changedIds, (QSet<qint64>{2, 3, change.elements[2].element.id()}));
 }
 
-TEST_F(EngineEvents, RenderedCopiesKeepFourAndNeverTheOneAnEditUsedLast)
+// The newest copies are kept, and the one an edit used last however old it is; an edit at heads older than
+// every copy kept has one rebuilt, kept in turn while edits are made there.
+TEST_F(EngineEvents, RenderedCopiesKeepTheNewestAndTheOneAnEditUsedLast)
 {
+    constexpr qsizetype kept = NativeSharedDocumentEngine::renderedCopiesKept;
     AutomergeDocument doc = annScript();
     ShownProbe::hold(*engine, take(doc.save()));
     ShownProbe::keepRendered(*engine);
     const QList<AutomergeHeads> once = ShownProbe::kept(*engine);
     QList<AutomergeHeads> heads{ShownProbe::heads(*engine)};
-    for (int n = 0; n < 3; ++n) {
-        ShownProbe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}}); });
+    const auto write = [&](const QString& title) {
+        ShownProbe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, title}}); });
         heads.append(ShownProbe::heads(*engine));
-    }
+    };
+    for (qsizetype n = 1; n < kept; ++n)
+        write(QString::number(n));
     const auto used = ShownProbe::use(*engine, heads[0]);
 
-    ShownProbe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, u"last"_qs}}); });
-    heads.append(ShownProbe::heads(*engine));
+    write(u"last"_qs);
+    const QList<AutomergeHeads> afterOneMore = ShownProbe::kept(*engine);
     const auto unknown = ShownProbe::use(*engine, AutomergeHeads{*AutomergeChangeHash::fromHex(QString(64, u'f'))});
+    const auto older = ShownProbe::copyAt(*engine, heads[1]);
+    write(u"later"_qs);
 
     EXPECT_EQ(once.size(), 1);
     EXPECT_TRUE(used.first);
-    EXPECT_EQ(ShownProbe::kept(*engine), (QList<AutomergeHeads>{heads[0], heads[2], heads[3], heads[4]}));
+    EXPECT_EQ(afterOneMore, QList<AutomergeHeads>{heads[0]} + heads.mid(2, kept - 1));
     EXPECT_FALSE(unknown.first);
     EXPECT_EQ(unknown.second, heads[0]);
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->first, heads[1]);
+    EXPECT_EQ(older->second, JSONValue(JSONObject{{u"title"_qs, u"1"_qs}}));
+    EXPECT_TRUE(ShownProbe::kept(*engine).contains(heads[1]));
+    EXPECT_EQ(ShownProbe::use(*engine, heads[1]).second, heads[1]);
 }
 
 // Copies are made outright only now and then; every kept one, made outright or rebuilt when asked for,
@@ -174,7 +186,7 @@ TEST_F(EngineEvents, EveryKeptCopyStandsAtItsHeads)
     ShownProbe::hold(*engine, take(doc.save()));
     ShownProbe::keepRendered(*engine);
     QList<AutomergeHeads> heads;
-    for (int n = 0; n < 40; ++n) {
+    for (int n = 0; n < int(NativeSharedDocumentEngine::renderedCopiesKept) + 36; ++n) {
         ShownProbe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}}); });
         heads.append(ShownProbe::heads(*engine));
         // Some copies are asked for while newer ones are still to come, some only at the end.
@@ -186,7 +198,7 @@ TEST_F(EngineEvents, EveryKeptCopyStandsAtItsHeads)
         }
     }
     const QList<AutomergeHeads> kept = ShownProbe::kept(*engine);
-    ASSERT_EQ(kept.size(), 4);
+    ASSERT_EQ(kept.size(), NativeSharedDocumentEngine::renderedCopiesKept);
     for (const AutomergeHeads& at : kept) {
         const qsizetype n = heads.indexOf(at);
         SCOPED_TRACE(n);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "model/ScreenplayElementList.h"
+#include "shared/model/NativeSharedScriptModel.h"
+
+#include <QList>
+
+// Whether an element edit the editor made against the lines it last drew can be made at the live heads as
+// it stands: every line it changes, and the lines on either side of the stretch it changes, stand in the
+// live script as the edit found them. Nobody else then touched what the edit touches, and writing it at
+// the live heads gives the script a merge at the older heads would give, without a copy of the script at
+// those heads.
+namespace NativeLiveEdit {
+
+bool applies(const ScreenplayElementList& before, const ScreenplayElementList& after,
+             const QList<NativeVisibleElement>& live);
+
+} // namespace NativeLiveEdit
