@@ -2,16 +2,13 @@
 
 #include "model/NativeElementSameLine.h"
 
-#include <QHash>
-#include <QSet>
-
 #include <algorithm>
 #include <optional>
 
 namespace NativeLiveEdit {
 
 bool applies(const ScreenplayElementList& before, const ScreenplayElementList& after,
-             const QList<NativeVisibleElement>& live)
+             const QList<NativeVisibleElement>& live, const QMap<qint64, NativeTextShadow>& shadows)
 {
     using NativeElementEdits::sameLine;
     // The stretch the edit changes: whole chunks the two lists share are passed over at once.
@@ -28,47 +25,40 @@ bool applies(const ScreenplayElementList& before, const ScreenplayElementList& a
     if (prefix == beforeEnd && prefix == afterEnd)
         return true;
 
-    // The first place of each id in the live lines; a repeated id cannot be placed for certain.
-    QHash<qint64, qsizetype> place;
-    place.reserve(live.size());
-    for (qsizetype i = 0; i < live.size(); ++i) {
-        if (place.contains(live[i].element.id()))
-            place.insert(live[i].element.id(), -1);
-        else
-            place.insert(live[i].element.id(), i);
-    }
-    const auto liveAt = [&](qint64 id) { return place.value(id, -2); };
-
-    // The changed lines and their neighbours, one run in the live lines; the changed ones as they were.
-    const qsizetype from = std::max<qsizetype>(prefix - 1, 0);
-    const qsizetype to = std::min(beforeEnd + 1, before.size());
-    std::optional<qsizetype> expected;
-    for (qsizetype i = from; i < to; ++i) {
-        const qsizetype at = liveAt(before[i].id());
-        if (at < 0 || (expected && at != *expected))
-            return false;
-        if (i >= prefix && i < beforeEnd
-            && (live[at].restored || live[at].versions.size() > 1 || !sameLine(live[at].element, before[i])))
-            return false;
-        expected = at + 1;
-    }
-    // A stretch at the very start or end: the live lines must start or end where the edit saw them.
     if (before.isEmpty())
         return live.isEmpty();
-    if (prefix == 0 && liveAt(before.first().id()) != 0)
-        return false;
-    if (suffix == 0 && liveAt(before.last().id()) != live.size() - 1)
-        return false;
 
-    // A new line's id must not name a line someone else made meanwhile.
-    QSet<qint64> known;
-    for (qsizetype i = prefix; i < beforeEnd; ++i)
-        known.insert(before[i].id());
-    for (qsizetype j = prefix; j < afterEnd; ++j) {
-        const qint64 id = after[j].id();
-        if (!known.contains(id) && liveAt(id) != -2)
+    // The changed lines and their neighbours stand as one run in the live lines: it is looked for near where
+    // it stood, as lines other writers added or took away above it move it.
+    const qsizetype from = std::max<qsizetype>(prefix - 1, 0);
+    const qsizetype to = std::min(beforeEnd + 1, before.size());
+    const qint64 firstId = before[from].id();
+    const qsizetype origin = std::clamp<qsizetype>(from, 0, std::max<qsizetype>(live.size() - 1, 0));
+    std::optional<qsizetype> start;
+    for (qsizetype d = 0; !start && (origin - d >= 0 || origin + d < live.size()); ++d) {
+        if (origin + d < live.size() && live[origin + d].element.id() == firstId)
+            start = origin + d;
+        else if (d > 0 && origin - d >= 0 && live[origin - d].element.id() == firstId)
+            start = origin - d;
+    }
+    if (!start || *start + (to - from) > live.size())
+        return false;
+    for (qsizetype i = from; i < to; ++i) {
+        const NativeVisibleElement& there = live[*start + (i - from)];
+        if (there.element.id() != before[i].id())
+            return false;
+        // A changed line as the edit found it, with no versions to choose from and no shadow.
+        if (i >= prefix && i < beforeEnd
+            && (shadows.contains(before[i].id()) || there.restored || there.versions.size() > 1
+                || !sameLine(there.element, before[i])))
             return false;
     }
+    // A stretch at the very start or end: the live lines must start or end where the edit saw them.
+    if (prefix == 0 && *start != 0)
+        return false;
+    if (suffix == 0 && *start + (to - from) != live.size())
+        return false;
+    // New lines need no check: an element edit gives every new line an id of its own.
     return true;
 }
 

@@ -285,7 +285,7 @@ public:
     // Copies held for edits typed against what the editor still shows: enough for a window whose drawing
     // lags the engine by many changes (several writers, a busy machine). Only one in sixteen holds a whole
     // copy; the others are rebuilt from it when an edit asks for them.
-    static constexpr qsizetype renderedCopiesKept = 32;
+    static constexpr qsizetype renderedCopiesKept = 16;
 
 private:
     friend struct ShownLinesProbe;

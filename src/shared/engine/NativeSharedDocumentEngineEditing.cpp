@@ -184,7 +184,9 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
         // An edit typed against lines the editor drew a few changes ago, when nobody else touched what it
         // touches, is written at the live heads like any keystroke: its cost never depends on how far the
         // script moved since the drawing, nor on how long its history is.
-        if (at != start && !anchored && shownUsable && NativeLiveEdit::applies(kind->before, kind->after, lines.elements))
+        if (at != start && !anchored && shownUsable
+            && NativeLiveEdit::applies(kind->before, kind->after, lines.elements,
+                                       kind->placement ? kind->placement->shadows : QMap<qint64, NativeTextShadow>()))
             at = start;
         if (anchored)
             rendered = kind->placement->anchor.get();
