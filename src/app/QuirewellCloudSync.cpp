@@ -11,6 +11,7 @@
 #include "app/QuirewellSharing.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/coordinator/NativeNetworkInformationSource.h"
+#include "cloud/library/CloudLibraryKeptTitle.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/sharing/NativeCoordinatorSharing.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
@@ -171,6 +172,10 @@ CloudDocumentLibraryServices QuirewellCloudSync::cloudLibraryServices()
         if (!held)
             co_return std::unexpected(NativeAnyError(NativeCloudScriptSyncError::locked()));
         co_return co_await held->open(std::move(documentId));
+    };
+    services.keptTitle = [root = cloud.dependencies().root](const QString& documentId,
+                                                            const CloudLibraryDecryption::Key& key) {
+        return CloudLibraryKeptTitle::of(root, documentId, key);
     };
     services.newFolderAvailability = [held] {
         return held ? held->autoSaveAvailability(NativeScriptStorage::ThisMac) : NativeAutoSaveAvailability::hidden();

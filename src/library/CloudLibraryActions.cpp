@@ -41,15 +41,14 @@ void open(const CloudLibraryRow& row, const Context& context)
 {
     switch (row.content.kind) {
     case CloudLibraryRow::Content::Kind::readable:
+    case CloudLibraryRow::Content::Kind::needsUpdate:
+        // A newer client's row opens from this computer's copy; the window says why it does not sync.
         context.library.openScript(row.document);
         break;
     case CloudLibraryRow::Content::Kind::locked:
         presentUnlock(context);
         break;
     case CloudLibraryRow::Content::Kind::unreadable:
-        break;
-    case CloudLibraryRow::Content::Kind::needsUpdate:
-        context.coordination.checkForUpdatesAsked();
         break;
     }
 }

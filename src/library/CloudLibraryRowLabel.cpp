@@ -56,7 +56,8 @@ QString secondLineSymbol(Kind kind)
 
 QString CloudLibraryRowLabel::symbol(Kind kind)
 {
-    return kind == Kind::readable ? QStringLiteral("doc.text") : QStringLiteral("lock.doc");
+    // A newer client's row is not locked: its copy here opens.
+    return kind == Kind::readable || kind == Kind::needsUpdate ? QStringLiteral("doc.text") : QStringLiteral("lock.doc");
 }
 
 QString CloudLibraryRowLabel::firstLine(const CloudLibraryRow::Content& content)
@@ -66,8 +67,9 @@ QString CloudLibraryRowLabel::firstLine(const CloudLibraryRow::Content& content)
         return content.title;
     case Kind::unreadable:
         return QStringLiteral("Can't be opened");
-    case Kind::locked:
     case Kind::needsUpdate:
+        return content.title.isEmpty() ? QStringLiteral("Untitled") : content.title;
+    case Kind::locked:
         break;
     }
     return QStringLiteral("Locked");
@@ -84,7 +86,8 @@ QString CloudLibraryRowLabel::secondLine(const CloudLibraryRow::Content& content
     case Kind::unreadable:
         return QStringLiteral("This copy wasn't encrypted with your current key");
     case Kind::needsUpdate:
-        return QStringLiteral("Update Quirewell to open your encrypted scripts.");
+        // Its copy on this computer opens; only syncing waits for the update.
+        return QStringLiteral("Update Quirewell to sync");
     }
     return {};
 }

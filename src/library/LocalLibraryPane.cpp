@@ -245,6 +245,11 @@ LibraryRowLabel* LocalLibraryPane::cloudRow(const CloudLibraryRow& row)
         const auto& account = m_encryption ? m_encryption->account() : std::nullopt;
         if (inTheClear && account && account->state == NativeEncryptionAccount::State::migrating)
             content.detail = QStringLiteral("Not encrypted yet");
+    } else if (row.content.kind == CloudLibraryRow::Content::Kind::needsUpdate) {
+        // Written by a newer client: its copy on this computer opens; only syncing waits for the update.
+        content.title = row.content.title.isEmpty() ? QStringLiteral("Untitled") : row.content.title;
+        content.systemImage = QStringLiteral("doc.text");
+        content.detail = QStringLiteral("Update Quirewell to sync");
     } else {
         content.title = QStringLiteral("Locked");
         content.isMuted = true;

@@ -179,11 +179,16 @@ QCoro::Task<void> NativeAccessController::restore()
                 co_await refresh(true);
                 co_return;
             }
-            const std::optional<QString> token = co_await sessionToken();
+            const auto token = co_await loadToken();
             if (!self)
                 co_return;
-            // A sign-out meanwhile has cleared the notice; it stays clear.
-            if (!token && m_signOutGeneration == generation)
+            // A sign-out meanwhile has cleared the notice; it stays clear. A keyring that would not be read
+            // (locked) has not ended the sign-in: the notice says what happened instead.
+            if (m_signOutGeneration != generation)
+                co_return;
+            if (!token)
+                setNotice(NativeAccessNotice::couldNotConnect(accessFailureText(NativeAnyError(token.error()))));
+            else if (!*token)
                 setNotice(NativeAccessNotice::signInAgain());
             co_return;
         }

@@ -280,6 +280,7 @@ void NativeSharedRelay::opened(int number, const std::shared_ptr<NativeRelaySock
     m_liveSince = m_lastHeard;
     m_heardAtPing.reset();
     m_quiet = false;
+    m_answersPings = false;
     setState(NativeRelayState::live());
     if (m_current != number || !m_running)
         return;
@@ -303,6 +304,8 @@ QCoro::Task<> NativeSharedRelay::receiveLoop(std::weak_ptr<NativeSharedRelay> we
         }
         ++self->m_messagesHeard;
         self->m_lastHeard = self->m_clock.now();
+        if (*received == QLatin1String("pong"))
+            self->m_answersPings = true;
         if (const auto frame = NativeRelayFrame::decodeServer(*received))
             self->handleFrame(*frame);
         // Heard again after a quiet stretch: what it did not relay meanwhile is fetched.
@@ -356,9 +359,9 @@ void NativeSharedRelay::checkAnswered(int number)
 {
     if (m_current != number || !m_link)
         return;
-    // The service answers every "ping": a link that lets one go unanswered may be losing what it should
-    // relay, long before it counts as dead.
-    if (m_heardAtPing && *m_heardAtPing == m_messagesHeard && !m_quiet) {
+    // A link that answers its "ping"s and lets one go unanswered may be losing what it should relay, long
+    // before it counts as dead. A service that never answers them says nothing by its silence.
+    if (m_answersPings && m_heardAtPing && *m_heardAtPing == m_messagesHeard && !m_quiet) {
         m_quiet = true;
         if (m_onQuiet)
             m_onQuiet();
@@ -373,6 +376,7 @@ NativeSharedRelay::Detached NativeSharedRelay::detach()
     m_current.reset();
     m_heardAtPing.reset();
     m_quiet = false;
+    m_answersPings = false;
     return detached;
 }
 

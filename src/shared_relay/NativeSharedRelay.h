@@ -44,13 +44,15 @@ public:
     // A refused greeting with its HTTP status (also when the refusal stops the relay); a connector
     // failure or a lost link that leads to a reconnect, without one.
     using DropHandler = std::function<void(std::optional<int> status)>;
-    // A keep-alive went a whole tick unanswered on a live link, and again the first time that link is
-    // heard from after such a stretch: what the service relayed meanwhile may be lost, so the owner
-    // catches up without waiting for the link to be dropped as dead.
+    // A keep-alive went unanswered on a live link that has answered one before ("pong"), and again the
+    // first time that link is heard from after such a stretch: what the service relayed meanwhile may be
+    // lost, so the owner catches up without waiting for the link to be dropped as dead. A link that never
+    // answered a "ping" is never taken for quiet: nothing waits for a reply there.
     using QuietHandler = std::function<void()>;
 
     static constexpr double pingInterval = 30;
-    // The service answers a "ping" at once; one left unanswered this long means the link has gone quiet.
+    // A link that answers its "ping"s does so at once; one left unanswered this long there means the link
+    // has gone quiet.
     static constexpr double pingAnswerWait = 5;
     static constexpr double silenceLimit = 70;
     static constexpr double longLivedLink = 10; // a link that lived this long resets the back-off
@@ -93,6 +95,8 @@ public:
     bool isRevoked() const { return m_revoked; }
     // The live link left a "ping" unanswered and has not been heard from since.
     bool isQuiet() const { return m_quiet; }
+    // The live link has answered a "ping" ("pong") at least once.
+    bool answersPings() const { return m_answersPings; }
 
 private:
     class Link;
@@ -158,4 +162,5 @@ private:
     std::optional<QDateTime> m_liveSince;
     std::optional<qint64> m_heardAtPing; // messagesHeard when the live link's last "ping" was queued
     bool m_quiet = false;                // that link left a "ping" unanswered and has not been heard since
+    bool m_answersPings = false;         // that link has answered a "ping" at least once
 };

@@ -375,8 +375,27 @@ TEST_P(NewerClientRowTest, IsNeverSavedOverAndTheWriterIsToldToUpdate)
     EXPECT_EQ(store->record(documentId)->revision, 1);
     EXPECT_FALSE(QFileInfo::exists(store->directory() + u"/Damaged Copies"_s));
 
-    // Opened on another computer with this build: no window, the update wording, and nothing of the row
-    // taken into its record.
+    // After a restart this computer opens what the writer typed, to be read and written on: the window
+    // says why it does not sync, and what is typed waits here as before.
+    NativeCloudScriptSync restarted(documentId, computer.make(store, api));
+    const auto reopened = run(restarted.engine()->latestModel());
+    ASSERT_TRUE(reopened) << "the writer's own words are out of reach";
+    EXPECT_EQ(reopened->elements.last().text(), typedOn);
+    // Its first pass meets the newer row again (the service refuses the save as a conflict).
+    run(restarted.engine()->uploadWaitingSaves());
+    EXPECT_EQ(restarted.status().label().toStdString(), "Update Quirewell to sync");
+    EXPECT_EQ(rowAtService(), plantedRow);
+    service.clearLog();
+    ASSERT_TRUE(run(restarted.engine()->enqueue(withParagraph(typedOn + u" Still nobody."_s))));
+    run(restarted.engine()->uploadWaitingSaves());
+    EXPECT_EQ(savesSent(), 0);
+    EXPECT_EQ(restarted.status().kind, NativeCloudScriptSyncStatus::Kind::NeedsUpdate);
+    EXPECT_EQ(run(restarted.engine()->newestWaitingModel(computer.accountKey)).value()->elements.last().text(),
+              typedOn + u" Still nobody."_s);
+    EXPECT_EQ(rowAtService(), plantedRow);
+
+    // Opened on another computer with this build that never had the script: no window, the update
+    // wording, and nothing of the row taken into its record.
     OtherComputer other(*this);
     NativeCloudScriptSync elsewhere(documentId, other.context.make(other.store, api));
     const auto opened = run(elsewhere.engine()->latestModel());
@@ -388,6 +407,27 @@ TEST_P(NewerClientRowTest, IsNeverSavedOverAndTheWriterIsToldToUpdate)
     EXPECT_EQ(rowAtService(), plantedRow);
 }
 
+// A second computer of the account that had the script before the newer client's row came opens its own
+// copy of the last version it knew, and says why it cannot sync.
+TEST_P(NewerClientRowTest, ASecondComputerThatHadTheScriptOpensItsCopy)
+{
+    inTheCloud();
+    OtherComputer other(*this);
+    {
+        NativeCloudScriptSync before(documentId, other.context.make(other.store, api));
+        ASSERT_TRUE(run(before.engine()->latestModel()));
+    }
+    plant(GetParam(), 2);
+
+    NativeCloudScriptSync restarted(documentId, other.context.make(other.store, api));
+    const auto opened = run(restarted.engine()->latestModel());
+    ASSERT_TRUE(opened) << "the script cannot be opened";
+    EXPECT_EQ(opened->elements.last().text().toStdString(), "The lamp turns.");
+    EXPECT_EQ(restarted.status().label().toStdString(), "Update Quirewell to sync");
+    EXPECT_EQ(other.store->record(documentId)->revision, 1);
+    EXPECT_EQ(rowAtService(), plantedRow);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, NewerClientRowTest,
                          testing::Values(Planted::envelopeVersion2,
                                          Planted::fileVersion2),
@@ -395,6 +435,40 @@ INSTANTIATE_TEST_SUITE_P(Rows, NewerClientRowTest,
                              return info.param == Planted::envelopeVersion2 ? "EnvelopeVersion2"
                                                                                                  : "FileVersion2";
                          });
+
+// A damaged row whose bytes cannot be kept here (a file stands where their folder goes) is not saved over,
+// and the window says why, with the write's own reason; once the folder can be made, it is.
+TEST_F(DamagedRowWindowTest, ADamagedRowThatCannotBeKeptSaysWhyAndIsNotSavedOver)
+{
+    ASSERT_TRUE(run(sync->engine()->enqueue(script())));
+    run(sync->engine()->uploadWaitingSaves());
+    open(withParagraph(begun));
+    plant(Planted::cutTag, 2);
+    const QString keptFolder = store->directory() + u"/Damaged Copies"_s;
+    {
+        QFile blocker(keptFolder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+
+    ASSERT_TRUE(run(sync->engine()->enqueue(withParagraph(begun))));
+    run(sync->engine()->uploadWaitingSaves());
+
+    EXPECT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::Failed);
+    EXPECT_EQ(sync->status().label(), u"Not saved to Quirewell Cloud"_s);
+    const QString shown = sync->status().detail();
+    EXPECT_TRUE(shown.startsWith(u"The copy in Quirewell Cloud is damaged and couldn't be kept on this computer, so it "
+                                 u"wasn't saved over."_s))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"“Damaged Copies”"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(u"Your changes are kept here."_s)) << shown.toStdString();
+    EXPECT_EQ(rowAtService(), plantedRow);
+    EXPECT_EQ(store->queued(documentId).size(), 1);
+
+    ASSERT_TRUE(QFile::remove(keptFolder));
+    run(sync->engine()->uploadWaitingSaves());
+    EXPECT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
+    EXPECT_EQ(kept(2).value(u"contentCt"_s).toString(), plantedRow->contentCt);
+}
 
 // A row whose tag was cut is damaged: it is saved over, and its bytes are kept on this computer first.
 TEST_F(DamagedRowWindowTest, ARowWithACutTagIsSavedOverAndItsBytesAreKept)

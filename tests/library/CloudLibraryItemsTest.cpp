@@ -158,7 +158,9 @@ TEST(CloudLibraryItems, theSourcesTextsAreTheSystemsOwn)
         {Content::readable(u"Pilot"_s, 2, 2), u"doc.text"_s, u"Pilot"_s, u"2 pages, 2 words"_s},
         {Content::locked(), u"lock.doc"_s, u"Locked"_s, u"Unlock to see this script"_s},
         {Content::unreadable(), u"lock.doc"_s, u"Can't be opened"_s, u"This copy wasn't encrypted with your current key"_s},
-        {Content::needsUpdate(), u"lock.doc"_s, u"Locked"_s, u"Update Quirewell to open your encrypted scripts."_s},
+        {Content::needsUpdate(), u"doc.text"_s, u"Untitled"_s, u"Update Quirewell to sync"_s},
+        {CloudLibraryRow::Content{CloudLibraryRow::Content::Kind::needsUpdate, u"Pilot"_s, 0, 0}, u"doc.text"_s, u"Pilot"_s,
+         u"Update Quirewell to sync"_s},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(CloudLibraryRowLabel::symbol(test.content.kind), test.symbol);

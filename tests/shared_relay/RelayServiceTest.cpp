@@ -153,6 +153,51 @@ TEST_F(RelayService, AnsweredPingsKeepAQuietLinkLiveSeventySecondsOfSilenceDropI
     EXPECT_TRUE(adas->waitForState(State::live()));
 }
 
+// Against a service that never answers a "ping", nothing waits for a reply: the link is never taken for
+// quiet, so nobody pulls the script while what the service relays still arrives. Once the link has answered
+// one, a "ping" it leaves unanswered tells that it went quiet.
+TEST_F(RelayService, ALinkThatNeverAnsweredAPingIsNeverTakenForQuiet)
+{
+    control("pings", {{u"answer"_s, false}});
+    auto adas = probe(ada);
+    int quiet = 0;
+    adas->relay->setQuietHandler([&] { ++quiet; });
+    adas->relay->start();
+    ASSERT_TRUE(adas->waitForState(State::live()));
+    ASSERT_TRUE(adas->waitForFrame<Frame::Hello>());
+
+    // A keep-alive at 30 s goes unanswered past the wait for its answer; what the service relays still
+    // arrives; the next keep-alive, at 60 s, goes unanswered too.
+    clock.advance(NativeSharedRelay::pingInterval);
+    clock.advance(NativeSharedRelay::pingAnswerWait);
+    EXPECT_EQ(quiet, 0);
+    EXPECT_FALSE(adas->relay->isQuiet());
+    const auto posted = service.sendJson("POST", "/api/shared-documents/" + RelayScriptId.toLatin1() + "/changes",
+                                         {{u"batchId"_s, u"b-1"_s}, {u"generation"_s, 1}, {u"ct"_s, u"Y2hhbmdl"_s}},
+                                         ada.token);
+    ASSERT_EQ(posted.status, 200);
+    ASSERT_TRUE(adas->waitForFrame<Frame::Change>());
+    clock.advance(NativeSharedRelay::pingInterval - NativeSharedRelay::pingAnswerWait);
+    clock.advance(NativeSharedRelay::pingAnswerWait);
+    EXPECT_EQ(quiet, 0);
+    EXPECT_FALSE(adas->relay->isQuiet());
+    EXPECT_EQ(adas->relay->state(), State::live());
+    EXPECT_FALSE(adas->relay->answersPings());
+
+    // The service answers again: one answer is enough for the link to count as one that answers.
+    control("pings", {{u"answer"_s, true}});
+    clock.advance(NativeSharedRelay::pingInterval - NativeSharedRelay::pingAnswerWait);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adas->relay->answersPings(); }, 10000));
+    EXPECT_EQ(quiet, 0);
+
+    control("pings", {{u"answer"_s, false}});
+    clock.advance(NativeSharedRelay::pingInterval);
+    clock.advance(NativeSharedRelay::pingAnswerWait);
+    EXPECT_EQ(quiet, 1);
+    EXPECT_TRUE(adas->relay->isQuiet());
+    EXPECT_EQ(adas->relay->state(), State::live());
+}
+
 TEST_F(RelayService, AMessageOverFourMebibytesLosesTheLinkOneBelowIsHeardAndDropped)
 {
     auto adas = probe(ada);

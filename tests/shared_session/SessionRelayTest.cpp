@@ -206,6 +206,8 @@ TEST_F(SessionRelay, AQuietRelayKeepsTheCollaboratorCurrentWithinSecondsWhileItS
     const auto bens = openDeafened(deaf);
     ASSERT_TRUE(adas && bens);
     ASSERT_TRUE(QTest::qWaitFor([&] { return adas->state().relay.isLive() && bens->state().relay.isLive(); }, 10000));
+    // Only a link that has answered a "ping" is taken for quiet when it stops answering.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bens->relay()->answersPings(); }, 10000));
 
     *deaf = true;
     adaTypes(*adas, QStringLiteral(" Two."));
@@ -272,7 +274,8 @@ TEST_F(SessionRelay, ASilentRelayHasTheScriptPulledAtTheFirstUnansweredKeepAlive
     adaTypes(QStringLiteral(" One."));
     ASSERT_TRUE(benReads(QStringLiteral("It begins. One.")));
 
-    // The link goes deaf; Ada's next change is lost on it.
+    // The link, which has answered a "ping", goes deaf; Ada's next change is lost on it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bens->relay()->answersPings(); }, 10000));
     *deaf = true;
     adaTypes(QStringLiteral(" Two."));
     benParts.clock->advance(30); // a keep-alive goes out, and no answer comes

@@ -117,7 +117,8 @@ void Relay::received(QWebSocket* socket, const QString& text)
     if (!link || link->silent)
         return;
     if (text == QLatin1String("ping")) {
-        socket->sendTextMessage(QStringLiteral("pong"));
+        if (m_answersPings)
+            socket->sendTextMessage(QStringLiteral("pong"));
         return;
     }
     const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
@@ -211,6 +212,8 @@ void Relay::addControlRoutes(Router& router)
                [this, body](const Call& call, auto&) { return refuse(body(call)); });
     router.add("POST", QStringLiteral("/__control/relay/silence"),
                [this, body](const Call& call, auto&) { return silence(body(call)); });
+    router.add("POST", QStringLiteral("/__control/relay/pings"),
+               [this, body](const Call& call, auto&) { return pings(body(call)); });
     router.add("POST", QStringLiteral("/__control/relay/close"),
                [this, body](const Call& call, auto&) { return close(body(call)); });
     router.add("POST", QStringLiteral("/__control/relay/send"),
@@ -240,6 +243,12 @@ Answer Relay::silence(const QJsonObject& request)
         }
     }
     return Answer::json(200, QJsonObject{{k("links"), count}});
+}
+
+Answer Relay::pings(const QJsonObject& request)
+{
+    m_answersPings = request.value(k("answer")).toBool(true);
+    return ok();
 }
 
 Answer Relay::close(const QJsonObject& request)

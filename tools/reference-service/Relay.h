@@ -24,8 +24,8 @@ class QWebSocket;
 // script), the others hear "joined" and "left"; a member's presence goes to the script's other links; each
 // logged change goes to every link of the script, snapshots, rotations and member changes as notices; a
 // removed member's links close with 4403. Each "ping" is answered with "pong", so a quiet link stays live.
-// Test control can refuse upgrades, silence links (no pong, nothing relayed to them), close them, or send a
-// text to them.
+// Test control can refuse upgrades, silence links (no pong, nothing relayed to them), stop answering pings
+// (everything else still relayed, on every link, later ones too), close links, or send a text to them.
 class Relay final : public QObject {
     Q_OBJECT
 public:
@@ -68,6 +68,7 @@ private:
 
     Answer refuse(const QJsonObject& request);
     Answer silence(const QJsonObject& request);
+    Answer pings(const QJsonObject& request);
     Answer close(const QJsonObject& request);
     Answer send(const QJsonObject& request);
     Answer links(const QJsonObject& request) const;
@@ -77,4 +78,5 @@ private:
     std::vector<Link> m_links;
     std::optional<Refusal> m_refusal;
     int m_lastCloseCode = 0;
+    bool m_answersPings = true;
 };

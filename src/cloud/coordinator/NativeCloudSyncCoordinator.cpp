@@ -123,6 +123,10 @@ NativeCloudSyncContext NativeCloudSyncCoordinator::context(const std::shared_ptr
         if (self)
             self->scheduleRetry();
     };
+    context.onWaitAsked = [self](double seconds) {
+        if (self)
+            self->waitAtLeast(seconds);
+    };
     // An orphan is kept even once the coordinator is gone, then in the screenplay folder and unannounced.
     context.onOrphaned = [self, newFilePath = m_deps.newFilePath](QuirewellDocumentModel model) -> QCoro::Task<bool> {
         if (self)
@@ -149,11 +153,6 @@ std::shared_ptr<NativeCloudScriptSync> NativeCloudSyncCoordinator::sync(const QS
     if (!current)
         return {};
     auto made = std::make_shared<NativeCloudScriptSync>(documentId, context(current->store), m_deps.clock);
-    // The service took this script's saves: a later failure starts its back-off from the first wait again.
-    connect(made.get(), &NativeCloudScriptSync::statusChanged, this, [this, sync = made.get()] {
-        if (sync->status().kind == NativeCloudScriptSyncStatus::Kind::Saved)
-            m_retryDelay = firstRetryDelay;
-    });
     connect(made.get(), &NativeCloudScriptSync::lastSyncedAtChanged, this,
             [this, documentId] { Q_EMIT cloudScriptSaved(documentId); });
     m_syncs.insert(documentId, made);

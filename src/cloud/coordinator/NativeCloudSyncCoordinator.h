@@ -166,6 +166,9 @@ public:
     void checkOpenScripts();
     void checkFrontmostScript();
     void scheduleRetry();
+    // The service asked (Retry-After) that nothing be tried again for this many seconds: a waiting retry
+    // that would come sooner is put off until then, and no retry is set for earlier.
+    void waitAtLeast(double seconds);
     // The next retry's wait, and the retries fired so far.
     double retryDelay() const { return m_retryDelay; }
     bool retryWaits() const { return m_retryTask != nullptr; }
@@ -260,6 +263,7 @@ private:
     void connectionChanged(bool online);
     void forgetIdleSyncs();
     void scheduleTimedCheck();
+    void armRetry(double seconds);
     void timedCheck();
     std::optional<QString> sessionToken() const;
     QList<ScreenplayDocument*> documents() const;
@@ -282,6 +286,8 @@ private:
     std::optional<NativeCloudAccountContext> m_accountStore;
     QHash<QString, std::shared_ptr<NativeCloudScriptSync>> m_syncs;
     std::shared_ptr<NativeScheduled> m_retryTask;
+    std::optional<QDateTime> m_retryAt;        // when the waiting retry fires
+    std::optional<QDateTime> m_retryNotBefore; // no retry before this: the service's Retry-After
     double m_retryDelay = firstRetryDelay;
     std::shared_ptr<NativeScheduled> m_checkTask;
     bool m_replayRunning = false;

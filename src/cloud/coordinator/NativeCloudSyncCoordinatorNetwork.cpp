@@ -217,15 +217,37 @@ void NativeCloudSyncCoordinator::timedCheck()
 
 // ---- Retries
 
+// The wait grows with every retry scheduled and goes back to its first value only when the network
+// returns: a save of one script does not shorten the wait of another that keeps failing.
 void NativeCloudSyncCoordinator::scheduleRetry()
 {
     refreshQueueDepth();
     if (m_retryTask)
         return;
-    const double delay = m_retryDelay;
+    double delay = m_retryDelay;
     m_retryDelay = std::min(2 * delay, longestRetryDelay);
-    m_retryTask = later(*m_deps.clock, delay, this, [](NativeCloudSyncCoordinator& self) {
+    if (m_retryNotBefore)
+        delay = std::max(delay, double(m_deps.clock->now().msecsTo(*m_retryNotBefore)) / 1000);
+    armRetry(delay);
+}
+
+void NativeCloudSyncCoordinator::waitAtLeast(double seconds)
+{
+    const QDateTime until = m_deps.clock->now().addMSecs(qint64(seconds * 1000));
+    if (!m_retryNotBefore || *m_retryNotBefore < until)
+        m_retryNotBefore = until;
+    if (m_retryTask && m_retryAt && *m_retryAt < *m_retryNotBefore) {
+        m_retryTask->cancel();
+        armRetry(double(m_deps.clock->now().msecsTo(*m_retryNotBefore)) / 1000);
+    }
+}
+
+void NativeCloudSyncCoordinator::armRetry(double seconds)
+{
+    m_retryAt = m_deps.clock->now().addMSecs(qint64(seconds * 1000));
+    m_retryTask = later(*m_deps.clock, seconds, this, [](NativeCloudSyncCoordinator& self) {
         self.m_retryTask.reset();
+        self.m_retryAt.reset();
         Q_EMIT self.retryFired();
         self.replay();
     });

@@ -383,6 +383,13 @@ void CloudDocumentLibrary::setFolders(QList<CloudLibraryFolder> folders)
 
 void CloudDocumentLibrary::setRows(QList<CloudLibraryRow> rows)
 {
+    // A row a newer client wrote is named by what this computer last knew of it.
+    if (m_services.keptTitle && m_unlockKey) {
+        for (CloudLibraryRow& row : rows) {
+            if (row.content.kind == CloudLibraryRow::Content::Kind::needsUpdate && row.content.title.isEmpty())
+                row.content.title = m_services.keptTitle(row.document.id, *m_unlockKey).value_or(QString());
+        }
+    }
     m_rows = std::move(rows);
     Q_EMIT rowsChanged();
 }

@@ -42,6 +42,9 @@ struct CloudDocumentLibraryServices {
     ScriptOpener openScript;
     // The lineage index kept in step with the listing; none leaves lineage alone.
     std::shared_ptr<NativeCloudDocumentLineage> lineage;
+    // The title this computer last knew of a script (CloudLibraryKeptTitle), for a row this build cannot
+    // read; none shows it without one.
+    std::function<std::optional<QString>(const QString& documentId, const CloudLibraryDecryption::Key& key)> keptTitle;
 
     // The shared-with-you library and the Listen audio cache.
     std::function<void()> refreshShared;

@@ -12,7 +12,7 @@ struct CloudLibraryRow {
             readable,    // `title`, `pages` and `words` are what to show
             locked,      // sealed, and no account key is at hand
             unreadable,  // sealed, and its metadata does not open or read with the key at hand
-            needsUpdate, // sealed in an envelope this build does not support
+            needsUpdate, // sealed in an envelope this build does not support; `title` the one last known here
         };
         Kind kind = Kind::readable;
         QString title;

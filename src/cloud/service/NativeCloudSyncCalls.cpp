@@ -2,6 +2,7 @@
 
 #include "errors/NativeAPIFailure.h"
 #include "reporting/support/NativeSupportLog.h"
+#include "service/NativeSharedSyncError.h"
 #include "service/encryption/NativeCloudDocumentCalls.h"
 
 #include "platform/JsonWriter.h"
@@ -42,6 +43,19 @@ NativeCloudSyncAPI::Task<T> NativeCloudSyncCalls::call(QString path, QByteArray 
     if (!answer)
         co_return std::unexpected(std::move(answer.error()));
     std::expected<T, NativeAnyError> result = read(answer->status, answer->body);
+    // The service's own word on when to ask again travels with the failure, so no retry comes sooner.
+    if (!result) {
+        if (const auto* failure = result.error().template as<NativeAPIFailure>()) {
+            const std::optional<QByteArray> header = answer->value("Retry-After");
+            const std::optional<double> wait = NativeSharedSyncError::retryAfterSeconds(
+                header ? std::optional<QString>(QString::fromLatin1(*header)) : std::nullopt);
+            if (wait && *wait > 0) {
+                NativeAPIFailure asked = *failure;
+                asked.retryAfter = wait;
+                result = std::unexpected(NativeAnyError(std::move(asked)));
+            }
+        }
+    }
     // Only the generic failures of these calls are recorded; refusals and a moved script are answers.
     if (!result && result.error().template as<NativeAPIFailure>() && client.supportLog)
         client.supportLog->record(result.error(), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());

@@ -41,6 +41,9 @@ struct NativeCloudSyncContext {
     std::shared_ptr<NativeCloudCopyStore> copies;
     // Asks the coordinator to try the script's waiting saves again later.
     std::function<void()> onRetryNeeded;
+    // The service asked that nothing be tried again for this many seconds (its "Retry-After"); called
+    // before the retry is asked for, so that it comes no sooner.
+    std::function<void(double seconds)> onWaitAsked;
     // Keeps the model of a script whose cloud copy is gone while no window shows it, as a script file on
     // this computer. True only once the file is written: until then the script's waiting saves stay.
     std::function<QCoro::Task<bool>(QuirewellDocumentModel)> onOrphaned;

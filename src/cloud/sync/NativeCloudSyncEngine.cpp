@@ -5,6 +5,7 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "document/ScreenplayDocument.h"
+#include "platform/NativeSharedClock.h"
 #include "platform/SerialExecutor.h"
 
 #include <QDateTime>
@@ -32,6 +33,20 @@ std::optional<NativeCloudSyncEngine::HostSnapshot> NativeCloudSyncEngine::hostSn
     if (!host)
         return std::nullopt;
     return HostSnapshot{host->cloudModel(), sync->localChanges()};
+}
+
+QDateTime NativeCloudSyncEngine::now() const
+{
+    NativeCloudScriptSync* sync = owner();
+    const std::shared_ptr<NativeSharedClock> clock = sync ? sync->sharedClock() : NativeCloudScriptSync::systemClock();
+    return clock->now();
+}
+
+std::optional<QDateTime> NativeCloudSyncEngine::sendNotBefore() const
+{
+    if (m_sendNotBefore && now() < *m_sendNotBefore)
+        return m_sendNotBefore;
+    return std::nullopt;
 }
 
 void NativeCloudSyncEngine::publishStatus(const NativeCloudScriptSyncStatus& status)

@@ -10,6 +10,7 @@
 #include "errors/NativeAnyError.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
@@ -126,6 +127,8 @@ public:
     static QString damagedRowNotice(const QString& keptAt);
     // Saves wait: the service holds a row a newer client wrote.
     bool needsUpdate() const { return m_needsUpdate; }
+    // Until when the service asked that no save be sent; none when it did not (or that time has passed).
+    std::optional<QDateTime> sendNotBefore() const;
     // What a pass makes of a row it could not open: nothing to fail when it was damaged and is now to be
     // saved over, else the failure itself.
     QCoro::Task<Result<void>> overDamaged(NativeCloudRow row, NativeAnyError failure, Key key);
@@ -156,6 +159,9 @@ public:
     QCoro::Task<Result<QString>> newWrappedDek(Key key);
     // The content hash of a model, worked out on the executor.
     QCoro::Task<QString> contentHash(QuirewellDocumentModel model);
+
+    // Now on the sync object's clock (the system's once the owner is gone).
+    QDateTime now() const;
 
     // Publishing into the owner; each is skipped when the owner is gone.
     NativeCloudScriptSync* owner() const;
@@ -197,5 +203,7 @@ private:
     bool m_movedToShared = false;
     // The service holds a row of a newer client: nothing is sent until a row opens again.
     bool m_needsUpdate = false;
+    // The service asked (Retry-After) that no save be sent before this time, on the sync object's clock.
+    std::optional<QDateTime> m_sendNotBefore;
     std::unique_ptr<SerialExecutor> m_executor;
 };

@@ -11,6 +11,7 @@
 #include "cloud/sync/NativeCloudSealing.h"
 #include "cloud/sync/NativeKeptCloudRow.h"
 #include "crypto/E2EEError.h"
+#include "errors/NativeAPIFailure.h"
 #include "errors/NativeCloudError.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/PlatformWords.h"
@@ -88,7 +89,7 @@ QCoro::Task<NativeCloudSyncEngine::Result<bool>> NativeCloudSyncEngine::saveOver
     auto keeping = off(std::move(keep));
     const std::expected<QString, PrivateFileError> kept = co_await keeping;
     if (!kept)
-        co_return std::unexpected(NativeAnyError(kept.error()));
+        co_return std::unexpected(NativeAnyError(NativeCloudScriptSyncError::damagedNotKept(kept.error().message())));
 
     // A damaged wrapped key leaves the script's document key unknown to any other computer: the text goes
     // over it under a new one.
@@ -305,13 +306,20 @@ QCoro::Task<> NativeCloudSyncEngine::handle(NativeAnyError error)
     } else if (const auto* refusal = error.as<NativeCloudSyncRefusal>()) {
         status = Status::failed(refusal->errorDescription());
         retry = false;
-    } else if (own && own->kind() == NativeCloudScriptSyncError::Kind::rolledBack) {
+    } else if (own && (own->kind() == NativeCloudScriptSyncError::Kind::rolledBack
+                       || own->kind() == NativeCloudScriptSyncError::Kind::damagedNotKept)) {
+        // Tried again later: the folder may take the damaged copy by then.
         status = Status::failed(own->errorDescription());
     } else if (error.as<E2EEError>()) {
         status = Status::failed(unlockFailureText());
         retry = false;
     } else if (NativeCloudNetworkFailure::isOffline(error)) {
         status = Status{Status::Kind::Offline, {}};
+    }
+    if (const auto* failure = error.as<NativeAPIFailure>(); failure && failure->retryAfter && retry) {
+        m_sendNotBefore = now().addMSecs(qint64(*failure->retryAfter * 1000));
+        if (m_context.onWaitAsked)
+            m_context.onWaitAsked(*failure->retryAfter);
     }
     publishStatus(status);
     if (retry && m_context.onRetryNeeded)

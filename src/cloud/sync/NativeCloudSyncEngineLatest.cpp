@@ -1,5 +1,6 @@
-// Which version a window opening a cloud script shows: the service's row when it can be asked and
-// nothing waits here, else the newest waiting save, a local copy newer than the record, or the record.
+// Which version a window opening a cloud script shows: the service's row when it can be asked, nothing
+// waits here and this build reads it, else the newest waiting save, a local copy newer than the record,
+// or the record.
 #include "cloud/sync/NativeCloudSyncEngine.h"
 
 #include "cloud/service/NativeCloudSyncAPI.h"
@@ -41,7 +42,10 @@ QCoro::Task<NativeCloudSyncEngine::Result<QuirewellDocumentModel>> NativeCloudSy
     const std::optional<QString> token = m_context.token ? m_context.token() : std::nullopt;
 
     // The service, only while nothing of the script waits here. Each failure of this block lands in
-    // `failure`; leaving it without one falls back on the local places.
+    // `failure`; leaving it without one falls back on the local places. A newer client's row leaves them
+    // to answer too (the writer's own words stay within reach), and only without any does the opening
+    // fail with the update wording.
+    bool newerRow = false;
     auto checking = off(anyWaiting);
     if (token && !co_await checking) {
         std::optional<NativeAnyError> failure;
@@ -88,7 +92,7 @@ QCoro::Task<NativeCloudSyncEngine::Result<QuirewellDocumentModel>> NativeCloudSy
                 if (fault == NativeCloudRowFault::newer) {
                     m_needsUpdate = true;
                     publishStatus(NativeCloudScriptSyncStatus{NativeCloudScriptSyncStatus::Kind::NeedsUpdate, {}});
-                    failure = NativeAnyError(NativeCloudError::updateRequired());
+                    newerRow = true;
                 } else {
                     failure = model.error();
                 }
@@ -151,5 +155,7 @@ QCoro::Task<NativeCloudSyncEngine::Result<QuirewellDocumentModel>> NativeCloudSy
             m_lastKnownHash = co_await contentHash(*model);
         co_return model;
     }
+    if (newerRow)
+        co_return std::unexpected(NativeAnyError(NativeCloudError::updateRequired()));
     co_return std::unexpected(NativeAnyError(NativeCloudScriptSyncError::notInCloud()));
 }

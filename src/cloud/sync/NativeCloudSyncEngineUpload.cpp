@@ -47,6 +47,16 @@ QCoro::Task<> NativeCloudSyncEngine::uploadWaitingSaves()
         co_await refreshWaitingSaves();
         co_return;
     }
+    if (const std::optional<QDateTime> notBefore = sendNotBefore()) {
+        // The service asked for time: what waits stays, and the retry is asked for no sooner than that.
+        publishStatus(Status{Status::Kind::Retrying, {}});
+        if (m_context.onWaitAsked)
+            m_context.onWaitAsked(double(now().msecsTo(*notBefore)) / 1000);
+        if (m_context.onRetryNeeded)
+            m_context.onRetryNeeded();
+        co_await refreshWaitingSaves();
+        co_return;
+    }
     auto next = [store = m_context.store, documentId = m_documentId] { return store->nextUpload(documentId); };
     auto asking = off(next);
     std::optional<NativeQueuedSave> offered = co_await asking;

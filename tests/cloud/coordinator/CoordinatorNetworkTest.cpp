@@ -49,9 +49,9 @@ TEST_F(NetworkTest, RetriesWaitTwoSecondsDoublingToTwoMinutesUntilTheNetworkRetu
     EXPECT_EQ(waitOfNextRetry(), 4.0);
 }
 
-// Failures early in a session do not make a later one wait long: a save the service took starts the
-// back-off from its first wait again.
-TEST_F(NetworkTest, ASaveTheServiceTookStartsTheBackOffAgain)
+// One retry serves every script that waits: a save the service took of one script does not shorten the
+// wait of another that keeps failing; only the network's return starts the wait from 2 s again.
+TEST_F(NetworkTest, ASaveTheServiceTookDoesNotStartTheBackOffAgain)
 {
     make();
     EXPECT_EQ(waitOfNextRetry(), 2.0);
@@ -64,9 +64,8 @@ TEST_F(NetworkTest, ASaveTheServiceTookStartsTheBackOffAgain)
     const auto sync = coordinator->sync(u"a"_s);
     run(sync->engine()->sync());
     ASSERT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
-    EXPECT_EQ(coordinator->retryDelay(), 2.0);
-    EXPECT_EQ(waitOfNextRetry(), 2.0);
-    EXPECT_EQ(waitOfNextRetry(), 4.0);
+    EXPECT_EQ(coordinator->retryDelay(), 16.0);
+    EXPECT_EQ(waitOfNextRetry(), 16.0);
 }
 
 TEST_F(NetworkTest, ARetryAskedForWhileOneWaitsIsTheSameRetry)

@@ -1,7 +1,10 @@
 // The cloud library against the reference service: the listing, sealed folders, moves, refused ids, and
 // the live library event that every listing change sends to the account's sockets.
 #include "cloud/library/CloudDocumentLibrary.h"
+#include "cloud/library/CloudLibraryKeptTitle.h"
 #include "cloud/library/CloudLibraryOpenedRows.h"
+#include "cloud/stores/NativeCloudScriptStore.h"
+#include "crypto/E2EEBytes.h"
 #include "cloud/library/NativeCloudLibraryCalls.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/service/NativeWebSocketSignalSource.h"
@@ -17,6 +20,7 @@
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -213,4 +217,45 @@ TEST_F(CloudLibraryServiceTest, everyListingChangeIsALiveLibraryEvent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return libraryEvents() == 4; }, 10'000));
     EXPECT_EQ(cloudLibraryServiceRun(library->deleteFolder(folder.text)), Change::done());
     ASSERT_TRUE(QTest::qWaitFor([&] { return libraryEvents() == 5; }, 10'000));
+}
+
+// A script a newer client saved last: its row's metadata is in an envelope this build cannot read (one
+// version byte is enough). The library names it by the title this computer last knew and says why it
+// cannot sync, never that it is locked.
+TEST_F(CloudLibraryServiceTest, aRowANewerClientWroteShowsTheTitleKnownHereAndWhyItCannotSync)
+{
+    QTemporaryDir root;
+    CloudDocumentLibraryServices services;
+    services.libraryAPI = std::make_shared<NativeCloudLibraryCalls>(client());
+    services.credentials = credentials;
+    services.keptTitle = [path = root.path()](const QString& id, const CloudLibraryDecryption::Key& key) {
+        return CloudLibraryKeptTitle::of(path, id, key);
+    };
+    library = std::make_unique<CloudDocumentLibrary>(std::move(services));
+    library->useAccountKey(cloudLibraryServiceAccountKey(), account.userId);
+    upload(u"script-1"_s, u"Pilot"_s);
+    const QList<QJsonObject> kept = service.keptRevisions(account.userId, u"script-1"_s);
+    ASSERT_EQ(kept.size(), 1);
+    NativeCloudScriptRecord record;
+    record.documentId = u"script-1"_s;
+    record.revision = 1;
+    record.wrappedDek = kept.first().value(u"wrappedDek"_s).toString();
+    record.contentCt = kept.first().value(u"contentCt"_s).toString();
+    record.metaCt = kept.first().value(u"metaCt"_s).toString();
+    NativeCloudScriptStore store(NativeCloudScriptStore::accountDirectory(root.path(), account.userId));
+    ASSERT_TRUE(store.save(record));
+    QByteArray meta = E2EEBytes::data(*record.metaCt).value_or(QByteArray());
+    ASSERT_FALSE(meta.isEmpty());
+    meta[0] = char(2);
+    ASSERT_EQ(service.alterRow(u"documents"_s, account.userId, u"script-1"_s,
+                               {{u"metaCt"_s, E2EEBytes::base64URL(meta)}, {u"revision"_s, 2}}),
+              200);
+
+    load();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->rows().size() == 1 && !library->rows().first().content.isReadable(); },
+                                10'000));
+    const CloudLibraryRow::Content content = library->rows().first().content;
+    EXPECT_EQ(content.kind, CloudLibraryRow::Content::Kind::needsUpdate);
+    EXPECT_EQ(content.title, u"Pilot"_s);
 }
