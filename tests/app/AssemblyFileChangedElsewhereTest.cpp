@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,25 +93,50 @@ QString writeScript(const QString& path)
 enum class Change {
     WriteInPlace, // opens the file and writes it anew
     RenameOver,   // writes a new file beside it and renames that over it
+    TouchOnly,    // sets a later modification time, the bytes as they were
+    SameBytes,    // renames a copy of the same bytes over it (a sync tool)
 };
 
 const char* nameOf(Change change)
 {
-    return change == Change::WriteInPlace ? "written in place" : "renamed over";
+    switch (change) {
+    case Change::WriteInPlace:
+        return "written in place";
+    case Change::RenameOver:
+        return "renamed over";
+    case Change::TouchOnly:
+        return "touched";
+    case Change::SameBytes:
+        break;
+    }
+    return "the same bytes renamed over";
 }
 
-// Another program adds `line` to the script as it stands on disk.
+// Another program adds `line` to the script as it stands on disk (or, touching it or copying it, nothing).
 void changeElsewhere(const QString& path, Change change, const QString& line)
 {
+    if (change == Change::TouchOnly) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+        return;
+    }
     std::optional<QuirewellDocumentModel> model = modelOnDisk(path);
     ASSERT_TRUE(model);
-    model->elements.append(ScreenplayElement(900 + model->elements.size(), u"action"_s, line));
+    if (change != Change::SameBytes)
+        model->elements.append(ScreenplayElement(900 + model->elements.size(), u"action"_s, line));
     const QString target = change == Change::WriteInPlace ? path : path + u".other"_s;
+    QByteArray bytes = encoded(*model);
+    if (change == Change::SameBytes) {
+        QFile original(path);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        bytes = original.readAll();
+    }
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_GT(file.write(encoded(*model)), 0);
+    ASSERT_GT(file.write(bytes), 0);
     file.close();
-    if (change == Change::RenameOver)
+    if (change != Change::WriteInPlace)
         ASSERT_EQ(std::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
 }
 
@@ -256,7 +282,7 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
         const char* name;
         Save save;
         Change change;
-        QString answer;
+        QString answer;       // the button the writer presses; none: nothing to ask
         QStringList onDisk;   // the file afterwards
         QStringList inWindow; // the window afterwards (none: it closed)
         bool edited;
@@ -268,6 +294,9 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
         {"autosave, cancel", Save::Autosave, Change::WriteInPlace, cancel, theirs, mine, true},
         {"close question's Save, take the file's", Save::CloseQuestion, Change::WriteInPlace, take, theirs, {}, false},
         {"close question's Save, keep mine", Save::CloseQuestion, Change::RenameOver, keep, mine, {}, false},
+        // A file whose bytes did not change is no change: nothing to ask.
+        {"Save after a touch", Save::Menu, Change::TouchOnly, {}, mine, mine, false},
+        {"autosave after the same bytes came back", Save::Autosave, Change::SameBytes, {}, mine, mine, false},
     };
 
     int number = 0;
@@ -294,11 +323,13 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
             break;
         }
         }
-        QMessageBox* question = questionShown();
-        ASSERT_TRUE(question) << "the save asks first";
-        EXPECT_EQ(question->text(), u"“Harbour %1.qwg” was changed by another program."_s.arg(number));
-        EXPECT_EQ(linesOnDisk(path), theirs) << "nothing is written before the answer";
-        ASSERT_TRUE(click(question, c.answer));
+        if (!c.answer.isEmpty()) {
+            QMessageBox* question = questionShown();
+            ASSERT_TRUE(question) << "the save asks first";
+            EXPECT_EQ(question->text(), u"“Harbour %1.qwg” was changed by another program."_s.arg(number));
+            EXPECT_EQ(linesOnDisk(path), theirs) << "nothing is written before the answer";
+            ASSERT_TRUE(click(question, c.answer));
+        }
 
         if (c.inWindow.isEmpty()) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !document; }, Wait)) << "the window closes";
