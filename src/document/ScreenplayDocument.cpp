@@ -3,6 +3,7 @@
 
 #include "document/DocumentLogging.h"
 #include "document/ScreenplayDocumentPendingSaves.h"
+#include "document/ScriptFileOnDisk.h"
 #include "model/ScriptFileLimits.h"
 #include "platform/Async.h"
 #include "platform/BoundedFileRead.h"
@@ -38,6 +39,7 @@ private:
 struct FileContents {
     QByteArray data;
     std::optional<QDateTime> modified;
+    std::optional<ScriptFileStamp> stamp; // the file as read, for noticing a later change by another program
     QString error;        // empty when read
     bool refused = false; // too large, or no regular file: not a script, whatever it holds
 };
@@ -46,6 +48,8 @@ FileContents readWholeFile(const QString& path)
 {
     expectOffMainThread("reading a script file");
     FileContents contents;
+    // Stamped before the read, so that a write landing during it is noticed later rather than missed.
+    contents.stamp = ScriptFileStamp::of(path);
     auto bytes = readBoundedFile(path, maximumScriptFileBytes);
     if (!bytes) {
         contents.error = bytes.error().detail;
@@ -53,6 +57,8 @@ FileContents readWholeFile(const QString& path)
         return contents;
     }
     contents.data = std::move(*bytes);
+    if (contents.stamp)
+        contents.stamp->digest = ScriptFileStamp::digestOf(contents.data);
     const QDateTime modified = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
     if (modified.isValid())
         contents.modified = modified.toUTC();
@@ -93,6 +99,7 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
     : QObject(parent)
     , m_services(std::move(services))
     , m_pendingSaves(std::make_shared<PendingSaves>())
+    , m_onDisk(std::make_shared<ScriptFileOnDisk>())
     , m_measure(m_services.measure)
     , m_fileType(nativeTypeName())
     , m_undoStack(new QUndoStack(this))
@@ -321,6 +328,8 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
             m_fileType = typeName;
         m_lastSuccessfulSaveAt = result.contents.modified;
     });
+    if (result.contents.stamp)
+        m_onDisk->note(path, *result.contents.stamp);
     recordVersion(m_model, ScreenplayVersionKind::Opened, nameWithoutExtension(path), path, std::nullopt);
     Q_EMIT changed();
     co_return {};
@@ -420,6 +429,7 @@ void ScreenplayDocument::makeWindowControllers()
     if (m_services.analytics)
         m_services.analytics->capture(QStringLiteral("editor_opened"),
                                       {{QStringLiteral("source"), QStringLiteral("local")}});
+    watchFile();
     Q_EMIT changed();
 }
 

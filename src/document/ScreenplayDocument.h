@@ -7,6 +7,7 @@
 #include "model/QuirewellDocumentModel.h"
 #include "document/ScreenplayDocumentBindings.h"
 #include "model/ScreenplayDocumentError.h"
+#include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScreenplayDocumentServices.h"
 
 #include <QCoro/QCoroTask>
@@ -25,7 +26,12 @@
 
 class DocumentSharedBoard;
 class NativeScheduled;
+class QFileSystemWatcher;
+template <typename T>
+class QPromise;
 class QUndoStack;
+class ScriptFileOnDisk;
+struct ScriptFileStamp;
 
 // A scene heading of the script as the board's scene sync takes it.
 struct NativeBeatScene {
@@ -46,6 +52,11 @@ struct NativeBeatScene {
 // How a save flows: save() copies the model on the main thread and queues the copy; the save queue
 // writes the queued copies oldest first, atomically, while the writer goes on typing; back on the main
 // thread the save records the recent file, the save time and a version.
+//
+// How a change made on disk by another program is noticed: the document notes the file's stamp (stat and
+// digest) whenever it reads or writes it; each save of its own file writes only over the file as noted,
+// and otherwise asks the writer first; the window's checks (when it comes forward, when the file's
+// watcher fires) look at one stat and read the file only when it moved.
 //
 // Main thread only, except where a member says otherwise. Made by ScreenplayDocumentController.
 class ScreenplayDocument : public QObject {
@@ -200,6 +211,16 @@ public:
     // An export wrote `path`: it joins the recent files and the local library rescans. The script's own
     // file, edited mark and save time stay as they were.
     void recordExportedFile(const QString& path) { recordRecentScreenplay(path); }
+
+    // --- The file on disk ---
+
+    // Looks whether the script's file was changed by another program (or another instance of this one)
+    // since the document read or saved it: one stat here, and a read off the main thread only when the stat
+    // moved. An unedited script then shows the file's version silently; an edited one asks the writer, when
+    // `mayAsk` and once for each change, whether to keep theirs (the next save writes over the file) or take
+    // the file's (theirs is kept among the Earlier Versions). Nothing while a save runs: it checks for itself.
+    // The window calls it when it comes forward; the file's watcher, without asking, when the file changes.
+    void checkFileOnDisk(bool mayAsk = true);
 
     // --- Access ---
 
@@ -362,6 +383,21 @@ private:
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> readImport(QString path, QString extension,
                                                                         QString type);
     void applySavedState(quint64 state);
+    // A save found the file changed on disk: asks the writer (an unedited script takes the file's version
+    // without asking), then saves again over it, or takes the file's version, or leaves both.
+    QCoro::Task<std::expected<void, ScreenplayDocumentError>> settleChangeOnDisk(QString path, QString typeName,
+                                                                                SaveOperation operation);
+    QCoro::Task<void> reviewFileOnDisk();
+    // One question about the file at a time: a second asker (a save while the question from coming forward
+    // is open) hears the answer to the open one.
+    QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> askAboutDisk();
+    // Reads the file and shows its version, the writer's kept as an earlier version when edited.
+    QCoro::Task<std::expected<void, ScreenplayDocumentError>> takeVersionOnDisk();
+    void showVersionOnDisk(QuirewellDocumentModel model, const ScriptFileStamp& stamp,
+                           std::optional<QDateTime> modified);
+    // Watches the script's file once the document has a window (again after each save renamed a new file
+    // over it); the watcher lets go when the script has no file of its own.
+    void watchFile();
     bool canWriteIdentityNow() const;
     void recordRecentScreenplay(const QString& path);
 
@@ -418,6 +454,12 @@ private:
     std::optional<QDateTime> m_firstUnsealedChange;
     std::unique_ptr<ScreenplayRecoveryRecording> m_recovery;
     std::shared_ptr<PendingSaves> m_pendingSaves;
+    std::shared_ptr<ScriptFileOnDisk> m_onDisk;
+    QFileSystemWatcher* m_fileWatcher = nullptr;
+    int m_savesRunning = 0;
+    bool m_reviewingDisk = false;
+    bool m_reviewMayAsk = false; // the look under way may ask the writer
+    std::shared_ptr<QPromise<ScreenplayDocumentPrompts::DiskAnswer>> m_diskQuestion;
     ScriptMeasure m_measure;
     int m_measureChanges = 0;
     bool m_recountingStats = false;

@@ -83,6 +83,9 @@ QCoro::Task<bool> ScreenplayDocument::platformCanClose()
     auto saved = co_await save(path, m_fileType, operation);
     if (!self)
         co_return false;
+    // The file was changed by another program and the writer answered: it closes once it shows the file.
+    if (!saved && saved.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
+        co_return !isEdited();
     if (!saved) {
         prompts->presentError(this, saved.error());
         co_return false;

@@ -3,6 +3,7 @@
 #include "document/ScreenplayDocument.h"
 
 #include "document/DocumentLogging.h"
+#include "document/ScriptFileOnDisk.h"
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
@@ -149,6 +150,8 @@ void ScreenplayDocument::becomeCloudScript(std::shared_ptr<DocumentCloudBinding>
     if (m_cloudSync)
         m_cloudSync->setHost(this);
     m_filePath.clear();
+    m_onDisk->forget();
+    watchFile();
     if (m_fileType.isEmpty())
         m_fileType = nativeTypeName();
     m_displayName = m_model.meta.title;
@@ -164,6 +167,10 @@ void ScreenplayDocument::becomeLocal(const QString& path, bool recordingRecent)
     m_fileType = nativeTypeName();
     m_filePath = path;
     m_displayName.clear();
+    // Just written by the caller: a later change by another program is told from this stat.
+    if (std::optional<ScriptFileStamp> written = ScriptFileStamp::of(path))
+        m_onDisk->note(path, *written);
+    watchFile();
     updateChangeCount(ChangeKind::Cleared);
     if (recordingRecent)
         recordRecentScreenplay(path);

@@ -54,11 +54,18 @@ QList<ScreenplayDocument*> ScreenplayDocumentController::documents() const
     return open;
 }
 
+QString ScreenplayDocumentController::fileIdentity(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? standardizedPath(path) : canonical;
+}
+
 ScreenplayDocument* ScreenplayDocumentController::documentForPath(const QString& path) const
 {
-    const QString wanted = standardizedPath(path);
+    // One file, one window: a symbolic link, or a path through one, names the file it leads to.
+    const QString wanted = fileIdentity(path);
     for (ScreenplayDocument* document : documents()) {
-        if (!document->filePath().isEmpty() && standardizedPath(document->filePath()) == wanted)
+        if (!document->filePath().isEmpty() && fileIdentity(document->filePath()) == wanted)
             return document;
     }
     return nullptr;

@@ -42,8 +42,11 @@ public:
     static QString typeNameForPath(const QString& path);
     // The absolute, cleaned form of a path, under which a document is known.
     static QString standardizedPath(const QString& path);
+    // The file a path names, whatever names it: symbolic links resolved, for a file that exists.
+    static QString fileIdentity(const QString& path);
 
     QList<ScreenplayDocument*> documents() const;
+    // The open document of the file that `path` names (through any link), or none.
     ScreenplayDocument* documentForPath(const QString& path) const;
 
     // Opens the script at `path`, or finds it open. With `display`, the document's window is made (the

@@ -7,6 +7,7 @@
 #include "document/ScreenplayDocumentController.h"
 #include "document/ScreenplayDocumentPendingSaves.h"
 #include "document/ScreenplayDocumentPrompts.h"
+#include "document/ScriptFileOnDisk.h"
 #include "platform/Async.h"
 #include "platform/NativeSharedClock.h"
 
@@ -45,7 +46,11 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
 
     QPointer<ScreenplayDocument> self(this);
     std::shared_ptr<PendingSaves> pending = m_pendingSaves;
-    auto job = [pending, path, measure = m_measure, fallback = snapshot, stamp]() mutable
+    // A save of the script's own file writes over the file only as it was read or last saved here: a change
+    // another program made meanwhile is put to the writer first (settleChangeOnDisk).
+    std::shared_ptr<ScriptFileOnDisk> onDisk = operation == SaveOperation::SaveTo ? nullptr : m_onDisk;
+    ++m_savesRunning;
+    auto job = [pending, path, measure = m_measure, fallback = snapshot, stamp, onDisk]() mutable
         -> std::expected<void, ScreenplayDocumentError> {
             // Saves are written in the order they began; every save queued its snapshot before its job, so
             // the oldest snapshot is this job's own.
@@ -56,7 +61,16 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
             }, stamp);
             if (!bytes)
                 return std::unexpected(ScreenplayDocumentError::writeFailed(path, bytes.error().message()));
-            return writeFileAtomically(path, *bytes);
+            if (onDisk && onDisk->changedElsewhere(path))
+                return std::unexpected(ScreenplayDocumentError::changedOnDisk(path));
+            auto written = writeFileAtomically(path, *bytes);
+            if (written && onDisk) {
+                if (std::optional<ScriptFileStamp> saved = ScriptFileStamp::of(path)) {
+                    saved->digest = ScriptFileStamp::digestOf(*bytes);
+                    onDisk->note(path, *saved);
+                }
+            }
+            return written;
         };
     // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
     auto writing = runOn(*queue, std::move(job));
@@ -64,12 +78,16 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
     pending->remove(id);
     if (!self)
         co_return written;
+    --m_savesRunning;
+    if (!written && written.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
+        co_return co_await settleChangeOnDisk(path, typeName, operation);
 
     if (written && operation != SaveOperation::SaveTo) {
         if (path != m_filePath) {
             m_filePath = path;
             m_displayName.clear();
         }
+        watchFile();
         if (!typeName.isEmpty())
             m_fileType = typeName;
         applySavedState(stateAtStart);
@@ -121,7 +139,8 @@ QCoro::Task<bool> ScreenplayDocument::saveDocument(SaveOperation operation)
     if (!self)
         co_return bool(saved);
     if (!saved) {
-        if (prompts)
+        // A change on disk was put to the writer already: their answer stands, with no message after it.
+        if (prompts && saved.error().kind != ScreenplayDocumentError::Kind::ChangedOnDisk)
             prompts->presentError(this, saved.error());
         co_return false;
     }

@@ -56,3 +56,9 @@ ScreenplayDocumentError ScreenplayDocumentError::openElsewhere(const QString& pa
                 .arg(nameOf(path)),
             QStringLiteral("the file is another open script's")};
 }
+
+ScreenplayDocumentError ScreenplayDocumentError::changedOnDisk(const QString& path)
+{
+    return {Kind::ChangedOnDisk, QStringLiteral("“%1” was changed by another program.").arg(nameOf(path)),
+            QStringLiteral("the file changed on disk since it was read or saved")};
+}

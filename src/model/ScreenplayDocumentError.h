@@ -15,6 +15,7 @@ struct ScreenplayDocumentError {
         NoPermission,    // this save is not allowed for the script
         WriteFailed,     // the file could not be written; the old file is untouched
         OpenElsewhere,   // the file is another open script's: writing it would undo that window's work
+        ChangedOnDisk,   // another program changed the file since it was read or saved: nothing was written
     };
 
     Kind kind = Kind::Unreadable;
@@ -28,4 +29,5 @@ struct ScreenplayDocumentError {
     static ScreenplayDocumentError noPermission(const QString& path);
     static ScreenplayDocumentError writeFailed(const QString& path, const QString& reason);
     static ScreenplayDocumentError openElsewhere(const QString& path);
+    static ScreenplayDocumentError changedOnDisk(const QString& path);
 };

@@ -121,6 +121,27 @@ QCoro::Task<bool> ScreenplayDocumentAlerts::askToCloseAnyway(ScreenplayDocument&
     co_return answer == close;
 }
 
+QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer>
+ScreenplayDocumentAlerts::askAboutChangeOnDisk(ScreenplayDocument& document)
+{
+    QMessageBox* box = messageBox(windowOf(&document), QMessageBox::Warning,
+                                  QStringLiteral("“%1” was changed by another program.").arg(document.displayName()),
+                                  QStringLiteral("This window has changes the file doesn’t have. Keep your version "
+                                                 "to save it over the file, or use the version on disk (yours stays "
+                                                 "in Earlier Versions)."));
+    box->setObjectName(QStringLiteral("changedOnDiskQuestion"));
+    QPushButton* keep = box->addButton(QStringLiteral("Keep My Version"), QMessageBox::AcceptRole);
+    QPushButton* take = box->addButton(QStringLiteral("Use Version on Disk"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    QAbstractButton* answer = co_await answerOf(box);
+    if (answer == keep)
+        co_return DiskAnswer::KeepMine;
+    if (answer == take)
+        co_return DiskAnswer::TakeDisk;
+    co_return DiskAnswer::Cancel;
+}
+
 QString ScreenplayDocumentAlerts::proposedSavePath(const ScreenplayDocument& document)
 {
     QString name = document.displayName();

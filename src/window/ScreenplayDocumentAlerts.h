@@ -12,6 +12,7 @@ class ScreenplayDocumentAlerts final : public ScreenplayDocumentPrompts {
 public:
     QCoro::Task<SaveAnswer> askToSaveChanges(ScreenplayDocument& document) override;
     QCoro::Task<bool> askToCloseAnyway(ScreenplayDocument& document) override;
+    QCoro::Task<DiskAnswer> askAboutChangeOnDisk(ScreenplayDocument& document) override;
     QCoro::Task<std::optional<QString>> chooseSaveLocation(ScreenplayDocument& document) override;
     void presentError(ScreenplayDocument* document, const ScreenplayDocumentError& error) override;
 

@@ -404,6 +404,14 @@ void ScreenplayDocumentWindow::showEvent(QShowEvent* event)
     m_view->appeared();
 }
 
+void ScreenplayDocumentWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Coming forward, the window shows the file as another program may have left it (or asks first).
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_document && !m_tearingDown)
+        m_document->checkFileOnDisk();
+}
+
 void ScreenplayDocumentWindow::hideEvent(QHideEvent* event)
 {
     QMainWindow::hideEvent(event);

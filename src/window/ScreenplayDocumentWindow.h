@@ -72,6 +72,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Tab goes through the window in reading order (WindowTabOrder), not in the order its parts were made.
     bool focusNextPrevChild(bool next) override;
 

@@ -19,14 +19,26 @@ AppInstance::AppInstance(const QUrl& service, QString name)
     const QString home = m_home.path();
     for (const char* folder : {"/.local/share", "/.config", "/.cache", "/.runtime", "/Downloads", "/Documents"})
         QDir().mkpath(home + QLatin1String(folder));
-    QFile::setPermissions(home + QStringLiteral("/.runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    start(service, home, home + QStringLiteral("/.runtime"));
+}
+
+AppInstance::AppInstance(const QUrl& service, QString name, const AppInstance& sameHome)
+    : m_name(std::move(name))
+    , m_home(QDir::tempPath() + QStringLiteral("/quirewell-runtime-XXXXXX"))
+    , m_sharedHome(sameHome.home())
+{
+    start(service, m_sharedHome, m_home.path());
+}
+
+void AppInstance::start(const QUrl& service, const QString& home, const QString& runtime)
+{
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/.runtime"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QUIREWELL_API_URL"), service.toString());
     // No desktop session of the test's reaches the instance.

@@ -13,6 +13,9 @@
 class AppInstance {
 public:
     AppInstance(const QUrl& service, QString name);
+    // An instance in the home of `sameHome` (its data, settings and documents) with a runtime folder of its
+    // own, as a second login session of the same user runs it: the two do not find each other.
+    AppInstance(const QUrl& service, QString name, const AppInstance& sameHome);
     ~AppInstance();
 
     AppInstance(const AppInstance&) = delete;
@@ -27,14 +30,16 @@ public:
     // A picture of the window titled so (the active one when empty) as <artifacts>/<name>-<step>.png.
     void png(const QString& step, const QString& window = {});
 
-    QString home() const { return m_home.path(); }
+    QString home() const { return m_sharedHome.isEmpty() ? m_home.path() : m_sharedHome; }
     const QString& name() const { return m_name; }
     void quit();
 
 private:
+    void start(const QUrl& service, const QString& home, const QString& runtime);
     QString readLine(int timeoutMs);
 
     QString m_name;
-    QTemporaryDir m_home;
+    QTemporaryDir m_home; // the home, or only the runtime folder for an instance in another's home
+    QString m_sharedHome;
     std::unique_ptr<QProcess> m_process;
 };

@@ -26,6 +26,7 @@
 //   return-due?                   "1" once a return to the application would refresh the shared-with-you list
 //                                 (returns within 5 s of the last one it handled are ignored), else "0"
 //   raise <title>                 activates the first visible window whose title contains that
+//   open <path>                   opens the file as one handed to the running application (a second launch's)
 //   wait <query> => <answer>      asks again on every turn until the answer reads so (60 s)
 //   wait <query> != <answer>      … until it reads otherwise, and answers that
 //   png <path> [title]            a picture of that window (the active one, else the newest shown; "popup":
@@ -408,6 +409,10 @@ private:
         if (name == "return-due?"_L1) {
             const std::optional<QDateTime>& last = QuirewellSharedLibrary::shared().library().lastReturn();
             return ok(!last || last->msecsTo(QDateTime::currentDateTimeUtc()) >= 5000 ? u"1"_s : u"0"_s);
+        }
+        if (name == "open"_L1) {
+            m_app.handle(QuirewellOpenRequest{{QUrl::fromLocalFile(argument)}});
+            return ok();
         }
         if (name == "raise"_L1) {
             QWidget* window = windowTitled(argument);

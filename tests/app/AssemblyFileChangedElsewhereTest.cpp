@@ -1,0 +1,471 @@
+// The application as main assembles it, with a script's file changed by another program while its window
+// is open: an unedited window shows what the other program wrote; an edited one asks before any save
+// (Save, autosave, the close question's Save) writes over it, and does what the writer answers; the same file
+// named through a symbolic link is the window already open.
+#include "ApplicationAssembly.h"
+
+#include "app/QuirewellApp.h"
+#include "app/QuirewellDocuments.h"
+#include "app/QuirewellMenuCommands.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayTextView.h"
+#include "layout/ScreenplayMeasure.h"
+#include "library/LibraryWindow.h"
+#include "recovery/AutosaveInPlace.h"
+#include "recovery/ScreenplayStores.h"
+#include "recovery/ScreenplayVersionStore.h"
+#include "support/TestPaths.h"
+#include "window/ScreenplayDocumentWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Wait = 20000;
+
+ScreenplayDocumentController& scripts()
+{
+    return QuirewellDocuments::shared().controller();
+}
+
+QByteArray encoded(const QuirewellDocumentModel& model)
+{
+    return model.encoded(&ScreenplayMeasure::oneOffStats).value();
+}
+
+std::optional<QuirewellDocumentModel> modelOnDisk(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    auto decoded = QuirewellDocumentModel::decodeReportingRepairs(file.readAll());
+    if (!decoded)
+        return std::nullopt;
+    return decoded->model;
+}
+
+QStringList linesOf(const QuirewellDocumentModel& model)
+{
+    QStringList lines;
+    for (const ScreenplayElement& element : model.elements)
+        lines << element.text();
+    return lines;
+}
+
+QStringList linesOnDisk(const QString& path)
+{
+    const std::optional<QuirewellDocumentModel> model = modelOnDisk(path);
+    return model ? linesOf(*model) : QStringList{u"(unreadable)"_s};
+}
+
+QString writeScript(const QString& path)
+{
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour"_s);
+    model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HARBOUR - NIGHT"_s),
+                      ScreenplayElement(2, u"action"_s, u"The tide turns."_s)};
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encoded(model));
+    return path;
+}
+
+// How the other program puts its version of the script on disk.
+enum class Change {
+    WriteInPlace, // opens the file and writes it anew
+    RenameOver,   // writes a new file beside it and renames that over it
+    TouchOnly,    // sets a later modification time, the bytes as they were
+    SameBytes,    // renames a copy of the same bytes over it (a sync tool)
+};
+
+const char* nameOf(Change change)
+{
+    switch (change) {
+    case Change::WriteInPlace:
+        return "written in place";
+    case Change::RenameOver:
+        return "renamed over";
+    case Change::TouchOnly:
+        return "touched";
+    case Change::SameBytes:
+        break;
+    }
+    return "the same bytes renamed over";
+}
+
+// Another program adds `line` to the script as it stands on disk (or, touching it or copying it, nothing).
+void changeElsewhere(const QString& path, Change change, const QString& line)
+{
+    if (change == Change::TouchOnly) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+        return;
+    }
+    std::optional<QuirewellDocumentModel> model = modelOnDisk(path);
+    ASSERT_TRUE(model);
+    if (change != Change::SameBytes)
+        model->elements.append(ScreenplayElement(900 + model->elements.size(), u"action"_s, line));
+    const QString target = change == Change::WriteInPlace ? path : path + u".other"_s;
+    QByteArray bytes = encoded(*model);
+    if (change == Change::SameBytes) {
+        QFile original(path);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        bytes = original.readAll();
+    }
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_GT(file.write(bytes), 0);
+    file.close();
+    if (change != Change::WriteInPlace)
+        ASSERT_EQ(std::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+ScreenplayDocumentWindow* windowOf(ScreenplayDocument* document)
+{
+    if (!document)
+        return nullptr;
+    for (QObject* window : document->windows())
+        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
+            return script;
+    return nullptr;
+}
+
+// Opens the file as the application opens one handed to it; the document shown, its window in front.
+ScreenplayDocument* openScript(const QString& path)
+{
+    std::optional<bool> opened;
+    QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
+    if (!QTest::qWaitFor([&] { return opened.has_value(); }, Wait) || !*opened)
+        return nullptr;
+    ScreenplayDocument* document = scripts().documentForPath(path);
+    ScreenplayDocumentWindow* window = windowOf(document);
+    if (!window)
+        return nullptr;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window) ? document : nullptr;
+}
+
+// The writer adds a line at the end of the script, in its window.
+void typeLine(ScreenplayDocument& document, const QString& line)
+{
+    ScreenplayDocumentWindow* window = windowOf(&document);
+    ASSERT_TRUE(window && window->editor());
+    ScreenplayTextView* text = window->editor()->textView();
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, line);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesOf(document.model()).contains(line); }, Wait));
+    ASSERT_TRUE(document.isEdited());
+}
+
+// The visible message box asking about the script's file, once it shows.
+QMessageBox* questionShown()
+{
+    QMessageBox* shown = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                    shown = box;
+            for (QMessageBox* box : qApp->findChildren<QMessageBox*>())
+                if (box->isVisible())
+                    shown = box;
+            return shown != nullptr;
+        },
+        Wait);
+    return shown;
+}
+
+QMessageBox* visibleQuestion()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+bool click(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Brings the script's window forward again, as the writer does coming back from the other program.
+void comeBack(QuirewellApp& app, ScreenplayDocumentWindow* window)
+{
+    app.libraryWindow().show();
+    app.libraryWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.libraryWindow()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+} // namespace
+
+TEST(AssemblyFileChangedElsewhereTest, AnUneditedWindowShowsWhatAnotherProgramWrote)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "needs a process of its own";
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    QTemporaryDir folder;
+
+    for (Change change : {Change::WriteInPlace, Change::RenameOver}) {
+        SCOPED_TRACE(nameOf(change));
+        const QString path = writeScript(folder.filePath(QString::fromUtf8(nameOf(change)) + u".qwg"_s));
+        QPointer<ScreenplayDocument> document = openScript(path);
+        ASSERT_TRUE(document);
+        ScreenplayDocumentWindow* window = windowOf(document);
+
+        changeElsewhere(path, change, u"A gull lands."_s);
+        comeBack(app, window);
+
+        ScreenplayTextView* text = window->editor()->textView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText().contains(u"A gull lands."_s); }, Wait))
+            << text->toPlainText().toStdString();
+        EXPECT_EQ(linesOf(document->model()), linesOnDisk(path));
+        EXPECT_FALSE(document->isEdited());
+        EXPECT_EQ(visibleQuestion(), nullptr) << "an unedited window asks nothing";
+
+        // The writer's next line saves over the file as the other program left it, the gull kept.
+        typeLine(*document, u"Rain."_s);
+        app.menuCommands().action(u"save"_s)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isEdited(); }, Wait));
+        EXPECT_EQ(linesOnDisk(path),
+                  (QStringList{u"INT. HARBOUR - NIGHT"_s, u"The tide turns."_s, u"A gull lands."_s, u"Rain."_s}));
+        EXPECT_EQ(visibleQuestion(), nullptr);
+    }
+}
+
+TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOverAnotherProgramsChange)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "needs a process of its own";
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    AutosaveInPlace::setEnabled(true);
+    QTemporaryDir folder;
+    enum class Save { Menu, Autosave, CloseQuestion };
+    const QString keep = u"Keep My Version"_s;
+    const QString take = u"Use Version on Disk"_s;
+    const QString cancel = u"Cancel"_s;
+    const QStringList opened{u"INT. HARBOUR - NIGHT"_s, u"The tide turns."_s};
+    const QStringList mine = opened + QStringList{u"Mara waits."_s};
+    const QStringList theirs = opened + QStringList{u"A gull lands."_s};
+    const struct {
+        const char* name;
+        Save save;
+        Change change;
+        QString answer;       // the button the writer presses; none: nothing to ask
+        QStringList onDisk;   // the file afterwards
+        QStringList inWindow; // the window afterwards (none: it closed)
+        bool edited;
+    } cases[] = {
+        {"Save, keep mine", Save::Menu, Change::WriteInPlace, keep, mine, mine, false},
+        {"Save, take the file's", Save::Menu, Change::RenameOver, take, theirs, theirs, false},
+        {"Save, cancel", Save::Menu, Change::WriteInPlace, cancel, theirs, mine, true},
+        {"autosave, keep mine", Save::Autosave, Change::RenameOver, keep, mine, mine, false},
+        {"autosave, cancel", Save::Autosave, Change::WriteInPlace, cancel, theirs, mine, true},
+        {"close question's Save, take the file's", Save::CloseQuestion, Change::WriteInPlace, take, theirs, {}, false},
+        {"close question's Save, keep mine", Save::CloseQuestion, Change::RenameOver, keep, mine, {}, false},
+        // A file whose bytes did not change is no change: nothing to ask.
+        {"Save after a touch", Save::Menu, Change::TouchOnly, {}, mine, mine, false},
+        {"autosave after the same bytes came back", Save::Autosave, Change::SameBytes, {}, mine, mine, false},
+    };
+
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeScript(folder.filePath(u"Harbour %1.qwg"_s.arg(++number)));
+        QPointer<ScreenplayDocument> document = openScript(path);
+        ASSERT_TRUE(document);
+        typeLine(*document, u"Mara waits."_s);
+        changeElsewhere(path, c.change, u"A gull lands."_s);
+
+        switch (c.save) {
+        case Save::Menu:
+            app.menuCommands().action(u"save"_s)->trigger();
+            break;
+        case Save::Autosave:
+            scripts().autosaveAll();
+            break;
+        case Save::CloseQuestion: {
+            windowOf(document)->close();
+            QMessageBox* closing = questionShown();
+            ASSERT_TRUE(closing);
+            ASSERT_TRUE(click(closing, u"Save"_s));
+            break;
+        }
+        }
+        if (!c.answer.isEmpty()) {
+            QMessageBox* question = questionShown();
+            ASSERT_TRUE(question) << "the save asks first";
+            EXPECT_EQ(question->text(), u"“Harbour %1.qwg” was changed by another program."_s.arg(number));
+            EXPECT_EQ(linesOnDisk(path), theirs) << "nothing is written before the answer";
+            ASSERT_TRUE(click(question, c.answer));
+        }
+
+        if (c.inWindow.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !document; }, Wait)) << "the window closes";
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return linesOf(document->model()) == c.inWindow; }, Wait))
+                << linesOf(document->model()).join(u" | "_s).toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return document->isEdited() == c.edited; }, Wait));
+            EXPECT_EQ(document->pendingSaveCount(), 0);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linesOnDisk(path) == c.onDisk; }, Wait))
+            << linesOnDisk(path).join(u" | "_s).toStdString();
+        EXPECT_EQ(visibleQuestion(), nullptr) << "one question for one change";
+
+        // Left edited, the window is let go without saving, so that a later row's autosave meets only its own.
+        if (document) {
+            windowOf(document)->close();
+            if (c.edited) {
+                QMessageBox* closing = questionShown();
+                ASSERT_TRUE(closing);
+                ASSERT_TRUE(click(closing, u"Don’t Save"_s));
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !document; }, Wait));
+        }
+    }
+}
+
+// The question as the writer sees it, on the script's window; taking the file's version keeps the
+// writer's among the Earlier Versions.
+TEST(AssemblyFileChangedElsewhereTest, TheQuestionShowsOnTheWindowAndTheWritersVersionIsKept)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "needs a process of its own";
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    QTemporaryDir folder;
+    const QString path = writeScript(folder.filePath(u"Harbour.qwg"_s));
+    QPointer<ScreenplayDocument> document = openScript(path);
+    ASSERT_TRUE(document);
+    ScreenplayDocumentWindow* window = windowOf(document);
+    typeLine(*document, u"Mara waits."_s);
+    const QString documentID = document->model().id;
+
+    changeElsewhere(path, Change::WriteInPlace, u"A gull lands."_s);
+    comeBack(app, window);
+
+    QMessageBox* question = questionShown();
+    ASSERT_TRUE(question) << "coming back to an edited window asks";
+    EXPECT_EQ(question->parentWidget(), window);
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(question->text(), u"“Harbour.qwg” was changed by another program."_s);
+    EXPECT_EQ(question->informativeText(),
+              u"This window has changes the file doesn’t have. Keep your version to save it over the file, or use "
+              u"the version on disk (yours stays in Earlier Versions)."_s);
+    QStringList buttons;
+    for (QAbstractButton* button : question->buttons())
+        buttons << button->text();
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{u"Cancel"_s, u"Keep My Version"_s, u"Use Version on Disk"_s}));
+    EXPECT_EQ(question->defaultButton()->text(), u"Keep My Version"_s);
+    // The question hangs from the top of the window, as a sheet does.
+    QPixmap seen = window->grab();
+    const QPixmap sheet = question->grab();
+    QPainter painter(&seen);
+    painter.drawPixmap((seen.width() - sheet.width()) / 2, 0, sheet);
+    painter.end();
+    EXPECT_TRUE(seen.save(QwTest::artifactDir() + u"/changed-on-disk-window.png"_s));
+    EXPECT_TRUE(sheet.save(QwTest::artifactDir() + u"/changed-on-disk-question.png"_s));
+
+    ASSERT_TRUE(click(question, u"Use Version on Disk"_s));
+
+    ScreenplayTextView* text = window->editor()->textView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText().contains(u"A gull lands."_s); }, Wait));
+    EXPECT_FALSE(text->toPlainText().contains(u"Mara waits."_s));
+    EXPECT_FALSE(document->isEdited());
+    EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/changed-on-disk-taken.png"_s));
+    const auto& versions = ScreenplayStores::shared().versions;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const ScreenplayVersion& version : versions->versions(documentID)) {
+                const auto kept = versions->model(version);
+                if (version.kind == ScreenplayVersion::Kind::BeforeRestoring && kept
+                    && linesOf(*kept).contains(u"Mara waits."_s))
+                    return true;
+            }
+            return false;
+        },
+        Wait))
+        << "the writer's version is among the Earlier Versions";
+
+    // Coming back again with nothing changed asks nothing.
+    comeBack(app, window);
+    EXPECT_EQ(visibleQuestion(), nullptr);
+}
+
+TEST(AssemblyFileChangedElsewhereTest, AScriptNamedThroughASymbolicLinkIsTheWindowAlreadyOpen)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "needs a process of its own";
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(u"real"_s));
+    ASSERT_TRUE(QFile::link(folder.filePath(u"real"_s), folder.filePath(u"linked folder"_s)));
+    const struct {
+        const char* name;
+        QString file;   // the script's file, in the folder "real"
+        QString first;  // the name the script is opened by first, relative to the test's folder
+        QString second; // then by this one
+    } cases[] = {
+        {"the file, then a link to it", u"A.qwg"_s, u"real/A.qwg"_s, u"link to A.qwg"_s},
+        {"a link, then the file", u"B.qwg"_s, u"link to B.qwg"_s, u"real/B.qwg"_s},
+        {"a link, then the file through a linked folder", u"C.qwg"_s, u"link to C.qwg"_s, u"linked folder/C.qwg"_s},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString real = writeScript(folder.filePath(u"real/"_s + c.file));
+        const QString link = folder.filePath(u"link to "_s + c.file);
+        ASSERT_TRUE(QFile::link(real, link));
+        const qsizetype before = scripts().documents().size();
+
+        QPointer<ScreenplayDocument> first = openScript(folder.filePath(c.first));
+        ASSERT_TRUE(first);
+        QPointer<ScreenplayDocument> second = openScript(folder.filePath(c.second));
+
+        EXPECT_EQ(second, first) << "one file, one window";
+        EXPECT_EQ(scripts().documents().size(), before + 1);
+        EXPECT_EQ(first->windows().size(), 1);
+
+        // A save by the one window goes into the file and leaves the link a link.
+        typeLine(*first, u"Mara waits."_s);
+        app.menuCommands().action(u"save"_s)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !first->isEdited(); }, Wait));
+        EXPECT_TRUE(linesOnDisk(real).contains(u"Mara waits."_s));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        windowOf(first)->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !first; }, Wait));
+    }
+}
