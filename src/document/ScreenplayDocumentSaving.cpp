@@ -98,6 +98,7 @@ QCoro::Task<bool> ScreenplayDocument::saveDocument(SaveOperation operation)
         operation = SaveOperation::Save;
     std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
     QPointer<ScreenplayDocument> self(this);
+    const SaveOperation asked = operation;
 
     QString path = operation == SaveOperation::Save ? m_filePath : QString();
     QString typeName = m_fileType;
@@ -121,9 +122,19 @@ QCoro::Task<bool> ScreenplayDocument::saveDocument(SaveOperation operation)
     if (!self)
         co_return bool(saved);
     if (!saved) {
-        if (prompts)
+        if (!prompts)
+            co_return false;
+        // The script stays edited in its window; the writer may put it somewhere the disk takes it.
+        if (saved.error().kind != ScreenplayDocumentError::Kind::WriteFailed) {
             prompts->presentError(this, saved.error());
-        co_return false;
+            co_return false;
+        }
+        auto offering = prompts->offerSaveAs(*this, saved.error());
+        const bool elsewhere = co_await offering;
+        if (!self || !elsewhere)
+            co_return false;
+        auto savingElsewhere = saveDocument(asked == SaveOperation::SaveTo ? SaveOperation::SaveTo : SaveOperation::SaveAs);
+        co_return co_await savingElsewhere;
     }
     co_return true;
 }
