@@ -115,12 +115,14 @@ QString statusOf(ScreenplayDocument& document)
     return status ? status->text() : u"<no status>"_s;
 }
 
-// The message box shown on the script's window, once it is there.
-QMessageBox* messageOn(ScreenplayDocument& document, const QString& text)
+// The message box shown on the script's window, once it is there; none when the window went instead.
+QMessageBox* messageOn(const QPointer<ScreenplayDocument>& document, const QString& text)
 {
     QMessageBox* found = nullptr;
     QTest::qWaitFor([&] {
-        for (QMessageBox* box : windowOf(document)->findChildren<QMessageBox*>())
+        if (!document || !windowOf(*document))
+            return true;
+        for (QMessageBox* box : windowOf(*document)->findChildren<QMessageBox*>())
             if (box->isVisible() && box->text() == text)
                 found = box;
         return found != nullptr;
@@ -266,7 +268,7 @@ TEST(AssemblyFullDisk, SavingOntoAFullDiskKeepsTheFileSaysWhyAndOffersSaveAs)
 
     QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
 
-    QMessageBox* box = fd::messageOn(*document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
+    QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
     ASSERT_TRUE(box) << "no message says the disk is full";
     EXPECT_EQ(fd::bytesOf(path), before) << "the script on disk is not what it was";
     EXPECT_TRUE(document->isEdited());
@@ -305,26 +307,26 @@ TEST(AssemblyFullDisk, TheCloseQuestionsSaveOntoAFullDiskKeepsTheWindowOpen)
     const QByteArray before = fd::bytesOf(path);
     ApplicationAssembly assembly({});
     assembly.launch();
-    ScreenplayDocument* document = fd::open(path);
+    const QPointer<ScreenplayDocument> document = fd::open(path);
     ASSERT_TRUE(document);
     QPointer<ScreenplayDocumentWindow> window = fd::windowOf(*document);
     const FullDisk full(before.size() + 64);
     fd::type(*document, fd::typed);
 
     window->close();
-    QMessageBox* question = fd::messageOn(*document, u"Do you want to save the changes made to the document “Lighthouse.qwg”?"_s);
+    QMessageBox* question = fd::messageOn(document, u"Do you want to save the changes made to the document “Lighthouse.qwg”?"_s);
     ASSERT_TRUE(question);
     fd::button(*question, u"Save"_s)->click();
-    QMessageBox* box = fd::messageOn(*document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
+    QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
     ASSERT_TRUE(box) << "no message says the disk is full";
     ASSERT_TRUE(fd::button(*box, u"Save As…"_s)) << "the message offers no Save As…";
     pictures.take(*box, u"full-disk-close-message.png"_s);
     fd::button(*box, u"OK"_s)->click();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !box->isVisible(); }, fd::Wait));
-    ASSERT_TRUE(window);
+    ASSERT_TRUE(window && document);
     EXPECT_TRUE(window->isVisible()) << "the window closed with its words unsaved";
-    EXPECT_TRUE(QuirewellDocuments::shared().controller().documents().contains(document));
+    EXPECT_TRUE(QuirewellDocuments::shared().controller().documents().contains(document.data()));
     EXPECT_TRUE(document->isEdited());
     EXPECT_EQ(fd::statusOf(*document), u"Edited"_s);
     EXPECT_EQ(fd::bytesOf(path), before);
@@ -349,7 +351,7 @@ TEST(AssemblyFullDisk, AnAutosaveOntoAFullDiskKeepsTheFileAndTheNextOneSavesOnce
     // What the autosave timer does when it fires.
     PeriodicAutosaveScheduler::shared().runAutosaveCycle();
 
-    QMessageBox* box = fd::messageOn(*document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
+    QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
     ASSERT_TRUE(box) << "no message says the disk is full";
     EXPECT_TRUE(fd::button(*box, u"Save As…"_s));
     EXPECT_EQ(fd::bytesOf(path), before);
