@@ -8,6 +8,21 @@
 
 namespace {
 
+// The failed autosave's message, with "Save As…" beside it; the script is saved where the writer chooses.
+QCoro::Task<void> offerElsewhere(QPointer<ScreenplayDocument> document, std::shared_ptr<ScreenplayDocumentPrompts> prompts,
+                                 ScreenplayDocumentError error, std::shared_ptr<QSet<QObject*>> asking)
+{
+    QObject* const identity = document.data();
+    asking->insert(identity);
+    auto offering = prompts->offerSaveAs(*document, error);
+    const bool elsewhere = co_await offering;
+    asking->remove(identity);
+    if (!document || !elsewhere)
+        co_return;
+    auto saving = document->saveDocument(ScreenplayDocument::SaveOperation::SaveAs);
+    co_await saving;
+}
+
 QCoro::Task<void> autosaveAndReport(QPointer<ScreenplayDocument> document, AutosaveDocuments::Done done)
 {
     auto saving = document->autosave();
@@ -56,7 +71,11 @@ void QuirewellAutosaveDocuments::presentError(QObject* document, const Failure& 
     auto* script = qobject_cast<ScreenplayDocument*>(document);
     if (!script || failure.cancelled)
         return;
+    // One question a script: an autosave that fails again before the writer answered asks nothing more.
+    if (m_asking->contains(script))
+        return;
     if (const std::shared_ptr<ScreenplayDocumentPrompts>& prompts = script->services().prompts)
-        prompts->presentError(script, ScreenplayDocumentError{ScreenplayDocumentError::Kind::WriteFailed,
-                                                              failure.message, failure.message});
+        offerElsewhere(script, prompts,
+                       ScreenplayDocumentError{ScreenplayDocumentError::Kind::WriteFailed, failure.message, failure.message},
+                       m_asking);
 }

@@ -2,7 +2,10 @@
 
 #include "recovery/PeriodicAutosaveScheduler.h"
 
+#include <QSet>
+
 #include <functional>
+#include <memory>
 
 class ScreenplayDocumentController;
 
@@ -23,4 +26,6 @@ public:
 
 private:
     ControllerLookup m_controller;
+    // The scripts whose failed autosave the writer has not answered yet.
+    std::shared_ptr<QSet<QObject*>> m_asking = std::make_shared<QSet<QObject*>>();
 };

@@ -1,6 +1,7 @@
 #include "crypto_screens/NativeRecoveryKit.h"
 
 #include "crypto_screens/RecoveryKitPage.h"
+#include "platform/FileReplacement.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -87,16 +87,9 @@ std::expected<void, QString> write(const QByteArray& pdf, const QString& path)
 {
     if (pdf.isEmpty())
         return std::unexpected(notMadeMessage());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(file.errorString());
-    if (file.write(pdf) != pdf.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return std::unexpected(reason);
-    }
-    if (!file.commit())
-        return std::unexpected(file.errorString());
+    if (auto replaced = replaceFileWhole(path, pdf); !replaced)
+        return std::unexpected(replaced.error().refusal == DiskRefusal::Other ? replaced.error().reason
+                                                                               : replaced.error().message());
     return {};
 }
 

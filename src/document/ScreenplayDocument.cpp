@@ -153,9 +153,42 @@ ScreenplayRecoveryRecording* ScreenplayDocument::recovery()
                 // A private cloud script is sealed everywhere else on this computer: so are its copies here.
                 return ScreenplayRecoverySnapshot{self->m_model, self->versionTitle(), self->m_filePath,
                                                   self->m_storage == NativeScriptStorage::Cloud};
+            },
+            [self](std::optional<DiskRefusal> refused) {
+                if (self)
+                    self->showUnkeptRecoveryCopy(refused);
             });
     }
     return m_recovery.get();
+}
+
+namespace {
+
+const QString unkeptCopyNotice = QStringLiteral("No recovery copy of this script can be kept");
+
+} // namespace
+
+void ScreenplayDocument::showUnkeptRecoveryCopy(std::optional<DiskRefusal> refused)
+{
+    const bool showing = m_storageNotice && m_storageNotice->startsWith(unkeptCopyNotice);
+    if (!refused) {
+        if (showing)
+            setStorageNotice(std::nullopt);
+        return;
+    }
+    // Another notice says something the writer must still read; this one waits for the next refusal.
+    if (m_storageNotice && !showing)
+        return;
+    QString why;
+    switch (*refused) {
+    case DiskRefusal::NoSpace: why = QStringLiteral(": the disk is full."); break;
+    case DiskRefusal::NoPermission: why = QStringLiteral(": Quirewell’s data folder can’t be written."); break;
+    case DiskRefusal::FolderGone: why = QStringLiteral(": Quirewell’s data folder is gone."); break;
+    case DiskRefusal::ReadOnlyDisk: why = QStringLiteral(": the disk is read-only."); break;
+    case DiskRefusal::Other: why = QStringLiteral("."); break;
+    }
+    setStorageNotice(unkeptCopyNotice + why
+                     + QStringLiteral(" If Quirewell quits now, the changes not saved are lost. Quirewell keeps trying."));
 }
 
 void ScreenplayDocument::recordVersion(const QuirewellDocumentModel& model, ScreenplayVersionKind kind,

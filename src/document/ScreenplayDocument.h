@@ -375,6 +375,8 @@ private:
 
     QDateTime now() const;
     ScreenplayRecoveryRecording* recovery();
+    // The notice that the disk refuses this script's recovery copy (why), or its end once one is kept.
+    void showUnkeptRecoveryCopy(std::optional<DiskRefusal> refused);
     void recordVersion(const QuirewellDocumentModel& model, ScreenplayVersionKind kind, const QString& title,
                        const QString& filePath, std::optional<double> unlessWithin);
     void recordFailure(const QString& errorName);

@@ -87,8 +87,17 @@ QCoro::Task<bool> ScreenplayDocument::platformCanClose()
     if (!saved && saved.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
         co_return !isEdited();
     if (!saved) {
-        prompts->presentError(this, saved.error());
-        co_return false;
+        if (saved.error().kind != ScreenplayDocumentError::Kind::WriteFailed) {
+            prompts->presentError(this, saved.error());
+            co_return false;
+        }
+        // The window stays open unless the script is saved somewhere else the writer chooses.
+        auto offering = prompts->offerSaveAs(*this, saved.error());
+        const bool elsewhere = co_await offering;
+        if (!self || !elsewhere)
+            co_return false;
+        auto savingElsewhere = saveDocument(SaveOperation::SaveAs);
+        co_return co_await savingElsewhere;
     }
     co_return true;
 }

@@ -39,4 +39,11 @@ public:
     virtual QCoro::Task<std::optional<QString>> chooseSaveLocation(ScreenplayDocument& document) = 0;
     // Shows a failed open or save. `document` is null for a file that never opened.
     virtual void presentError(ScreenplayDocument* document, const ScreenplayDocumentError& error) = 0;
+    // Shows a save the disk refused, offering "Save As…" to put the script somewhere else; true when the
+    // writer chose it. Prompts that cannot offer it only show the error.
+    virtual QCoro::Task<bool> offerSaveAs(ScreenplayDocument& document, const ScreenplayDocumentError& error)
+    {
+        presentError(&document, error);
+        co_return false;
+    }
 };

@@ -116,6 +116,7 @@ QCoro::Task<bool> ScreenplayDocument::saveDocument(SaveOperation operation)
         operation = SaveOperation::Save;
     std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
     QPointer<ScreenplayDocument> self(this);
+    const SaveOperation asked = operation;
 
     QString path = operation == SaveOperation::Save ? m_filePath : QString();
     QString typeName = m_fileType;
@@ -139,10 +140,22 @@ QCoro::Task<bool> ScreenplayDocument::saveDocument(SaveOperation operation)
     if (!self)
         co_return bool(saved);
     if (!saved) {
+        if (!prompts)
+            co_return false;
         // A change on disk was put to the writer already: their answer stands, with no message after it.
-        if (prompts && saved.error().kind != ScreenplayDocumentError::Kind::ChangedOnDisk)
+        if (saved.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
+            co_return false;
+        // The script stays edited in its window; the writer may put it somewhere the disk takes it.
+        if (saved.error().kind != ScreenplayDocumentError::Kind::WriteFailed) {
             prompts->presentError(this, saved.error());
-        co_return false;
+            co_return false;
+        }
+        auto offering = prompts->offerSaveAs(*this, saved.error());
+        const bool elsewhere = co_await offering;
+        if (!self || !elsewhere)
+            co_return false;
+        auto savingElsewhere = saveDocument(asked == SaveOperation::SaveTo ? SaveOperation::SaveTo : SaveOperation::SaveAs);
+        co_return co_await savingElsewhere;
     }
     co_return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QuirewellDocumentModel.h"
+#include "platform/FileReplacement.h"
 
 #include <QDateTime>
 #include <QString>
@@ -82,6 +83,9 @@ public:
 
 // Called on the main thread; nothing when the document is gone or not edited.
 using ScreenplayRecoverySnapshotProvider = std::function<std::optional<ScreenplayRecoverySnapshot>()>;
+// Called on the main thread when the disk refused the document's recovery copy (why), and again with
+// nothing once a copy is kept after that.
+using ScreenplayRecoveryOutcome = std::function<void(std::optional<DiskRefusal> refused)>;
 
 class ScreenplayRecoveryRecorders {
 public:
@@ -89,7 +93,8 @@ public:
 
     virtual std::unique_ptr<ScreenplayRecoveryRecording> makeRecorder(const QUuid& id, double quietDelay,
                                                                       double longestDelay,
-                                                                      ScreenplayRecoverySnapshotProvider snapshot) = 0;
+                                                                      ScreenplayRecoverySnapshotProvider snapshot,
+                                                                      ScreenplayRecoveryOutcome outcome) = 0;
     // Blocks until every recovery write queued before the call has finished. For quitting.
     virtual void flush() = 0;
 };

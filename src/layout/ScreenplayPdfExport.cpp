@@ -1,5 +1,7 @@
 #include "layout/ScreenplayPdfExport.h"
 
+#include "platform/FileReplacement.h"
+
 #include "layout/LayoutLogging.h"
 #include "layout/PdfPartsJoin.h"
 #include "layout/ScreenplayDocumentPrintView.h"
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QRunnable>
-#include <QSaveFile>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -22,6 +23,9 @@
 QString ScreenplayExportError::message() const
 {
     const QString name = QFileInfo(path).fileName();
+    // The disk's refusal is said in the writer's terms; the system's own text adds nothing to it.
+    if (kind == Kind::Write && refusal != DiskRefusal::Other)
+        return FileWriteFailure::message(refusal, name);
     const QString text = kind == Kind::Render
         ? QCoreApplication::translate("ScreenplayPdfExport", "The PDF “%1” could not be made.").arg(name)
         : QCoreApplication::translate("ScreenplayPdfExport", "The PDF “%1” could not be saved.").arg(name);
@@ -135,20 +139,11 @@ std::expected<void, ScreenplayExportError> write(const ScreenplayDocumentPrintVi
         error.path = path;
         return std::unexpected(error);
     }
-    auto failed = [&](const QString& reason) {
-        qCWarning(lcLayout) << "PDF export to" << path << "failed:" << reason;
-        return std::unexpected(ScreenplayExportError{ScreenplayExportError::Kind::Write, path, reason});
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    if (file.write(*data) != data->size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failed(reason);
+    if (auto replaced = replaceFileWhole(path, *data); !replaced) {
+        qCWarning(lcLayout) << "PDF export to" << path << "failed:" << replaced.error().reason;
+        return std::unexpected(ScreenplayExportError{ScreenplayExportError::Kind::Write, path,
+                                                     replaced.error().reason, replaced.error().refusal});
     }
-    if (!file.commit())
-        return failed(file.errorString());
     return {};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileReplacement.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,6 +20,7 @@ struct ScreenplayExportError {
     Kind kind = Kind::Write;
     QString path;   // the destination
     QString reason; // the system's description of the failure, when there is one
+    DiskRefusal refusal = DiskRefusal::Other; // why the disk refused the write
 
     QString message() const;
 };

@@ -1,21 +1,12 @@
 #include "model/AtomicFileWrite.h"
 
+#include "platform/FileReplacement.h"
 #include "platform/MainThread.h"
-
-#include <QSaveFile>
 
 std::expected<void, ScreenplayDocumentError> writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
     expectOffMainThread("writing a script file");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(ScreenplayDocumentError::writeFailed(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return std::unexpected(ScreenplayDocumentError::writeFailed(path, reason));
-    }
-    if (!file.commit())
-        return std::unexpected(ScreenplayDocumentError::writeFailed(path, file.errorString()));
+    if (auto replaced = replaceFileWhole(path, bytes, ReplacedFileMode::KeepOrDefault); !replaced)
+        return std::unexpected(ScreenplayDocumentError::writeFailed(replaced.error()));
     return {};
 }

@@ -43,9 +43,15 @@ ScreenplayDocumentError ScreenplayDocumentError::noPermission(const QString& pat
             QStringLiteral("save refused for this script")};
 }
 
-ScreenplayDocumentError ScreenplayDocumentError::writeFailed(const QString& path, const QString& reason)
+ScreenplayDocumentError ScreenplayDocumentError::writeFailed(const QString& path, const QString& reason,
+                                                             DiskRefusal refusal)
 {
-    return {Kind::WriteFailed, QStringLiteral("The file “%1” couldn’t be saved.").arg(nameOf(path)), reason};
+    return {Kind::WriteFailed, FileWriteFailure::message(refusal, nameOf(path)), reason, refusal};
+}
+
+ScreenplayDocumentError ScreenplayDocumentError::writeFailed(const FileWriteFailure& failure)
+{
+    return writeFailed(failure.path, failure.reason, failure.refusal);
 }
 
 ScreenplayDocumentError ScreenplayDocumentError::openElsewhere(const QString& path)

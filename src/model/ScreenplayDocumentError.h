@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileReplacement.h"
+
 #include <QString>
 
 struct ScriptFileError;
@@ -21,13 +23,16 @@ struct ScreenplayDocumentError {
     Kind kind = Kind::Unreadable;
     QString message; // for the writer
     QString detail;  // what went wrong, for logs and tests
+    DiskRefusal refusal = DiskRefusal::Other; // for a failed write: why the disk refused it
 
     static ScreenplayDocumentError unreadable(const QString& path, const QString& reason);
     static ScreenplayDocumentError notAScript(const ScriptFileError& error);
     static ScreenplayDocumentError unsupportedType(const QString& path);
     static ScreenplayDocumentError importFailed(const QString& message);
     static ScreenplayDocumentError noPermission(const QString& path);
-    static ScreenplayDocumentError writeFailed(const QString& path, const QString& reason);
+    static ScreenplayDocumentError writeFailed(const QString& path, const QString& reason,
+                                               DiskRefusal refusal = DiskRefusal::Other);
+    static ScreenplayDocumentError writeFailed(const FileWriteFailure& failure);
     static ScreenplayDocumentError openElsewhere(const QString& path);
     static ScreenplayDocumentError changedOnDisk(const QString& path);
 };

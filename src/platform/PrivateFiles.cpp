@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +35,8 @@ QString PrivateFileError::message() const
     case Kind::Write:
         break;
     }
+    if (refusal != DiskRefusal::Other)
+        return FileWriteFailure::message(refusal, name);
     return QStringLiteral("The file “%1” couldn’t be saved. %2").arg(name, reason);
 }
 
@@ -67,7 +71,13 @@ std::expected<void, PrivateFileError> ensurePrivateFolder(const QString& folder)
         return std::unexpected(failure(PrivateFileError::Kind::CreateFolder, target,
                                        QStringLiteral("A file is in the way: %1").arg(QDir::toNativeSeparators(path))));
     for (const QString& folderPath : std::as_const(missing)) {
-        if (!QDir().mkdir(folderPath, privateFolderPermissions) && !QFileInfo(folderPath).isDir())
+        if (::mkdir(QFile::encodeName(folderPath).constData(), 0700) != 0 && errno != EEXIST) {
+            PrivateFileError error = failure(PrivateFileError::Kind::CreateFolder, target,
+                                             QStringLiteral("The disk refused to create it."));
+            error.refusal = FileWriteFailure::refusalOf(errno);
+            return std::unexpected(error);
+        }
+        if (!QFileInfo(folderPath).isDir())
             return std::unexpected(failure(PrivateFileError::Kind::CreateFolder, target,
                                            QStringLiteral("The disk refused to create it.")));
     }
@@ -106,21 +116,10 @@ std::expected<void, PrivateFileError> writePrivateFile(const QString& path, cons
     if (info.isDir())
         return std::unexpected(failure(PrivateFileError::Kind::Open, path, QStringLiteral("A folder has that name.")));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(failure(PrivateFileError::Kind::Open, path, file.errorString()));
-    // Restricted before the first byte goes in, so the contents are never readable by others.
-    if (!file.setPermissions(privateFilePermissions)) {
-        file.cancelWriting();
-        return std::unexpected(failure(PrivateFileError::Kind::Open, path,
-                                       QStringLiteral("Its permissions could not be restricted.")));
+    if (auto replaced = replaceFileWhole(path, contents, ReplacedFileMode::Private); !replaced) {
+        PrivateFileError error = failure(PrivateFileError::Kind::Write, path, replaced.error().reason);
+        error.refusal = replaced.error().refusal;
+        return std::unexpected(error);
     }
-    if (file.write(contents) != contents.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return std::unexpected(failure(PrivateFileError::Kind::Write, path, reason));
-    }
-    if (!file.commit())
-        return std::unexpected(failure(PrivateFileError::Kind::Write, path, file.errorString()));
     return {};
 }

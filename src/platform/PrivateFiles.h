@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileReplacement.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,6 +21,7 @@ struct PrivateFileError {
     Kind kind = Kind::Write;
     QString path;   // the file or folder concerned
     QString reason; // the system's description of the failure
+    DiskRefusal refusal = DiskRefusal::Other; // why, in the writer's terms
 
     QString message() const;
 };

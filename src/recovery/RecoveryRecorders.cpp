@@ -38,7 +38,8 @@ ScreenplayDocumentStores RecoveryRecorders::documentStores(const ScreenplayStore
 
 std::unique_ptr<ScreenplayRecoveryRecording> RecoveryRecorders::makeRecorder(const QUuid& id, double quietDelay,
                                                                              double longestDelay,
-                                                                             ScreenplayRecoverySnapshotProvider snapshot)
+                                                                             ScreenplayRecoverySnapshotProvider snapshot,
+                                                                             ScreenplayRecoveryOutcome outcome)
 {
     auto provider = [snapshot = std::move(snapshot)]() -> std::optional<ScreenplayRecoveryRecorder::Snapshot> {
         const std::optional<ScreenplayRecoverySnapshot> taken = snapshot ? snapshot() : std::nullopt;
@@ -46,8 +47,10 @@ std::unique_ptr<ScreenplayRecoveryRecording> RecoveryRecorders::makeRecorder(con
             return std::nullopt;
         return ScreenplayRecoveryRecorder::Snapshot{taken->model, taken->title, taken->filePath, taken->sealed};
     };
-    return std::make_unique<Recording>(std::make_unique<ScreenplayRecoveryRecorder>(
-        m_stores, std::move(provider), m_clock, id, quietDelay, longestDelay));
+    auto recorder = std::make_unique<ScreenplayRecoveryRecorder>(m_stores, std::move(provider), m_clock, id, quietDelay,
+                                                                 longestDelay);
+    recorder->setOutcome(std::move(outcome));
+    return std::make_unique<Recording>(std::move(recorder));
 }
 
 void RecoveryRecorders::flush()

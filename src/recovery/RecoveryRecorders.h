@@ -17,7 +17,8 @@ public:
                                                    std::shared_ptr<NativeSharedClock> clock);
 
     std::unique_ptr<ScreenplayRecoveryRecording> makeRecorder(const QUuid& id, double quietDelay, double longestDelay,
-                                                              ScreenplayRecoverySnapshotProvider snapshot) override;
+                                                              ScreenplayRecoverySnapshotProvider snapshot,
+                                                              ScreenplayRecoveryOutcome outcome) override;
     void flush() override;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QuirewellDocumentModel.h"
+#include "platform/FileReplacement.h"
 #include "recovery/ScreenplayStores.h"
 
 #include <QDateTime>
@@ -23,6 +24,10 @@ class NativeSharedClock;
 // One per open document, made by the document, which passes the current time to `documentChanged` after
 // every change while it has unsaved changes. Main thread only; the clock's timer action hops back to the
 // main thread. Released while armed, it never fires; its copy stays on disk.
+//
+// A copy the disk refuses leaves the earlier one as it was; the recorder tries again on its clock after
+// 2 s, then after twice as long each time up to a minute, until a copy is kept or nothing is left unsaved,
+// and tells its document each outcome that changes the story (refused, then kept again).
 class ScreenplayRecoveryRecorder {
 public:
     struct Snapshot {
@@ -33,10 +38,14 @@ public:
     };
     // Nothing when the document is gone or has no unsaved changes.
     using SnapshotProvider = std::function<std::optional<Snapshot>()>;
+    // On the main thread: why the disk refused the last copy, or nothing once one is kept again.
+    using Outcome = std::function<void(std::optional<DiskRefusal> refused)>;
 
     static constexpr double quietDelay = 2;
     static constexpr double longestDelay = 5;
     static constexpr double whileWritingInterval = 600;
+    static constexpr double firstRetryDelay = 2;
+    static constexpr double longestRetryDelay = 60;
 
     // `id` names the copy; the delays are the quiet and longest delays in seconds.
     ScreenplayRecoveryRecorder(ScreenplayStores stores, SnapshotProvider snapshot,
@@ -59,13 +68,21 @@ public:
     // when there is no copy to remove.
     void discard(std::function<void()> done = {});
 
+    // Who hears of refused copies and of the first copy kept after them.
+    void setOutcome(Outcome outcome) { m_outcome = std::move(outcome); }
+
     bool isArmed() const { return bool(m_timer); }
+    // The disk refused the latest copy: another attempt is due after this many seconds.
+    std::optional<double> retryDelay() const { return m_retryDelay; }
     bool hasRecoveryCopy() const { return m_hasRecoveryCopy; }
     std::optional<QDateTime> firstUnrecordedChange() const { return m_firstUnrecordedChange; }
 
 private:
     void cancelTimer();
     void timerFired(quint64 generation);
+    void cancelRetry();
+    void copyAttempted(quint64 attempt, std::optional<DiskRefusal> refused);
+    void tell(std::optional<DiskRefusal> refused);
 
     const QUuid m_id;
     const double m_quietDelay;
@@ -77,6 +94,11 @@ private:
     quint64 m_generation = 0; // tells a stale timer action from the current one
     std::optional<QDateTime> m_firstUnrecordedChange;
     bool m_hasRecoveryCopy = false;
+    Outcome m_outcome;
+    quint64 m_attempt = 0; // the latest copy asked for; an older one's outcome is stale
+    std::shared_ptr<NativeScheduled> m_retry;
+    std::optional<double> m_retryDelay;
+    bool m_toldRefused = false;
     // Timer actions hold this weakly: once the recorder is gone they do nothing.
     std::shared_ptr<ScreenplayRecoveryRecorder*> m_self;
 };

@@ -35,27 +35,30 @@ struct ScreenplayRecoveryStore::Queue {
         return directory + u'/' + ScreenplayRecoveryEntry::fileBaseName(id) + suffix;
     }
 
-    std::expected<void, QString> saveOnQueue(const QuirewellDocumentModel& model, const QUuid& id,
-                                             const QString& title, const QString& filePath,
-                                             const QDateTime& changedAt, bool sealed) const;
+    struct SaveFailure {
+        QString message;
+        std::optional<DiskRefusal> refusal; // none: not the disk's doing (no key to seal with, say)
+    };
+    std::expected<void, SaveFailure> saveOnQueue(const QuirewellDocumentModel& model, const QUuid& id,
+                                                 const QString& title, const QString& filePath,
+                                                 const QDateTime& changedAt, bool sealed) const;
     Interrupted interruptedOnQueue(const RunningTest& isStillRunning) const;
 };
 
-std::expected<void, QString> ScreenplayRecoveryStore::Queue::saveOnQueue(const QuirewellDocumentModel& model,
-                                                                         const QUuid& id, const QString& title,
-                                                                         const QString& filePath,
-                                                                         const QDateTime& changedAt, bool sealed) const
+std::expected<void, ScreenplayRecoveryStore::Queue::SaveFailure>
+ScreenplayRecoveryStore::Queue::saveOnQueue(const QuirewellDocumentModel& model, const QUuid& id, const QString& title,
+                                            const QString& filePath, const QDateTime& changedAt, bool sealed) const
 {
-    // The copy in its other form goes first: a script that became sealed leaves no unsealed copy behind,
-    // and whichever form is on disk is the newest.
-    QFile::remove(path(id, sealed ? copySuffix : sealedSuffix));
+    const auto refused = [](const PrivateFileError& error) {
+        return std::unexpected(SaveFailure{error.message(), error.refusal});
+    };
     auto bytes = model.encoded(countStats, now ? now() : QDateTime::currentDateTimeUtc());
     if (!bytes)
-        return std::unexpected(bytes.error().message());
+        return std::unexpected(SaveFailure{bytes.error().message()});
     if (sealed) {
         std::optional<QByteArray> sealedBytes = sealing ? sealing->seal(model.id, *bytes) : std::nullopt;
         if (!sealedBytes) // an earlier sealed copy stays, as any copy does that could not be replaced
-            return std::unexpected(QStringLiteral("There is no key to seal the copy with."));
+            return std::unexpected(SaveFailure{QStringLiteral("There is no key to seal the copy with.")});
         bytes = std::move(*sealedBytes);
     }
     const QuirewellStats stats = countStats(model.elements);
@@ -74,14 +77,17 @@ std::expected<void, QString> ScreenplayRecoveryStore::Queue::saveOnQueue(const Q
     entry.process = process;
 
     if (auto folder = ensurePrivateFolder(directory); !folder)
-        return std::unexpected(folder.error().message());
+        return refused(folder.error());
     if (auto written = writePrivateFile(path(id, sealed ? sealedSuffix : copySuffix), *bytes); !written)
-        return std::unexpected(written.error().message());
+        return refused(written.error());
+    // The copy in its other form goes once this one is whole: a script that became sealed leaves no
+    // unsealed copy behind, and whichever form is on disk is the newest.
+    QFile::remove(path(id, sealed ? copySuffix : sealedSuffix));
     const QByteArray json = entry.json();
     if (json.isEmpty())
-        return std::unexpected(QStringLiteral("The recovery entry could not be encoded."));
+        return std::unexpected(SaveFailure{QStringLiteral("The recovery entry could not be encoded.")});
     if (auto written = writePrivateFile(path(id, entrySuffix), json); !written)
-        return std::unexpected(written.error().message());
+        return refused(written.error());
     return {};
 }
 
@@ -148,12 +154,15 @@ ScreenplayRecoveryStore::~ScreenplayRecoveryStore() = default;
 
 void ScreenplayRecoveryStore::save(const QuirewellDocumentModel& model, const QUuid& id, const QString& title,
                                    const QString& filePath, const QDateTime& changedAt, std::function<void()> done,
-                                   bool sealed)
+                                   bool sealed, Outcome outcome)
 {
     m_queue->executor.post([queue = m_queue.get(), model, id, title, filePath, changedAt, done = std::move(done),
-                            sealed] {
-        if (auto saved = queue->saveOnQueue(model, id, title, filePath, changedAt, sealed); !saved)
-            qCWarning(lcRecovery).noquote() << "Quirewell could not keep a recovery copy: " + saved.error();
+                            sealed, outcome = std::move(outcome)] {
+        const auto saved = queue->saveOnQueue(model, id, title, filePath, changedAt, sealed);
+        if (!saved)
+            qCWarning(lcRecovery).noquote() << "Quirewell could not keep a recovery copy: " + saved.error().message;
+        if (outcome && (saved || saved.error().refusal))
+            outcome(saved ? std::nullopt : saved.error().refusal);
         if (done)
             done();
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QuirewellDocumentModel.h"
+#include "platform/FileReplacement.h"
 #include "recovery/RecoveryProcess.h"
 #include "recovery/ScreenplayCopySealing.h"
 #include "recovery/ScreenplayRecoveryEntry.h"
@@ -20,8 +21,9 @@
 // A later launch lists the copies left by launches that no longer run and offers them back.
 //
 // Every disk operation runs on one serial queue of the store's own, in the order asked: `save` and `remove`
-// return at once, `interruptedWork` and `flush` block the caller. Failures are not shown to the writer: a
-// copy that cannot be written leaves one line in the log. Folders are 0700, files 0600, written whole.
+// return at once, `interruptedWork` and `flush` block the caller. A copy that cannot be written leaves one
+// line in the log, and the earlier copy as it was; whoever asked hears why through the save's outcome.
+// Folders are 0700, files 0600, written whole.
 class ScreenplayRecoveryStore {
 public:
     // Whether the process that wrote an entry still runs as this program.
@@ -45,11 +47,15 @@ public:
     QString directory() const { return m_directory; }
     QUuid launchID() const { return m_launchID; }
 
-    // Writes (or replaces) the copy `id` of `model`. `done` runs on the queue after the attempt. A `sealed`
-    // copy is written only in sealed form (its unsealed form goes); while there is no key to seal it with,
-    // nothing is written.
+    // What became of a save, on the queue: nothing when the copy was kept, else why the disk refused it.
+    // A save that failed for another reason (no key to seal it with) is not told.
+    using Outcome = std::function<void(std::optional<DiskRefusal> failure)>;
+
+    // Writes (or replaces) the copy `id` of `model`. `done` runs on the queue after the attempt, after
+    // `outcome`. A `sealed` copy is written only in sealed form (its unsealed form goes once the sealed one
+    // is written); while there is no key to seal it with, nothing is written.
     void save(const QuirewellDocumentModel& model, const QUuid& id, const QString& title, const QString& filePath,
-              const QDateTime& changedAt, std::function<void()> done = {}, bool sealed = false);
+              const QDateTime& changedAt, std::function<void()> done = {}, bool sealed = false, Outcome outcome = {});
     // Deletes the entry, then the copy; missing files are no failure. `done` runs on the queue.
     void remove(const QUuid& id, std::function<void()> done = {});
 

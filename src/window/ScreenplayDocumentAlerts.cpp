@@ -174,3 +174,15 @@ void ScreenplayDocumentAlerts::presentError(ScreenplayDocument* document, const 
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
+
+QCoro::Task<bool> ScreenplayDocumentAlerts::offerSaveAs(ScreenplayDocument& document, const ScreenplayDocumentError& error)
+{
+    QMessageBox* box = messageBox(windowOf(&document), QMessageBox::Warning, error.message,
+                                  QStringLiteral("Your changes are still in this window. Choose Save As… to save "
+                                                 "them somewhere else."));
+    QPushButton* saveAs = box->addButton(QStringLiteral("Save As…"), QMessageBox::AcceptRole);
+    QPushButton* ok = box->addButton(QMessageBox::Ok);
+    box->setDefaultButton(ok);
+    QAbstractButton* answer = co_await answerOf(box);
+    co_return answer == saveAs;
+}

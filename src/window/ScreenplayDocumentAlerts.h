@@ -15,6 +15,7 @@ public:
     QCoro::Task<DiskAnswer> askAboutChangeOnDisk(ScreenplayDocument& document) override;
     QCoro::Task<std::optional<QString>> chooseSaveLocation(ScreenplayDocument& document) override;
     void presentError(ScreenplayDocument* document, const ScreenplayDocumentError& error) override;
+    QCoro::Task<bool> offerSaveAs(ScreenplayDocument& document, const ScreenplayDocumentError& error) override;
 
     // What the save panel proposes for a script without a file: its display name (with ".qwg"); for an
     // imported script, a path beside the imported file whose name no file there has yet.

@@ -231,7 +231,7 @@ TEST_F(DocumentSavingTest, FailedWriteLeavesEverythingAsItWas)
 
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().kind, ScreenplayDocumentError::Kind::WriteFailed);
-    EXPECT_EQ(saved.error().message, u"The file “Script.qwg” couldn’t be saved."_s);
+    EXPECT_EQ(saved.error().message, u"The file “Script.qwg” couldn’t be saved because its folder is gone."_s);
     EXPECT_EQ(document->pendingSaveCount(), 0);
     EXPECT_TRUE(document->isEdited());
     EXPECT_TRUE(document->filePath().isEmpty());
@@ -312,6 +312,6 @@ TEST_F(DocumentSavingTest, AFailedSaveCommandIsShownToTheWriter)
 
     EXPECT_FALSE(await(document->saveDocument(Operation::SaveAs)));
 
-    EXPECT_EQ(m_prompts->errors, QStringList{u"The file “Script.qwg” couldn’t be saved."_s});
+    EXPECT_EQ(m_prompts->errors, QStringList{u"The file “Script.qwg” couldn’t be saved because its folder is gone."_s});
     EXPECT_TRUE(document->filePath().isEmpty());
 }

@@ -51,7 +51,8 @@ struct RecoveryLog::Recorder : ScreenplayRecoveryRecording {
 };
 
 std::unique_ptr<ScreenplayRecoveryRecording> RecoveryLog::makeRecorder(const QUuid&, double quiet, double longest,
-                                                                       ScreenplayRecoverySnapshotProvider provider)
+                                                                       ScreenplayRecoverySnapshotProvider provider,
+                                                                       ScreenplayRecoveryOutcome)
 {
     quietDelay = quiet;
     longestDelay = longest;

@@ -73,7 +73,8 @@ struct VersionRequestLog : ScreenplayVersionRecording {
 struct RecoveryLog : ScreenplayRecoveryRecorders {
     struct Recorder;
     std::unique_ptr<ScreenplayRecoveryRecording> makeRecorder(const QUuid&, double quietDelay, double longestDelay,
-                                                              ScreenplayRecoverySnapshotProvider snapshot) override;
+                                                              ScreenplayRecoverySnapshotProvider snapshot,
+                                                              ScreenplayRecoveryOutcome outcome) override;
     void flush() override {}
 
     QStringList calls; // "changed", "recordNow", "discard"

@@ -183,7 +183,11 @@ TEST_F(ScreenplayPdfExportTest, FailedWritesAreReportedAndLeaveNothingBehind)
     const QString missingFolder = path(u"missing/script.pdf"_s);
     const QString folder = path(u"folder.pdf"_s);
 
-    for (const QString& destination : {missingFolder, folder}) {
+    const QList<std::pair<QString, QString>> cases{
+        {missingFolder, u"The file “script.pdf” couldn’t be saved because its folder is gone."_s},
+        {folder, u"The PDF “folder.pdf” could not be saved."_s},
+    };
+    for (const auto& [destination, message] : cases) {
         SCOPED_TRACE(destination.toStdString());
 
         const auto written = ScreenplayPdfExport::write(script(LayoutTest::sampleScene()), destination);
@@ -191,9 +195,7 @@ TEST_F(ScreenplayPdfExportTest, FailedWritesAreReportedAndLeaveNothingBehind)
         ASSERT_FALSE(written.has_value());
         EXPECT_EQ(written.error().kind, ScreenplayExportError::Kind::Write);
         EXPECT_EQ(written.error().path, destination);
-        EXPECT_TRUE(written.error().message().startsWith(u"The PDF “%1” could not be saved."_s.arg(
-            QFileInfo(destination).fileName())))
-            << written.error().message().toStdString();
+        EXPECT_TRUE(written.error().message().startsWith(message)) << written.error().message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(missingFolder));
     EXPECT_TRUE(QFileInfo(folder).isDir());

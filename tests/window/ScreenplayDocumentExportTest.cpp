@@ -404,7 +404,7 @@ TEST_F(ScreenplayDocumentExportTest, AFailedFdxExportIsPresentedAndRecordsNeithe
 
     const QList<QMessageBox*> boxes = ScreenplayDocumentAlerts::windowOf(document)->findChildren<QMessageBox*>();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.first()->text(), u"The file “Draft.fdx” couldn’t be saved."_s);
+    EXPECT_EQ(boxes.first()->text(), u"The file “Draft.fdx” couldn’t be saved because its folder is gone."_s);
     EXPECT_EQ(failures->names, QStringList{u"document.export_failed"_s});
     EXPECT_TRUE(events->names.isEmpty());
     EXPECT_TRUE(m_controller->recentDocumentPaths().isEmpty());

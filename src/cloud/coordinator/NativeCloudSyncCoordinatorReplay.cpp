@@ -13,11 +13,11 @@
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "layout/ScreenplayMeasure.h"
+#include "model/AtomicFileWrite.h"
 #include "platform/Async.h"
 #include "platform/NativeSharedClock.h"
 #include "service/encryption/NativeCloudCopyKeys.h"
 
-#include <QSaveFile>
 #include <QUuid>
 
 #include <limits>
@@ -291,9 +291,8 @@ std::expected<QString, QString> NativeCloudSyncCoordinator::writeOrphan(
     const auto bytes = model.encoded(&ScreenplayMeasure::oneOffStats);
     if (!bytes)
         return std::unexpected(u"the script could not be written"_s);
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-        return std::unexpected(file.errorString());
+    if (auto written = writeFileAtomically(*path, *bytes); !written)
+        return std::unexpected(written.error().detail);
     return *path;
 }
 

@@ -3,10 +3,13 @@
 #include "cloud/stores/NativeQueuedSave.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
+#include "document/ScreenplayDocument.h"
 #include "model/QuirewellDocumentModel.h"
 #include "platform/MainThread.h"
 #include "platform/NativeSharedClock.h"
+#include "platform/NativeScheduled.h"
 #include "platform/NativeSystemClock.h"
+#include "platform/PrivateFiles.h"
 #include "errors/NativeAnyError.h"
 
 #include <QCoroSignal>
@@ -95,10 +98,15 @@ QCoro::Task<void> NativeCloudScriptSync::drain(QPointer<NativeCloudScriptSync> s
             break;
         if (ok) {
             self->m_sealRefused.reset();
+            self->m_outboxRetryDelay.reset();
+            if (self->m_outboxRetry)
+                std::exchange(self->m_outboxRetry, nullptr)->cancel();
         } else if (const std::optional<Status> refused = refusalStatus(queued.error())) {
             // The account cannot seal now: the window says why, and goes on saying it until a seal goes through.
             self->m_sealRefused = *refused;
             self->setStatus(*refused);
+            if (queued.error().as<PrivateFileError>())
+                self->sealAgainLater();
         }
     }
     if (!self)
@@ -115,6 +123,29 @@ QCoro::Task<void> NativeCloudScriptSync::drained()
     if (!m_pumping)
         co_return;
     co_await qCoro(this, &NativeCloudScriptSync::pumpDrained);
+}
+
+void NativeCloudScriptSync::sealAgainLater()
+{
+    // The outbox is on this computer's disk, which may take the changes once space comes back: the
+    // window's changes are sealed again after 2 s, then twice as long each time, up to a minute.
+    m_outboxRetryDelay = m_outboxRetryDelay ? std::min(*m_outboxRetryDelay * 2, 60.0) : 2.0;
+    if (m_outboxRetry)
+        m_outboxRetry->cancel();
+    const QPointer<NativeCloudScriptSync> self(this);
+    m_outboxRetry = m_clock->after(*m_outboxRetryDelay, [self] {
+        auto seal = [self] {
+            if (!self || !self->m_outboxRetry)
+                return;
+            self->m_outboxRetry.reset();
+            if (NativeCloudScriptHost* window = self->host())
+                window->sealCloudChanges();
+        };
+        if (MainThread::isCurrent())
+            seal();
+        else
+            MainThread::post(std::move(seal));
+    });
 }
 
 void NativeCloudScriptSync::hostChanged()

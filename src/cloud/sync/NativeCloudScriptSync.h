@@ -3,6 +3,7 @@
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "document/NativeCloudScriptSyncStatus.h"
 #include "document/ScreenplayDocumentBindings.h"
+#include "platform/FileReplacement.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -79,8 +80,11 @@ public:
     // Publishes `locked` for NativeCloudScriptSyncError::locked; every other error changes nothing.
     void apply(const NativeAnyError& error);
     // The status of a seal refused because the account cannot seal (why the key is not at hand): locked,
-    // needsUpdate (the service asks for an update) or signedOut; none for any other error.
+    // needsUpdate (the service asks for an update) or signedOut; failed, saying why, when this computer's
+    // disk would not take the outbox; none for any other error.
     static std::optional<Status> refusalStatus(const NativeAnyError& error);
+    // The status detail of changes the outbox could not take.
+    static QString outboxRefusedMessage(DiskRefusal refusal);
 
     // Applies a model from the engine only when the writer has not changed the script since `since`
     // (the localChanges read with the model the engine started from). True when applied or when no
@@ -118,6 +122,8 @@ private:
     struct Pending;
 
     static QCoro::Task<void> drain(QPointer<NativeCloudScriptSync> self);
+    // The outbox could not be written: seals the window's changes again later, on the clock.
+    void sealAgainLater();
     void setUpdatedFromElsewhereAt(const std::optional<QDateTime>& at);
 
     Status m_status;
@@ -135,4 +141,6 @@ private:
     std::shared_ptr<NativeCloudSyncEngine> m_engine;
     std::unique_ptr<Pending> m_pending;
     bool m_pumping = false;
+    std::shared_ptr<NativeScheduled> m_outboxRetry;
+    std::optional<double> m_outboxRetryDelay;
 };

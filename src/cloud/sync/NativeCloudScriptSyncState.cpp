@@ -7,6 +7,7 @@
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
+#include "platform/PrivateFiles.h"
 #include "errors/NativeAnyError.h"
 #include "errors/NativeCloudError.h"
 
@@ -77,7 +78,29 @@ std::optional<NativeCloudScriptSync::Status> NativeCloudScriptSync::refusalStatu
         return Status{Status::Kind::NeedsUpdate, {}};
     if (cloud && cloud->kind() == NativeCloudError::Kind::unauthorized)
         return Status{Status::Kind::SignedOut, {}};
+    if (const auto* disk = error.as<PrivateFileError>())
+        return Status{Status::Kind::Failed, outboxRefusedMessage(disk->refusal)};
     return std::nullopt;
+}
+
+QString NativeCloudScriptSync::outboxRefusedMessage(DiskRefusal refusal)
+{
+    QString why;
+    switch (refusal) {
+    case DiskRefusal::NoSpace:
+        why = QStringLiteral("There isn't enough space on the disk to keep your latest changes for Quirewell Cloud.");
+        break;
+    case DiskRefusal::NoPermission:
+    case DiskRefusal::FolderGone:
+    case DiskRefusal::ReadOnlyDisk:
+        why = QStringLiteral("Quirewell’s data folder can’t be written, so your latest changes can’t be kept for "
+                             "Quirewell Cloud.");
+        break;
+    case DiskRefusal::Other:
+        why = QStringLiteral("Your latest changes couldn’t be kept for Quirewell Cloud.");
+        break;
+    }
+    return why + QStringLiteral(" They are still in this window, and Quirewell tries again shortly.");
 }
 
 // ---- Remote models

@@ -1,5 +1,6 @@
 #include "shared/store/NativeSharedFileStore.h"
 #include "shared/store/NativeSharedInviteSeal.h"
+#include "support/FullDisk.h"
 #include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
@@ -381,4 +382,42 @@ TEST_F(SharedFileStore, TwoStoreObjectsOnOneFolderSeeEachOthersWork)
     EXPECT_EQ(sync(store.outbox(u"doc-1"_qs))->size(), 1);
     EXPECT_EQ(sync(store.enqueue(NativeSharedOutboxEntry{u"doc-1"_qs, u"a"_qs, 1, u"x"_qs, 1, false, false})),
               std::unexpected(Error::batchConflict(u"a"_qs)));
+}
+
+// The disk refusing a write for real (the kernel's file-size limit, in a child of this program): the
+// record and the outbox entry it could not replace stay as they were, and the store says it failed.
+TEST_F(SharedFileStore, AWriteTheDiskRefusesFailsAndLeavesTheOldFileWhole)
+{
+    if (!FullDisk::inChild())
+        return FullDisk::runChild("SharedFileStore.AWriteTheDiskRefusesFailsAndLeavesTheOldFileWhole");
+    ASSERT_TRUE(sync(store.save(record(u"doc-1"_qs))));
+    ASSERT_TRUE(sync(store.enqueue(outboxEntry(u"b1"_qs, 5))));
+    const QString recordFile = root + u"/Records/doc-1.json"_qs;
+    const QStringList entryFiles = files(outbox());
+    ASSERT_EQ(entryFiles.size(), 1);
+    const QString entryFile = outbox() + u'/' + entryFiles.first();
+    const QByteArray oldRecord = contents(recordFile);
+    const QByteArray oldEntry = contents(entryFile);
+    ASSERT_FALSE(oldRecord.isEmpty());
+    NativeSharedLocalRecord larger = record(u"doc-1"_qs);
+    larger.snapshotCt = QString(4000, u'x');
+    NativeSharedOutboxEntry updated = outboxEntry(u"b1"_qs, 5);
+    updated.ct = QString(4000, u'y');
+
+    std::expected<void, Error> saved;
+    std::expected<void, Error> replaced;
+    {
+        const FullDisk full(std::max(oldRecord.size(), oldEntry.size()) + 16);
+        saved = sync(store.save(larger));
+        replaced = sync(store.update(updated));
+    }
+
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(contents(recordFile), oldRecord);
+    EXPECT_EQ(contents(entryFile), oldEntry);
+    EXPECT_EQ(files(root + u"/Records"_qs), QStringList{u"doc-1.json"_qs});
+    EXPECT_EQ(files(outbox()), entryFiles);
+    EXPECT_TRUE(sync(store.save(larger))) << "space is back";
+    EXPECT_EQ(sync(store.load(u"doc-1"_qs)), held<NativeSharedLocalRecord>(larger));
 }

@@ -1,0 +1,505 @@
+// The application, as it is assembled, on a disk that refuses writes for real: each test runs in a child
+// of this program under the kernel's file-size limit (support/FullDisk.h), so every write past the limit
+// fails with EFBIG as a full disk fails one. What was on disk stays whole, what the window says is true,
+// the message says why and offers Save As…, and what waits goes on by itself once space is back.
+#include "ApplicationAssembly.h"
+
+#include "app/QuirewellAccount.h"
+#include "app/QuirewellApp.h"
+#include "app/QuirewellDocuments.h"
+#include "app/QuirewellEncryption.h"
+#include "app/QuirewellMenuCommands.h"
+#include "cloud/sync/NativeCloudScriptSync.h"
+#include "crypto/E2EEAccountKey.h"
+#include "crypto/documents/NativeSealedDocument.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayTextView.h"
+#include "layout/ScreenplayMeasure.h"
+#include "recovery/AutosaveInPlace.h"
+#include "recovery/PeriodicAutosaveScheduler.h"
+#include "recovery/ScreenplayStores.h"
+#include "service/NativeAccessController.h"
+#include "service/encryption/NativeEncryptionController.h"
+#include "window/DocumentSaveStatus.h"
+#include "window/NativeCloudSyncStatusLabel.h"
+#include "window/ScreenplayDocumentExport.h"
+#include "window/ScreenplayDocumentWindow.h"
+
+#include "support/FullDisk.h"
+#include "support/ReferenceService.h"
+#include "support/TestPaths.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace fd {
+
+constexpr int Wait = 30'000;
+constexpr quint32 KeySeed = 91;
+const QString typed = u"The keeper climbs the stairs to light the lamp before the storm comes in"_s;
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QString writeScript(const QTemporaryDir& folder, const QString& name)
+{
+    const QString path = folder.filePath(name);
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Lighthouse"_s);
+    model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. LIGHTHOUSE - NIGHT"_s)};
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value());
+    return path;
+}
+
+ScreenplayDocumentWindow* windowOf(ScreenplayDocument& document)
+{
+    for (QObject* window : document.windows())
+        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
+            return script;
+    return nullptr;
+}
+
+ScreenplayDocument* open(const QString& path)
+{
+    QuirewellDocuments& documents = QuirewellDocuments::shared();
+    bool opened = false;
+    documents.open(path, [&opened](auto) { opened = true; });
+    if (!QTest::qWaitFor([&] { return opened; }, Wait) || documents.controller().documents().isEmpty())
+        return nullptr;
+    ScreenplayDocument* document = documents.controller().documents().constLast();
+    ScreenplayDocumentWindow* window = windowOf(*document);
+    if (!window)
+        return nullptr;
+    window->resize(900, 640);
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowExposed(window) ? document : nullptr;
+}
+
+// Types at the end of the script, as the writer does.
+void type(ScreenplayDocument& document, const QString& text)
+{
+    ScreenplayTextView* view = windowOf(document)->editor()->textView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, text);
+}
+
+QString statusOf(ScreenplayDocument& document)
+{
+    auto* status = windowOf(document)->findChild<DocumentSaveStatus*>();
+    return status ? status->text() : u"<no status>"_s;
+}
+
+// The message box shown on the script's window, once it is there; none when the window went instead.
+QMessageBox* messageOn(const QPointer<ScreenplayDocument>& document, const QString& text)
+{
+    QMessageBox* found = nullptr;
+    QTest::qWaitFor([&] {
+        if (!document || !windowOf(*document))
+            return true;
+        for (QMessageBox* box : windowOf(*document)->findChildren<QMessageBox*>())
+            if (box->isVisible() && box->text() == text)
+                found = box;
+        return found != nullptr;
+    }, Wait);
+    return found;
+}
+
+QAbstractButton* button(QMessageBox& box, const QString& text)
+{
+    for (QAbstractButton* candidate : box.buttons())
+        if (candidate->text() == text)
+            return candidate;
+    return nullptr;
+}
+
+QFileDialog* savePanel()
+{
+    QFileDialog* found = nullptr;
+    QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                found = dialog;
+        return found != nullptr;
+    }, Wait);
+    return found;
+}
+
+// Pictures of what the writer sees, taken while the disk is full and saved once it has room again: made
+// before the test's full disk, they outlive it.
+class Pictures {
+public:
+    void take(QWidget& widget, const QString& name) { m_taken.append({name, widget.grab()}); }
+    ~Pictures()
+    {
+        const QString folder = QwTest::artifactDir() + u"/app"_s;
+        QDir().mkpath(folder);
+        for (const auto& [name, picture] : std::as_const(m_taken))
+            picture.save(folder + u'/' + name);
+    }
+
+private:
+    QList<std::pair<QString, QPixmap>> m_taken;
+};
+
+QString recoveryFolder()
+{
+    return ScreenplayStores::defaultDirectory() + u"/Recovery"_s;
+}
+
+// The recovery copies on disk, by path.
+QStringList recoveryCopies()
+{
+    QStringList copies;
+    for (const QString& name : QDir(recoveryFolder()).entryList({u"*.qwg"_s, u"*.qwg.sealed"_s}, QDir::Files))
+        copies.append(recoveryFolder() + u'/' + name);
+    return copies;
+}
+
+bool showsText(QWidget& window, const QString& start)
+{
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(start))
+            return true;
+    return false;
+}
+
+NativeEncryptionController& encryption()
+{
+    return QuirewellEncryption::shared().controller();
+}
+
+ScreenplayDocument* newScreenplay(QuirewellApp& app)
+{
+    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
+    const qsizetype before = documents.documents().size();
+    app.menuCommands().action(u"newScreenplay"_s)->trigger();
+    if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, Wait))
+        return nullptr;
+    ScreenplayDocument* made = documents.documents().constLast();
+    return QTest::qWaitFor([&] { return !made->windows().isEmpty(); }, Wait) ? made : nullptr;
+}
+
+bool serviceHolds(ReferenceService& service, const ApplicationAssembly& assembly, const QString& documentId,
+                  const QString& text)
+{
+    const QList<QJsonObject> kept = service.keptRevisions(assembly.userId(), documentId);
+    if (kept.isEmpty())
+        return false;
+    const QJsonObject row = kept.constLast();
+    const auto key = E2EEAccountKey::fromRawRepresentation(ApplicationAssembly::accountKeyBytes(KeySeed, assembly.userId()));
+    if (!key)
+        return false;
+    const NativeSealedDocument sealed{NativeSealedDocument::currentVersion, row.value(u"wrappedDek"_s).toString(),
+                                      row.value(u"contentCt"_s).toString(), row.value(u"metaCt"_s).toString()};
+    const auto opened = sealed.open(qint64(row.value(u"revision"_s).toDouble()), *key, assembly.userId(), documentId);
+    return opened && QString::fromUtf8(opened->content).contains(text, Qt::CaseInsensitive);
+}
+
+// Every file under the data folder's cloud stores with its bytes.
+QMap<QString, QByteArray> cloudFiles()
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(ScreenplayStores::defaultDirectory(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        // The account's cloud scripts: their records, outbox and local copies.
+        if (path.contains(u"/Cloud"_s))
+            files.insert(path, bytesOf(path));
+    }
+    return files;
+}
+
+qint64 largest(const QMap<QString, QByteArray>& files)
+{
+    qint64 size = 0;
+    for (const QByteArray& bytes : files)
+        size = std::max<qint64>(size, bytes.size());
+    return size;
+}
+
+} // namespace fd
+
+#define IN_A_CHILD(name)                                                                                              \
+    if (!FullDisk::inChild())                                                                                         \
+        return FullDisk::runChild(name);                                                                              \
+    if (!ApplicationAssembly::freshProcess())                                                                         \
+    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
+
+TEST(AssemblyFullDisk, SavingOntoAFullDiskKeepsTheFileSaysWhyAndOffersSaveAs)
+{
+    IN_A_CHILD("AssemblyFullDisk.SavingOntoAFullDiskKeepsTheFileSaysWhyAndOffersSaveAs");
+    fd::Pictures pictures;
+    QTemporaryDir folder;
+    const QString path = fd::writeScript(folder, u"Lighthouse.qwg"_s);
+    const QByteArray before = fd::bytesOf(path);
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    ScreenplayDocument* document = fd::open(path);
+    ASSERT_TRUE(document);
+    ScreenplayDocumentWindow* window = fd::windowOf(*document);
+    std::optional<FullDisk> full(before.size() + 64);
+    fd::type(*document, fd::typed);
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+
+    QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
+    ASSERT_TRUE(box) << "no message says the disk is full";
+    EXPECT_EQ(fd::bytesOf(path), before) << "the script on disk is not what it was";
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(fd::statusOf(*document), u"Edited"_s);
+    EXPECT_TRUE(window->isWindowModified());
+    pictures.take(*window, u"full-disk-save.png"_s);
+    pictures.take(*box, u"full-disk-save-message.png"_s);
+    QAbstractButton* saveAs = fd::button(*box, u"Save As…"_s);
+    ASSERT_TRUE(saveAs) << "the message offers no Save As…";
+
+    // Space comes back elsewhere: the writer saves the script there.
+    full.reset();
+    saveAs->click();
+    QFileDialog* panel = fd::savePanel();
+    ASSERT_TRUE(panel);
+    const QString elsewhere = folder.filePath(u"Lighthouse kept.qwg"_s);
+    panel->setDirectory(folder.path());
+    auto* name = panel->findChild<QLineEdit*>(u"fileNameEdit"_s);
+    ASSERT_TRUE(name);
+    name->setText(QFileInfo(elsewhere).fileName());
+    static_cast<QDialog*>(panel)->accept();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isEdited(); }, fd::Wait));
+    EXPECT_EQ(document->filePath(), elsewhere);
+    EXPECT_TRUE(fd::bytesOf(elsewhere).contains(fd::typed.toUpper().toUtf8()) || fd::bytesOf(elsewhere).contains(fd::typed.toUtf8()));
+    EXPECT_TRUE(fd::statusOf(*document).startsWith(u"Saved "_s)) << fd::statusOf(*document).toStdString();
+    EXPECT_EQ(fd::bytesOf(path), before);
+}
+
+TEST(AssemblyFullDisk, TheCloseQuestionsSaveOntoAFullDiskKeepsTheWindowOpen)
+{
+    IN_A_CHILD("AssemblyFullDisk.TheCloseQuestionsSaveOntoAFullDiskKeepsTheWindowOpen");
+    fd::Pictures pictures;
+    QTemporaryDir folder;
+    const QString path = fd::writeScript(folder, u"Lighthouse.qwg"_s);
+    const QByteArray before = fd::bytesOf(path);
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    const QPointer<ScreenplayDocument> document = fd::open(path);
+    ASSERT_TRUE(document);
+    QPointer<ScreenplayDocumentWindow> window = fd::windowOf(*document);
+    const FullDisk full(before.size() + 64);
+    fd::type(*document, fd::typed);
+
+    window->close();
+    QMessageBox* question = fd::messageOn(document, u"Do you want to save the changes made to the document “Lighthouse.qwg”?"_s);
+    ASSERT_TRUE(question);
+    fd::button(*question, u"Save"_s)->click();
+    QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
+    ASSERT_TRUE(box) << "no message says the disk is full";
+    ASSERT_TRUE(fd::button(*box, u"Save As…"_s)) << "the message offers no Save As…";
+    pictures.take(*box, u"full-disk-close-message.png"_s);
+    fd::button(*box, u"OK"_s)->click();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box->isVisible(); }, fd::Wait));
+    ASSERT_TRUE(window && document);
+    EXPECT_TRUE(window->isVisible()) << "the window closed with its words unsaved";
+    EXPECT_TRUE(QuirewellDocuments::shared().controller().documents().contains(document.data()));
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(fd::statusOf(*document), u"Edited"_s);
+    EXPECT_EQ(fd::bytesOf(path), before);
+}
+
+TEST(AssemblyFullDisk, AnAutosaveOntoAFullDiskKeepsTheFileAndTheNextOneSavesOnceSpaceIsBack)
+{
+    IN_A_CHILD("AssemblyFullDisk.AnAutosaveOntoAFullDiskKeepsTheFileAndTheNextOneSavesOnceSpaceIsBack");
+    fd::Pictures pictures;
+    QTemporaryDir folder;
+    const QString path = fd::writeScript(folder, u"Lighthouse.qwg"_s);
+    const QByteArray before = fd::bytesOf(path);
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    // As the AutoSave switch in the settings turns it on.
+    AutosaveInPlace::setEnabled(true);
+    ScreenplayDocument* document = fd::open(path);
+    ASSERT_TRUE(document);
+    std::optional<FullDisk> full(before.size() + 64);
+    fd::type(*document, fd::typed);
+
+    // What the autosave timer does when it fires.
+    PeriodicAutosaveScheduler::shared().runAutosaveCycle();
+
+    QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
+    ASSERT_TRUE(box) << "no message says the disk is full";
+    EXPECT_TRUE(fd::button(*box, u"Save As…"_s));
+    EXPECT_EQ(fd::bytesOf(path), before);
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(fd::statusOf(*document), u"Edited"_s);
+    fd::button(*box, u"OK"_s)->click();
+
+    full.reset();
+    bool cycled = false;
+    PeriodicAutosaveScheduler::shared().runAutosaveCycle([&] { cycled = true; });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycled && !document->isEdited(); }, fd::Wait));
+    EXPECT_NE(fd::bytesOf(path), before);
+    EXPECT_TRUE(fd::statusOf(*document).startsWith(u"Saved "_s)) << fd::statusOf(*document).toStdString();
+}
+
+TEST(AssemblyFullDisk, ARecoveryCopyTheDiskRefusesKeepsTheLastOneSaysSoAndIsKeptOnceSpaceIsBack)
+{
+    IN_A_CHILD("AssemblyFullDisk.ARecoveryCopyTheDiskRefusesKeepsTheLastOneSaysSoAndIsKeptOnceSpaceIsBack");
+    fd::Pictures pictures;
+    QTemporaryDir folder;
+    const QString path = fd::writeScript(folder, u"Lighthouse.qwg"_s);
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    AutosaveInPlace::setEnabled(false);
+    ScreenplayDocument* document = fd::open(path);
+    ASSERT_TRUE(document);
+    ScreenplayDocumentWindow* window = fd::windowOf(*document);
+    fd::type(*document, u"Gulls"_s);
+    ASSERT_TRUE(QTest::qWaitFor([] { return fd::recoveryCopies().size() == 1 && fd::bytesOf(fd::recoveryCopies().first()).contains("Gulls"); },
+                                fd::Wait));
+    const QString copy = fd::recoveryCopies().first();
+    const QByteArray kept = fd::bytesOf(copy);
+    const QString notice = u"No recovery copy of this script can be kept: the disk is full."_s;
+    std::optional<FullDisk> full(kept.size() + 64);
+
+    fd::type(*document, fd::typed);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fd::showsText(*window, notice); }, fd::Wait))
+        << "nothing says the recovery copy cannot be kept";
+    EXPECT_EQ(fd::bytesOf(copy), kept) << "the last recovery copy is not what it was";
+    EXPECT_EQ(fd::recoveryCopies(), QStringList{copy});
+    pictures.take(*window, u"full-disk-recovery-copy.png"_s);
+
+    // Space comes back; nobody types.
+    full.reset();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::bytesOf(copy).contains(fd::typed.toUtf8()); }, fd::Wait))
+        << "the copy was not tried again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fd::showsText(*window, notice); }, fd::Wait));
+}
+
+TEST(AssemblyFullDisk, AnExportOntoAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    IN_A_CHILD("AssemblyFullDisk.AnExportOntoAFullDiskKeepsTheOldFileAndSaysWhy");
+    fd::Pictures pictures;
+    QTemporaryDir folder;
+    const QString path = fd::writeScript(folder, u"Lighthouse.qwg"_s);
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    ScreenplayDocument* document = fd::open(path);
+    ASSERT_TRUE(document);
+    const QByteArray old = "an export made earlier";
+    const QStringList names{u"Lighthouse.fdx"_s, u"Lighthouse.fountain"_s, u"Lighthouse.pdf"_s};
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+
+    QStringList messages;
+    {
+        const FullDisk full(old.size() + 8);
+        for (auto format : {ScreenplayDocumentExport::EditableFormat::FDX, ScreenplayDocumentExport::EditableFormat::Fountain}) {
+            const QString name = format == ScreenplayDocumentExport::EditableFormat::FDX ? names[0] : names[1];
+            auto writing = ScreenplayDocumentExport::writeEditable(*document, format, folder.filePath(name));
+            const auto written = QCoro::waitFor(writing);
+            messages.append(written ? u"written"_s : written.error().message);
+        }
+        const auto pdf = ScreenplayDocumentExport::writePDFNow(*document, folder.filePath(names[2]));
+        messages.append(pdf ? u"written"_s : pdf.error().message());
+    }
+
+    EXPECT_EQ(messages, (QStringList{u"There isn't enough space on the disk to save “Lighthouse.fdx”."_s,
+                                     u"There isn't enough space on the disk to save “Lighthouse.fountain”."_s,
+                                     u"There isn't enough space on the disk to save “Lighthouse.pdf”."_s}));
+    for (const QString& name : names)
+        EXPECT_EQ(fd::bytesOf(folder.filePath(name)), old) << name.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "a temporary file was left";
+}
+
+TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnceSpaceIsBackAndSignOutKeepsItsWindow)
+{
+    IN_A_CHILD("AssemblyFullDisk.ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnceSpaceIsBackAndSignOutKeepsItsWindow");
+    fd::Pictures pictures;
+    ReferenceService service;
+    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = fd::KeySeed}};
+    QuirewellApp& app = assembly.launch();
+    ASSERT_TRUE(QTest::qWaitFor([] { return fd::encryption().status().is(NativeEncryptionController::Status::Kind::unlocked); },
+                                fd::Wait));
+    ScreenplayDocument* document = fd::newScreenplay(app);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->storage(), NativeScriptStorage::Cloud);
+    const QString documentId = document->model().id;
+    QPointer<ScreenplayDocumentWindow> window = fd::windowOf(*document);
+    window->resize(900, 640);
+    window->show();
+    auto* saveStatus = window->findChild<DocumentSaveStatus*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saveStatus->syncLabel(); }, fd::Wait));
+    NativeCloudSyncStatusLabel* label = saveStatus->syncLabel();
+    const QString saved = NativeCloudScriptSyncStatus{NativeCloudScriptSyncStatus::Kind::Saved, {}}.label();
+    const QString notSaved = NativeCloudScriptSyncStatus{NativeCloudScriptSyncStatus::Kind::Failed, {}}.label();
+    fd::type(*document, u"Gulls"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, documentId, u"Gulls"_s); }, fd::Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->shown().title == saved && !document->isEdited(); }, fd::Wait));
+    const QMap<QString, QByteArray> before = fd::cloudFiles();
+    ASSERT_FALSE(before.isEmpty());
+    std::optional<FullDisk> full(fd::largest(before));
+
+    fd::type(*document, fd::typed);
+    auto flushing = document->flushCloudChanges();
+    QCoro::waitFor(flushing);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->shown().title == notSaved; }, fd::Wait))
+        << "the window reads \"" << label->shown().title.toStdString() << "\"";
+    EXPECT_TRUE(label->shown().toolTip.startsWith(u"There isn't enough space on the disk"_s)) << label->shown().toolTip.toStdString();
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(document->saveStatusText(), notSaved);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(fd::bytesOf(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(fd::cloudFiles().keys(), before.keys()) << "a file of the outbox was left half written";
+    pictures.take(*window, u"full-disk-cloud-outbox.png"_s);
+
+    // Space comes back; nobody types: the waiting changes reach the service.
+    full.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, documentId, u"keeper climbs"_s); }, fd::Wait))
+        << "the changes were not tried again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->shown().title == saved && !document->isEdited(); }, fd::Wait));
+
+    // Full again, and the writer signs out: the window keeps the words the outbox could not take.
+    full.emplace(fd::largest(fd::cloudFiles()));
+    fd::type(*document, u"The lamp goes out at midnight and nobody sees the ship"_s);
+    NativeAccessController& access = QuirewellAccount::shared().controller();
+    access.signOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !access.signedInAccount().has_value(); }, fd::Wait));
+
+    ASSERT_TRUE(window) << "Sign Out closed a window whose words are in no outbox";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_TRUE(QuirewellDocuments::shared().controller().documents().contains(document));
+}
