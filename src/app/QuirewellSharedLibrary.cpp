@@ -64,17 +64,18 @@ QuirewellSharedLibrary::QuirewellSharedLibrary()
     , m_opener(NativeSharedOpener::of(&QuirewellCloudSync::shared().coordinator()))
 {
     const QPointer<NativeCloudSyncCoordinator> coordinator(&QuirewellCloudSync::shared().coordinator());
-    m_library->setOnStatus([coordinator](const NativeCollaborationStatus& status) {
+    m_library->setOnStatus([this, coordinator](const NativeCollaborationStatus& status) {
         if (coordinator)
             coordinator->collaborationHeard(status);
-        if (CloudDocumentLibrary* cloud = CloudDocumentLibrary::latest())
-            cloud->setSharedEnabled(status.enabled);
+        showSource();
     });
     // A pass publishes several changes in one turn; the library window redraws once for them.
     m_changed.setSingleShot(true);
     m_changed.setInterval(0);
     connect(&m_changed, &QTimer::timeout, this, &SharedWithYouSource::changed);
     connect(m_library.get(), &NativeSharedLibrary::changed, &m_changed, qOverload<>(&QTimer::start));
+    // The scripts this computer holds show while the service cannot list them.
+    connect(m_library.get(), &NativeSharedLibrary::changed, this, &QuirewellSharedLibrary::showSource);
     // The library window may ask for the list while the launch restore still runs; that pass finds nobody
     // signed in, and the cloud listing that resumes the library may have ended before the restore did.
     connect(&QuirewellAccount::shared().controller(), &NativeAccessController::stateChanged, this,
@@ -96,9 +97,15 @@ void QuirewellSharedLibrary::followAccount()
         m_library->refresh();
 }
 
+void QuirewellSharedLibrary::showSource()
+{
+    if (CloudDocumentLibrary* cloud = CloudDocumentLibrary::latest())
+        cloud->setSharedEnabled(enabled());
+}
+
 bool QuirewellSharedLibrary::enabled() const
 {
-    return m_library->enabled();
+    return m_library->enabled() || m_library->listsHeld();
 }
 
 QList<SharedWithYouSource::Entry> QuirewellSharedLibrary::entries() const

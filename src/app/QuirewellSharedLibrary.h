@@ -46,6 +46,9 @@ private:
     QuirewellSharedLibrary();
     // Once the list has been asked for, a newly signed-in writer has it fetched.
     void followAccount();
+    // The library window shows the shared source while collaboration is on, or while the scripts this
+    // computer holds stand in for a listing the service could not give.
+    void showSource();
 
     std::unique_ptr<NativeSharedLibrary> m_library;
     std::shared_ptr<NativeSharedOpener> m_opener;

@@ -6,6 +6,7 @@
 #include "shared_library/NativeLibraryMemberLists.h"
 #include "shared_library/NativeLockedIds.h"
 #include "shared_library/NativeSharedLibraryModel.h"
+#include "shared/engine/NativeSharedLocalStore.h"
 #include "shared_session/SessionWithToken.h"
 
 #include <QCoro/QCoroFuture>
@@ -137,8 +138,20 @@ QCoro::Task<void> NativeSharedLibrary::fetchOnce(QPointer<NativeSharedLibrary> s
         co_return;
     auto listing = api->sharedLibraryWithRemovals(*first);
     const auto listed = co_await listing;
-    if (!self || !listed || !self->runsFor(userId))
+    if (!self)
         co_return;
+    if (!listed) {
+        // Nothing listed yet (a launch while the service is down): the scripts this computer holds are
+        // shown, each saying why it does not open now, rather than none at all.
+        if (self->m_rows.isEmpty() && self->runsFor(userId)) {
+            auto showing = showHeld(self, userId, listed.error());
+            co_await showing;
+        }
+        co_return;
+    }
+    if (!self->runsFor(userId))
+        co_return;
+    self->m_held.clear();
 
     self->setStatus(listed->status);
     if (!listed->status.enabled) {
@@ -187,6 +200,36 @@ QCoro::Task<void> NativeSharedLibrary::fetchOnce(QPointer<NativeSharedLibrary> s
         self->m_scheduler->trigger();
 }
 
+QCoro::Task<void> NativeSharedLibrary::showHeld(QPointer<NativeSharedLibrary> self, QString userId, NativeAnyError why)
+{
+    if (!self->m_dependencies.store)
+        co_return;
+    const NativeLibraryStore store = self->m_dependencies.store(userId);
+    if (!store.local)
+        co_return;
+    auto listing = store.local->heldDocumentIds();
+    const auto ids = co_await listing;
+    if (!self || !ids)
+        co_return;
+    const QString reason = openFailure(why);
+    QList<NativeSharedLibraryEntry> held;
+    for (const QString& id : *ids) {
+        // Only read: a record that does not read stays where it is until the script's opening sets it aside.
+        auto loading = store.local->load(id);
+        const auto loaded = co_await loading;
+        if (!self)
+            co_return;
+        const bool reads = loaded || loaded.error().kind != NativeSharedStoreError::Kind::unreadable;
+        const std::optional<qint64> savedAt = loaded && *loaded ? std::optional((*loaded)->savedAt) : std::nullopt;
+        held.append(NativeSharedLibraryModel::heldEntry(id, savedAt, reads, reason));
+    }
+    // A listing that came meanwhile, or another account, wins.
+    if (!self->runsFor(userId) || !self->m_rows.isEmpty())
+        co_return;
+    self->m_held = held;
+    self->recompute();
+}
+
 void NativeSharedLibrary::recompute()
 {
     const Opened settled = NativeSharedLibraryModel::settled(m_rows, m_opened);
@@ -199,7 +242,7 @@ void NativeSharedLibrary::recompute()
     QSet<QString> unread;
     for (const NativeSharedNotice& notice : std::as_const(m_notices))
         unread.insert(notice.documentId);
-    m_entries = NativeSharedLibraryModel::entries(m_rows, settled, unread);
+    m_entries = listsHeld() ? m_held : NativeSharedLibraryModel::entries(m_rows, settled, unread);
     m_trashed = NativeSharedLibraryModel::trashedEntries(m_rows, settled);
     publish();
 }
@@ -284,6 +327,7 @@ QCoro::Task<void> NativeSharedLibrary::signedOut()
     }
     forgetAccount();
     m_rows.clear();
+    m_held.clear();
     m_opened.clear();
     m_entries.clear();
     m_notices.clear();
@@ -300,6 +344,7 @@ void NativeSharedLibrary::forgetAccount()
     m_kept.clear();
     m_memberLists = std::make_shared<NativeLibraryMemberLists>();
     m_account.reset();
+    m_held.clear();
     // What the account was shown goes with it: the next account must never see its trashed titles or
     // the requests to join its scripts.
     m_trashed.clear();
@@ -313,6 +358,7 @@ void NativeSharedLibrary::forgetAccount()
 void NativeSharedLibrary::clearShown()
 {
     m_rows.clear();
+    m_held.clear();
     m_opened.clear();
     m_entries.clear();
     m_notices.clear();

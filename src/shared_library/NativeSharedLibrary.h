@@ -104,6 +104,9 @@ public:
     const QList<NativeSharedNotice>& notices() const { return m_notices; }
     const QList<NativeSharedLibraryEntry>& trashed() const { return m_trashed; }
     const QList<NativeAccessRequestLine>& accessLines() const { return m_accessLines; }
+    // True while `entries` are the scripts this computer holds, shown because the service could not list
+    // any yet: each says why it does not open now.
+    bool listsHeld() const { return m_rows.isEmpty() && !m_held.isEmpty(); }
     int fetches() const { return m_fetches; }
     const std::optional<QString>& openingId() const { return m_openingId; }
     const std::optional<QString>& openMessage() const { return m_openMessage; }
@@ -176,6 +179,7 @@ private:
     static QCoro::Task<void> fetchOnce(QPointer<NativeSharedLibrary> self);
     static QCoro::Task<void> openTitles(QPointer<NativeSharedLibrary> self, QList<NativeSharedLibraryRow> rows,
                                         QString userId);
+    static QCoro::Task<void> showHeld(QPointer<NativeSharedLibrary> self, QString userId, NativeAnyError why);
     static QCoro::Task<void> readAccessRequests(QPointer<NativeSharedLibrary> self, QList<NativeSharedNotice> notices);
     static QCoro::Task<std::shared_ptr<const NativeIdentityKeyPair>> identityKey(QPointer<NativeSharedLibrary> self,
                                                                                QString userId);
@@ -211,6 +215,8 @@ private:
     QList<NativeSharedNotice> m_notices;
     QList<NativeSharedLibraryEntry> m_trashed;
     QList<NativeAccessRequestLine> m_accessLines;
+    // What this computer holds, shown while no listing has come (listsHeld()).
+    QList<NativeSharedLibraryEntry> m_held;
     int m_fetches = 0;
     std::optional<QString> m_openingId;
     std::optional<QString> m_openMessage;

@@ -92,6 +92,20 @@ QList<NativeSharedLibraryEntry> trashedEntries(const QList<NativeSharedLibraryRo
     return made;
 }
 
+NativeSharedLibraryEntry heldEntry(const QString& id, std::optional<qint64> savedAt, bool recordReads, const QString& why)
+{
+    NativeSharedLibraryEntry made;
+    made.id = id;
+    made.title = aSharedScript;
+    made.status = recordReads ? why : copyUnreadable + u' ' + why;
+    if (savedAt)
+        made.updatedAt = Iso8601::toTextWithMilliseconds(QDateTime::fromMSecsSinceEpoch(*savedAt, QTimeZone::utc()));
+    // Its role is the service's to say; shown among the scripts shared with the writer.
+    made.role = NativeSharedRole::editor;
+    made.state = NativeOpenedShared::Kind::locked;
+    return made;
+}
+
 QList<NativeSharedLibraryEntry> sharedWithYou(const QList<NativeSharedLibraryEntry>& entries)
 {
     QList<NativeSharedLibraryEntry> kept;

@@ -43,6 +43,11 @@ QList<NativeAccessRequestLine> accessRequestLines(const QList<NativeSharedNotice
 QList<NativeSharedNoticeLine> noticeLines(const QList<NativeSharedNotice>& notices,
                                           const QList<NativeSharedLibraryRow>& rows);
 
+// A script this computer holds while the service cannot list it, from what the store knows of it: titled
+// "A shared script", dated by its record's save (undated without one), locked, with why it does not open
+// now (`why`), after a sentence saying so when its record is there but does not read.
+NativeSharedLibraryEntry heldEntry(const QString& id, std::optional<qint64> savedAt, bool recordReads, const QString& why);
+
 // The moment of a service time stamp: with fractional seconds, else without; any other text (an empty one
 // too) is the distant past, before every readable time.
 QDateTime instant(const QString& timestamp);
@@ -54,5 +59,6 @@ inline const QString aSharedScript = QStringLiteral("A shared script");
 inline const QString cannotOpenYet = withPlatformWords(QStringLiteral("A shared script this Mac can't open yet"));
 inline const QString opensLater = QStringLiteral("Opens once someone else on this script has Quirewell open.");
 inline const QString inTheTrash = QStringLiteral("In the trash for everyone.");
+inline const QString copyUnreadable = QStringLiteral("This computer's copy of this script can't be read.");
 
 } // namespace NativeSharedLibraryModel

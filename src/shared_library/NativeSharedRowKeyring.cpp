@@ -80,6 +80,9 @@ MembershipQuestion recordMembership(std::shared_ptr<NativeSharedLocalStore> stor
         const MembershipAnswer unreadable{std::optional<NativeSharedMembership>()};
         auto loading = store->load(documentId);
         const auto loaded = co_await loading;
+        // A record file that does not read is no record here: the script's opening sets it aside.
+        if (!loaded && loaded.error().kind == NativeSharedStoreError::Kind::unreadable)
+            co_return MembershipAnswer();
         if (!loaded)
             co_return unreadable;
         if (!*loaded)

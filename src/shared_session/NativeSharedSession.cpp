@@ -163,9 +163,16 @@ void NativeSharedSession::wire(Parts& parts)
     options.uploadDelay = 0.3;
     options.recordSaveDelay = 2.0;
     options.compaction = NativeCompactionPolicy{500, 4 * 1'048'576};
-    options.log = [log = m_supportLog, clock = m_clock](const NativeSharedProblem& problem) {
+    options.log = [log = m_supportLog, clock = m_clock, shared](const NativeSharedProblem& problem) {
         if (log)
             log->record(logName(problem), std::nullopt, std::nullopt, clock ? clock->now() : QDateTime::currentDateTimeUtc());
+        // The writer is told, in the script's window, that this computer's copy was set aside.
+        if (problem.kind == NativeSharedProblem::Kind::recordSetAside) {
+            MainThread::post([shared] {
+                if (const std::shared_ptr<NativeSharedSession> session = shared->session())
+                    session->setState([](NativeSharedSessionState& state) { state.recordSetAside = true; });
+            });
+        }
     };
     m_engine = NativeSharedDocumentEngine::make(options);
     m_shared->setEngine(m_engine);

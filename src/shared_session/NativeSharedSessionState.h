@@ -28,6 +28,9 @@ struct NativeSharedSessionState {
     QList<NativeHeldWrap> held;
     QList<NativeKeyChange> keyChanges;
     std::optional<NativeSharedStop> stopped;
+    // This computer's record of the script did not read or open: it was set aside, kept beside, and the
+    // script read again from the service. Stays set for the session's life.
+    bool recordSetAside = false;
 
     friend bool operator==(const NativeSharedSessionState&, const NativeSharedSessionState&) = default;
 };

@@ -101,6 +101,9 @@ SessionHooks::scriptMembership(std::shared_ptr<SessionShared> shared, std::share
         co_return Outcome{};
     auto loading = store->load(documentId);
     const auto loaded = co_await loading;
+    // A record file that does not read is no record: the engine's opening sets it aside.
+    if (!loaded && loaded.error().kind == NativeSharedStoreError::Kind::unreadable)
+        co_return Outcome{};
     if (!loaded)
         co_return std::unexpected(NativeAnyError(loaded.error()));
     if (!*loaded)

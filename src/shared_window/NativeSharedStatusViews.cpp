@@ -282,7 +282,7 @@ void NativeSharedNoticeView::redraw()
         const QString text = *(m_kind == Kind::editor ? m_window->editorNotice() : m_window->boardNotice());
         QColor accent = palette().color(QPalette::Highlight);
         accent.setAlphaF(0.10);
-        m_row->show(m_kind == Kind::editor ? QStringLiteral("doc.on.clipboard") : QStringLiteral("rectangle.grid.2x2"),
+        m_row->show(m_kind == Kind::editor ? m_window->editorNoticeSymbol() : QStringLiteral("rectangle.grid.2x2"),
                     palette().color(QPalette::WindowText), text, QStringLiteral("Dismiss"), accent, true);
     }
     updateGeometry();

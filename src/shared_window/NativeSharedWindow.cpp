@@ -122,11 +122,12 @@ ScreenplayDocument* NativeSharedWindow::document() const
     return m_document;
 }
 
-void NativeSharedWindow::setEditorNotice(std::optional<QString> notice)
+void NativeSharedWindow::setEditorNotice(std::optional<QString> notice, QString symbol)
 {
-    if (notice == m_editorNotice)
+    if (notice == m_editorNotice && symbol == m_editorNoticeSymbol)
         return;
     m_editorNotice = std::move(notice);
+    m_editorNoticeSymbol = std::move(symbol);
     Q_EMIT editorNoticeChanged();
 }
 
@@ -426,6 +427,10 @@ void NativeSharedWindow::refresh(std::optional<NativeSharedSessionState> given)
 
     if (removal && !m_cleared)
         letGo(m_keepsUnsent);
+    if (state.recordSetAside && !m_toldRecordSetAside) {
+        m_toldRecordSetAside = true;
+        setEditorNotice(QString::fromLatin1(recordSetAsideNotice), QStringLiteral("info.circle"));
+    }
 
     if (blocking && !wasBlocking) {
         if (ScreenplayDocument* document = m_document)

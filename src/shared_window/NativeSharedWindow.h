@@ -84,7 +84,9 @@ public:
     const NativeSharedStatusView& view() const { return m_view; }
     bool editable() const { return m_editable; }
     const std::optional<QString>& editorNotice() const { return m_editorNotice; }
-    void setEditorNotice(std::optional<QString> notice);
+    // The symbol drawn beside it: the clipboard for what the editor says of a paste, unless given.
+    const QString& editorNoticeSymbol() const { return m_editorNoticeSymbol; }
+    void setEditorNotice(std::optional<QString> notice, QString symbol = QStringLiteral("doc.on.clipboard"));
     const std::optional<QString>& boardNotice() const;
     void setBoardNotice(std::optional<QString> notice);
     QSet<QString> restoredCards() const;
@@ -125,6 +127,10 @@ public:
     static QCoro::Task<void> waitAtMost(double seconds, std::shared_ptr<NativeSharedClock> clock,
                                         std::shared_ptr<NativeSharedMoment> done);
     static constexpr double closeWait = 3.0;
+    // Above the editor once this computer's record of the script was set aside (the bytes stay kept beside it).
+    static constexpr const char* recordSetAsideNotice =
+        "This computer's copy of this script couldn't be read, so it was set aside and the script was read again "
+        "from Quirewell.";
 
     // ---- DocumentSharedWindow
     const NativeSharedPolicyReading& policy() const override { return m_policy; }
@@ -188,6 +194,9 @@ private:
     const NativeSharedLibraryRow m_row;
     std::shared_ptr<NativeSharedEditorBinding> m_binding;
     std::optional<QString> m_editorNotice;
+    QString m_editorNoticeSymbol = QStringLiteral("doc.on.clipboard");
+    // The writer was told that this computer's record of the script was set aside.
+    bool m_toldRecordSetAside = false;
     std::shared_ptr<NativeSharedFieldSync> m_fields;
     std::shared_ptr<NativeSharedMetaUploader> m_meta;
     QMetaObject::Connection m_metaWatch;

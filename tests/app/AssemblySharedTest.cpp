@@ -31,7 +31,10 @@
 #include "shared_sheet/NativeShareToolbarButton.h"
 #include "shared_sheet/ShareSheetInviteArea.h"
 #include "shared_window/NativeSharedSignOut.h"
+#include "shared_window/NativeSharedNoticeRow.h"
+#include "shared_window/NativeSharedStatusViews.h"
 #include "shared_window/NativeSharedWindow.h"
+#include "shared_session/NativeSharedEngines.h"
 #include "shared_window/PresenceAvatarsView.h"
 #include "support/ReferenceService.h"
 #include "support/SharedHarness.h"
@@ -412,6 +415,75 @@ TEST_F(AssemblyShared, ASharedScriptOpenedAndClosedWithoutAnEditKeepsItsCounts)
     EXPECT_EQ(listed(ScriptId)->pages, counted.pages);
     EXPECT_GE(listed(ScriptId)->pages, 1);
     EXPECT_EQ(listed(ScriptId)->title, u"Harbour Lights"_s);
+}
+
+// This computer's record of the script was damaged while the script was closed (a few bytes of its sealed
+// snapshot changed on disk). Opened again, the script reads from the service, the damaged record is kept
+// beside under another name, byte for byte, and the window says what happened above the editor.
+TEST_F(AssemblyShared, ADamagedLocalRecordIsSetAsideAndTheWindowSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    const auto lines = [](const ScreenplayDocument& document) {
+        QStringList texts;
+        for (const ScreenplayElement& element : document.model().elements)
+            texts.append(element.text());
+        return texts;
+    };
+    const QStringList script = lines(*window->document());
+    ASSERT_FALSE(script.join(QString()).isEmpty());
+    EXPECT_EQ(window->editorNotice(), std::nullopt);
+    const QString records = NativeSharedEngines::storeDirectory(assembly.userId()) + u"/Records"_s;
+    const QString record = records + u'/' + ScriptId + u".json"_s;
+    documentWindow(*window)->close();
+    std::shared_ptr<NativeSharedEngines> sessions = NativeSharedEngines::shared();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessions->heldSessions().isEmpty() && QFileInfo::exists(record); },
+                                AssemblySharedWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sessions->isClosing({assembly.userId(), ScriptId}); }, AssemblySharedWait));
+
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray damaged = file.readAll();
+    const qsizetype at = damaged.indexOf("\"snapshotCt\":\"");
+    ASSERT_GE(at, 0);
+    const qsizetype middle = at + 14 + (damaged.indexOf('"', at + 14) - at - 14) / 2;
+    for (qsizetype i = middle; i < middle + 8; ++i)
+        damaged[i] = damaged[i] == 'A' ? 'B' : 'A';
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(damaged), damaged.size());
+    file.close();
+
+    window = openShared();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(lines(*window->document()), script) << "the script was read again from the service";
+    const QString told = QString::fromLatin1(NativeSharedWindow::recordSetAsideNotice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->editorNotice() == told; }, AssemblySharedWait));
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    ASSERT_TRUE(shown);
+    shown->resize(1100, 760);
+    NativeSharedEditorNotice* notice = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            notice = shown->findChild<NativeSharedEditorNotice*>();
+            return notice && notice->isVisible();
+        },
+        AssemblySharedWait));
+    EXPECT_EQ(notice->row()->shownText(), told) << "the whole sentence shows";
+    EXPECT_EQ(notice->row()->symbolName(), u"info.circle"_s);
+    ASSERT_TRUE(shown->grab().save(artifact(u"record-set-aside-window.png"_s)));
+
+    const QStringList aside = QDir(records).entryList({ScriptId + u".json.unusable-*"_s}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(records + u'/' + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged) << "the writer's bytes are kept as they were";
+
+    // Dismissed, it goes and stays gone.
+    QTest::mouseClick(notice->row()->button(), Qt::LeftButton);
+    EXPECT_EQ(window->editorNotice(), std::nullopt);
 }
 
 // The window's Listen and Analysis tools follow the shared script. Its owner turns them off while the writer

@@ -1,7 +1,11 @@
 #include "LibraryTestSupport.h"
+#include "shared/store/NativeSharedFileStore.h"
+#include "shared_library/NativeSharedLibraryModel.h"
 #include "support/TaskWait.h"
 
 #include <QCoro/QCoroTask>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -299,4 +303,82 @@ TEST(LibraryRefresh, WithoutAccessNoticesTheLinesStayAsTheyWere)
     world.pass();
     EXPECT_TRUE(library.accessLines().isEmpty());
     EXPECT_EQ(world.api->requestCalls.size(), calls);
+}
+
+// The service cannot be reached before anything was listed (a launch while it is down): the list shows the
+// scripts this computer's store holds, each saying why it does not open now; the store is only read. A
+// listing, once one comes, takes their place, and a listing that fails after it leaves its rows as they were.
+TEST(LibraryRefresh, WhileNothingIsListedTheScriptsThisComputerHoldsShowWithWhy)
+{
+    QTemporaryDir folder;
+    const auto files = std::make_shared<NativeSharedFileStore>(folder.path());
+    NativeSharedLocalRecord kept;
+    kept.documentId = QStringLiteral("kept");
+    kept.snapshotCt = QStringLiteral("AAAA");
+    kept.savedAt = 1'767'323'045'678; // 2026-01-02T03:04:05.678Z
+    ASSERT_TRUE(waitForTask(files->save(kept)));
+    NativeSharedLocalRecord damaged = kept;
+    damaged.documentId = QStringLiteral("damaged");
+    ASSERT_TRUE(waitForTask(files->save(damaged)));
+    ASSERT_TRUE(waitForTask(files->saveKey({QStringLiteral("damaged"), 1, QStringLiteral("wrapped"), {}, {}})));
+    ASSERT_TRUE(waitForTask(files->saveKey({QStringLiteral("keyOnly"), 1, QStringLiteral("wrapped"), {}, {}})));
+    const QString damagedPath = folder.filePath(QStringLiteral("Records/damaged.json"));
+    QFile file(damagedPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[0] = '#';
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+
+    LibraryWorld world;
+    NativeSharedLibrary::Dependencies deps = world.dependencies();
+    deps.store = [files](const QString&) { return NativeLibraryStore{files, files}; };
+    world.library = std::make_unique<NativeSharedLibrary>(std::move(deps));
+    NativeSharedLibrary& library = *world.library;
+    world.api->listing = std::unexpected(NativeAnyError(NativeSharedSyncError::offline()));
+    world.pass();
+
+    const QString offline = QStringLiteral("Quirewell can't be reached right now. Try again when you're back online.");
+    struct Shown {
+        QString id;
+        QString status;
+        QString updatedAt;
+    };
+    const QList<Shown> table{
+        {QStringLiteral("damaged"), NativeSharedLibraryModel::copyUnreadable + u' ' + offline, QString()},
+        {QStringLiteral("kept"), offline, QStringLiteral("2026-01-02T03:04:05.678Z")},
+        {QStringLiteral("keyOnly"), offline, QString()},
+    };
+    EXPECT_TRUE(library.listsHeld());
+    EXPECT_FALSE(library.enabled()) << "nothing the service said";
+    ASSERT_EQ(library.entries().size(), table.size());
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const NativeSharedLibraryEntry& entry = library.entries().at(i);
+        EXPECT_EQ(entry.id, table[i].id);
+        EXPECT_EQ(entry.title, NativeSharedLibraryModel::aSharedScript) << entry.id.toStdString();
+        EXPECT_EQ(entry.status, table[i].status) << entry.id.toStdString();
+        EXPECT_EQ(entry.updatedAt, table[i].updatedAt) << entry.id.toStdString();
+        EXPECT_EQ(entry.state, NativeOpenedShared::Kind::locked) << entry.id.toStdString();
+    }
+    EXPECT_EQ(library.row(QStringLiteral("kept")), std::nullopt) << "nothing to open until the service lists it";
+    QFile after(damagedPath);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes) << "the library only reads what this computer holds";
+
+    world.api->listing = listing({libraryRow(QStringLiteral("kept"))});
+    world.pass();
+    EXPECT_FALSE(library.listsHeld());
+    ASSERT_EQ(library.entries().size(), 1);
+    EXPECT_EQ(library.entries().first().status, NativeSharedLibraryModel::opensLater) << "the service's row, waiting for its key";
+
+    world.api->listing = std::unexpected(NativeAnyError(NativeSharedSyncError::offline()));
+    world.pass();
+    EXPECT_FALSE(library.listsHeld());
+    ASSERT_EQ(library.entries().size(), 1);
+    EXPECT_EQ(library.entries().first().id, QStringLiteral("kept"));
+
+    world.user.reset();
+    world.pass();
+    EXPECT_TRUE(library.entries().isEmpty());
 }

@@ -144,6 +144,13 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
 {
     auto loading = options.store->load(options.documentId);
     auto loaded = co_await loading;
+    // A record cut short, changed or another script's never holds its script back: it is set aside and
+    // the script read again from the service, as with one that does not open.
+    // Until it is out of the way it is never written over.
+    if (!loaded && loaded.error().kind == NativeSharedStoreError::Kind::unreadable) {
+        recordUnmerged = true;
+        co_return co_await setRecordAside();
+    }
     // The store's own error says nothing the writer can act on: the script waits as offline.
     if (!loaded)
         co_return std::unexpected(NativeAnyError(Halt{NativeSharedSyncStatus::offline}));

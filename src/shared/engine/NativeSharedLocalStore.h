@@ -27,7 +27,8 @@ public:
 
     virtual ~NativeSharedLocalStore() = default;
 
-    // Local records.
+    // Local records. A record file that is there but does not read as the script's own fails with
+    // unreadable and stays as it is.
     virtual Task<std::optional<NativeSharedLocalRecord>> load(QString documentId) = 0;
     // Replaces any earlier record of the record's documentId.
     virtual Task<void> save(NativeSharedLocalRecord record) = 0;

@@ -255,13 +255,10 @@ struct NativeSharedFileStore::Files {
         if (read.kind == Read::Kind::failed)
             return fileStoreUnavailable;
         auto record = Coding::readRecord(read.bytes);
-        if (!record || record->documentId != documentId) {
-            // A record cut short or not this script's is set aside, and the script is read again from the
-            // service as if none were kept.
-            if (auto aside = setAside(documentId); !aside)
-                return std::unexpected(aside.error());
-            return std::optional<NativeSharedLocalRecord>();
-        }
+        // Left where it is: whoever opens the script sets it aside and tells the writer (a reader that only
+        // looks, such as the library, must not move the writer's bytes without a word).
+        if (!record || record->documentId != documentId)
+            return std::unexpected(NativeSharedStoreError::unreadable());
         return record;
     }
 

@@ -269,7 +269,6 @@ TEST_F(EngineService, ALocalRecordThatDoesNotOpenIsSetAsideAndTheScriptIsReadFro
     struct Case {
         const char* name;
         std::function<QByteArray(const QByteArray&, const NativeSharedLocalRecord&)> damage;
-        bool byEngine = true; // else the store sets it aside as it reads it
     };
     const auto withGeneration = [](qint64 generation) {
         return [generation](const QByteArray& bytes, const NativeSharedLocalRecord&) {
@@ -295,8 +294,9 @@ TEST_F(EngineService, ALocalRecordThatDoesNotOpenIsSetAsideAndTheScriptIsReadFro
          [](const QByteArray& bytes, const NativeSharedLocalRecord& record) {
              return QByteArray(bytes).replace(record.snapshotCt.toLatin1(), "AAAA");
          }},
-        {"cut short", [](const QByteArray& bytes, const NativeSharedLocalRecord&) { return bytes.first(bytes.size() / 2); },
-         false},
+        {"cut short", [](const QByteArray& bytes, const NativeSharedLocalRecord&) { return bytes.first(bytes.size() / 2); }},
+        {"a byte changed in its text",
+         [](const QByteArray& bytes, const NativeSharedLocalRecord&) { return QByteArray(bytes).replace("\"lastSeq\"", "\"lastSe\x01\""); }},
     };
     for (const Case& c : cases) {
         QTemporaryDir storeFolder;
@@ -351,8 +351,8 @@ TEST_F(EngineService, ALocalRecordThatDoesNotOpenIsSetAsideAndTheScriptIsReadFro
         EXPECT_EQ(setAside.readAll(), damaged) << c.name;
         EXPECT_EQ(setAside.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0)
             << c.name;
-        // The store's own reading sets a record it cannot decode aside; the engine, one that does not open.
-        EXPECT_EQ(problems.count(NativeSharedProblem::Kind::recordSetAside), c.byEngine ? 1 : 0) << c.name;
+        // The engine sets it aside, whether it does not decode or does not open, and says so once.
+        EXPECT_EQ(problems.count(NativeSharedProblem::Kind::recordSetAside), 1) << c.name;
 
         // What this engine keeps opens again by itself.
         typeAndSend(*engine, QStringLiteral(" Again."));

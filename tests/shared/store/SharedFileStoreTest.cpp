@@ -96,15 +96,16 @@ TEST_F(SharedFileStore, RecordsAreNamedAfterSafeIdsAndCheckedOnLoad)
     EXPECT_EQ(QFileInfo(root).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
     EXPECT_EQ(QFileInfo(root + u"/Records/doc-1_A.json"_qs).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 
-    // A record moved to another id's name belongs to its own script: set aside like a damaged one.
+    // A record moved to another id's name belongs to its own script: unreadable like a damaged one.
     QFile::copy(root + u"/Records/doc-1_A.json"_qs, root + u"/Records/other.json"_qs);
-    EXPECT_EQ(sync(store.load(u"other"_qs)), held<NativeSharedLocalRecord>(std::nullopt));
-    EXPECT_FALSE(QFileInfo::exists(root + u"/Records/other.json"_qs));
+    EXPECT_EQ(sync(store.load(u"other"_qs)), std::unexpected(Error::unreadable()));
+    EXPECT_TRUE(QFileInfo::exists(root + u"/Records/other.json"_qs));
 }
 
-// A record that does not decode (cut short, emptied, another script's) never holds its script back: it
-// reads as none, and its bytes are kept beside it, private, each under its own name.
-TEST_F(SharedFileStore, ARecordThatDoesNotDecodeIsSetAsideAndReadsAsNone)
+// A record that does not decode (cut short, emptied, another script's) reads as unreadable and stays as it
+// is: only the script's opening sets it aside (and says so). Set aside, its bytes are kept beside it,
+// private, each under its own name.
+TEST_F(SharedFileStore, ARecordThatDoesNotDecodeIsUnreadableAndKeptWhenSetAside)
 {
     ASSERT_TRUE(sync(store.save(record(u"bad"_qs))));
     const QByteArray whole = contents(root + u"/Records/bad.json"_qs);
@@ -113,8 +114,11 @@ TEST_F(SharedFileStore, ARecordThatDoesNotDecodeIsSetAsideAndReadsAsNone)
     for (const QByteArray& bad : table) {
         put(root + u"/Records/bad.json"_qs, bad);
         QFile::setPermissions(root + u"/Records/bad.json"_qs, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-        EXPECT_EQ(sync(store.load(u"bad"_qs)), held<NativeSharedLocalRecord>(std::nullopt)) << bad.constData();
+        EXPECT_EQ(sync(store.load(u"bad"_qs)), std::unexpected(Error::unreadable())) << bad.constData();
+        EXPECT_EQ(contents(root + u"/Records/bad.json"_qs), bad) << bad.constData();
+        ASSERT_TRUE(sync(store.setAside(u"bad"_qs))) << bad.constData();
         EXPECT_FALSE(QFileInfo::exists(root + u"/Records/bad.json"_qs)) << bad.constData();
+        EXPECT_EQ(sync(store.load(u"bad"_qs)), held<NativeSharedLocalRecord>(std::nullopt)) << bad.constData();
     }
     const QStringList aside = QDir(root + u"/Records"_qs).entryList({u"bad.json.unusable-*"_qs}, QDir::Files, QDir::Name);
     ASSERT_EQ(aside.size(), table.size());
@@ -137,7 +141,7 @@ TEST_F(SharedFileStore, ARecordThatDoesNotDecodeIsSetAsideAndReadsAsNone)
     ASSERT_TRUE(sync(store.setAside(u"bad"_qs)));
     EXPECT_EQ(QDir(root + u"/Records"_qs).entryList({u"bad.json.unusable-*"_qs}, QDir::Files).size(), table.size() + 1);
 
-    // A record that cannot be read at all (no entry to rename from) is still a store that fails.
+    // A record that cannot be read at all (a folder where the file belongs) is a store that fails.
     QDir().mkpath(root + u"/Records/dir.json"_qs);
     EXPECT_EQ(sync(store.load(u"dir"_qs)), std::unexpected(Error::unavailable()));
 
