@@ -239,8 +239,13 @@ void QuirewellAppDelegate::openFiles(const QStringList& paths, std::function<voi
     };
     const auto request = std::make_shared<Request>(Request{paths.size(), false, std::move(replied)});
     const QPointer self(this);
-    const auto finishedOne = [request] {
-        if (--request->remaining == 0 && request->replied)
+    const auto finishedOne = [self, request] {
+        if (--request->remaining != 0)
+            return;
+        // Nothing opened: the library is what the writer is left with, as at a launch with nothing to open.
+        if (request->failed && self && self->m_services.documents && !self->m_services.documents->hasOpenDocuments())
+            self->m_host.showLibrary();
+        if (request->replied)
             request->replied(!request->failed);
     };
 
@@ -260,12 +265,26 @@ void QuirewellAppDelegate::openFiles(const QStringList& paths, std::function<voi
                         self->m_services.localLibrary->recordRecent(standardised);
                 } else {
                     request->failed = true;
-                    self->m_host.presentError(*failure);
+                    self->reportOpenFailure(*failure, finishedOne);
+                    return;
                 }
             }
             finishedOne();
         });
     }
+}
+
+QCoro::Task<void> QuirewellAppDelegate::reportOpenFailure(DocumentOpenFailure failure, std::function<void()> finished)
+{
+    const QPointer self(this);
+    if (RecoveryService* recovery = m_services.recovery; recovery && !failure.filePath.isEmpty()) {
+        auto finding = recovery->earlierVersionsOfFile(failure.filePath);
+        failure.browseEarlierVersions = co_await std::move(finding);
+    }
+    // The library first, so that the message stands in front of it.
+    finished();
+    if (self)
+        m_host.presentError(failure);
 }
 
 QCoro::Task<void> QuirewellAppDelegate::openLinks(QList<QUrl> links)

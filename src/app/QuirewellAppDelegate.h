@@ -59,6 +59,9 @@ private:
     void finishLaunching();
     void windowBecameKey();
     QCoro::Task<void> finishDeferredTermination();
+    // Shows why a file did not open, offering its Earlier Versions when some are kept, once `finished` has
+    // run (the request's count, and the library when nothing opened).
+    QCoro::Task<void> reportOpenFailure(DocumentOpenFailure failure, std::function<void()> finished);
     QCoro::Task<void> openLinks(QList<QUrl> links);
     QCoro::Task<void> openLink(QUrl link, QUrl apiBase);
     void handToSystem(const QUrl& url);

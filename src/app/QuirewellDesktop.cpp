@@ -47,6 +47,11 @@ void QuirewellDesktop::presentError(const DocumentOpenFailure& failure)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quirewell"), failure.description);
     box->setInformativeText(failure.recoverySuggestion);
+    if (failure.browseEarlierVersions) {
+        box->setDefaultButton(box->addButton(QMessageBox::Ok));
+        QPushButton* browse = box->addButton(QStringLiteral("Browse Earlier Versions…"), QMessageBox::ActionRole);
+        QObject::connect(browse, &QPushButton::clicked, box, failure.browseEarlierVersions);
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->open();

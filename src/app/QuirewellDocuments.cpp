@@ -139,7 +139,7 @@ QCoro::Task<void> QuirewellDocuments::openAndShow(QString path, Opened done)
         co_return;
     }
     if (!opened) {
-        done(DocumentOpenFailure{opened.error().message, {}});
+        done(DocumentOpenFailure{opened.error().message, {}, path, {}});
         co_return;
     }
     controller->noteNewRecentDocument(path);

@@ -14,6 +14,9 @@
 #include "recovery/ScreenplayRecoveryStore.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "service/NativeAccessController.h"
+#include "platform/Async.h"
+
+#include <QFileInfo>
 
 #include <QWidget>
 
@@ -116,4 +119,19 @@ void QuirewellRecovery::showEarlierVersions(ScreenplayDocument& document)
 {
     if (!EarlierVersionsWindow::showFor(&document, m_services.stores.versions, m_opening))
         qCInfo(lcApp) << "a shared script keeps no earlier versions here";
+}
+
+QCoro::Task<std::function<void()>> QuirewellRecovery::earlierVersionsOfFile(QString path)
+{
+    const std::shared_ptr<ScreenplayVersionStore> store = m_services.stores.versions;
+    const std::shared_ptr<RecoveryDocumentOpening> opening = m_opening;
+    if (!store)
+        co_return {};
+    const QString name = QFileInfo(path).fileName();
+    // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
+    auto finding = runInBackground([store, name] { return store->newestVersionOfFile(name); });
+    const std::optional<ScreenplayVersion> newest = co_await std::move(finding);
+    if (!newest)
+        co_return {};
+    co_return [path, id = newest->documentID, store, opening] { EarlierVersionsWindow::showForFile(path, id, store, opening); };
 }

@@ -52,6 +52,8 @@ public:
     void showFromMenu() override;
     // None for a shared script.
     void showEarlierVersions(ScreenplayDocument& document) override;
+    // Found by the file's name in the versions' records, off the main thread.
+    QCoro::Task<std::function<void()>> earlierVersionsOfFile(QString path) override;
 
 private:
     Services m_services;

@@ -30,6 +30,9 @@ struct NativeCloudAPIClient;
 struct DocumentOpenFailure {
     QString description;
     QString recoverySuggestion;
+    QString filePath; // the file that did not open
+    // Shows the file's Earlier Versions; none when no version of it is kept.
+    std::function<void()> browseEarlierVersions;
 };
 
 // The account controller, the session token and the keyring cache.
@@ -96,6 +99,12 @@ public:
     virtual void showFromMenu() = 0;
     // Opens the Earlier Versions window of a script, or brings it forward.
     virtual void showEarlierVersions(ScreenplayDocument& document) = 0;
+    // What shows the Earlier Versions of a script file that did not open; none when no version of it is kept.
+    virtual QCoro::Task<std::function<void()>> earlierVersionsOfFile(QString path)
+    {
+        Q_UNUSED(path);
+        co_return {};
+    }
 };
 
 class NativeEncryptionController;

@@ -77,7 +77,7 @@ std::optional<ScreenplayDocumentError> readFailure(const QString& path, const Fi
     if (contents.refused) {
         ScriptFileError error = ScriptFileError::corruptFile();
         error.detail = contents.error;
-        return ScreenplayDocumentError::notAScript(error);
+        return ScreenplayDocumentError::notAScript(error, path);
     }
     return ScreenplayDocumentError::unreadable(path, contents.error);
 }
@@ -351,7 +351,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
     if (auto failure = readFailure(path, result.contents))
         co_return std::unexpected(*failure);
     if (!*result.decoded)
-        co_return std::unexpected(ScreenplayDocumentError::notAScript(result.decoded->error()));
+        co_return std::unexpected(ScreenplayDocumentError::notAScript(result.decoded->error(), path));
 
     during(QLatin1StringView("document_open"), [&] {
         m_model = std::move(result.decoded->value().model);

@@ -41,7 +41,7 @@ std::expected<VersionOnDisk, ScreenplayDocumentError> readVersion(const QString&
             return std::unexpected(ScreenplayDocumentError::unreadable(path, bytes.error().detail));
         ScriptFileError refused = ScriptFileError::corruptFile();
         refused.detail = bytes.error().detail;
-        return std::unexpected(ScreenplayDocumentError::notAScript(refused));
+        return std::unexpected(ScreenplayDocumentError::notAScript(refused, path));
     }
     stamp->digest = ScriptFileStamp::digestOf(*bytes);
     VersionOnDisk version{*stamp, std::nullopt,
@@ -51,7 +51,7 @@ std::expected<VersionOnDisk, ScreenplayDocumentError> readVersion(const QString&
     try {
         auto decoded = QuirewellDocumentModel::decodeReportingRepairs(*bytes);
         if (!decoded)
-            return std::unexpected(ScreenplayDocumentError::notAScript(decoded.error()));
+            return std::unexpected(ScreenplayDocumentError::notAScript(decoded.error(), path));
         version.model = std::move(decoded->model);
     } catch (const std::bad_alloc&) {
         return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("not enough memory to read it")));

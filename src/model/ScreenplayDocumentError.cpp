@@ -19,9 +19,13 @@ ScreenplayDocumentError ScreenplayDocumentError::unreadable(const QString& path,
     return {Kind::Unreadable, QStringLiteral("The file “%1” couldn’t be opened.").arg(nameOf(path)), reason};
 }
 
-ScreenplayDocumentError ScreenplayDocumentError::notAScript(const ScriptFileError& error)
+ScreenplayDocumentError ScreenplayDocumentError::notAScript(const ScriptFileError& error, const QString& path)
 {
-    return {Kind::NotAScript, error.message(), error.describe()};
+    if (path.isEmpty())
+        return {Kind::NotAScript, error.message(), error.describe()};
+    return {Kind::NotAScript,
+            QStringLiteral("The file “%1” couldn’t be opened because it isn’t in the correct format.").arg(nameOf(path)),
+            error.describe()};
 }
 
 ScreenplayDocumentError ScreenplayDocumentError::unsupportedType(const QString& path)

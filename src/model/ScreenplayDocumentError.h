@@ -26,7 +26,8 @@ struct ScreenplayDocumentError {
     DiskRefusal refusal = DiskRefusal::Other; // for a failed write: why the disk refused it
 
     static ScreenplayDocumentError unreadable(const QString& path, const QString& reason);
-    static ScreenplayDocumentError notAScript(const ScriptFileError& error);
+    // `path` names the file that did not read in the message; without it the message is the error's own.
+    static ScreenplayDocumentError notAScript(const ScriptFileError& error, const QString& path = {});
     static ScreenplayDocumentError unsupportedType(const QString& path);
     static ScreenplayDocumentError importFailed(const QString& message);
     static ScreenplayDocumentError noPermission(const QString& path);

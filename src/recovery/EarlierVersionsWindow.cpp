@@ -6,6 +6,7 @@
 #include "recovery/EarlierVersionsView.h"
 #include "recovery/RecoveryDocument.h"
 #include "recovery/ScreenplayDocumentLink.h"
+#include "recovery/UnopenedScriptFile.h"
 
 #include <QVBoxLayout>
 
@@ -44,6 +45,23 @@ EarlierVersionsWindow* EarlierVersionsWindow::showFor(ScreenplayDocument* docume
     auto* window = new EarlierVersionsWindow(ScreenplayDocumentLink::of(document), std::move(store),
                                              std::move(opening), std::move(makeDrawing));
     document->setReadingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions, window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+EarlierVersionsWindow* EarlierVersionsWindow::showForFile(const QString& path, const QString& documentID,
+                                                         std::shared_ptr<ScreenplayVersionStore> store,
+                                                         std::shared_ptr<RecoveryDocumentOpening> opening,
+                                                         ScreenplayPageDrawingMaker makeDrawing)
+{
+    const auto file = std::make_shared<UnopenedScriptFile>(path, documentID);
+    auto* window = new EarlierVersionsWindow(file, std::move(store), std::move(opening), std::move(makeDrawing));
+    file->setWindow(window);
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    // The model holds the file weakly; the window keeps it, through this connection, until it is gone.
+    connect(window, &QObject::destroyed, [file] {});
     window->show();
     window->raise();
     window->activateWindow();

@@ -32,6 +32,13 @@ public:
                                           std::shared_ptr<RecoveryDocumentOpening> opening,
                                           ScreenplayPageDrawingMaker makeDrawing = {});
 
+    // Shows the Earlier Versions window of a script file that did not open, listing the versions kept under
+    // `documentID`: they open as copies, nothing is put back into the file. The window goes when closed.
+    static EarlierVersionsWindow* showForFile(const QString& path, const QString& documentID,
+                                              std::shared_ptr<ScreenplayVersionStore> store,
+                                              std::shared_ptr<RecoveryDocumentOpening> opening,
+                                              ScreenplayPageDrawingMaker makeDrawing = {});
+
     // "Earlier Versions — " and the display name, or the script's title when there is none.
     static QString title(const QString& displayName, const QString& scriptTitle);
 

@@ -305,6 +305,33 @@ QList<ScreenplayVersion> ScreenplayVersionStore::versions(const QString& documen
     return m_queue->runBlocking([queue = m_queue.get(), documentID] { return queue->versionsOnQueue(documentID); });
 }
 
+std::optional<ScreenplayVersion> ScreenplayVersionStore::newestVersionOfFile(const QString& fileName) const
+{
+    return m_queue->runBlocking([queue = m_queue.get(), fileName]() -> std::optional<ScreenplayVersion> {
+        if (fileName.isEmpty())
+            return std::nullopt;
+        std::optional<ScreenplayVersion> newest;
+        const QStringList folders = QDir(queue->directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString& folder : folders) {
+            const QDir dir(queue->directory + u'/' + folder);
+            for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden)) {
+                QFile file(dir.filePath(name));
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const auto version = ScreenplayVersion::fromRecordJSON(file.readAll());
+                if (!version || version->fileName != fileName || (newest && !isNewerVersion(*version, *newest)))
+                    continue;
+                // Found only as it would be listed: in its own script's folder, under its own name, beside its copy.
+                if (folderName(version->documentID) == folder && version->id + recordSuffix == name
+                    && (QFileInfo::exists(dir.filePath(version->id + modelSuffix))
+                        || QFileInfo::exists(dir.filePath(version->id + sealedSuffix))))
+                    newest = *version;
+            }
+        }
+        return newest;
+    });
+}
+
 std::expected<QuirewellDocumentModel, ScreenplayVersionReadError>
 ScreenplayVersionStore::model(const ScreenplayVersion& version) const
 {

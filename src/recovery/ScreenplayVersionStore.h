@@ -92,6 +92,10 @@ public:
 
     // The kept versions of a script, newest first. Blocks on the queue; never fails.
     QList<ScreenplayVersion> versions(const QString& documentID) const;
+    // The newest kept version, of any script, whose file had the name `fileName` (records keep the file's
+    // name, not its folder): how a file that no longer reads, so has no id, finds its history. Blocks on
+    // the queue; nothing when no record names that file.
+    std::optional<ScreenplayVersion> newestVersionOfFile(const QString& fileName) const;
     // The script a version holds. Blocks on the queue.
     std::expected<QuirewellDocumentModel, ScreenplayVersionReadError> model(const ScreenplayVersion& version) const;
 

@@ -62,6 +62,21 @@ TEST_F(QuirewellAppDelegateOpeningTest, opensEveryFileHidesTheLibraryAndReportsT
     EXPECT_EQ(replied, false);
 }
 
+// Nothing opened: the library comes back, with the message in front of it.
+TEST_F(QuirewellAppDelegateOpeningTest, aRequestThatOpensNothingBringsTheLibraryBackBeforeTheMessage)
+{
+    const QString bad = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/Empty.qwg"));
+    fakes.failingPaths = {bad};
+    std::optional<bool> replied;
+
+    delegate.openFiles({bad}, [&](bool ok) { replied = ok; });
+
+    EXPECT_EQ(fakes.log, (QStringList{QStringLiteral("host.hideLibrary"), QStringLiteral("documents.open ") + bad,
+                                      QStringLiteral("host.showLibrary"),
+                                      QStringLiteral("host.presentError Can't read ") + bad}));
+    EXPECT_EQ(replied, false);
+}
+
 TEST_F(QuirewellAppDelegateOpeningTest, anEmptyRequestSucceedsAndLeavesTheLibraryAlone)
 {
     std::optional<bool> replied;

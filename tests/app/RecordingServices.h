@@ -209,6 +209,7 @@ public:
     void open(const QString& path, Opened done) override
     {
         log << QStringLiteral("documents.open %1").arg(path);
+        openDocuments = openDocuments || !failingPaths.contains(path);
         done(failingPaths.contains(path) ? std::optional(DocumentOpenFailure{QStringLiteral("Can't read %1").arg(path), {}})
                                          : std::nullopt);
     }

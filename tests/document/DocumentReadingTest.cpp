@@ -181,8 +181,9 @@ TEST_F(DocumentReadingTest, FilesPastTheSizeBoundAndDevicesAreRefusedUnread)
 
         ASSERT_FALSE(read.has_value());
         EXPECT_EQ(read.error().kind, ScreenplayDocumentError::Kind::NotAScript);
-        // The same sentence, with the same apostrophes, as the alert's title above it and an import's refusal.
-        EXPECT_EQ(read.error().message, u"The file couldn’t be opened because it isn’t in the correct format."_s);
+        // The same sentence, with the same apostrophes, as an import's refusal, naming the file.
+        EXPECT_EQ(read.error().message, u"The file “%1” couldn’t be opened because it isn’t in the correct format."_s
+                                            .arg(QFileInfo(file).fileName()));
         EXPECT_EQ(document->model().elements, elements({u"Keep me."_s}));
     }
     EXPECT_TRUE(m_fakeImporters->calls.isEmpty());
