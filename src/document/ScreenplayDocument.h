@@ -367,6 +367,9 @@ Q_SIGNALS:
     void importProgressed(int done, int total);
 
 private:
+    // A failed save told to the writer: why, and when the disk refused the bytes the offer of Save As…
+    // (or Save To), which saves with `elsewhere`. True when the script was saved elsewhere.
+    QCoro::Task<bool> answerFailedSave(ScreenplayDocumentError error, SaveOperation elsewhere);
     struct PendingSaves;
     class UndoStep;
     friend class UndoStep;

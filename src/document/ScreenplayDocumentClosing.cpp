@@ -86,18 +86,10 @@ QCoro::Task<bool> ScreenplayDocument::platformCanClose()
     // The file was changed by another program and the writer answered: it closes once it shows the file.
     if (!saved && saved.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
         co_return !isEdited();
+    // The window stays open unless the script is saved somewhere else the writer chooses.
     if (!saved) {
-        if (saved.error().kind != ScreenplayDocumentError::Kind::WriteFailed) {
-            prompts->presentError(this, saved.error());
-            co_return false;
-        }
-        // The window stays open unless the script is saved somewhere else the writer chooses.
-        auto offering = prompts->offerSaveAs(*this, saved.error());
-        const bool elsewhere = co_await offering;
-        if (!self || !elsewhere)
-            co_return false;
-        auto savingElsewhere = saveDocument(SaveOperation::SaveAs);
-        co_return co_await savingElsewhere;
+        auto answering = answerFailedSave(saved.error(), SaveOperation::SaveAs);
+        co_return co_await answering;
     }
     co_return true;
 }

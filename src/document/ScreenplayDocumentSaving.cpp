@@ -145,19 +145,31 @@ QCoro::Task<bool> ScreenplayDocument::saveDocument(SaveOperation operation)
         // A change on disk was put to the writer already: their answer stands, with no message after it.
         if (saved.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
             co_return false;
-        // The script stays edited in its window; the writer may put it somewhere the disk takes it.
-        if (saved.error().kind != ScreenplayDocumentError::Kind::WriteFailed) {
-            prompts->presentError(this, saved.error());
-            co_return false;
-        }
-        auto offering = prompts->offerSaveAs(*this, saved.error());
-        const bool elsewhere = co_await offering;
-        if (!self || !elsewhere)
-            co_return false;
-        auto savingElsewhere = saveDocument(asked == SaveOperation::SaveTo ? SaveOperation::SaveTo : SaveOperation::SaveAs);
-        co_return co_await savingElsewhere;
+        auto answering = answerFailedSave(saved.error(), asked == SaveOperation::SaveTo ? SaveOperation::SaveTo
+                                                                                        : SaveOperation::SaveAs);
+        co_return co_await answering;
     }
     co_return true;
+}
+
+QCoro::Task<bool> ScreenplayDocument::answerFailedSave(ScreenplayDocumentError error, SaveOperation elsewhere)
+{
+    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
+    QPointer<ScreenplayDocument> self(this);
+    if (!prompts)
+        co_return false;
+    // The script stays edited in its window; when the disk refused the bytes the writer may put it
+    // somewhere that takes them.
+    if (error.kind != ScreenplayDocumentError::Kind::WriteFailed) {
+        prompts->presentError(this, error);
+        co_return false;
+    }
+    auto offering = prompts->offerSaveAs(*this, error);
+    const bool chosen = co_await offering;
+    if (!self || !chosen)
+        co_return false;
+    auto savingElsewhere = saveDocument(elsewhere);
+    co_return co_await savingElsewhere;
 }
 
 QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::autosave()

@@ -4,6 +4,8 @@
 #include "model/ScreenplayElementList.h"
 #include "model/TextComparison.h"
 
+#include <algorithm>
+
 namespace {
 
 bool sameOptionalUnits(const std::optional<QString>& a, const std::optional<QString>& b)
@@ -89,6 +91,18 @@ bool equalElements(const QList<ScreenplayElement>& a, const QList<ScreenplayElem
 bool sameLines(const ScreenplayElementList& a, const ScreenplayElementList& b)
 {
     return samePairs(a, b, lineOf);
+}
+
+std::pair<qsizetype, qsizetype> unchangedEnds(const ScreenplayElementList& a, const ScreenplayElementList& b)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype prefix = std::min(a.sharedPrefix(b), shorter);
+    while (prefix < shorter && sameLine(a[prefix], b[prefix]))
+        ++prefix;
+    qsizetype suffix = a.sharedSuffix(b, shorter - prefix);
+    while (suffix < shorter - prefix && sameLine(a[a.size() - 1 - suffix], b[b.size() - 1 - suffix]))
+        ++suffix;
+    return {prefix, suffix};
 }
 
 bool equalElements(const ScreenplayElementList& a, const ScreenplayElementList& b)

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <utility>
+
 class ScreenplayElement;
 template <typename T>
 class ChunkedList;
@@ -18,6 +20,9 @@ bool sameLines(const ScreenplayElementList& a, const QList<ScreenplayElement>& b
 bool sameLines(const QList<ScreenplayElement>& a, const ScreenplayElementList& b);
 // The same test for one pair of elements.
 bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b);
+// How many lines two versions of a list keep alike (`sameLine`) at their start, and then at their end:
+// the stretch between is what changed. Chunks the two share are passed over at once.
+std::pair<qsizetype, qsizetype> unchangedEnds(const ScreenplayElementList& a, const ScreenplayElementList& b);
 // Whether the lists hold equal elements pair by pair (the elements' own equality, as the lists' is), with
 // the pairs that share their storage passed over at once.
 bool equalElements(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b);

@@ -1,6 +1,7 @@
 #include "shared/engine/NativeLiveEdit.h"
 
 #include "model/NativeElementSameLine.h"
+#include "model/ScreenplayElementLines.h"
 
 #include <algorithm>
 #include <optional>
@@ -10,16 +11,7 @@ namespace NativeLiveEdit {
 bool applies(const ScreenplayElementList& before, const ScreenplayElementList& after,
              const QList<NativeVisibleElement>& live, const QMap<qint64, NativeTextShadow>& shadows)
 {
-    using NativeElementEdits::sameLine;
-    // The stretch the edit changes: whole chunks the two lists share are passed over at once.
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = std::min(before.sharedPrefix(after), shorter);
-    while (prefix < shorter && sameLine(before[prefix], after[prefix]))
-        ++prefix;
-    qsizetype suffix = before.sharedSuffix(after, shorter - prefix);
-    while (suffix < shorter - prefix
-           && sameLine(before[before.size() - 1 - suffix], after[after.size() - 1 - suffix]))
-        ++suffix;
+    const auto [prefix, suffix] = unchangedEnds(before, after);
     const qsizetype beforeEnd = before.size() - suffix;
     const qsizetype afterEnd = after.size() - suffix;
     if (prefix == beforeEnd && prefix == afterEnd)
@@ -50,7 +42,7 @@ bool applies(const ScreenplayElementList& before, const ScreenplayElementList& a
         // A changed line as the edit found it, with no versions to choose from and no shadow.
         if (i >= prefix && i < beforeEnd
             && (shadows.contains(before[i].id()) || there.restored || there.versions.size() > 1
-                || !sameLine(there.element, before[i])))
+                || !NativeElementEdits::sameLine(there.element, before[i])))
             return false;
     }
     // A stretch at the very start or end: the live lines must start or end where the edit saw them.

@@ -1,6 +1,7 @@
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 
 #include "document/ScreenplayDocument.h"
+#include "model/ScreenplayElementLines.h"
 #include "shared/model/NativeElementEdits.h"
 
 #include <QHash>
@@ -30,18 +31,8 @@ std::optional<std::pair<qsizetype, qsizetype>>
 NativeSharedEditorBinding::editedSpan(std::optional<EditedRange> range, const ScreenplayElementList& previous,
                                       const ScreenplayElementList& next)
 {
-    if (!range || range->location < 0) {
-        const qsizetype m = std::min(previous.size(), next.size());
-        // Whole chunks the two share are passed over at once, then line by line.
-        qsizetype prefix = std::min(previous.sharedPrefix(next), m);
-        while (prefix < m && sameLine(previous[prefix], next[prefix]))
-            ++prefix;
-        qsizetype suffix = previous.sharedSuffix(next, m - prefix);
-        while (suffix < m - prefix
-               && sameLine(previous[previous.size() - 1 - suffix], next[next.size() - 1 - suffix]))
-            ++suffix;
-        return std::pair{prefix, suffix};
-    }
+    if (!range || range->location < 0)
+        return unchangedEnds(previous, next);
     const qsizetype location = range->location;
     const qsizetype rangeEnd = range->location + range->length;
     qsizetype start = 0;

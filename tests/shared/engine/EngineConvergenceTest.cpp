@@ -413,6 +413,17 @@ TEST(EngineConvergence, MembersEditingAtOnceEndWithOneScript)
     }
 }
 
+// Two members, "user-1" and "user-2", started on the relay.
+std::vector<Member> twoMembers(Relay& relay)
+{
+    std::vector<Member> members(2);
+    members[0].userId = QStringLiteral("user-1");
+    members[1].userId = QStringLiteral("user-2");
+    for (Member& member : members)
+        member.start(relay);
+    return members;
+}
+
 // Appends to the member's first line as it sees it, sends the change and looks again.
 void typeInto(Member& member, const QString& text)
 {
@@ -435,11 +446,7 @@ TEST(EngineConvergence, AMemberOpeningFromARecordWithChangesAppendedEndsWithTheO
                                                     u"root@example.com"_qs, *AutomergeActorId::fromHex(u"aaaa0000"_qs),
                                                     fixedTime()));
     Relay relay({1, 0, 1, false, 0, u"user-root"_qs, sealSnapshot(take(doc.save()), u"user-root"_qs)});
-    std::vector<Member> members(2);
-    members[0].userId = QStringLiteral("user-1");
-    members[1].userId = QStringLiteral("user-2");
-    for (Member& member : members)
-        member.start(relay);
+    std::vector<Member> members = twoMembers(relay);
     Member& ada = members[0];
     Member& ben = members[1];
 
@@ -513,11 +520,7 @@ TEST(EngineConvergence, EditsAtTheHeadsAWindowDrewLongAgoNeverRebuildTheScriptFr
         SCOPED_TRACE(c.name);
         RebuildLines lines;
         Relay relay(start.snapshotRow());
-        std::vector<Member> members(2);
-        members[0].userId = QStringLiteral("user-1");
-        members[1].userId = QStringLiteral("user-2");
-        for (Member& member : members)
-            member.start(relay);
+        std::vector<Member> members = twoMembers(relay);
         Member& ada = members[0];
         Member& ben = members[1];
         // A second line, Ben's, which both see.
