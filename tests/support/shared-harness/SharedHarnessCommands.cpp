@@ -1,7 +1,9 @@
 #include "SharedHarnessCommands.h"
 
+#include "SharedHarnessMessages.h"
 #include "SharedHarnessSession.h"
 #include "SharedHarnessSessionCommands.h"
+#include "SharedHarnessWordPaints.h"
 
 #include "support/AutomergeFaults.h"
 #include "support/ManualClock.h"
@@ -24,6 +26,7 @@
 #include <QJsonDocument>
 #include <QKeySequence>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -259,6 +262,17 @@ QCoro::Task<QString> SharedHarnessCommands::query(QString name, QString argument
             count += entry.errorName == argument ? 1 : 0;
         co_return ok(QString::number(count));
     }
+    if (name == "pid?"_L1)
+        co_return ok(QString::number(QCoreApplication::applicationPid()));
+    if (name == "said?"_L1) {
+        // said? <text>: how many logged messages contained it.
+        co_return ok(QString::number(SharedHarnessMessages::saying(argument.trimmed())));
+    }
+    if (name == "words-painted?"_L1) {
+        if (!m_wordPaints)
+            co_return error(u"no words are stamped: stamp-words first"_s);
+        co_return ok(m_wordPaints->painted());
+    }
     if (name == "notice?"_L1)
         co_return ok(session->notice().value_or(u"none"_s));
     if (name == "busy?"_L1) {
@@ -352,6 +366,16 @@ QString SharedHarnessCommands::act(const QString& name, const QString& argument)
         watchPaints();
         m_painted.reset();
         m_awaited = awaited;
+        return ok();
+    }
+    if (name == "stamp-words"_L1) {
+        // stamp-words <pattern>: from now on every paint stamps the words of the pattern it shows first.
+        const QRegularExpression pattern(argument.trimmed());
+        if (!pattern.isValid() || argument.trimmed().isEmpty())
+            return error(u"no such pattern: "_s + argument);
+        if (m_wordPaints || !view)
+            return error(u"words are stamped already, or there is no text view"_s);
+        m_wordPaints = new SharedHarnessWordPaints(view, pattern);
         return ok();
     }
     if (name == "png"_L1) {

@@ -10,10 +10,12 @@
 #include <optional>
 
 class SharedHarnessSession;
+class SharedHarnessWordPaints;
 
 // The harness's commands: what a writer does in the window (typing, keys, pastes, undo, caret moves),
 // what the window shows (the text view's lines, the others' carets on the overlay), the clock, and
-// monotonic stamps of the moment an input was given and of the paint that first showed its effect.
+// monotonic stamps of the moment an input was given and of the paint that first showed its effect (one
+// awaited paint, or every word of a pattern), the process id and what it logged.
 class SharedHarnessCommands final : public QObject {
     Q_OBJECT
 
@@ -48,4 +50,5 @@ private:
     std::optional<Awaited> m_awaited;
     std::optional<qint64> m_painted;
     QPointer<QWidget> m_watchedOverlay;
+    QPointer<SharedHarnessWordPaints> m_wordPaints;
 };

@@ -15,6 +15,7 @@
 // the end of stdin closes the script and ends it. Commands: SharedHarnessCommands.cpp.
 
 #include "SharedHarnessCommands.h"
+#include "SharedHarnessMessages.h"
 #include "SharedHarnessScript.h"
 #include "SharedHarnessSession.h"
 #include "support/line-commands/LineCommandRunner.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    SharedHarnessMessages::startCounting();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(u"Quirewell"_s);
     QApplication::setApplicationName(u"Quirewell"_s);
