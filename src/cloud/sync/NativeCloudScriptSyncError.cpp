@@ -12,8 +12,8 @@ QString NativeCloudScriptSyncError::errorDescription() const
         return withPlatformWords(
             QStringLiteral("Quirewell Cloud sent an older copy than this Mac has. Your changes are kept here."));
     case Kind::damagedNotKept:
-        return withPlatformWords(QStringLiteral("The copy in Quirewell Cloud is damaged and couldn't be kept on this "
-                                                "Mac, so it wasn't saved over. %1 Your changes are kept here."))
+        return QStringLiteral("The copy in Quirewell Cloud is damaged and couldn't be kept on this computer, so it "
+                              "wasn't saved over. %1 Your changes are kept here.")
             .arg(m_message);
     }
     return {};
