@@ -103,7 +103,12 @@ TEST_F(AppCrashReportsTest, EveryCrashIsWrittenWholeAndSentAtTheNextStartInEithe
         ASSERT_TRUE(crash) << what.toStdString();
         EXPECT_EQ(crash->signal, SIGSEGV) << what.toStdString();
         EXPECT_EQ(crash->code, c.code) << what.toStdString();
-        EXPECT_EQ(crash->thread, u"main"_s) << what.toStdString();
+        // A fault is handled on the thread that made it; a signal sent to the process by kill, on whichever
+        // of its threads the kernel chose (most often the main one, another on a busy machine).
+        if (c.code == SI_USER)
+            EXPECT_FALSE(crash->thread.isEmpty()) << what.toStdString();
+        else
+            EXPECT_EQ(crash->thread, u"main"_s) << what.toStdString();
         EXPECT_FALSE(crash->frames.isEmpty()) << what.toStdString();
         EXPECT_FALSE(crash->modules.isEmpty()) << what.toStdString();
 
