@@ -197,10 +197,14 @@ QMessageBox* questionShown()
     return shown;
 }
 
+// The box on the screen now, if any: a sheet on a window or one of its own.
 QMessageBox* visibleQuestion()
 {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+            return box;
+    for (QMessageBox* box : qApp->findChildren<QMessageBox*>())
+        if (box->isVisible())
             return box;
     return nullptr;
 }
@@ -399,6 +403,7 @@ TEST(AssemblyFileChangedElsewhereTest, TheQuestionShowsOnTheWindowAndTheWritersV
     EXPECT_TRUE(sheet.save(QwTest::artifactDir() + u"/changed-on-disk-question.png"_s));
 
     ASSERT_TRUE(click(question, u"Use Version on Disk"_s));
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleQuestion() == nullptr; }, Wait)) << "the question stays after its answer";
 
     ScreenplayTextView* text = window->editor()->textView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText().contains(u"A gull lands."_s); }, Wait));

@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +137,12 @@ QAbstractButton* button(QMessageBox& box, const QString& text)
         if (candidate->text() == text)
             return candidate;
     return nullptr;
+}
+
+// Whether a box or panel the writer answered is off the screen (closed, or already deleted).
+bool gone(const QPointer<QWidget>& widget)
+{
+    return !widget || !widget->isVisible();
 }
 
 QFileDialog* savePanel()
@@ -281,9 +288,12 @@ TEST(AssemblyFullDisk, SavingOntoAFullDiskKeepsTheFileSaysWhyAndOffersSaveAs)
 
     // Space comes back elsewhere: the writer saves the script there.
     full.reset();
+    const QPointer<QWidget> message(box);
     saveAs->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::gone(message); }, fd::Wait)) << "the message stays after Save As…";
     QFileDialog* panel = fd::savePanel();
     ASSERT_TRUE(panel);
+    const QPointer<QWidget> savePanel(panel);
     const QString elsewhere = folder.filePath(u"Lighthouse kept.qwg"_s);
     panel->setDirectory(folder.path());
     auto* name = panel->findChild<QLineEdit*>(u"fileNameEdit"_s);
@@ -292,6 +302,7 @@ TEST(AssemblyFullDisk, SavingOntoAFullDiskKeepsTheFileSaysWhyAndOffersSaveAs)
     static_cast<QDialog*>(panel)->accept();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isEdited(); }, fd::Wait));
+    EXPECT_TRUE(fd::gone(savePanel)) << "the save panel stays after its answer";
     EXPECT_EQ(document->filePath(), elsewhere);
     EXPECT_TRUE(fd::bytesOf(elsewhere).contains(fd::typed.toUpper().toUtf8()) || fd::bytesOf(elsewhere).contains(fd::typed.toUtf8()));
     EXPECT_TRUE(fd::statusOf(*document).startsWith(u"Saved "_s)) << fd::statusOf(*document).toStdString();
@@ -316,14 +327,17 @@ TEST(AssemblyFullDisk, TheCloseQuestionsSaveOntoAFullDiskKeepsTheWindowOpen)
     window->close();
     QMessageBox* question = fd::messageOn(document, u"Do you want to save the changes made to the document “Lighthouse.qwg”?"_s);
     ASSERT_TRUE(question);
+    const QPointer<QWidget> closeQuestion(question);
     fd::button(*question, u"Save"_s)->click();
     QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
     ASSERT_TRUE(box) << "no message says the disk is full";
+    EXPECT_TRUE(fd::gone(closeQuestion)) << "the close question stays after Save";
     ASSERT_TRUE(fd::button(*box, u"Save As…"_s)) << "the message offers no Save As…";
     pictures.take(*box, u"full-disk-close-message.png"_s);
+    const QPointer<QWidget> message(box);
     fd::button(*box, u"OK"_s)->click();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !box->isVisible(); }, fd::Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fd::gone(message); }, fd::Wait));
     ASSERT_TRUE(window && document);
     EXPECT_TRUE(window->isVisible()) << "the window closed with its words unsaved";
     EXPECT_TRUE(QuirewellDocuments::shared().controller().documents().contains(document.data()));
@@ -357,7 +371,9 @@ TEST(AssemblyFullDisk, AnAutosaveOntoAFullDiskKeepsTheFileAndTheNextOneSavesOnce
     EXPECT_EQ(fd::bytesOf(path), before);
     EXPECT_TRUE(document->isEdited());
     EXPECT_EQ(fd::statusOf(*document), u"Edited"_s);
+    const QPointer<QWidget> message(box);
     fd::button(*box, u"OK"_s)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::gone(message); }, fd::Wait)) << "the message stays after OK";
 
     full.reset();
     bool cycled = false;

@@ -111,6 +111,7 @@ TEST(AssemblyOpenFailureLaunchTest, AnEmptyScriptAtLaunchLeavesTheLibraryAndAMes
     savePicture(app, *box, u"open-failure-at-launch"_s);
 
     box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleMessage() == nullptr; }, Wait)) << "the message stays after OK";
     EXPECT_TRUE(app.libraryWindow().isVisible());
     EXPECT_EQ(assembly.quitRequests(), 0);
 }
@@ -143,6 +144,7 @@ TEST(AssemblyOpenFailureLaunchTest, TheMessageOffersTheEarlierVersionsKeptForTha
     buttonNamed(*box, u"Browse Earlier Versions…"_s)->click();
 
     ASSERT_TRUE(QTest::qWaitFor([] { return visibleVersionsWindow() != nullptr; }, Wait));
+    EXPECT_EQ(visibleMessage(), nullptr) << "the message stays behind the Earlier Versions window";
     QPointer<EarlierVersionsWindow> window = visibleVersionsWindow();
     EXPECT_EQ(window->windowTitle(), u"Earlier Versions — Lighthouse.qwg"_s);
     EarlierVersionsModel* model = window->model();
