@@ -29,10 +29,14 @@
 //   open <path>                   opens the file as one handed to the running application (a second launch's)
 //   wait <query> => <answer>      asks again on every turn until the answer reads so (60 s)
 //   wait <query> != <answer>      … until it reads otherwise, and answers that
+//   stamp-words <pattern>         from now on stamps, on the machine's monotonic clock (ns), the first paint of
+//                                 the focused window's script that shows each word matching the pattern
+//   words-painted?                every word stamped so far, "word=stamp" separated by spaces
 //   png <path> [title]            a picture of that window (the active one, else the newest shown; "popup":
 //                                 the open popup, a share sheet)
 //   quit                          "ok", then the application ends (also at the end of stdin)
 #include "BrowserCatcher.h"
+#include "support/shared-harness/SharedHarnessWordPaints.h"
 #include "support/line-commands/LineCommandRunner.h"
 #include "support/peer/FileKeychain.h"
 
@@ -423,6 +427,25 @@ private:
             QApplication::setActiveWindow(window);
             return ok();
         }
+        if (name == "stamp-words"_L1) {
+            const QRegularExpression pattern(argument);
+            if (argument.isEmpty() || !pattern.isValid())
+                return error(u"no such pattern: "_s + argument);
+            QWidget* window = currentWindow();
+            QTextEdit* view = nullptr;
+            for (QTextEdit* edit : window ? window->findChildren<QTextEdit*>() : QList<QTextEdit*>())
+                if (edit->inherits("ScreenplayTextView") && edit->isVisible())
+                    view = edit;
+            if (m_wordPaints || !view)
+                return error(u"words are stamped already, or there is no script in front"_s);
+            m_wordPaints = new SharedHarnessWordPaints(view, pattern);
+            return ok();
+        }
+        if (name == "words-painted?"_L1) {
+            if (!m_wordPaints)
+                return error(u"no words are stamped: stamp-words first"_s);
+            return ok(m_wordPaints->painted());
+        }
         if (name == "png"_L1) {
             const QString path = argument.section(u' ', 0, 0);
             QWidget* window = windowTitled(argument.section(u' ', 1).trimmed());
@@ -437,6 +460,7 @@ private:
 
     BrowserCatcher m_browser;
     QuirewellApp m_app;
+    QPointer<SharedHarnessWordPaints> m_wordPaints;
 };
 
 } // namespace
