@@ -45,10 +45,8 @@ Answer Collaboration::changes(const Call& call, Caller& caller)
     if (after < caller.doc.value(k("trimmedThrough")).toInteger())
         return refused(409, "snapshot_required", QStringLiteral("Load the snapshot first."));
     QJsonArray list;
-    for (const QJsonObject& change : m_store.records(kChange, caller.docId)) {
-        if (change.value(k("seq")).toInteger() > after && list.size() < ChangesPageRows)
-            list.append(change);
-    }
+    for (const QJsonObject& change : m_store.recordsAfter(kChange, caller.docId, after, ChangesPageRows))
+        list.append(change);
     const QJsonObject snapshot = caller.doc.value(k("snapshot")).toObject();
     return Answer::json(200, QJsonObject{
                                  {k("generation"), caller.doc.value(k("generation"))},

@@ -20,6 +20,7 @@ const char* const schema[] = {
     "CREATE TABLE IF NOT EXISTS records (kind TEXT NOT NULL, owner TEXT NOT NULL, id TEXT NOT NULL,"
     " json TEXT NOT NULL, PRIMARY KEY (kind, owner, id))",
     "CREATE INDEX IF NOT EXISTS records_by_id ON records (kind, id)",
+    "CREATE INDEX IF NOT EXISTS records_by_number ON records (kind, owner, CAST(id AS INTEGER))",
 };
 
 // An empty owner is bound as '' rather than NULL, which would never compare equal.
@@ -49,6 +50,18 @@ bool Store::open(const QString& path, QString* error)
     // Names and e-mail addresses of its users live there.
     if (!path.isEmpty())
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // One writer at a time answers many clients: a commit appends to the log instead of syncing the
+    // database and a journal three or four times, which kept every request waiting on the disk. The log
+    // files take the database's permissions.
+    if (!path.isEmpty()) {
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+            QSqlQuery query(m_db);
+            if (!query.exec(QString::fromLatin1(pragma))) {
+                *error = query.lastError().text();
+                return false;
+            }
+        }
+    }
     for (const char* statement : schema) {
         QSqlQuery query(m_db);
         if (!query.exec(QString::fromLatin1(statement))) {
@@ -90,6 +103,17 @@ QList<QJsonObject> Store::records(const QString& kind, const QString& owner)
     QList<QJsonObject> list;
     QSqlQuery query = run(QStringLiteral("SELECT json FROM records WHERE kind = ? AND owner = ? ORDER BY rowid"),
                           {kind, key(owner)});
+    while (query.next())
+        list.append(QJsonDocument::fromJson(query.value(0).toByteArray()).object());
+    return list;
+}
+
+QList<QJsonObject> Store::recordsAfter(const QString& kind, const QString& owner, qint64 after, qsizetype limit)
+{
+    QList<QJsonObject> list;
+    QSqlQuery query = run(QStringLiteral("SELECT json FROM records WHERE kind = ? AND owner = ? AND CAST(id AS INTEGER) > ?"
+                                         " ORDER BY rowid LIMIT ?"),
+                          {kind, key(owner), after, limit});
     while (query.next())
         list.append(QJsonDocument::fromJson(query.value(0).toByteArray()).object());
     return list;

@@ -29,6 +29,9 @@ public:
     // order of first writing.
     std::optional<QJsonObject> record(const QString& kind, const QString& owner, const QString& id);
     QList<QJsonObject> records(const QString& kind, const QString& owner);
+    // At most `limit` records of a kind whose ids are numbers above `after`, in the order of first writing:
+    // a page of a log without reading the whole log.
+    QList<QJsonObject> recordsAfter(const QString& kind, const QString& owner, qint64 after, qsizetype limit);
     // Every record of a kind with this id, each with its owner.
     QList<QPair<QString, QJsonObject>> recordsWithId(const QString& kind, const QString& id);
     void put(const QString& kind, const QString& owner, const QString& id, const QJsonObject& value);
