@@ -255,26 +255,15 @@ QCoro::Task<void> NativeSharedDocumentEngine::onEngine(std::function<QCoro::Task
         co_await QCoro::moveToThread(caller);
 }
 
-QCoro::Task<void> NativeSharedDocumentEngine::serial(std::function<QCoro::Task<void>()> body)
+QCoro::Task<void> NativeSharedDocumentEngine::serial(std::function<QCoro::Task<void>()> body, NativeEngineTurns::Kind kind)
 {
-    if (running)
-        co_await Parked{waiting};
-    else
-        running = true;
+    const NativeEngineTurns::Role role = co_await turns.enter(kind);
     // Hands the turn on however the body ends.
     struct Turn {
-        NativeSharedDocumentEngine& engine;
-        ~Turn()
-        {
-            if (engine.waiting.empty()) {
-                engine.running = false;
-                return;
-            }
-            const std::coroutine_handle<> next = engine.waiting.front();
-            engine.waiting.pop_front();
-            QMetaObject::invokeMethod(engine.m_context, [next] { next.resume(); }, Qt::QueuedConnection);
-        }
-    } turn{*this};
+        NativeEngineTurns& turns;
+        NativeEngineTurns::Role role;
+        ~Turn() { turns.leave(role); }
+    } turn{turns, role};
     co_await body();
 }
 

@@ -16,6 +16,7 @@
 #include "shared/authorship/NativeSceneChange.h"
 #include "shared/authorship/NativeChangesSince.h"
 #include "shared/engine/NativeCompactionResult.h"
+#include "shared/engine/NativeEngineTurns.h"
 #include "shared/engine/NativePreparedRotation.h"
 #include "shared/engine/NativeRecordBase.h"
 #include "shared/engine/NativeRotationResult.h"
@@ -208,7 +209,8 @@ private:
     QCoro::Task<void> pullNow();
     // A failed pull: the hold its error calls for, offline for one the failure handler does not take.
     QCoro::Task<void> holdAfterPullFailure(NativeAnyError error);
-    QCoro::Task<Fallible<void>> pullPages();
+    // `besideRows`: the wait for each page lets pushed rows in (NativeEngineTurns::aside).
+    QCoro::Task<Fallible<void>> pullPages(bool besideRows = false);
     bool wantsSnapshot();
     void clearSelfCheckWhenDrained();
     QCoro::Task<Fallible<void>> applyRow(NativeSharedChangeRow row);
@@ -337,8 +339,10 @@ private:
     template <typename T>
     QCoro::Task<T> onEngine(std::function<QCoro::Task<T>()> body);
     // One turn of the one-at-a-time queue, on the engine's thread: waits for the turn, runs `body`, hands
-    // the turn on (also when the body failed).
-    QCoro::Task<void> serial(std::function<QCoro::Task<void>()> body);
+    // the turn on (also when the body failed). A turn that only takes in a pushed row may run while the
+    // holder waits on the service for a batch it sent (NativeEngineTurns).
+    QCoro::Task<void> serial(std::function<QCoro::Task<void>()> body,
+                             NativeEngineTurns::Kind kind = NativeEngineTurns::Kind::whole);
     template <typename T>
     QCoro::Task<T> serialized(std::function<QCoro::Task<T>()> body);
     // Starts counted timer work on the engine's thread; settled() waits for it.
@@ -508,8 +512,11 @@ private:
     bool integrateFaulted = false;
 
     // The one-at-a-time queue.
-    bool running = false;
-    std::deque<std::coroutine_handle<>> waiting;
+    NativeEngineTurns turns{[this](std::coroutine_handle<> next) {
+        QMetaObject::invokeMethod(m_context, [next] { next.resume(); }, Qt::QueuedConnection);
+    }};
+    // An upload pass runs: a turn beside it leaves the outbox to it.
+    bool uploading = false;
     // Timer work in flight, counted from before it enters the engine until it ends.
     mutable std::mutex backgroundLock;
     qint64 background = 0;

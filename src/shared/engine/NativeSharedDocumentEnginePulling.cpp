@@ -81,7 +81,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::receive(NativeSharedChangeRow row)
             co_await reachedServer();
             scheduleCompactionCheck();
             refreshStatus();
-        });
+        }, NativeEngineTurns::Kind::takesRow);
         co_await turn;
     };
     auto task = onEngine<void>(body);
@@ -133,7 +133,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::holdAfterPullFailure(NativeAnyErro
     }
 }
 
-QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::pullPages()
+QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::pullPages(bool besideRows)
 {
     NativeSharedLogOrder::SnapshotReloads reloads;
     const auto reload = [&]() -> QCoro::Task<Fallible<void>> {
@@ -145,7 +145,9 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
         if (isRemoved || closed)
             co_return Fallible<void>();
         auto asking = options.transport->changes(options.documentId, seq);
-        auto answer = co_await asking;
+        if (besideRows)
+            asking = turns.aside(std::move(asking));
+        auto answer = co_await std::move(asking);
         if (!answer) {
             if (!pullRefusedWith(answer.error(), NativeCollaborationCode::snapshotRequired))
                 co_return std::unexpected(answer.error());

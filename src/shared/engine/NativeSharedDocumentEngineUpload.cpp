@@ -70,6 +70,14 @@ QCoro::Task<void> NativeSharedDocumentEngine::uploadAll(bool)
     // A back-off holds every pass, a flush's too, until the service's wait is over.
     if (retryTimer && sendNotBeforeMs > nowMs())
         co_return;
+    // A row taken in beside a pass leaves the outbox to that pass, which sends whatever is queued.
+    if (uploading)
+        co_return;
+    uploading = true;
+    struct Uploading {
+        bool& flag;
+        ~Uploading() { flag = false; }
+    } passing{uploading};
 
     QSet<QString> tried;
     int rotations = 0;
@@ -143,7 +151,8 @@ QCoro::Task<void> NativeSharedDocumentEngine::uploadAll(bool)
         }
         auto posting = options.transport->postChange(options.documentId,
                                                      NativeSharedChangeUpload{entry.batchId, entry.generation, entry.ct});
-        const auto posted = co_await std::move(posting);
+        // Rows other writers' batches bring may come in while this one is on its way.
+        const auto posted = co_await turns.aside(std::move(posting));
         if (posted) {
             // A duplicate answer names the place the batch already has: the same success.
             serverSeq = std::max(serverSeq, posted->seq);
@@ -325,7 +334,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::pullAfterSending(bool sentAny)
 {
     if (!sentAny || isRemoved || seq >= serverSeq)
         co_return;
-    const Fallible<void> pulled = co_await pullPages();
+    const Fallible<void> pulled = co_await pullPages(true);
     if (pulled) {
         pullHold.reset();
         scheduleCompactionCheck();

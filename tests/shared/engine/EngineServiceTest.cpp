@@ -125,6 +125,48 @@ TEST_F(EngineService, TwoEnginesSeeEachOthersTypingByPull)
     EXPECT_EQ(bens->status(), NativeSharedSyncStatus::saved);
 }
 
+// While Ben's own batch waits on the service, a row of Ada's that the service pushes to him is taken in at
+// once: other writers' words never wait behind this writer's sending.
+TEST_F(EngineService, APushedRowIsTakenInWhileThisWritersBatchWaitsOnTheService)
+{
+    EngineParts adaParts;
+    EngineParts benParts;
+    auto adas = engineFor(ada, adaParts);
+    auto bens = engineFor(ben, benParts);
+    ASSERT_TRUE(waitForTask(adas->open()));
+    ASSERT_TRUE(waitForTask(bens->open()));
+
+    service.addFault({.method = "POST", .path = "/api/shared-documents/doc-1/changes", .hold = true});
+    QList<ScreenplayElement> before;
+    for (const auto& visible : waitForTask(bens->visibleElements()))
+        before.append(visible.element);
+    auto after = before;
+    after[0].setText(after[0].text() + QStringLiteral(" Ben answers."));
+    ASSERT_TRUE(waitForTask(bens->edit({NativeSharedEdit::Elements{before, after, waitForTask(bens->heads()), std::nullopt, false}})));
+    auto flushing = bens->flush();
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
+
+    typeAndSend(*adas, QStringLiteral(" Ada types."));
+    const auto page = waitForTask(transportFor(ada)->changes(ScriptId, 0));
+    ASSERT_TRUE(page.has_value());
+    ASSERT_EQ(page->changes.size(), 1);
+    waitForTask(bens->receive(page->changes.first()));
+
+    EXPECT_EQ(service.waitForHeld(1).size(), 1) << "Ben's batch is still on its way";
+    EXPECT_EQ(bens->lastSeq(), 1);
+    // Two inserts at one place: the document orders them.
+    const QString benSees = firstLine(*bens);
+    EXPECT_TRUE(benSees.contains(QStringLiteral(" Ada types.")) && benSees.contains(QStringLiteral(" Ben answers."))) << qPrintable(benSees);
+
+    EXPECT_EQ(service.release(), 1);
+    waitForTask(std::move(flushing));
+    waitForTask(adas->pull());
+    EXPECT_EQ(firstLine(*adas), firstLine(*bens));
+    EXPECT_EQ(bens->lastSeq(), 2);
+    EXPECT_EQ(adas->lastSeq(), 2);
+    EXPECT_EQ(bens->status(), NativeSharedSyncStatus::saved);
+}
+
 TEST_F(EngineService, AThirdMemberOpensFromTheCompactedSnapshot)
 {
     const ReferenceService::Account cid = service.signIn(QStringLiteral("cid@example.com"), QStringLiteral("Cid"));
