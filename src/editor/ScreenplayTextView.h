@@ -235,6 +235,8 @@ public:
     void setTextContainerInset(const QPointF& inset);
     // The text column's origin in the view: the inset.
     QPointF textContainerOrigin() const { return m_inset; }
+    // The page count and the view's size: with `ensuringLayout` the pages the laid-out text fills;
+    // without it never fewer than before or than `minimumPageCount` (the estimate), until it is laid out.
     void updatePageGeometry(int minimumPageCount, bool ensuringLayout);
     QList<qreal> continuousPageBreakOffsets() const;
     void clearPageBreakOffsetCache() { m_cachedBreakOffsets.reset(); }
