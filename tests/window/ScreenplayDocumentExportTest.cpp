@@ -96,6 +96,15 @@ protected:
         return model;
     }
 
+    // The harbour scene and then one action line for each boat that comes in, ids 3 to `last`.
+    ScreenplayDocument* boatsComingIn(qint64 last)
+    {
+        QuirewellDocumentModel model = scenes(u"Harbour"_s);
+        for (qint64 id = 3; id <= last; ++id)
+            model.elements.append(ScreenplayElement(id, u"action"_s, u"Boat number %1 comes in."_s.arg(id)));
+        return m_controller->openUntitled(model, u"Harbour"_s);
+    }
+
     ScreenplayDocument* untitled(const QString& title)
     {
         return m_controller->openUntitled(scenes(title), title);
@@ -279,85 +288,6 @@ QStringList printedPageTexts(const QString& path)
     return texts;
 }
 
-} // namespace
-
-TEST_F(ScreenplayDocumentExportTest, PrintingPrintsThePagesChosenInThePanelCountingTheTitlePageAsPageOne)
-{
-    QuirewellDocumentModel model = scenes(u"Harbour"_s);
-    for (qint64 id = 3; id < 400; ++id)
-        model.elements.append(ScreenplayElement(id, u"action"_s, u"Boat number %1 comes in."_s.arg(id)));
-    ScreenplayDocument* document = m_controller->openUntitled(model, u"Harbour"_s);
-    // Every page as the PDF export draws it, title page first.
-    const QString whole = m_folder.filePath(u"whole.pdf"_s);
-    ASSERT_TRUE(ScreenplayDocumentExport::writePDFNow(*document, whole));
-    const QStringList pages = printedPageTexts(whole);
-    ASSERT_GE(pages.size(), 7);
-    ASSERT_TRUE(pages[0].contains(u"HARBOUR"_s)) << "page 1 is the title page";
-
-    const struct {
-        const char* name;
-        const char* choice; // the panel's radio button
-        QList<int> printed; // page numbers, from 1; none for every page
-    } cases[] = {
-        {"pages from 5 to 6", "printRange", {5, 6}},
-        {"the title page alone", "printRange", {1}},
-        {"all pages", "printAll", {}},
-    };
-    int run = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString target = m_folder.filePath(u"printed-%1.pdf"_s.arg(++run));
-        auto printing = ScreenplayDocumentExport::print(*document);
-        QPrintDialog* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            dialog = ScreenplayDocumentAlerts::windowOf(document)->findChild<QPrintDialog*>(u"printPanel"_s);
-            return dialog && dialog->isVisible();
-        }));
-        // Printed to a file, as the panel offers: the writer picks the PDF printer, names the file and
-        // chooses the pages.
-        auto* printers = dialog->findChild<QComboBox*>(u"printers"_s);
-        ASSERT_TRUE(printers);
-        const int toFile = printers->findText(u"Print to File (PDF)"_s);
-        ASSERT_GE(toFile, 0);
-        printers->setCurrentIndex(toFile);
-        auto* fileName = dialog->findChild<QLineEdit*>(u"filename"_s);
-        ASSERT_TRUE(fileName);
-        fileName->setText(target);
-        auto* choice = dialog->findChild<QRadioButton*>(QString::fromLatin1(c.choice));
-        ASSERT_TRUE(choice);
-        choice->setChecked(true);
-        if (QString::fromLatin1(c.choice) == u"printRange") {
-            auto* from = dialog->findChild<QSpinBox*>(u"from"_s);
-            auto* to = dialog->findChild<QSpinBox*>(u"to"_s);
-            ASSERT_TRUE(from && to);
-            EXPECT_EQ(to->maximum(), pages.size()) << "the panel knows the script's last page";
-            from->setValue(c.printed.first());
-            to->setValue(c.printed.last());
-        }
-        if (run == 1) {
-            // The panel with its options open, as the writer chose the pages.
-            for (QPushButton* button : dialog->findChildren<QPushButton*>())
-                if (button->text().contains(u"Options"_s))
-                    button->click();
-            EXPECT_TRUE(dialog->grab().save(QwTest::artifactDir() + u"/print-panel-page-range.png"_s));
-        }
-        const QPointer<QPrintDialog> shown(dialog);
-        dialog->accept();
-        waitForTask(std::move(printing));
-        EXPECT_TRUE(!shown || !shown->isVisible()) << "the panel is gone once printing started";
-
-        QStringList expected;
-        for (int page : c.printed)
-            expected << pages[page - 1];
-        if (c.printed.isEmpty())
-            expected = pages;
-        EXPECT_EQ(printedPageTexts(target), expected);
-    }
-    EXPECT_TRUE(failures->names.isEmpty());
-}
-
-namespace {
-
 // The size of every page of a PDF file, in points.
 QList<QSizeF> printedPageSizes(const QString& path)
 {
@@ -381,19 +311,79 @@ void printToFile(ScreenplayDocument* document, const QString& target,
         dialog = ScreenplayDocumentAlerts::windowOf(document)->findChild<QPrintDialog*>(u"printPanel"_s);
         return dialog && dialog->isVisible();
     }));
+    // Printed to a file, as the panel offers: the writer picks the PDF printer and names the file.
     auto* printers = dialog->findChild<QComboBox*>(u"printers"_s);
     ASSERT_TRUE(printers);
-    printers->setCurrentIndex(printers->findText(u"Print to File (PDF)"_s));
+    const int toFile = printers->findText(u"Print to File (PDF)"_s);
+    ASSERT_GE(toFile, 0);
+    printers->setCurrentIndex(toFile);
     auto* fileName = dialog->findChild<QLineEdit*>(u"filename"_s);
     ASSERT_TRUE(fileName);
     fileName->setText(target);
     if (choose)
         choose(*dialog);
+    const QPointer<QPrintDialog> shown(dialog);
     dialog->accept();
     waitForTask(std::move(printing));
+    EXPECT_TRUE(!shown || !shown->isVisible()) << "the panel is gone once printing started";
 }
 
 } // namespace
+
+TEST_F(ScreenplayDocumentExportTest, PrintingPrintsThePagesChosenInThePanelCountingTheTitlePageAsPageOne)
+{
+    ScreenplayDocument* document = boatsComingIn(399);
+    // Every page as the PDF export draws it, title page first.
+    const QString whole = m_folder.filePath(u"whole.pdf"_s);
+    ASSERT_TRUE(ScreenplayDocumentExport::writePDFNow(*document, whole));
+    const QStringList pages = printedPageTexts(whole);
+    ASSERT_GE(pages.size(), 7);
+    ASSERT_TRUE(pages[0].contains(u"HARBOUR"_s)) << "page 1 is the title page";
+
+    const struct {
+        const char* name;
+        const char* choice; // the panel's radio button
+        QList<int> printed; // page numbers, from 1; none for every page
+    } cases[] = {
+        {"pages from 5 to 6", "printRange", {5, 6}},
+        {"the title page alone", "printRange", {1}},
+        {"all pages", "printAll", {}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = m_folder.filePath(u"printed-%1.pdf"_s.arg(++run));
+        // The writer chooses the pages.
+        printToFile(document, target, [&](QPrintDialog& dialog) {
+            auto* choice = dialog.findChild<QRadioButton*>(QString::fromLatin1(c.choice));
+            ASSERT_TRUE(choice);
+            choice->setChecked(true);
+            if (QString::fromLatin1(c.choice) == u"printRange") {
+                auto* from = dialog.findChild<QSpinBox*>(u"from"_s);
+                auto* to = dialog.findChild<QSpinBox*>(u"to"_s);
+                ASSERT_TRUE(from && to);
+                EXPECT_EQ(to->maximum(), pages.size()) << "the panel knows the script's last page";
+                from->setValue(c.printed.first());
+                to->setValue(c.printed.last());
+            }
+            if (run == 1) {
+                // The panel with its options open, as the writer chose the pages.
+                for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                    if (button->text().contains(u"Options"_s))
+                        button->click();
+                EXPECT_TRUE(dialog.grab().save(QwTest::artifactDir() + u"/print-panel-page-range.png"_s));
+            }
+        });
+
+        QStringList expected;
+        for (int page : c.printed)
+            expected << pages[page - 1];
+        if (c.printed.isEmpty())
+            expected = pages;
+        EXPECT_EQ(printedPageTexts(target), expected);
+    }
+    EXPECT_TRUE(failures->names.isEmpty());
+}
 
 TEST_F(ScreenplayDocumentExportTest, GeneratedScriptsEndOnThePageOfTheirLastLineInThePdfAndInPrint)
 {
@@ -426,10 +416,7 @@ TEST_F(ScreenplayDocumentExportTest, GeneratedScriptsEndOnThePageOfTheirLastLine
 
 TEST_F(ScreenplayDocumentExportTest, PrintingGoesOutOnUSLetterPortraitWhateverPaperThePanelChose)
 {
-    QuirewellDocumentModel model = scenes(u"Harbour"_s);
-    for (qint64 id = 3; id < 120; ++id)
-        model.elements.append(ScreenplayElement(id, u"action"_s, u"Boat number %1 comes in."_s.arg(id)));
-    ScreenplayDocument* document = m_controller->openUntitled(model, u"Harbour"_s);
+    ScreenplayDocument* document = boatsComingIn(119);
     const QString target = m_folder.filePath(u"a4-queue.pdf"_s);
 
     printToFile(document, target, [](QPrintDialog& dialog) {
