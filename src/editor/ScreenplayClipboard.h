@@ -7,9 +7,9 @@
 
 // The editor's clipboard rules that need no view: how copied elements are marked and how pasted text is
 // read back into elements. A copy across elements puts plain text, one piece per element separated by a
-// blank line, under text/plain and the same UTF-8 under `pasteboardType`; only the type's presence is
-// read back, the elements come from parsing the plain text as Fountain in paste mode, which never takes
-// leading "Key: value" lines for a title page.
+// blank line, under text/plain and the same UTF-8 under `pasteboardType`. A paste reads its elements,
+// marked or not, from parsing the plain text as Fountain in paste mode, which never takes leading
+// "Key: value" lines for a title page.
 namespace ScreenplayClipboard {
 
 // The private type that marks a copy across elements.

@@ -2,9 +2,13 @@
 
 #include "editor/ScreenplayTextFinder.h"
 #include "editor/ScreenplayTextView.h"
+#include "platform/Defaults.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QTextDocument>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,9 +62,40 @@ ScreenplayFindBar::ScreenplayFindBar(ScreenplayTextView& view, QWidget* parent)
     grid->addWidget(m_replace, 1, 0);
     grid->addWidget(makeButton(u"Replace"_s, &ScreenplayFindBar::replace), 1, 1);
     grid->addWidget(makeButton(u"Replace All"_s, &ScreenplayFindBar::replaceAll), 1, 2);
+    m_matchCase = optionBox(u"Match Case"_s, matchCaseKey);
+    m_wholeWords = optionBox(u"Whole Words"_s, wholeWordsKey);
+    auto* options = new QHBoxLayout;
+    options->setSpacing(12);
+    options->addWidget(m_matchCase);
+    options->addWidget(m_wholeWords);
+    options->addStretch();
+    grid->addLayout(options, 1, 3, 1, 2);
     grid->setColumnStretch(0, 1);
     connect(m_find, &QLineEdit::textChanged, this, [this] { showStatus({}); });
+    // A count stands for the text it replaced: any later change, an Undo of it too, takes it away.
+    connect(view.document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_replacing)
+            showStatus({});
+    });
     hide();
+}
+
+QCheckBox* ScreenplayFindBar::optionBox(const QString& title, const char* key)
+{
+    auto* box = new QCheckBox(title, this);
+    box->setFocusPolicy(Qt::TabFocus);
+    const QString name = QString::fromLatin1(key);
+    box->setChecked(Defaults::standard().boolValue(name).value_or(false));
+    connect(box, &QCheckBox::toggled, this, [this, name](bool on) {
+        Defaults::standard().setBool(name, on);
+        showStatus({});
+    });
+    return box;
+}
+
+ScreenplayFindOptions ScreenplayFindBar::options() const
+{
+    return {m_matchCase->isChecked(), m_wholeWords->isChecked()};
 }
 
 QPushButton* ScreenplayFindBar::button(const QString& title) const
@@ -109,26 +144,28 @@ void ScreenplayFindBar::close()
 void ScreenplayFindBar::findNext()
 {
     if (m_view && !m_find->text().isEmpty())
-        showStatus(ScreenplayTextFinder::findNext(*m_view, m_find->text()) ? QString() : u"Not found"_s);
+        showStatus(ScreenplayTextFinder::findNext(*m_view, m_find->text(), false, options()) ? QString() : u"Not found"_s);
 }
 
 void ScreenplayFindBar::findPrevious()
 {
     if (m_view && !m_find->text().isEmpty())
-        showStatus(ScreenplayTextFinder::findNext(*m_view, m_find->text(), true) ? QString() : u"Not found"_s);
+        showStatus(ScreenplayTextFinder::findNext(*m_view, m_find->text(), true, options()) ? QString() : u"Not found"_s);
 }
 
 void ScreenplayFindBar::replace()
 {
     if (m_view && !m_find->text().isEmpty() && m_view->isEditable())
-        ScreenplayTextFinder::replace(*m_view, m_find->text(), m_replace->text());
+        ScreenplayTextFinder::replace(*m_view, m_find->text(), m_replace->text(), options());
 }
 
 void ScreenplayFindBar::replaceAll()
 {
     if (!m_view || m_find->text().isEmpty() || !m_view->isEditable())
         return;
-    const int count = ScreenplayTextFinder::replaceAll(*m_view, m_find->text(), m_replace->text());
+    m_replacing = true;
+    const int count = ScreenplayTextFinder::replaceAll(*m_view, m_find->text(), m_replace->text(), options());
+    m_replacing = false;
     showStatus(count == 0 ? u"Not found"_s : count == 1 ? u"1 replaced"_s : QString::number(count) + u" replaced"_s);
 }
 

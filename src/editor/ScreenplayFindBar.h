@@ -1,15 +1,19 @@
 #pragma once
 
+#include "editor/ScreenplayTextFinder.h"
+
 #include <QPointer>
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class ScreenplayTextView;
 
 // The find bar above the script: a search field with Previous and Next, a replace field with Replace and
-// Replace All, and Done. Return in the search field finds the next occurrence, Shift+Return the previous
+// Replace All, the options Match Case and Whole Words (kept in the defaults for every script), and Done.
+// The count a Replace All shows stands until the script changes again (an Undo of it included). Return in the search field finds the next occurrence, Shift+Return the previous
 // one, Escape closes the bar and gives the script the keyboard back. The searching itself is
 // ScreenplayTextFinder's. Its keys (Ctrl+F, Ctrl+G, ...) are the Edit menu's, so that they work wherever
 // the keyboard is in the script's window.
@@ -34,6 +38,13 @@ public:
     QLineEdit* replaceField() const { return m_replace; }
     QPushButton* button(const QString& title) const;
     QLabel* status() const { return m_status; }
+    QCheckBox* matchCaseBox() const { return m_matchCase; }
+    QCheckBox* wholeWordsBox() const { return m_wholeWords; }
+    ScreenplayFindOptions options() const;
+
+    // The defaults keys of the two options.
+    static constexpr char matchCaseKey[] = "quirewell.find.matchCase";
+    static constexpr char wholeWordsKey[] = "quirewell.find.wholeWords";
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -41,10 +52,14 @@ protected:
 
 private:
     void showStatus(const QString& text);
+    QCheckBox* optionBox(const QString& title, const char* key);
 
     QPointer<ScreenplayTextView> m_view;
     QLineEdit* m_find = nullptr;
     QLineEdit* m_replace = nullptr;
     QLabel* m_status = nullptr;
+    QCheckBox* m_matchCase = nullptr;
+    QCheckBox* m_wholeWords = nullptr;
+    bool m_replacing = false; // a Replace All under way: its own change keeps its count
     QList<QPushButton*> m_buttons;
 };

@@ -34,27 +34,71 @@ QString sameLine(QString replacement)
     return replacement;
 }
 
+Qt::CaseSensitivity caseOf(ScreenplayFindOptions options)
+{
+    return options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+}
+
+// Letters, digits and marks go on a word; spaces, punctuation and apostrophes end it.
+bool isWordCharacter(char32_t c)
+{
+    return QChar::isLetterOrNumber(c) || QChar::category(c) == QChar::Mark_NonSpacing
+        || QChar::category(c) == QChar::Mark_SpacingCombining || QChar::category(c) == QChar::Mark_Enclosing
+        || c == U'_';
+}
+
+// The character that ends just before `at`, and the one that starts at `at`.
+char32_t characterBefore(const QString& text, qsizetype at)
+{
+    if (at <= 0)
+        return 0;
+    const QChar last = text.at(at - 1);
+    if (last.isLowSurrogate() && at >= 2 && text.at(at - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(at - 2), last);
+    return last.unicode();
+}
+
+char32_t characterAt(const QString& text, qsizetype at)
+{
+    if (at >= text.size())
+        return 0;
+    const QChar first = text.at(at);
+    if (first.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(first, text.at(at + 1));
+    return first.unicode();
+}
+
+// No word goes on across either end of the match.
+bool standsAlone(const QString& text, qsizetype at, qsizetype length)
+{
+    return !isWordCharacter(characterBefore(text, at)) && !isWordCharacter(characterAt(text, at + length));
+}
+
 } // namespace
 
-QList<ScreenplayTextRange> matches(const QString& text, const QString& needle)
+QList<ScreenplayTextRange> matches(const QString& text, const QString& needle, ScreenplayFindOptions options)
 {
     QList<ScreenplayTextRange> found;
     if (needle.isEmpty())
         return found;
     qsizetype from = 0;
     while (true) {
-        const qsizetype at = text.indexOf(needle, from, Qt::CaseInsensitive);
+        const qsizetype at = text.indexOf(needle, from, caseOf(options));
         if (at < 0)
             break;
+        if (options.wholeWords && !standsAlone(text, at, needle.size())) {
+            from = at + 1;
+            continue;
+        }
         found.append({at, needle.size()});
         from = at + needle.size();
     }
     return found;
 }
 
-bool findNext(ScreenplayTextView& view, const QString& needle, bool backwards)
+bool findNext(ScreenplayTextView& view, const QString& needle, bool backwards, ScreenplayFindOptions options)
 {
-    const QList<ScreenplayTextRange> found = matches(plainText(view), needle);
+    const QList<ScreenplayTextRange> found = matches(plainText(view), needle, options);
     if (found.isEmpty()) {
         QApplication::beep();
         return false;
@@ -81,12 +125,14 @@ bool findNext(ScreenplayTextView& view, const QString& needle, bool backwards)
     return true;
 }
 
-bool replace(ScreenplayTextView& view, const QString& needle, const QString& replacement)
+bool replace(ScreenplayTextView& view, const QString& needle, const QString& replacement, ScreenplayFindOptions options)
 {
     const ScreenplayTextRange selection = view.selectedRange();
-    const QString selected = plainText(view).mid(selection.location, selection.length);
+    const QString script = plainText(view);
+    const QString selected = script.mid(selection.location, selection.length);
     bool replaced = false;
-    if (!needle.isEmpty() && selected.compare(needle, Qt::CaseInsensitive) == 0) {
+    if (!needle.isEmpty() && selected.compare(needle, caseOf(options)) == 0
+        && (!options.wholeWords || standsAlone(script, selection.location, selection.length))) {
         const QString text = sameLine(replacement);
         if (view.shouldChangeText(selection, text.size())) {
             ScreenplayTextViewEdit edit(view);
@@ -97,13 +143,14 @@ bool replace(ScreenplayTextView& view, const QString& needle, const QString& rep
             replaced = true;
         }
     }
-    findNext(view, needle);
+    findNext(view, needle, false, options);
     return replaced;
 }
 
-int replaceAll(ScreenplayTextView& view, const QString& needle, const QString& replacement)
+int replaceAll(ScreenplayTextView& view, const QString& needle, const QString& replacement,
+               ScreenplayFindOptions options)
 {
-    const QList<ScreenplayTextRange> found = matches(plainText(view), needle);
+    const QList<ScreenplayTextRange> found = matches(plainText(view), needle, options);
     const QString text = sameLine(replacement);
     if (found.isEmpty()) {
         QApplication::beep();

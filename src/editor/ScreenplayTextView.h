@@ -202,8 +202,9 @@ public:
     // An input method is composing: its text is shown but not yet part of the text.
     bool hasMarkedText() const { return m_hasMarkedText; }
     void setOnPasteRefused(std::function<void()> callback) { m_onPasteRefused = std::move(callback); }
-    // Pasted plain text: parsed into whole elements when it is structured, typed otherwise.
-    void insertPastedText(const QString& text, bool prefersStructuredBlocks);
+    // Pasted plain text: screenplay text (lines with a blank line between them that read as two elements
+    // or more) comes in as whole elements wherever the caret is; anything else is typed.
+    void insertPastedText(const QString& text);
     void insertScreenplayElements(const QList<ScreenplayElement>& elements);
     // Inside an edit of the view's own: the delegate hears of it when the edit ends, not before.
     bool isEditingText() const { return m_editDepth > 0; }
@@ -235,6 +236,8 @@ public:
     void setTextContainerInset(const QPointF& inset);
     // The text column's origin in the view: the inset.
     QPointF textContainerOrigin() const { return m_inset; }
+    // The page count and the view's size: with `ensuringLayout` the pages the laid-out text fills;
+    // without it never fewer than before or than `minimumPageCount` (the estimate), until it is laid out.
     void updatePageGeometry(int minimumPageCount, bool ensuringLayout);
     QList<qreal> continuousPageBreakOffsets() const;
     void clearPageBreakOffsetCache() { m_cachedBreakOffsets.reset(); }

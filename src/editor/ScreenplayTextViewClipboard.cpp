@@ -1,5 +1,5 @@
-// Copy, cut and paste that keep elements: a copy across elements is marked as such, and a paste that is
-// marked, or that replaces a whole paragraph, comes back as whole typed paragraphs.
+// Copy, cut and paste that keep elements: a copy across elements is marked as such, and pasted screenplay
+// text comes back as whole typed paragraphs.
 #include "editor/NativeScreenplayBehavior.h"
 #include "editor/ScreenplayClipboard.h"
 #include "editor/ScreenplayEditorText.h"
@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -29,11 +30,24 @@ std::optional<QString> textAcrossElements(const ScreenplayTextView& view)
     return NativeScreenplayBehavior::textForSelection(view.documentElements(), *start, *end);
 }
 
+// The text a clipboard or a drop holds: its plain text, else the text of its HTML (a page or a word
+// processor may offer nothing else), else none.
+std::optional<QString> textOf(const QMimeData* data)
+{
+    if (!data)
+        return std::nullopt;
+    if (data->hasText())
+        return data->text();
+    if (data->hasHtml())
+        return QTextDocumentFragment::fromHtml(data->html()).toPlainText();
+    return std::nullopt;
+}
+
 // A shared script takes no paste longer than its limit; the refusal is told, the text left alone.
-bool refusedByLimit(const ScreenplayTextView& view, const QMimeData* data)
+bool refusedByLimit(const ScreenplayTextView& view, const QString& text)
 {
     const std::optional<qsizetype> limit = view.sharedPasteLimit();
-    if (!limit || !data || !data->hasText() || data->text().size() <= *limit)
+    if (!limit || text.size() <= *limit)
         return false;
     if (view.onPasteRefused())
         view.onPasteRefused()();
@@ -73,42 +87,41 @@ void ScreenplayTextView::cut()
 
 void ScreenplayTextView::paste()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasText()) {
+    const std::optional<QString> text = textOf(QGuiApplication::clipboard()->mimeData());
+    if (!text) {
         QTextEdit::paste();
         return;
     }
-    if (!isEditable() || refusedByLimit(*this, data))
+    if (!isEditable() || refusedByLimit(*this, *text))
         return;
-    insertPastedText(data->text(), data->hasFormat(QString::fromLatin1(ScreenplayClipboard::pasteboardType)));
+    insertPastedText(*text);
 }
 
 bool ScreenplayTextView::canInsertFromMimeData(const QMimeData* source) const
 {
-    return source->hasText();
+    return textOf(source).has_value();
 }
 
 void ScreenplayTextView::insertFromMimeData(const QMimeData* source)
 {
     // Drops and the selection clipboard: the shared limit holds, and the text is typed (each line after
     // the first becomes an element of the caret's type).
-    if (!source->hasText() || !isEditable() || refusedByLimit(*this, source))
+    const std::optional<QString> text = textOf(source);
+    if (!text || !isEditable() || refusedByLimit(*this, *text))
         return;
-    insertText(source->text());
+    insertText(*text);
 }
 
-void ScreenplayTextView::insertPastedText(const QString& text, bool prefersStructuredBlocks)
+void ScreenplayTextView::insertPastedText(const QString& text)
 {
+    // Lines with a blank line between them are screenplay text, whether the copy was the editor's own
+    // (marked), replaces a whole paragraph or lands at a caret: typed, every blank line would become an
+    // empty element and every line an element of the caret's type.
     const ScreenplayTextRange selection = selectedRange();
-    const ScreenplayTextRange content = currentParagraphContentRange();
-    const bool wholeParagraph =
-        selection.length > 0 && selection.location <= content.location && selection.end() >= content.end();
-    if (prefersStructuredBlocks || wholeParagraph || textAcrossElements(*this)) {
-        const QList<ScreenplayElement> elements = ScreenplayClipboard::pastedElements(text, m_nextElementID);
-        if (!elements.isEmpty()) {
-            insertScreenplayElements(elements);
-            return;
-        }
+    const QList<ScreenplayElement> elements = ScreenplayClipboard::pastedElements(text, m_nextElementID);
+    if (!elements.isEmpty()) {
+        insertScreenplayElements(elements);
+        return;
     }
     const QString plain = ScreenplayClipboard::withLineFeeds(text);
     if (!plain.isEmpty())

@@ -101,8 +101,9 @@ void ScreenplayTextView::updatePageGeometry(int minimumPageCount, bool ensuringL
     // The layout is always complete: it lays out every edit as it happens.
     const qreal bottom = ensuringLayout ? m_layout->usedHeight() : std::max(minimumPageCount, old) * speedPageHeight;
     const int measured = int(std::floor(std::max(bottom - 1, 0.0) / stride(m_viewMode))) + 1;
-    const int count = ensuringLayout ? std::max({minimumPageCount, measured, 1})
-                                     : std::max({old, minimumPageCount, measured, 1});
+    // Laid out, the pages are those the text fills, so that the page view, the page count and print
+    // end on the script's last line; the estimate only stands in until the text is laid out.
+    const int count = ensuringLayout ? std::max(measured, 1) : std::max({old, minimumPageCount, measured, 1});
     m_pageCount = count;
     QSizeF size;
     if (m_viewMode == NativeEditorViewMode::Page)

@@ -3,7 +3,6 @@
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayLayoutManager.h"
 #include "layout/ScreenplayPageFlowMode.h"
-#include "layout/ScreenplayPagination.h"
 #include "layout/ScreenplayTextBuilder.h"
 
 #include <QPageLayout>
@@ -56,16 +55,12 @@ ScreenplayPrintView::ScreenplayPrintView(QList<ScreenplayElement> elements)
     m_runs = {LaidOutGlyphRuns::fromDocument(*m_text)};
 }
 
-int ScreenplayPrintView::pagesToPrint(int laidOut) const
+int ScreenplayPrintView::pagesToPrint(int laidOut)
 {
-    return pagesToPrint(laidOut, ScreenplayPagination::pageCount(m_elements));
-}
-
-int ScreenplayPrintView::pagesToPrint(int laidOut, int estimated)
-{
-    // The pages the estimate counts beyond the laid-out text print blank at the end, so that a printed
-    // script has at least as many pages as its stats give.
-    return std::max({laidOut, estimated, 1});
+    // The pages end where the text ends. The estimate moves every element that does not fit whole to the
+    // next page, while the layout fills each page line by line, so wherever a page ends inside dialogue
+    // the estimate runs ahead; its surplus pages would print and export blank.
+    return std::max(laidOut, 1);
 }
 
 void ScreenplayPrintView::layOutFirst(qsizetype end)
@@ -136,8 +131,6 @@ void ScreenplayPrintView::layOutInParts(int parts)
     laid[0].bottom = m_layoutManager->usedHeight();
     laid[0].placed.release();
     laid[0].runs = LaidOutGlyphRuns::fromDocument(*m_text);
-    // Counted while the other parts are still laid out.
-    const int estimated = ScreenplayPagination::pageCount(m_elements);
     for (int i = 1; i < parts; ++i) {
         Part& part = laid[i];
         if (pool->tryTake(part.task.get()))
@@ -148,7 +141,7 @@ void ScreenplayPrintView::layOutInParts(int parts)
         if (!part.portable)
             part.runs = layOutPart(part.elements, laid[i - 1].bottom, part.bottom);
     }
-    m_pageCount = pagesToPrint(ScreenplayLayoutManager::pagesFromBottom(laid.back().bottom, pageStride), estimated);
+    m_pageCount = pagesToPrint(ScreenplayLayoutManager::pagesFromBottom(laid.back().bottom, pageStride));
     m_runs.reserve(parts);
     for (Part& part : laid)
         m_runs.append(std::move(part.runs));

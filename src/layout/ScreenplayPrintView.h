@@ -31,8 +31,7 @@ public:
     ScreenplayPrintView& operator=(const ScreenplayPrintView&) = delete;
 
     const QList<ScreenplayElement>& elements() const { return m_elements; }
-    // The larger of the pages the laid-out text fills and the page estimate, at least 1: where the
-    // estimate counts more, the pages beyond the text are blank.
+    // The pages the laid-out text fills, at least 1: the last page holds the script's last line.
     int pageCount() const { return m_pageCount; }
     // 612 wide and pageCount x 816 - 24 tall.
     QSizeF size() const;
@@ -62,8 +61,7 @@ private:
     // Lays out the script in `parts` parts, the first in m_text.
     void layOutInParts(int parts);
     // The pages to print given the pages the laid-out text fills.
-    int pagesToPrint(int laidOut) const;
-    static int pagesToPrint(int laidOut, int estimated);
+    static int pagesToPrint(int laidOut);
 
     QList<ScreenplayElement> m_elements;
     std::unique_ptr<QTextDocument> m_text;              // the first part's

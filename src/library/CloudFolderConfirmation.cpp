@@ -21,7 +21,8 @@ QMessageBox* deleting(const QString& name, QWidget* parent)
     alert->setInformativeText(QStringLiteral("Scripts inside move to Unfiled."));
     QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    alert->setDefaultButton(remove);
+    // Deleting is destructive: Return answers Cancel, and only a deliberate Delete proceeds.
+    alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     alert->setProperty(firstButtonProperty, QVariant::fromValue<QObject*>(remove));
     const QPixmap folder = SystemSymbol::pixmap(QStringLiteral("folder"), QSize(40, 40),

@@ -3,6 +3,7 @@
 #include "library/AutosaveOnboardingView.h"
 #include "library/LibraryNotifications.h"
 #include "library/LocalDocumentLibrary.h"
+#include "library/LocalLibraryFolderWatch.h"
 #include "library/LocalLibraryPane.h"
 #include "library/NativeCloudCopiesSection.h"
 #include "library/QuirewellWordmark.h"
@@ -57,6 +58,7 @@ LocalLibraryView::LocalLibraryView(LocalDocumentLibrary& library, AutosavePrefer
         }
     });
     connect(&LibraryNotifications::shared(), &LibraryNotifications::posted, this, &LocalLibraryView::notified);
+    m_folderWatch = new LocalLibraryFolderWatch(library, this);
 }
 
 LocalLibraryView::~LocalLibraryView() = default;
@@ -172,6 +174,7 @@ void LocalLibraryView::hideEvent(QHideEvent* event)
 void LocalLibraryView::comeOnScreen()
 {
     m_onScreen = true;
+    m_folderWatch->setWatching(true);
     m_library.refresh();
     if (m_cloud) {
         m_cloud->library->refreshIfConnected();
@@ -187,6 +190,7 @@ void LocalLibraryView::comeOnScreen()
 
 void LocalLibraryView::leaveScreen()
 {
+    m_folderWatch->setWatching(false);
     if (!m_cloud)
         return;
     m_cloud->shared->setShowing(false);

@@ -23,6 +23,7 @@ class QMenu;
 class QStackedWidget;
 class SharedWithYouSource;
 struct CloudLibraryFolderRow;
+class LocalLibraryFolderWatch;
 class LocalLibraryPane;
 class NativeCloudCopiesSection;
 class NativeSharedClock;
@@ -54,6 +55,8 @@ public:
     QListWidget* sidebar() const { return m_sidebar; }
     LocalLibraryPane* localPane() const { return m_localPane; }
     QSplitter* splitter() const { return m_splitter; }
+    // Watches the screenplay folder while the window is on screen.
+    const LocalLibraryFolderWatch& folderWatch() const { return *m_folderWatch; }
 
     // What the cloud column shows above its scripts (the encryption banner and card); until the cloud
     // sources arrive it heads the detail side, and it hides itself while it has nothing to say.
@@ -145,6 +148,7 @@ private:
     QListWidget* m_sidebar = nullptr;
     LocalLibraryPane* m_localPane = nullptr;
     bool m_onScreen = false;
+    LocalLibraryFolderWatch* m_folderWatch = nullptr;
     bool m_showsAutosaveSetup = false;
     QPointer<AutosaveOnboardingView> m_autosaveSheet;
     QPointer<NativeCloudCopiesSection> m_cloudCopies;

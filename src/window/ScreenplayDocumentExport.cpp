@@ -151,6 +151,15 @@ QCoro::Task<void> exportFountain(ScreenplayDocument& document)
     return exportEditable(document, EditableFormat::Fountain);
 }
 
+void onLetter(QPrinter& printer)
+{
+    const QPageLayout letter = ScreenplayPrintView::pageLayout();
+    printer.setFullPage(true);
+    printer.setPageSize(letter.pageSize());
+    printer.setPageOrientation(letter.orientation());
+    printer.setPageMargins(letter.margins(), letter.units());
+}
+
 bool printOnto(ScreenplayDocument& document, QPagedPaintDevice& device)
 {
     bool printed = false;
@@ -168,7 +177,7 @@ QCoro::Task<void> print(ScreenplayDocument& document)
     std::shared_ptr<const ScreenplayDocumentPrintView> view;
     whilePrinting(document, [&] { view = std::make_shared<const ScreenplayDocumentPrintView>(document.model()); });
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setPageLayout(ScreenplayPrintView::pageLayout());
+    onLetter(*printer);
     printer->setDocName(document.displayName());
     QWidget* window = ScreenplayDocumentAlerts::windowOf(&document);
     auto* dialog = new QPrintDialog(printer.get(), window);
@@ -179,6 +188,9 @@ QCoro::Task<void> print(ScreenplayDocument& document)
     const std::optional<int> result = co_await answering;
     if (!self || result != QDialog::Accepted)
         co_return;
+    // The panel hands the printer its queue's own paper (a queue's default may be A4): the pages are
+    // laid out on letter, so they go out on letter.
+    onLetter(*printer);
     bool printed = false;
     whilePrinting(*self, [&] { printed = view->render(*printer, pagesToPrint(*printer)); });
     if (!printed) {

@@ -55,6 +55,9 @@ bool printOnto(ScreenplayDocument& document, QPagedPaintDevice& device);
 // Cancelling does nothing.
 QCoro::Task<void> print(ScreenplayDocument& document);
 
+// Sets a printer to US letter, portrait, with no margins: before the print panel shows and again after it,
+// whatever paper the printer's queue or the panel chose.
+void onLetter(QPrinter& printer);
 // The pages a printer set up by the print panel asks for, numbered from 1; empty for every page.
 QPageRanges pagesToPrint(const QPrinter& printer);
 

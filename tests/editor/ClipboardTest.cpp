@@ -3,17 +3,27 @@
 #include "EditorTestSupport.h"
 
 #include "editor/ScreenplayClipboard.h"
+#include "editor/ScreenplayEditorScrollView.h"
 #include "editor/ScreenplayTextView.h"
+#include "formats/fountain/NativeFountainWriter.h"
+#include "layout/ScreenplayPagination.h"
+#include "model/QuirewellDocumentModel.h"
+#include "support/GeneratedScripts.h"
+#include "support/TestPaths.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using EditorTest::describe;
@@ -85,9 +95,20 @@ TEST(Clipboard, PastesTakeElementsOrTypeText)
          elements({{"action", "Rain."}}), 1, 5, 0, "One\nTwo", false, "action: Rain.One\naction: Two", 12},
         {"over a whole paragraph's content", elements({{"action", "Rain."}, {"action", "Wind."}}), 1, 0, -1,
          "INT. HOUSE - DAY\n\nHe waits.", false, "scene: INT. HOUSE - DAY\naction: He waits.\naction: Wind.", 26},
-        {"at a caret in a non-empty paragraph, unmarked, the text is typed", elements({{"action", "Rain."}}), 1, 5,
-         0, "INT. HOUSE - DAY\n\nHe waits.", false,
-         "action: Rain.INT. HOUSE - DAY\naction: \naction: He waits.", 32},
+        {"at a caret in a non-empty paragraph, unmarked, screenplay text comes in as whole paragraphs",
+         elements({{"action", "Rain."}}), 1, 5, 0, "INT. HOUSE - DAY\n\nHe waits.", false,
+         "action: Rain.\nscene: INT. HOUSE - DAY\naction: He waits.", 32},
+        {"in the middle of a paragraph, unmarked, the paragraph splits around the pasted ones",
+         elements({{"action", "She sits still."}}), 1, 4, 0, "INT. HOUSE - DAY\n\nHe waits.", false,
+         "action: She \nscene: INT. HOUSE - DAY\naction: He waits.\naction: sits still.", 4 + 1 + 16 + 1 + 9},
+        {"at a caret in an empty paragraph, unmarked, blank lines make no empty elements",
+         elements({{"action", "Rain."}, {"action", ""}}), 2, 0, 0,
+         "INT. HOUSE - DAY\n\nMara waits.\n\nMARA\nNot yet.\n\nEXT. HARBOUR - NIGHT\n\nBoats.", false,
+         "action: Rain.\nscene: INT. HOUSE - DAY\naction: Mara waits.\ncharacter: MARA\ndialogue: Not yet.\n"
+         "scene: EXT. HARBOUR - NIGHT\naction: Boats.",
+         6 + 16 + 1 + 11 + 1 + 4 + 1 + 8 + 1 + 20 + 1 + 6},
+        {"a few words are typed", elements({{"action", "Rain."}}), 1, 5, 0, " and wind", false,
+         "action: Rain. and wind", 14},
         {"an empty paragraph is replaced without extra paragraphs",
          elements({{"action", "Rain."}, {"action", ""}, {"action", "Wind."}}), 2, 0, 0,
          "INT. HOUSE - DAY\n\nHe waits.", true, "action: Rain.\nscene: INT. HOUSE - DAY\naction: He waits.\naction: Wind.",
@@ -115,6 +136,63 @@ TEST(Clipboard, PastesTakeElementsOrTypeText)
         EXPECT_EQ(editor.view().selectedRange().location, c.caret);
         EXPECT_EQ(editor.view().selectedRange().length, 0);
     }
+}
+
+TEST(Clipboard, AScriptPastedAtTheCaretComesInAsItsElementsWithNoEmptyOnes)
+{
+    QDir().mkpath(QwTest::artifactDir() + u"/editor"_s);
+    // Fifty pages of screenplay text from another program, pasted where the writer stands in a script:
+    // at a caret in an empty paragraph and in the middle of one.
+    QuirewellDocumentModel pasted;
+    pasted.elements = GeneratedScripts::script(50, true);
+    const QString text = NativeFountainWriter::text(pasted);
+    const QString wanted = describe(pasted.elements);
+    const int pages = ScreenplayPagination::pageCount(pasted.elements);
+
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "in an empty paragraph" : "inside a paragraph");
+        Harness editor(empty ? elements({{"action", ""}}) : elements({{"action", "Rain and wind."}}));
+        editor.caretAt(1, empty ? 0 : 5);
+        putOnClipboard(text, false);
+
+        editor.key(Qt::Key_V, Qt::ControlModifier);
+        editor.settle();
+
+        const QList<ScreenplayElement>& result = editor.document.elements();
+        EXPECT_TRUE(std::none_of(result.cbegin(), result.cend(),
+                                 [](const ScreenplayElement& e) { return e.text().trimmed().isEmpty(); }))
+            << "no blank line became an empty element";
+        if (empty) {
+            EXPECT_EQ(describe(result), wanted);
+            EXPECT_EQ(ScreenplayPagination::pageCount(result), pages) << "the script is as long as it was";
+        } else {
+            EXPECT_EQ(describe(result), u"action: Rain \n"_s + wanted + u"\naction: and wind."_s);
+        }
+        if (empty) {
+            QScrollBar* scroll = editor.editor->scrollView()->verticalScrollBar();
+            scroll->setValue(0);
+            editor.settle();
+            EXPECT_TRUE(editor.editor->grab().save(QwTest::artifactDir() + u"/editor/pasted-script.png"_s));
+        }
+    }
+}
+
+TEST(Clipboard, AClipboardOfHtmlAlonePastesItsText)
+{
+    QDir().mkpath(QwTest::artifactDir() + u"/editor"_s);
+    Harness editor(elements({{"action", "Rain and "}}));
+    editor.caretAtEnd();
+    auto* data = new QMimeData;
+    data->setHtml(u"<html><body><p><b>wind</b> off the&nbsp;<i>sea</i>.</p></body></html>"_s);
+    QGuiApplication::clipboard()->setMimeData(data);
+    ASSERT_FALSE(QGuiApplication::clipboard()->mimeData()->hasText());
+
+    editor.key(Qt::Key_V, Qt::ControlModifier);
+    editor.settle();
+
+    EXPECT_EQ(describe(editor.document.elements()), u"action: Rain and wind off the sea."_s);
+    EXPECT_EQ(editor.view().selectedRange().location, 26);
+    EXPECT_TRUE(editor.editor->grab().save(QwTest::artifactDir() + u"/editor/pasted-html.png"_s));
 }
 
 TEST(Clipboard, CopyThenPasteRestoresTheElements)
@@ -159,7 +237,7 @@ TEST(Clipboard, RefusedChangeLeavesEverything)
     editor.view().selectAll();
     const ScreenplayTextRange before = editor.view().selectedRange();
 
-    editor.view().insertPastedText(u"INT. A\n\nB."_s, true);
+    editor.view().insertPastedText(u"INT. A\n\nB."_s);
     editor.settle();
 
     EXPECT_EQ(describe(editor.document.elements()), u"action: A long paragraph of rain and wind."_s);

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -84,6 +86,11 @@ TEST(EditorRefresh, OneCountRunsAtATimeAndTheLastRequestIsMeasured)
     editor.finishOne();
     ASSERT_EQ(editor.jobs.size(), 1);
     // Its result resizes the pages, which may ask for one more count; they settle.
+    editor.finishAll();
+    EXPECT_FALSE(editor.coordinator().isCountingPages());
+    // The pages shown are those the text fills: the newest list's once the editor has taken it in, at
+    // the next turn of the event loop.
+    QCoreApplication::processEvents();
     editor.finishAll();
     EXPECT_FALSE(editor.coordinator().isCountingPages());
     EXPECT_GE(editor.session.totalPages(), 2) << "the newest list's pages are shown";

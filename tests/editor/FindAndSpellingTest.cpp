@@ -8,10 +8,12 @@
 #include "editor/ScreenplayTextViewSpelling.h"
 #include "editor/ContinuousSpellChecking.h"
 #include "editor/SpellCheckHighlighter.h"
+#include "platform/Defaults.h"
 #include "support/TestPaths.h"
 #include "textservices/SpellChecker.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +174,79 @@ TEST(FindAndReplace, TheBarOpensAndReplacesAll)
     QTest::keyClick(bar->findField(), Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(editor.view().hasFocus());
+}
+
+TEST(FindAndReplace, MatchCaseAndWholeWordsDecideWhatIsFoundAndCounted)
+{
+    const QString text = u"MARA runs the marathon, Mara's way; mara waits. Mara."_s;
+    const struct {
+        const char* name;
+        ScreenplayFindOptions options;
+        QList<qsizetype> at;
+    } cases[] = {
+        {"any case, inside words too", {}, {0, 14, 24, 36, 48}},
+        {"case matched", {true, false}, {24, 48}},
+        {"whole words: the apostrophe ends a word, the rest of marathon does not", {false, true}, {0, 24, 36, 48}},
+        {"both", {true, true}, {24, 48}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<qsizetype> at;
+        for (const ScreenplayTextRange& range : ScreenplayTextFinder::matches(text, u"Mara"_s, c.options))
+            at.append(range.location);
+        EXPECT_EQ(at, c.at);
+    }
+    // Words in other scripts: a letter with its combining accent goes on the word, as does a letter
+    // beyond the basic plane.
+    EXPECT_TRUE(ScreenplayTextFinder::matches(u"Marae\u0301 Mara\U0001D400"_s, u"Mara"_s, {false, true}).isEmpty());
+    EXPECT_EQ(ScreenplayTextFinder::matches(u"(Mara)"_s, u"Mara"_s, {false, true}).size(), 1);
+}
+
+TEST(FindAndReplace, ReplaceAllOfWholeWordsLeavesLongerWordsAndItsCountGoesWithAnUndo)
+{
+    Defaults::standard().remove(QString::fromLatin1(ScreenplayFindBar::matchCaseKey));
+    Defaults::standard().remove(QString::fromLatin1(ScreenplayFindBar::wholeWordsKey));
+    QList<ScreenplayElement> script;
+    for (qint64 i = 0; i < 18; ++i) {
+        script.append(ScreenplayElement(3 * i + 1, u"character"_s, u"MARA"_s));
+        script.append(ScreenplayElement(3 * i + 2, u"dialogue"_s, u"Mara ran the marathon."_s));
+        script.append(ScreenplayElement(3 * i + 3, u"action"_s, u"Mara's shoes."_s));
+    }
+    Harness editor(script);
+    QApplication::setActiveWindow(editor.editor.get());
+    ScreenplayFindBar* bar = editor.editor->findBar();
+    bar->open();
+    EXPECT_FALSE(bar->matchCaseBox()->isChecked());
+    EXPECT_FALSE(bar->wholeWordsBox()->isChecked());
+    QTest::keyClicks(bar->findField(), u"Mara"_s);
+    QTest::keyClicks(bar->replaceField(), u"Kira"_s);
+
+    bar->wholeWordsBox()->click();
+    bar->matchCaseBox()->click();
+    bar->button(u"Replace All"_s)->click();
+    editor.settle();
+
+    EXPECT_EQ(bar->status()->text(), u"36 replaced"_s) << "the dialogue's Mara and the action's Mara's";
+    EXPECT_EQ(editor.document.elements()[0].text(), u"MARA"_s) << "a cue in capitals is another case";
+    EXPECT_EQ(editor.document.elements()[1].text(), u"Kira ran the marathon."_s);
+    EXPECT_EQ(editor.document.elements()[2].text(), u"Kira's shoes."_s);
+    const QString folder = QwTest::artifactDir() + u"/editor"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(editor.editor->grab(QRect(QPoint(0, 0), QSize(editor.editor->width(), bar->height() + 120)))
+                    .save(folder + u"/find-bar-whole-words.png"_s));
+
+    editor.view().setFocus();
+    editor.key(Qt::Key_Z, Qt::ControlModifier);
+    editor.settle();
+    EXPECT_EQ(editor.document.elements()[1].text(), u"Mara ran the marathon."_s);
+    EXPECT_EQ(bar->status()->text(), QString()) << "the count went with the replacement";
+
+    // The options stay for the next script's bar.
+    Harness next(script);
+    EXPECT_TRUE(next.editor->findBar()->matchCaseBox()->isChecked());
+    EXPECT_TRUE(next.editor->findBar()->wholeWordsBox()->isChecked());
+    Defaults::standard().remove(QString::fromLatin1(ScreenplayFindBar::matchCaseKey));
+    Defaults::standard().remove(QString::fromLatin1(ScreenplayFindBar::wholeWordsKey));
 }
 
 TEST(SpellingInTheScript, MisspeltWordsAreUnderlinedButHeadingsPartsAndKnownNamesAreNot)

@@ -104,8 +104,10 @@ TEST(ScreenplayTextView, ACountWithoutLayoutNeverLowersThePageCount)
 
     view.updatePageGeometry(1, false);
     EXPECT_EQ(view.pageCount(), 3);
+    view.updatePageGeometry(5, false);
+    EXPECT_EQ(view.pageCount(), 5) << "without layout the model's count stands in";
     view.updatePageGeometry(5, true);
-    EXPECT_EQ(view.pageCount(), 5) << "the model's count is a minimum";
+    EXPECT_EQ(view.pageCount(), 3) << "laid out, the pages are those the text fills";
     view.updatePageGeometry(1, true);
     EXPECT_EQ(view.pageCount(), 3);
 }

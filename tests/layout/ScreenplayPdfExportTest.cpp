@@ -142,20 +142,20 @@ TEST_F(ScreenplayPdfExportTest, EveryPageHoldsItsOwnLines)
     }
 }
 
-TEST_F(ScreenplayPdfExportTest, PagesTheEstimateCountsBeyondTheTextExportBlank)
+TEST_F(ScreenplayPdfExportTest, PagesEndOnTheTextsLastPageWhereTheEstimateCountsMore)
 {
-    // The estimate counts 3 script pages here; the text fills 2 (see the print view's test).
+    // The estimate counts 3 script pages here; the text fills 2 (see the print view's test), and the
+    // PDF ends on the second, with the script's last line.
     QList<ScreenplayElement> elements = LayoutTest::elements(26, u"action"_s);
     elements.append(ScreenplayElement(100, u"action"_s, LayoutTest::actionText(2)));
     elements.append(LayoutTest::elements(26, u"action"_s, 200));
 
     const QList<PopplerText::Page> pages = exported(script(elements));
 
-    EXPECT_EQ(PopplerText::info(path()).pages, 4);
-    ASSERT_EQ(pages.size(), 4);
-    EXPECT_FALSE(pages[2].lines.isEmpty());
-    EXPECT_TRUE(pages[3].lines.isEmpty());
-    EXPECT_EQ(pages[3].size, QSizeF(612, 792));
+    EXPECT_EQ(PopplerText::info(path()).pages, 3);
+    ASSERT_EQ(pages.size(), 3);
+    ASSERT_FALSE(pages[2].lines.isEmpty());
+    EXPECT_EQ(pages[2].lines.last().text, elements.last().text());
 }
 
 TEST_F(ScreenplayPdfExportTest, EmptyScriptExportsTitlePageAndOneBlankPage)

@@ -4,7 +4,6 @@
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayLayoutManager.h"
-#include "layout/ScreenplayPagination.h"
 #include "layout/ScreenplayPageFlowMode.h"
 #include "layout/ScreenplayPdfExport.h"
 #include "layout/ScreenplayTextBuilder.h"
@@ -145,8 +144,8 @@ void ScreenplayPdfPartsTest::expectLaidOutAsOneLayout(const ScreenplayDocumentPr
     QTextDocument whole;
     ScreenplayLayoutManager* layout = ScreenplayLayoutManager::install(&whole);
     ScreenplayTextBuilder::fill(whole, model.elements, true);
-    // The pages the text fills, or more where the estimate counts more (those print blank).
-    const int printed = std::max(layout->pagesFromLayout(), ScreenplayPagination::pageCount(model.elements));
+    // The pages the text fills, whatever the estimate counts.
+    const int printed = layout->pagesFromLayout();
     EXPECT_EQ(view.screenplayView().pageCount(), printed);
 
     const QList<PopplerText::Page> pages = PopplerText::pages(rendered(view, 0, view.pageCount(), u"parts.pdf"_s));

@@ -103,11 +103,11 @@ TEST(ScreenplayPrintView, TextEndingAtAPageBoundaryAddsNoPage)
     EXPECT_EQ(ScreenplayLayoutManager::pagesFromBottom(1632 + 648, 816), 3);
 }
 
-TEST(ScreenplayPrintView, PagesTheEstimateCountsBeyondTheTextPrintBlankAtTheEnd)
+TEST(ScreenplayPrintView, PagesEndOnTheTextsLastPageWhereTheEstimateCountsMore)
 {
     // Page 1: 26 one-line actions use 52 lines and a two-line action splits across the page end. The
     // estimate moves that action whole to page 2, so 26 more actions overflow its page 2 but not the
-    // layout's: the text fills 2 pages, the estimate counts 3.
+    // layout's: the text fills 2 pages, the estimate counts 3. No blank third page follows the text.
     QList<ScreenplayElement> elements = LayoutTest::elements(26, u"action"_s);
     elements.append(ScreenplayElement(100, u"action"_s, LayoutTest::actionText(2)));
     elements.append(LayoutTest::elements(26, u"action"_s, 200));
@@ -119,12 +119,11 @@ TEST(ScreenplayPrintView, PagesTheEstimateCountsBeyondTheTextPrintBlankAtTheEnd)
 
     ASSERT_EQ(ScreenplayPagination::pageCount(elements), 3);
     ASSERT_EQ(view.layoutManager().pagesFromLayout(), 2);
-    EXPECT_EQ(view.pageCount(), 3);
-    EXPECT_EQ(view.size().height(), 3 * 816 - 24);
-    EXPECT_EQ(document.pageCount(), 4);
-    EXPECT_EQ(document.size().height(), 4 * 816 - 24);
+    EXPECT_EQ(view.pageCount(), 2);
+    EXPECT_EQ(view.size().height(), 2 * 816 - 24);
+    EXPECT_EQ(document.pageCount(), 3);
+    EXPECT_EQ(document.size().height(), 3 * 816 - 24);
     EXPECT_GT(nonWhitePixels(pageImage(document, 2), QRect(0, 0, 612, 792)), 0);
-    EXPECT_EQ(nonWhitePixels(pageImage(document, 3), QRect(0, 0, 612, 792)), 0);
 }
 
 TEST(ScreenplayPrintView, TextLongerThanTheEstimatePrintsAllItsPages)

@@ -57,6 +57,21 @@ TEST(CloudFolderConfirmation, asksBeforeDeletingAndOnlyTheFirstButtonDeletes)
     EXPECT_FALSE(CloudFolderConfirmation::confirmed(*escaped));
 }
 
+TEST(CloudFolderConfirmation, returnAnswersCancelSoThatOnlyADeliberateDeleteDeletes)
+{
+    std::unique_ptr<QMessageBox> alert(CloudFolderConfirmation::deleting(u"Scenes"_s));
+    alert->open();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(alert->defaultButton());
+    EXPECT_EQ(alert->defaultButton()->text(), u"Cancel"_s) << "the default button, drawn as such";
+    cloudFolderViewsSavePicture(*alert, u"cloud-folder-delete-alert-default.png"_s);
+
+    QTest::keyClick(alert.get(), Qt::Key_Return);
+
+    EXPECT_FALSE(alert->isVisible()) << "Return answers the alert";
+    EXPECT_FALSE(CloudFolderConfirmation::confirmed(*alert)) << "and deletes nothing";
+}
+
 TEST(CloudFolderSidebarLabel, showsTitleSymbolAndCountMutedWhenAsked)
 {
     CloudFolderSidebarLabel label(u"Locked folder"_s, u"lock"_s, 3, true);

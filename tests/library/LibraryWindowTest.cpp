@@ -7,6 +7,7 @@
 #include "library/LibraryRowLabel.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalDocumentTimestampLabel.h"
+#include "library/LocalLibraryFolderWatch.h"
 #include "library/LocalLibraryPane.h"
 #include "library/LocalLibraryView.h"
 #include "library/LocalRecentDocumentStore.h"
@@ -15,6 +16,7 @@
 #include "support/TestPaths.h"
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -169,6 +171,40 @@ TEST_F(LibraryWindowTest, theLibraryRescansWhenAskedWhileOnScreen)
 
     window->show();
     EXPECT_EQ(published.count(), 3) << "coming back on screen rescans";
+}
+
+TEST_F(LibraryWindowTest, filesCopiedIntoOrRenamedInTheFolderShowWhileTheApplicationStaysInFront)
+{
+    home.writeScript(home.screenplays() + "/Pilot.qwg", at(24 * 60 - 60));
+    open();
+    ASSERT_EQ(pane().list()->count(), 1);
+    EXPECT_TRUE(window->view().folderWatch().isWatching());
+    EXPECT_EQ(window->view().folderWatch().watchedFolder(), home.screenplays());
+    const auto titles = [this] {
+        QStringList shown;
+        for (int i = 0; i < pane().list()->count(); ++i)
+            shown << (row(i) ? row(i)->content().title : QString());
+        return shown;
+    };
+
+    // Copied in by another program: no activation, no notification.
+    QSignalSpy published(library.get(), &LocalDocumentLibrary::documentsChanged);
+    home.writeScript(home.screenplays() + "/Copied In.qwg", at(24 * 60 - 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles().contains("Copied In"); }));
+    EXPECT_EQ(titles(), (QStringList{"Copied In", "Pilot"}));
+
+    // Renamed there (mv): the row follows the file's new name.
+    ASSERT_TRUE(QFile::rename(home.screenplays() + "/Pilot.qwg", home.screenplays() + "/Pilot Draft 2.qwg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles().contains("Pilot Draft 2"); }));
+    EXPECT_EQ(titles(), (QStringList{"Copied In", "Pilot Draft 2"}));
+    EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + "/library-window-folder-watched.png"));
+
+    // Closed, the window watches nothing; back on screen it watches again.
+    window->hide();
+    EXPECT_FALSE(window->view().folderWatch().isWatching());
+    EXPECT_TRUE(window->view().folderWatch().watchedFolder().isEmpty());
+    window->show();
+    EXPECT_EQ(window->view().folderWatch().watchedFolder(), home.screenplays());
 }
 
 TEST_F(LibraryWindowTest, theFirstRunQuestionIsAskedUntilAnswered)

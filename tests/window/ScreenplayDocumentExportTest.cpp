@@ -6,6 +6,7 @@
 #include "layout/ScreenplayMeasure.h"
 #include "document/ScreenplayDocumentController.h"
 #include "platform/FileDialogFolder.h"
+#include "support/GeneratedScripts.h"
 #include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentAlerts.h"
@@ -20,11 +21,13 @@
 #include <QPointer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QPdfWriter>
 #include <QComboBox>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QRegularExpression>
@@ -32,6 +35,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <poppler-qt6.h>
 
 using namespace Qt::StringLiterals;
@@ -89,6 +94,15 @@ protected:
         model.elements = {ScreenplayElement(1, u"scene"_s, u"EXT. HARBOUR - DAWN"_s),
                           ScreenplayElement(2, u"action"_s, u"Gulls wheel over the boats."_s)};
         return model;
+    }
+
+    // The harbour scene and then one action line for each boat that comes in, ids 3 to `last`.
+    ScreenplayDocument* boatsComingIn(qint64 last)
+    {
+        QuirewellDocumentModel model = scenes(u"Harbour"_s);
+        for (qint64 id = 3; id <= last; ++id)
+            model.elements.append(ScreenplayElement(id, u"action"_s, u"Boat number %1 comes in."_s.arg(id)));
+        return m_controller->openUntitled(model, u"Harbour"_s);
     }
 
     ScreenplayDocument* untitled(const QString& title)
@@ -274,14 +288,51 @@ QStringList printedPageTexts(const QString& path)
     return texts;
 }
 
+// The size of every page of a PDF file, in points.
+QList<QSizeF> printedPageSizes(const QString& path)
+{
+    QList<QSizeF> sizes;
+    const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(path);
+    if (!pdf)
+        return sizes;
+    for (int i = 0; i < pdf->numPages(); ++i)
+        sizes << pdf->page(i)->pageSizeF();
+    return sizes;
+}
+
+// Prints every page of the script to a PDF file through the print panel, as the writer would, after
+// `choose` has had its way with the panel.
+void printToFile(ScreenplayDocument* document, const QString& target,
+                 const std::function<void(QPrintDialog&)>& choose = {})
+{
+    auto printing = ScreenplayDocumentExport::print(*document);
+    QPrintDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dialog = ScreenplayDocumentAlerts::windowOf(document)->findChild<QPrintDialog*>(u"printPanel"_s);
+        return dialog && dialog->isVisible();
+    }));
+    // Printed to a file, as the panel offers: the writer picks the PDF printer and names the file.
+    auto* printers = dialog->findChild<QComboBox*>(u"printers"_s);
+    ASSERT_TRUE(printers);
+    const int toFile = printers->findText(u"Print to File (PDF)"_s);
+    ASSERT_GE(toFile, 0);
+    printers->setCurrentIndex(toFile);
+    auto* fileName = dialog->findChild<QLineEdit*>(u"filename"_s);
+    ASSERT_TRUE(fileName);
+    fileName->setText(target);
+    if (choose)
+        choose(*dialog);
+    const QPointer<QPrintDialog> shown(dialog);
+    dialog->accept();
+    waitForTask(std::move(printing));
+    EXPECT_TRUE(!shown || !shown->isVisible()) << "the panel is gone once printing started";
+}
+
 } // namespace
 
 TEST_F(ScreenplayDocumentExportTest, PrintingPrintsThePagesChosenInThePanelCountingTheTitlePageAsPageOne)
 {
-    QuirewellDocumentModel model = scenes(u"Harbour"_s);
-    for (qint64 id = 3; id < 400; ++id)
-        model.elements.append(ScreenplayElement(id, u"action"_s, u"Boat number %1 comes in."_s.arg(id)));
-    ScreenplayDocument* document = m_controller->openUntitled(model, u"Harbour"_s);
+    ScreenplayDocument* document = boatsComingIn(399);
     // Every page as the PDF export draws it, title page first.
     const QString whole = m_folder.filePath(u"whole.pdf"_s);
     ASSERT_TRUE(ScreenplayDocumentExport::writePDFNow(*document, whole));
@@ -302,44 +353,27 @@ TEST_F(ScreenplayDocumentExportTest, PrintingPrintsThePagesChosenInThePanelCount
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString target = m_folder.filePath(u"printed-%1.pdf"_s.arg(++run));
-        auto printing = ScreenplayDocumentExport::print(*document);
-        QPrintDialog* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            dialog = ScreenplayDocumentAlerts::windowOf(document)->findChild<QPrintDialog*>(u"printPanel"_s);
-            return dialog && dialog->isVisible();
-        }));
-        // Printed to a file, as the panel offers: the writer picks the PDF printer, names the file and
-        // chooses the pages.
-        auto* printers = dialog->findChild<QComboBox*>(u"printers"_s);
-        ASSERT_TRUE(printers);
-        const int toFile = printers->findText(u"Print to File (PDF)"_s);
-        ASSERT_GE(toFile, 0);
-        printers->setCurrentIndex(toFile);
-        auto* fileName = dialog->findChild<QLineEdit*>(u"filename"_s);
-        ASSERT_TRUE(fileName);
-        fileName->setText(target);
-        auto* choice = dialog->findChild<QRadioButton*>(QString::fromLatin1(c.choice));
-        ASSERT_TRUE(choice);
-        choice->setChecked(true);
-        if (QString::fromLatin1(c.choice) == u"printRange") {
-            auto* from = dialog->findChild<QSpinBox*>(u"from"_s);
-            auto* to = dialog->findChild<QSpinBox*>(u"to"_s);
-            ASSERT_TRUE(from && to);
-            EXPECT_EQ(to->maximum(), pages.size()) << "the panel knows the script's last page";
-            from->setValue(c.printed.first());
-            to->setValue(c.printed.last());
-        }
-        if (run == 1) {
-            // The panel with its options open, as the writer chose the pages.
-            for (QPushButton* button : dialog->findChildren<QPushButton*>())
-                if (button->text().contains(u"Options"_s))
-                    button->click();
-            EXPECT_TRUE(dialog->grab().save(QwTest::artifactDir() + u"/print-panel-page-range.png"_s));
-        }
-        const QPointer<QPrintDialog> shown(dialog);
-        dialog->accept();
-        waitForTask(std::move(printing));
-        EXPECT_TRUE(!shown || !shown->isVisible()) << "the panel is gone once printing started";
+        // The writer chooses the pages.
+        printToFile(document, target, [&](QPrintDialog& dialog) {
+            auto* choice = dialog.findChild<QRadioButton*>(QString::fromLatin1(c.choice));
+            ASSERT_TRUE(choice);
+            choice->setChecked(true);
+            if (QString::fromLatin1(c.choice) == u"printRange") {
+                auto* from = dialog.findChild<QSpinBox*>(u"from"_s);
+                auto* to = dialog.findChild<QSpinBox*>(u"to"_s);
+                ASSERT_TRUE(from && to);
+                EXPECT_EQ(to->maximum(), pages.size()) << "the panel knows the script's last page";
+                from->setValue(c.printed.first());
+                to->setValue(c.printed.last());
+            }
+            if (run == 1) {
+                // The panel with its options open, as the writer chose the pages.
+                for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                    if (button->text().contains(u"Options"_s))
+                        button->click();
+                EXPECT_TRUE(dialog.grab().save(QwTest::artifactDir() + u"/print-panel-page-range.png"_s));
+            }
+        });
 
         QStringList expected;
         for (int page : c.printed)
@@ -349,6 +383,58 @@ TEST_F(ScreenplayDocumentExportTest, PrintingPrintsThePagesChosenInThePanelCount
         EXPECT_EQ(printedPageTexts(target), expected);
     }
     EXPECT_TRUE(failures->names.isEmpty());
+}
+
+TEST_F(ScreenplayDocumentExportTest, GeneratedScriptsEndOnThePageOfTheirLastLineInThePdfAndInPrint)
+{
+    for (const int length : {30, 120, 480}) {
+        for (const bool dialogue : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (dialogue ? " pages with dialogue" : " pages of action"));
+            QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour"_s);
+            model.elements = GeneratedScripts::script(length, dialogue);
+            ScreenplayDocument* document = m_controller->openUntitled(model, u"Harbour"_s);
+            const QString name = u"%1-%2"_s.arg(length).arg(dialogue ? u"dialogue"_s : u"action"_s);
+
+            const QString exported = m_folder.filePath(name + u".pdf"_s);
+            ASSERT_TRUE(ScreenplayDocumentExport::writePDFNow(*document, exported));
+            const QString printed = m_folder.filePath(name + u"-printed.pdf"_s);
+            printToFile(document, printed);
+
+            for (const QString& path : {exported, printed}) {
+                SCOPED_TRACE(path.toStdString());
+                const QStringList pages = printedPageTexts(path);
+                ASSERT_GE(pages.size(), 2);
+                EXPECT_NEAR(pages.size() - 1, length, length / 5) << "title page and about as many as made";
+                EXPECT_TRUE(pages.last().endsWith(u"The last light goes out."_s))
+                    << "the last page holds the script's last line: " << pages.last().right(80).toStdString();
+            }
+            EXPECT_EQ(printedPageTexts(printed).size(), printedPageTexts(exported).size());
+        }
+    }
+    EXPECT_TRUE(failures->names.isEmpty());
+}
+
+TEST_F(ScreenplayDocumentExportTest, PrintingGoesOutOnUSLetterPortraitWhateverPaperThePanelChose)
+{
+    ScreenplayDocument* document = boatsComingIn(119);
+    const QString target = m_folder.filePath(u"a4-queue.pdf"_s);
+
+    printToFile(document, target, [](QPrintDialog& dialog) {
+        const QPageLayout given = dialog.printer()->pageLayout();
+        EXPECT_EQ(given.pageSize().id(), QPageSize::Letter) << "letter is set before the panel shows";
+        EXPECT_EQ(given.orientation(), QPageLayout::Portrait);
+        // The writer's queue hands the printer A4, as a queue whose default paper is A4 does, and the
+        // panel shows that paper turned to landscape.
+        dialog.printer()->setPageSize(QPageSize(QPageSize::A4));
+        dialog.printer()->setPageOrientation(QPageLayout::Landscape);
+        EXPECT_TRUE(dialog.grab().save(QwTest::artifactDir() + u"/print-panel-a4-queue.png"_s));
+    });
+
+    const QList<QSizeF> sizes = printedPageSizes(target);
+    ASSERT_GE(sizes.size(), 3);
+    for (const QSizeF& size : sizes)
+        EXPECT_EQ(size.toSize(), QSize(612, 792)) << "every sheet is US letter, portrait";
+    EXPECT_TRUE(printedPageTexts(target).last().contains(u"Boat number 119 comes in."_s));
 }
 
 TEST_F(ScreenplayDocumentExportTest, FdxAndFountainExportsWriteTheChosenFileThatReadsBackIntoTheScript)
