@@ -3,6 +3,7 @@
 // cleanly, and the escaping below covers everything XML 1.0 asks of text and attribute values.
 #include "formats/fdx/NativeFDXWriter.h"
 
+#include "formats/fdx/FDXStyledText.h"
 #include "model/NativeTitlePage.h"
 #include "model/QuirewellDocumentModel.h"
 #include "model/ScreenplayScriptNoteAnchoring.h"
@@ -104,6 +105,22 @@ QString fdxType(const QString& type)
     return types.value(type, QStringLiteral("Action"));
 }
 
+// The element's text as `<Text>` runs: emphasis markers that pair up become the runs' styles.
+QString textRuns(const ScreenplayElement& element)
+{
+    const QString revision = element.revised().value_or(false) ? QStringLiteral(" RevisionID=\"1\"") : QString();
+    const auto runs = FDXStyledText::runs(element.text());
+    if (!runs)
+        return QStringLiteral("<Text") + revision + u'>' + escaped(element.text(), false) + QStringLiteral("</Text>");
+    QString out;
+    for (const FDXStyledText::Run& run : *runs) {
+        const QString style = FDXStyledText::styleAttribute(run.emphasis);
+        out += QStringLiteral("<Text") + revision + (style.isEmpty() ? QString() : u' ' + attribute(u"Style", style))
+            + u'>' + escaped(run.text, false) + QStringLiteral("</Text>");
+    }
+    return out;
+}
+
 void paragraphLines(const ScreenplayElement& element, const QString& indentation, QStringList& lines)
 {
     QString start = indentation + QStringLiteral("<Paragraph ") + attribute(u"Type", fdxType(element.type()));
@@ -112,11 +129,65 @@ void paragraphLines(const ScreenplayElement& element, const QString& indentation
     if (element.pageBreakBefore().value_or(false))
         start += QStringLiteral(" StartsNewPage=\"Yes\"");
     lines.append(start + u'>');
-    lines.append(indentation + QStringLiteral("  <Text")
-                 + (element.revised().value_or(false) ? QStringLiteral(" RevisionID=\"1\"") : QString()) + u'>'
-                 + escaped(element.text(), false) + QStringLiteral("</Text>"));
+    lines.append(indentation + QStringLiteral("  ") + textRuns(element));
     lines.append(indentation + QStringLiteral("</Paragraph>"));
 }
+
+// Where a place in the elements' texts stands in the written file, whose styled texts carry no markers.
+// A reader gives the markers of a styled word to the word, so a range's start goes to the character at
+// or before it and its end to the first place at or after it: a range that a reader made is written back
+// as it was read.
+class FilePositions {
+public:
+    explicit FilePositions(const QList<ScreenplayElement>& elements)
+    {
+        qint64 model = 0;
+        qint64 file = 0;
+        for (const ScreenplayElement& element : elements) {
+            Placed placed{model, file, element.text().size(), element.text().size(), {}};
+            if (const auto runs = FDXStyledText::runs(element.text())) {
+                placed.map = FDXStyledText::render(*runs, false, true).map;
+                placed.fileLength = placed.map.size() - 1;
+            }
+            model += placed.modelLength + 1;
+            file += placed.fileLength + 1;
+            m_placed.append(std::move(placed));
+        }
+        m_modelEnd = model;
+        m_fileEnd = file;
+    }
+
+    qint64 start(qint64 position) const { return file(position, false); }
+    qint64 end(qint64 position) const { return file(position, true); }
+
+private:
+    qint64 file(qint64 position, bool end) const
+    {
+        const auto after = std::upper_bound(m_placed.cbegin(), m_placed.cend(), position,
+                                            [](qint64 p, const Placed& placed) { return p < placed.modelStart; });
+        if (after == m_placed.cbegin() || position >= m_modelEnd)
+            return m_fileEnd + std::max<qint64>(position - m_modelEnd, 0);
+        const Placed& placed = *(after - 1);
+        // At most the element's separator: the next element starts after it.
+        const qint64 offset = position - placed.modelStart;
+        if (placed.map.isEmpty())
+            return placed.fileStart + offset;
+        const qsizetype index = end ? std::lower_bound(placed.map.cbegin(), placed.map.cend(), offset) - placed.map.cbegin()
+                                    : std::upper_bound(placed.map.cbegin(), placed.map.cend(), offset) - placed.map.cbegin() - 1;
+        return placed.fileStart + std::max<qsizetype>(index, 0);
+    }
+
+    struct Placed {
+        qint64 modelStart = 0;
+        qint64 fileStart = 0;
+        qint64 modelLength = 0;
+        qint64 fileLength = 0;
+        QList<qsizetype> map;
+    };
+    QList<Placed> m_placed;
+    qint64 m_modelEnd = 0;
+    qint64 m_fileEnd = 0;
+};
 
 // A note date as FDX writes it: local time without a zone. A text that is not an ISO 8601 date-time
 // keeps its digits.
@@ -181,6 +252,7 @@ void scriptNoteLines(const QuirewellDocumentModel& model, const QTimeZone& timeZ
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Placed& a, const Placed& b) { return a.range.location < b.range.location; });
 
+    const FilePositions positions(model.elements);
     lines.append(QStringLiteral("  <ScriptNotes>"));
     for (const auto& [note, range] : placed) {
         const QStringList attributes{
@@ -189,8 +261,8 @@ void scriptNoteLines(const QuirewellDocumentModel& model, const QTimeZone& timeZ
             attribute(u"DateTime", fdxDate(note->createdAt(), timeZone)),
             attribute(u"Id", note->id()),
             attribute(u"Name", note->title()),
-            attribute(u"Range", QString(QString::number(range.location) + u','
-                                        + QString::number(range.location + range.length))),
+            attribute(u"Range", QString(QString::number(positions.start(range.location)) + u','
+                                        + QString::number(positions.end(range.location + range.length)))),
             attribute(u"Type", note->type()),
             attribute(u"WriterName", note->writerName()),
         };
@@ -225,15 +297,18 @@ QByteArray data(const QuirewellDocumentModel& model, const QTimeZone& timeZone)
             paragraphLines(elements[i++], QStringLiteral("    "), lines);
             continue;
         }
-        lines.append(QStringLiteral("    <DualDialogue>"));
+        // In a paragraph of its own, where other programs look for the block.
+        lines.append(QStringLiteral("    <Paragraph Type=\"General\">"));
+        lines.append(QStringLiteral("      <DualDialogue>"));
         bool runHasCharacter = false;
         for (qsizetype first = i; i < elements.size() && elements[i].dualDialogue(); ++i) {
             if (i > first && startsAnotherRun(elements[i - 1], elements[i], runHasCharacter))
                 break;
             runHasCharacter = runHasCharacter || elements[i].type() == u"character";
-            paragraphLines(elements[i], QStringLiteral("      "), lines);
+            paragraphLines(elements[i], QStringLiteral("        "), lines);
         }
-        lines.append(QStringLiteral("    </DualDialogue>"));
+        lines.append(QStringLiteral("      </DualDialogue>"));
+        lines.append(QStringLiteral("    </Paragraph>"));
     }
     lines.append(QStringLiteral("  </Content>"));
     titlePageLines(model, lines);
