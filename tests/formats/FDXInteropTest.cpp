@@ -364,20 +364,22 @@ TEST(FDXRoundTrip, ModelComesBackUnchanged)
     model.updateTitlePageField(u"title"_s, u"THE LONG\nRAIN"_s);
     model.updateTitlePageField(u"authors"_s, u"Jane Doe\nJohn Roe"_s);
     model.updateTitlePageField(u"contact"_s, u"12 Main St\n555-0100"_s);
-    // A note's ends stand outside the markers of the words it covers; one whose end falls between a word and
-    // its markers comes back covering them, since the file has no place between the two.
-    model.notes = {note(2, 2, 8, u"on bold"_s), note(2, 12, 9, u"on slanted"_s), note(2, 4, 4, u"inside"_s),
+    // Notes over styled words with their markers; one that begins between a word and its markers, where the
+    // file has no place, keeps that element's markers as characters.
+    model.notes = {note(2, 2, 8, u"on bold"_s), note(2, 12, 9, u"on slanted"_s), note(5, 3, 4, u"inside"_s),
                    note(10, 13, 7, u"on key"_s), note(12, 0, 7, u"after styles"_s)};
 
     const QByteArray bytes = NativeFDXWriter::data(model, zone);
     const auto back = NativeFDXParser::parse(bytes, {}, now);
 
     ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(bytes.contains("<Text>I *mean* it.</Text>")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("<Text>CLOSE ON the </Text><Text Style=\"Bold\">key</Text>")) << bytes.toStdString();
     EXPECT_EQ(describe(back->elements), describe(elements));
     EXPECT_EQ(back->titlePageFields(), model.titlePageFields());
     EXPECT_EQ(back->meta.author, u"Jane Doe\nJohn Roe"_s);
     EXPECT_EQ(FormatsTest::describeNotes(back->notes),
-              (QStringList{u"2 2+8 on bold"_s, u"2 2+8 inside"_s, u"2 12+9 on slanted"_s, u"10 13+7 on key"_s,
+              (QStringList{u"2 2+8 on bold"_s, u"2 12+9 on slanted"_s, u"5 3+4 inside"_s, u"10 13+7 on key"_s,
                            u"12 0+7 after styles"_s}));
     const auto again = NativeFDXParser::parse(NativeFDXWriter::data(*back, zone), {}, now);
     ASSERT_TRUE(again.has_value());
