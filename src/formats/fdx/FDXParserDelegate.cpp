@@ -286,7 +286,7 @@ void FDXParserDelegate::openContainer()
     OpenContainer container{std::nullopt, m_paragraphDepth, m_textDepth, m_noteDepth, m_dualDialogueDepth};
     if (m_paragraph) {
         DraftParagraph after = *m_paragraph;
-        after.text.clear();
+        after.textLength = 0;
         after.runs.clear();
         after.note.clear();
         after.startsNewPage = false;
@@ -384,7 +384,7 @@ void FDXParserDelegate::characters(QStringView text)
     if (m_noteDepth >= 1) {
         m_paragraph->note.append(text);
     } else if (m_textDepth >= 1) {
-        m_paragraph->text.append(text);
+        m_paragraph->textLength += text.size();
         FDXStyledText::append(m_paragraph->runs, text, m_textStyle.emphasis, m_textStyle.allCaps);
     }
 }
@@ -396,7 +396,7 @@ void FDXParserDelegate::append(const QString& text)
     } else if (m_noteDepth >= 1) {
         m_paragraph->note.append(text);
     } else {
-        m_paragraph->text.append(text);
+        m_paragraph->textLength += text.size();
         const FDXStyledText::Run style = m_textDepth >= 1 ? m_textStyle : FDXStyledText::Run();
         FDXStyledText::append(m_paragraph->runs, text, style.emphasis, style.allCaps);
     }
@@ -486,16 +486,20 @@ void FDXParserDelegate::finish(DraftParagraph paragraph)
         finishTitlePageParagraph(paragraph);
         return;
     }
-    if (paragraph.container && collapse(paragraph.text, false).isEmpty() && collapse(paragraph.note, false).isEmpty()) {
+    const auto blank = [](QStringView text) { return std::all_of(text.cbegin(), text.cend(), isWhite); };
+    const bool empty = blank(paragraph.note)
+        && std::all_of(paragraph.runs.cbegin(), paragraph.runs.cend(),
+                       [&](const FDXStyledText::Run& run) { return blank(run.text); });
+    if (paragraph.container && empty) {
         // Only the frame of a dual-dialogue block: no paragraph of the script.
         m_pendingPageBreak = m_pendingPageBreak || paragraph.startsNewPage;
         return;
     }
     for (const qsizetype note : std::as_const(m_sceneNoteHeadings))
-        m_scriptNotes[note].rangeEnd = m_fileLength + paragraph.text.size();
+        m_scriptNotes[note].rangeEnd = m_fileLength + paragraph.textLength;
     m_sceneNoteHeadings.clear();
     const qint64 start = m_fileLength;
-    m_fileLength += paragraph.text.size() + 1;
+    m_fileLength += paragraph.textLength + 1;
     m_fileParagraphs.append({start, std::move(paragraph), -1, false, false});
 }
 
@@ -537,7 +541,7 @@ void FDXParserDelegate::finishDocument()
 
 qint64 FDXParserDelegate::currentDocumentLocation() const
 {
-    return m_fileLength + (m_paragraph ? m_paragraph->text.size() : 0);
+    return m_fileLength + (m_paragraph ? m_paragraph->textLength : 0);
 }
 
 qint64 FDXParserDelegate::scriptPosition(qint64 filePosition) const
@@ -560,9 +564,9 @@ qint64 FDXParserDelegate::scriptPosition(qint64 filePosition) const
         return starts[-1 - paragraph.element];
     const qint64 start = starts[paragraph.element];
     const qint64 offset = filePosition - paragraph.fileStart;
-    const QString& text = paragraph.paragraph.text;
+    const qsizetype length = paragraph.paragraph.textLength;
     if (paragraph.textFromNote)
-        return start + (offset >= text.size() ? m_elements[paragraph.element].text().size() : 0);
+        return start + (offset >= length ? m_elements[paragraph.element].text().size() : 0);
     const QList<qsizetype> map = FDXStyledText::render(paragraph.paragraph.runs, paragraph.allCaps, true).map;
-    return start + map[std::min<qint64>(offset, text.size())];
+    return start + map[std::min<qint64>(offset, length)];
 }

@@ -18,7 +18,8 @@
 // attributes, character data and element ends, in document order. Element names arrive lower-cased.
 //
 // Note ranges in the file count the paragraph texts as they stand in it; the elements keep those texts
-// with white space collapsed and ellipses spelled out. The delegate remembers each paragraph's text as
+// with white space collapsed, ellipses spelled out, capitals where the file draws them and emphasis
+// markers for styled runs. The delegate remembers each paragraph's text as
 // read, so that `scriptPosition()` can carry a position in the file's counting into the elements' text.
 //
 // The elements are made once the whole file has streamed past (`finishDocument()`), since the element
@@ -67,9 +68,9 @@ private:
         bool revised = false;
         std::optional<QString> sceneNumber;
         bool startsNewPage = false;
-        // The text as the file holds it, and the same text in runs of one style.
-        QString text;
+        // The text as the file holds it, in runs of one style, and its length.
         QList<FDXStyledText::Run> runs;
+        qsizetype textLength = 0;
         QString type;
         QString alignment;
         // It held a dual-dialogue block: the paragraph itself is no element unless it has text.

@@ -37,11 +37,6 @@ QString closing(unsigned emphasis)
 struct Cased {
     QString text;
     QStringList pieces;
-
-    QStringView at(qsizetype i) const
-    {
-        return pieces.isEmpty() ? QStringView(text).sliced(i, 1) : QStringView(pieces[i]);
-    }
 };
 
 Cased cased(const Run& run, bool upper)
@@ -133,8 +128,9 @@ Rendered render(const QList<Run>& runs, bool allCaps, bool withMap)
                 pendingSpace = !out.isEmpty();
                 continue;
             }
-            const QStringView piece = text.at(i);
-            if (piece.isEmpty()) {
+            // Upper-casing that keeps the length is read one unit at a time.
+            const QStringView piece = text.pieces.isEmpty() ? QStringView() : QStringView(text.pieces[i]);
+            if (!text.pieces.isEmpty() && piece.isEmpty()) {
                 // The second half of a pair whose upper case was written with the first.
                 if (withMap)
                     map[raw] = out.size();
@@ -153,10 +149,12 @@ Rendered render(const QList<Run>& runs, bool allCaps, bool withMap)
                 out += opening(run.emphasis);
                 open = run.emphasis;
             }
-            if (piece == QStringView(u"\u2026"))
+            if (!text.pieces.isEmpty())
+                out += piece == QStringView(u"\u2026") ? QStringView(u"...") : piece;
+            else if (const QChar c = text.text[i]; c == QChar(0x2026))
                 out += u"...";
             else
-                out += piece;
+                out += c;
             waitingFrom = raw + 1;
         }
     }
