@@ -192,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
                            + p(u"General"_s, u"by"_s, u" Alignment=\"Center\""_s)
                            + p(u"General"_s, u"Max Roe"_s, u" Alignment=\"Center\""_s)),
                       {{u"title"_s, u"Sea Change"_s}, {u"credit"_s, u"by"_s}, {u"authors"_s, u"Max Roe"_s}}},
+        TitlePageCase{"CreditAndNamesOnOneLine",
+                      page(aligned(u"Center"_s, u"Stand by Me"_s) + aligned(u"Center"_s, u"Screenplay by  Ann Roe"_s)
+                           + aligned(u"Center"_s, u"and Bo Li"_s)),
+                      {{u"title"_s, u"Stand by Me"_s}, {u"credit"_s, u"Screenplay by"_s}, {u"authors"_s, u"Ann Roe\nand Bo Li"_s}}},
         TitlePageCase{"HeaderAndFooterAreNoLines",
                       u"<TitlePage><HeaderAndFooter><Header><Paragraph Alignment=\"Center\"><Text>DRAFT</Text>"
                       u"</Paragraph></Header><Footer><Paragraph Alignment=\"Left\"><Text>page</Text></Paragraph>"

@@ -28,6 +28,19 @@ bool isCredit(const QString& text)
     return !words.isEmpty() && words.size() <= 6 && words.last() == u"by";
 }
 
+// "Written by Jane Doe" on one line: where the credit ends, after its "by", or 0 when the line is none.
+qsizetype creditWithNames(const QString& text)
+{
+    if (text.contains(u'\n'))
+        return 0;
+    const QStringList words = text.simplified().split(u' ');
+    for (qsizetype i = 1; i < std::min<qsizetype>(words.size() - 1, 5); ++i) {
+        if (words[i].compare(u"by", Qt::CaseInsensitive) == 0)
+            return words.mid(0, i + 1).join(u' ').size();
+    }
+    return 0;
+}
+
 bool isSource(const QString& text)
 {
     const QString lower = simplified(text);
@@ -95,6 +108,11 @@ void FDXTitlePage::add(const QString& type, const QString& alignment, const QStr
         place(source, text, false);
     else if (isCredit(text))
         place(credit, text, false);
+    else if (const qsizetype end = creditWithNames(text)) {
+        const QString line = text.simplified();
+        place(credit, line.left(end), false);
+        place(authors, line.mid(end + 1), false);
+    }
     else if (m_last == credit || m_last == authors)
         place(authors, text, false);
     else
