@@ -84,7 +84,7 @@ TEST_F(DocumentImportTest, EachFormatOpensAsAnEditedUntitledScriptWithItsNotice)
         std::optional<QString> notice;
     } cases[] = {
         {u"Long Night.fdx"_s, FormatsTest::fixture(u"script.fdx"_s),
-         {u"scene:INT. KITCHEN - NIGHT|#1"_s, u"action:Rain on the window. A kettle starts to whistle..."_s},
+         {u"scene:INT. KITCHEN - NIGHT|#1"_s, u"action:Rain on the window. A kettle **starts** to whistle..."_s},
          std::nullopt},
         {u"Long Night.fountain"_s, FormatsTest::fixture(u"roundtrip.fountain"_s),
          {u"outline-1:Act One"_s, u"summary:Bob comes home late."_s},

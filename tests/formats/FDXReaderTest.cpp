@@ -206,7 +206,7 @@ TEST(FDXReader, TitlePage)
     EXPECT_EQ(fields.value(u"title"_s), u"Second"_s);
     EXPECT_FALSE(model.meta.author.has_value());
     EXPECT_EQ(fields.value(u"authors"_s), u""_s);
-    EXPECT_EQ(fields.value(u"contact"_s), u"12 Main St 555-0100"_s);
+    EXPECT_EQ(fields.value(u"contact"_s), u"12 Main St\n555-0100\nstray"_s);
     EXPECT_EQ(fields.value(u"draftDate"_s), u"5/6/2025"_s);
     EXPECT_EQ(fields.value(u"credit"_s), u"Written by"_s);
 }

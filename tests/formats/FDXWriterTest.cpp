@@ -81,17 +81,19 @@ TEST(FDXWriter, WholeLayout)
     <Paragraph Type="Action">
       <Text RevisionID="1">Tom &amp; Jerry&apos;s &lt;b&gt;</Text>
     </Paragraph>
-    <DualDialogue>
-      <Paragraph Type="Character">
-        <Text>ANN</Text>
-      </Paragraph>
-      <Paragraph Type="Dialogue">
-        <Text>Hi.</Text>
-      </Paragraph>
-      <Paragraph Type="Character">
-        <Text>BOB</Text>
-      </Paragraph>
-    </DualDialogue>
+    <Paragraph Type="General">
+      <DualDialogue>
+        <Paragraph Type="Character">
+          <Text>ANN</Text>
+        </Paragraph>
+        <Paragraph Type="Dialogue">
+          <Text>Hi.</Text>
+        </Paragraph>
+        <Paragraph Type="Character">
+          <Text>BOB</Text>
+        </Paragraph>
+      </DualDialogue>
+    </Paragraph>
     <Paragraph Type="Action">
       <Text>n</Text>
     </Paragraph>
@@ -158,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                    u"Type=\"Contact\""_s},
         LayoutCase{"NoNotes", script({element(1, u"action"_s, u"a"_s)}), {}, u"ScriptNotes"_s},
         LayoutCase{"LoneSide", script({element(1, u"dialogue"_s, u"a"_s, u"right"_s)}),
-                   u"    <DualDialogue>\n      <Paragraph Type=\"Dialogue\">\n        <Text>a</Text>\n"
-                   u"      </Paragraph>\n    </DualDialogue>\n"_s, {}},
+                   u"    <Paragraph Type=\"General\">\n      <DualDialogue>\n        <Paragraph Type=\"Dialogue\">\n"
+                   u"          <Text>a</Text>\n        </Paragraph>\n      </DualDialogue>\n    </Paragraph>\n"_s, {}},
         LayoutCase{"SequenceIsAction", script({element(1, u"sequence"_s, u"s"_s)}), u"<Paragraph Type=\"Action\">"_s,
                    {}},
         LayoutCase{"NumberOnAction", script({[] {

@@ -4,6 +4,7 @@
 #include "model/QuirewellDocumentModel.h"
 #include "model/ScreenplayScriptNote.h"
 #include "platform/TextBoundaries.h"
+#include "platform/TextCase.h"
 
 #include <QTimeZone>
 #include <QUuid>
@@ -20,43 +21,34 @@ bool isWhite(QChar c)
     return TextBoundaries::isWhitespaceOrNewline(c.unicode());
 }
 
-// Runs of white space and line breaks become one space, both ends are trimmed and each "…" is spelled
-// "...". With `map`, also where each position of the text (0 to its length) lands in the result.
-QString collapse(QStringView text, bool spellEllipses, QList<qsizetype>* map = nullptr)
+// Runs of white space and line breaks become one space, both ends are trimmed and, when asked, each "…"
+// is spelled "...".
+QString collapse(QStringView text, bool spellEllipses)
 {
     QString out;
     out.reserve(text.size());
-    if (map) {
-        map->clear();
-        map->reserve(text.size() + 1);
-    }
     bool pendingSpace = false;
     for (const QChar c : text) {
         if (isWhite(c)) {
             pendingSpace = !out.isEmpty();
-            if (map)
-                map->append(out.size());
             continue;
         }
         if (pendingSpace) {
             out.append(u' ');
             pendingSpace = false;
         }
-        if (map)
-            map->append(out.size());
         if (spellEllipses && c == QChar(0x2026))
             out.append(u"...");
         else
             out.append(c);
     }
-    if (map)
-        map->append(out.size());
     return out;
 }
 
 QString screenplayType(const QString& fdxType)
 {
     static const QMap<QString, QString> types{
+        {QStringLiteral("act break"), QStringLiteral("new-act")},
         {QStringLiteral("character"), QStringLiteral("character")},
         {QStringLiteral("cast list"), QStringLiteral("cast-list")},
         {QStringLiteral("centered"), QStringLiteral("centered")},
@@ -80,17 +72,30 @@ QString screenplayType(const QString& fdxType)
     return types.value(fdxType.trimmed().toLower(), QStringLiteral("action"));
 }
 
-QString titlePageKey(const QString& fdxType)
+// The lower-cased, trimmed paragraph type, by which element settings name the types they set.
+QString typeKey(const QString& fdxType)
 {
-    const QString type = fdxType.trimmed().toLower();
-    if (type == u"title" || type == u"contact" || type == u"credit" || type == u"source")
-        return type;
-    if (type == u"author")
-        return QStringLiteral("authors");
-    if (type == u"draft date" || type == u"draftdate" || type == u"date" || type == u"revision date"
-        || type == u"revised")
-        return QStringLiteral("draftDate");
-    return {};
+    return fdxType.trimmed().toLower();
+}
+
+// A title-page paragraph's text with its lines kept: white space inside each line collapsed, each line
+// trimmed, and empty lines at both ends dropped.
+QString titlePageText(const QString& text)
+{
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : unified) {
+        if (c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029))
+            c = u'\n';
+    }
+    QStringList lines;
+    for (const QString& line : unified.split(u'\n'))
+        lines.append(collapse(line, false));
+    while (!lines.isEmpty() && lines.first().isEmpty())
+        lines.removeFirst();
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(u'\n');
 }
 
 bool isRevised(const QXmlStreamAttributes& attributes)
@@ -201,20 +206,33 @@ void FDXParserDelegate::startElement(const QString& name, const QXmlStreamAttrib
             startScriptNote(attributes);
     } else if (name == u"titlepage") {
         ++m_titlePageDepth;
+    } else if (name == u"header" || name == u"footer") {
+        // Running heads and feet of the pages, never lines of the title page.
+        ++m_headerFooterDepth;
+    } else if (name == u"elementsettings" && !m_paragraph) {
+        m_elementSettingsType = typeKey(attributes.value("Type"_L1).toString());
+    } else if (name == u"fontspec" && m_elementSettingsType && !m_paragraph) {
+        if (FDXStyledText::styleOf(attributes.value("Style"_L1)).allCaps)
+            m_capitalTypes.insert(*m_elementSettingsType);
     } else if (name == u"dualdialogue" && m_contentDepth > 0) {
+        // Other programs nest the block in a paragraph of its own, typed or not.
+        if (m_paragraphDepth == 1)
+            openContainer();
         ++m_dualDialogueDepth;
         m_dualCharacterCount = 0;
         m_dualSide = QStringLiteral("left");
     } else if (name == u"paragraph" && m_scriptNoteDepth > 0) {
         if (++m_scriptNoteParagraphDepth == 1 && m_scriptNote)
             m_scriptNote->currentBody.clear();
+    } else if (name == u"paragraph" && m_headerFooterDepth > 0) {
     } else if (name == u"paragraph" && (m_contentDepth > 0 || m_titlePageDepth > 0)) {
         if (++m_paragraphDepth == 1)
             startParagraph(attributes);
     } else if (name == u"text" && m_scriptNoteDepth > 0) {
         ++m_scriptNoteTextDepth;
     } else if (name == u"text" && m_paragraph) {
-        ++m_textDepth;
+        if (++m_textDepth == 1 && m_paragraphDepth == 1)
+            m_textStyle = FDXStyledText::styleOf(attributes.value("Style"_L1));
         revisionRule();
     } else if (name == u"note" && m_paragraph) {
         ++m_noteDepth;
@@ -225,9 +243,73 @@ void FDXParserDelegate::startElement(const QString& name, const QXmlStreamAttrib
     } else if (name == u"tab") {
         if (m_paragraph)
             append(QStringLiteral(" "));
+    } else if ((name == u"summary" || name == u"synopsis" || name == u"characterarcbeat") && m_paragraph
+               && m_titlePageDepth == 0) {
+        if (++m_sceneNoteDepth == 1)
+            startSceneNote(name, attributes);
+        revisionRule();
     } else {
         revisionRule();
     }
+}
+
+void FDXParserDelegate::startSceneNote(const QString& name, const QXmlStreamAttributes& attributes)
+{
+    DraftSceneNote note;
+    if (name == u"characterarcbeat")
+        note.title = attributes.value("Name"_L1).toString().trimmed();
+    if (note.title.isEmpty())
+        note.title = name == u"synopsis" ? QStringLiteral("Synopsis")
+            : name == u"summary"         ? QStringLiteral("Summary")
+                                         : QStringLiteral("Arc beat");
+    m_sceneNote = std::move(note);
+}
+
+void FDXParserDelegate::finishSceneNote()
+{
+    DraftSceneNote note = std::move(*m_sceneNote);
+    m_sceneNote.reset();
+    if (const QString last = collapse(note.currentLine, false); !last.isEmpty())
+        note.lines.append(last);
+    if (note.lines.isEmpty() || !m_paragraph)
+        return;
+    // The note covers its heading: the file counts the heading's text from where the paragraph began.
+    const qint64 start = m_fileLength;
+    m_scriptNotes.append({QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(), start, start, note.title,
+                          note.lines.join(u'\n'), QString::fromUtf16(ScreenplayScriptNote::defaultColor), QString(),
+                          scriptTimestamp(m_now), scriptTimestamp(m_now), QString()});
+    m_sceneNoteHeadings.append(m_scriptNotes.size() - 1);
+}
+
+void FDXParserDelegate::openContainer()
+{
+    OpenContainer container{std::nullopt, m_paragraphDepth, m_textDepth, m_noteDepth, m_dualDialogueDepth};
+    if (m_paragraph) {
+        DraftParagraph after = *m_paragraph;
+        after.textLength = 0;
+        after.runs.clear();
+        after.note.clear();
+        after.startsNewPage = false;
+        after.container = true;
+        container.paragraph = std::move(after);
+        m_paragraph->container = true;
+        finish(std::move(*m_paragraph));
+        m_paragraph.reset();
+    }
+    m_paragraphDepth = 0;
+    m_textDepth = 0;
+    m_noteDepth = 0;
+    m_containers.append(std::move(container));
+}
+
+void FDXParserDelegate::closeContainer()
+{
+    // What follows the block inside its paragraph reads on as that paragraph.
+    OpenContainer container = m_containers.takeLast();
+    m_paragraph = std::move(container.paragraph);
+    m_paragraphDepth = container.paragraphDepth;
+    m_textDepth = container.textDepth;
+    m_noteDepth = container.noteDepth;
 }
 
 void FDXParserDelegate::startParagraph(const QXmlStreamAttributes& attributes)
@@ -249,7 +331,13 @@ void FDXParserDelegate::startParagraph(const QXmlStreamAttributes& attributes)
     paragraph.revised = isRevised(attributes);
     paragraph.sceneNumber = attribute(attributes, "Number"_L1);
     paragraph.startsNewPage = attributes.value("StartsNewPage"_L1).toString().toLower() == u"yes";
+    if (m_pendingPageBreak && m_titlePageDepth == 0) {
+        paragraph.startsNewPage = true;
+        m_pendingPageBreak = false;
+    }
     paragraph.type = *type;
+    paragraph.alignment = attributes.value("Alignment"_L1).toString();
+    m_textStyle = {};
     m_paragraph = std::move(paragraph);
 }
 
@@ -287,20 +375,31 @@ void FDXParserDelegate::characters(QStringView text)
             m_scriptNote->currentBody.append(text);
         return;
     }
+    if (m_sceneNote && m_textDepth >= 1) {
+        m_sceneNote->currentLine.append(text);
+        return;
+    }
     if (m_paragraphDepth != 1 || !m_paragraph)
         return;
-    if (m_noteDepth >= 1)
+    if (m_noteDepth >= 1) {
         m_paragraph->note.append(text);
-    else if (m_textDepth >= 1)
-        m_paragraph->text.append(text);
+    } else if (m_textDepth >= 1) {
+        m_paragraph->textLength += text.size();
+        FDXStyledText::append(m_paragraph->runs, text, m_textStyle.emphasis, m_textStyle.allCaps);
+    }
 }
 
 void FDXParserDelegate::append(const QString& text)
 {
-    if (m_noteDepth >= 1)
+    if (m_sceneNote) {
+        m_sceneNote->currentLine.append(text);
+    } else if (m_noteDepth >= 1) {
         m_paragraph->note.append(text);
-    else
-        m_paragraph->text.append(text);
+    } else {
+        m_paragraph->textLength += text.size();
+        const FDXStyledText::Run style = m_textDepth >= 1 ? m_textStyle : FDXStyledText::Run();
+        FDXStyledText::append(m_paragraph->runs, text, style.emphasis, style.allCaps);
+    }
 }
 
 void FDXParserDelegate::endElement(const QString& name)
@@ -331,8 +430,19 @@ void FDXParserDelegate::endElement(const QString& name)
         decrement(m_scriptNotesDepth);
     } else if (name == u"text") {
         decrement(m_textDepth);
+        if (m_textDepth == 0)
+            m_textStyle = {};
     } else if (name == u"note") {
         decrement(m_noteDepth);
+    } else if (name == u"header" || name == u"footer") {
+        decrement(m_headerFooterDepth);
+    } else if (name == u"elementsettings") {
+        m_elementSettingsType.reset();
+    } else if ((name == u"summary" || name == u"synopsis" || name == u"characterarcbeat") && m_sceneNoteDepth > 0) {
+        decrement(m_sceneNoteDepth);
+        if (m_sceneNoteDepth == 0 && m_sceneNote)
+            finishSceneNote();
+    } else if (name == u"paragraph" && m_headerFooterDepth > 0) {
     } else if (name == u"paragraph" && (m_contentDepth > 0 || m_titlePageDepth > 0)) {
         if (m_paragraphDepth == 0)
             return;
@@ -341,12 +451,20 @@ void FDXParserDelegate::endElement(const QString& name)
             m_paragraph.reset();
             m_textDepth = 0;
             m_noteDepth = 0;
+            m_textStyle = {};
+        } else if (m_sceneNote) {
+            // Each paragraph of a summary is one of its lines.
+            if (const QString line = collapse(m_sceneNote->currentLine, false); !line.isEmpty())
+                m_sceneNote->lines.append(line);
+            m_sceneNote->currentLine.clear();
         }
         decrement(m_paragraphDepth);
     } else if (name == u"dualdialogue" && m_dualDialogueDepth > 0) {
         decrement(m_dualDialogueDepth);
         m_dualCharacterCount = 0;
         m_dualSide = QStringLiteral("left");
+        if (!m_containers.isEmpty() && m_containers.last().dualDialogueDepth == m_dualDialogueDepth)
+            closeContainer();
     } else if (name == u"content") {
         decrement(m_contentDepth);
     } else if (name == u"titlepage") {
@@ -356,16 +474,10 @@ void FDXParserDelegate::endElement(const QString& name)
 
 void FDXParserDelegate::finishTitlePageParagraph(const DraftParagraph& paragraph)
 {
-    const QString text = collapse(paragraph.text, false);
-    if (text.isEmpty())
-        return;
-    const QString key = titlePageKey(paragraph.type);
-    if (!key.isEmpty()) {
-        m_titlePage.insert(key, text);
-    } else if (!m_titlePage.contains(QStringLiteral("draftDate"))) {
-        if (const auto date = NativeTitlePage::draftDate(text))
-            m_titlePage.insert(QStringLiteral("draftDate"), *date);
-    }
+    QString text;
+    for (const FDXStyledText::Run& run : paragraph.runs)
+        text += run.allCaps ? TextCase::upper(run.text) : run.text;
+    m_titlePageLines.add(paragraph.type, paragraph.alignment, titlePageText(text));
 }
 
 void FDXParserDelegate::finish(DraftParagraph paragraph)
@@ -374,37 +486,62 @@ void FDXParserDelegate::finish(DraftParagraph paragraph)
         finishTitlePageParagraph(paragraph);
         return;
     }
-    FileParagraph file{m_fileLength, paragraph.text, -1, false};
-    m_fileLength += paragraph.text.size() + 1;
+    const auto blank = [](QStringView text) { return std::all_of(text.cbegin(), text.cend(), isWhite); };
+    const bool empty = blank(paragraph.note)
+        && std::all_of(paragraph.runs.cbegin(), paragraph.runs.cend(),
+                       [&](const FDXStyledText::Run& run) { return blank(run.text); });
+    if (paragraph.container && empty) {
+        // Only the frame of a dual-dialogue block: no paragraph of the script.
+        m_pendingPageBreak = m_pendingPageBreak || paragraph.startsNewPage;
+        return;
+    }
+    for (const qsizetype note : std::as_const(m_sceneNoteHeadings))
+        m_scriptNotes[note].rangeEnd = m_fileLength + paragraph.textLength;
+    m_sceneNoteHeadings.clear();
+    const qint64 start = m_fileLength;
+    m_fileLength += paragraph.textLength + 1;
+    m_fileParagraphs.append({start, std::move(paragraph), -1, false, false});
+}
 
-    const QString text = collapse(paragraph.text, true);
-    const QString note = collapse(paragraph.note, true);
-    ScreenplayElement element(m_elements.size() + 1, screenplayType(paragraph.type), text);
-    if (text.isEmpty() && !note.isEmpty()) {
-        element.setType(QStringLiteral("note"));
-        element.setText(note);
-        file.textFromNote = true;
+void FDXParserDelegate::finishDocument()
+{
+    m_titlePage = m_titlePageLines.fields();
+    m_elements.clear();
+    for (FileParagraph& file : m_fileParagraphs) {
+        const DraftParagraph& paragraph = file.paragraph;
+        const QString key = typeKey(paragraph.type);
+        file.allCaps = m_capitalTypes.contains(key);
+        const QString text = FDXStyledText::render(paragraph.runs, file.allCaps, false).text;
+        const QString note = collapse(paragraph.note, true);
+        QString type = screenplayType(paragraph.type);
+        if (type == u"action" && key == u"action" && paragraph.alignment.trimmed().toLower() == u"center")
+            type = QStringLiteral("centered");
+        ScreenplayElement element(m_elements.size() + 1, type, text);
+        if (text.isEmpty() && !note.isEmpty()) {
+            element.setType(QStringLiteral("note"));
+            element.setText(note);
+            file.textFromNote = true;
+        }
+        if (element.type() == u"scene" && paragraph.sceneNumber && !paragraph.sceneNumber->isEmpty())
+            element.setSceneNumber(paragraph.sceneNumber);
+        if (paragraph.startsNewPage)
+            element.setPageBreakBefore(true);
+        if (paragraph.revised)
+            element.setRevised(true);
+        element.setDualDialogue(paragraph.dualDialogue);
+        if (!element.text().isEmpty() || element.type() == u"general") {
+            file.element = m_elements.size();
+            m_elements.append(std::move(element));
+        } else {
+            // A dropped paragraph stands where the next element will start.
+            file.element = -1 - m_elements.size();
+        }
     }
-    if (element.type() == u"scene" && paragraph.sceneNumber && !paragraph.sceneNumber->isEmpty())
-        element.setSceneNumber(paragraph.sceneNumber);
-    if (paragraph.startsNewPage)
-        element.setPageBreakBefore(true);
-    if (paragraph.revised)
-        element.setRevised(true);
-    element.setDualDialogue(paragraph.dualDialogue);
-    if (!element.text().isEmpty() || element.type() == u"general") {
-        file.element = m_elements.size();
-        m_elements.append(std::move(element));
-    } else {
-        // A dropped paragraph stands where the next element will start.
-        file.element = -1 - m_elements.size();
-    }
-    m_fileParagraphs.append(std::move(file));
 }
 
 qint64 FDXParserDelegate::currentDocumentLocation() const
 {
-    return m_fileLength + (m_paragraph ? m_paragraph->text.size() : 0);
+    return m_fileLength + (m_paragraph ? m_paragraph->textLength : 0);
 }
 
 qint64 FDXParserDelegate::scriptPosition(qint64 filePosition) const
@@ -427,9 +564,9 @@ qint64 FDXParserDelegate::scriptPosition(qint64 filePosition) const
         return starts[-1 - paragraph.element];
     const qint64 start = starts[paragraph.element];
     const qint64 offset = filePosition - paragraph.fileStart;
+    const qsizetype length = paragraph.paragraph.textLength;
     if (paragraph.textFromNote)
-        return start + (offset >= paragraph.text.size() ? m_elements[paragraph.element].text().size() : 0);
-    QList<qsizetype> map;
-    collapse(paragraph.text, true, &map);
-    return start + map[std::min<qint64>(offset, paragraph.text.size())];
+        return start + (offset >= length ? m_elements[paragraph.element].text().size() : 0);
+    const QList<qsizetype> map = FDXStyledText::render(paragraph.paragraph.runs, paragraph.allCaps, true).map;
+    return start + map[std::min<qint64>(offset, length)];
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "formats/fdx/FDXStyledText.h"
+#include "formats/fdx/FDXTitlePage.h"
 #include "model/ScreenplayElement.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamAttributes>
@@ -15,8 +18,12 @@
 // attributes, character data and element ends, in document order. Element names arrive lower-cased.
 //
 // Note ranges in the file count the paragraph texts as they stand in it; the elements keep those texts
-// with white space collapsed and ellipses spelled out. The delegate remembers each paragraph's text as
+// with white space collapsed, ellipses spelled out, capitals where the file draws them and emphasis
+// markers for styled runs. The delegate remembers each paragraph's text as
 // read, so that `scriptPosition()` can carry a position in the file's counting into the elements' text.
+//
+// The elements are made once the whole file has streamed past (`finishDocument()`), since the element
+// settings that say which paragraph types the file draws in capitals follow the content.
 class FDXParserDelegate {
 public:
     struct ImportedScriptNote {
@@ -39,6 +46,9 @@ public:
     void characters(QStringView text);
     void endElement(const QString& name);
 
+    // Makes the elements and the title page of everything read.
+    void finishDocument();
+
     bool sawFinalDraft() const { return m_sawFinalDraft; }
     const QList<ScreenplayElement>& elements() const { return m_elements; }
     const QList<ImportedScriptNote>& scriptNotes() const { return m_scriptNotes; }
@@ -58,8 +68,30 @@ private:
         bool revised = false;
         std::optional<QString> sceneNumber;
         bool startsNewPage = false;
-        QString text;
+        // The text as the file holds it, in runs of one style, and its length.
+        QList<FDXStyledText::Run> runs;
+        qsizetype textLength = 0;
         QString type;
+        QString alignment;
+        // It held a dual-dialogue block: the paragraph itself is no element unless it has text.
+        bool container = false;
+    };
+
+    // A scene's summary or arc beat, inside its heading's paragraph.
+    struct DraftSceneNote {
+        QString title;
+        QStringList lines;
+        QString currentLine;
+    };
+
+    // A paragraph that holds a dual-dialogue block, put aside while the block's paragraphs are read.
+    struct OpenContainer {
+        // Absent when the paragraph is one the reader ignores (it has no type).
+        std::optional<DraftParagraph> paragraph;
+        int paragraphDepth = 0;
+        int textDepth = 0;
+        int noteDepth = 0;
+        int dualDialogueDepth = 0;
     };
 
     struct DraftScriptNote {
@@ -76,12 +108,14 @@ private:
         QString writerName;
     };
 
-    // One script paragraph as the file holds it, and the element it became (-1 when dropped).
+    // One script paragraph as the file holds it, and the element it became (-1 - the next element's index
+    // when dropped).
     struct FileParagraph {
         qint64 fileStart = 0;
-        QString text;
+        DraftParagraph paragraph;
         qsizetype element = -1;
         bool textFromNote = false;
+        bool allCaps = false;
     };
 
     void startParagraph(const QXmlStreamAttributes& attributes);
@@ -89,6 +123,10 @@ private:
     void append(const QString& text);
     void finish(DraftParagraph paragraph);
     void finishTitlePageParagraph(const DraftParagraph& paragraph);
+    void startSceneNote(const QString& name, const QXmlStreamAttributes& attributes);
+    void finishSceneNote();
+    void openContainer();
+    void closeContainer();
     qint64 currentDocumentLocation() const;
 
     QDateTime m_now;
@@ -96,6 +134,7 @@ private:
     QList<ImportedScriptNote> m_scriptNotes;
     bool m_sawFinalDraft = false;
     QMap<QString, QString> m_titlePage;
+    FDXTitlePage m_titlePageLines;
     int m_contentDepth = 0;
     int m_titlePageDepth = 0;
     int m_paragraphDepth = 0;
@@ -110,6 +149,17 @@ private:
     int m_scriptNoteParagraphDepth = 0;
     int m_scriptNoteTextDepth = 0;
     std::optional<DraftScriptNote> m_scriptNote;
+    FDXStyledText::Run m_textStyle;
+    int m_headerFooterDepth = 0;
+    int m_sceneNoteDepth = 0;
+    std::optional<DraftSceneNote> m_sceneNote;
+    // Scene notes whose heading paragraph is still open: they cover it once it ends.
+    QList<qsizetype> m_sceneNoteHeadings;
+    QList<OpenContainer> m_containers;
+    bool m_pendingPageBreak = false;
+    // Paragraph types (trimmed, lower-cased) whose element settings draw them in capitals.
+    QSet<QString> m_capitalTypes;
+    std::optional<QString> m_elementSettingsType;
 
     QList<FileParagraph> m_fileParagraphs;
     qint64 m_fileLength = 0;

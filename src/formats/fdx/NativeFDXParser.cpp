@@ -119,6 +119,7 @@ std::expected<QuirewellDocumentModel, FormatError> parse(const QByteArray& bytes
     FDXParserDelegate delegate(now);
     if (const auto error = stream(bytes, delegate))
         return std::unexpected(*error);
+    delegate.finishDocument();
     if (!delegate.sawFinalDraft())
         return std::unexpected(FormatError::corruptFile(QStringLiteral("no FinalDraft element")));
 

@@ -10,8 +10,8 @@
 #include <expected>
 
 // Reads a Final Draft XML ("FDX") file into a new script: the paragraphs of its content with their
-// types, scene numbers, page breaks, revision marks and dual dialogue, its title page and its script
-// notes. Everything else in the file is ignored. The XML is outside input: no external entity is
+// types, scene numbers, page breaks, revision marks, dual dialogue, emphasis and capitals, its title page
+// and its script notes and scene summaries. Everything else in the file is ignored. The XML is outside input: no external entity is
 // resolved and elements nested deeper than `maxDepth` fail the reading. Stateless; may run on any thread.
 namespace NativeFDXParser {
 

@@ -3,6 +3,7 @@
 // cleanly, and the escaping below covers everything XML 1.0 asks of text and attribute values.
 #include "formats/fdx/NativeFDXWriter.h"
 
+#include "formats/fdx/FDXStyledText.h"
 #include "model/NativeTitlePage.h"
 #include "model/QuirewellDocumentModel.h"
 #include "model/ScreenplayScriptNoteAnchoring.h"
@@ -104,7 +105,117 @@ QString fdxType(const QString& type)
     return types.value(type, QStringLiteral("Action"));
 }
 
-void paragraphLines(const ScreenplayElement& element, const QString& indentation, QStringList& lines)
+// How each element's text is written, and where a place in the elements' texts stands in the written
+// file. Emphasis markers that pair up are written as styled runs, which carry no markers, so the file has
+// fewer places than the text: a reader gives the markers of a styled word to the word, a range's start
+// goes to the character at or before it and its end to the first place at or after it. An element on
+// which a note begins or ends between a marker and its word, where the file has no place, keeps its
+// markers as characters, so that every note reads back where it stood.
+class StyledTexts {
+public:
+    StyledTexts(const QList<ScreenplayElement>& elements, const QList<ScriptTextRange>& noteRanges)
+    {
+        qint64 model = 0;
+        for (const ScreenplayElement& element : elements) {
+            Placed placed{model, 0, element.text().size(), element.text().size(), std::nullopt, {}};
+            if ((placed.runs = FDXStyledText::runs(element.text())))
+                placed.map = FDXStyledText::render(*placed.runs, false, true).map;
+            model += placed.modelLength + 1;
+            m_placed.append(std::move(placed));
+        }
+        m_modelEnd = model;
+        for (const ScriptTextRange& range : noteRanges) {
+            keepPlaceFor(range.location, false);
+            keepPlaceFor(range.location + range.length, true);
+        }
+        qint64 file = 0;
+        for (Placed& placed : m_placed) {
+            if (!placed.runs)
+                placed.map.clear();
+            placed.fileStart = file;
+            placed.fileLength = placed.map.isEmpty() ? placed.modelLength : placed.map.size() - 1;
+            file += placed.fileLength + 1;
+        }
+        m_fileEnd = file;
+    }
+
+    const std::optional<QList<FDXStyledText::Run>>& runs(qsizetype element) const { return m_placed[element].runs; }
+    qint64 start(qint64 position) const { return file(position, false); }
+    qint64 end(qint64 position) const { return file(position, true); }
+
+private:
+    struct Placed {
+        qint64 modelStart = 0;
+        qint64 fileStart = 0;
+        qint64 modelLength = 0;
+        qint64 fileLength = 0;
+        std::optional<QList<FDXStyledText::Run>> runs;
+        QList<qsizetype> map;
+    };
+
+    // The element whose text or separator holds the position, -1 past the last.
+    qsizetype placedAt(qint64 position) const
+    {
+        const auto after = std::upper_bound(m_placed.cbegin(), m_placed.cend(), position,
+                                            [](qint64 p, const Placed& placed) { return p < placed.modelStart; });
+        if (after == m_placed.cbegin() || position >= m_modelEnd)
+            return -1;
+        return after - m_placed.cbegin() - 1;
+    }
+
+    // The index in the file text of an element for an offset in its text (at most the separator's).
+    static qsizetype fileIndex(const Placed& placed, qint64 offset, bool end)
+    {
+        const auto& map = placed.map;
+        const qsizetype index = end ? std::lower_bound(map.cbegin(), map.cend(), offset) - map.cbegin()
+                                    : std::upper_bound(map.cbegin(), map.cend(), offset) - map.cbegin() - 1;
+        return std::clamp<qsizetype>(index, 0, map.size() - 1);
+    }
+
+    void keepPlaceFor(qint64 position, bool end)
+    {
+        const qsizetype found = placedAt(position);
+        if (found < 0 || !m_placed[found].runs)
+            return;
+        Placed& placed = m_placed[found];
+        const qint64 offset = position - placed.modelStart;
+        if (offset <= placed.modelLength && placed.map[fileIndex(placed, offset, end)] != offset)
+            placed.runs.reset();
+    }
+
+    qint64 file(qint64 position, bool end) const
+    {
+        const qsizetype found = placedAt(position);
+        if (found < 0)
+            return m_fileEnd + std::max<qint64>(position - m_modelEnd, 0);
+        const Placed* placed = &m_placed[found];
+        const qint64 offset = position - placed->modelStart;
+        if (placed->map.isEmpty())
+            return placed->fileStart + offset;
+        return placed->fileStart + fileIndex(*placed, offset, end);
+    }
+
+    QList<Placed> m_placed;
+    qint64 m_modelEnd = 0;
+    qint64 m_fileEnd = 0;
+};
+
+QString textRuns(const ScreenplayElement& element, const std::optional<QList<FDXStyledText::Run>>& runs)
+{
+    const QString revision = element.revised().value_or(false) ? QStringLiteral(" RevisionID=\"1\"") : QString();
+    if (!runs)
+        return QStringLiteral("<Text") + revision + u'>' + escaped(element.text(), false) + QStringLiteral("</Text>");
+    QString out;
+    for (const FDXStyledText::Run& run : *runs) {
+        const QString style = FDXStyledText::styleAttribute(run.emphasis);
+        out += QStringLiteral("<Text") + revision + (style.isEmpty() ? QString() : u' ' + attribute(u"Style", style))
+            + u'>' + escaped(run.text, false) + QStringLiteral("</Text>");
+    }
+    return out;
+}
+
+void paragraphLines(const ScreenplayElement& element, const std::optional<QList<FDXStyledText::Run>>& runs,
+                    const QString& indentation, QStringList& lines)
 {
     QString start = indentation + QStringLiteral("<Paragraph ") + attribute(u"Type", fdxType(element.type()));
     if (element.sceneNumber() && !element.sceneNumber()->isEmpty())
@@ -112,9 +223,7 @@ void paragraphLines(const ScreenplayElement& element, const QString& indentation
     if (element.pageBreakBefore().value_or(false))
         start += QStringLiteral(" StartsNewPage=\"Yes\"");
     lines.append(start + u'>');
-    lines.append(indentation + QStringLiteral("  <Text")
-                 + (element.revised().value_or(false) ? QStringLiteral(" RevisionID=\"1\"") : QString()) + u'>'
-                 + escaped(element.text(), false) + QStringLiteral("</Text>"));
+    lines.append(indentation + QStringLiteral("  ") + textRuns(element, runs));
     lines.append(indentation + QStringLiteral("</Paragraph>"));
 }
 
@@ -166,7 +275,8 @@ void titlePageLines(const QuirewellDocumentModel& model, QStringList& lines)
     lines.append(QStringLiteral("  </TitlePage>"));
 }
 
-void scriptNoteLines(const QuirewellDocumentModel& model, const QTimeZone& timeZone, QStringList& lines)
+void scriptNoteLines(const QuirewellDocumentModel& model, const QList<ScriptTextRange>& ranges,
+                     const StyledTexts& positions, const QTimeZone& timeZone, QStringList& lines)
 {
     if (model.notes.isEmpty())
         return;
@@ -176,8 +286,8 @@ void scriptNoteLines(const QuirewellDocumentModel& model, const QTimeZone& timeZ
     };
     QList<Placed> placed;
     placed.reserve(model.notes.size());
-    for (const ScreenplayScriptNote& note : model.notes)
-        placed.append({&note, ScreenplayScriptNoteAnchoring::globalRange(note, model.elements)});
+    for (qsizetype i = 0; i < model.notes.size(); ++i)
+        placed.append({&model.notes[i], ranges[i]});
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Placed& a, const Placed& b) { return a.range.location < b.range.location; });
 
@@ -189,8 +299,8 @@ void scriptNoteLines(const QuirewellDocumentModel& model, const QTimeZone& timeZ
             attribute(u"DateTime", fdxDate(note->createdAt(), timeZone)),
             attribute(u"Id", note->id()),
             attribute(u"Name", note->title()),
-            attribute(u"Range", QString(QString::number(range.location) + u','
-                                        + QString::number(range.location + range.length))),
+            attribute(u"Range", QString(QString::number(positions.start(range.location)) + u','
+                                        + QString::number(positions.end(range.location + range.length)))),
             attribute(u"Type", note->type()),
             attribute(u"WriterName", note->writerName()),
         };
@@ -220,24 +330,33 @@ QByteArray data(const QuirewellDocumentModel& model, const QTimeZone& timeZone)
                       QStringLiteral("<FinalDraft DocumentType=\"Script\" Template=\"No\" Version=\"6\">"),
                       QStringLiteral("  <Content>")};
     const QList<ScreenplayElement>& elements = model.elements;
+    QList<ScriptTextRange> noteRanges;
+    noteRanges.reserve(model.notes.size());
+    for (const ScreenplayScriptNote& note : model.notes)
+        noteRanges.append(ScreenplayScriptNoteAnchoring::globalRange(note, elements));
+    const StyledTexts styled(elements, noteRanges);
     for (qsizetype i = 0; i < elements.size();) {
         if (!elements[i].dualDialogue()) {
-            paragraphLines(elements[i++], QStringLiteral("    "), lines);
+            paragraphLines(elements[i], styled.runs(i), QStringLiteral("    "), lines);
+            ++i;
             continue;
         }
-        lines.append(QStringLiteral("    <DualDialogue>"));
+        // In a paragraph of its own, where other programs look for the block.
+        lines.append(QStringLiteral("    <Paragraph Type=\"General\">"));
+        lines.append(QStringLiteral("      <DualDialogue>"));
         bool runHasCharacter = false;
         for (qsizetype first = i; i < elements.size() && elements[i].dualDialogue(); ++i) {
             if (i > first && startsAnotherRun(elements[i - 1], elements[i], runHasCharacter))
                 break;
             runHasCharacter = runHasCharacter || elements[i].type() == u"character";
-            paragraphLines(elements[i], QStringLiteral("      "), lines);
+            paragraphLines(elements[i], styled.runs(i), QStringLiteral("        "), lines);
         }
-        lines.append(QStringLiteral("    </DualDialogue>"));
+        lines.append(QStringLiteral("      </DualDialogue>"));
+        lines.append(QStringLiteral("    </Paragraph>"));
     }
     lines.append(QStringLiteral("  </Content>"));
     titlePageLines(model, lines);
-    scriptNoteLines(model, timeZone, lines);
+    scriptNoteLines(model, noteRanges, styled, timeZone, lines);
     lines.append(QStringLiteral("</FinalDraft>"));
     return (lines.join(u'\n') + u'\n').toUtf8();
 }
