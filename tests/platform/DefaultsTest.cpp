@@ -1,6 +1,7 @@
 #include "platform/Defaults.h"
 
 #include "support/FullDisk.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -534,4 +535,31 @@ TEST_F(DefaultsTest, AWriteTheDiskRefusesLeavesTheFileWholeSaysWhyAndGoesOnOnceS
     const Defaults reader(copy);
     EXPECT_EQ(reader.stringListValue(recent), longer);
     EXPECT_EQ(reader.boolValue(flag), true);
+}
+
+// Settings written while their folder is read-only: QSettings cannot even begin the write, and the reason
+// is still told; the write goes through by itself once the folder is writable.
+TEST_F(DefaultsTest, AWriteIntoAReadOnlyFolderSaysWhyAndGoesOnOnceItIsWritable)
+{
+    if (!ReadOnlyFolder::inChild())
+        return ReadOnlyFolder::runChild("DefaultsTest.AWriteIntoAReadOnlyFolderSaysWhyAndGoesOnOnceItIsWritable");
+    const QString flag = QStringLiteral("analytics.shareAnonymousUsage");
+    Defaults defaults(path());
+    defaults.setBool(flag, false);
+    defaults.sync();
+    const QByteArray before = fileText();
+
+    {
+        const ReadOnlyFolder readOnly(folder.path());
+        defaults.setBool(flag, true);
+        defaults.sync();
+
+        EXPECT_EQ(fileText(), before);
+        ASSERT_TRUE(defaults.unsavedReason());
+        EXPECT_EQ(defaults.unsavedReason()->message(), QStringLiteral("You don’t have permission to save the file “defaults.ini”."));
+        EXPECT_EQ(defaults.boolValue(flag), true);
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !defaults.unsavedReason(); }, 30'000));
+    EXPECT_TRUE(fileText().contains("\nanalytics.shareAnonymousUsage=true\n")) << fileText().constData();
 }
