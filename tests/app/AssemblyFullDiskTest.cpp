@@ -257,6 +257,41 @@ qint64 largest(const QMap<QString, QByteArray>& files)
     return size;
 }
 
+// A new cloud script in its window, whose first words the service holds and whose window reads "Saved".
+struct SavedCloudScript {
+    ScreenplayDocument* document = nullptr;
+    QString documentId;
+    QPointer<ScreenplayDocumentWindow> window;
+    NativeCloudSyncStatusLabel* label = nullptr;
+};
+
+QString cloudLabel(NativeCloudScriptSyncStatus::Kind kind)
+{
+    return NativeCloudScriptSyncStatus{kind, {}}.label();
+}
+
+void openSavedCloudScript(QuirewellApp& app, ReferenceService& service, const ApplicationAssembly& assembly,
+                          SavedCloudScript& script)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return encryption().status().is(NativeEncryptionController::Status::Kind::unlocked); },
+                                Wait));
+    script.document = newScreenplay(app);
+    ASSERT_TRUE(script.document);
+    ASSERT_EQ(script.document->storage(), NativeScriptStorage::Cloud);
+    script.documentId = script.document->model().id;
+    script.window = windowOf(*script.document);
+    script.window->resize(900, 640);
+    script.window->show();
+    auto* saveStatus = script.window->findChild<DocumentSaveStatus*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saveStatus->syncLabel(); }, Wait));
+    script.label = saveStatus->syncLabel();
+    type(*script.document, u"Gulls"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return serviceHolds(service, assembly, script.documentId, u"Gulls"_s); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return script.label->shown().title == cloudLabel(NativeCloudScriptSyncStatus::Kind::Saved) && !script.document->isEdited();
+    }, Wait));
+}
+
 } // namespace fd
 
 #define IN_A_READ_ONLY_CHILD(name)                                                                                    \
@@ -478,24 +513,14 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnce
     fd::Pictures pictures;
     ReferenceService service;
     ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = fd::KeySeed}};
-    QuirewellApp& app = assembly.launch();
-    ASSERT_TRUE(QTest::qWaitFor([] { return fd::encryption().status().is(NativeEncryptionController::Status::Kind::unlocked); },
-                                fd::Wait));
-    ScreenplayDocument* document = fd::newScreenplay(app);
-    ASSERT_TRUE(document);
-    ASSERT_EQ(document->storage(), NativeScriptStorage::Cloud);
-    const QString documentId = document->model().id;
-    QPointer<ScreenplayDocumentWindow> window = fd::windowOf(*document);
-    window->resize(900, 640);
-    window->show();
-    auto* saveStatus = window->findChild<DocumentSaveStatus*>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saveStatus->syncLabel(); }, fd::Wait));
-    NativeCloudSyncStatusLabel* label = saveStatus->syncLabel();
-    const QString saved = NativeCloudScriptSyncStatus{NativeCloudScriptSyncStatus::Kind::Saved, {}}.label();
-    const QString notSaved = NativeCloudScriptSyncStatus{NativeCloudScriptSyncStatus::Kind::Failed, {}}.label();
-    fd::type(*document, u"Gulls"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, documentId, u"Gulls"_s); }, fd::Wait));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label->shown().title == saved && !document->isEdited(); }, fd::Wait));
+    fd::SavedCloudScript script;
+    ASSERT_NO_FATAL_FAILURE(fd::openSavedCloudScript(assembly.launch(), service, assembly, script));
+    ScreenplayDocument* document = script.document;
+    const QString documentId = script.documentId;
+    QPointer<ScreenplayDocumentWindow> window = script.window;
+    NativeCloudSyncStatusLabel* label = script.label;
+    const QString saved = fd::cloudLabel(NativeCloudScriptSyncStatus::Kind::Saved);
+    const QString notSaved = fd::cloudLabel(NativeCloudScriptSyncStatus::Kind::Failed);
     const QMap<QString, QByteArray> before = fd::cloudFiles();
     ASSERT_FALSE(before.isEmpty());
     std::optional<FullDisk> full(fd::largest(before));
@@ -581,24 +606,14 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseDataFolderIsReadOnlySaysWhyAndGoesOnOnce
     fd::Pictures pictures;
     ReferenceService service;
     ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = fd::KeySeed}};
-    QuirewellApp& app = assembly.launch();
-    ASSERT_TRUE(QTest::qWaitFor([] { return fd::encryption().status().is(NativeEncryptionController::Status::Kind::unlocked); },
-                                fd::Wait));
-    ScreenplayDocument* document = fd::newScreenplay(app);
-    ASSERT_TRUE(document);
-    ASSERT_EQ(document->storage(), NativeScriptStorage::Cloud);
-    const QString documentId = document->model().id;
-    ScreenplayDocumentWindow* window = fd::windowOf(*document);
-    window->resize(900, 640);
-    window->show();
-    auto* saveStatus = window->findChild<DocumentSaveStatus*>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saveStatus->syncLabel(); }, fd::Wait));
-    NativeCloudSyncStatusLabel* label = saveStatus->syncLabel();
-    const QString saved = NativeCloudScriptSyncStatus{NativeCloudScriptSyncStatus::Kind::Saved, {}}.label();
-    const QString notSaved = NativeCloudScriptSyncStatus{NativeCloudScriptSyncStatus::Kind::Failed, {}}.label();
-    fd::type(*document, u"Gulls"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, documentId, u"Gulls"_s); }, fd::Wait));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label->shown().title == saved && !document->isEdited(); }, fd::Wait));
+    fd::SavedCloudScript script;
+    ASSERT_NO_FATAL_FAILURE(fd::openSavedCloudScript(assembly.launch(), service, assembly, script));
+    ScreenplayDocument* document = script.document;
+    const QString documentId = script.documentId;
+    ScreenplayDocumentWindow* window = script.window;
+    NativeCloudSyncStatusLabel* label = script.label;
+    const QString saved = fd::cloudLabel(NativeCloudScriptSyncStatus::Kind::Saved);
+    const QString notSaved = fd::cloudLabel(NativeCloudScriptSyncStatus::Kind::Failed);
     const QMap<QString, QByteArray> before = fd::cloudFiles();
 
     {
