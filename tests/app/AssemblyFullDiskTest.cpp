@@ -257,6 +257,12 @@ qint64 largest(const QMap<QString, QByteArray>& files)
     return size;
 }
 
+// Whether `widget` gets the width its text asks for, once the layout has taken a change of its text.
+bool laidOutWhole(QWidget& widget)
+{
+    return QTest::qWaitFor([&] { return widget.width() >= widget.sizeHint().width(); }, Wait);
+}
+
 // A new cloud script in its window, whose first words the service holds and whose window reads "Saved".
 struct SavedCloudScript {
     ScreenplayDocument* document = nullptr;
@@ -537,6 +543,7 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnce
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         EXPECT_EQ(fd::bytesOf(it.key()), it.value()) << it.key().toStdString();
     EXPECT_EQ(fd::cloudFiles().keys(), before.keys()) << "a file of the outbox was left half written";
+    EXPECT_TRUE(fd::laidOutWhole(*label)) << "the status is cut off";
     pictures.take(*window, u"full-disk-cloud-outbox.png"_s);
 
     // Space comes back; nobody types: the waiting changes reach the service.
@@ -630,6 +637,7 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseDataFolderIsReadOnlySaysWhyAndGoesOnOnce
             << label->shown().toolTip.toStdString();
         EXPECT_TRUE(document->isEdited());
         EXPECT_EQ(fd::cloudFiles(), before);
+        EXPECT_TRUE(fd::laidOutWhole(*label)) << "the status is cut off";
         pictures.take(*window, u"read-only-data-folder-cloud.png"_s);
     }
 
