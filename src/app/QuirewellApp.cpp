@@ -262,6 +262,7 @@ NativeSettingsView& QuirewellApp::settingsWindow()
         objects.intelligencePreferences = &NativeIntelligencePreferences::shared();
         objects.listenAndAnalysis = &NativeListenAndAnalysisPreferences::shared();
         objects.cloudPreferences = &NativeCloudSyncPreferences::shared();
+        objects.defaults = &Defaults::standard();
         DiagnosticsService* diagnostics = m_services.diagnostics;
         objects.showDiagnostics = [diagnostics] {
             if (diagnostics)

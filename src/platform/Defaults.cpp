@@ -1,6 +1,7 @@
 #include "platform/Defaults.h"
 
 #include "platform/BoundedFileRead.h"
+#include "platform/DefaultsIniFormat.h"
 #include "platform/PlatformLog.h"
 #include "platform/PrivateFiles.h"
 
@@ -11,10 +12,15 @@
 #include <QHash>
 #include <QLocale>
 #include <QSettings>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,12 +97,15 @@ struct PendingValueFile {
     QString key;
     QByteArray bytes;
 };
-struct ValueFiles {
+struct IniFileState {
     QHash<QString, PendingValueFile> pending;
     QHash<QString, QString> stale; // file name → the key it was kept for
+    // Changes made through any Defaults on the file, and how many of them the file holds.
+    quint64 changes = 0;
+    quint64 keptThrough = 0;
 };
-QMutex valueFilesMutex;
-QHash<QString, ValueFiles> valueFilesByIni;
+QMutex iniFilesMutex;
+QHash<QString, IniFileState> iniFiles;
 
 bool isValueFileName(const QString& name)
 {
@@ -114,7 +123,7 @@ Defaults& Defaults::standard()
 {
     static Defaults* const instance = [] {
         auto* defaults = new Defaults(std::make_unique<QSettings>(
-            QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+            DefaultsIniFormat::format(), QSettings::UserScope, QCoreApplication::organizationName(),
             QCoreApplication::applicationName()), nullptr);
         // Its pending writes go out through the main thread's event loop, wherever it was first used.
         if (QCoreApplication* app = QCoreApplication::instance(); app && defaults->thread() != app->thread()) {
@@ -129,14 +138,17 @@ Defaults& Defaults::standard()
 }
 
 Defaults::Defaults(const QString& iniPath, QObject* parent)
-    : Defaults(std::make_unique<QSettings>(iniPath, QSettings::IniFormat), parent)
+    : Defaults(std::make_unique<QSettings>(iniPath, DefaultsIniFormat::format()), parent)
 {
 }
 
 Defaults::Defaults(std::unique_ptr<QSettings> settings, QObject* parent)
     : QObject(parent)
     , m_settings(std::move(settings))
+    , m_retry(new QTimer(this))
 {
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &Defaults::sync);
     // QSettings writes itself out at the next turn of its thread's event loop; that write is taken
     // here so that it runs under the same lock as writes coming from other threads.
     m_settings->installEventFilter(this);
@@ -257,8 +269,8 @@ std::optional<QByteArray> Defaults::dataValue(const QString& key) const
     if (!name)
         return std::nullopt;
     {
-        QMutexLocker files(&valueFilesMutex);
-        const auto& pending = valueFilesByIni[valueFilesKey()].pending;
+        QMutexLocker files(&iniFilesMutex);
+        const auto& pending = iniFiles[valueFilesKey()].pending;
         if (auto found = pending.constFind(*name); found != pending.constEnd())
             return found->bytes;
     }
@@ -306,17 +318,17 @@ void Defaults::releaseValueFile(const QString& key)
     if (!m_settings->contains(key))
         return;
     if (const std::optional<QString> name = valueFileOf(m_settings->value(key))) {
-        QMutexLocker files(&valueFilesMutex);
-        ValueFiles& state = valueFilesByIni[valueFilesKey()];
+        QMutexLocker files(&iniFilesMutex);
+        IniFileState& state = iniFiles[valueFilesKey()];
         state.pending.remove(*name);
         state.stale.insert(*name, key);
     }
 }
 
-// Under m_mutex and valueFilesMutex.
+// Under m_mutex and iniFilesMutex.
 void Defaults::writeValueFiles()
 {
-    ValueFiles& state = valueFilesByIni[valueFilesKey()];
+    IniFileState& state = iniFiles[valueFilesKey()];
     for (auto it = state.pending.cbegin(); it != state.pending.cend(); ++it) {
         if (auto written = writePrivateFile(valueFilePath(it.key()), it->bytes); !written) {
             // Kept in the INI file instead, as small values are: the value is never left unwritten.
@@ -328,10 +340,10 @@ void Defaults::writeValueFiles()
     state.pending.clear();
 }
 
-// Under m_mutex and valueFilesMutex, once the INI file is written.
+// Under m_mutex and iniFilesMutex, once the INI file is written.
 void Defaults::deleteStaleValueFiles()
 {
-    ValueFiles& state = valueFilesByIni[valueFilesKey()];
+    IniFileState& state = iniFiles[valueFilesKey()];
     for (auto it = state.stale.cbegin(); it != state.stale.cend(); ++it) {
         // Another process sharing the file may have pointed the key at it again.
         if (m_settings->contains(it.value()) && valueFileOf(m_settings->value(it.value())) == it.key())
@@ -348,6 +360,7 @@ void Defaults::write(const QString& key, const QVariant& value)
         QMutexLocker lock(&m_mutex);
         releaseValueFile(key);
         m_settings->setValue(key, value);
+        countChange();
     }
     Q_EMIT valueChanged(key);
 }
@@ -387,8 +400,9 @@ void Defaults::setData(const QString& key, const QByteArray& value)
     bool postSync = false;
     {
         QMutexLocker lock(&m_mutex);
-        QMutexLocker files(&valueFilesMutex);
-        ValueFiles& state = valueFilesByIni[valueFilesKey()];
+        QMutexLocker files(&iniFilesMutex);
+        IniFileState& state = iniFiles[valueFilesKey()];
+        ++state.changes;
         state.pending.insert(name, {key, value});
         state.stale.remove(name);
         if (!m_settings->contains(key) || valueFileOf(m_settings->value(key)) != name) {
@@ -412,21 +426,119 @@ void Defaults::remove(const QString& key)
             return;
         releaseValueFile(key);
         m_settings->remove(key);
+        countChange();
     }
     Q_EMIT valueChanged(key);
 }
 
+// Under m_mutex.
+void Defaults::countChange()
+{
+    QMutexLocker files(&iniFilesMutex);
+    ++iniFiles[valueFilesKey()].changes;
+}
+
 void Defaults::sync()
 {
-    QMutexLocker lock(&m_mutex);
-    m_syncPosted = false;
-    QMutexLocker files(&valueFilesMutex);
+    std::optional<FileWriteFailure> failure;
+    bool told = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_syncPosted = false;
+        failure = syncFile();
+        keepPrivate();
+        told = failure.has_value() != m_unsavedReason.has_value()
+            || (failure && failure->refusal != m_unsavedReason->refusal);
+        m_unsavedReason = failure;
+    }
+    if (failure)
+        retryLater();
+    else if (told)
+        QMetaObject::invokeMethod(this, [this] {
+            m_retry->stop();
+            m_retryDelay = 0;
+        });
+    if (told)
+        Q_EMIT unsavedReasonChanged();
+}
+
+// Under m_mutex: writes what waits and says why the file does not hold it, if it does not.
+std::optional<FileWriteFailure> Defaults::syncFile()
+{
+    QMutexLocker files(&iniFilesMutex);
+    IniFileState& state = iniFiles[valueFilesKey()];
     // Value files first: the INI file never names a file before its bytes are written whole.
     writeValueFiles();
+    const quint64 asked = state.changes;
+    DefaultsIniFormat::takeLastWrite();
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
-        qCWarning(lcPlatform) << "could not write the defaults file" << m_settings->fileName();
-    else
-        deleteStaleValueFiles();
-    keepPrivate();
+    const std::optional<DefaultsIniFormat::Write> written = DefaultsIniFormat::takeLastWrite();
+
+    std::optional<FileWriteFailure> failure;
+    if (written && written->error != 0) {
+        failure = FileWriteFailure{FileWriteFailure::refusalOf(written->error), m_settings->fileName(),
+                                   qt_error_string(written->error)};
+    } else if (written) {
+        // Every byte reached the temporary file; the file is that one only if the rename went through.
+        struct stat now {};
+        const bool renamed = ::stat(QFile::encodeName(m_settings->fileName()).constData(), &now) == 0
+            && now.st_dev == written->device && now.st_ino == written->inode;
+        if (renamed)
+            state.keptThrough = asked;
+        else
+            failure = failureWithoutWrite();
+    } else if (state.keptThrough < asked) {
+        // Changes wait, yet nothing was written: QSettings could not open, lock or create the file.
+        failure = failureWithoutWrite();
+    }
+    if (failure) {
+        qCWarning(lcPlatform) << "could not write the defaults file" << failure->path << failure->reason;
+        return failure;
+    }
+    deleteStaleValueFiles();
+    return std::nullopt;
+}
+
+// Why the file could not be written when the write itself says nothing (QSettings could not open, lock or
+// create it): the same text written beside it, in a file of its own, meets what the file met.
+FileWriteFailure Defaults::failureWithoutWrite() const
+{
+    const QString path = m_settings->fileName();
+    const QByteArray file = QFile::encodeName(path);
+    int error = 0;
+    if (::access(file.constData(), F_OK) == 0 && ::access(file.constData(), W_OK) != 0) {
+        error = errno;
+    } else {
+        QSettings::SettingsMap map;
+        for (const QString& key : m_settings->allKeys())
+            map.insert(key, m_settings->value(key));
+        QByteArray probe = QFile::encodeName(QFileInfo(path).absolutePath()) + "/." + QFile::encodeName(QFileInfo(path).fileName())
+            + ".probe-XXXXXX";
+        const int fd = ::mkstemp(probe.data());
+        if (fd < 0) {
+            error = errno;
+        } else {
+            error = writeAndSync(fd, DefaultsIniFormat::written(map));
+            ::close(fd);
+            ::unlink(probe.constData());
+        }
+    }
+    if (error == 0)
+        return FileWriteFailure{DiskRefusal::Other, path, QStringLiteral("QSettings could not write the file")};
+    return FileWriteFailure{FileWriteFailure::refusalOf(error), path, qt_error_string(error)};
+}
+
+void Defaults::retryLater()
+{
+    // On this object's thread, whichever thread synced.
+    QMetaObject::invokeMethod(this, [this] {
+        m_retryDelay = m_retryDelay == 0 ? 2'000 : std::min(m_retryDelay * 2, 60'000);
+        m_retry->start(m_retryDelay);
+    });
+}
+
+std::optional<FileWriteFailure> Defaults::unsavedReason() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unsavedReason;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileReplacement.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -10,6 +12,7 @@
 #include <optional>
 
 class QSettings;
+class QTimer;
 class QVariant;
 
 // The user's defaults: small typed values under keys spelled exactly as their callers spell them
@@ -26,6 +29,11 @@ class QVariant;
 // the INI file, which holds only a note of that file: saving one of them writes those bytes alone (replaced
 // whole, as the INI file is) instead of escaping them into a rewrite of everything else. The file is written
 // before the INI file that points to it, so a crash at any moment leaves the last synced value readable.
+//
+// The INI file is replaced whole or not at all (DefaultsIniFormat). A write the disk refuses leaves the old
+// file as it was; the values stay as written for this process, unsavedReason() says why they are not in the
+// file, and the write is tried again on its own, after 2 s and then twice as long each time up to a minute,
+// until the file takes it.
 //
 // Safe from any thread. valueChanged is emitted, on the writing thread, after every write and every
 // removal of a present key, whether or not the value differs; it covers writes through this object
@@ -68,8 +76,15 @@ public:
     // Writes pending changes to the file now (they are otherwise written soon after, and at exit).
     void sync();
 
+    // Why changes made through this object are not in the file (the disk refused them), or nothing when
+    // the file holds every one.
+    std::optional<FileWriteFailure> unsavedReason() const;
+
 Q_SIGNALS:
     void valueChanged(const QString& key);
+    // unsavedReason() changed: a write was refused, or one went through after a refusal. Emitted on the
+    // syncing thread.
+    void unsavedReasonChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,8 +101,15 @@ private:
     void releaseValueFile(const QString& key);
     void writeValueFiles();
     void deleteStaleValueFiles();
+    void countChange();
+    std::optional<FileWriteFailure> syncFile();
+    FileWriteFailure failureWithoutWrite() const;
+    void retryLater();
 
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
     bool m_syncPosted = false;
+    std::optional<FileWriteFailure> m_unsavedReason;
+    QTimer* m_retry = nullptr;
+    int m_retryDelay = 0; // milliseconds; 0 until a write is refused
 };

@@ -61,6 +61,17 @@ void syncFolder(const QByteArray& folder)
 
 } // namespace
 
+int writeAndSync(int fd, QByteArrayView bytes)
+{
+    if (!writeAll(fd, bytes))
+        return errno;
+    // A file system that cannot sync (EINVAL) still holds what was written; any other failure here is the
+    // disk refusing bytes it had taken into its cache.
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
+}
+
 DiskRefusal FileWriteFailure::refusalOf(int error)
 {
     switch (error) {
@@ -151,12 +162,8 @@ std::expected<void, FileWriteFailure> replaceFileWhole(const QString& path, QByt
     } else if (existingMode && ::fchmod(fd, *existingMode) != 0) {
         return fail(errno);
     }
-    if (!writeAll(fd, bytes))
-        return fail(errno);
-    // A file system that cannot sync (EINVAL) still holds what was written; any other failure here is the
-    // disk refusing bytes it had taken into its cache.
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        return fail(errno);
+    if (const int error = writeAndSync(fd, bytes); error != 0)
+        return fail(error);
     const int closing = ::close(fd);
     fd = -1;
     if (closing != 0 && errno != EINTR)

@@ -40,6 +40,10 @@ enum class ReplacedFileMode {
     Private,       // 0600, set before the first byte goes in
 };
 
+// Writes `bytes` to the open file `fd` unbuffered and syncs it, each step checked: 0 when every byte is on
+// the disk, else the errno that stopped it. (A file system that cannot sync still holds what was written.)
+int writeAndSync(int fd, QByteArrayView bytes);
+
 // Replaces the file at `path` (a symbolic link's target, when it is one) with `bytes`. An existing file the
 // user may not write is refused rather than replaced. Blocks on the disk: off the main thread.
 std::expected<void, FileWriteFailure> replaceFileWhole(const QString& path, QByteArrayView bytes,

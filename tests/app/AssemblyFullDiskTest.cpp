@@ -1,7 +1,8 @@
 // The application, as it is assembled, on a disk that refuses writes for real: each test runs in a child
 // of this program under the kernel's file-size limit (support/FullDisk.h), so every write past the limit
-// fails with EFBIG as a full disk fails one. What was on disk stays whole, what the window says is true,
-// the message says why and offers Save As…, and what waits goes on by itself once space is back.
+// fails with EFBIG as a full disk fails one, or in a child that may not override file permissions with a
+// data folder made read-only (support/ReadOnlyFolder.h). What was on disk stays whole, what the window says
+// is true, the message says why and offers Save As…, and what waits goes on by itself once the disk takes it.
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellAccount.h"
@@ -19,20 +20,26 @@
 #include "layout/ScreenplayMeasure.h"
 #include "recovery/AutosaveInPlace.h"
 #include "recovery/PeriodicAutosaveScheduler.h"
+#include "platform/Defaults.h"
 #include "recovery/ScreenplayStores.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "settings/window/CrashReportSettingsSection.h"
+#include "settings/window/NativePrivacySettings.h"
+#include "settings/window/NativeSettingsView.h"
 #include "window/DocumentSaveStatus.h"
 #include "window/NativeCloudSyncStatusLabel.h"
 #include "window/ScreenplayDocumentExport.h"
 #include "window/ScreenplayDocumentWindow.h"
 
 #include "support/FullDisk.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -250,7 +257,54 @@ qint64 largest(const QMap<QString, QByteArray>& files)
     return size;
 }
 
+// Whether `widget` gets the width its text asks for, once the layout has taken a change of its text.
+bool laidOutWhole(QWidget& widget)
+{
+    return QTest::qWaitFor([&] { return widget.width() >= widget.sizeHint().width(); }, Wait);
+}
+
+// A new cloud script in its window, whose first words the service holds and whose window reads "Saved".
+struct SavedCloudScript {
+    ScreenplayDocument* document = nullptr;
+    QString documentId;
+    QPointer<ScreenplayDocumentWindow> window;
+    NativeCloudSyncStatusLabel* label = nullptr;
+};
+
+QString cloudLabel(NativeCloudScriptSyncStatus::Kind kind)
+{
+    return NativeCloudScriptSyncStatus{kind, {}}.label();
+}
+
+void openSavedCloudScript(QuirewellApp& app, ReferenceService& service, const ApplicationAssembly& assembly,
+                          SavedCloudScript& script)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return encryption().status().is(NativeEncryptionController::Status::Kind::unlocked); },
+                                Wait));
+    script.document = newScreenplay(app);
+    ASSERT_TRUE(script.document);
+    ASSERT_EQ(script.document->storage(), NativeScriptStorage::Cloud);
+    script.documentId = script.document->model().id;
+    script.window = windowOf(*script.document);
+    script.window->resize(900, 640);
+    script.window->show();
+    auto* saveStatus = script.window->findChild<DocumentSaveStatus*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saveStatus->syncLabel(); }, Wait));
+    script.label = saveStatus->syncLabel();
+    type(*script.document, u"Gulls"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return serviceHolds(service, assembly, script.documentId, u"Gulls"_s); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return script.label->shown().title == cloudLabel(NativeCloudScriptSyncStatus::Kind::Saved) && !script.document->isEdited();
+    }, Wait));
+}
+
 } // namespace fd
+
+#define IN_A_READ_ONLY_CHILD(name)                                                                                    \
+    if (!ReadOnlyFolder::inChild())                                                                                   \
+        return ReadOnlyFolder::runChild(name);                                                                        \
+    if (!ApplicationAssembly::freshProcess())                                                                         \
+    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
 
 #define IN_A_CHILD(name)                                                                                              \
     if (!FullDisk::inChild())                                                                                         \
@@ -465,24 +519,14 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnce
     fd::Pictures pictures;
     ReferenceService service;
     ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = fd::KeySeed}};
-    QuirewellApp& app = assembly.launch();
-    ASSERT_TRUE(QTest::qWaitFor([] { return fd::encryption().status().is(NativeEncryptionController::Status::Kind::unlocked); },
-                                fd::Wait));
-    ScreenplayDocument* document = fd::newScreenplay(app);
-    ASSERT_TRUE(document);
-    ASSERT_EQ(document->storage(), NativeScriptStorage::Cloud);
-    const QString documentId = document->model().id;
-    QPointer<ScreenplayDocumentWindow> window = fd::windowOf(*document);
-    window->resize(900, 640);
-    window->show();
-    auto* saveStatus = window->findChild<DocumentSaveStatus*>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saveStatus->syncLabel(); }, fd::Wait));
-    NativeCloudSyncStatusLabel* label = saveStatus->syncLabel();
-    const QString saved = NativeCloudScriptSyncStatus{NativeCloudScriptSyncStatus::Kind::Saved, {}}.label();
-    const QString notSaved = NativeCloudScriptSyncStatus{NativeCloudScriptSyncStatus::Kind::Failed, {}}.label();
-    fd::type(*document, u"Gulls"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, documentId, u"Gulls"_s); }, fd::Wait));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label->shown().title == saved && !document->isEdited(); }, fd::Wait));
+    fd::SavedCloudScript script;
+    ASSERT_NO_FATAL_FAILURE(fd::openSavedCloudScript(assembly.launch(), service, assembly, script));
+    ScreenplayDocument* document = script.document;
+    const QString documentId = script.documentId;
+    QPointer<ScreenplayDocumentWindow> window = script.window;
+    NativeCloudSyncStatusLabel* label = script.label;
+    const QString saved = fd::cloudLabel(NativeCloudScriptSyncStatus::Kind::Saved);
+    const QString notSaved = fd::cloudLabel(NativeCloudScriptSyncStatus::Kind::Failed);
     const QMap<QString, QByteArray> before = fd::cloudFiles();
     ASSERT_FALSE(before.isEmpty());
     std::optional<FullDisk> full(fd::largest(before));
@@ -499,6 +543,7 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnce
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         EXPECT_EQ(fd::bytesOf(it.key()), it.value()) << it.key().toStdString();
     EXPECT_EQ(fd::cloudFiles().keys(), before.keys()) << "a file of the outbox was left half written";
+    EXPECT_TRUE(fd::laidOutWhole(*label)) << "the status is cut off";
     pictures.take(*window, u"full-disk-cloud-outbox.png"_s);
 
     // Space comes back; nobody types: the waiting changes reach the service.
@@ -518,4 +563,122 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnce
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(document->isEdited());
     EXPECT_TRUE(QuirewellDocuments::shared().controller().documents().contains(document));
+}
+
+TEST(AssemblyFullDisk, ASettingTheDiskRefusesLeavesTheSettingsFileWholeAndTheSettingsWindowSaysSo)
+{
+    IN_A_CHILD("AssemblyFullDisk.ASettingTheDiskRefusesLeavesTheSettingsFileWholeAndTheSettingsWindowSaysSo");
+    fd::Pictures pictures;
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    Defaults& defaults = Defaults::standard();
+    defaults.sync();
+    const QString file = defaults.fileName();
+    const QByteArray before = fd::bytesOf(file);
+    app.showSettings();
+    NativeSettingsView& window = app.settingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.segment(NativeSettingsView::Tab::privacy)->click();
+    auto* privacy = qobject_cast<NativePrivacySettings*>(window.pane());
+    ASSERT_TRUE(privacy && privacy->crashSection());
+    QCheckBox* crashReports = privacy->crashSection()->toggle();
+    ASSERT_TRUE(crashReports->isChecked());
+    QLabel* notice = window.unsavedNotice();
+    EXPECT_FALSE(notice->isVisible());
+    std::optional<FullDisk> full(rlim_t(before.size()) + 4);
+
+    crashReports->click();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, fd::Wait)) << "nothing says the setting is not kept";
+    EXPECT_TRUE(notice->text().startsWith(u"There isn't enough space on the disk to save “Quirewell.ini”."_s))
+        << notice->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->height() >= notice->heightForWidth(notice->width()); }, fd::Wait))
+        << "the notice is cut off: " << notice->height() << " of " << notice->heightForWidth(notice->width());
+    EXPECT_EQ(fd::bytesOf(file), before) << "the settings file is not what it was";
+    EXPECT_FALSE(crashReports->isChecked());
+    pictures.take(window, u"full-disk-settings.png"_s);
+
+    // Space comes back; the writer changes nothing more.
+    full.reset();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, fd::Wait)) << "the setting was not tried again";
+    EXPECT_TRUE(fd::bytesOf(file).contains("false")) << fd::bytesOf(file).constData();
+}
+
+// Cloud scripts keep their outbox in the data folder: one made read-only says why the changes are not
+// kept, never "Saving…" for good, and they go on by themselves once it is writable.
+TEST(AssemblyFullDisk, ACloudScriptWhoseDataFolderIsReadOnlySaysWhyAndGoesOnOnceItIsWritable)
+{
+    IN_A_READ_ONLY_CHILD("AssemblyFullDisk.ACloudScriptWhoseDataFolderIsReadOnlySaysWhyAndGoesOnOnceItIsWritable");
+    fd::Pictures pictures;
+    ReferenceService service;
+    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = fd::KeySeed}};
+    fd::SavedCloudScript script;
+    ASSERT_NO_FATAL_FAILURE(fd::openSavedCloudScript(assembly.launch(), service, assembly, script));
+    ScreenplayDocument* document = script.document;
+    const QString documentId = script.documentId;
+    ScreenplayDocumentWindow* window = script.window;
+    NativeCloudSyncStatusLabel* label = script.label;
+    const QString saved = fd::cloudLabel(NativeCloudScriptSyncStatus::Kind::Saved);
+    const QString notSaved = fd::cloudLabel(NativeCloudScriptSyncStatus::Kind::Failed);
+    const QMap<QString, QByteArray> before = fd::cloudFiles();
+
+    {
+        const ReadOnlyFolder readOnly(ScreenplayStores::defaultDirectory());
+        ASSERT_FALSE(QFile(ScreenplayStores::defaultDirectory() + u"/probe"_s).open(QIODevice::WriteOnly))
+            << "the data folder still takes files";
+        fd::type(*document, fd::typed);
+        auto flushing = document->flushCloudChanges();
+        QCoro::waitFor(flushing);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label->shown().title == notSaved; }, fd::Wait))
+            << "the window reads \"" << label->shown().title.toStdString() << "\"";
+        EXPECT_TRUE(label->shown().toolTip.startsWith(u"Quirewell’s data folder can’t be written"_s))
+            << label->shown().toolTip.toStdString();
+        EXPECT_TRUE(document->isEdited());
+        EXPECT_EQ(fd::cloudFiles(), before);
+        EXPECT_TRUE(fd::laidOutWhole(*label)) << "the status is cut off";
+        pictures.take(*window, u"read-only-data-folder-cloud.png"_s);
+    }
+
+    // Writable again; nobody types: the waiting changes reach the service.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, documentId, u"keeper climbs"_s); }, fd::Wait))
+        << "the changes were not tried again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->shown().title == saved && !document->isEdited(); }, fd::Wait));
+}
+
+// Started with a read-only data folder, a script the writer types in says that no recovery copy of it can
+// be kept, and the copy is kept once the folder is writable, with nothing more typed.
+TEST(AssemblyFullDisk, StartedWithAReadOnlyDataFolderAScriptSaysNoRecoveryCopyCanBeKeptUntilItIsWritable)
+{
+    IN_A_READ_ONLY_CHILD("AssemblyFullDisk.StartedWithAReadOnlyDataFolderAScriptSaysNoRecoveryCopyCanBeKeptUntilItIsWritable");
+    fd::Pictures pictures;
+    QTemporaryDir folder;
+    const QString path = fd::writeScript(folder, u"Lighthouse.qwg"_s);
+    ASSERT_TRUE(QDir().mkpath(ScreenplayStores::defaultDirectory()));
+    ApplicationAssembly assembly({});
+    const QString notice = u"No recovery copy of this script can be kept: Quirewell’s data folder can’t be written."_s;
+    ScreenplayDocumentWindow* window = nullptr;
+    {
+        const ReadOnlyFolder readOnly(ScreenplayStores::defaultDirectory());
+        assembly.launch();
+        AutosaveInPlace::setEnabled(false);
+        ScreenplayDocument* document = fd::open(path);
+        ASSERT_TRUE(document);
+        window = fd::windowOf(*document);
+
+        fd::type(*document, fd::typed);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fd::showsText(*window, notice); }, fd::Wait))
+            << "nothing says no recovery copy can be kept";
+        EXPECT_TRUE(fd::recoveryCopies().isEmpty());
+        pictures.take(*window, u"read-only-data-folder-recovery-copy.png"_s);
+    }
+
+    // Writable again; nobody types.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QStringList copies = fd::recoveryCopies();
+        return copies.size() == 1 && fd::bytesOf(copies.first()).contains(fd::typed.toUtf8());
+    }, fd::Wait)) << "the copy was not tried again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fd::showsText(*window, notice); }, fd::Wait));
 }

@@ -1,5 +1,8 @@
 #include "platform/Defaults.h"
 
+#include "support/FullDisk.h"
+#include "support/ReadOnlyFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,6 +10,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -485,4 +489,77 @@ TEST_F(DefaultsTest, AValueFileThatCannotBeWrittenStaysInTheIniFile)
     ASSERT_TRUE(QFile::copy(path(), fresh));
 
     EXPECT_EQ(Defaults(fresh).dataValue(key), value);
+}
+
+// Settings written while the disk is full: the file stays as it was (never cut or empty), the values stay
+// as written for this process, the reason is told, and the write goes through by itself once space is back.
+TEST_F(DefaultsTest, AWriteTheDiskRefusesLeavesTheFileWholeSaysWhyAndGoesOnOnceSpaceIsBack)
+{
+    if (!FullDisk::inChild())
+        return FullDisk::runChild("DefaultsTest.AWriteTheDiskRefusesLeavesTheFileWholeSaysWhyAndGoesOnOnceSpaceIsBack");
+    const QString recent = QStringLiteral("quirewell.recentFiles");
+    const QString flag = QStringLiteral("analytics.shareAnonymousUsage");
+    const QStringList longer{QString(1500, u'a'), QString(1500, u'b')};
+    Defaults defaults(path());
+    defaults.setStringList(recent, {QStringLiteral("/scripts/One.qwg")});
+    defaults.sync();
+    const QByteArray before = fileText();
+    ASSERT_FALSE(before.isEmpty());
+    QSignalSpy told(&defaults, &Defaults::unsavedReasonChanged);
+
+    {
+        // Room for QSettings' lock file and the old text, not for the new text.
+        ASSERT_LT(before.size(), 1024);
+        const FullDisk full(1024);
+        defaults.setStringList(recent, longer);
+        defaults.setBool(flag, true);
+        defaults.sync();
+        QCoreApplication::sendPostedEvents(); // the write QSettings asked for, refused too
+
+        EXPECT_EQ(fileText(), before) << "the defaults file is not what it was";
+        ASSERT_TRUE(defaults.unsavedReason());
+        EXPECT_EQ(defaults.unsavedReason()->refusal, DiskRefusal::NoSpace);
+        EXPECT_EQ(defaults.unsavedReason()->message(), QStringLiteral("There isn't enough space on the disk to save “defaults.ini”."));
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_EQ(defaults.stringListValue(recent), longer);
+        EXPECT_EQ(defaults.boolValue(flag), true);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("defaults.ini")})
+            << "a temporary file was left";
+    }
+
+    // Space is back and nothing more is written: the refused write goes through on its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !defaults.unsavedReason(); }, 30'000));
+    EXPECT_EQ(told.size(), 2);
+    const QString copy = folder.filePath(QStringLiteral("copy.ini"));
+    ASSERT_TRUE(QFile::copy(path(), copy));
+    const Defaults reader(copy);
+    EXPECT_EQ(reader.stringListValue(recent), longer);
+    EXPECT_EQ(reader.boolValue(flag), true);
+}
+
+// Settings written while their folder is read-only: QSettings cannot even begin the write, and the reason
+// is still told; the write goes through by itself once the folder is writable.
+TEST_F(DefaultsTest, AWriteIntoAReadOnlyFolderSaysWhyAndGoesOnOnceItIsWritable)
+{
+    if (!ReadOnlyFolder::inChild())
+        return ReadOnlyFolder::runChild("DefaultsTest.AWriteIntoAReadOnlyFolderSaysWhyAndGoesOnOnceItIsWritable");
+    const QString flag = QStringLiteral("analytics.shareAnonymousUsage");
+    Defaults defaults(path());
+    defaults.setBool(flag, false);
+    defaults.sync();
+    const QByteArray before = fileText();
+
+    {
+        const ReadOnlyFolder readOnly(folder.path());
+        defaults.setBool(flag, true);
+        defaults.sync();
+
+        EXPECT_EQ(fileText(), before);
+        ASSERT_TRUE(defaults.unsavedReason());
+        EXPECT_EQ(defaults.unsavedReason()->message(), QStringLiteral("You don’t have permission to save the file “defaults.ini”."));
+        EXPECT_EQ(defaults.boolValue(flag), true);
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !defaults.unsavedReason(); }, 30'000));
+    EXPECT_TRUE(fileText().contains("\nanalytics.shareAnonymousUsage=true\n")) << fileText().constData();
 }

@@ -1,16 +1,12 @@
 #include "support/FullDisk.h"
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
-
-#include <gtest/gtest.h>
+#include "support/ChildTest.h"
 
 #include <csignal>
 
 namespace {
 
-const QString childMark = QStringLiteral("QW_FULL_DISK_CHILD");
+constexpr char fullDiskMark[] = "QW_FULL_DISK_CHILD";
 
 } // namespace
 
@@ -31,24 +27,10 @@ FullDisk::~FullDisk()
 
 bool FullDisk::inChild()
 {
-    return qEnvironmentVariableIsSet(childMark.toLatin1().constData());
+    return ChildTest::inChild(fullDiskMark);
 }
 
 void FullDisk::runChild(const char* test)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(childMark, QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test)});
-    ASSERT_TRUE(child.waitForStarted(30'000));
-    // A bound for a child that hangs, not the test's condition: the child reports its own failures.
-    const bool finished = child.waitForFinished(300'000);
-    const QByteArray output = child.readAll();
-    ASSERT_TRUE(finished) << output.constData();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    ChildTest::run(test, fullDiskMark);
 }

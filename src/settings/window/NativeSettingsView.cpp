@@ -6,6 +6,8 @@
 #include "settings/window/NativeGeneralSettings.h"
 #include "settings/window/NativePrivacySettings.h"
 
+#include "platform/Defaults.h"
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,9 +65,28 @@ NativeSettingsView::NativeSettingsView(Objects objects, QWidget* parent)
     m_column->addWidget(picker, 0, Qt::AlignHCenter);
     connect(m_segments, &QButtonGroup::idClicked, this, [this](int id) { select(Tab(id)); });
 
+    m_unsaved = new QLabel(this);
+    m_unsaved->setObjectName(QStringLiteral("unsavedSettingsNotice"));
+    m_unsaved->setWordWrap(true);
+    m_unsaved->setTextFormat(Qt::PlainText);
+    m_column->addWidget(m_unsaved);
+    if (m_objects.defaults)
+        connect(m_objects.defaults, &Defaults::unsavedReasonChanged, this, &NativeSettingsView::showUnsaved);
+    showUnsaved();
+
     m_pane = makePane(m_tab);
     m_column->addWidget(m_pane, 1);
     m_segments->button(int(m_tab))->setChecked(true);
+}
+
+void NativeSettingsView::showUnsaved()
+{
+    const std::optional<FileWriteFailure> reason = m_objects.defaults ? m_objects.defaults->unsavedReason() : std::nullopt;
+    m_unsaved->setVisible(reason.has_value());
+    if (reason)
+        m_unsaved->setText(reason->message()
+                           + tr(" The settings you change are used until Quirewell quits, and Quirewell keeps trying "
+                                "to save them."));
 }
 
 QAbstractButton* NativeSettingsView::segment(Tab tab) const

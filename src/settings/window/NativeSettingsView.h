@@ -9,6 +9,7 @@
 
 class AutocorrectPreferences;
 class AutosavePreferences;
+class Defaults;
 class NativeAccessController;
 class NativeAccountSettingsPane;
 class NativeAnalyticsPreferences;
@@ -19,6 +20,7 @@ class NativeListenAndAnalysisPreferences;
 class NativeIntelligencePreferences;
 class QAbstractButton;
 class QButtonGroup;
+class QLabel;
 class QVBoxLayout;
 
 // The settings window: five segments (Account, General, Auto-Save, Autocorrect, Privacy) over the pane
@@ -48,6 +50,8 @@ public:
         // The Listen and Analysis opt-in; without it the Privacy tab leaves its section out.
         NativeListenAndAnalysisPreferences* listenAndAnalysis = nullptr;
         NativeCloudSyncPreferences* cloudPreferences = nullptr;
+        // Where the preferences are kept: while the disk refuses them, a line under the tabs says so.
+        Defaults* defaults = nullptr;
         std::function<void()> showDiagnostics;
         std::function<void()> showLibrary;
     };
@@ -62,14 +66,18 @@ public:
     const std::optional<QUuid>& selectedReplacementID() const { return m_selectedReplacementID; }
     // The Account pane while the Account tab shows.
     NativeAccountSettingsPane* accountPane() const;
+    // The line saying that changed settings cannot be saved; hidden while they are.
+    QLabel* unsavedNotice() const { return m_unsaved; }
 
 private:
     QWidget* makePane(Tab tab);
+    void showUnsaved();
 
     Objects m_objects;
     Tab m_tab = Tab::account;
     std::optional<QUuid> m_selectedReplacementID;
     QButtonGroup* m_segments = nullptr;
     QVBoxLayout* m_column = nullptr;
+    QLabel* m_unsaved = nullptr;
     QPointer<QWidget> m_pane;
 };
