@@ -10,11 +10,15 @@
 #include "document/ScreenplayDocument.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayFindBar.h"
+#include "shared_sheet/NativeShareToolbarButton.h"
+#include "window/NativeToolbarActionLabel.h"
 #include "window/ScreenplayDocumentExport.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowCommands.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -70,6 +74,26 @@ const QString findSubmenu = QStringLiteral(">find");
 const QStringList findItemKeys = {QStringLiteral("find"), QStringLiteral("findNext"), QStringLiteral("findPrevious"),
                                   QStringLiteral("useSelectionForFind"), QStringLiteral("replace")};
 
+// The toolbar's Share button of the key script window, while it offers to share or manage (not hidden).
+NativeShareToolbarButton* keyShareButton()
+{
+    auto* window = qobject_cast<ScreenplayDocumentWindow*>(QuirewellDocumentActions::keyWindow());
+    NativeShareToolbarButton* share = window ? window->findChild<NativeShareToolbarButton*>() : nullptr;
+    return share && share->plan() != NativeShareToolbarButton::Plan::hidden ? share : nullptr;
+}
+
+// The toolbar's Changes button of the key window (a shared script's), or none.
+QAbstractButton* keyChangesButton()
+{
+    auto* window = qobject_cast<ScreenplayDocumentWindow*>(QuirewellDocumentActions::keyWindow());
+    if (!window)
+        return nullptr;
+    for (auto* button : window->findChildren<QAbstractButton*>())
+        if (button->inherits("NativeChangesToolbarButton"))
+            return button;
+    return nullptr;
+}
+
 // The find bar of the key window's script editor, while the editor is on screen (not the beat board).
 ScreenplayFindBar* keyFindBar()
 {
@@ -112,7 +136,8 @@ const QHash<QString, QChar> preferredLetters = {
 QList<std::pair<QString, QStringList>> menuLayout()
 {
     QStringList view = {QStringLiteral("showLibrary"), QStringLiteral("toggleNavigator"),
-                        QStringLiteral("toggleAnalysis"), QStringLiteral("toggleListen"), separator};
+                        QStringLiteral("toggleAnalysis"), QStringLiteral("toggleListen"),
+                        QStringLiteral("toggleChanges"), separator};
     for (const auto& [mode, title] : viewModes)
         view.append(QStringLiteral("viewMode.") + QLatin1StringView(mode));
     view += {separator,
@@ -131,7 +156,8 @@ QList<std::pair<QString, QStringList>> menuLayout()
          QStringList{QStringLiteral("newScreenplay"), QStringLiteral("open"), separator, QStringLiteral("showFolder"),
                      separator}
              + saveItemKeys + QStringList{QStringLiteral("restoreUnsaved"), separator} + exportItemKeys
-             + QStringList{separator, QStringLiteral("print"), separator, QStringLiteral("close")}},
+             + QStringList{separator, QStringLiteral("share"), separator, QStringLiteral("print"), separator,
+                           QStringLiteral("close")}},
         {QStringLiteral("Edit"),
          {QStringLiteral("undo"), QStringLiteral("redo"), separator, QStringLiteral("cut"), QStringLiteral("copy"),
           QStringLiteral("paste"), QStringLiteral("selectAll"), separator, findSubmenu}},
@@ -205,6 +231,11 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
             m_services.recovery->showFromMenu();
     });
     addItemCommands(exportItemKeys);
+    // The toolbar's Share and Changes, for a writer on the keyboard: each does what its button does.
+    add(QStringLiteral("share"), QStringLiteral("Share…"), {}, [] {
+        if (NativeShareToolbarButton* share = keyShareButton(); share && share->button()->isEnabled())
+            share->press();
+    });
     add(QStringLiteral("print"), QStringLiteral("Print…"), {keys(Qt::CTRL | Qt::Key_P)}, [] {
         if (ScreenplayDocument* script = QuirewellDocumentActions::keyWindowDocument())
             ScreenplayDocumentExport::print(*script);
@@ -217,8 +248,9 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     // (the title page, the writing stats), as it does where one menu bar serves every window. A modal
     // dialog in front still blocks it.
     m_actions.value(QStringLiteral("close"))->setShortcutContext(Qt::ApplicationShortcut);
-    // Every window that edits a script saves it, the title page's too.
-    for (const char* key : {"save", "saveAs"})
+    // Every window that edits a script saves it, the title page's too; and Quit answers in every window,
+    // Settings and the writing stats included.
+    for (const char* key : {"save", "saveAs", "quit"})
         m_actions.value(QLatin1StringView(key))->setShortcutContext(Qt::ApplicationShortcut);
 
     // Edit: a script window's undo is its script's; elsewhere the widget with the keyboard answers.
@@ -283,6 +315,10 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
         postForKeyScript(Commands::toggleAnalysis));
     add(QStringLiteral("toggleListen"), QStringLiteral("Show/Hide Listen"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
         postForKeyScript(Commands::toggleListen));
+    add(QStringLiteral("toggleChanges"), QStringLiteral("Show/Hide Changes"), {}, [] {
+        if (QAbstractButton* changes = keyChangesButton(); changes && changes->isEnabled())
+            changes->click();
+    });
     for (const auto& [mode, title] : viewModes) {
         add(QStringLiteral("viewMode.") + QLatin1StringView(mode), QString::fromUtf8(title), {},
             [mode] { QuirewellDocumentActions::setViewMode(QLatin1StringView(mode)); });
@@ -483,6 +519,12 @@ void QuirewellMenuCommands::refresh()
     const bool listenAndAnalysis = services.listen && services.listen->isEnabled();
     m_actions.value(QStringLiteral("toggleAnalysis"))->setVisible(listenAndAnalysis);
     m_actions.value(QStringLiteral("toggleListen"))->setVisible(listenAndAnalysis);
+    // As the toolbar offers them: Share while collaboration is on, Changes in a shared script.
+    const NativeShareToolbarButton* share = keyShareButton();
+    m_actions.value(QStringLiteral("share"))->setEnabled(share && share->button()->isEnabled());
+    const QAbstractButton* changes = keyChangesButton();
+    m_actions.value(QStringLiteral("toggleChanges"))->setVisible(changes);
+    m_actions.value(QStringLiteral("toggleChanges"))->setEnabled(changes && changes->isEnabled());
 
     // Listed, never available.
     for (const char* key : {"dualDialogue", "bookmark", "pageLayout", "headerFooter", "mores", "watermark"})

@@ -45,6 +45,15 @@ bool ScreenplayTextView::intelligenceEnabled()
 void ScreenplayTextView::refreshScriptAssist()
 {
     std::optional<ScriptAssistCompletion> next = scriptAssistCompletionAtCaret();
+    if (m_assistDismissed) {
+        const ScreenplayTextRange selection = selectedRange();
+        const QTextBlock block = document()->findBlock(int(std::min(selection.location, textLength())));
+        if (selection.length == 0 && selection.location == m_assistDismissed->caret
+            && block.text() == m_assistDismissed->text)
+            next.reset();
+        else
+            m_assistDismissed.reset();
+    }
     if (next == m_assistCompletion) {
         // The same completion in another place (another empty cue guessing the same name) still moves.
         if (m_assistCompletion) {
@@ -56,6 +65,16 @@ void ScreenplayTextView::refreshScriptAssist()
     }
     m_assistCompletion = std::move(next);
     invalidateScriptAssistSuggestion();
+}
+
+bool ScreenplayTextView::dismissScriptAssist()
+{
+    if (!m_assistCompletion)
+        return false;
+    const qsizetype caret = selectedRange().location;
+    m_assistDismissed = DismissedAssist{caret, document()->findBlock(int(std::min(caret, textLength()))).text()};
+    clearScriptAssist();
+    return true;
 }
 
 void ScreenplayTextView::clearScriptAssist()

@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -66,6 +67,16 @@ NativeSettingsView::NativeSettingsView(Objects objects, QWidget* parent)
     m_pane = makePane(m_tab);
     m_column->addWidget(m_pane, 1);
     m_segments->button(int(m_tab))->setChecked(true);
+}
+
+void NativeSettingsView::keyPressEvent(QKeyEvent* event)
+{
+    // A field or list that answers Escape itself has taken it before it reaches the window.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QAbstractButton* NativeSettingsView::segment(Tab tab) const

@@ -19,6 +19,7 @@ class NativeListenAndAnalysisPreferences;
 class NativeIntelligencePreferences;
 class QAbstractButton;
 class QButtonGroup;
+class QKeyEvent;
 class QVBoxLayout;
 
 // The settings window: five segments (Account, General, Auto-Save, Autocorrect, Privacy) over the pane
@@ -62,6 +63,10 @@ public:
     const std::optional<QUuid>& selectedReplacementID() const { return m_selectedReplacementID; }
     // The Account pane while the Account tab shows.
     NativeAccountSettingsPane* accountPane() const;
+
+protected:
+    // Escape puts the window away, as the title bar's close button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* makePane(Tab tab);
