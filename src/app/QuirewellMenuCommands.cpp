@@ -19,11 +19,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QUndoStack>
 #include <QWindow>
 #include <QWidget>
@@ -367,6 +369,13 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
             m_services.diagnostics->show();
     });
 
+    if (qApp) {
+        // Where the keyboard was before a menu took it, for Escape to give it back.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && !qobject_cast<QMenuBar*>(now) && !qobject_cast<QMenu*>(now))
+                m_keyboardHome = now;
+        });
+    }
     if (qGuiApp) {
         // Queued, so that the application has settled on its new active window.
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QuirewellMenuCommands::refresh,
@@ -437,6 +446,7 @@ void QuirewellMenuCommands::build(QMenuBar& bar)
     for (const auto& [title, entries] : menuLayout()) {
         QMenu* menu = bar.addMenu(MenuMnemonics::marked(title, m_mnemonics.value(title)));
         menu->setObjectName(title);
+        menu->installEventFilter(this);
         connect(menu, &QMenu::aboutToShow, this, &QuirewellMenuCommands::refresh);
         for (const QString& entry : entries) {
             if (entry == separator) {
@@ -457,6 +467,29 @@ void QuirewellMenuCommands::build(QMenuBar& bar)
             }
         }
     }
+}
+
+bool QuirewellMenuCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    // The bar's own Escape leaves its title lit with the keyboard on it: letters typed next vanish and
+    // Return opens the menu again. Once the menu has closed, the bar lets the keyboard go too.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* bar = qobject_cast<QMenuBar*>(static_cast<QWidget*>(watched)->parentWidget());
+        if (bar && key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            QTimer::singleShot(0, bar, [this, bar] {
+                if (QApplication::activePopupWidget() || !bar->hasFocus())
+                    return;
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(bar, &escape);
+                // The bar remembers the open menu as where the keyboard was: the control before it is.
+                if (m_keyboardHome && m_keyboardHome->window() == bar->window() && m_keyboardHome->isVisible()
+                    && (bar->hasFocus() || !QApplication::focusWidget()))
+                    m_keyboardHome->setFocus(Qt::MenuBarFocusReason);
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void QuirewellMenuCommands::refresh()

@@ -84,18 +84,20 @@ void save(QWidget& window, const QString& name)
     EXPECT_TRUE(window.grab().save(QwTest::artifactDir() + u'/' + name));
 }
 
-// The pixels of `control`'s rectangle in a picture of its window that differ strongly from `other`.
-int strongDifferences(const QImage& shown, const QImage& other, const QRect& area)
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The pixels of `area` in a picture of a window that are drawn in the highlight colour, as a ring is,
+// where the picture without the keyboard on the control has none.
+int ringPixels(const QImage& shown, const QImage& resting, const QRect& area, QRgb highlight)
 {
     int count = 0;
-    const QRect inside = area.intersected(shown.rect()).intersected(other.rect());
+    const QRect inside = area.intersected(shown.rect()).intersected(resting.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb a = shown.pixel(x, y);
-            const QRgb b = other.pixel(x, y);
-            const int distance = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-            count += distance > 120 ? 1 : 0;
-        }
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += distance(shown.pixel(x, y), highlight) < 60 && distance(resting.pixel(x, y), highlight) >= 60 ? 1 : 0;
     return count;
 }
 
@@ -140,7 +142,8 @@ TEST(KeyboardFocus, EachTabStopShowsTheKeyboard)
         text->setFocus(Qt::MouseFocusReason);
         const QImage resting = window->grab().toImage();
         const int perimeter = focus->width() + focus->height();
-        if (strongDifferences(focused, resting, area) < perimeter / 2)
+        if (ringPixels(focused, resting, area, focus->palette().color(QPalette::Active, QPalette::Highlight).rgb())
+            < perimeter / 2)
             faint << name;
         focus->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Tab);
@@ -301,5 +304,44 @@ TEST(ScreenReader, HearsEachParagraphsElementAndTheToolbarsToggleButtons)
         EXPECT_TRUE(shown->actionInterface() && shown->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     }
     EXPECT_TRUE(checkBoxes.isEmpty()) << "not toggle buttons: " << checkBoxes.join(u", "_s).toStdString();
+    window->document()->close();
+}
+
+// Escape out of a menu gives the keyboard back to the text: the letters typed next go into the script,
+// and Return after them starts a new element instead of opening the menu again.
+TEST(KeyboardFocus, EscapeFromAMenuGivesTheKeyboardBack)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    ScreenplayTextView* text = window->editor()->textView();
+    QMenu* edit = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->menu() && menu->menu()->objectName() == u"Edit"_s)
+            edit = menu->menu();
+    ASSERT_TRUE(edit);
+    const qsizetype elements = window->document()->model().elements.size();
+
+    press(Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == edit; }, Wait));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }, Wait));
+    // The window's keyboard is the text's again, not the bar's (the offscreen desktop may activate the menu's
+    // window late, after it has gone; a window manager gives the script window its activation back).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->focusWidget() == text && !window->menuBar()->activeAction(); }, Wait))
+        << "the keyboard is back in the text, not in "
+        << (window->focusWidget() ? window->focusWidget()->metaObject()->className() : "nothing");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == text; }, Wait));
+
+    press(Qt::Key_Space);
+    QTest::keyClicks(QApplication::focusWidget(), u"Waves."_s);
+    press(Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), u"Gulls."_s);
+    EXPECT_FALSE(QApplication::activePopupWidget()) << "Return opened no menu";
+    EXPECT_TRUE(text->toPlainText().contains(u"A lamp turns. Waves.\nGulls."_s)) << text->toPlainText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->document()->model().elements.size() == elements + 1; }, Wait));
+    save(*window, u"keyboard-after-menu-escape.png"_s);
     window->document()->close();
 }
