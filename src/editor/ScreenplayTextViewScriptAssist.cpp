@@ -2,6 +2,7 @@
 // text drawn after the caret, and taking it with Tab or Return.
 #include "editor/ScreenplayEditorText.h"
 #include "editor/ScreenplayTextView.h"
+#include "editor/ScreenplayTextViewSpelling.h"
 #include "editor/ScriptAssistGlyphRender.h"
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayParagraph.h"
@@ -63,8 +64,11 @@ void ScreenplayTextView::refreshScriptAssist()
         }
         return;
     }
+    const bool offered = m_assistCompletion.has_value();
     m_assistCompletion = std::move(next);
     invalidateScriptAssistSuggestion();
+    if (offered != m_assistCompletion.has_value() && m_spelling)
+        m_spelling->recheckCaretCue();
 }
 
 bool ScreenplayTextView::dismissScriptAssist()
@@ -83,6 +87,8 @@ void ScreenplayTextView::clearScriptAssist()
         return;
     m_assistCompletion.reset();
     invalidateScriptAssistSuggestion();
+    if (m_spelling)
+        m_spelling->recheckCaretCue();
 }
 
 void ScreenplayTextView::invalidateScriptAssistSuggestion()
