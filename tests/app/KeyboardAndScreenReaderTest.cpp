@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -274,7 +276,8 @@ TEST(KeyboardFocus, ShareAndChangesHaveMenuItems)
 }
 
 // A screen reader hears the element of the caret's paragraph (the text's description follows the caret and
-// a retyping), and the toolbar's buttons as toggle buttons, pressed while their pane is open.
+// a retyping), the toolbar's buttons as toggle buttons, pressed while their pane is open, the ruler as a
+// slider and the timeline's scroller as a scroll bar.
 TEST(ScreenReader, HearsEachParagraphsElementAndTheToolbarsToggleButtons)
 {
     ApplicationAssembly assembly({});
@@ -304,6 +307,27 @@ TEST(ScreenReader, HearsEachParagraphsElementAndTheToolbarsToggleButtons)
         EXPECT_TRUE(shown->actionInterface() && shown->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     }
     EXPECT_TRUE(checkBoxes.isEmpty()) << "not toggle buttons: " << checkBoxes.join(u", "_s).toStdString();
+
+    // The ruler is a slider and the timeline's scroller a scroll bar; nothing the keyboard reaches is a
+    // filler without a use.
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (control->inherits("ScreenplayRulerBar"))
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->role(), QAccessible::Slider);
+        if (control->inherits("SceneTimelinePositionScroller"))
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->role(), QAccessible::ScrollBar);
+    }
+    QStringList fillers;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* element, int depth) {
+        if (!element || depth > 40)
+            return;
+        const QAccessible::State state = element->state();
+        if (element->role() == QAccessible::Client && state.focusable && !state.invisible)
+            fillers << (element->object() ? QString::fromLatin1(element->object()->metaObject()->className()) : u"?"_s);
+        for (int i = 0; i < element->childCount(); ++i)
+            walk(element->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window), 0);
+    EXPECT_TRUE(fillers.isEmpty()) << "focusable fillers: " << fillers.join(u", "_s).toStdString();
     window->document()->close();
 }
 
