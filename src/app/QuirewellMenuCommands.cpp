@@ -13,6 +13,7 @@
 #include "shared_sheet/NativeShareToolbarButton.h"
 #include "window/NativeToolbarActionLabel.h"
 #include "window/ScreenplayDocumentExport.h"
+#include "window/ScreenplayDocumentToolbar.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowCommands.h"
 
@@ -76,21 +77,29 @@ const QString findSubmenu = QStringLiteral(">find");
 const QStringList findItemKeys = {QStringLiteral("find"), QStringLiteral("findNext"), QStringLiteral("findPrevious"),
                                   QStringLiteral("useSelectionForFind"), QStringLiteral("replace")};
 
+// The toolbar of the key script window; none while that window is being taken down (it lets its toolbar go
+// first).
+QWidget* keyToolbar()
+{
+    auto* window = qobject_cast<ScreenplayDocumentWindow*>(QuirewellDocumentActions::keyWindow());
+    return window ? window->toolbar() : nullptr;
+}
+
 // The toolbar's Share button of the key script window, while it offers to share or manage (not hidden).
 NativeShareToolbarButton* keyShareButton()
 {
-    auto* window = qobject_cast<ScreenplayDocumentWindow*>(QuirewellDocumentActions::keyWindow());
-    NativeShareToolbarButton* share = window ? window->findChild<NativeShareToolbarButton*>() : nullptr;
+    QWidget* toolbar = keyToolbar();
+    NativeShareToolbarButton* share = toolbar ? toolbar->findChild<NativeShareToolbarButton*>() : nullptr;
     return share && share->plan() != NativeShareToolbarButton::Plan::hidden ? share : nullptr;
 }
 
 // The toolbar's Changes button of the key window (a shared script's), or none.
 QAbstractButton* keyChangesButton()
 {
-    auto* window = qobject_cast<ScreenplayDocumentWindow*>(QuirewellDocumentActions::keyWindow());
-    if (!window)
+    QWidget* toolbar = keyToolbar();
+    if (!toolbar)
         return nullptr;
-    for (auto* button : window->findChildren<QAbstractButton*>())
+    for (auto* button : toolbar->findChildren<QAbstractButton*>())
         if (button->inherits("NativeChangesToolbarButton"))
             return button;
     return nullptr;
@@ -380,9 +389,12 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
         // Queued, so that the application has settled on its new active window.
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QuirewellMenuCommands::refresh,
                 Qt::QueuedConnection);
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QuirewellMenuCommands::refreshToolbarCommands,
+                Qt::QueuedConnection);
     }
     assignMnemonics();
     refresh();
+    refreshToolbarCommands();
 }
 
 QuirewellMenuCommands::~QuirewellMenuCommands()
@@ -448,6 +460,7 @@ void QuirewellMenuCommands::build(QMenuBar& bar)
         menu->setObjectName(title);
         menu->installEventFilter(this);
         connect(menu, &QMenu::aboutToShow, this, &QuirewellMenuCommands::refresh);
+        connect(menu, &QMenu::aboutToShow, this, &QuirewellMenuCommands::refreshToolbarCommands);
         for (const QString& entry : entries) {
             if (entry == separator) {
                 menu->addSeparator();
@@ -552,16 +565,22 @@ void QuirewellMenuCommands::refresh()
     const bool listenAndAnalysis = services.listen && services.listen->isEnabled();
     m_actions.value(QStringLiteral("toggleAnalysis"))->setVisible(listenAndAnalysis);
     m_actions.value(QStringLiteral("toggleListen"))->setVisible(listenAndAnalysis);
-    // As the toolbar offers them: Share while collaboration is on, Changes in a shared script.
+
+    // Listed, never available.
+    for (const char* key : {"dualDialogue", "bookmark", "pageLayout", "headerFooter", "mores", "watermark"})
+        m_actions.value(QLatin1StringView(key))->setEnabled(false);
+}
+
+void QuirewellMenuCommands::refreshToolbarCommands()
+{
+    // As the toolbar offers them: Share while collaboration is on, Changes in a shared script. Read from the
+    // key window's toolbar when a menu opens or another window comes forward, never in the middle of a
+    // script's change (a window being taken down changes its script too).
     const NativeShareToolbarButton* share = keyShareButton();
     m_actions.value(QStringLiteral("share"))->setEnabled(share && share->button()->isEnabled());
     const QAbstractButton* changes = keyChangesButton();
     m_actions.value(QStringLiteral("toggleChanges"))->setVisible(changes);
     m_actions.value(QStringLiteral("toggleChanges"))->setEnabled(changes && changes->isEnabled());
-
-    // Listed, never available.
-    for (const char* key : {"dualDialogue", "bookmark", "pageLayout", "headerFooter", "mores", "watermark"})
-        m_actions.value(QLatin1StringView(key))->setEnabled(false);
 }
 
 void QuirewellMenuCommands::apply(const QList<QuirewellMenuItem>& items, const QStringList& keys)

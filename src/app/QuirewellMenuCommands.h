@@ -46,6 +46,8 @@ public:
     void install(QMainWindow& window);
     // Brings titles, visibility and enabled states up to date.
     void refresh();
+    // Brings Share and Show/Hide Changes up to date with the key window's toolbar.
+    void refreshToolbarCommands();
 
     // The command with this key ("save", "zoomIn", "element.scene"), or none.
     QAction* action(const QString& key) const;

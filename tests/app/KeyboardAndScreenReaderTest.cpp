@@ -263,6 +263,7 @@ TEST(KeyboardFocus, ShareAndChangesHaveMenuItems)
         return nullptr;
     };
     app.menuCommands().refresh();
+    app.menuCommands().refreshToolbarCommands();
 
     QAction* share = itemOf(u"File"_s, u"share"_s);
     ASSERT_TRUE(share);
