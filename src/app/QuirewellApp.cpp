@@ -33,6 +33,7 @@
 #include "document/NativeCloudSyncPreferences.h"
 #include "editor/AutocorrectPreferences.h"
 #include "layout/scriptassist/NativeIntelligencePreferences.h"
+#include "window/KeyboardFocusRing.h"
 #include "window/NativeAutoSaveSwitch.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayNavigatorWindows.h"
@@ -135,6 +136,8 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
     ListenWindowTools::install(windowServices, services.account ? services.account->accessController() : nullptr,
                                services.analytics);
     QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
+    // Wherever Tab takes the keyboard, the control shows it.
+    KeyboardFocusRing::install();
     m_commands = std::make_unique<QuirewellMenuCommands>(
         services, QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
                                                              [this] { m_quit(); }});
@@ -270,6 +273,9 @@ NativeSettingsView& QuirewellApp::settingsWindow()
         };
         objects.showLibrary = &QuirewellWindowActions::showLibrary;
         m_settingsWindow = std::make_unique<NativeSettingsView>(std::move(objects));
+        // Settings has no menu bar of its own: Quit answers there all the same, with no other window shown.
+        if (m_commands)
+            m_settingsWindow->addAction(m_commands->action(QStringLiteral("quit")));
     }
     return *m_settingsWindow;
 }

@@ -10,16 +10,23 @@
 #include "document/ScreenplayDocument.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayFindBar.h"
+#include "shared_sheet/NativeShareToolbarButton.h"
+#include "window/NativeToolbarActionLabel.h"
 #include "window/ScreenplayDocumentExport.h"
+#include "window/ScreenplayDocumentToolbar.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowCommands.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QUndoStack>
 #include <QWindow>
 #include <QWidget>
@@ -70,6 +77,34 @@ const QString findSubmenu = QStringLiteral(">find");
 const QStringList findItemKeys = {QStringLiteral("find"), QStringLiteral("findNext"), QStringLiteral("findPrevious"),
                                   QStringLiteral("useSelectionForFind"), QStringLiteral("replace")};
 
+// The toolbar of the key script window; none while that window is being taken down (it lets its toolbar go
+// first).
+QWidget* keyToolbar()
+{
+    auto* window = qobject_cast<ScreenplayDocumentWindow*>(QuirewellDocumentActions::keyWindow());
+    return window ? window->toolbar() : nullptr;
+}
+
+// The toolbar's Share button of the key script window, while it offers to share or manage (not hidden).
+NativeShareToolbarButton* keyShareButton()
+{
+    QWidget* toolbar = keyToolbar();
+    NativeShareToolbarButton* share = toolbar ? toolbar->findChild<NativeShareToolbarButton*>() : nullptr;
+    return share && share->plan() != NativeShareToolbarButton::Plan::hidden ? share : nullptr;
+}
+
+// The toolbar's Changes button of the key window (a shared script's), or none.
+QAbstractButton* keyChangesButton()
+{
+    QWidget* toolbar = keyToolbar();
+    if (!toolbar)
+        return nullptr;
+    for (auto* button : toolbar->findChildren<QAbstractButton*>())
+        if (button->inherits("NativeChangesToolbarButton"))
+            return button;
+    return nullptr;
+}
+
 // The find bar of the key window's script editor, while the editor is on screen (not the beat board).
 ScreenplayFindBar* keyFindBar()
 {
@@ -112,7 +147,8 @@ const QHash<QString, QChar> preferredLetters = {
 QList<std::pair<QString, QStringList>> menuLayout()
 {
     QStringList view = {QStringLiteral("showLibrary"), QStringLiteral("toggleNavigator"),
-                        QStringLiteral("toggleAnalysis"), QStringLiteral("toggleListen"), separator};
+                        QStringLiteral("toggleAnalysis"), QStringLiteral("toggleListen"),
+                        QStringLiteral("toggleChanges"), separator};
     for (const auto& [mode, title] : viewModes)
         view.append(QStringLiteral("viewMode.") + QLatin1StringView(mode));
     view += {separator,
@@ -131,7 +167,8 @@ QList<std::pair<QString, QStringList>> menuLayout()
          QStringList{QStringLiteral("newScreenplay"), QStringLiteral("open"), separator, QStringLiteral("showFolder"),
                      separator}
              + saveItemKeys + QStringList{QStringLiteral("restoreUnsaved"), separator} + exportItemKeys
-             + QStringList{separator, QStringLiteral("print"), separator, QStringLiteral("close")}},
+             + QStringList{separator, QStringLiteral("share"), separator, QStringLiteral("print"), separator,
+                           QStringLiteral("close")}},
         {QStringLiteral("Edit"),
          {QStringLiteral("undo"), QStringLiteral("redo"), separator, QStringLiteral("cut"), QStringLiteral("copy"),
           QStringLiteral("paste"), QStringLiteral("selectAll"), separator, findSubmenu}},
@@ -205,6 +242,11 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
             m_services.recovery->showFromMenu();
     });
     addItemCommands(exportItemKeys);
+    // The toolbar's Share and Changes, for a writer on the keyboard: each does what its button does.
+    add(QStringLiteral("share"), QStringLiteral("Share…"), {}, [] {
+        if (NativeShareToolbarButton* share = keyShareButton(); share && share->button()->isEnabled())
+            share->press();
+    });
     add(QStringLiteral("print"), QStringLiteral("Print…"), {keys(Qt::CTRL | Qt::Key_P)}, [] {
         if (ScreenplayDocument* script = QuirewellDocumentActions::keyWindowDocument())
             ScreenplayDocumentExport::print(*script);
@@ -217,8 +259,9 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     // (the title page, the writing stats), as it does where one menu bar serves every window. A modal
     // dialog in front still blocks it.
     m_actions.value(QStringLiteral("close"))->setShortcutContext(Qt::ApplicationShortcut);
-    // Every window that edits a script saves it, the title page's too.
-    for (const char* key : {"save", "saveAs"})
+    // Every window that edits a script saves it, the title page's too; and Quit answers in every window,
+    // Settings and the writing stats included.
+    for (const char* key : {"save", "saveAs", "quit"})
         m_actions.value(QLatin1StringView(key))->setShortcutContext(Qt::ApplicationShortcut);
 
     // Edit: a script window's undo is its script's; elsewhere the widget with the keyboard answers.
@@ -283,6 +326,10 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
         postForKeyScript(Commands::toggleAnalysis));
     add(QStringLiteral("toggleListen"), QStringLiteral("Show/Hide Listen"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
         postForKeyScript(Commands::toggleListen));
+    add(QStringLiteral("toggleChanges"), QStringLiteral("Show/Hide Changes"), {}, [] {
+        if (QAbstractButton* changes = keyChangesButton(); changes && changes->isEnabled())
+            changes->click();
+    });
     for (const auto& [mode, title] : viewModes) {
         add(QStringLiteral("viewMode.") + QLatin1StringView(mode), QString::fromUtf8(title), {},
             [mode] { QuirewellDocumentActions::setViewMode(QLatin1StringView(mode)); });
@@ -331,13 +378,23 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
             m_services.diagnostics->show();
     });
 
+    if (qApp) {
+        // Where the keyboard was before a menu took it, for Escape to give it back.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && !qobject_cast<QMenuBar*>(now) && !qobject_cast<QMenu*>(now))
+                m_keyboardHome = now;
+        });
+    }
     if (qGuiApp) {
         // Queued, so that the application has settled on its new active window.
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QuirewellMenuCommands::refresh,
                 Qt::QueuedConnection);
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QuirewellMenuCommands::refreshToolbarCommands,
+                Qt::QueuedConnection);
     }
     assignMnemonics();
     refresh();
+    refreshToolbarCommands();
 }
 
 QuirewellMenuCommands::~QuirewellMenuCommands()
@@ -401,7 +458,9 @@ void QuirewellMenuCommands::build(QMenuBar& bar)
     for (const auto& [title, entries] : menuLayout()) {
         QMenu* menu = bar.addMenu(MenuMnemonics::marked(title, m_mnemonics.value(title)));
         menu->setObjectName(title);
+        menu->installEventFilter(this);
         connect(menu, &QMenu::aboutToShow, this, &QuirewellMenuCommands::refresh);
+        connect(menu, &QMenu::aboutToShow, this, &QuirewellMenuCommands::refreshToolbarCommands);
         for (const QString& entry : entries) {
             if (entry == separator) {
                 menu->addSeparator();
@@ -421,6 +480,29 @@ void QuirewellMenuCommands::build(QMenuBar& bar)
             }
         }
     }
+}
+
+bool QuirewellMenuCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    // The bar's own Escape leaves its title lit with the keyboard on it: letters typed next vanish and
+    // Return opens the menu again. Once the menu has closed, the bar lets the keyboard go too.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* bar = qobject_cast<QMenuBar*>(static_cast<QWidget*>(watched)->parentWidget());
+        if (bar && key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            QTimer::singleShot(0, bar, [this, bar] {
+                if (QApplication::activePopupWidget() || !bar->hasFocus())
+                    return;
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(bar, &escape);
+                // The bar remembers the open menu as where the keyboard was: the control before it is.
+                if (m_keyboardHome && m_keyboardHome->window() == bar->window() && m_keyboardHome->isVisible()
+                    && (bar->hasFocus() || !QApplication::focusWidget()))
+                    m_keyboardHome->setFocus(Qt::MenuBarFocusReason);
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void QuirewellMenuCommands::refresh()
@@ -487,6 +569,18 @@ void QuirewellMenuCommands::refresh()
     // Listed, never available.
     for (const char* key : {"dualDialogue", "bookmark", "pageLayout", "headerFooter", "mores", "watermark"})
         m_actions.value(QLatin1StringView(key))->setEnabled(false);
+}
+
+void QuirewellMenuCommands::refreshToolbarCommands()
+{
+    // As the toolbar offers them: Share while collaboration is on, Changes in a shared script. Read from the
+    // key window's toolbar when a menu opens or another window comes forward, never in the middle of a
+    // script's change (a window being taken down changes its script too).
+    const NativeShareToolbarButton* share = keyShareButton();
+    m_actions.value(QStringLiteral("share"))->setEnabled(share && share->button()->isEnabled());
+    const QAbstractButton* changes = keyChangesButton();
+    m_actions.value(QStringLiteral("toggleChanges"))->setVisible(changes);
+    m_actions.value(QStringLiteral("toggleChanges"))->setEnabled(changes && changes->isEnabled());
 }
 
 void QuirewellMenuCommands::apply(const QList<QuirewellMenuItem>& items, const QStringList& keys)

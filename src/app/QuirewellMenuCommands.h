@@ -15,6 +15,7 @@
 class QAction;
 class QMainWindow;
 class QMenuBar;
+class QWidget;
 
 // The application's menu bar: the menus Quirewell, File, Edit, View, Format, Insert, Document and Help
 // with every command in its order, with its shortcut. Each window has a menu bar of its own on this
@@ -45,11 +46,17 @@ public:
     void install(QMainWindow& window);
     // Brings titles, visibility and enabled states up to date.
     void refresh();
+    // Brings Share and Show/Hide Changes up to date with the key window's toolbar.
+    void refreshToolbarCommands();
 
     // The command with this key ("save", "zoomIn", "element.scene"), or none.
     QAction* action(const QString& key) const;
     // The script the commands last took their states from, or none.
     ScreenplayDocument* focusedScript() const { return m_focused; }
+
+protected:
+    // Escape in a menu of a window's bar gives the keyboard back to where it was.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* add(const QString& key, const QString& title, const QList<QKeySequence>& shortcuts,
@@ -71,5 +78,7 @@ private:
     // The actions of the item views' current content, by key.
     QHash<QString, std::function<void()>> m_itemActions;
     QPointer<ScreenplayDocument> m_focused;
+    // The last control with the keyboard that is no menu or menu bar.
+    QPointer<QWidget> m_keyboardHome;
     QList<QMetaObject::Connection> m_focusedConnections;
 };

@@ -86,12 +86,12 @@ bool ContinuousSpellChecking::addSuggestions(QMenu& menu, const QPoint& viewport
         auto* separator = new QAction(&menu);
         separator->setSeparator(true);
         entries.append(separator);
-        auto* ignore = new QAction(tr("Ignore Spelling"), &menu);
+        auto* ignore = new QAction(tr("Ignore"), &menu);
         connect(ignore, &QAction::triggered, this, [this, word] {
             m_checker->ignore(word);
             recheckAll(m_checker.get());
         });
-        auto* learn = new QAction(tr("Learn Spelling"), &menu);
+        auto* learn = new QAction(tr("Add to Dictionary"), &menu);
         connect(learn, &QAction::triggered, this, [this, word] {
             m_checker->learn(word);
             recheckAll(m_checker.get());

@@ -13,7 +13,7 @@ class SpellCheckHighlighter;
 class SpellChecker;
 
 // Continuous spell checking for a text edit: misspelt words are underlined (SpellCheckHighlighter) and
-// the context menu over one offers the checker's suggestions, "Learn Spelling" and "Ignore Spelling".
+// the context menu over one offers the checker's suggestions, "Add to Dictionary" and "Ignore".
 // Choosing a suggestion replaces the word as typing would (one undoable edit of the text); learning and
 // ignoring check every text edit that uses the same checker again. The view calls
 // addSuggestions() from its own context-menu handler.

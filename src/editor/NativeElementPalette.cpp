@@ -4,6 +4,7 @@
 #include "icons/SystemSymbol.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -121,6 +122,20 @@ NativeElementPalette::NativeElementPalette(const QString& selectedType, std::fun
     }
     stack->addStretch();
     m_scroll->setWidget(list);
+}
+
+void NativeElementPalette::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const bool typesText = !text.isEmpty() && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control;
+    });
+    if (typesText && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && m_onTyped) {
+        m_onTyped(*event);
+        return;
+    }
+    // Escape closes the popup, as any popup's does.
+    QWidget::keyPressEvent(event);
 }
 
 QRectF NativeElementPalette::anchorRect(const QRectF& caret)

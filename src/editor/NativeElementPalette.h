@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QScrollArea;
 struct ScreenplayElementOption;
 
@@ -47,6 +48,9 @@ public:
                          QWidget* parent = nullptr);
 
     QString selectedType() const { return m_selectedType; }
+    // Takes the keys that type text while the palette is open (a letter, a space): the writer is typing
+    // on, and the key belongs to the script, never to the palette.
+    void setOnTyped(std::function<void(const QKeyEvent& key)> onTyped) { m_onTyped = std::move(onTyped); }
     const QList<NativeElementPaletteRow*>& rows() const { return m_rows; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
@@ -57,9 +61,13 @@ public:
     // The rectangle the palette opens under: the caret's, at least 1 wide and 12 high from the same origin.
     static QRectF anchorRect(const QRectF& caret);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QString m_selectedType;
     std::function<void(const QString&)> m_onSelect;
+    std::function<void(const QKeyEvent&)> m_onTyped;
     QList<NativeElementPaletteRow*> m_rows;
     QScrollArea* m_scroll = nullptr;
 };

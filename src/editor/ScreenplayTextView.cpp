@@ -3,6 +3,7 @@
 #include "editor/ScreenplayTextView.h"
 
 #include "editor/AutomaticQuoteSubstitution.h"
+#include "editor/NativeEditorConfiguration.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayEditorText.h"
 #include "editor/ScreenplayScriptNoteCommands.h"
@@ -281,6 +282,9 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
         return;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Escape puts a Script Assist completion away; without one it is the window's.
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && dismissScriptAssist())
+        return;
     // Tab belongs to the script's elements, so Ctrl+Tab and Ctrl+Shift+Tab take the keyboard on to the
     // window's other controls, as in this desktop's text views (the text edit's own refuses while it edits).
     if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
@@ -494,9 +498,21 @@ void ScreenplayTextView::documentContentsChanged()
         m_delegate->screenplayTextViewDidChangeText(*this);
 }
 
+void ScreenplayTextView::describeCaretElement()
+{
+    // The one text object holds every paragraph: its description names the caret paragraph's element,
+    // so that a screen reader can say whether the line is a cue, dialogue or action.
+    const QString type = currentElementType();
+    const std::optional<ScreenplayElementOption> option = NativeEditorConfiguration::elementOption(type);
+    const QString label = option ? option->label : type;
+    if (accessibleDescription() != label)
+        setAccessibleDescription(label);
+}
+
 void ScreenplayTextView::selectionMoved()
 {
     restartCaretBlink();
+    describeCaretElement();
     if (m_editDepth > 0)
         return;
     notifySelectionIfMoved();

@@ -217,6 +217,9 @@ public:
     // after every edit, caret move, width change and settings change.
     void refreshScriptAssist();
     const std::optional<ScriptAssistCompletion>& assistCompletion() const { return m_assistCompletion; }
+    // Escape: the completion shown goes, and stays away until the paragraph's text or the caret moves on,
+    // so that Tab and Return do what they do without one. False when none is shown.
+    bool dismissScriptAssist();
     // The area last repainted for the ghost text, in points; null when none shows.
     QRectF assistSuggestionRect() const { return m_assistSuggestionRect; }
     std::optional<ScriptAssistGlyphRender> scriptAssistGlyphRender() const;
@@ -290,6 +293,8 @@ private:
     void applySpokenHighlight();
     std::optional<ScreenplayTextRange> m_spokenRange;
 
+    // Names the caret paragraph's element type in the view's accessible description.
+    void describeCaretElement();
     std::optional<ScriptAssistCompletion> scriptAssistCompletionAtCaret() const;
     static bool intelligenceEnabled();
     void clearScriptAssist();
@@ -338,6 +343,12 @@ private:
     bool m_scriptAssistEnabled = true;
     std::optional<ScriptAssistCompletion> m_assistCompletion;
     QRectF m_assistSuggestionRect;
+    // Where Escape put the completion away: the caret and its paragraph's text then.
+    struct DismissedAssist {
+        qsizetype caret = -1;
+        QString text;
+    };
+    std::optional<DismissedAssist> m_assistDismissed;
     bool m_showsScriptNotes = true;
     bool m_allowsScriptNotes = true;
     bool m_forwardOnlyActive = false;

@@ -73,6 +73,7 @@ void ScreenplayTextView::didChangeText()
 
 void ScreenplayTextView::afterEditRefresh()
 {
+    describeCaretElement();
     if (m_delegate)
         m_delegate->screenplayTextViewDidChangeElements(*this);
 }

@@ -2,6 +2,8 @@
 #include "editor/NativeElementPalette.h"
 #include "editor/ScreenplayTextView.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPointer>
 
 void ScreenplayTextView::showElementPalette()
@@ -33,6 +35,21 @@ void ScreenplayTextView::showElementPalette()
     };
     // A popup: it closes when the writer clicks anywhere else, and goes with the view.
     auto* palette = new NativeElementPalette(currentElementType(), std::move(onSelect), this);
+    // A letter typed while it is open closes it and goes into the script, where the writer is typing.
+    palette->setOnTyped([view, popover](const QKeyEvent& key) {
+        if (*popover) {
+            (*popover)->close();
+            (*popover)->deleteLater();
+        }
+        if (!view)
+            return;
+        view->m_elementPalettePopover = nullptr;
+        if (view->window() != view)
+            view->activateWindow();
+        view->setFocus(Qt::PopupFocusReason);
+        QKeyEvent typed(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), key.count());
+        QCoreApplication::sendEvent(view, &typed);
+    });
     palette->setWindowFlags(Qt::Popup);
     *popover = palette;
 

@@ -2,6 +2,7 @@
 // text drawn after the caret, and taking it with Tab or Return.
 #include "editor/ScreenplayEditorText.h"
 #include "editor/ScreenplayTextView.h"
+#include "editor/ScreenplayTextViewSpelling.h"
 #include "editor/ScriptAssistGlyphRender.h"
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayParagraph.h"
@@ -45,6 +46,15 @@ bool ScreenplayTextView::intelligenceEnabled()
 void ScreenplayTextView::refreshScriptAssist()
 {
     std::optional<ScriptAssistCompletion> next = scriptAssistCompletionAtCaret();
+    if (m_assistDismissed) {
+        const ScreenplayTextRange selection = selectedRange();
+        const QTextBlock block = document()->findBlock(int(std::min(selection.location, textLength())));
+        if (selection.length == 0 && selection.location == m_assistDismissed->caret
+            && block.text() == m_assistDismissed->text)
+            next.reset();
+        else
+            m_assistDismissed.reset();
+    }
     if (next == m_assistCompletion) {
         // The same completion in another place (another empty cue guessing the same name) still moves.
         if (m_assistCompletion) {
@@ -54,8 +64,21 @@ void ScreenplayTextView::refreshScriptAssist()
         }
         return;
     }
+    const bool offered = m_assistCompletion.has_value();
     m_assistCompletion = std::move(next);
     invalidateScriptAssistSuggestion();
+    if (offered != m_assistCompletion.has_value() && m_spelling)
+        m_spelling->recheckCaretCue();
+}
+
+bool ScreenplayTextView::dismissScriptAssist()
+{
+    if (!m_assistCompletion)
+        return false;
+    const qsizetype caret = selectedRange().location;
+    m_assistDismissed = DismissedAssist{caret, document()->findBlock(int(std::min(caret, textLength()))).text()};
+    clearScriptAssist();
+    return true;
 }
 
 void ScreenplayTextView::clearScriptAssist()
@@ -64,6 +87,8 @@ void ScreenplayTextView::clearScriptAssist()
         return;
     m_assistCompletion.reset();
     invalidateScriptAssistSuggestion();
+    if (m_spelling)
+        m_spelling->recheckCaretCue();
 }
 
 void ScreenplayTextView::invalidateScriptAssistSuggestion()

@@ -45,6 +45,13 @@ ScreenplayTextViewSpelling::ScreenplayTextViewSpelling(ScreenplayTextView& view,
 
 ScreenplayTextViewSpelling::~ScreenplayTextViewSpelling() = default;
 
+void ScreenplayTextViewSpelling::recheckCaretCue()
+{
+    const QTextBlock block = m_view.document()->findBlock(int(m_view.selectedRange().location));
+    if (block.isValid() && blockType(block) == u"character")
+        m_services->highlighter().recheck(block);
+}
+
 bool ScreenplayTextViewSpelling::addSuggestions(QMenu& menu, const QPoint& contentPosition)
 {
     return m_services->addSuggestions(menu, contentPosition);
@@ -188,8 +195,15 @@ bool ScreenplayTextViewSpelling::flags(const QTextBlock& block, int position, in
     const qsizetype open = text.indexOf(u'(');
     if (open >= 0 && position > open)
         return false;
+    // The cue the writer is typing while Script Assist offers to complete it is a name on its way.
+    if (m_view.assistCompletion() && block.contains(int(m_view.selectedRange().location)))
+        return false;
     refreshNames();
     const QString name = cueName(text);
+    // A name of the script's Script Assist list is one the script uses.
+    if (ScriptAssistSettings::normalized(m_view.scriptAssistSettings().items(ScriptAssistListKind::Characters))
+            .contains(name))
+        return false;
     int others = m_cueCounts.value(name);
     if (const std::optional<qint64> id = ScreenplayParagraph::elementId(block); id && m_cueNames.value(*id) == name)
         --others;

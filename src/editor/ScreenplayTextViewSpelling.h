@@ -18,9 +18,10 @@ class SpellChecker;
 
 // Continuous spell checking in the screenplay text view, with the screenplay's exceptions: the
 // INT./EXT. part of a scene heading is not checked, nor a cue's extensions ("V.O.", "CONT'D"), nor a
-// cue's name when another cue of the script already carries that name. A new name
-// is checked, so a misspelt cue stands out until the name is used again; the cues are checked again
-// whenever the script's set of names changes. Suggestions replace a word as typing would.
+// cue's name when another cue of the script already carries that name or the script's Script Assist list
+// holds it, nor the cue Script Assist is completing as the writer types. A new name is checked, so a
+// misspelt cue stands out until the name is used again; the cues are checked again whenever the script's
+// set of names changes. Suggestions replace a word as typing would.
 class ScreenplayTextViewSpelling : public QObject {
     Q_OBJECT
 
@@ -31,6 +32,9 @@ public:
     ContinuousSpellChecking& services() const { return *m_services; }
     // Puts the spelling entries at the top of a context menu over `contentPosition` (text coordinates).
     bool addSuggestions(QMenu& menu, const QPoint& contentPosition);
+
+    // Checks the caret's cue again: whether Script Assist is completing it has changed.
+    void recheckCaretCue();
 
     // Whether a misspelt word at `position` (`length` units) of a paragraph is shown as one.
     bool flags(const QTextBlock& block, int position, int length);

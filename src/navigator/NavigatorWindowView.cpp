@@ -4,9 +4,9 @@
 #include "navigator/InspectorStyle.h"
 #include "navigator/NavigatorColumnLayout.h"
 #include "navigator/NavigatorTab.h"
+#include "navigator/NavigatorTabStrip.h"
 #include "navigator/NavigatorWindowModel.h"
 
-#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -52,29 +52,34 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
     barLayout->setSpacing(18);
 
     // The segmented tab control ("Navigator"): one segment per tab, symbol and label.
-    auto* segments = new QWidget(bar);
+    auto* segments = new NavigatorTabStrip(bar);
     segments->setAccessibleName(QStringLiteral("Navigator"));
     segments->setMaximumWidth(560);
     auto* segmentLayout = new QHBoxLayout(segments);
     segmentLayout->setContentsMargins(0, 0, 0, 0);
     segmentLayout->setSpacing(0);
-    m_tabs = new QButtonGroup(this);
-    m_tabs->setExclusive(true);
+    // One tab is checked at a time, as the model says (showTabChecked()); a button group would take all
+    // but the checked one out of Tab's round.
     for (NavigatorTab tab : NavigatorTabs::allCases()) {
-        auto* button = new QToolButton(segments);
-        button->setCheckable(true);
+        auto* button = new NavigatorTabButton(segments);
         button->setAutoRaise(false);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIcon(SystemSymbol::icon(NavigatorTabs::symbol(tab)));
         button->setText(NavigatorTabs::label(tab));
         button->setObjectName(NavigatorTabs::rawValue(tab));
         segmentLayout->addWidget(button);
-        m_tabs->addButton(button, int(tab));
+        m_tabs.append(button);
+        connect(button, &QToolButton::clicked, this, [this, tab] {
+            m_model.setTab(tab);
+            showTabChecked();
+        });
     }
     barLayout->addWidget(segments);
     barLayout->addStretch(1);
     m_search = new QLineEdit(bar);
     m_search->setPlaceholderText(QStringLiteral("Search"));
+    // A placeholder is gone once the writer types: the field keeps its name for screen readers.
+    m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->setFixedWidth(220);
     m_search->setClearButtonEnabled(true);
     barLayout->addWidget(m_search);
@@ -117,7 +122,6 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
     m_search->installEventFilter(this);
     m_table->installEventFilter(this);
 
-    connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) { m_model.setTab(NavigatorTab(id)); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_model.setQuery(text); });
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) {
         rowClicked(row);
@@ -143,6 +147,13 @@ void NavigatorWindowView::showEvent(QShowEvent* event)
         m_search->setFocus(Qt::OtherFocusReason);
 }
 
+void NavigatorWindowView::showTabChecked()
+{
+    // A click on the tab shown leaves it shown.
+    for (qsizetype index = 0; index < m_tabs.size(); ++index)
+        m_tabs[index]->setChecked(index == int(m_model.tab()));
+}
+
 void NavigatorWindowView::render()
 {
     // A hidden navigator catches up when it shows again, so typing costs it nothing meanwhile.
@@ -154,8 +165,7 @@ void NavigatorWindowView::render()
         return;
     m_rendering = true;
     m_stale = false;
-    if (QAbstractButton* button = m_tabs->button(int(m_model.tab())))
-        button->setChecked(true);
+    showTabChecked();
     if (m_search->text() != m_model.query())
         m_search->setText(m_model.query());
 

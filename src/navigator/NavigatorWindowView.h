@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class NavigatorWindowModel;
-class QButtonGroup;
+class NavigatorTabButton;
 class QLineEdit;
 class QTableWidget;
 
@@ -44,10 +44,12 @@ private:
     };
 
     void render();
+    void showTabChecked();
     void rowClicked(int tableRow);
 
     NavigatorWindowModel& m_model;
-    QButtonGroup* m_tabs = nullptr;
+    // By tab, in the tab bar's order.
+    QList<NavigatorTabButton*> m_tabs;
     QLineEdit* m_search = nullptr;
     QTableWidget* m_table = nullptr;
     bool m_rendering = false;

@@ -1,5 +1,7 @@
 #include "window/NativeSwitchToggle.h"
 
+#include "window/KeyboardFocusRing.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -7,6 +9,7 @@ NativeSwitchToggle::NativeSwitchToggle(Size size, QWidget* parent)
     : QAbstractButton(parent)
     , m_size(size)
 {
+    setProperty(KeyboardFocusRing::drawsOwnRing, true);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

@@ -1,6 +1,8 @@
 #include "window/NativeToolbarActionLabel.h"
 
 #include "window/ButtonKeys.h"
+#include "window/KeyboardFocusRing.h"
+#include "window/NativeToolbarActionLabelAccessibility.h"
 
 #include "icons/SystemSymbol.h"
 
@@ -29,6 +31,8 @@ NativeToolbarActionLabel::NativeToolbarActionLabel(const QString& title, const Q
     : QToolButton(parent)
     , m_systemImage(systemImage)
 {
+    setProperty(KeyboardFocusRing::drawsOwnRing, true);
+    NativeToolbarActionLabelAccessibility::install();
     setText(title);
     setIcon(SystemSymbol::icon(systemImage));
     setIconSize(QSize(symbolHeight, symbolHeight));

@@ -1,6 +1,7 @@
 #include "window/SceneOutlineButton.h"
 
 #include "window/ButtonKeys.h"
+#include "window/KeyboardFocusRing.h"
 #include "window/NativeSceneColorChoice.h"
 
 #include <QPainter>
@@ -20,6 +21,7 @@ QFont sizedFont(QFont font, double viewPoints)
 SceneOutlineButton::SceneOutlineButton(QWidget* parent)
     : QAbstractButton(parent)
 {
+    setProperty(KeyboardFocusRing::drawsOwnRing, true);
     // Tab reaches each chip; Space or Return selects its scene, the menu key opens its menu.
     ButtonKeys::takeKeyboard(*this);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);

@@ -1,5 +1,7 @@
 #include "window/SceneTimelinePositionScroller.h"
 
+#include "window/WindowControlsAccessibility.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +11,7 @@
 SceneTimelinePositionScroller::SceneTimelinePositionScroller(QWidget* parent)
     : QWidget(parent)
 {
+    WindowControlsAccessibility::install();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAccessibleName(tr("Scroll the scene timeline"));
     updateClickThrough();

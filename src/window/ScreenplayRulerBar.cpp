@@ -1,5 +1,7 @@
 #include "window/ScreenplayRulerBar.h"
 
+#include "window/WindowControlsAccessibility.h"
+
 #include "document/ScreenplayDocument.h"
 
 #include <QFocusEvent>
@@ -37,6 +39,7 @@ ScreenplayRulerBar::ScreenplayRulerBar(ScreenplayDocument& document, ScreenplayE
     , m_document(&document)
     , m_session(&session)
 {
+    WindowControlsAccessibility::install();
     setAccessibleName(tr("Screenplay ruler"));
     setAccessibleDescription(keyboardText(m_keyboardHandle));
     setFocusPolicy(Qt::TabFocus);

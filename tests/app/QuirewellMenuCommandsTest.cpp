@@ -92,6 +92,8 @@ TEST_F(QuirewellMenuCommandsTest, theMenuBarListsEveryCommandInOrderWithItsShort
         "File | Export as Final Draft…",
         "File | Export as Fountain…",
         "File | —",
+        "File | Share… | off",
+        "File | —",
         "File | Print… | Ctrl+P",
         "File | —",
         "File | Close | Ctrl+W",
@@ -169,9 +171,9 @@ TEST_F(QuirewellMenuCommandsTest, commandsOfMissingServicesAreDisabledAndListenA
                             "File | Restore Unsaved Changes… | off", "Quirewell | Check for Updates… | off",
                             "Help | Send Diagnostics… | off"})
         EXPECT_TRUE(rows.contains(QString::fromUtf8(off))) << off;
-    for (const char* absent : {"Move to", "Show/Hide Analysis", "Show/Hide Listen"})
+    for (const char* absent : {"Move to", "Show/Hide Analysis", "Show/Hide Listen", "Show/Hide Changes"})
         EXPECT_FALSE(rows.join(u'\n').contains(QLatin1StringView(absent))) << absent;
-    EXPECT_EQ(rows.size(), 62);
+    EXPECT_EQ(rows.size(), 64);
 }
 
 TEST_F(QuirewellMenuCommandsTest, listenAndAnalysisFollowTheirPreference)

@@ -8,6 +8,7 @@
 #include "support/TestPaths.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -88,6 +89,50 @@ TEST(ElementPalette, AChoiceRetypesTheParagraphClosesAndRefocuses)
     // Typing goes on in the retyped paragraph.
     editor.type(u"mara"_s);
     EXPECT_EQ(editor.document.elements().last().text(), u"MARA"_s);
+}
+
+// Return twice and typing on: the palette opens at the second Return, the first letter closes it, and
+// every letter goes into the script; a click, a key with Ctrl and Escape are still the palette's.
+TEST(ElementPalette, TypingWhileItIsOpenClosesItAndTheLettersGoIntoTheScript)
+{
+    Harness editor(elements({{"scene", "INT. HOUSE - DAY"}, {"action", "He waits."}}));
+    editor.editor->resize(760, 420);
+    editor.editor->show();
+    QApplication::setActiveWindow(editor.editor.get());
+    editor.caretAtEnd();
+    editor.key(Qt::Key_Return);
+    editor.key(Qt::Key_Return);
+    const QPointer<NativeElementPalette> palette = openPalette(editor);
+    ASSERT_TRUE(palette && palette->isVisible());
+    ASSERT_EQ(QApplication::activePopupWidget(), palette.data());
+
+    // The keys go where the desktop sends them while the popup is open: to the popup.
+    for (const QChar letter : u"hello there"_s) {
+        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        QTest::keyClick(target, letter.toLatin1());
+    }
+    editor.settle();
+
+    EXPECT_TRUE(!palette || !palette->isVisible());
+    EXPECT_EQ(editor.view().elementPalettePopover(), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(editor.view().hasFocus());
+    EXPECT_EQ(describe(editor.document.elements()).toStdString(), "scene: INT. HOUSE - DAY\naction: He waits.\naction: Hello there") << "an action starts with a capital";
+    const QString folder = QwTest::artifactDir() + u"/editor"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(editor.editor->grab().save(folder + u"/palette-typing-goes-on.png"_s));
+
+    // Escape closes it and types nothing.
+    editor.key(Qt::Key_Return);
+    editor.key(Qt::Key_Return);
+    const QPointer<NativeElementPalette> again = openPalette(editor);
+    ASSERT_TRUE(again && again->isVisible());
+    QTest::keyClick(again.data(), Qt::Key_Escape);
+    editor.settle();
+    EXPECT_TRUE(!again || !again->isVisible());
+    EXPECT_EQ(editor.document.elements().size(), 4);
+    EXPECT_EQ(editor.document.elements().last().text(), QString());
 }
 
 TEST(ElementPalette, TheSelectedRowStillRetypesAndASecondCallCloses)

@@ -311,7 +311,7 @@ TEST(SpellingInTheScript, CueNamesFollowEachEditOfALongScript)
         QStringList flags;
     } cases[] = {
         {"ZORBLE", {u"KADRIX"_s, u"ZORBLE"_s}},
-        {"KADRI", {u"KADRIX"_s, u"KADRI"_s}},
+        {"KADRI", {u"KADRIX"_s}}, // Script Assist is completing it to KADRIX: no misspelling yet
         {"KADRIX", {}},
         {"JO", {u"KADRIX"_s}},
     };

@@ -216,3 +216,59 @@ TEST(ScriptAssistSuggestion, TheSameGuessInAnotherEmptyCueMovesItsGhost)
     EXPECT_EQ(*view.assistCompletion(), first);
     EXPECT_GT(view.assistSuggestionRect().top(), before.bottom());
 }
+
+// Escape puts the guessed name of an empty cue away: no ghost is drawn, Tab then does what it does in an
+// empty cue without a suggestion (the cue becomes a transition), and typing brings suggestions back.
+TEST(ScriptAssistSuggestion, EscapePutsTheGuessAwayUntilTheWriterTypesOrMoves)
+{
+    const auto script = [] {
+        return elements({{"character", "MARA"}, {"dialogue", "Hi."}, {"character", "NED"}, {"dialogue", "Yo."},
+                         {"character", ""}});
+    };
+    Harness editor(script());
+    ScreenplayTextView& view = editor.view();
+    editor.caretAtEnd();
+    view.refreshScriptAssist();
+    ASSERT_TRUE(view.assistCompletion());
+    ASSERT_FALSE(view.assistSuggestionRect().isNull());
+
+    editor.key(Qt::Key_Escape);
+    editor.settle();
+
+    EXPECT_FALSE(view.assistCompletion());
+    EXPECT_FALSE(view.scriptAssistGlyphRender());
+    EXPECT_TRUE(view.assistSuggestionRect().isNull()) << "no ghost is drawn";
+    const QString folder = QwTest::artifactDir() + u"/editor"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(editor.editor->grab().save(folder + u"/script-assist-escaped.png"_s));
+    // A refresh with nothing changed (the page count, a width change) keeps it away.
+    view.refreshScriptAssist();
+    EXPECT_FALSE(view.assistCompletion());
+
+    editor.key(Qt::Key_Tab);
+    editor.settle();
+    EXPECT_EQ(editor.document.elements().last().type(), u"transition"_s) << "Tab as in an empty cue without a guess";
+
+    // Typing in the cue brings suggestions back.
+    Harness typing(script());
+    typing.caretAtEnd();
+    typing.view().refreshScriptAssist();
+    typing.key(Qt::Key_Escape);
+    typing.type(u"n"_s);
+    typing.settle();
+    ASSERT_TRUE(typing.view().assistCompletion());
+    EXPECT_EQ(typing.view().assistCompletion()->replacement, u"NED"_s);
+
+    // So does moving away and back, and Escape without a suggestion changes nothing.
+    Harness moving(script());
+    moving.caretAtEnd();
+    moving.view().refreshScriptAssist();
+    moving.key(Qt::Key_Escape);
+    moving.caretAt(1, 2);
+    moving.view().refreshScriptAssist();
+    moving.key(Qt::Key_Escape);
+    EXPECT_EQ(describe(moving.document.elements()), describe(script()));
+    moving.caretAtEnd();
+    moving.view().refreshScriptAssist();
+    EXPECT_TRUE(moving.view().assistCompletion());
+}

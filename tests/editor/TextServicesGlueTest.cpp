@@ -81,8 +81,8 @@ TEST_F(TextServicesGlueTest, ContextMenuReplacesLearnsAndIgnores)
     for (QAction* action : menu.actions())
         labels.append(action->text());
     EXPECT_EQ(labels.first(), checker->suggestions(u"teh"_s).first());
-    EXPECT_TRUE(labels.contains(u"Learn Spelling"_s));
-    EXPECT_TRUE(labels.contains(u"Ignore Spelling"_s));
+    EXPECT_TRUE(labels.contains(u"Add to Dictionary"_s));
+    EXPECT_TRUE(labels.contains(u"Ignore"_s));
     EXPECT_EQ(labels.last(), u"Copy"_s);
 
     const QList<QAction*> actions = menu.actions();

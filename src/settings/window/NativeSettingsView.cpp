@@ -10,6 +10,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -87,6 +88,16 @@ void NativeSettingsView::showUnsaved()
         m_unsaved->setText(reason->message()
                            + tr(" The settings you change are used until Quirewell quits, and Quirewell keeps trying "
                                 "to save them."));
+}
+
+void NativeSettingsView::keyPressEvent(QKeyEvent* event)
+{
+    // A field or list that answers Escape itself has taken it before it reaches the window.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QAbstractButton* NativeSettingsView::segment(Tab tab) const

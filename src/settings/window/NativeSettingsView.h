@@ -20,6 +20,7 @@ class NativeListenAndAnalysisPreferences;
 class NativeIntelligencePreferences;
 class QAbstractButton;
 class QButtonGroup;
+class QKeyEvent;
 class QLabel;
 class QVBoxLayout;
 
@@ -68,6 +69,10 @@ public:
     NativeAccountSettingsPane* accountPane() const;
     // The line saying that changed settings cannot be saved; hidden while they are.
     QLabel* unsavedNotice() const { return m_unsaved; }
+
+protected:
+    // Escape puts the window away, as the title bar's close button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* makePane(Tab tab);

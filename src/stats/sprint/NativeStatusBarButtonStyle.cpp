@@ -1,6 +1,7 @@
 #include "stats/sprint/NativeStatusBarButtonStyle.h"
 
 #include "window/ButtonKeys.h"
+#include "window/KeyboardFocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -69,6 +70,7 @@ NativeStatusBarButtonStyle::Colors NativeStatusBarButtonStyle::colors(bool hover
 NativeStatusBarButton::NativeStatusBarButton(QWidget* parent)
     : QPushButton(parent), m_hoverMotion(new QVariantAnimation(this)), m_pressMotion(new QVariantAnimation(this))
 {
+    setProperty(KeyboardFocusRing::drawsOwnRing, true);
     setAttribute(Qt::WA_Hover);
     setFlat(true);
     setCursor(Qt::ArrowCursor);

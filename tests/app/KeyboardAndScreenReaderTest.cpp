@@ -1,0 +1,372 @@
+// The script window, its navigator and Settings as main assembles them, worked by the keyboard alone and
+// read through Qt's accessibility interface: each Tab stop shows the keyboard, the navigator's tabs are
+// Tab stops and a list of tabs, Escape and Quit answer in Settings, Share and Changes have menu
+// items, and a screen reader hears each paragraph's element and the toolbar's toggle buttons.
+#include "ApplicationAssembly.h"
+
+#include "app/QuirewellApp.h"
+#include "app/QuirewellDocuments.h"
+#include "app/QuirewellMenuCommands.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayTextView.h"
+#include "navigator/NavigatorWindow.h"
+#include "recovery/AutosavePreferences.h"
+#include "settings/window/NativeSettingsView.h"
+#include "support/TestPaths.h"
+#include "window/KeyboardFocusRing.h"
+#include "window/NativeToolbarActionLabel.h"
+#include "window/ScreenplayDocumentWindow.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Wait = 30'000;
+
+ScreenplayDocumentWindow* openScript(QuirewellApp& app)
+{
+    AutosavePreferences::shared().completeOnboarding(false, 15);
+    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
+    const qsizetype before = documents.documents().size();
+    app.menuCommands().action(u"newScreenplay"_s)->trigger();
+    if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, Wait))
+        return nullptr;
+    ScreenplayDocument* made = documents.documents().constLast();
+    ScreenplayDocumentWindow* window = nullptr;
+    QTest::qWaitFor([&] {
+        for (QObject* each : made->windows())
+            if ((window = qobject_cast<ScreenplayDocumentWindow*>(each)))
+                return true;
+        return false;
+    }, Wait);
+    if (!window || !window->editor())
+        return nullptr;
+    window->resize(1400, 900);
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return nullptr;
+    ScreenplayTextView* text = window->editor()->textView();
+    text->setFocus();
+    QTest::keyClicks(text, u"INT. LIGHTHOUSE - NIGHT"_s);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, u"A lamp turns."_s);
+    return window;
+}
+
+QString nameOf(QWidget* widget)
+{
+    QAccessibleInterface* shown = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return shown ? shown->text(QAccessible::Name) : QString();
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : QApplication::activeWindow(), key, modifiers);
+}
+
+void save(QWidget& window, const QString& name)
+{
+    EXPECT_TRUE(window.grab().save(QwTest::artifactDir() + u'/' + name));
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The pixels of `area` in a picture of a window that are drawn in the highlight colour, as a ring is,
+// where the picture without the keyboard on the control has none.
+int ringPixels(const QImage& shown, const QImage& resting, const QRect& area, QRgb highlight)
+{
+    int count = 0;
+    const QRect inside = area.intersected(shown.rect()).intersected(resting.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += distance(shown.pixel(x, y), highlight) < 60 && distance(resting.pixel(x, y), highlight) >= 60 ? 1 : 0;
+    return count;
+}
+
+NavigatorWindow* shownNavigator()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* navigator = qobject_cast<NavigatorWindow*>(widget); navigator && navigator->isVisible())
+            return navigator;
+    return nullptr;
+}
+
+} // namespace
+
+// Ctrl+Tab out of the text and each Tab after it land on a control on screen that shows the keyboard
+// plainly (a ring, not the style's faint tint), all the way round back to the text.
+TEST(KeyboardFocus, EachTabStopShowsTheKeyboard)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    ScreenplayTextView* text = window->editor()->textView();
+
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    QStringList faint;
+    QStringList offScreen;
+    QStringList visited;
+    for (int step = 0; step < 60; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        if (focus == text)
+            break;
+        const QString name = nameOf(focus) + u" ("_s + QString::fromLatin1(focus->metaObject()->className()) + u')';
+        visited << name;
+        const QRect area(focus->mapTo(window, QPoint(0, 0)), focus->size());
+        if (focus->visibleRegion().isEmpty() || !window->rect().contains(area))
+            offScreen << name;
+        const QImage focused = window->grab().toImage();
+        if (step == 0)
+            save(*window, u"keyboard-ctrl-tab-ring.png"_s);
+        // The same control without the keyboard, as a click leaves it.
+        text->setFocus(Qt::MouseFocusReason);
+        const QImage resting = window->grab().toImage();
+        const int perimeter = focus->width() + focus->height();
+        if (ringPixels(focused, resting, area, focus->palette().color(QPalette::Active, QPalette::Highlight).rgb())
+            < perimeter / 2)
+            faint << name;
+        focus->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), text) << "the round comes back to the text: " << visited.join(u" | "_s).toStdString();
+    EXPECT_GE(visited.size(), 10) << visited.join(u" | "_s).toStdString();
+    EXPECT_TRUE(faint.isEmpty()) << "no plain sign of the keyboard on: " << faint.join(u", "_s).toStdString();
+    EXPECT_TRUE(offScreen.isEmpty()) << "out of sight: " << offScreen.join(u", "_s).toStdString();
+
+    // A click puts no ring on a control.
+    QToolButton* zoomIn = nullptr;
+    for (QToolButton* button : window->findChildren<QToolButton*>())
+        if (nameOf(button) == u"Zoom In"_s)
+            zoomIn = button;
+    ASSERT_TRUE(zoomIn);
+    zoomIn->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(KeyboardFocusRing::ringed(), nullptr);
+    window->document()->close();
+}
+
+// The navigator's five tabs are each a stop of Tab, named, and a screen reader hears them as a list of
+// tabs with the shown one selected; Space on one shows its table; the search field has a name.
+TEST(KeyboardFocus, TheNavigatorsTabsAreTabStopsAndAListOfTabs)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    app.menuCommands().action(u"toggleNavigator"_s)->trigger();
+    NavigatorWindow* navigator = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (navigator = shownNavigator()) != nullptr; }, Wait));
+    navigator->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator));
+
+    QStringList reached;
+    for (int step = 0; step < 12; ++step) {
+        reached << nameOf(QApplication::focusWidget());
+        press(Qt::Key_Tab);
+    }
+    for (const QString& tab : {u"Scenes"_s, u"Characters"_s, u"Locations"_s, u"Notes"_s, u"Worth a Look"_s})
+        EXPECT_TRUE(reached.contains(tab)) << tab.toStdString() << " in " << reached.join(u" | "_s).toStdString();
+    EXPECT_TRUE(reached.contains(u"Search"_s)) << "the search field is named";
+
+    QList<QToolButton*> tabs;
+    for (QToolButton* button : navigator->findChildren<QToolButton*>())
+        if (!nameOf(button).isEmpty() && button->isCheckable())
+            tabs << button;
+    ASSERT_EQ(tabs.size(), 5);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(tabs.first())->parent();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    EXPECT_EQ(list->text(QAccessible::Name), u"Navigator"_s);
+    QToolButton* characters = nullptr;
+    for (QToolButton* tab : tabs) {
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(tab);
+        EXPECT_EQ(shown->role(), QAccessible::PageTab) << nameOf(tab).toStdString();
+        EXPECT_EQ(shown->state().selected, nameOf(tab) == u"Scenes"_s) << nameOf(tab).toStdString();
+        if (nameOf(tab) == u"Characters"_s)
+            characters = tab;
+    }
+    ASSERT_TRUE(characters);
+    characters->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(characters)->state().selected);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* table : navigator->findChildren<QWidget*>())
+            if (table->inherits("QTableWidget") && nameOf(table) == u"Characters"_s)
+                return true;
+        return false;
+    }, Wait)) << "Space shows the Characters table";
+    int checked = 0;
+    for (QToolButton* tab : tabs)
+        checked += tab->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1) << "one tab shows at a time";
+    // A second press on the tab shown leaves it shown.
+    press(Qt::Key_Space);
+    EXPECT_TRUE(characters->isChecked());
+    save(*navigator, u"keyboard-navigator-tabs.png"_s);
+    navigator->close();
+    window->document()->close();
+}
+
+// Settings closes with Escape, and Ctrl+Q quits while it is in front.
+TEST(KeyboardFocus, SettingsClosesWithEscapeAndQuitAnswersThere)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    app.menuCommands().action(u"settings"_s)->trigger();
+    NativeSettingsView& settings = app.settingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    save(settings, u"keyboard-settings-open.png"_s);
+
+    const int quits = assembly.quitRequests();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &settings, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return assembly.quitRequests() == quits + 1; }, Wait)) << "Ctrl+Q in Settings";
+
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !settings.isVisible(); }, Wait)) << "Escape closes Settings";
+}
+
+// The toolbar's Share and Changes have menu items too: File ▸ Share… (available while the toolbar offers
+// Share) and View ▸ Show/Hide Changes (present in a shared script, as the Changes button is).
+TEST(KeyboardFocus, ShareAndChangesHaveMenuItems)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    const auto itemOf = [&](const QString& menuName, const QString& key) -> QAction* {
+        for (QAction* menu : window->menuBar()->actions())
+            if (menu->menu() && menu->menu()->objectName() == menuName)
+                for (QAction* item : menu->menu()->actions())
+                    if (item->objectName() == key)
+                        return item;
+        return nullptr;
+    };
+    app.menuCommands().refresh();
+    app.menuCommands().refreshToolbarCommands();
+
+    QAction* share = itemOf(u"File"_s, u"share"_s);
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->text().remove(u'&'), u"Share…"_s);
+    EXPECT_FALSE(share->isEnabled()) << "no Share in a script on this computer without collaboration";
+    QAction* changes = itemOf(u"View"_s, u"toggleChanges"_s);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->text().remove(u'&'), u"Show/Hide Changes"_s);
+    EXPECT_FALSE(changes->isVisible()) << "a script that is not shared has no Changes";
+    window->document()->close();
+}
+
+// A screen reader hears the element of the caret's paragraph (the text's description follows the caret and
+// a retyping), the toolbar's buttons as toggle buttons, pressed while their pane is open, the ruler as a
+// slider and the timeline's scroller as a scroll bar.
+TEST(ScreenReader, HearsEachParagraphsElementAndTheToolbarsToggleButtons)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    ScreenplayTextView* text = window->editor()->textView();
+    QAccessibleInterface* script = QAccessible::queryAccessibleInterface(text);
+    ASSERT_TRUE(script);
+
+    EXPECT_EQ(script->text(QAccessible::Description), u"Action"_s);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_EQ(script->text(QAccessible::Description), u"Character"_s) << "Tab made a cue";
+    QTest::keyClicks(text, u"MARA"_s);
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(script->text(QAccessible::Description), u"Dialogue"_s);
+    text->moveCursor(QTextCursor::Start);
+    EXPECT_EQ(script->text(QAccessible::Description), u"Scene Heading"_s);
+
+    QStringList checkBoxes;
+    for (NativeToolbarActionLabel* label : window->findChildren<NativeToolbarActionLabel*>()) {
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label);
+        if (shown->role() != QAccessible::Button || !shown->state().checkable)
+            checkBoxes << label->text();
+        EXPECT_EQ(shown->state().checked, label->isActive()) << label->text().toStdString();
+        EXPECT_TRUE(shown->actionInterface() && shown->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    EXPECT_TRUE(checkBoxes.isEmpty()) << "not toggle buttons: " << checkBoxes.join(u", "_s).toStdString();
+
+    // The ruler is a slider and the timeline's scroller a scroll bar; nothing the keyboard reaches is a
+    // filler without a use.
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (control->inherits("ScreenplayRulerBar"))
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->role(), QAccessible::Slider);
+        if (control->inherits("SceneTimelinePositionScroller"))
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->role(), QAccessible::ScrollBar);
+    }
+    QStringList fillers;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* element, int depth) {
+        if (!element || depth > 40)
+            return;
+        const QAccessible::State state = element->state();
+        if (element->role() == QAccessible::Client && state.focusable && !state.invisible)
+            fillers << (element->object() ? QString::fromLatin1(element->object()->metaObject()->className()) : u"?"_s);
+        for (int i = 0; i < element->childCount(); ++i)
+            walk(element->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window), 0);
+    EXPECT_TRUE(fillers.isEmpty()) << "focusable fillers: " << fillers.join(u", "_s).toStdString();
+    window->document()->close();
+}
+
+// Escape out of a menu gives the keyboard back to the text: the letters typed next go into the script,
+// and Return after them starts a new element instead of opening the menu again.
+TEST(KeyboardFocus, EscapeFromAMenuGivesTheKeyboardBack)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    ScreenplayTextView* text = window->editor()->textView();
+    QMenu* edit = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->menu() && menu->menu()->objectName() == u"Edit"_s)
+            edit = menu->menu();
+    ASSERT_TRUE(edit);
+    const qsizetype elements = window->document()->model().elements.size();
+
+    press(Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == edit; }, Wait));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }, Wait));
+    // The window's keyboard is the text's again, not the bar's (the offscreen desktop may activate the menu's
+    // window late, after it has gone; a window manager gives the script window its activation back).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->focusWidget() == text && !window->menuBar()->activeAction(); }, Wait))
+        << "the keyboard is back in the text, not in "
+        << (window->focusWidget() ? window->focusWidget()->metaObject()->className() : "nothing");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == text; }, Wait));
+
+    press(Qt::Key_Space);
+    QTest::keyClicks(QApplication::focusWidget(), u"Waves."_s);
+    press(Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), u"Gulls."_s);
+    EXPECT_FALSE(QApplication::activePopupWidget()) << "Return opened no menu";
+    EXPECT_TRUE(text->toPlainText().contains(u"A lamp turns. Waves.\nGulls."_s)) << text->toPlainText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->document()->model().elements.size() == elements + 1; }, Wait));
+    save(*window, u"keyboard-after-menu-escape.png"_s);
+    window->document()->close();
+}
