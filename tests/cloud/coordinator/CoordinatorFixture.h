@@ -99,10 +99,12 @@ protected:
         orphans = dir.filePath(QStringLiteral("Orphans"));
     }
 
-    ~CoordinatorFixture() override
+    // An upload a test leaves running would finish in a later test's event loop and write to this
+    // fixture's analytics: let each end first (bounded), its clock moving. Here rather than in the
+    // destructor, so that what a derived fixture gave the coordinator (a service, a network session, a
+    // log) is still there while the uploads end.
+    void TearDown() override
     {
-        // An upload a test leaves running would finish in a later test's event loop and write to this
-        // fixture's analytics: let each end first (bounded), its clock moving.
         QList<std::shared_ptr<NativeCloudSyncEngine>> engines;
         if (coordinator)
             for (const auto& sync : coordinator->syncs())
@@ -111,6 +113,10 @@ protected:
             clock->advance(0.02);
             return std::ranges::none_of(engines, [](const auto& engine) { return engine->isUploading(); });
         });
+    }
+
+    ~CoordinatorFixture() override
+    {
         coordinator.reset();
         documents.reset();
     }

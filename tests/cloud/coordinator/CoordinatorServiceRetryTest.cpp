@@ -54,10 +54,17 @@ protected:
     }
 
     // Waits for the retry the failure asks for and for the replay that failed to end (a retry that fires
-    // during a replay starts none), then moves the clock on until it fires: the seconds it waited, to a tenth.
+    // during a replay starts none).
+    bool retryAskedFor()
+    {
+        return waitUntil([&] { return coordinator->retryWaits() && !coordinator->isReplaying(); });
+    }
+
+    // Waits for the retry the failure asks for, then moves the clock on until it fires: the seconds it
+    // waited, to a tenth. The replay the retry starts is then under way.
     double waitOfTheRetry()
     {
-        if (!waitUntil([&] { return coordinator->retryWaits() && !coordinator->isReplaying(); }))
+        if (!retryAskedFor())
             return -1;
         double waited = 0;
         while (coordinator->retryWaits() && waited < 1000) {
@@ -94,6 +101,7 @@ TEST_F(ServiceRetryTest, AnotherScriptsSaveDoesNotShortenTheWaitOfAFailingOne)
 
     EXPECT_EQ(waitOfTheRetry(), 8.0);
     EXPECT_EQ(waitOfTheRetry(), 16.0);
+    ASSERT_TRUE(retryAskedFor()) << "the replay of the last retry did not fail again";
     EXPECT_EQ(coordinator->sync(failing)->status().kind, NativeCloudScriptSyncStatus::Kind::Retrying);
 }
 
