@@ -285,7 +285,10 @@ private:
     friend class ScreenplayTextViewEdit;
 
     void applySpokenHighlight();
+    // An edit of the spoken text takes its highlight away; an edit before it moves the highlight along.
+    void followEditForSpoken(qsizetype position, qsizetype removed, qsizetype added);
     std::optional<ScreenplayTextRange> m_spokenRange;
+    QString m_spokenText; // the lit words, as they were when lit
 
     std::optional<ScriptAssistCompletion> scriptAssistCompletionAtCaret() const;
     static bool intelligenceEnabled();
