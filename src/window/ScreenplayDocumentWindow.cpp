@@ -343,6 +343,8 @@ void ScreenplayDocumentWindow::refreshSheets()
         // A sheet of a fixed size scrolls on a screen with less room than it, rather than running off it.
         auto* scroller = new QScrollArea(dialog);
         scroller->setFrameShape(QFrame::NoFrame);
+        // The sheet's own controls take the keyboard; the scroll area follows the one that has it.
+        scroller->setFocusPolicy(Qt::NoFocus);
         scroller->setWidgetResizable(true);
         scroller->setWidget(content);
         layout->addWidget(scroller);

@@ -85,6 +85,25 @@ QAction* cloudLibraryWindowAction(const QMenu& menu, const QString& text)
     return nullptr;
 }
 
+// An account controller of its own for a sign-in the test answers by hand, with the given browser.
+struct SigningIn {
+    explicit SigningIn(std::function<bool(const QUrl&)> browser)
+    {
+        auto identity = std::make_shared<NativeAccountIdentityStore>(folder.filePath(u"account.json"_s), api,
+                                                                     [this] { return clock.now(); });
+        controller = std::make_unique<NativeAccessController>(
+            NativeAccessController::Services{api, std::make_shared<InMemoryCredentials>(), identity, &clock,
+                                             std::move(browser), {}, &queue},
+            true);
+    }
+
+    QTemporaryDir folder;
+    ManualClock clock;
+    SerialExecutor queue{u"test credentials"_s};
+    std::shared_ptr<ManualAccessAPI> api = std::make_shared<ManualAccessAPI>();
+    std::unique_ptr<NativeAccessController> controller;
+};
+
 } // namespace
 
 class CloudLibraryWindowTest : public ::testing::Test {
@@ -563,16 +582,9 @@ TEST_F(CloudLibraryWindowTest, theSelectionPicksTheDetailAndTheFolderForNewScrip
 
 TEST_F(CloudLibraryWindowTest, whileTheWriterSignsInThePaneShowsTheCodeAndCancelStopsIt)
 {
-    QTemporaryDir folder;
-    ManualClock accessClock;
-    SerialExecutor queue{u"test credentials"_s};
-    auto accessAPI = std::make_shared<ManualAccessAPI>();
-    auto accessCredentials = std::make_shared<InMemoryCredentials>();
-    auto identity = std::make_shared<NativeAccountIdentityStore>(folder.filePath(u"account.json"_s), accessAPI,
-                                                                 [&] { return accessClock.now(); });
-    NativeAccessController::Services services{accessAPI, accessCredentials, identity, &accessClock,
-                                              [](const QUrl&) { return true; }, {}, &queue};
-    NativeAccessController controller(std::move(services), true);
+    SigningIn signingIn([](const QUrl&) { return true; });
+    NativeAccessController& controller = *signingIn.controller;
+    auto& accessAPI = signingIn.api;
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.hasCompletedInitialRestore(); }));
     access = &controller;
     credentials->setToken(std::nullopt);
@@ -598,17 +610,13 @@ TEST_F(CloudLibraryWindowTest, whileTheWriterSignsInThePaneShowsTheCodeAndCancel
 
 TEST_F(CloudLibraryWindowTest, withoutABrowserTheWaitingPaneShowsTheLinkBesideTheCode)
 {
-    QTemporaryDir folder;
-    ManualClock accessClock;
-    SerialExecutor queue{u"test credentials"_s};
-    auto accessAPI = std::make_shared<ManualAccessAPI>();
-    auto accessCredentials = std::make_shared<InMemoryCredentials>();
-    auto identity = std::make_shared<NativeAccountIdentityStore>(folder.filePath(u"account.json"_s), accessAPI,
-                                                                 [&] { return accessClock.now(); });
     int asked = 0;
-    NativeAccessController::Services services{accessAPI, accessCredentials, identity, &accessClock,
-                                              [&](const QUrl&) { ++asked; return false; }, {}, &queue};
-    NativeAccessController controller(std::move(services), true);
+    SigningIn signingIn([&](const QUrl&) {
+        ++asked;
+        return false;
+    });
+    NativeAccessController& controller = *signingIn.controller;
+    auto& accessAPI = signingIn.api;
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.hasCompletedInitialRestore(); }));
     access = &controller;
     credentials->setToken(std::nullopt);
