@@ -10,6 +10,7 @@
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellResources.h"
 #include "app/QuirewellTerminationGate.h"
+#include "app/QuirewellWindowPlacement.h"
 #include "app/QuirewellWindowActions.h"
 #include "crypto_screens/CloudEncryptionNotices.h"
 #include "crypto_screens/NativeEncryptionSheet.h"
@@ -293,6 +294,8 @@ void QuirewellApp::start()
 void QuirewellApp::launch(const QuirewellOpenRequest& request)
 {
     m_terminationGate->install();
+    m_windowPlacement = std::make_unique<QuirewellWindowPlacement>();
+    m_windowPlacement->install();
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(), &QuirewellAppDelegate::applicationWillTerminate);
     libraryWindow();
     m_delegate->applicationDidFinishLaunching();

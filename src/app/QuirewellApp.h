@@ -16,6 +16,7 @@ class QuirewellAppDelegate;
 class QuirewellDocuments;
 class QuirewellMenuCommands;
 class QuirewellTerminationGate;
+class QuirewellWindowPlacement;
 class ScreenplayDocumentController;
 class NativeSettingsView;
 struct QuirewellOpenRequest;
@@ -82,6 +83,7 @@ private:
     QuirewellDesktop m_desktop;
     std::unique_ptr<QuirewellAppDelegate> m_delegate;
     std::unique_ptr<QuirewellTerminationGate> m_terminationGate;
+    std::unique_ptr<QuirewellWindowPlacement> m_windowPlacement;
     std::unique_ptr<QuirewellMenuCommands> m_commands;
     std::unique_ptr<LocalDocumentControllerOpening> m_localOpening;
     std::unique_ptr<LocalDocumentLibrary> m_localLibrary;

@@ -53,7 +53,10 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
     m_layout->setProgressive(true); // a pasted or opened paragraph of megabytes never stalls typing
     ScreenplayEditorText::fill(*text, {});
 
-    connect(text, &QTextDocument::contentsChange, this, [this] { ++m_changeCount; });
+    connect(text, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        ++m_changeCount;
+        followEditForSpoken(position, removed, added);
+    });
     // The view never scrolls its own content: it is as tall as its pages.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value != 0)

@@ -291,7 +291,10 @@ private:
     friend class ScreenplayTextViewEdit;
 
     void applySpokenHighlight();
+    // An edit of the spoken text takes its highlight away; an edit before it moves the highlight along.
+    void followEditForSpoken(qsizetype position, qsizetype removed, qsizetype added);
     std::optional<ScreenplayTextRange> m_spokenRange;
+    QString m_spokenText; // the lit words, as they were when lit
 
     // Names the caret paragraph's element type in the view's accessible description.
     void describeCaretElement();

@@ -13,6 +13,14 @@ namespace {
 
 constexpr int spokenProperty = QTextFormat::UserProperty + 0x5370; // marks our extra selection
 
+QString textIn(QTextDocument& document, const ScreenplayTextRange& range)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(int(std::min<qsizetype>(range.location, document.characterCount() - 1)));
+    cursor.setPosition(int(std::min<qsizetype>(range.end(), document.characterCount() - 1)), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
 } // namespace
 
 QColor ScreenplayTextView::spokenColor(const QPalette& palette)
@@ -39,6 +47,29 @@ void ScreenplayTextView::applySpokenHighlight()
     viewport()->update();
 }
 
+void ScreenplayTextView::followEditForSpoken(qsizetype position, qsizetype removed, qsizetype added)
+{
+    if (!m_spokenRange)
+        return;
+    if (position + removed <= m_spokenRange->location) {
+        if (added != removed) {
+            m_spokenRange->location += added - removed;
+            applySpokenHighlight();
+        }
+        return;
+    }
+    if (position >= m_spokenRange->end())
+        return;
+    // Over the lit words: a change of format alone (spelling marks, a restyle) reports its stretch as
+    // removed and added again; only a change of the words themselves takes the highlight away, since
+    // they are no longer the words being read (the writer typed into them while Listen was paused).
+    const QString now = textIn(*document(), *m_spokenRange);
+    if (added == removed && now == m_spokenText)
+        return;
+    m_spokenRange.reset();
+    applySpokenHighlight();
+}
+
 void ScreenplayTextView::markSpokenElement(std::optional<qint64> id)
 {
     // A remembered range the text no longer holds is forgotten.
@@ -57,6 +88,7 @@ void ScreenplayTextView::markSpokenElement(std::optional<qint64> id)
         return;
     }
     m_spokenRange = range;
+    m_spokenText = textIn(*document(), *range);
     applySpokenHighlight();
 
     QScrollArea* scrollView = nullptr;

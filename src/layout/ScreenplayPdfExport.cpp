@@ -5,6 +5,7 @@
 #include "layout/LayoutLogging.h"
 #include "layout/PdfPartsJoin.h"
 #include "layout/ScreenplayDocumentPrintView.h"
+#include "layout/TitlePagePrintView.h"
 #include "model/QuirewellDocumentModel.h"
 
 #include <QBuffer>
@@ -54,6 +55,8 @@ std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int 
         // layout's positions in the file to a small fraction of a point.
         writer.setResolution(72 * 16);
         writer.setCreator(QCoreApplication::applicationName());
+        // The document's title, as a reader's window and list show it; the first part's stands for all.
+        writer.setTitle(view.titlePageView().model().meta.title);
         rendered = view.render(writer, first, end);
     }
     if (!rendered || data.isEmpty())

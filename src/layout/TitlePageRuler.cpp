@@ -10,9 +10,9 @@
 
 namespace TitlePageRuler {
 
-QList<Tick> ticks(double width, double scale)
+QList<Tick> ticks(double width, double scale, std::optional<double> pageLeft)
 {
-    const double left = std::max((width - 612 * scale) / 2, 16.0);
+    const double left = pageLeft.value_or(std::max((width - 612 * scale) / 2, 16.0));
     QList<Tick> result;
     result.reserve(69);
     for (int i = 0; i <= 68; ++i) {
@@ -25,7 +25,7 @@ QList<Tick> ticks(double width, double scale)
     return result;
 }
 
-void paint(QPainter& painter, const QSizeF& size, double scale, const QColor& color)
+void paint(QPainter& painter, const QSizeF& size, double scale, const QColor& color, std::optional<double> pageLeft)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -34,7 +34,7 @@ void paint(QPainter& painter, const QSizeF& size, double scale, const QColor& co
     painter.setPen(QPen(tickColor, 1));
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(9);
-    for (const Tick& tick : ticks(size.width(), scale)) {
+    for (const Tick& tick : ticks(size.width(), scale, pageLeft)) {
         painter.setPen(QPen(tickColor, 1));
         painter.drawLine(QPointF(tick.x, size.height() - tick.length), QPointF(tick.x, size.height()));
         if (tick.number) {

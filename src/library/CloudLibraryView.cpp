@@ -3,6 +3,7 @@
 #include "icons/SystemSymbol.h"
 #include "library/LibraryStyle.h"
 #include "library/NativeCloudCopiesSection.h"
+#include "library/SignInLinkView.h"
 #include "platform/PlatformWords.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
@@ -234,6 +235,17 @@ QWidget* CloudLibraryView::makeProgressPage()
     column->addWidget(m_progressTitle, 0, Qt::AlignHCenter);
     m_progressDetail = centredText(QString(), page);
     column->addWidget(m_progressDetail, 0, Qt::AlignHCenter);
+    if (m_access) {
+        // Centred by stretches rather than by alignment: an aligned item gets only its hinted height, which
+        // cut its wrapped lines short.
+        auto* link = new SignInLinkView(*m_access, page);
+        link->setFixedWidth(440);
+        auto* centred = new QHBoxLayout;
+        centred->addStretch();
+        centred->addWidget(link);
+        centred->addStretch();
+        column->addLayout(centred);
+    }
     m_cancel = new QPushButton(QStringLiteral("Cancel"), page);
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &CloudLibraryView::cancel);

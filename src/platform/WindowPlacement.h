@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QSize>
+
+#include <optional>
 
 class QScreen;
 
@@ -15,5 +19,12 @@ QScreen* openingScreen();
 // on has no room for it and the window system's frame around it. Never below 1 × 1.
 QSize withinScreen(QSize wanted);
 QSize withinScreen(QSize wanted, const QScreen* screen);
+
+// Where a window of content size `size` opens on `screen`, as the top-left of its frame: at `placed`
+// where the window already stands there (it was open before, or was put there), else a little below and
+// right of `from` (the frame of the window it opens from), else centred; in each case moved so that the
+// whole frame lies inside the screen's available geometry. A window left to the window manager was put
+// where only part of it showed, so every window says where it opens.
+QPoint openingPosition(QSize size, std::optional<QPoint> placed, std::optional<QRect> from, const QScreen* screen);
 
 } // namespace WindowPlacement

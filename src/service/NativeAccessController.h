@@ -77,6 +77,8 @@ public:
 
     // Starts a browser sign-in, cancelling one that runs; returns at once.
     void connect();
+    // While a sign-in waits with its verification page known: asks the browser to open the page again.
+    void openBrowserAgain();
     // Cancels the running sign-in and shows the held account, or signedOut.
     void cancelSignIn();
     // Signs out; returns at once. With a hook installed and an account held, the local sign-out waits

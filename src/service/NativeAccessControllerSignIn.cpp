@@ -71,6 +71,15 @@ void NativeAccessController::connect()
     runSignIn(m_operation);
 }
 
+void NativeAccessController::openBrowserAgain()
+{
+    if (m_state.kind != NativeAccessState::Kind::connecting || m_state.verificationURL.isEmpty())
+        return;
+    const bool opened = m_services.openBrowser && m_services.openBrowser(QUrl(m_state.verificationURL));
+    if (opened != m_state.browserOpened)
+        setState(NativeAccessState::connecting(m_state.userCode, m_state.verificationURL, opened));
+}
+
 void NativeAccessController::cancelSignIn()
 {
     cancelOperation();
@@ -125,8 +134,11 @@ NativeAccessController::signIn(std::shared_ptr<Operation> operation, qint64 gene
     const QUrl page(device->verificationURL, QUrl::StrictMode);
     if (!page.isValid() || page.isRelative())
         co_return Failure(couldNotOpenBrowser());
-    if (!m_services.openBrowser || !m_services.openBrowser(page))
-        co_return Failure(couldNotOpenBrowser());
+    // Without a browser here the attempt goes on: the views show the page's link beside the code, to open
+    // in a browser on any device (what device authorization is for) or here again, and the polls find
+    // the approval wherever it was given.
+    const bool opened = m_services.openBrowser && m_services.openBrowser(page);
+    setState(NativeAccessState::connecting(device->userCode, page.toString(), opened));
 
     const QDateTime deadline = m_services.clock->now().addSecs(device->expiresIn);
     qint64 interval = device->interval > 3 ? device->interval : 3;

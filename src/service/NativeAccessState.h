@@ -11,16 +11,23 @@ struct NativeAccessState {
 
     Kind kind = Kind::signedOut;
     std::optional<QString> userCode; // connecting: absent until the service has issued it
+    // connecting: the verification page that carries the code, once issued, for the writer to open on
+    // any device where the browser could not be opened here; and whether it was.
+    QString verificationURL;
+    bool browserOpened = false;
     QString name;                    // account
     QString email;                   // account
     bool needsRefresh = false;       // account: the held account is due for a refresh with the service
     QString message;                 // failed
 
-    static NativeAccessState connecting(std::optional<QString> userCode = std::nullopt)
+    static NativeAccessState connecting(std::optional<QString> userCode = std::nullopt, QString verificationURL = {},
+                                        bool browserOpened = false)
     {
         NativeAccessState state;
         state.kind = Kind::connecting;
         state.userCode = std::move(userCode);
+        state.verificationURL = std::move(verificationURL);
+        state.browserOpened = browserOpened;
         return state;
     }
     static NativeAccessState account(QString name, QString email, bool needsRefresh)

@@ -2,6 +2,7 @@
 
 #include "icons/SystemSymbol.h"
 #include "library/LibraryStyle.h"
+#include "library/SignInLinkView.h"
 #include "platform/PlatformWords.h"
 #include "service/NativeAccessController.h"
 
@@ -165,6 +166,7 @@ QWidget* NativeAccountSettingsPane::stateBlock()
             code->setFont(font);
             column->addWidget(code);
         }
+        column->addWidget(new SignInLinkView(*access, block));
         auto* progress = new QProgressBar(block);
         progress->setRange(0, 0); // indeterminate
         progress->setTextVisible(false);

@@ -7,6 +7,7 @@
 #include "window/NativeToolbarActionLabel.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QScreen>
@@ -16,17 +17,17 @@
 
 namespace {
 
-// The popover: a borderless sheet under the button that belongs to its own script window. It is
-// transient for that window and modal to it alone, so it never stands above another script's window and
-// a click meant for another window reaches that window. Escape, its close button or the button take it
-// away, and it tells when it goes.
+// The popover: a borderless panel under the button that belongs to its own script window. It is a tool
+// window transient for that window, so it stands above its window only, and never a popup, which would
+// take the pointer and keyboard of every window: a click meant for another window reaches that window.
+// A press anywhere outside it dismisses it (a press on the Share button is the button's: it toggles),
+// as do Escape and its close button; it tells when it goes.
 class SharePopover final : public QWidget {
 public:
-    SharePopover(std::function<void()> dismissed, QWidget* parent)
-        : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint), m_dismissed(std::move(dismissed))
+    SharePopover(std::function<void()> dismissed, QWidget* anchor, QWidget* parent)
+        : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_dismissed(std::move(dismissed)), m_anchor(anchor)
     {
         setAttribute(Qt::WA_DeleteOnClose);
-        setWindowModality(Qt::WindowModal);
         setWindowTitle(QStringLiteral("Share"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -34,10 +35,25 @@ public:
         // removed) takes the popover up with it instead of floating in an empty band over the window.
         // A window keeps its top left corner when resized, so the sheet stays hanging from the button.
         layout->setSizeConstraint(QLayout::SetFixedSize);
+        QCoreApplication::instance()->installEventFilter(this);
     }
     void forget() { m_dismissed = {}; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && isVisible()) {
+            auto* target = static_cast<QWidget*>(watched);
+            const bool inside = target == this || isAncestorOf(target);
+            const bool onAnchor = m_anchor && (target == m_anchor || m_anchor->isAncestorOf(target));
+            // Its own menus and lists (a member's role menu) are windows of their own, opened from inside it.
+            const QWidget* opener = target->window()->parentWidget();
+            const bool ownPopup = opener && (opener == this || isAncestorOf(opener));
+            if (!inside && !onAnchor && !ownPopup)
+                QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -55,6 +71,7 @@ protected:
 
 private:
     std::function<void()> m_dismissed;
+    QPointer<QWidget> m_anchor;
 };
 
 } // namespace
@@ -166,7 +183,7 @@ void NativeShareToolbarButton::setSheet(std::shared_ptr<NativeShareSheetControll
         m_view = nullptr;
         m_sheet.reset();
         m_button->setActive(false);
-    }, this);
+    }, m_button, this);
     m_view = new ShareSheetView(m_sheet, [this] { setSheet(nullptr); }, popover);
     popover->layout()->addWidget(m_view);
     m_popover = popover;
@@ -179,4 +196,5 @@ void NativeShareToolbarButton::setSheet(std::shared_ptr<NativeShareSheetControll
     }
     popover->move(at);
     popover->show();
+    popover->activateWindow();
 }

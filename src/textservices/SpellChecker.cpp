@@ -33,6 +33,30 @@ bool hasLetter(QStringView word)
     return false;
 }
 
+// The stretches of `text` that are e-mail or web addresses: runs without white space that hold an "@"
+// with a dot after it, or start with a scheme or "www.". Their parts are no words to spell.
+QList<std::pair<qsizetype, qsizetype>> addresses(QStringView text)
+{
+    QList<std::pair<qsizetype, qsizetype>> found;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && text[at].isSpace())
+            ++at;
+        qsizetype end = at;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const QStringView run = text.mid(at, end - at);
+        const qsizetype mark = run.indexOf(u'@');
+        const bool mail = mark > 0 && run.indexOf(u'.', mark) > mark + 1;
+        const bool web = run.startsWith(u"http://", Qt::CaseInsensitive) || run.startsWith(u"https://", Qt::CaseInsensitive)
+                         || run.startsWith(u"www.", Qt::CaseInsensitive);
+        if (mail || web)
+            found.append({at, end});
+        at = end;
+    }
+    return found;
+}
+
 } // namespace
 
 SpellChecker::SpellChecker(const QString& language, const QStringList& dictionaryFolders,
@@ -107,9 +131,14 @@ QList<MisspelledWord> SpellChecker::misspelledWords(QStringView text) const
     QList<MisspelledWord> result;
     if (!m_hunspell)
         return result;
+    const auto skipped = addresses(text);
     for (const TextSegment& segment : TextBoundaries::wordSegments(text)) {
         // Letters only: numbers, kana and ideographs are not checked against an alphabetic dictionary.
         if (segment.ruleStatus < 200 || segment.ruleStatus >= 300)
+            continue;
+        if (std::any_of(skipped.cbegin(), skipped.cend(), [&](const auto& span) {
+                return segment.start >= span.first && segment.start < span.second;
+            }))
             continue;
         // Nor words with digits in them ("30s", "B52"): no dictionary spells them.
         const QStringView word = text.mid(segment.start, segment.length());

@@ -1,5 +1,7 @@
 #include "window/NativeEditorPickers.h"
 
+#include "window/NativeToolbarActionLabel.h"
+
 #include "editor/NativeEditorConfiguration.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
@@ -47,7 +49,15 @@ NativePopUpContainer* fillWith(QWidget* picker, Presentation presentation)
     auto* container = new NativePopUpContainer(presentation, picker);
     auto* layout = new QVBoxLayout(picker);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(container);
+    if (presentation == Presentation::Toolbar) {
+        // The face puts its symbol 2 points below its top and its title 2 above its bottom; in a frame 4
+        // points shorter than the toolbar's buttons, centred beside them, both stand where theirs do
+        // (their symbol and title are centred together), so every title of the toolbar is on one line.
+        container->setFixedHeight(NativeToolbarActionLabel::buttonHeight - 4);
+        layout->addWidget(container, 0, Qt::AlignVCenter);
+    } else {
+        layout->addWidget(container);
+    }
     return container;
 }
 

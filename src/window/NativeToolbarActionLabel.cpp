@@ -94,7 +94,7 @@ void NativeToolbarActionLabel::changeEvent(QEvent* event)
 QSize NativeToolbarActionLabel::sizeHint() const
 {
     const int titleWidth = int(std::ceil(QFontMetricsF(titleFont(font())).horizontalAdvance(text())));
-    return {std::max(50, titleWidth + 12), 38};
+    return {std::max(50, titleWidth + 12), buttonHeight};
 }
 
 void NativeToolbarActionLabel::paintEvent(QPaintEvent*)

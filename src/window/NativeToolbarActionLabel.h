@@ -15,6 +15,9 @@ class NativeToolbarActionLabel : public QToolButton {
 public:
     NativeToolbarActionLabel(const QString& title, const QString& systemImage, QWidget* parent = nullptr);
 
+    // The height of every action button of a toolbar.
+    static constexpr int buttonHeight = 38;
+
     QString systemImage() const { return m_systemImage; }
     bool isActive() const { return isChecked(); }
     void setActive(bool active);

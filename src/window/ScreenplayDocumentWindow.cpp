@@ -27,6 +27,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QCoro/QCoroTask>
 
@@ -335,10 +337,24 @@ void ScreenplayDocumentWindow::refreshSheets()
         auto* dialog = new QDialog(this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowModality(Qt::WindowModal);
+        dialog->setWindowTitle(content->windowTitle());
         auto* layout = new QVBoxLayout(dialog);
         layout->setContentsMargins(0, 0, 0, 0);
-        content->setParent(dialog);
-        layout->addWidget(content);
+        // A sheet of a fixed size scrolls on a screen with less room than it, rather than running off it.
+        auto* scroller = new QScrollArea(dialog);
+        scroller->setFrameShape(QFrame::NoFrame);
+        // The sheet's own controls take the keyboard; the scroll area follows the one that has it.
+        scroller->setFocusPolicy(Qt::NoFocus);
+        scroller->setWidgetResizable(true);
+        scroller->setWidget(content);
+        layout->addWidget(scroller);
+        // The scroll area's own hint is capped well below a sheet's size: the dialog takes the content's.
+        const QSize wanted = content->sizeHint().expandedTo(content->minimumSize());
+        const QSize room = WindowPlacement::withinScreen(wanted, screen());
+        const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        dialog->resize(WindowPlacement::withinScreen(
+            QSize(wanted.width() + (room.height() < wanted.height() ? bar : 0),
+                  wanted.height() + (room.width() < wanted.width() ? bar : 0)), screen()));
         connect(dialog, &QDialog::finished, this, [closed = std::move(closed)] { closed(); });
         sheet = dialog;
         dialog->open();

@@ -6,6 +6,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "icons/SystemSymbol.h"
 #include "document/ScreenplayDocument.h"
+#include "platform/NativeDictation.h"
 #include "window/ButtonKeys.h"
 #include "window/DocumentSaveStatus.h"
 #include "window/NativeEditorPickers.h"
@@ -83,16 +84,18 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
             top->showFullScreen();
     });
     icons->addWidget(m_fullScreen);
-    // Dictation starts in the editor: the button gives it the keyboard. This desktop has no dictation
-    // service of its own to start, so that is all it does here.
-    m_dictation = iconButton(QStringLiteral("mic.fill"), QStringLiteral("Start Dictation"), m_icons);
-    connect(m_dictation, &QToolButton::clicked, this, [this] {
-        if (QWidget* text = m_view.editorSession().textView(); text && text->window()) {
-            text->window()->activateWindow();
-            text->setFocus(Qt::OtherFocusReason);
-        }
-    });
-    icons->addWidget(m_dictation);
+    // Dictation starts in the editor: the button gives it the keyboard, where the desktop's dictation
+    // service takes over. Without that service the button is left out rather than doing nothing.
+    if (NativeDictation::isAvailable()) {
+        m_dictation = iconButton(QStringLiteral("mic.fill"), QStringLiteral("Start Dictation"), m_icons);
+        connect(m_dictation, &QToolButton::clicked, this, [this] {
+            if (QWidget* text = m_view.editorSession().textView(); text && text->window()) {
+                text->window()->activateWindow();
+                text->setFocus(Qt::OtherFocusReason);
+            }
+        });
+        icons->addWidget(m_dictation);
+    }
     if (const auto& sprintControl = ScreenplayWindowServices::installed().sprintControl)
         m_sprint = sprintControl(view, m_icons);
     if (m_sprint)

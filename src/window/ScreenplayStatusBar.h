@@ -11,7 +11,8 @@ class ScreenplayDocumentView;
 
 // The row along the bottom of a script window, 29 points high: where the caret is (page, scene,
 // element kind) or, on the beat board, the scene count; whether the script is saved; the full-screen
-// button, then, while the script can be edited, the dictation button and the sprint control; and the zoom
+// button, then, while the script can be edited, the dictation button (where the desktop has dictation)
+// and the sprint control; and the zoom
 // of the current view with its buttons, slider and percentage. It keeps no state: everything follows the
 // window's view, its editor session and the document. The window keeps room for the whole row where the
 // screen has it; in a row narrower than that (a small screen), the element kind, then the scene, then the
@@ -28,6 +29,7 @@ public:
     QToolButton* zoomOutButton() const { return m_zoomOut; }
     QToolButton* zoomInButton() const { return m_zoomIn; }
     QToolButton* fullScreenButton() const { return m_fullScreen; }
+    // Null where the desktop has no dictation service.
     QToolButton* dictationButton() const { return m_dictation; }
     // The writing-sprint control, when the sprints are installed; else null.
     QWidget* sprintControl() const { return m_sprint; }

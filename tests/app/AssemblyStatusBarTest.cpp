@@ -1,6 +1,7 @@
 // The status bar of a script window in the application as main assembles it: the icon group holds the
-// full-screen button first, and the dictation button and the writing-sprint control only while the script
-// can be edited, so that a reader, or a script frozen for its first share, cannot start a sprint.
+// full-screen button first, and the writing-sprint control only while the script can be edited, so that a
+// reader, or a script frozen for its first share, cannot start a sprint. This desktop has no dictation
+// service, so no dictation button shows.
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -73,8 +74,7 @@ void settle()
 QList<QWidget*> shownIcons(const ScreenplayStatusBar& bar)
 {
     QList<QWidget*> shown;
-    for (QWidget* item : {static_cast<QWidget*>(bar.fullScreenButton()), static_cast<QWidget*>(bar.dictationButton()),
-                          bar.sprintControl()}) {
+    for (QWidget* item : bar.iconGroup()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (item && item->isVisible())
             shown.append(item);
     }
@@ -91,7 +91,7 @@ QString artifact(const QString& name)
 
 } // namespace statusbar
 
-TEST(AssemblyStatusBar, DictationAndTheSprintShowOnlyWhileTheScriptCanBeEdited)
+TEST(AssemblyStatusBar, TheSprintShowsOnlyWhileTheScriptCanBeEditedAndDictationNever)
 {
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
@@ -104,13 +104,14 @@ TEST(AssemblyStatusBar, DictationAndTheSprintShowOnlyWhileTheScriptCanBeEdited)
     statusbar::settle();
     ScreenplayStatusBar* bar = window->screenplayStatusBar();
     ASSERT_TRUE(bar);
-    ASSERT_TRUE(bar->dictationButton());
     ASSERT_TRUE(bar->sprintControl()) << "the application installs the sprints";
-    EXPECT_EQ(bar->dictationButton()->accessibleName(), u"Start Dictation"_s);
-    EXPECT_EQ(bar->dictationButton()->toolTip(), u"Start Dictation"_s);
+    // No dictation service here: no control offers it, under any name.
+    EXPECT_FALSE(bar->dictationButton());
+    for (const QWidget* item : window->findChildren<QWidget*>())
+        EXPECT_NE(item->accessibleName(), u"Start Dictation"_s) << item->metaObject()->className();
 
-    // The writer's own script: full screen first, then dictation, then the sprint.
-    const QList<QWidget*> editing{bar->fullScreenButton(), bar->dictationButton(), bar->sprintControl()};
+    // The writer's own script: full screen first, then the sprint.
+    const QList<QWidget*> editing{bar->fullScreenButton(), bar->sprintControl()};
     EXPECT_EQ(statusbar::shownIcons(*bar), editing);
     for (QWidget* item : editing)
         EXPECT_TRUE(bar->rect().contains(item->geometry().translated(item->parentWidget()->mapTo(bar, QPoint(0, 0)))))

@@ -284,7 +284,7 @@ TEST(AssemblyKeyboard, TabReachesEveryControlOfTheScriptWindowAndEachHasAName)
         reached << nameOf(control);
     for (const QString& name : {u"Library"_s, u"Views"_s, u"Beat Board"_s, u"Title Page"_s, u"Elements"_s,
                                 u"Writing Stats"_s, u"Show/Hide"_s, u"Navigator"_s, u"Scene 1: INT. LIGHTHOUSE - NIGHT"_s,
-                                u"Scene 3: INT. CABIN - DAY"_s, u"Enter or exit full screen"_s, u"Start Dictation"_s,
+                                u"Scene 3: INT. CABIN - DAY"_s, u"Enter or exit full screen"_s,
                                 u"Start a writing sprint"_s, u"Zoom Out"_s,
                                 u"Zoom the screenplay"_s, u"Zoom In"_s, u"Screenplay ruler"_s, u"Screenplay"_s})
         EXPECT_TRUE(reached.contains(name)) << name.toStdString() << " in " << reached.join(u" | "_s).toStdString();

@@ -36,6 +36,10 @@ Info info(const QString& pdfPath)
                           .match(text);
     if (size.hasMatch())
         result.pageSize = size.captured(1).trimmed();
+    const auto title = QRegularExpression(QStringLiteral("^Title:[ \\t]+(.+)$"), QRegularExpression::MultilineOption)
+                           .match(text);
+    if (title.hasMatch())
+        result.title = title.captured(1).trimmed();
     return result;
 }
 

@@ -21,6 +21,7 @@ struct Page {
 struct Info {
     int pages = 0;
     QString pageSize; // as pdfinfo writes it, "612 x 792 pts (letter)"
+    QString title;    // the document's title, empty when it has none
 };
 
 // Empty (pages 0) when pdfinfo fails.

@@ -73,6 +73,28 @@ TEST_F(ScreenplayPdfExportTest, LetterPagesTitlePageFirst)
     EXPECT_EQ(pages[2].lines[0].text, u"ACT TWO"_s);
 }
 
+// A reader names the file by the script's title, whether the script was written in one part or joined
+// from several.
+TEST_F(ScreenplayPdfExportTest, TheFileCarriesTheScriptsTitle)
+{
+    QList<ScreenplayElement> many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(ScreenplayElement(i + 1, u"action"_s, u"Line %1 of the long night."_s.arg(i)));
+    const struct {
+        const char* name;
+        QList<ScreenplayElement> elements;
+    } cases[] = {{"one part", LayoutTest::sampleScene()}, {"joined parts", many}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const ScreenplayDocumentPrintView view(script(each.elements));
+        ASSERT_TRUE(ScreenplayPdfExport::write(view, path()).has_value());
+        const PopplerText::Info info = PopplerText::info(path());
+        EXPECT_EQ(info.title, u"The Harbour"_s);
+        EXPECT_EQ(info.pages, view.pageCount());
+        EXPECT_GT(view.pageCount(), each.elements.size() > 100 ? 48 : 1);
+    }
+}
+
 TEST_F(ScreenplayPdfExportTest, LinesStartWhereTheMetricsSay)
 {
     const QList<PopplerText::Page> pages = exported(script(LayoutTest::sampleScene()));

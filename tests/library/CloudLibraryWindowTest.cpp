@@ -85,6 +85,25 @@ QAction* cloudLibraryWindowAction(const QMenu& menu, const QString& text)
     return nullptr;
 }
 
+// An account controller of its own for a sign-in the test answers by hand, with the given browser.
+struct SigningIn {
+    explicit SigningIn(std::function<bool(const QUrl&)> browser)
+    {
+        auto identity = std::make_shared<NativeAccountIdentityStore>(folder.filePath(u"account.json"_s), api,
+                                                                     [this] { return clock.now(); });
+        controller = std::make_unique<NativeAccessController>(
+            NativeAccessController::Services{api, std::make_shared<InMemoryCredentials>(), identity, &clock,
+                                             std::move(browser), {}, &queue},
+            true);
+    }
+
+    QTemporaryDir folder;
+    ManualClock clock;
+    SerialExecutor queue{u"test credentials"_s};
+    std::shared_ptr<ManualAccessAPI> api = std::make_shared<ManualAccessAPI>();
+    std::unique_ptr<NativeAccessController> controller;
+};
+
 } // namespace
 
 class CloudLibraryWindowTest : public ::testing::Test {
@@ -563,16 +582,9 @@ TEST_F(CloudLibraryWindowTest, theSelectionPicksTheDetailAndTheFolderForNewScrip
 
 TEST_F(CloudLibraryWindowTest, whileTheWriterSignsInThePaneShowsTheCodeAndCancelStopsIt)
 {
-    QTemporaryDir folder;
-    ManualClock accessClock;
-    SerialExecutor queue{u"test credentials"_s};
-    auto accessAPI = std::make_shared<ManualAccessAPI>();
-    auto accessCredentials = std::make_shared<InMemoryCredentials>();
-    auto identity = std::make_shared<NativeAccountIdentityStore>(folder.filePath(u"account.json"_s), accessAPI,
-                                                                 [&] { return accessClock.now(); });
-    NativeAccessController::Services services{accessAPI, accessCredentials, identity, &accessClock,
-                                              [](const QUrl&) { return true; }, {}, &queue};
-    NativeAccessController controller(std::move(services), true);
+    SigningIn signingIn([](const QUrl&) { return true; });
+    NativeAccessController& controller = *signingIn.controller;
+    auto& accessAPI = signingIn.api;
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.hasCompletedInitialRestore(); }));
     access = &controller;
     credentials->setToken(std::nullopt);
@@ -593,6 +605,52 @@ TEST_F(CloudLibraryWindowTest, whileTheWriterSignsInThePaneShowsTheCodeAndCancel
     QTest::mouseClick(pane().cancelButton(), Qt::LeftButton);
     EXPECT_EQ(controller.state(), NativeAccessState::signedOut());
     EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::connect);
+    window.reset();
+}
+
+TEST_F(CloudLibraryWindowTest, withoutABrowserTheWaitingPaneShowsTheLinkBesideTheCode)
+{
+    int asked = 0;
+    SigningIn signingIn([&](const QUrl&) {
+        ++asked;
+        return false;
+    });
+    NativeAccessController& controller = *signingIn.controller;
+    auto& accessAPI = signingIn.api;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.hasCompletedInitialRestore(); }));
+    access = &controller;
+    credentials->setToken(std::nullopt);
+    open(false);
+    click(LibrarySource::cloud());
+    accessAPI->device.answer(ManualAccessAPI::deviceCode(u"WXYZ-1234"_s));
+
+    pane().connectButton()->click();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().userCode.has_value(); }));
+    EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::signInProgress) << "still waiting, not failed";
+    EXPECT_EQ(pane().progressDetail()->text(), u"Confirmation code: WXYZ-1234"_s);
+    auto* link = pane().findChild<QLabel*>(u"signInLinkAddress"_s);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->isVisible());
+    EXPECT_EQ(link->text(), u"http://127.0.0.1/device?user_code=WXYZ-1234"_s);
+    EXPECT_TRUE(link->textInteractionFlags() & Qt::TextSelectableByMouse);
+    auto* hint = pane().findChild<QLabel*>(u"signInLinkHint"_s);
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isVisible());
+    QPushButton* again = nullptr;
+    for (QPushButton* button : pane().findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == u"Open Browser Again"_s)
+            again = button;
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(pane().rect().contains(QRect(link->mapTo(&pane(), QPoint(0, 0)), link->size()))) << "the link shows whole";
+    for (const QLabel* label : {link, hint})
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shows: " << label->text().toStdString();
+    save(*window, u"library-window-cloud-signing-in-no-browser.png"_s);
+
+    QTest::mouseClick(again, Qt::LeftButton);
+    EXPECT_EQ(asked, 2);
+    QTest::mouseClick(pane().cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(controller.state(), NativeAccessState::signedOut());
     window.reset();
 }
 

@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QScrollBar>
 
+#include <QTest>
+#include <QTextCursor>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +111,51 @@ TEST(ListenHighlightTest, TheSpokenLineFollowsThePlayerInTheEditor)
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.spokenRange());
     EXPECT_EQ(player.status(), Status::Idle);
+}
+
+// Paused on a line, the highlight stays on it through edits elsewhere, moving with its words; typing
+// into the lit words takes it away.
+TEST(ListenHighlightTest, ThePausedHighlightStaysOnItsWordsUntilTheyChange)
+{
+    EditorTest::Harness harness(longScript());
+    harness.editor->resize(900, 600);
+    harness.editor->show();
+    harness.settle();
+    ScreenplayTextView& view = harness.view();
+    view.markSpokenElement(3);
+    ASSERT_TRUE(lit(view, 3));
+    const auto litText = [&] {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(int(view.spokenRange()->location));
+        cursor.setPosition(int(view.spokenRange()->end()), QTextCursor::KeepAnchor);
+        return cursor.selectedText();
+    };
+    EXPECT_TRUE(litText().startsWith(u"Nobody moves."_s)) << litText().toStdString();
+
+    // Typing in the line before it: the highlight moves along with its words.
+    QTextCursor before(view.document());
+    before.setPosition(int(view.rangeForElement(2)->location) + 1);
+    view.setTextCursor(before);
+    QTest::keyClicks(&view, u"lock"_s);
+    harness.settle();
+    ASSERT_TRUE(view.spokenRange());
+    EXPECT_TRUE(lit(view, 3));
+    EXPECT_TRUE(litText().startsWith(u"Nobody moves."_s)) << litText().toStdString();
+    QDir().mkpath(QwTest::artifactDir() + u"/listen"_s);
+    EXPECT_TRUE(harness.editor->grab().save(QwTest::artifactDir() + u"/listen/editor-spoken-line-after-an-edit.png"_s));
+
+    // Typing into the lit words: the highlight goes.
+    QTextCursor inside(view.document());
+    inside.setPosition(int(view.spokenRange()->location) + 6);
+    view.setTextCursor(inside);
+    QTest::keyClicks(&view, u" ever"_s);
+    harness.settle();
+    EXPECT_FALSE(view.spokenRange());
+    const QList<QTextEdit::ExtraSelection> shown = view.extraSelections();
+    EXPECT_TRUE(std::none_of(shown.cbegin(), shown.cend(), [&](const QTextEdit::ExtraSelection& s) {
+        return s.format.background().color() == ScreenplayTextView::spokenColor(view.palette());
+    })) << "nothing lit";
+    EXPECT_TRUE(harness.editor->grab().save(QwTest::artifactDir() + u"/listen/editor-spoken-line-edited.png"_s));
 }
 
 TEST(ListenHighlightTest, MarkingTwiceOrNoneAndThePaletteColours)

@@ -1,4 +1,5 @@
 #include "listen/player/NativeListenAudioSink.h"
+#include "listen/player/NativeListenMixer.h"
 #include "listen/player/NativeListenPlayer.h"
 #include "listen/player/NativeListenVirtualOutput.h"
 
@@ -12,6 +13,9 @@
 #include <QCoro/QCoroSignal>
 #include <QAudioDevice>
 #include <QMediaDevices>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +227,85 @@ TEST_F(ListenPlayerTest, SkipsGoByScene)
     player->skipBack(); // within 3 s of the scene's first chunk: the previous scene
     settle();
     EXPECT_EQ(player->chunkIndex(), 0);
+}
+
+// A sound device holds audio ahead of what it plays. Through one that holds half a second: the first
+// chunk sounds a lead after it is placed, a skip cuts what was playing at once and the new place sounds
+// a lead later, and "Finished" comes once the last sound has been heard, not when it was handed over.
+class ListenPlayerDeviceTest : public ListenPlayerTest {
+protected:
+    ListenPlayerDeviceTest()
+    {
+        Player::Dependencies dependencies;
+        dependencies.analytics = &analytics;
+        dependencies.clock = &clock;
+        auto device = std::make_unique<NativeListenVirtualOutput>(clock, true, 0.5);
+        output = device.get();
+        dependencies.output = std::move(device);
+        dependencies.loader = loader.loader();
+        player = std::make_unique<Player>(std::move(dependencies));
+    }
+
+    // Where the first sound at or after `from` was heard, in seconds; -1 for none.
+    double firstSoundHeard(double from) const
+    {
+        const QList<float>& heard = output->heard();
+        for (qsizetype i = qsizetype(from * NativeListenMixer::sampleRate); i < heard.size(); ++i)
+            if (std::abs(heard[i]) > 1e-4f)
+                return double(i) / NativeListenMixer::sampleRate;
+        return -1;
+    }
+    static qsizetype sounding(const QList<float>& frames)
+    {
+        return std::count_if(frames.cbegin(), frames.cend(), [](float f) { return std::abs(f) > 1e-4f; });
+    }
+    double heardSeconds() const { return double(output->heard().size()) / NativeListenMixer::sampleRate; }
+};
+
+TEST_F(ListenPlayerDeviceTest, SkipsAreHeardAtOnceAndFinishedFollowsTheSound)
+{
+    play(planOf({1, 2, 3}));
+    advance(0.3);
+    const double first = firstSoundHeard(0);
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, 0.08 + 0.02) << "the first chunk sounds a lead after it is placed";
+
+    // Next scene, mid-chunk: what was playing stops, the next scene sounds a lead later.
+    advance(0.3);
+    const double skippedAt = heardSeconds();
+    ASSERT_GT(firstSoundHeard(skippedAt - 0.05), 0) << "the first chunk was sounding";
+    player->skipForward();
+    settle();
+    advance(0.3);
+    EXPECT_EQ(player->chunkIndex(), 1);
+    const QList<float> afterSkip = output->heard().mid(qsizetype((skippedAt + 0.02) * NativeListenMixer::sampleRate),
+                                                        qsizetype(0.05 * NativeListenMixer::sampleRate));
+    EXPECT_EQ(sounding(afterSkip), 0) << "nothing more of the scene skipped from";
+    const double resumed = firstSoundHeard(skippedAt + 0.02);
+    EXPECT_GT(resumed, skippedAt);
+    EXPECT_LE(resumed, skippedAt + 0.08 + 0.03) << "the next scene sounds at once";
+    EXPECT_EQ(player->status(), Status::Playing);
+
+    // Previous scene: the same.
+    const double backAt = heardSeconds();
+    player->skipBack(); // within 3 s of the scene's first chunk: the scene before
+    settle();
+    advance(0.3);
+    EXPECT_EQ(player->chunkIndex(), 0);
+    const double again = firstSoundHeard(backAt + 0.02);
+    EXPECT_LE(again, backAt + 0.08 + 0.03) << "the previous scene sounds at once";
+
+    // To the end: "Finished" once the last of the speech has been heard, and no speech after it.
+    std::optional<qsizetype> heardAtTheEnd;
+    QObject::connect(player.get(), &DocumentListenPlayer::statusChanged, [&] {
+        if (player->status() == Status::Ended)
+            heardAtTheEnd = sounding(output->heard());
+    });
+    advance(6);
+    ASSERT_EQ(player->status(), Status::Ended);
+    ASSERT_TRUE(heardAtTheEnd);
+    advance(1);
+    EXPECT_EQ(sounding(output->heard()), *heardAtTheEnd) << "no speech heard once the panel says it finished";
 }
 
 TEST_F(ListenPlayerTest, AFailedFirstChunkEndsIdleWithItsMessage)

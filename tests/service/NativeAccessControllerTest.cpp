@@ -136,9 +136,11 @@ TEST_F(AccessControllerTest, ASecondConnectCancelsTheFirstAndOnlyTheSecondStores
     access->connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().userCode && *access->state().userCode != first; }));
     const QString second = *access->state().userCode;
+    const NativeAccessState waiting = access->state();
+    ASSERT_EQ(waiting.kind, NativeAccessState::Kind::connecting);
     ASSERT_EQ(m_service.release(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_hooks.captured().contains(canceled); }));
-    EXPECT_EQ(access->state(), NativeAccessState::connecting(second)); // the first's end left it alone
+    EXPECT_EQ(access->state(), waiting); // the first's end left it alone
     ASSERT_EQ(m_service.approve(second, u"Ada Writer"_s, u"ada@example.org"_s), 200);
     advance(5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().kind == NativeAccessState::Kind::account; }));

@@ -8,7 +8,9 @@
 
 #include "platform/SerialExecutor.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +24,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const NativeSignedInAccount writer{u"user-1"_s, u"ada@example.org"_s, u"Ada Writer"_s};
+
+// A device answer whose verification page cannot be opened anywhere: its address does not parse as one.
+DeviceCodeResponse unopenablePage()
+{
+    DeviceCodeResponse answer = ManualAccessAPI::deviceCode();
+    answer.verificationURL = u"/device?user_code=ABCD-EFGH"_s;
+    return answer;
+}
 
 class AccountPaneTest : public ::testing::Test {
 protected:
@@ -140,8 +150,7 @@ TEST_F(AccountPaneTest, SignedOutOffersBrowserSignInAndConnectingShowsTheCodeOnc
 
 TEST_F(AccountPaneTest, AFailedSignInShowsTheMessageAndTryAgainStartsAnother)
 {
-    m_browserOpens = false;
-    m_api->device.answer(ManualAccessAPI::deviceCode());
+    m_api->device.answer(unopenablePage());
     auto access = makeController();
     NativeAccountSettingsPane pane(*access);
     pane.resize(566, 480);
@@ -154,11 +163,62 @@ TEST_F(AccountPaneTest, AFailedSignInShowsTheMessageAndTryAgainStartsAnother)
     EXPECT_EQ(buttons(pane), QStringList{u"Try Again"_s});
     save(pane, u"failed"_s);
 
-    m_browserOpens = true;
+    m_api->device.answer(ManualAccessAPI::deviceCode());
     button(pane, u"Try Again"_s)->click();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().userCode.has_value(); }));
     EXPECT_EQ(m_api->deviceCalls, 2);
+}
+
+TEST_F(AccountPaneTest, WithoutABrowserTheSignInWaitsWithItsLinkToCopyOrOpenAgain)
+{
+    m_browserOpens = false;
+    m_api->device.answer(ManualAccessAPI::deviceCode(u"WXYZ-1234"_s));
+    auto access = makeController();
+    NativeAccountSettingsPane pane(*access);
+    pane.resize(566, 480);
+    pane.show();
+
+    access->connect();
+
+    // The attempt goes on: the code, the link beside it and a line saying where to open it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().userCode.has_value(); }));
+    const QString page = u"http://127.0.0.1/device?user_code=WXYZ-1234"_s;
+    EXPECT_EQ(access->state().kind, NativeAccessState::Kind::connecting);
+    EXPECT_EQ(texts(pane), (QStringList{u"Finish signing in in your browser"_s, u"WXYZ-1234"_s,
+                                        u"Your browser could not be opened. Open this link in a browser on any "
+                                        u"device and enter the code there."_s,
+                                        page}));
+    EXPECT_EQ(buttons(pane), (QStringList{u"Copy Link"_s, u"Open Browser Again"_s, u"Cancel"_s}));
+    const QLabel* link = pane.findChild<QLabel*>(u"signInLinkAddress"_s);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(link->textFormat(), Qt::PlainText);
+    for (const QWidget* shown : pane.findChildren<QWidget*>())
+        if (shown->isVisibleTo(&pane) && shown != &pane)
+            EXPECT_TRUE(pane.rect().contains(QRect(shown->mapTo(&pane, QPoint(0, 0)), shown->size())))
+                << "nothing clipped: " << shown->objectName().toStdString();
+    for (const QLabel* label : pane.findChildren<QLabel*>())
+        if (label->isVisibleTo(&pane) && label->wordWrap())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shows: " << label->text().toStdString();
+    save(pane, u"no-browser"_s);
+
+    button(pane, u"Copy Link"_s)->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), page);
+
+    // Open Browser Again asks again; once the browser opens, the line about it goes.
+    m_browserOpens = true;
+    button(pane, u"Open Browser Again"_s)->click();
+    EXPECT_EQ(m_opened, (QList<QUrl>{QUrl(page), QUrl(page)}));
+    EXPECT_EQ(texts(pane), (QStringList{u"Finish signing in in your browser"_s, u"WXYZ-1234"_s, page}));
+
+    // Approved on another device: the next poll finds it and the writer is signed in.
+    m_api->token.answer(DeviceTokenResponse{u"token-9"_s, {}, {}});
+    m_api->identity.answer(writer);
+    m_clock.advance(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().kind == NativeAccessState::Kind::account; }));
+    EXPECT_EQ(m_credentials->token(), u"token-9"_s);
+    EXPECT_EQ(buttons(pane), QStringList{u"Sign Out"_s});
 }
 
 TEST_F(AccountPaneTest, SignedInShowsTheAccountAndEachNoticeBelowIt)
@@ -172,8 +232,7 @@ TEST_F(AccountPaneTest, SignedInShowsTheAccountAndEachNoticeBelowIt)
     save(pane, u"signed-in"_s);
 
     // A sign-in that fails while signed in keeps the account and says so beneath it.
-    m_browserOpens = false;
-    m_api->device.answer(ManualAccessAPI::deviceCode());
+    m_api->device.answer(unopenablePage());
     access->connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->notice().has_value(); }));
     EXPECT_EQ(texts(pane), (QStringList{u"Signed in"_s, u"Ada Writer"_s, u"ada@example.org"_s,

@@ -842,10 +842,11 @@ QImage screenOf(const QList<QWidget*>& windows)
 
 } // namespace
 
-// A share sheet belongs to the script window it was opened from: it is transient for that window and
-// modal to it alone. A click on another script window's toolbar, even where the sheet stands on the
-// screen, reaches that toolbar and leaves the sheet and its invite field as they were.
-TEST(ShareToolbarButtonTest, TheSheetBelongsToItsOwnWindow)
+// A share sheet is the popover of the script window it was opened from: a tool window transient for that
+// window, never a popup and never modal. A click on another script window's toolbar, even where the sheet
+// stands on the screen, reaches that toolbar, and nothing typed there lands in the sheet; that click, a
+// click elsewhere in its own window, a second press of Share and Escape each take the sheet away.
+TEST(ShareToolbarButtonTest, TheSheetIsThePopoverOfItsOwnWindow)
 {
     auto session = std::make_shared<FakeSheetSession>();
     session->m_state.role = NativeSharedRole::root;
@@ -857,20 +858,45 @@ TEST(ShareToolbarButtonTest, TheSheetBelongsToItsOwnWindow)
     first.window.move(0, 0);
     first.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first.window));
-    first.share->press();
-    FakeSheetSession::settle();
-    QWidget* sheet = first.share->popover();
-    ASSERT_TRUE(sheet && sheet->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const auto open = [&]() -> QWidget* {
+        first.share->press();
+        FakeSheetSession::settle();
+        QWidget* sheet = first.share->popover();
+        return sheet && QTest::qWaitForWindowExposed(sheet) ? sheet : nullptr;
+    };
+    const QString folder = QwTest::artifactDir() + u"/shared_sheet"_s;
+    QDir().mkpath(folder);
+    QPointer<QWidget> sheet = open();
+    ASSERT_TRUE(sheet);
     ShareSheetInviteEdit* invite = first.share->sheetView()->inviteArea()->field();
     ASSERT_TRUE(invite);
 
     EXPECT_EQ(sheet->windowHandle()->transientParent(), first.window.windowHandle()) << "transient for its window";
     EXPECT_NE(sheet->windowType(), Qt::Popup) << "not a popup over every window";
     EXPECT_FALSE(sheet->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->windowModality(), Qt::NonModal) << "its window goes on taking clicks";
+    const QPoint under = first.share->button()->mapToGlobal(QPoint(0, first.share->button()->height()));
+    EXPECT_EQ(sheet->pos(), under) << "hanging from the button";
+    EXPECT_TRUE(first.share->button()->isActive());
+
+    // A second press of Share closes it.
+    first.share->press();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+    EXPECT_FALSE(first.share->sheet());
+    EXPECT_FALSE(first.share->button()->isActive());
+
+    // A click elsewhere in its own window reaches the window and closes the sheet.
+    sheet = open();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(first.other, Qt::LeftButton);
+    EXPECT_EQ(first.clicks, 1) << "the click reaches its own window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); })) << "a click elsewhere dismisses the sheet";
+    EXPECT_FALSE(first.share->sheet());
 
     // The second script's window stands where its toolbar button lies under the sheet's invite field.
+    sheet = open();
+    ASSERT_TRUE(sheet);
+    invite = first.share->sheetView()->inviteArea()->field();
     const QPoint field = invite->mapToGlobal(invite->rect().center());
     second.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second.window));
@@ -881,24 +907,20 @@ TEST(ShareToolbarButtonTest, TheSheetBelongsToItsOwnWindow)
     }
     const QPoint local = second.window.mapFromGlobal(field);
     ASSERT_EQ(second.window.childAt(local), second.other) << "the point under the invite field is the other toolbar's";
+    EXPECT_TRUE(screenOf({&first.window, sheet, &second.window}).save(folder + u"/sheet-and-another-window.png"_s));
     second.window.raise();
     second.window.activateWindow();
     QTest::mouseClick(second.window.windowHandle(), Qt::LeftButton, {}, local);
     EXPECT_EQ(second.clicks, 1) << "the click reaches the other script's toolbar";
-    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays with its own window";
-    EXPECT_TRUE(first.share->sheet());
-    EXPECT_FALSE(invite->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); })) << "and takes the sheet away";
     QTest::keyClick(second.window.windowHandle(), Qt::Key_X);
-    EXPECT_TRUE(invite->text().isEmpty()) << "nothing typed for the other script lands in the invite field";
+    EXPECT_TRUE(first.share->sheetView() == nullptr) << "nothing typed for the other script lands in a sheet";
 
-    // The sheet's own window waits for the sheet.
-    QTest::mouseClick(first.window.windowHandle(), Qt::LeftButton, {},
-                      first.other->mapTo(&first.window, first.other->rect().center()));
-    EXPECT_EQ(first.clicks, 0) << "its own window is modal to the sheet";
-
-    const QString folder = QwTest::artifactDir() + u"/shared_sheet"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(screenOf({&first.window, sheet, &second.window}).save(folder + u"/sheet-and-another-window.png"_s));
-    first.share->sheetView()->closeButton()->click();
+    // Escape closes it too; then the window shows no sheet.
+    sheet = open();
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
     EXPECT_FALSE(first.share->sheet());
+    EXPECT_TRUE(first.window.grab().save(folder + u"/sheet-dismissed.png"_s));
 }

@@ -38,6 +38,29 @@ TEST_F(SpellCheckerTest, FlagsMisspeltWordsOnlyWithTheirOffsets)
     EXPECT_TRUE(spelling->misspelledWords(u""_s).isEmpty());
 }
 
+TEST_F(SpellCheckerTest, EMailAndWebAddressesAreNotSpelledButTheWordsAroundThemAre)
+{
+    auto spelling = checker();
+    ASSERT_TRUE(spelling->isAvailable());
+    const struct {
+        QString text;
+        QStringList flagged;
+    } cases[] = {
+        {u"Write to mara.kovalenko@lighthousepictures.example soon"_s, {}},
+        {u"Agent: jdoe@qwmail.example, teh agency"_s, {u"teh"_s}},
+        {u"See https://quirewellpix.example/scrpt and www.harbourfilmz.example"_s, {}},
+        {u"HTTP://CAPITALZ.EXAMPLE/PAGEZ"_s, {}},
+        // An "@" on its own is no address.
+        {u"meet @ noon wrry"_s, {u"wrry"_s}},
+    };
+    for (const auto& each : cases) {
+        QStringList flagged;
+        for (const MisspelledWord& word : spelling->misspelledWords(each.text))
+            flagged.append(each.text.mid(word.start, word.length));
+        EXPECT_EQ(flagged, each.flagged) << each.text.toStdString();
+    }
+}
+
 TEST_F(SpellCheckerTest, LearnedWordsPersistPrivatelyAndIgnoredOnesLastTheSession)
 {
     {

@@ -507,6 +507,68 @@ TEST_F(DocumentWindowChromeTest, TheWritingStatsSheetOpensOnItsCommandAndClosing
     EXPECT_TRUE(window->view()->showsWritingStats());
 }
 
+// Every title of the toolbar stands on one line, its symbol above it: the pop-up buttons ("Views",
+// "Show/Hide") as their neighbours. Measured on the picture, from the ink of each button (the capitals
+// that start each title share their top).
+TEST_F(DocumentWindowChromeTest, TheToolbarsTitlesAndSymbolsStandInLine)
+{
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    window->resize(1180, 780);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ScreenplayDocumentToolbar* toolbar = window->toolbar();
+    const QImage picture = toolbar->grab().toImage();
+    const QColor background = picture.pixelColor(2, picture.height() / 2);
+    // The first and last rows of a button's ink, and the row where its symbol gives way to its title.
+    struct Ink {
+        int top = -1;
+        int bottom = -1;
+        int titleTop = -1;
+    };
+    const auto inkOf = [&](QWidget* button) {
+        const QRect area(button->mapTo(toolbar, QPoint(0, 0)), button->size());
+        QList<bool> inked;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            bool any = false;
+            for (int x = area.left(); x <= area.right() && !any; ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                any = std::abs(c.lightness() - background.lightness()) > 60;
+            }
+            inked.append(any);
+        }
+        Ink ink;
+        for (int i = 0; i < inked.size(); ++i) {
+            if (!inked[i])
+                continue;
+            if (ink.top < 0)
+                ink.top = i;
+            // The first inked row after a blank one below the symbol starts the title.
+            if (ink.bottom >= 0 && ink.bottom < i - 1 && ink.titleTop < 0)
+                ink.titleTop = i;
+            ink.bottom = i;
+        }
+        ink.top += area.top();
+        ink.bottom += area.top();
+        ink.titleTop += area.top();
+        return ink;
+    };
+    const Ink library = inkOf(toolbar->button(u"Library"_s));
+    const Ink stats = inkOf(toolbar->button(u"Writing Stats"_s));
+    ASSERT_GE(library.titleTop, 0);
+    ASSERT_EQ(stats.titleTop, library.titleTop) << "the action buttons agree";
+    for (QWidget* picker : {static_cast<QWidget*>(toolbar->viewModePicker()),
+                            static_cast<QWidget*>(toolbar->findChild<NativeDisplayOptionsPicker*>())}) {
+        ASSERT_TRUE(picker);
+        const Ink ink = inkOf(picker);
+        EXPECT_NEAR(ink.titleTop, library.titleTop, 1) << picker->metaObject()->className() << ": the title on the line";
+        // Its symbol above the title, in the band the other symbols take (their shapes differ, their band not).
+        EXPECT_LT(ink.top, ink.titleTop - 8) << picker->metaObject()->className();
+        EXPECT_GE(ink.top, library.top - 4) << picker->metaObject()->className() << ": the symbol in the row";
+    }
+    EXPECT_TRUE(picture.save(QwTest::artifactDir() + u"/window/toolbar-titles-in-line.png"_s));
+}
+
 TEST_F(DocumentWindowChromeTest, AWholeWindowWithThreePagesAndTheSidePanelOpen)
 {
     QList<ScreenplayElement> elements;

@@ -2,6 +2,7 @@
 // selection, moves and resizes, and what the window shows.
 #include "document/ScreenplayDocument.h"
 #include "layout/TitlePageImageData.h"
+#include "layout/TitlePageRuler.h"
 #include "support/TestPaths.h"
 #include "editor/ContinuousSpellChecking.h"
 #include "editor/SpellCheckHighlighter.h"
@@ -19,6 +20,8 @@
 #include <QMouseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -275,6 +278,80 @@ TEST_F(TitlePageEditorTest, InsertedHeicPhotoShowsOnThePage)
     const QString folderPath = QwTest::artifactDir() + u"/window"_s;
     QDir().mkpath(folderPath);
     EXPECT_TRUE(view.grab().save(folderPath + u"/title-page-window-heic-image.png"_s));
+}
+
+// The ruler's zero mark stands on the page's left edge, and each inch mark 72 points further at the
+// zoom: beside the vertical scroll bar, on a canvas narrower than the page, and scrolled sideways.
+TEST_F(TitlePageEditorTest, TheRulerMeasuresFromThePagesLeftEdge)
+{
+    TitlePageEditorView view(document);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const struct {
+        const char* name;
+        QSize size;
+        double zoom;
+        bool scrolled;
+    } cases[] = {
+        {"default", {760, 900}, 100, false},
+        {"short window", {760, 600}, 100, false},
+        {"wide window", {1100, 700}, 100, false},
+        {"page wider than the canvas", {620, 700}, 125, false},
+        {"scrolled sideways", {620, 700}, 150, true},
+    };
+    const QString folderPath = QwTest::artifactDir() + u"/window"_s;
+    QDir().mkpath(folderPath);
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        view.resize(each.size);
+        view.model().setZoom(each.zoom);
+        QApplication::processEvents();
+        if (each.scrolled) {
+            auto* scroll = view.findChild<QScrollArea*>();
+            ASSERT_TRUE(scroll);
+            ASSERT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+            scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum() / 2);
+            QApplication::processEvents();
+        }
+        const TitlePageRulerView& ruler = view.ruler();
+        const double scale = each.zoom / 100;
+        const double pageLeft = view.page().mapTo(&view, QPoint(0, 0)).x() - ruler.mapTo(&view, QPoint(0, 0)).x();
+        const QList<TitlePageRuler::Tick> ticks = TitlePageRuler::ticks(ruler.width(), scale, ruler.pageLeft());
+        EXPECT_NEAR(ticks.first().x, pageLeft, 0.5) << "the zero mark on the page's left edge";
+        EXPECT_NEAR(ticks.last().x, pageLeft + view.page().width(), 1.0) << "the last mark on its right edge";
+        EXPECT_NEAR(ticks[8].x - ticks[0].x, 72 * scale, 0.01);
+        EXPECT_TRUE(view.grab().save(folderPath + u"/title-page-ruler-"_s + QString::fromLatin1(each.name).replace(u' ', u'-')
+                                     + u".png"_s));
+    }
+}
+
+TEST_F(TitlePageEditorTest, TheImagePanelIsTitledByItsCommandWithItsMessageAboveTheFiles)
+{
+    TitlePageEditorView view(document);
+    view.resize(760, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    view.button(u"Insert Image"_s)->click();
+
+    auto* panel = view.findChild<QFileDialog*>();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_EQ(panel->windowTitle(), u"Insert Image"_s) << "a title, not a sentence";
+    auto* message = panel->findChild<QLabel*>(u"panelMessage"_s);
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), u"Choose an image for the title page."_s);
+    // Above everything else the panel shows, and whole.
+    const int messageBottom = message->geometry().bottom();
+    for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != message && child->isVisible())
+            EXPECT_GT(child->geometry().top(), messageBottom) << child->metaObject()->className();
+    EXPECT_GE(message->width(), message->sizeHint().width());
+    const QString folderPath = QwTest::artifactDir() + u"/window"_s;
+    QDir().mkpath(folderPath);
+    EXPECT_TRUE(panel->grab().save(folderPath + u"/title-page-image-panel.png"_s));
+    panel->close();
 }
 
 TEST_F(TitlePageEditorTest, StoredImageThatCannotBeShownIsStillOfferedForRemoval)

@@ -1,6 +1,7 @@
 #include "formats_import/pdf/PdfPages.h"
 
 #include "formats/FormatsLogging.h"
+#include "platform/BidiText.h"
 #include "platform/TextBoundaries.h"
 
 #include <poppler-qt6.h>
@@ -8,9 +9,12 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using NativeLayoutImport::Item;
@@ -42,6 +46,58 @@ QStringList words(const QString& text)
     if (!word.isEmpty())
         found.append(word);
     return found;
+}
+
+// The words of one line as Poppler linked them, as items. Each word sits on the line's row: the bottom of
+// its first box. A line that holds right-to-left text was drawn in visual order, letter by letter; it
+// becomes one item of its text in the order it was written.
+void appendLine(Page& page, std::span<const std::unique_ptr<Poppler::TextBox>> line, const QSizeF& size)
+{
+    std::optional<double> row;
+    bool rightToLeft = false;
+    for (const auto& box : line) {
+        const QRectF bounds = box->boundingBox();
+        if (bounds.isNull() || bounds.isEmpty())
+            continue;
+        // Poppler measures from the top-left corner; layout pages from the bottom-left.
+        if (!row)
+            row = size.height() - bounds.bottom();
+        rightToLeft = rightToLeft || BidiText::hasRightToLeft(box->text());
+    }
+    if (!row)
+        return;
+    if (!rightToLeft) {
+        for (const auto& box : line) {
+            const QRectF bounds = box->boundingBox();
+            if (bounds.isNull() || bounds.isEmpty())
+                continue;
+            for (const QString& word : words(box->text()))
+                page.items.append(Item{word, bounds.left(), *row, bounds.width(), std::nullopt, std::nullopt});
+        }
+        return;
+    }
+    std::vector<const Poppler::TextBox*> drawn;
+    for (const auto& box : line)
+        if (!box->boundingBox().isEmpty())
+            drawn.push_back(box.get());
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [](const Poppler::TextBox* a, const Poppler::TextBox* b) { return a->boundingBox().left() < b->boundingBox().left(); });
+    QString visual;
+    double left = drawn.front()->boundingBox().left();
+    double right = left;
+    for (const Poppler::TextBox* box : drawn) {
+        const QRectF bounds = box->boundingBox();
+        // A space wherever the drawing leaves one: Poppler's own mark, or a gap of a third of a letter.
+        if (!visual.isEmpty() && !visual.endsWith(u' ') && bounds.left() - right > bounds.height() / 6)
+            visual.append(u' ');
+        visual.append(box->text());
+        if (box->hasSpaceAfter())
+            visual.append(u' ');
+        right = std::max(right, bounds.right());
+        left = std::min(left, bounds.left());
+    }
+    const QString text = BidiText::logicalFromVisual(visual.trimmed());
+    page.items.append(Item{text, left, *row, right - left, std::nullopt, std::nullopt});
 }
 
 // Poppler reports damaged files on standard error unless told otherwise.
@@ -116,14 +172,16 @@ QList<Page> layout(const Poppler::Document& document)
             continue;
         const QSizeF size = page->pageSizeF();
         Page made{size.width(), size.height(), {}};
-        for (const auto& box : page->textList()) {
-            const QRectF bounds = box->boundingBox();
-            if (bounds.isNull() || bounds.isEmpty())
-                continue;
-            // Poppler measures from the top-left corner; layout pages from the bottom-left.
-            for (const QString& word : words(box->text()))
-                made.items.append(Item{word, bounds.left(), size.height() - bounds.bottom(), bounds.width(),
-                                       std::nullopt, std::nullopt});
+        const auto boxes = page->textList();
+        // Poppler links the words of one line; they are kept on one row here even where a fallback font
+        // (Hebrew beside Courier) gave them boxes of other heights.
+        for (qsizetype first = 0; first < qsizetype(boxes.size());) {
+            qsizetype end = first + 1;
+            while (end < qsizetype(boxes.size()) && boxes[end - 1]->nextWord() == boxes[end].get())
+                ++end;
+            const auto line = std::span(boxes).subspan(std::size_t(first), std::size_t(end - first));
+            first = end;
+            appendLine(made, line, size);
         }
         pages.append(std::move(made));
     }

@@ -7,6 +7,8 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 
+#include <algorithm>
+
 NativeListenAudioSink::NativeListenAudioSink() = default;
 
 NativeListenAudioSink::~NativeListenAudioSink()
@@ -34,6 +36,25 @@ bool NativeListenAudioSink::start(NativeListenMixer& mixer)
     if (!device.isFormatSupported(format))
         return false;
     m_sink = std::make_unique<QAudioSink>(device, format);
+    m_sink->setBufferSize(int(format.bytesForDuration(qint64(bufferSeconds * 1'000'000))));
+    m_mixer = &mixer;
     m_sink->start(&mixer);
     return m_sink->error() == QAudio::NoError && m_sink->state() != QAudio::StoppedState;
+}
+
+void NativeListenAudioSink::flush()
+{
+    if (!isRunning() || !m_mixer)
+        return;
+    // A reset drops what the device holds and stops it; it starts again on the same stream.
+    m_sink->reset();
+    m_sink->start(m_mixer);
+}
+
+double NativeListenAudioSink::queuedSeconds() const
+{
+    if (!isRunning())
+        return 0;
+    const qsizetype held = std::max<qsizetype>(0, m_sink->bufferSize() - m_sink->bytesFree());
+    return double(held) / double(sizeof(float)) / NativeListenMixer::sampleRate;
 }

@@ -6,7 +6,9 @@
 
 class QAudioSink;
 
-// The computer's default audio output through Qt Multimedia, pulling the mixer.
+// The computer's default audio output through Qt Multimedia, pulling the mixer. Its buffer is kept short
+// (a fifth of a second): audio the device holds is heard only after it, so a long buffer delayed every
+// skip and let the panel say "Finished" while speech went on.
 class NativeListenAudioSink final : public NativeListenOutput {
 public:
     NativeListenAudioSink();
@@ -14,7 +16,12 @@ public:
 
     bool isRunning() const override;
     bool start(NativeListenMixer& mixer) override;
+    void flush() override;
+    double queuedSeconds() const override;
+
+    static constexpr double bufferSeconds = 0.2;
 
 private:
     std::unique_ptr<QAudioSink> m_sink;
+    NativeListenMixer* m_mixer = nullptr;
 };

@@ -12,6 +12,8 @@
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSystemClock.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 namespace timeline = NativeListenTimeline;
 
@@ -48,6 +50,12 @@ std::optional<qint64> NativeListenPlayer::currentSceneElementID() const
 }
 
 double NativeListenPlayer::playerTime() const
+{
+    // What is heard: the output holds what it pulled last until it plays it.
+    return std::max(0.0, mixerTime() - m_dependencies.output->queuedSeconds());
+}
+
+double NativeListenPlayer::mixerTime() const
 {
     return m_dependencies.output->isRunning() ? m_mixer->playerTime() : 0;
 }
@@ -99,6 +107,8 @@ void NativeListenPlayer::start(qint64 index)
 {
     const qint64 session = ++m_session;
     m_mixer->stop();
+    // What was playing stops now, rather than after what the output still holds of it.
+    m_dependencies.output->flush();
     m_schedule.clear();
     m_finishedScheduling = false;
     m_failedIndex.reset();
@@ -184,12 +194,18 @@ void NativeListenPlayer::scheduleChunk(const Loaded& loaded, const NativeListenA
         publish();
         return;
     }
+    const bool first = m_schedule.isEmpty();
     if (!m_mixer->isPlaying() && m_status != Status::Paused)
         m_mixer->play();
     const std::optional<timeline::Scheduled> previous =
         m_schedule.isEmpty() ? std::nullopt : std::optional(m_schedule.last());
-    const double start = timeline::nextStart(previous, chunk.sceneElementId, playerTime());
+    // Placed on the mixer's timeline, which runs ahead of what is heard by what the output holds.
+    const double start = timeline::nextStart(previous, chunk.sceneElementId, mixerTime());
     m_mixer->schedule(loaded.samples, qint64(start * NativeListenMixer::sampleRate));
+    // The first chunk of a start: the silence the output took in while it loaded is dropped, so that the
+    // chunk is heard at once.
+    if (first && m_status != Status::Paused)
+        m_dependencies.output->flush();
     const double fileDuration = double(loaded.samples.size()) / NativeListenMixer::sampleRate;
     QList<qint64> elementIDs;
     for (const NativeListenAPI::Input& input : chunk.inputs)

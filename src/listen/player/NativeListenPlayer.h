@@ -120,6 +120,7 @@ public:
     void skipForward();
     void cancelLoads();
 
+    // The time of what is heard on the schedule's timeline.
     double playerTime() const;
     const QList<NativeListenTimeline::Scheduled>& schedule() const { return m_schedule; }
     bool hasLoad(qint64 index) const { return m_loads.contains(index); }
@@ -139,6 +140,8 @@ public:
 private:
 
     void start(qint64 index);
+    // The mixer's own time: where new audio is placed, ahead of what is heard.
+    double mixerTime() const;
     QCoro::Task<> run(qint64 session, qint64 from);
     qint64 playingIndex() const;
     void scheduleChunk(const Loaded& loaded, const NativeListenAPI::Chunk& chunk, qint64 index);

@@ -37,7 +37,10 @@ public:
     {
         if (!outcome)
             co_await qCoro(this, &Load::finished);
-        co_return *outcome;
+        // Returned through a const reference: QCoro (0.8) moves from a co_returned non-const lvalue, which
+        // emptied the outcome for every later waiter, so a chunk played again after a skip was silent.
+        const Outcome& kept = *outcome;
+        co_return kept;
     }
 
 Q_SIGNALS:

@@ -10,6 +10,7 @@
 #include "window/titlepage/TitlePageRulerView.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,32 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent)
     if (orientation == Qt::Vertical)
         line->setFixedHeight(22);
     return line;
+}
+
+// Shows `text` as a file panel's message, above everything the panel lays out itself (Qt's own panel
+// has no message line): each of its items moves one row down.
+void addPanelMessage(QFileDialog& panel, const QString& text)
+{
+    auto* grid = qobject_cast<QGridLayout*>(panel.layout());
+    if (!grid)
+        return;
+    auto* message = new QLabel(text, &panel);
+    message->setObjectName(QStringLiteral("panelMessage"));
+    message->setTextFormat(Qt::PlainText);
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rows, columns;
+    };
+    QList<Placed> items;
+    while (grid->count() > 0) {
+        Placed placed{nullptr, 0, 0, 1, 1};
+        grid->getItemPosition(0, &placed.row, &placed.column, &placed.rows, &placed.columns);
+        placed.item = grid->takeAt(0);
+        items.append(placed);
+    }
+    for (const Placed& placed : items)
+        grid->addItem(placed.item, placed.row + 1, placed.column, placed.rows, placed.columns);
+    grid->addWidget(message, 0, 0, 1, grid->columnCount());
 }
 
 // The canvas around the page: its colour, the 40-point margin, and the page's outline and shadow.
@@ -113,6 +140,7 @@ TitlePageEditorView::TitlePageEditorView(ScreenplayDocument& document, QWidget* 
     canvas.setColor(QPalette::Window, ScreenplayFormatting::canvasBackgroundColor(palette()));
     scroll->setPalette(canvas);
     layout->addWidget(scroll, 1);
+    m_ruler->follow(m_page);
     layout->addWidget(divider(Qt::Horizontal, this));
     layout->addWidget(makeStatusBar());
     connect(m_model.get(), &TitlePageEditorModel::changed, this, &TitlePageEditorView::refresh);
@@ -302,12 +330,15 @@ void TitlePageEditorView::refresh()
 
 void TitlePageEditorView::chooseImage()
 {
-    // A free-standing panel: the editor stays usable while it is open.
-    auto* panel = new QFileDialog(window(), QStringLiteral("Choose an image for the title page."));
+    // A free-standing panel: the editor stays usable while it is open. Its title bar names the command;
+    // the sentence is the panel's message, shown above the files.
+    auto* panel = new QFileDialog(window(), QStringLiteral("Insert Image"));
+    panel->setObjectName(QStringLiteral("titlePageImagePanel"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(Qt::NonModal);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setOption(QFileDialog::DontUseNativeDialog);
+    addPanelMessage(*panel, QStringLiteral("Choose an image for the title page."));
     panel->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff *.gif)"));
     panel->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {

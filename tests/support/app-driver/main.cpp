@@ -116,9 +116,19 @@ QWidget* windowTitled(const QString& title)
 {
     if (title.isEmpty())
         return currentWindow();
-    // A popup, or a sheet that hangs modal from its window (the share sheet).
-    if (title == "popup"_L1)
-        return QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
+    // A popup, a sheet that hangs modal from its window, or the popover of a window (the share sheet, a
+    // tool window of its own).
+    if (title == "popup"_L1) {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return modal;
+        const QList<QWidget*> windows = visibleWindows();
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+            if ((*it)->windowType() == Qt::Tool)
+                return *it;
+        return nullptr;
+    }
     for (QWidget* window : visibleWindows())
         if (window->windowTitle().contains(title))
             return window;

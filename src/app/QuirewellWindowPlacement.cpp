@@ -1,0 +1,65 @@
+#include "app/QuirewellWindowPlacement.h"
+
+#include "platform/WindowPlacement.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+bool placesItself(const QWidget& window)
+{
+    switch (window.windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+        return window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+QuirewellWindowPlacement::QuirewellWindowPlacement(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void QuirewellWindowPlacement::install()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool QuirewellWindowPlacement::eventFilter(QObject* watched, QEvent* event)
+{
+    // The show event comes before the window is mapped, so the window system gets the position with it.
+    if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow() || placesItself(*window))
+        return QObject::eventFilter(watched, event);
+    std::optional<QPoint> placed;
+    std::optional<QRect> from;
+    const QScreen* screen = nullptr;
+    if (window->testAttribute(Qt::WA_Moved)) {
+        placed = window->pos();
+        screen = QGuiApplication::screenAt(window->geometry().center());
+    }
+    if (const QWindow* focus = QGuiApplication::focusWindow(); focus && focus != window->windowHandle()
+                                                               && focus->type() != Qt::Popup) {
+        from = focus->frameGeometry();
+        if (!screen)
+            screen = focus->screen();
+    }
+    if (!screen)
+        screen = WindowPlacement::openingScreen();
+    const QPoint at = WindowPlacement::openingPosition(window->size(), placed, from, screen);
+    if (!placed || at != *placed)
+        window->move(at);
+    return QObject::eventFilter(watched, event);
+}

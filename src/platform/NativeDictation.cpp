@@ -1,0 +1,10 @@
+#include "platform/NativeDictation.h"
+
+namespace NativeDictation {
+
+bool isAvailable()
+{
+    return false;
+}
+
+} // namespace NativeDictation

@@ -1,0 +1,224 @@
+// Every window opens inside the screen it is on, and says so to the window system: left to the window
+// manager, the library, the navigator and Title Page opened partly below a 1600 × 1000 screen. Each window
+// here opens on such a screen with the writer's script window dragged low and to the right, and must
+// stand where the application put it, whole on the screen. On a 1024 × 700 screen the Writing Stats sheet
+// fits, its bottom row shown by scrolling. Each case runs the application again in a program of its own
+// whose screen has that size.
+#include "ApplicationAssembly.h"
+
+#include "app/QuirewellApp.h"
+#include "app/QuirewellDocuments.h"
+#include "app/QuirewellMenuCommands.h"
+#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentController.h"
+#include "layout/ScreenplayMeasure.h"
+#include "support/TestPaths.h"
+#include "window/ScreenplayDocumentView.h"
+#include "window/ScreenplayDocumentWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace withinscreen {
+
+constexpr const char* screenMark = "QW_TEST_WINDOWS_SCREEN";
+
+QImage screenOf(const QList<QWidget*>& windows, const QRect& screen)
+{
+    QImage image(screen.size(), QImage::Format_ARGB32);
+    image.fill(Qt::darkGray);
+    QPainter painter(&image);
+    for (QWidget* window : windows)
+        if (window && window->isVisible())
+            painter.drawPixmap(window->geometry().topLeft() - screen.topLeft(), window->grab());
+    return image;
+}
+
+// The visible top-level window that `is` picks, once there is one.
+QWidget* waitForWindow(const std::function<bool(QWidget*)>& is)
+{
+    QWidget* found = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && is(widget))
+                found = widget;
+        return found != nullptr;
+    }, 20000);
+    return shown ? found : nullptr;
+}
+
+void expectWithinTheScreen(const QWidget& window, const QString& name)
+{
+    const QRect room = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(window.testAttribute(Qt::WA_Moved))
+        << name.toStdString() << " says where it opens, rather than leaving it to the window manager";
+    EXPECT_TRUE(room.contains(frame)) << name.toStdString() << " lies whole on the screen: " << frame.x() << ","
+                                      << frame.y() << " " << frame.width() << "×" << frame.height();
+}
+
+ScreenplayDocumentWindow* openScript(QTemporaryDir& folder)
+{
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour"_s);
+    model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT"_s),
+                      ScreenplayElement(2, u"action"_s, u"Rain on the window."_s)};
+    const QString path = folder.filePath(u"Harbour.qwg"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return nullptr;
+    file.write(*model.encoded(&ScreenplayMeasure::oneOffStats));
+    file.close();
+    bool opened = false;
+    QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
+    if (!QTest::qWaitFor([&] { return opened; }, 20000))
+        return nullptr;
+    ScreenplayDocument* document = QuirewellDocuments::shared().controller().documents().constLast();
+    for (QObject* window : document->windows())
+        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window); script && QTest::qWaitForWindowExposed(script))
+            return script;
+    return nullptr;
+}
+
+// The script window in front, so that the menu commands act on it.
+bool bringForward(QWidget& window)
+{
+    window.raise();
+    window.activateWindow();
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 20000);
+}
+
+void checkTheWindowsOnATallScreen()
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(room.size(), QSize(1600, 1000));
+    QWidget* library = waitForWindow([](QWidget* window) { return window->objectName() == u"library"_s; });
+    ASSERT_TRUE(library);
+    expectWithinTheScreen(*library, u"the library"_s);
+
+    QTemporaryDir folder;
+    ScreenplayDocumentWindow* script = openScript(folder);
+    ASSERT_TRUE(script);
+    expectWithinTheScreen(*script, u"the script window"_s);
+    // The writer drags the script window low and to the right; what opens from it still fits.
+    script->move(room.right() - script->frameGeometry().width() - 40, 420);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script->frameGeometry().top() == 420; }));
+
+    QList<QWidget*> opened{script};
+    const struct {
+        QString command;
+        QString name;
+        std::function<bool(QWidget*)> is;
+    } cases[] = {
+        {u"titlePage"_s, u"Title Page"_s,
+         [](QWidget* window) { return window->objectName() == u"titlePageWindow"_s; }},
+        {u"toggleNavigator"_s, u"the navigator"_s,
+         [](QWidget* window) { return window->windowTitle().startsWith(u"Navigator"_s) || window->inherits("NavigatorWindow"); }},
+        {u"earlierVersions"_s, u"Earlier Versions"_s,
+         [](QWidget* window) { return window->inherits("EarlierVersionsWindow"); }},
+        {u"settings"_s, u"Settings"_s, [](QWidget* window) { return window->windowTitle() == u"Settings"_s; }},
+        {u"writingStats"_s, u"Writing Stats"_s,
+         [](QWidget* window) { return qobject_cast<QDialog*>(window) && window->windowTitle() == u"Writing Stats"_s; }},
+    };
+    for (const auto& each : cases) {
+        ASSERT_TRUE(bringForward(*script)) << each.name.toStdString();
+        app.menuCommands().action(each.command)->trigger();
+        QWidget* window = waitForWindow(each.is);
+        ASSERT_TRUE(window) << each.name.toStdString() << " opens";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        expectWithinTheScreen(*window, each.name);
+        opened.append(window);
+        EXPECT_TRUE(screenOf(opened, room).save(QwTest::artifactDir() + u"/tall-screen-windows.png"_s));
+        // A sheet is answered before the next command; the other windows stay open beside the script.
+        if (auto* sheet = qobject_cast<QDialog*>(window)) {
+            sheet->reject();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
+            opened.removeLast();
+        }
+    }
+}
+
+void checkTheSheetOnASmallScreen()
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(room.size(), QSize(1024, 700));
+    QTemporaryDir folder;
+    ScreenplayDocumentWindow* script = openScript(folder);
+    ASSERT_TRUE(script);
+    expectWithinTheScreen(*script, u"the script window"_s);
+
+    ASSERT_TRUE(bringForward(*script));
+    app.menuCommands().action(u"writingStats"_s)->trigger();
+    QWidget* sheet = waitForWindow(
+        [](QWidget* window) { return qobject_cast<QDialog*>(window) && window->windowTitle() == u"Writing Stats"_s; });
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    expectWithinTheScreen(*sheet, u"Writing Stats"_s);
+    // Its bottom row is reached by scrolling to it.
+    auto* scroller = sheet->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroller);
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    QWidget* content = scroller->widget();
+    QCoreApplication::processEvents();
+    const QRect viewport(scroller->viewport()->mapTo(sheet, QPoint(0, 0)), scroller->viewport()->size());
+    const QRect whole(content->mapTo(sheet, QPoint(0, 0)), content->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), sheet->size()).contains(viewport)) << "the scroller lies within the sheet";
+    EXPECT_EQ(whole.bottom(), viewport.bottom()) << "the bottom row shows";
+    EXPECT_GE(viewport.width(), std::min(whole.width(), sheet->width() - scroller->verticalScrollBar()->width()));
+    EXPECT_TRUE(screenOf({script, sheet}, room).save(QwTest::artifactDir() + u"/small-screen-writing-stats.png"_s));
+}
+
+// This program again, on a screen of that configuration, running one test alone.
+void runOnScreen(const QString& config, const char* test)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(screenMark), u"1"_s);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + QwTest::sourceDir() + u"/tests/app/"_s + config);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter="_s + QString::fromLatin1(test)});
+    ASSERT_TRUE(child.waitForStarted());
+    child.waitForFinished(-1);
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
+}
+
+} // namespace withinscreen
+
+TEST(WindowsWithinTheScreen, EachWindowOpensWholeOnA1600By1000Screen)
+{
+    if (qEnvironmentVariableIsSet(withinscreen::screenMark)) {
+        withinscreen::checkTheWindowsOnATallScreen();
+        return;
+    }
+    withinscreen::runOnScreen(u"tall-screen.json"_s, "WindowsWithinTheScreen.EachWindowOpensWholeOnA1600By1000Screen");
+}
+
+TEST(WindowsWithinTheScreen, WritingStatsFitsA1024By700Screen)
+{
+    if (qEnvironmentVariableIsSet(withinscreen::screenMark)) {
+        withinscreen::checkTheSheetOnASmallScreen();
+        return;
+    }
+    withinscreen::runOnScreen(u"small-screen.json"_s, "WindowsWithinTheScreen.WritingStatsFitsA1024By700Screen");
+}
