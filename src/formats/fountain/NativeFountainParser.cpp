@@ -190,6 +190,13 @@ QuirewellDocumentModel parse(const QString& original, const QString& sourcePath,
         if (!trimWhite(value).isEmpty())
             model.updateTitlePageField(key, value);
     }
+    // The page's other keys (copyright, notes, revision, ...) are kept beside them, so that they are
+    // written back; a key the title page uses for something else is kept under another name.
+    for (auto it = titlePage.fields.cbegin(); it != titlePage.fields.cend(); ++it) {
+        if (NativeTitlePage::textFields().contains(it.key()) || trimWhite(it.value()).isEmpty())
+            continue;
+        model.updateTitlePageField(it.key() == u"styles" ? QStringLiteral("styles text") : it.key(), it.value());
+    }
     model.titlePage = NativeTitlePage::normalized(model.titlePage);
     if (notesBlock)
         model.notes = notesBlock->notes;
