@@ -129,6 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         FountainElementRulesCase{"BoneyardUnderAction", u"He waits.\n/*\nBOB\n\nHi.\n*/\nHe goes."_s,
              {u"action:He waits."_s, u"note:BOB Hi."_s, u"action:He goes."_s}},
         FountainElementRulesCase{"BoneyardOpeningAlone", u"/*\nold text\nmore */"_s, {u"note:old text more"_s}},
+        FountainElementRulesCase{"NestedBoneyard", u"/*\n\nOld.\nOld. /* nested */\nOld.\n\n*/\n\nNew."_s,
+             {u"note:Old. Old. /* nested */ Old."_s, u"action:New."_s}},
+        FountainElementRulesCase{"NoteParagraph", u"[[It was supposed to be blue.]]\n\nHe waits."_s,
+             {u"note:It was supposed to be blue."_s, u"action:He waits."_s}},
         FountainElementRulesCase{"BracketNoteAcrossBlankLine", u"He waits. [[a note\n\nover two]] Then goes."_s,
              {u"action:He waits."_s, u"note:a note over two"_s, u"action:Then goes."_s}},
         FountainElementRulesCase{"InlineMarkupStays", u"[[reminder]] \\*star\\* *bold*"_s, {u"action:[[reminder]] *star* *bold*"_s}},
@@ -138,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Each "~" line is a lyric line; a line without "~" is not one.
         FountainElementRulesCase{"Lyrics", u"~This is lyrics\nBut this is not"_s,
              {u"lyrics:This is lyrics"_s, u"action:But this is not"_s}},
+        FountainElementRulesCase{"LyricsAroundAction", u"~This is a lyric\nAnd more action.\n~And another lyric"_s,
+             {u"lyrics:This is a lyric"_s, u"action:And more action."_s, u"lyrics:And another lyric"_s}},
         FountainElementRulesCase{"LyricsOfTwoMarkedLines", u"~Happy birthday to you\n~Happy birthday to you"_s,
              {u"lyrics:Happy birthday to you"_s, u"lyrics:Happy birthday to you"_s}},
         // Every centred line loses its markers, and centred text is never a cue.
@@ -158,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
               u"action:Teaser trailers play on the TV."_s, u"action:ACTION!"_s}},
         FountainElementRulesCase{"LongCueIsAction", u"ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH\n\nHi."_s,
              {u"action:ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH"_s, u"action:Hi."_s}},
+        FountainElementRulesCase{"LongCueOverDialogue", u"ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH\nHi."_s,
+             {u"character:ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH"_s, u"dialogue:Hi."_s}},
         FountainElementRulesCase{"CueWithExtension", u"BOB (V.O.)\nHi."_s, {u"character:BOB (V.O.)"_s, u"dialogue:Hi."_s}},
         // A paste holds no title page: its key lines are body text.
         FountainElementRulesCase{"PasteKeepsKeyLines", u"Draft: X\nAuthor: Y\n\nHello there."_s,

@@ -134,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
         TitlePageCase{"OtherKeysKept", u"Title: Big\nNotes: First draft\nCopyright: 2025\nRevision: Blue\n\nHello."_s,
                       {{u"notes"_s, u"First draft"_s}, {u"copyright"_s, u"2025"_s}, {u"revision"_s, u"Blue"_s}},
                       {u"action:Hello."_s}},
+        // A note before the title page stays a note, and the page after it is read.
+        TitlePageCase{"NoteBeforeThePage", u"[[Script note.\n- more]]\n\nTitle: Big\nAuthor: Ann\n\nHello."_s,
+                      {{u"title"_s, u"Big"_s}, {u"authors"_s, u"Ann"_s}}, {u"note:Script note. - more"_s, u"action:Hello."_s}},
+        // A line of another kind after the keys ends the page; it is the script's first element.
+        TitlePageCase{"StrayLineEndsThePage", u"Title: Big\nAuthor: Ann\nNot a title entry.\nStill: not one.\n\nHello."_s,
+                      {{u"title"_s, u"Big"_s}, {u"authors"_s, u"Ann"_s}},
+                      {u"action:Not a title entry. Still: not one."_s, u"action:Hello."_s}},
         // A key the title page uses for itself is kept under another name.
         TitlePageCase{"KeyOfTheModel", u"Title: Big\nStyles: bold\n\nHello."_s, {{u"styles text"_s, u"bold"_s}},
                       {u"action:Hello."_s}}),

@@ -387,6 +387,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {u"action:int. living room with instrument"_s, u"action:(beat)"_s, u"action:And on that we cut to:"_s,
                        u"action:CLOSE ON the key."_s, u"action:ACT one begins."_s, u"action:BOOM! The door flies open."_s,
                        u"action:INT. HOUSE she waits"_s}},
+        // A first action of key lines after a note is not taken for a title page.
+        RoundTripCase{"KeyLinesAfterANote",
+                      {element(1, u"note"_s, u"first"_s), element(2, u"action"_s, u"Title: not a page"_s)}},
         RoundTripCase{"CuesAsTyped",
                       {element(1, u"character"_s, u"McCLANE"_s), element(2, u"dialogue"_s, u"Yippee."_s),
                        element(3, u"character"_s, u"HANS (on the radio)"_s), element(4, u"dialogue"_s, u"Come in."_s)}},

@@ -8,6 +8,7 @@
 #include "formats/fountain/FountainText.h"
 #include "platform/IcuRegex.h"
 
+#include <QHash>
 #include <QRunnable>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -201,13 +202,11 @@ bool holdsLetter(QStringView text)
 }
 
 // Whether a line (cleaned, without a dual caret) can stand as a character cue above a line of dialogue.
-// The name decides: it holds a letter and no lower-case one; an extension after it ("(on the radio)")
-// may be in any case, and the cue may end in any character but a colon.
+// The name decides: it holds a letter and no lower-case one, however long; an extension after it ("(on
+// the radio)") may be in any case, and the cue may end in any character but a colon.
 bool isCharacterCue(const QString& cue)
 {
     if (cue.isEmpty() || cue.endsWith(u':'))
-        return false;
-    if (cue.size() > 38 && characterCount(cue) > 38)
         return false;
     const qsizetype paren = cue.indexOf(u'(');
     const QString name = (paren >= 0 ? trimSpaces(QStringView(cue).left(paren)) : QStringView(cue)).toString();
@@ -299,13 +298,30 @@ qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayEl
         return end;
     }
     if (first.startsWith(u'~')) {
-        // Each "~" line is a lyric line; the first line without one is not.
-        qsizetype i = from;
-        for (; i < end && lines[i].startsWith(u'~'); ++i) {
-            if (QString lyric = withoutPrefix(cleanLine(lines[i]), u"~"); !lyric.isEmpty())
-                out.append(element(lyric, QStringLiteral("lyrics")));
+        // Each "~" line is a lyric line; the lines between them are action.
+        for (qsizetype i = from; i < end;) {
+            if (lines[i].startsWith(u'~')) {
+                if (QString lyric = withoutPrefix(cleanLine(lines[i]), u"~"); !lyric.isEmpty())
+                    out.append(element(lyric, QStringLiteral("lyrics")));
+                ++i;
+                continue;
+            }
+            qsizetype next = i + 1;
+            while (next < end && !lines[next].startsWith(u'~'))
+                ++next;
+            if (QString action = cleanLine(joinedFrom(lines, i, next)); !action.isEmpty())
+                out.append(element(action, actionType));
+            i = next;
         }
-        return i;
+        return end;
+    }
+    if (first.startsWith(u"[[")) {
+        // A paragraph that is one note and nothing else.
+        const QString full = fullText();
+        if (full.endsWith(u"]]") && full.indexOf(u"]]") == full.size() - 2 && full.lastIndexOf(u"[[") == 0) {
+            out.append(element(withoutSuffix(withoutPrefix(full, u"[["), u"]]"), QStringLiteral("note")));
+            return end;
+        }
     }
     if (first.startsWith(u'#')) {
         qsizetype hashes = 0;
@@ -489,18 +505,57 @@ QList<qsizetype> partStarts(const QList<Block>& blocks)
     return starts;
 }
 
+// A place in the lines of a text.
+struct TextPlace {
+    qsizetype line = 0;
+    qsizetype column = 0;
+    bool operator==(const TextPlace&) const = default;
+};
+
+size_t qHash(const TextPlace& place, size_t seed = 0)
+{
+    return qHashMulti(seed, place.line, place.column);
+}
+
+// Where each "/*" that is closed ends: its "*/", with comments inside it closed first, as boneyard nests.
+QHash<TextPlace, TextPlace> boneyardEnds(const QStringList& lines)
+{
+    QHash<TextPlace, TextPlace> ends;
+    std::vector<TextPlace> open;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (!line.contains(u'*'))
+            continue;
+        for (qsizetype k = 0; k + 1 < line.size();) {
+            if (line[k] == u'/' && line[k + 1] == u'*') {
+                open.push_back({i, k});
+                k += 2;
+            } else if (line[k] == u'*' && line[k + 1] == u'/') {
+                if (!open.empty()) {
+                    ends.insert(open.back(), {i, k});
+                    open.pop_back();
+                }
+                k += 2;
+            } else {
+                ++k;
+            }
+        }
+    }
+    return ends;
+}
+
 } // namespace
 
 QList<Block> groupBlocks(const QStringList& lines)
 {
     const qsizetype count = lines.size();
-    // For each line, the first line at or after it that holds "*/", "]]", or nothing but spaces.
-    std::vector<qsizetype> nextClose(count + 1, count), nextBracket(count + 1, count), nextEmpty(count + 1, count);
+    // For each line, the first line at or after it that holds "]]", or nothing but spaces.
+    std::vector<qsizetype> nextBracket(count + 1, count), nextEmpty(count + 1, count);
     for (qsizetype i = count - 1; i >= 0; --i) {
-        nextClose[i] = lines[i].contains(u"*/") ? i : nextClose[i + 1];
         nextBracket[i] = lines[i].contains(u"]]") ? i : nextBracket[i + 1];
         nextEmpty[i] = trimSpaces(lines[i]).isEmpty() ? i : nextEmpty[i + 1];
     }
+    const QHash<TextPlace, TextPlace> boneyards = boneyardEnds(lines);
 
     QList<Block> blocks;
     QStringList current;
@@ -508,31 +563,22 @@ QList<Block> groupBlocks(const QStringList& lines)
         if (!current.isEmpty())
             blocks.append({std::exchange(current, {}), false});
     };
-    // A comment from `text` (the opening line from its marker on) to the closing mark on line `last`;
+    // A comment from column `from` of line `opening` to the closing mark at `end` (its line and column);
     // what follows the mark there starts the next paragraph.
-    const auto comment = [&](QStringView text, qsizetype opening, qsizetype last, QStringView mark) {
+    const auto comment = [&](qsizetype opening, qsizetype from, TextPlace end) {
         close();
         QStringList commentLines;
         const auto add = [&](QStringView line) {
             if (const QStringView trimmed = trimSpaces(line); !trimmed.isEmpty())
                 commentLines.append(trimmed.toString());
         };
-        if (last == opening) {
-            const qsizetype at = text.indexOf(mark, 2);
-            add(text.left(at + 2));
-            add(text.sliced(at + 2));
-            if (commentLines.size() > 1)
-                current.append(commentLines.takeLast());
-        } else {
-            add(text);
-            for (qsizetype j = opening + 1; j < last; ++j)
-                add(lines[j]);
-            const QStringView closing = lines[last];
-            const qsizetype at = closing.indexOf(mark);
-            add(closing.left(at + 2));
-            if (const QStringView rest = trimSpaces(closing.sliced(at + 2)); !rest.isEmpty())
-                current.append(rest.toString());
+        for (qsizetype j = opening; j <= end.line; ++j) {
+            const QStringView line = lines[j];
+            const qsizetype start = j == opening ? from : 0;
+            add(j == end.line ? line.sliced(start, end.column + 2 - start) : line.sliced(start));
         }
+        if (const QStringView rest = trimSpaces(QStringView(lines[end.line]).sliced(end.column + 2)); !rest.isEmpty())
+            current.append(rest.toString());
         blocks.append({std::move(commentLines), true});
     };
 
@@ -552,10 +598,10 @@ QList<Block> groupBlocks(const QStringList& lines)
         }
         // Boneyard: "/*" at the start of a paragraph, or alone on a line, to the next "*/".
         if ((current.isEmpty() && trimmed.startsWith(u"/*")) || trimmed == u"/*") {
-            const qsizetype last = trimmed.indexOf(u"*/", 2) >= 0 ? i : nextClose[i + 1];
-            if (last < count) {
-                comment(trimmed, i, last, u"*/");
-                i = last;
+            const qsizetype from = trimmed.data() - line.data();
+            if (const auto found = boneyards.constFind({i, from}); found != boneyards.cend()) {
+                comment(i, from, *found);
+                i = found->line;
                 continue;
             }
         }
@@ -565,7 +611,7 @@ QList<Block> groupBlocks(const QStringList& lines)
             if (last < count && nextEmpty[i + 1] < last) {
                 if (const QStringView before = trimSpaces(trimmed.left(open)); !before.isEmpty())
                     current.append(before.toString());
-                comment(trimmed.sliced(open), i, last, u"]]");
+                comment(i, trimmed.data() - line.data() + open, {last, lines[last].indexOf(u"]]")});
                 i = last;
                 continue;
             }

@@ -45,6 +45,31 @@ QString fieldKey(QStringView name)
     return key;
 }
 
+// The number of lines that open the text with paragraphs that are each one comment ("[[ ... ]]" or
+// "/* ... */"), with the blank lines after them.
+qsizetype leadingComments(const QStringList& lines)
+{
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = start;
+        while (end < lines.size() && !trimSpaces(lines[end]).isEmpty())
+            ++end;
+        if (end == start)
+            return start;
+        const QStringView first = trimSpaces(lines[start]);
+        const QStringView last = trimSpaces(lines[end - 1]);
+        const bool comment = (first.startsWith(u"[[") && last.endsWith(u"]]"))
+            || (first.startsWith(u"/*") && last.endsWith(u"*/"));
+        if (!comment)
+            return start;
+        while (end < lines.size() && trimSpaces(lines[end]).isEmpty())
+            ++end;
+        if (end == lines.size())
+            return 0;
+        start = end;
+    }
+}
+
 // A key line: its field key and value, or nothing.
 std::optional<std::pair<QString, QString>> keyLine(const QString& line)
 {
@@ -80,7 +105,9 @@ FountainTitlePage FountainTitlePage::split(const QStringList& lines, Source sour
         else if (!part.isEmpty())
             value += u'\n' + part;
     };
-    qsizetype i = 0;
+    // Notes and boneyard before the title page stay in the body; the page may follow them.
+    qsizetype i = leadingComments(lines);
+    keptInBody = lines.mid(0, i);
     for (; i < lines.size(); ++i) {
         const QString& line = lines[i];
         if (trimSpaces(line).isEmpty())
@@ -100,6 +127,9 @@ FountainTitlePage FountainTitlePage::split(const QStringList& lines, Source sour
                 keptInBody.append(line);
             else
                 add(*currentKey, NativeFountainParser::stripInlineMarkup(trimSpaces(line).toString()));
+        } else if (holdsAKey && source == Source::FountainFile) {
+            // A line of another kind after the page's keys ends the page; it and what follows are body.
+            break;
         } else {
             return {{}, lines, false};
         }

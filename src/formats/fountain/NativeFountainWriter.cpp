@@ -324,10 +324,11 @@ QString text(const QuirewellDocumentModel& model)
         paragraphs.append(*notes);
 
     QString text = paragraphs.join(QStringLiteral("\n\n")) + u'\n';
-    // Without a title page, a first paragraph of "Key: value" lines could be read as one and leave the
-    // body; a blank line before it keeps it there.
+    // Without a title page, a first paragraph of "Key: value" lines (after notes, if any) could be read
+    // as one and leave the body; a blank line before it keeps it there.
     if (!titlePage && !body.isEmpty()
-        && FountainTitlePage::couldBeOne(body.first().text.split(u'\n')))
+        && (FountainTitlePage::couldBeOne(body.first().text.split(u'\n'))
+            || FountainTitlePage::split(text.split(u'\n'), NativeFountainParser::Source::FountainFile).found))
         text.prepend(u'\n');
     return text;
 }
