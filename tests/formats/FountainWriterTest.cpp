@@ -409,7 +409,7 @@ TEST(FountainWriter, TitlePageReadsBackAsWritten)
     QuirewellDocumentModel model = script({element(1, u"action"_s, u"Aa."_s)});
     model.titlePage = JSONObject{{u"title"_s, u"complete_nonsense *draft*"_s},
                                  {u"credit"_s, u"Written by"_s},
-                                 {u"authors"_s, u"Ann \\* Bo\nCy_Dee"_s},
+                                 {u"authors"_s, u"Ann \\* Bo\nCy_Dee\nTitle: a line, not a key"_s},
                                  {u"contact"_s, u"12 Main St\nPhone: 555"_s},
                                  {u"copyright"_s, u"2025"_s}};
 

@@ -155,3 +155,8 @@ bool FountainTitlePage::couldBeOne(const QStringList& lines)
     }
     return keyed;
 }
+
+bool FountainTitlePage::startsAField(const QString& line)
+{
+    return keyLine(u'\t' + line).has_value();
+}

@@ -21,4 +21,6 @@ struct FountainTitlePage {
     // Whether another Fountain reader could take the first paragraph for a title page: key lines of any
     // key, with indented lines under them.
     static bool couldBeOne(const QStringList& lines);
+    // Whether the line, indented under a key, would start a field of its own ("Author: ...").
+    static bool startsAField(const QString& line);
 };

@@ -236,7 +236,8 @@ QString stripInlineMarkup(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'\\' && i + 1 < text.size()
-            && (text[i + 1] == u'\\' || text[i + 1] == u'*' || text[i + 1] == u'_' || text[i + 1] == u'`')) {
+            && (text[i + 1] == u'\\' || text[i + 1] == u'*' || text[i + 1] == u'_' || text[i + 1] == u'`'
+                || text[i + 1] == u':')) {
             const QChar literal = text[++i];
             while (spare <= lastSpare && held[spare - firstSpare])
                 ++spare;

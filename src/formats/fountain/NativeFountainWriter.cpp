@@ -191,8 +191,12 @@ std::optional<QString> titlePageParagraph(const QuirewellDocumentModel& model)
             lines.append(label + QStringLiteral(": ") + valueLines.first());
         } else {
             lines.append(label + u':');
-            for (const QString& line : valueLines)
+            for (QString& line : valueLines) {
+                // A line that would read as a key of its own keeps its colon as text.
+                if (FountainTitlePage::startsAField(line))
+                    line.insert(line.indexOf(u':'), u'\\');
                 lines.append(u'\t' + line);
+            }
         }
     }
     if (lines.isEmpty())
