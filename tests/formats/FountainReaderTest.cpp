@@ -277,3 +277,40 @@ TEST(FountainReader, PlainTextFileReadsAsFountain)
 }
 
 } // namespace
+
+namespace {
+
+struct CutShortCase {
+    const char* name;
+    QByteArray bytes;
+    QStringList elements;
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FountainCutShortTest : public testing::TestWithParam<CutShortCase> {};
+
+// A file cut short, or not Fountain at all, opens as far as it reads, with every word it holds.
+TEST_P(FountainCutShortTest, ReadsAsFarAsItGoes)
+{
+    const auto model = NativeFountainParser::parse(GetParam().bytes, u"/a/F.fountain"_s, readAt);
+
+    ASSERT_TRUE(model.has_value());
+    EXPECT_EQ(describe(model->elements), GetParam().elements);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FountainCutShortTest,
+    testing::Values(
+        CutShortCase{"BoneyardNeverClosed", "He waits.\n\n/* old\n\nscene", {u"action:He waits."_s, u"note:old"_s, u"action:scene"_s}},
+        CutShortCase{"NoteNeverClosed", "He waits. [[a note\n\nmore", {u"action:He waits. [[a note"_s, u"action:more"_s}},
+        CutShortCase{"ParenthesisNeverClosed", "BOB\n(quietly\nHi", {u"character:BOB"_s, u"dialogue:(quietly Hi"_s}},
+        CutShortCase{"TitlePageOnly", "Title: Big\nAuthor:", {u"scene:"_s}},
+        CutShortCase{"CueAtTheEnd", "INT. HOUSE - DAY\n\nBOB", {u"scene:INT. HOUSE - DAY"_s, u"action:BOB"_s}},
+        CutShortCase{"NotText", "PK\x03\x04\x14 word", {u"action:PK\u0003\u0004\u0014 word"_s}}),
+    [](const testing::TestParamInfo<CutShortCase>& info) { return std::string(info.param.name); });
+
+} // namespace
