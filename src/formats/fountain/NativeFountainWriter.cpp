@@ -6,6 +6,7 @@
 #include "formats/LoneSurrogates.h"
 
 #include "formats/FormatsLogging.h"
+#include "formats/fountain/FountainBlocks.h"
 #include "formats/fountain/FountainElementRules.h"
 #include "formats/fountain/FountainText.h"
 #include "formats/fountain/FountainTitlePage.h"
@@ -258,7 +259,7 @@ std::optional<QString> notesParagraph(const QuirewellDocumentModel& model, const
         text.replace(QChar(0x00A0), u' ');
         const QStringList lines = unifiedLineBreaks(std::move(text)).split(u'\n');
         paragraphBlocks.append((paragraphBlocks.isEmpty() ? 0 : paragraphBlocks.last())
-                               + FountainElementRules::groupBlocks(lines).size());
+                               + FountainBlocks::group(lines).size());
         bodyLines.append(lines);
         bodyLines.append(QString());
     }
