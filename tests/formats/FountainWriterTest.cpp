@@ -228,6 +228,23 @@ TEST(FountainWriter, NotesFollowTheirElementsThroughRenumbering)
               (QStringList{u"3 6+5 on dialogue"_s, u"1 4+5 on scene"_s, u"3 12+0 gone"_s}));
 }
 
+// Text that opens a comment in one paragraph and closes it in a later one reads back as one note over
+// both; the script's notes are then placed by their place in the text.
+TEST(FountainWriter, NotesOverACommentAcrossParagraphs)
+{
+    QuirewellDocumentModel model = script({element(1, u"action"_s, u"He waits.\n/*"_s),
+                                           element(2, u"action"_s, u"Then */ goes."_s),
+                                           element(3, u"action"_s, u"The end."_s)});
+    model.notes = {note(3, 4, 3, u"on the end"_s)};
+
+    const QuirewellDocumentModel again = NativeFountainParser::parse(NativeFountainWriter::text(model), {}, now);
+
+    EXPECT_EQ(describe(again.elements),
+              (QStringList{u"action:He waits."_s, u"note:Then"_s, u"action:goes."_s, u"action:The end."_s}));
+    ASSERT_EQ(again.notes.size(), 1);
+    EXPECT_EQ(again.notes[0].elementId(), 4);
+}
+
 struct ReadBackCase {
     const char* name;
     QList<ScreenplayElement> elements;

@@ -269,7 +269,10 @@ std::optional<QString> notesParagraph(const QuirewellDocumentModel& model, const
 
     QHash<qsizetype, qsizetype> readBackIndex; // model element index to read-back index, where one to one
     readBackIndex.reserve(model.elements.size());
-    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+    // A comment that runs from one paragraph into the next joins them when the whole text is read; then
+    // the paragraphs are not the text's blocks, and every note is placed by its place in the text.
+    const bool paragraphsAreBlocks = !paragraphBlocks.isEmpty() && paragraphBlocks.last() == blockEnds.size();
+    for (qsizetype p = 0; paragraphsAreBlocks && p < paragraphs.size(); ++p) {
         const qsizetype first = elementsBefore(p == 0 ? 0 : paragraphBlocks[p - 1]);
         const qsizetype count = elementsBefore(paragraphBlocks[p]) - first;
         if (count == paragraphs[p].elementCount) {
