@@ -51,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The name decides, not the extension.
         FountainElementRulesCase{"CueWithLowerCaseExtension", u"HANS (on the radio)\nCome in."_s,
              {u"character:HANS (on the radio)"_s, u"dialogue:Come in."_s}},
+        FountainElementRulesCase{"NameThenActionIsNoCue",
+             u"ALICE (28), creative but frazzled, sits at a table,\nstaring at her screen."_s,
+             {u"action:ALICE (28), creative but frazzled, sits at a table, staring at her screen."_s}},
+        FountainElementRulesCase{"CueWithTwoExtensions", u"STEEL (V.O.) (cont'd)\nAnd this?"_s,
+             {u"character:STEEL (V.O.) (cont'd)"_s, u"dialogue:And this?"_s}},
         // A cue holds a letter.
         FountainElementRulesCase{"DigitsAreNoCue", u"23\nHello\n\n11 (O.S.)\nI'm the monster."_s,
              {u"action:23 Hello"_s, u"action:11 (O.S.) I'm the monster."_s}},

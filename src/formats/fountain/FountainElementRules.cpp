@@ -196,6 +196,17 @@ bool isCharacterCue(const QString& cue)
     const QString name = (paren >= 0 ? trimSpaces(QStringView(cue).left(paren)) : QStringView(cue)).toString();
     if (!holdsLetter(name) || upper(name) != name)
         return false;
+    // Only extensions follow the name: "(V.O.) (cont'd)", not "(28), sits at a table".
+    for (qsizetype at = paren; at >= 0 && at < cue.size();) {
+        if (cue[at] != u'(')
+            return false;
+        const qsizetype close = cue.indexOf(u')', at);
+        if (close < 0)
+            return false;
+        at = close + 1;
+        while (at < cue.size() && isSpace(cue[at]))
+            ++at;
+    }
     return !matchesScenePattern(upper(cue));
 }
 
