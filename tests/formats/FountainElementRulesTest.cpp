@@ -39,10 +39,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FountainElementRulesCase{"EmptyText", u""_s, {}},
         FountainElementRulesCase{"OnlyATitlePage", u"Title: Big\nAuthor: Ann\n"_s, {}, Source::FountainFile},
-        // A cue's dialogue starts on the next line: a line of capitals over a blank line is action.
-        FountainElementRulesCase{"LineOfCapitalsOverABlankLine", u"BOB\n\nHello."_s, {u"action:BOB"_s, u"action:Hello."_s}},
+        // In a file a cue's dialogue starts on the next line: a line of capitals over a blank line is action.
+        FountainElementRulesCase{"LineOfCapitalsOverABlankLine", u"BOB\n\nHello."_s, {u"action:BOB"_s, u"action:Hello."_s},
+             Source::FountainFile},
         FountainElementRulesCase{"CapitalsThenParagraph", u"ON HIS SHOES\n\nAs we watch, the cuffs rise."_s,
-             {u"action:ON HIS SHOES"_s, u"action:As we watch, the cuffs rise."_s}},
+             {u"action:ON HIS SHOES"_s, u"action:As we watch, the cuffs rise."_s}, Source::FountainFile},
+        FountainElementRulesCase{"ParagraphAfterACharacterInAFile", u"@BOB\n\nHe waits."_s,
+             {u"character:BOB"_s, u"action:He waits."_s}, Source::FountainFile},
+        // The editor copies each element as a paragraph of its own: pasted, a lone cue takes the next
+        // paragraph as its dialogue.
+        FountainElementRulesCase{"LoneCueTakesNextBlockWhenPasted", u"BOB\n\nHello."_s,
+             {u"character:BOB"_s, u"dialogue:Hello."_s}},
         FountainElementRulesCase{"CueWithoutFollowingText", u"BOB"_s, {u"action:BOB"_s}},
         FountainElementRulesCase{"LowerCaseCue", u"Bob\nHello there."_s, {u"action:Bob Hello there."_s}},
         // A line in capitals over dialogue is a cue, whatever its last character.
@@ -168,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
               u"action:Pov of the dog."_s, u"action:Trackingshot."_s, u"action:Sequences of light flash by."_s,
               u"action:Teaser trailers play on the TV."_s, u"action:ACTION!"_s}},
         FountainElementRulesCase{"LongCueIsAction", u"ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH\n\nHi."_s,
-             {u"action:ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH"_s, u"action:Hi."_s}},
+             {u"action:ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH"_s, u"action:Hi."_s}, Source::FountainFile},
         FountainElementRulesCase{"LongCueOverDialogue", u"ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH\nHi."_s,
              {u"character:ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ ABCDEFGH"_s, u"dialogue:Hi."_s}},
         FountainElementRulesCase{"CueWithExtension", u"BOB (V.O.)\nHi."_s, {u"character:BOB (V.O.)"_s, u"dialogue:Hi."_s}},

@@ -265,7 +265,7 @@ qsizetype readSpeech(const QStringList& lines, qsizetype from, const QString& cu
 // marker or a heading, transition or shot takes its own line, and the lines under it are read again as a
 // paragraph of their own; every other element takes the rest of the block.
 qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayElement* previous,
-                    QList<ScreenplayElement>& out)
+                    const QString* nextText, QList<ScreenplayElement>& out)
 {
     const QString& grouped = lines[from];
     const QString first = cleanLine(grouped);
@@ -386,15 +386,29 @@ qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayEl
         return from + 1;
     }
     const QString full = fullText();
-    if (isParenthetical(full))
+    if (isParenthetical(full)) {
         out.append(element(full, parentheticalType, previous ? previous->dualDialogue() : std::nullopt));
-    else
-        out.append(element(full, actionType));
+        return end;
+    }
+    // Pasted text: the paragraph after a cue is its dialogue, and a cue may stand over a blank line.
+    if (nextText && from == 0) {
+        if (previous && (previous->type() == characterType || previous->type() == parentheticalType)) {
+            out.append(element(full, dialogueType, previous->dualDialogue()));
+            return end;
+        }
+        if (!more && !nextText->isEmpty() && isCharacterCue(cueLine)) {
+            out.append(element(cueLine, characterType, dual));
+            return end;
+        }
+    }
+    out.append(element(full, actionType));
     return end;
 }
 
-// The elements of one block (ids 0), given the last element made so far.
-QList<ScreenplayElement> parseBlock(const Block& block, const ScreenplayElement* previous)
+// The elements of one block (ids 0), given the last element made so far and, for pasted text, the next
+// block's text.
+QList<ScreenplayElement> parseBlock(const Block& block, const ScreenplayElement* previous,
+                                    const QString* nextText = nullptr)
 {
     QList<ScreenplayElement> made;
     if (block.lines.isEmpty())
@@ -408,7 +422,7 @@ QList<ScreenplayElement> parseBlock(const Block& block, const ScreenplayElement*
         return made;
     }
     for (qsizetype from = 0; from < block.lines.size();)
-        from = readLines(block.lines, from, made.isEmpty() ? previous : &made.last(), made);
+        from = readLines(block.lines, from, made.isEmpty() ? previous : &made.last(), nextText, made);
     return made;
 }
 
@@ -435,7 +449,7 @@ struct ParsedRun {
     QList<qsizetype> blockEnds;
 };
 
-ParsedRun parseRun(const QList<Block>& blocks, qsizetype from, qsizetype to, bool countsBlocks)
+ParsedRun parseRun(const QList<Block>& blocks, qsizetype from, qsizetype to, bool countsBlocks, Speech speech)
 {
     ParsedRun run;
     QList<ScreenplayElement>& elements = run.elements;
@@ -444,10 +458,14 @@ ParsedRun parseRun(const QList<Block>& blocks, qsizetype from, qsizetype to, boo
     bool pendingPageBreak = false;
     for (qsizetype i = from; i < to; ++i) {
         QList<ScreenplayElement> made;
-        if (isPageBreak(blocks[i]))
+        if (isPageBreak(blocks[i])) {
             pendingPageBreak = true;
-        else
+        } else if (speech == Speech::OverParagraphs) {
+            const QString next = i + 1 < blocks.size() ? normalizeWhitespace(blocks[i + 1].lines.join(u' ')) : QString();
+            made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last(), &next);
+        } else {
             made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last());
+        }
         if (!made.isEmpty() && pendingPageBreak) {
             made.first().setPageBreakBefore(true);
             pendingPageBreak = false;
@@ -502,7 +520,8 @@ QList<qsizetype> partStarts(const QList<Block>& blocks)
 
 } // namespace
 
-QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, QList<qsizetype>* blockEnds)
+QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, QList<qsizetype>* blockEnds,
+                                   Speech speech)
 {
     const QList<Block> blocks = FountainBlocks::group(lines);
     const QList<qsizetype> starts = partStarts(blocks);
@@ -518,13 +537,13 @@ QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, 
     QThreadPool* pool = QThreadPool::globalInstance();
     for (qsizetype k = 1; k < parts; ++k) {
         tasks[k].run.reset(QRunnable::create([&, k] {
-            runs[k] = parseRun(blocks, starts[k], starts[k + 1], blockEnds != nullptr);
+            runs[k] = parseRun(blocks, starts[k], starts[k + 1], blockEnds != nullptr, speech);
             tasks[k].done.release();
         }));
         tasks[k].run->setAutoDelete(false);
         pool->start(tasks[k].run.get());
     }
-    runs[0] = parseRun(blocks, 0, starts[1], blockEnds != nullptr);
+    runs[0] = parseRun(blocks, 0, starts[1], blockEnds != nullptr, speech);
     for (qsizetype k = 1; k < parts; ++k) {
         if (pool->tryTake(tasks[k].run.get()))
             tasks[k].run->run();
@@ -551,7 +570,7 @@ QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, 
 QList<ScreenplayElement> parseParagraph(const QString& paragraph)
 {
     const QList<Block> blocks = FountainBlocks::group(paragraph.split(u'\n'));
-    return parseRun(blocks, 0, blocks.size(), false).elements;
+    return parseRun(blocks, 0, blocks.size(), false, Speech::OnItsLines).elements;
 }
 
 } // namespace FountainElementRules

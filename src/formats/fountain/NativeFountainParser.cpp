@@ -148,7 +148,10 @@ bool isLegacyPlaceholder(const QString& value)
 
 QList<ScreenplayElement> parseElements(const QString& text, qint64 startingID, Source source)
 {
-    return FountainElementRules::parseBody(FountainTitlePage::split(text.split(u'\n'), source).body, startingID);
+    const auto speech = source == Source::Paste ? FountainElementRules::Speech::OverParagraphs
+                                                : FountainElementRules::Speech::OnItsLines;
+    return FountainElementRules::parseBody(FountainTitlePage::split(text.split(u'\n'), source).body, startingID,
+                                           nullptr, speech);
 }
 
 std::expected<QuirewellDocumentModel, FormatError> parse(const QByteArray& bytes, const QString& sourcePath,
