@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {side(element(1, u"character"_s, u"bob"_s), u"right"_s),
                        side(element(2, u"parenthetical"_s, u"(beat)"_s), u"right"_s),
                        side(element(3, u"dialogue"_s, u".45 it was"_s), u"right"_s)},
-                      u"@BOB ^\n(beat)\n\\.45 it was\n"_s},
+                      u"@bob ^\n(beat)\n\\.45 it was\n"_s},
         ParagraphCase{"DialogueOfAnotherSide",
                       {side(element(1, u"character"_s, u"BOB"_s), u"right"_s), element(2, u"dialogue"_s, u"Hi."_s)},
                       u"@BOB ^\n\n!Hi.\n"_s},
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {element(1, u"character"_s, u"Ann (v.o.)"_s), element(2, u"dialogue"_s, u"Hello."_s),
                        element(3, u"parenthetical"_s, u"(beat)"_s), element(4, u"dialogue"_s, u"= x"_s),
                        element(5, u"dialogue"_s, u"...and"_s), element(6, u"parenthetical"_s, u".(odd)"_s)},
-                      u"@ANN (V.O.)\nHello.\n(beat)\n= x\n\\...and\n.(odd)\n"_s},
+                      u"@Ann (v.o.)\nHello.\n(beat)\n= x\n\\...and\n.(odd)\n"_s},
         // Each side gets its own paragraph; only the right one is marked.
         ParagraphCase{"DualSides",
                       {side(element(1, u"character"_s, u"Ann"_s), u"left"_s),
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                        side(element(4, u"parenthetical"_s, u"(beat)"_s), u"right"_s),
                        side(element(5, u"dialogue"_s, u"Yo."_s), u"left"_s),
                        side(element(6, u"character"_s, u"Cy"_s), u"left"_s)},
-                      u"@ANN\nHi.\n\n@BOB ^\n(beat)\n\n!Yo.\n\n@CY\n"_s},
+                      u"@Ann\nHi.\n\n@Bob ^\n(beat)\n\n!Yo.\n\n@Cy\n"_s},
         ParagraphCase{"OutsideCharacterParagraph",
                       {element(1, u"action"_s, u"Bob turns."_s), element(2, u"parenthetical"_s, u"(aside)"_s),
                        element(3, u"dialogue"_s, u"Psst."_s), element(4, u"general"_s, u"Hm."_s)},
@@ -129,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                        element(3, u"lyrics"_s, u"La la"_s), element(4, u"outline-2"_s, u"Act"_s),
                        element(5, u"summary"_s, u"Bob leaves."_s), element(6, u"note"_s, u"fix"_s),
                        element(7, u"shot"_s, u"close on the key"_s), element(8, u"cast-list"_s, u"Bob"_s)},
-                      u">CUT TO:\n\n> THE END <\n\n~La la\n\n## Act\n\n= Bob leaves.\n\n/* fix */\n\n"
-                      u"CLOSE ON THE KEY\n\n!Bob\n"_s},
-        // Action that starts with a marker gets "!", else it would read back as the marker's type; other
+                      u">cut to:\n\n> THE END <\n\n~La la\n\n## Act\n\n= Bob leaves.\n\n/* fix */\n\n"
+                      u"!close on the key\n\n!Bob\n"_s},
+        // Action that starts with a marker, or would read as a heading or a parenthetical, gets "!"; other
         // action is written as it stands.
         ParagraphCase{"MarkedLowerCaseAction",
                       {element(1, u"action"_s, u"@home"_s), element(2, u"action"_s, u"#tag"_s),
@@ -139,20 +139,21 @@ INSTANTIATE_TEST_SUITE_P(
                        element(5, u"action"_s, u">go"_s), element(6, u"action"_s, u"/*no"_s),
                        element(7, u"action"_s, u"!bang"_s), element(8, u"action"_s, u"int. kitchen"_s),
                        element(9, u"action"_s, u"(quietly)"_s)},
-                      u"!@home\n\n!#tag\n\n!~wave\n\n!=x\n\n!>go\n\n!/*no\n\n!!bang\n\nint. kitchen\n\n"
-                      u"(quietly)\n"_s},
+                      u"!@home\n\n!#tag\n\n!~wave\n\n!=x\n\n!>go\n\n!/*no\n\n!!bang\n\n!int. kitchen\n\n"
+                      u"!(quietly)\n"_s},
         ParagraphCase{"ActionAfterLoneCharacter",
                       {element(1, u"character"_s, u"BOB"_s), element(2, u"action"_s, u"He waits."_s)},
                       u"@BOB\n\nHe waits.\n"_s},
         ParagraphCase{"UpperCaseActionOnTwoLines", {element(1, u"action"_s, u"LINE ONE\nLINE TWO"_s)},
                       u"!LINE ONE\nLINE TWO\n"_s},
-        ParagraphCase{"BackslashesAsTheyStand", {element(1, u"action"_s, u"a\\*b \\\\ c\\"_s)},
-                      u"a\\*b \\\\ c\\\n"_s},
+        // A backslash the reader would take for an escape is doubled.
+        ParagraphCase{"BackslashesEscaped", {element(1, u"action"_s, u"a\\*b \\\\ c\\"_s)},
+                      u"a\\\\*b \\\\\\ c\\\n"_s},
         ParagraphCase{"TransitionsAndActs",
                       {element(1, u"transition"_s, u"fade to black"_s), element(2, u"new-act"_s, u"act two"_s),
                        element(3, u"end-of-act"_s, u"end of act"_s), element(4, u"sequence"_s, u"the chase"_s),
                        element(5, u"outline-1"_s, u"One"_s), element(6, u"outline-3"_s, u"Three"_s)},
-                      u">FADE TO BLACK\n\nACT TWO\n\nEND OF ACT\n\nTHE CHASE\n\n# One\n\n### Three\n"_s},
+                      u">fade to black\n\n!act two\n\n!end of act\n\n!the chase\n\n# One\n\n### Three\n"_s},
         // Without a title page, a first paragraph of key lines is kept out of the title page.
         ParagraphCase{"KeyLineFirst", {element(1, u"action"_s, u"Note: buy milk"_s)}, u"\nNote: buy milk\n"_s}),
     [](const testing::TestParamInfo<ParagraphCase>& info) { return std::string(info.param.name); });
@@ -166,11 +167,13 @@ TEST(FountainWriter, TitlePage)
                                  {u"source"_s, u"  "_s},
                                  {u"draftDate"_s, u"3/4/2025"_s},
                                  {u"contact"_s, u"12 Main St\r\n\r\n555-0100"_s},
-                                 {u"notes"_s, u"kept out"_s}};
+                                 {u"notes"_s, u"kept out"_s},
+                                 {u"imageName"_s, u"not a field"_s}};
 
     const QString text = NativeFountainWriter::text(model);
 
-    EXPECT_EQ(text, u"Title: Big\nCredit: Written by\nDraft date: 3/4/2025\nContact:\n\t12 Main St\n\t555-0100\n\nAa.\n"_s);
+    EXPECT_EQ(text, u"Title: Big\nCredit: Written by\nDraft date: 3/4/2025\nContact:\n\t12 Main St\n\t555-0100\n"
+                    u"Notes: kept out\n\nAa.\n"_s);
     const QuirewellDocumentModel again = NativeFountainParser::parse(text, {}, now);
     EXPECT_EQ(again.titlePageFields().value(u"contact"_s), u"12 Main St\n555-0100"_s);
     EXPECT_EQ(describe(again.elements), QStringList{u"action:Aa."_s});
@@ -225,6 +228,23 @@ TEST(FountainWriter, NotesFollowTheirElementsThroughRenumbering)
               (QStringList{u"3 6+5 on dialogue"_s, u"1 4+5 on scene"_s, u"3 12+0 gone"_s}));
 }
 
+// Text that opens a comment in one paragraph and closes it in a later one reads back as one note over
+// both; the script's notes are then placed by their place in the text.
+TEST(FountainWriter, NotesOverACommentAcrossParagraphs)
+{
+    QuirewellDocumentModel model = script({element(1, u"action"_s, u"He waits.\n/*"_s),
+                                           element(2, u"action"_s, u"Then */ goes."_s),
+                                           element(3, u"action"_s, u"The end."_s)});
+    model.notes = {note(3, 4, 3, u"on the end"_s)};
+
+    const QuirewellDocumentModel again = NativeFountainParser::parse(NativeFountainWriter::text(model), {}, now);
+
+    EXPECT_EQ(describe(again.elements),
+              (QStringList{u"action:He waits."_s, u"note:Then"_s, u"action:goes."_s, u"action:The end."_s}));
+    ASSERT_EQ(again.notes.size(), 1);
+    EXPECT_EQ(again.notes[0].elementId(), 4);
+}
+
 struct ReadBackCase {
     const char* name;
     QList<ScreenplayElement> elements;
@@ -249,11 +269,12 @@ TEST_P(FountainReadBackTest, ReadsBack)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FountainReadBackTest,
     testing::Values(
-        ReadBackCase{"DialogueMergesAfterTheFirstParenthetical",
+        ReadBackCase{"ParentheticalsInsideASpeech",
                      {element(1, u"character"_s, u"BOB"_s), element(2, u"parenthetical"_s, u"(quietly)"_s),
                       element(3, u"dialogue"_s, u"Hello."_s), element(4, u"parenthetical"_s, u"(beat)"_s),
                       element(5, u"dialogue"_s, u"Bye."_s)},
-                     {u"character:BOB"_s, u"parenthetical:(quietly)"_s, u"dialogue:Hello. (beat) Bye."_s}},
+                     {u"character:BOB"_s, u"parenthetical:(quietly)"_s, u"dialogue:Hello."_s, u"parenthetical:(beat)"_s,
+                      u"dialogue:Bye."_s}},
         ReadBackCase{"DialogueOfAnotherSideIsAction",
                      {side(element(1, u"character"_s, u"BOB"_s), u"right"_s), element(2, u"dialogue"_s, u"Hi."_s)},
                      {u"character:BOB|right"_s, u"action:Hi."_s}},
@@ -261,10 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {element(1, u"action"_s, u"@home"_s), element(2, u"action"_s, u"!bang"_s),
                       element(3, u"action"_s, u"/*no"_s)},
                      {u"action:@home"_s, u"action:!bang"_s, u"action:/*no"_s}},
-        ReadBackCase{"PlainActionReadsByItsText",
-                     {element(1, u"action"_s, u"int. kitchen"_s), element(2, u"action"_s, u"(quietly)"_s)},
-                     {u"scene:INT. KITCHEN"_s, u"parenthetical:(quietly)"_s}},
-        ReadBackCase{"ShotOutsideThePatterns", {element(1, u"shot"_s, u"the key"_s)}, {u"action:THE KEY"_s}},
+        ReadBackCase{"ActionThatReadsAsAnotherKind",
+                     {element(1, u"action"_s, u"int. living room with instrument"_s), element(2, u"action"_s, u"(quietly)"_s)},
+                     {u"action:int. living room with instrument"_s, u"action:(quietly)"_s}},
+        // Fountain has no shots: one outside the patterns comes back as action, in its case.
+        ReadBackCase{"ShotOutsideThePatterns", {element(1, u"shot"_s, u"the key"_s)}, {u"action:the key"_s}},
         ReadBackCase{"EmptySceneIsNothing",
                      {element(1, u"scene"_s, {}), element(2, u"action"_s, u"Aa."_s)}, {u"action:Aa."_s}},
         ReadBackCase{"KeyLineFirstStaysInTheBody", {element(1, u"action"_s, u"Note: buy milk"_s)},
@@ -281,16 +303,7 @@ TEST(FountainWriter, FountainRoundTrip)
     const auto second = NativeFountainParser::parse(written, u"/a/roundtrip.fountain"_s, now);
 
     ASSERT_TRUE(second.has_value());
-    // The parenthetical after BOB's dialogue joins his paragraph and reads back inside the dialogue; a
-    // transition is written upper-cased.
-    QStringList expected = describe(first->elements);
-    const qsizetype coming = expected.indexOf(u"dialogue:Coming.|right"_s);
-    ASSERT_GE(coming, 0);
-    ASSERT_EQ(expected.value(coming + 1), u"parenthetical:(sighs)|right"_s);
-    expected[coming] = u"dialogue:Coming. (sighs)|right"_s;
-    expected.removeAt(coming + 1);
-    expected.replace(expected.indexOf(u"transition:cut to black"_s), u"transition:CUT TO BLACK"_s);
-    EXPECT_EQ(describe(second->elements), expected);
+    EXPECT_EQ(describe(second->elements), describe(first->elements));
     EXPECT_EQ(second->titlePage, first->titlePage);
     EXPECT_EQ(second->meta, first->meta);
     EXPECT_EQ(FormatsTest::describeNotes(second->notes), FormatsTest::describeNotes(first->notes));
@@ -327,6 +340,101 @@ TEST(FountainWriter, ActionLinesStartingWithAMarkerReadBackAsAction)
     const QString text = NativeFountainWriter::text(script(elements));
 
     EXPECT_EQ(describe(readBack(text)), expected) << text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+struct RoundTripCase {
+    const char* name;
+    QList<ScreenplayElement> elements;
+    QStringList readBack; // when it is not the elements written
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FountainRoundTripTest : public testing::TestWithParam<RoundTripCase> {};
+
+// A script written as Fountain reads back as the same script: each element keeps its kind, text and case
+// (an element Fountain has no form for comes back as action), and once read, it writes and reads again
+// byte for byte.
+TEST_P(FountainRoundTripTest, ReadsBackAsWritten)
+{
+    const QuirewellDocumentModel model = script(GetParam().elements);
+
+    const QString written = NativeFountainWriter::text(model);
+    const QList<ScreenplayElement> again = readBack(written);
+
+    const QStringList expected = GetParam().readBack.isEmpty() ? describe(GetParam().elements) : GetParam().readBack;
+    EXPECT_EQ(describe(again), expected) << written.toStdString();
+    const QString rewritten = NativeFountainWriter::text(script(again));
+    EXPECT_EQ(NativeFountainWriter::text(script(readBack(rewritten))).toStdString(), rewritten.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FountainRoundTripTest,
+    testing::Values(
+        RoundTripCase{"EveryKind",
+                      {numbered(element(1, u"scene"_s, u"INT. HOUSE - DAY"_s), u"4"_s), element(2, u"action"_s, u"Bob waits."_s),
+                       element(3, u"character"_s, u"BOB"_s), element(4, u"parenthetical"_s, u"(quietly)"_s),
+                       element(5, u"dialogue"_s, u"Hello."_s), element(6, u"parenthetical"_s, u"(beat)"_s),
+                       element(7, u"dialogue"_s, u"Bye."_s), element(8, u"transition"_s, u"CUT TO:"_s),
+                       element(9, u"centered"_s, u"THE END"_s), element(10, u"lyrics"_s, u"La la"_s),
+                       element(11, u"outline-1"_s, u"One"_s), element(12, u"outline-2"_s, u"Two"_s),
+                       element(13, u"outline-3"_s, u"Three"_s), element(14, u"summary"_s, u"Bob leaves."_s),
+                       element(15, u"note"_s, u"fix this"_s), element(16, u"shot"_s, u"CLOSE ON the key"_s),
+                       element(17, u"new-act"_s, u"ACT TWO"_s), element(18, u"end-of-act"_s, u"END OF ACT TWO"_s),
+                       element(19, u"sequence"_s, u"SEQUENCE 3"_s)}},
+        // A shot in capitals outside the patterns comes back as action, and does not take the action under
+        // it as its dialogue.
+        RoundTripCase{"ShotOverAction", {element(1, u"shot"_s, u"BOB'S HANDS"_s), element(2, u"action"_s, u"They shake."_s)},
+                      {u"action:BOB'S HANDS"_s, u"action:They shake."_s}},
+        RoundTripCase{"TransitionsInTheirCase",
+                      {element(1, u"transition"_s, u"cut to black"_s), element(2, u"transition"_s, u"Smash to:"_s)}},
+        RoundTripCase{"ActionThatLooksLikeOtherKinds",
+                      {element(1, u"action"_s, u"int. living room with instrument"_s), element(2, u"action"_s, u"(beat)"_s),
+                       element(3, u"action"_s, u"And on that we cut to:"_s), element(4, u"action"_s, u"CLOSE ON the key."_s),
+                       element(5, u"action"_s, u"ACT one begins."_s), element(6, u"action"_s, u"BOOM!\nThe door flies open."_s),
+                       element(7, u"action"_s, u"INT. HOUSE\nshe waits"_s)},
+                      // The reader joins the lines of a paragraph with spaces.
+                      {u"action:int. living room with instrument"_s, u"action:(beat)"_s, u"action:And on that we cut to:"_s,
+                       u"action:CLOSE ON the key."_s, u"action:ACT one begins."_s, u"action:BOOM! The door flies open."_s,
+                       u"action:INT. HOUSE she waits"_s}},
+        // A first action of key lines after a note is not taken for a title page.
+        RoundTripCase{"KeyLinesAfterANote",
+                      {element(1, u"note"_s, u"first"_s), element(2, u"action"_s, u"Title: not a page"_s)}},
+        RoundTripCase{"CuesAsTyped",
+                      {element(1, u"character"_s, u"McCLANE"_s), element(2, u"dialogue"_s, u"Yippee."_s),
+                       element(3, u"character"_s, u"HANS (on the radio)"_s), element(4, u"dialogue"_s, u"Come in."_s)}},
+        RoundTripCase{"EmphasisAndBackslashes",
+                      {element(1, u"action"_s, u"He *really* waits \\*here\\* and \\\\ there\\_."_s),
+                       element(2, u"character"_s, u"ANN"_s), element(3, u"dialogue"_s, u"A \\_b\\_ c\\."_s)}},
+        // Where Fountain has no such element, the element comes back as action with its text and case.
+        RoundTripCase{"NoFountainElementIsAction",
+                      {element(1, u"new-act"_s, u"act two"_s), element(2, u"sequence"_s, u"the chase"_s),
+                       element(3, u"general"_s, u"Hm."_s), element(4, u"cast-list"_s, u"Bob, Ann"_s),
+                       element(5, u"dialogue"_s, u"Psst."_s)},
+                      {u"action:act two"_s, u"action:the chase"_s, u"action:Hm."_s, u"action:Bob, Ann"_s, u"action:Psst."_s}}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
+TEST(FountainWriter, TitlePageReadsBackAsWritten)
+{
+    QuirewellDocumentModel model = script({element(1, u"action"_s, u"Aa."_s)});
+    model.titlePage = JSONObject{{u"title"_s, u"complete_nonsense *draft*"_s},
+                                 {u"credit"_s, u"Written by"_s},
+                                 {u"authors"_s, u"Ann \\* Bo\nCy_Dee\nTitle: a line, not a key"_s},
+                                 {u"contact"_s, u"12 Main St\nPhone: 555"_s},
+                                 {u"copyright"_s, u"2025"_s}};
+
+    const QuirewellDocumentModel again = NativeFountainParser::parse(NativeFountainWriter::text(model), {}, now);
+
+    for (const QString& key : {u"title"_s, u"credit"_s, u"authors"_s, u"contact"_s, u"copyright"_s})
+        EXPECT_EQ(again.titlePageFields().value(key), model.titlePageFields().value(key)) << key.toStdString();
+    EXPECT_EQ(describe(again.elements), QStringList{u"action:Aa."_s});
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the Fountain reader, writes what it read and reads that again. Reading back may
 // change the kind of an element, merge the lines under a character or drop a blank one, but it keeps
 // every word in its place, the title page and the notes. The same text pasted into the editor is read in
-// paste mode: ids run on from the first one given, and a text without a title page reads as a file does.
+// paste mode: ids run on from the first one given, and a text without a title page reads with the words
+// a file does (a paste takes the paragraph after a cue for its dialogue, a file does not).
 #include "formats/fountain/FountainText.h"
 #include "formats/fountain/NativeFountainParser.h"
 #include "formats/fountain/NativeFountainWriter.h"
@@ -125,9 +126,9 @@ void checkPasteReading(const QByteArray& bytes)
         return;
     const QList<ScreenplayElement> read =
         NativeFountainParser::parseElements(text, firstID, NativeFountainParser::Source::FountainFile);
-    if (read != pasted) {
+    if (words(read) != words(pasted)) {
         std::fprintf(stderr, "file:\n%s\npasted:\n%s\n", qPrintable(describe(read)), qPrintable(describe(pasted)));
-        fail("a text without a title page reads differently when pasted", bytes);
+        fail("a text without a title page reads other words when pasted", bytes);
     }
 }
 

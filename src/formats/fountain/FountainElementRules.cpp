@@ -1,9 +1,11 @@
 // The element rules of Fountain as this program reads it: which markers it honours, how a character cue
-// without a marker is recognised, and what each block becomes. No line of the text is dropped: the later
-// lines of a block that starts with a marker either belong to the element or follow it as action.
+// without a marker is recognised, and what each block becomes. No line of the text is dropped and none
+// changes case but headings: the later lines of a block whose first line makes an element of its own are
+// read as a paragraph of their own.
 #include "formats/fountain/FountainElementRules.h"
 
 #include "formats/FormatsLogging.h"
+#include "formats/fountain/FountainBlocks.h"
 #include "formats/fountain/FountainText.h"
 #include "platform/IcuRegex.h"
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 using namespace FountainText;
+using FountainBlocks::Block;
 
 namespace FountainElementRules {
 
@@ -77,17 +80,12 @@ qsizetype dualCaret(const QString& line)
     return end > 0 && line[end - 1] == u'^' ? end - 1 : -1;
 }
 
-QString characterCue(QStringView line)
-{
-    const QStringView trimmed = trimSpaces(line);
-    if (trimmed.startsWith(u'@'))
-        return upper(trimSpaces(trimmed.sliced(1)).toString());
-    return trimmed.toString();
-}
-
 // Whether a block's lines, joined and with white space normalised, are three or more "=" and nothing else.
-bool isPageBreak(const QStringList& block)
+bool isPageBreak(const Block& paragraph)
 {
+    if (paragraph.comment)
+        return false;
+    const QStringList& block = paragraph.lines;
     // Only a block that starts with "=" or with white space other than a space can be one.
     const QChar first = block.first().front();
     if (first != u'=' && !isWhite(first))
@@ -102,64 +100,71 @@ bool isPageBreak(const QStringList& block)
     return true;
 }
 
-// A line of one to six "#", or one "=", followed by white space: a section or synopsis standing alone.
-bool isMarkerLine(QStringView line)
+bool isWordCharacter(QChar c)
 {
-    qsizetype hashes = 0;
-    while (hashes < line.size() && line[hashes] == u'#')
-        ++hashes;
-    if (hashes >= 1 && hashes <= 6)
-        return hashes < line.size() && isPatternSpace(line[hashes]);
-    return line.size() > 1 && line[0] == u'=' && isPatternSpace(line[1]);
+    return c.isLetterOrNumber() || c == u'_';
 }
 
-bool isActPattern(const QString& upper)
+// Whether the text begins with the word or words of `prefix`, in the case given: "PAN" begins "PAN LEFT"
+// and not "PANIC" or "Pan left".
+bool beginsWithWords(QStringView text, QStringView prefix)
 {
-    if (!upper.startsWith(u"ACT") && !upper.startsWith(u"TEASER") && !upper.startsWith(u"COLD OPEN"))
+    if (!text.startsWith(prefix))
         return false;
-    static const IcuRegex pattern = IcuRegex::builtIn(QStringLiteral("^(ACT|TEASER|COLD OPEN)\\b"));
-    return searches(pattern, upper);
+    return text.size() == prefix.size() || !isWordCharacter(prefix.back()) || !isWordCharacter(text[prefix.size()]);
 }
 
-bool isShot(const QString& upper)
+bool beginsWithAny(QStringView text, std::initializer_list<QStringView> prefixes)
 {
-    static const QStringView prefixes[] = {u"ANGLE ON", u"CLOSE ON", u"CLOSE UP", u"INSERT", u"POV",
-                                           u"PAN",      u"TRACKING", u"WIDE",     u"AERIAL", u"BACK TO",
-                                           u"REVEAL",   u"SUPER:",   u"TITLE:"};
     for (const QStringView prefix : prefixes) {
-        if (upper.startsWith(prefix))
+        if (beginsWithWords(text, prefix))
             return true;
     }
     return false;
 }
 
-bool isListedTransition(const QString& upper)
+bool isActLine(QStringView text)
+{
+    return beginsWithAny(text, {u"ACT", u"TEASER", u"COLD OPEN"});
+}
+
+bool isShot(QStringView text)
+{
+    return beginsWithAny(text, {u"ANGLE ON", u"CLOSE ON", u"CLOSE UP", u"INSERT", u"POV", u"PAN", u"TRACKING",
+                                u"WIDE", u"AERIAL", u"BACK TO", u"REVEAL", u"SUPER:", u"TITLE:"});
+}
+
+bool isListedTransition(QStringView text)
 {
     static const QStringView transitions[] = {u"CUT TO:",      u"FADE IN:",      u"FADE OUT.",    u"FADE TO:",
                                               u"DISSOLVE TO:", u"SMASH CUT TO:", u"MATCH CUT TO:"};
     for (const QStringView transition : transitions) {
-        if (upper == transition)
+        if (text == transition)
             return true;
     }
     return false;
 }
 
-bool endsWithTo(const QString& upper)
+bool endsWithTo(const QString& text)
 {
-    if (!upper.endsWith(u"TO:"))
+    if (!text.endsWith(u"TO:"))
         return false;
-    return upper.size() == 3 || isPatternSpace(upper[upper.size() - 4]);
+    return text.size() == 3 || isPatternSpace(text[text.size() - 4]);
 }
 
-QString joinedFrom(const QStringList& block, qsizetype from)
+// A transition without a marker is a line in capitals: "CUT TO:", never "and we cut to:".
+bool isTransitionLine(const QString& text)
 {
-    return block.mid(from).join(u' ');
+    return (endsWithTo(text) || isListedTransition(text)) && upper(text) == text;
 }
 
-// "===", or one to six "#" or one "=" followed by white space: a line that forms a block of its own.
-bool standsAlone(QStringView line)
+QString joinedFrom(const QStringList& lines, qsizetype from, qsizetype to = -1)
 {
-    return line == u"===" || isMarkerLine(line);
+    if (to < 0)
+        to = lines.size();
+    if (to - from == 1)
+        return lines[from];
+    return lines.mid(from, to - from).join(u' ');
 }
 
 bool isParenthetical(QStringView text)
@@ -171,121 +176,254 @@ bool isParenthetical(QStringView text)
     return searches(pattern, trimmed.toString());
 }
 
-// Whether a line can stand as a character cue before the following text.
-bool isCharacterCue(const QString& cue, const QString& following)
+bool holdsLetter(QStringView text)
 {
-    const QString c = cleanLine(cue);
-    if (c.isEmpty() || cleanLine(following).isEmpty())
-        return false;
-    if (c.size() > 38 && characterCount(c) > 38)
-        return false;
-    const QChar last = c.back();
-    if (last == u'.' || last == u'!' || last == u'?' || last == u':')
-        return false;
-    const QString upperCue = upper(c);
-    return !matchesScenePattern(upperCue) && upperCue == c;
-}
-
-// A character and the lines under it: a parenthetical on the line after the cue, then the rest as one
-// dialogue, whatever it holds.
-QList<ScreenplayElement> characterBlock(const QStringList& block, const QString& cue,
-                                        const std::optional<QString>& dual)
-{
-    QList<ScreenplayElement> made{element(cue, characterType, dual)};
-    qsizetype dialogueStart = 1;
-    if (isParenthetical(block[1])) {
-        made.append(element(cleanLine(block[1]), parentheticalType, dual));
-        dialogueStart = 2;
+    for (const QChar c : text) {
+        if (c.isLetter())
+            return true;
     }
-    const QString dialogue = cleanLine(joinedFrom(block, dialogueStart));
-    if (!dialogue.isEmpty())
-        made.append(element(dialogue, dialogueType, dual));
-    return made;
+    return false;
 }
 
-// An element made from the first line of a block, followed by the block's later lines as action.
-QList<ScreenplayElement> withLaterLines(ScreenplayElement first, const QStringList& block)
+// Whether a line (cleaned, without a dual caret) can stand as a character cue above a line of dialogue.
+// The name decides: it holds a letter and no lower-case one, however long; an extension after it ("(on
+// the radio)") may be in any case, and the cue may end in any character but a colon.
+bool isCharacterCue(const QString& cue)
 {
-    QList<ScreenplayElement> made{std::move(first)};
-    if (block.size() > 1) {
-        const QString rest = cleanLine(joinedFrom(block, 1));
-        if (!rest.isEmpty())
-            made.append(element(rest, actionType));
+    if (cue.isEmpty() || cue.endsWith(u':'))
+        return false;
+    const qsizetype paren = cue.indexOf(u'(');
+    const QString name = (paren >= 0 ? trimSpaces(QStringView(cue).left(paren)) : QStringView(cue)).toString();
+    if (!holdsLetter(name) || upper(name) != name)
+        return false;
+    // Only extensions follow the name: "(V.O.) (cont'd)", not "(28), sits at a table".
+    for (qsizetype at = paren; at >= 0 && at < cue.size();) {
+        if (cue[at] != u'(')
+            return false;
+        const qsizetype close = cue.indexOf(u')', at);
+        if (close < 0)
+            return false;
+        at = close + 1;
+        while (at < cue.size() && isSpace(cue[at]))
+            ++at;
     }
-    return made;
+    return !matchesScenePattern(upper(cue));
 }
 
-// The elements of one block (ids 0), given the last element made so far and the next block, if any.
-QList<ScreenplayElement> parseBlock(const QStringList& block, const ScreenplayElement* previous,
-                                    const QStringList* nextBlock)
+// A forced scene heading: one "." before anything but another "." or white space (".45 CALIBER",
+// ".FLASHBACK"); "...and then" and ". . ." are text.
+bool isForcedHeading(const QString& grouped)
 {
-    if (block.isEmpty())
-        return {};
-    const QString firstLine = cleanLine(block.first());
-    const QString fullText = cleanLine(block.join(u' '));
-    if (fullText.isEmpty())
-        return {};
+    return grouped.size() >= 2 && grouped[0] == u'.' && grouped[1] != u'.' && !isWhite(grouped[1]);
+}
 
-    const qsizetype caret = dualCaret(firstLine);
+ScreenplayElement sceneElement(const QString& text)
+{
+    const SceneHeading parts = sceneHeadingParts(upper(text));
+    ScreenplayElement scene = element(parts.heading, sceneType);
+    if (!parts.number.isEmpty())
+        scene.setSceneNumber(parts.number);
+    return scene;
+}
+
+// A character and its speech: each line in parentheses (or a run of lines from "(" to ")") is a
+// parenthetical, and the lines between them are dialogue. Takes the rest of the block.
+qsizetype readSpeech(const QStringList& lines, qsizetype from, const QString& cue, const std::optional<QString>& dual,
+                     QList<ScreenplayElement>& out)
+{
+    out.append(element(cue, characterType, dual));
+    qsizetype dialogueFrom = -1;
+    const auto flush = [&](qsizetype to) {
+        if (dialogueFrom < 0)
+            return;
+        if (QString dialogue = cleanLine(joinedFrom(lines, dialogueFrom, to)); !dialogue.isEmpty())
+            out.append(element(dialogue, dialogueType, dual));
+        dialogueFrom = -1;
+    };
+    for (qsizetype i = from + 1; i < lines.size(); ++i) {
+        if (lines[i].startsWith(u'(')) {
+            qsizetype end = isParenthetical(lines[i]) ? i : -1;
+            for (qsizetype j = i + 1; end < 0 && j < lines.size() && !lines[j].startsWith(u'('); ++j) {
+                if (lines[j].endsWith(u')'))
+                    end = j;
+            }
+            if (end >= 0) {
+                flush(i);
+                out.append(element(cleanLine(joinedFrom(lines, i, end + 1)), parentheticalType, dual));
+                i = end;
+                continue;
+            }
+        }
+        if (dialogueFrom < 0)
+            dialogueFrom = i;
+    }
+    flush(lines.size());
+    return lines.size();
+}
+
+// Reads the block's lines from `from`, appending what they make, and returns where reading goes on. A
+// marker or a heading, transition or shot takes its own line, and the lines under it are read again as a
+// paragraph of their own; every other element takes the rest of the block.
+qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayElement* previous,
+                    const QString* nextText, QList<ScreenplayElement>& out)
+{
+    const QString& grouped = lines[from];
+    const QString first = cleanLine(grouped);
+    const qsizetype end = lines.size();
+    // A lone "." is an empty forced heading, which is nothing.
+    if (first.isEmpty() || grouped == u".")
+        return from + 1;
+    const bool more = from + 1 < end;
+    const auto fullText = [&] { return cleanLine(joinedFrom(lines, from)); };
+
+    const qsizetype caret = dualCaret(first);
     const std::optional<QString> dual = caret >= 0 ? std::optional(rightSide) : std::nullopt;
-    const QString cue = characterCue(caret >= 0 ? QStringView(firstLine).left(caret) : QStringView(firstLine));
+    const QString cueLine = caret >= 0 ? trimSpaces(QStringView(first).left(caret)).toString() : first;
 
-    if (block.size() >= 2 && (firstLine.startsWith(u'@') || isCharacterCue(cue, joinedFrom(block, 1))))
-        return characterBlock(block, cue, dual);
-    if (firstLine.startsWith(u"/*"))
-        return {element(withoutSuffix(withoutPrefix(fullText, u"/*"), u"*/"), QStringLiteral("note"))};
-    if (firstLine.startsWith(u'~'))
-        return {element(withoutPrefix(fullText, u"~"), QStringLiteral("lyrics"))};
-    if (firstLine.startsWith(u'#')) {
+    if (first.startsWith(u'@')) {
+        // "@" keeps the name as typed ("@McCLANE").
+        const QString cue = trimSpaces(QStringView(cueLine).sliced(1)).toString();
+        if (more)
+            return readSpeech(lines, from, cue, dual, out);
+        out.append(element(cue, characterType, dual));
+        return end;
+    }
+    if (first.startsWith(u"/*")) {
+        out.append(element(withoutSuffix(withoutPrefix(fullText(), u"/*"), u"*/"), QStringLiteral("note")));
+        return end;
+    }
+    if (first.startsWith(u'~')) {
+        // Each "~" line is a lyric line; the lines between them are action.
+        for (qsizetype i = from; i < end;) {
+            if (lines[i].startsWith(u'~')) {
+                if (QString lyric = withoutPrefix(cleanLine(lines[i]), u"~"); !lyric.isEmpty())
+                    out.append(element(lyric, QStringLiteral("lyrics")));
+                ++i;
+                continue;
+            }
+            qsizetype next = i + 1;
+            while (next < end && !lines[next].startsWith(u'~'))
+                ++next;
+            if (QString action = cleanLine(joinedFrom(lines, i, next)); !action.isEmpty())
+                out.append(element(action, actionType));
+            i = next;
+        }
+        return end;
+    }
+    if (first.startsWith(u"[[")) {
+        // A paragraph that is one note and nothing else.
+        const QString full = fullText();
+        if (full.endsWith(u"]]") && full.indexOf(u"]]") == full.size() - 2 && full.lastIndexOf(u"[[") == 0) {
+            out.append(element(withoutSuffix(withoutPrefix(full, u"[["), u"]]"), QStringLiteral("note")));
+            return end;
+        }
+    }
+    if (first.startsWith(u'#')) {
         qsizetype hashes = 0;
-        while (hashes < firstLine.size() && firstLine[hashes] == u'#')
+        while (hashes < first.size() && first[hashes] == u'#')
             ++hashes;
         const QString type = QStringLiteral("outline-") + QString::number(qMin<qsizetype>(hashes, 3));
-        return withLaterLines(element(withoutPrefix(firstLine, QStringView(firstLine).left(hashes)), type), block);
+        out.append(element(withoutPrefix(first, QStringView(first).left(hashes)), type));
+        return from + 1;
     }
-    if (firstLine.startsWith(u'='))
-        return {element(withoutPrefix(fullText, u"="), QStringLiteral("summary"))};
-    if (firstLine.startsWith(u'!'))
-        return {element(withoutPrefix(fullText, u"!"), actionType)};
-    if (firstLine.startsWith(u'>') && fullText.endsWith(u'<'))
-        return {element(withoutSuffix(withoutPrefix(fullText, u">"), u"<"), QStringLiteral("centered"))};
-    if (firstLine.startsWith(u'>'))
-        return withLaterLines(element(withoutPrefix(firstLine, u">"), transitionType), block);
+    if (first.startsWith(u'=')) {
+        out.append(element(withoutPrefix(fullText(), u"="), QStringLiteral("summary")));
+        return end;
+    }
+    if (first.startsWith(u'!')) {
+        out.append(element(withoutPrefix(fullText(), u"!"), actionType));
+        return end;
+    }
+    if (first.startsWith(u'>')) {
+        if (first.endsWith(u'<')) {
+            // Centred lines, each with its own markers.
+            qsizetype i = from;
+            for (; i < end; ++i) {
+                const QString line = cleanLine(lines[i]);
+                if (!line.startsWith(u'>') || !line.endsWith(u'<'))
+                    break;
+                out.append(element(withoutSuffix(withoutPrefix(line, u">"), u"<"), QStringLiteral("centered")));
+            }
+            return i;
+        }
+        if (const QString full = fullText(); full.endsWith(u'<')) {
+            out.append(element(withoutSuffix(withoutPrefix(full, u">"), u"<"), QStringLiteral("centered")));
+            return end;
+        }
+        out.append(element(withoutPrefix(first, u">"), transitionType));
+        return from + 1;
+    }
+    if (isForcedHeading(grouped)) {
+        out.append(sceneElement(cleanLine(QStringView(grouped).sliced(1))));
+        return from + 1;
+    }
+    if (more && isCharacterCue(cueLine) && !cleanLine(lines[from + 1]).isEmpty())
+        return readSpeech(lines, from, cueLine, dual, out);
 
-    const QString& grouped = block.first();
-    const QString upperText = upper(fullText);
-    if (grouped.size() >= 2 && grouped[0] == u'.' && grouped[1] != u'.') {
-        const SceneHeading parts = sceneHeadingParts(upperText);
-        ScreenplayElement scene = element(parts.heading, sceneType);
-        if (!parts.number.isEmpty())
-            scene.setSceneNumber(parts.number);
-        return {scene};
+    // Acts, sequences and shots are words in capitals, whole, and keep the case they were typed in.
+    if (beginsWithWords(first, u"END OF ACT")) {
+        out.append(element(first, QStringLiteral("end-of-act")));
+        return from + 1;
     }
-    if (upperText.startsWith(u"END OF ACT"))
-        return {element(upperText, QStringLiteral("end-of-act"))};
-    if (isActPattern(upperText))
-        return {element(upperText, QStringLiteral("new-act"))};
-    if (upperText.startsWith(u"SEQUENCE"))
-        return {element(upperText, QStringLiteral("sequence"))};
-    if (const SceneHeading parts = sceneHeadingParts(upperText); matchesScenePattern(parts.heading)) {
-        ScreenplayElement scene = element(parts.heading, sceneType);
-        if (!parts.number.isEmpty())
-            scene.setSceneNumber(parts.number);
-        return {scene};
+    if (isActLine(first)) {
+        out.append(element(first, QStringLiteral("new-act")));
+        return from + 1;
     }
-    if (endsWithTo(upperText) || isListedTransition(upperText))
-        return {element(upperText, transitionType)};
-    if (isShot(upperText))
-        return {element(upperText, QStringLiteral("shot"))};
-    if (isParenthetical(fullText))
-        return {element(fullText, parentheticalType, previous ? previous->dualDialogue() : std::nullopt)};
-    if (firstLine.startsWith(u'@'))
-        return {element(cue, characterType, dual)};
-    if (previous && (previous->type() == characterType || previous->type() == parentheticalType))
-        return {element(fullText, dialogueType, previous->dualDialogue())};
-    if (isCharacterCue(cue, nextBlock ? normalizeWhitespace(nextBlock->join(u' ')) : QString()))
-        return {element(cue, characterType, dual)};
-    return {element(fullText, actionType)};
+    if (beginsWithWords(first, u"SEQUENCE")) {
+        out.append(element(first, QStringLiteral("sequence")));
+        return from + 1;
+    }
+    if (const SceneHeading parts = sceneHeadingParts(upper(first)); matchesScenePattern(parts.heading)) {
+        out.append(sceneElement(first));
+        return from + 1;
+    }
+    if (isTransitionLine(first)) {
+        out.append(element(first, transitionType));
+        return from + 1;
+    }
+    if (isShot(first)) {
+        out.append(element(first, QStringLiteral("shot")));
+        return from + 1;
+    }
+    const QString full = fullText();
+    if (isParenthetical(full)) {
+        out.append(element(full, parentheticalType, previous ? previous->dualDialogue() : std::nullopt));
+        return end;
+    }
+    // Pasted text: the paragraph after a cue is its dialogue, and a cue may stand over a blank line.
+    if (nextText && from == 0) {
+        if (previous && (previous->type() == characterType || previous->type() == parentheticalType)) {
+            out.append(element(full, dialogueType, previous->dualDialogue()));
+            return end;
+        }
+        if (!more && !nextText->isEmpty() && isCharacterCue(cueLine)) {
+            out.append(element(cueLine, characterType, dual));
+            return end;
+        }
+    }
+    out.append(element(full, actionType));
+    return end;
+}
+
+// The elements of one block (ids 0), given the last element made so far and, for pasted text, the next
+// block's text.
+QList<ScreenplayElement> parseBlock(const Block& block, const ScreenplayElement* previous,
+                                    const QString* nextText = nullptr)
+{
+    QList<ScreenplayElement> made;
+    if (block.lines.isEmpty())
+        return made;
+    if (block.comment) {
+        const QString text = cleanLine(block.lines.join(u' '));
+        const bool bracketed = text.startsWith(u"[[");
+        const QString inner = bracketed ? withoutSuffix(withoutPrefix(text, u"[["), u"]]")
+                                        : withoutSuffix(withoutPrefix(text, u"/*"), u"*/");
+        made.append(element(inner, QStringLiteral("note")));
+        return made;
+    }
+    for (qsizetype from = 0; from < block.lines.size();)
+        from = readLines(block.lines, from, made.isEmpty() ? previous : &made.last(), nextText, made);
+    return made;
 }
 
 // Gives the dialogue block before a right-hand character the left side.
@@ -311,7 +449,7 @@ struct ParsedRun {
     QList<qsizetype> blockEnds;
 };
 
-ParsedRun parseRun(const QList<QStringList>& blocks, qsizetype from, qsizetype to, bool countsBlocks)
+ParsedRun parseRun(const QList<Block>& blocks, qsizetype from, qsizetype to, bool countsBlocks, Speech speech)
 {
     ParsedRun run;
     QList<ScreenplayElement>& elements = run.elements;
@@ -320,23 +458,22 @@ ParsedRun parseRun(const QList<QStringList>& blocks, qsizetype from, qsizetype t
     bool pendingPageBreak = false;
     for (qsizetype i = from; i < to; ++i) {
         QList<ScreenplayElement> made;
-        if (isPageBreak(blocks[i]))
+        if (isPageBreak(blocks[i])) {
             pendingPageBreak = true;
-        else
-            made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last(),
-                              i + 1 < blocks.size() ? &blocks[i + 1] : nullptr);
-        if (!made.isEmpty()) {
-            if (pendingPageBreak) {
-                made.first().setPageBreakBefore(true);
-                pendingPageBreak = false;
-            }
-            for (const ScreenplayElement& candidate : made) {
-                if (candidate.type() == characterType && candidate.dualDialogue() == rightSide) {
-                    markPreviousDialogueBlockAsDual(elements);
-                    break;
-                }
-            }
-            elements.append(std::move(made));
+        } else if (speech == Speech::OverParagraphs) {
+            const QString next = i + 1 < blocks.size() ? normalizeWhitespace(blocks[i + 1].lines.join(u' ')) : QString();
+            made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last(), &next);
+        } else {
+            made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last());
+        }
+        if (!made.isEmpty() && pendingPageBreak) {
+            made.first().setPageBreakBefore(true);
+            pendingPageBreak = false;
+        }
+        for (ScreenplayElement& candidate : made) {
+            if (candidate.type() == characterType && candidate.dualDialogue() == rightSide)
+                markPreviousDialogueBlockAsDual(elements);
+            elements.append(std::move(candidate));
         }
         if (countsBlocks)
             run.blockEnds.append(elements.size());
@@ -351,18 +488,17 @@ ParsedRun parseRun(const QList<QStringList>& blocks, qsizetype from, qsizetype t
 constexpr qsizetype blocksPerPart = 512;
 constexpr qsizetype mostParts = 6;
 
-bool startsAPart(const QList<QStringList>& blocks, qsizetype i)
+bool startsAPart(const QList<Block>& blocks, qsizetype i)
 {
-    const QStringList& before = blocks[i - 1];
-    if (isPageBreak(before) || cleanLine(before.join(u' ')).isEmpty())
+    const Block& before = blocks[i - 1];
+    if (isPageBreak(before) || parseBlock(before, nullptr).isEmpty())
         return false;
-    const QStringList* next = i + 1 < blocks.size() ? &blocks[i + 1] : nullptr;
-    const QList<ScreenplayElement> made = parseBlock(blocks[i], nullptr, next);
-    return made.size() == 1 && made.first().type() == sceneType;
+    const QList<ScreenplayElement> made = parseBlock(blocks[i], nullptr);
+    return !made.isEmpty() && made.first().type() == sceneType;
 }
 
 // The first block of each part, then the number of blocks.
-QList<qsizetype> partStarts(const QList<QStringList>& blocks)
+QList<qsizetype> partStarts(const QList<Block>& blocks)
 {
     const int threads = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
     const qsizetype parts =
@@ -384,32 +520,10 @@ QList<qsizetype> partStarts(const QList<QStringList>& blocks)
 
 } // namespace
 
-QList<QStringList> groupBlocks(const QStringList& lines)
+QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, QList<qsizetype>* blockEnds,
+                                   Speech speech)
 {
-    QList<QStringList> blocks;
-    QStringList current;
-    const auto close = [&] {
-        if (!current.isEmpty())
-            blocks.append(std::exchange(current, {}));
-    };
-    for (const QString& line : lines) {
-        const QStringView trimmed = trimSpaces(line);
-        if (trimmed.isEmpty()) {
-            close();
-        } else if (standsAlone(trimmed)) {
-            close();
-            blocks.append(QStringList{trimmed.toString()});
-        } else {
-            current.append(trimmed.size() == line.size() ? line : trimmed.toString());
-        }
-    }
-    close();
-    return blocks;
-}
-
-QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, QList<qsizetype>* blockEnds)
-{
-    const QList<QStringList> blocks = groupBlocks(lines);
+    const QList<Block> blocks = FountainBlocks::group(lines);
     const QList<qsizetype> starts = partStarts(blocks);
     const qsizetype parts = starts.size() - 1;
     std::vector<ParsedRun> runs(parts);
@@ -423,13 +537,13 @@ QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, 
     QThreadPool* pool = QThreadPool::globalInstance();
     for (qsizetype k = 1; k < parts; ++k) {
         tasks[k].run.reset(QRunnable::create([&, k] {
-            runs[k] = parseRun(blocks, starts[k], starts[k + 1], blockEnds != nullptr);
+            runs[k] = parseRun(blocks, starts[k], starts[k + 1], blockEnds != nullptr, speech);
             tasks[k].done.release();
         }));
         tasks[k].run->setAutoDelete(false);
         pool->start(tasks[k].run.get());
     }
-    runs[0] = parseRun(blocks, 0, starts[1], blockEnds != nullptr);
+    runs[0] = parseRun(blocks, 0, starts[1], blockEnds != nullptr, speech);
     for (qsizetype k = 1; k < parts; ++k) {
         if (pool->tryTake(tasks[k].run.get()))
             tasks[k].run->run();
@@ -451,6 +565,12 @@ QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID, 
     for (qsizetype k = 0; k < elements.size(); ++k)
         elements[k].setId(startingID + k);
     return elements;
+}
+
+QList<ScreenplayElement> parseParagraph(const QString& paragraph)
+{
+    const QList<Block> blocks = FountainBlocks::group(paragraph.split(u'\n'));
+    return parseRun(blocks, 0, blocks.size(), false, Speech::OnItsLines).elements;
 }
 
 } // namespace FountainElementRules

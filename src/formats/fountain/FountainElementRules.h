@@ -10,13 +10,17 @@
 // reads its text back once to tell where a script's notes will land.
 namespace FountainElementRules {
 
-// The lines trimmed of spaces and cut into blocks at empty lines; a line "===" and a line of one to six
-// "#" or one "=" followed by white space form blocks of their own.
-QList<QStringList> groupBlocks(const QStringList& lines);
+// Where a speech's dialogue is. In a file, as Fountain has it, on the lines under the cue: a blank line
+// ends the speech. Text pasted into the editor, which copies each element as a paragraph of its own, is
+// read with the paragraph after a cue (or a parenthetical) as its dialogue.
+enum class Speech { OnItsLines, OverParagraphs };
 
 // The elements of body lines, numbered from `startingID`, with page breaks and dual dialogue applied.
 // With `blockEnds`, it receives for each block the number of elements made up to and including it.
 QList<ScreenplayElement> parseBody(const QStringList& lines, qint64 startingID,
-                                   QList<qsizetype>* blockEnds = nullptr);
+                                   QList<qsizetype>* blockEnds = nullptr, Speech speech = Speech::OnItsLines);
+
+// The elements one paragraph of body text reads as on its own (ids 0).
+QList<ScreenplayElement> parseParagraph(const QString& paragraph);
 
 } // namespace FountainElementRules

@@ -117,8 +117,6 @@ QString unescape(QStringView text, bool dots)
 
 QString cleanLine(QStringView text)
 {
-    if (text.startsWith(u'.'))
-        text = text.sliced(1);
     return normalizeWhitespace(unescape(text, true));
 }
 

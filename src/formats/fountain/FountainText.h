@@ -25,7 +25,8 @@ QStringView trimWhite(QStringView text);
 QString normalizeWhitespace(QStringView text);
 // The same; the text itself, shared, when it is so already, as most lines are.
 QString normalizeWhitespace(const QString& text);
-// One leading "." removed, backslash escapes of "\", "*", "_", "`" and "." undone, white space normalised.
+// Backslash escapes of "\", "*", "_", "`" and "." undone, white space normalised. A leading "." stays:
+// only the element rules know when it forces a scene heading.
 QString cleanLine(QStringView text);
 // Undoes the backslash escapes of "\", "*", "_", "`" (and "." when asked).
 QString unescape(QStringView text, bool dots);

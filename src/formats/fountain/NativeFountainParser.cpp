@@ -148,7 +148,10 @@ bool isLegacyPlaceholder(const QString& value)
 
 QList<ScreenplayElement> parseElements(const QString& text, qint64 startingID, Source source)
 {
-    return FountainElementRules::parseBody(FountainTitlePage::split(text.split(u'\n'), source).body, startingID);
+    const auto speech = source == Source::Paste ? FountainElementRules::Speech::OverParagraphs
+                                                : FountainElementRules::Speech::OnItsLines;
+    return FountainElementRules::parseBody(FountainTitlePage::split(text.split(u'\n'), source).body, startingID,
+                                           nullptr, speech);
 }
 
 std::expected<QuirewellDocumentModel, FormatError> parse(const QByteArray& bytes, const QString& sourcePath,
@@ -190,6 +193,13 @@ QuirewellDocumentModel parse(const QString& original, const QString& sourcePath,
         if (!trimWhite(value).isEmpty())
             model.updateTitlePageField(key, value);
     }
+    // The page's other keys (copyright, notes, revision, ...) are kept beside them, so that they are
+    // written back; a key the title page uses for something else is kept under another name.
+    for (auto it = titlePage.fields.cbegin(); it != titlePage.fields.cend(); ++it) {
+        if (NativeTitlePage::textFields().contains(it.key()) || trimWhite(it.value()).isEmpty())
+            continue;
+        model.updateTitlePageField(it.key() == u"styles" ? QStringLiteral("styles text") : it.key(), it.value());
+    }
     model.titlePage = NativeTitlePage::normalized(model.titlePage);
     if (notesBlock)
         model.notes = notesBlock->notes;
@@ -229,7 +239,8 @@ QString stripInlineMarkup(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'\\' && i + 1 < text.size()
-            && (text[i + 1] == u'\\' || text[i + 1] == u'*' || text[i + 1] == u'_' || text[i + 1] == u'`')) {
+            && (text[i + 1] == u'\\' || text[i + 1] == u'*' || text[i + 1] == u'_' || text[i + 1] == u'`'
+                || text[i + 1] == u':')) {
             const QChar literal = text[++i];
             while (spare <= lastSpare && held[spare - firstSpare])
                 ++spare;

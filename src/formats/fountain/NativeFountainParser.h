@@ -50,7 +50,8 @@ std::optional<QList<ScreenplayScriptNote>> scriptNotes(const QString& text,
 // ...); empty when the text does not begin with a title page.
 QMap<QString, QString> titlePageFields(const QStringList& lines, Source source = Source::FountainFile);
 
-// The text without Fountain emphasis: backslash escapes undone, "*", "**", "***" and "_" pairs removed,
+// The text without Fountain emphasis: backslash escapes undone (of "\\", "*", "_", "`", and ":", which the
+// writer escapes in a value line that would read as a key), "*", "**", "***" and "_" pairs removed,
 // trimmed.
 QString stripInlineMarkup(const QString& text);
 

@@ -6,6 +6,7 @@
 #include "formats/LoneSurrogates.h"
 
 #include "formats/FormatsLogging.h"
+#include "formats/fountain/FountainBlocks.h"
 #include "formats/fountain/FountainElementRules.h"
 #include "formats/fountain/FountainText.h"
 #include "formats/fountain/FountainTitlePage.h"
@@ -49,19 +50,53 @@ bool startsWithMarker(const QString& text)
     return false;
 }
 
+// A backslash the reader would take for an escape is doubled, so that it reads back as it stands.
+QString escapedBackslashes(const QString& text)
+{
+    if (!text.contains(u'\\'))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out.append(text[i]);
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            const QChar next = text[i + 1];
+            if (next == u'\\' || next == u'*' || next == u'_' || next == u'`' || next == u'.')
+                out.append(u'\\');
+        }
+    }
+    return out;
+}
+
+// The name as it stands: "@" keeps "McCLANE" as typed.
 QString characterCue(const ScreenplayElement& character)
 {
-    QString cue = u'@' + upper(character.text());
+    QString cue = u'@' + escapedBackslashes(character.text());
     if (character.dualDialogue() == rightSide)
         cue += QStringLiteral(" ^");
     return cue;
+}
+
+// Whether the paragraph reads back as one element of the type.
+bool readsAs(const QString& paragraph, const QString& type)
+{
+    const QList<ScreenplayElement> read = FountainElementRules::parseParagraph(paragraph);
+    return read.size() == 1 && read.first().type() == type;
+}
+
+// The paragraph, or "!" and the paragraph when it would read as something else than the element's type
+// (Fountain has no shots or acts of its own: those that do not read back come back as action, in their
+// case).
+QString forcedUnlessReadsAs(const QString& paragraph, const QString& type)
+{
+    return readsAs(paragraph, type) ? paragraph : u'!' + paragraph;
 }
 
 // The paragraph of an element other than a character; empty for an action with no text.
 QString fountainBlock(const ScreenplayElement& element)
 {
     const QString& type = element.type();
-    const QString& text = element.text();
+    const QString text = escapedBackslashes(element.text());
     if (type == u"scene") {
         const QString heading = upper(text);
         QString paragraph = matchesScenePattern(heading) ? heading : u'.' + heading;
@@ -73,10 +108,12 @@ QString fountainBlock(const ScreenplayElement& element)
     if (type == u"action" || type == u"general") {
         if (trimWhite(text).isEmpty())
             return {};
-        return text.startsWith(u'.') || text == upper(text) || startsWithMarker(text) ? u'!' + text : text;
+        if (text.startsWith(u'.') || text == upper(text) || startsWithMarker(text))
+            return u'!' + text;
+        return forcedUnlessReadsAs(text, QStringLiteral("action"));
     }
     if (type == u"transition")
-        return u'>' + upper(text);
+        return u'>' + text;
     if (type == u"centered")
         return QStringLiteral("> ") + text + QStringLiteral(" <");
     if (type == u"lyrics")
@@ -92,8 +129,38 @@ QString fountainBlock(const ScreenplayElement& element)
     if (type == u"note")
         return QStringLiteral("/* ") + text + QStringLiteral(" */");
     if (type == u"shot" || type == u"new-act" || type == u"end-of-act" || type == u"sequence")
-        return upper(text);
+        return trimWhite(text).isEmpty() ? QString() : forcedUnlessReadsAs(text, type);
     return u'!' + text;
+}
+
+// Title-page values carry no emphasis: their markers and backslashes are written as escapes.
+QString escapedTitleValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == u'\\' || c == u'*' || c == u'_' || c == u'`')
+            out.append(u'\\');
+        out.append(c);
+    }
+    return out;
+}
+
+// A key the reader keeps beyond the six ("copyright", "notes", ...): lower-case letters and spaces.
+bool isKeptKey(const QString& key)
+{
+    if (key.isEmpty() || NativeTitlePage::textFields().contains(key))
+        return false;
+    for (const QChar c : key) {
+        if (!((c >= u'a' && c <= u'z') || c == u' '))
+            return false;
+    }
+    return key.front() != u' ' && key.back() != u' ';
+}
+
+QString labelOf(const QString& key)
+{
+    return key.front().toUpper() + key.sliced(1);
 }
 
 std::optional<QString> titlePageParagraph(const QuirewellDocumentModel& model)
@@ -104,8 +171,13 @@ std::optional<QString> titlePageParagraph(const QuirewellDocumentModel& model)
         {QStringLiteral("draftDate"), QStringLiteral("Draft date")}, {QStringLiteral("contact"), QStringLiteral("Contact")},
     };
     const QMap<QString, QString> fields = model.titlePageFields();
+    QList<std::pair<QString, QString>> written(std::begin(labels), std::end(labels));
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (isKeptKey(it.key()))
+            written.append({it.key(), labelOf(it.key())});
+    }
     QStringList lines;
-    for (const auto& [key, label] : labels) {
+    for (const auto& [key, label] : written) {
         const QString value = trimWhite(unifiedLineBreaks(fields.value(key))).toString();
         if (value.isEmpty() || NativeTitlePage::legacyPlaceholders().contains(value))
             continue;
@@ -114,14 +186,18 @@ std::optional<QString> titlePageParagraph(const QuirewellDocumentModel& model)
         QStringList valueLines;
         for (const QString& line : value.split(u'\n')) {
             if (!trimSpaces(line).isEmpty())
-                valueLines.append(line);
+                valueLines.append(escapedTitleValue(line));
         }
         if (valueLines.size() == 1) {
             lines.append(label + QStringLiteral(": ") + valueLines.first());
         } else {
             lines.append(label + u':');
-            for (const QString& line : valueLines)
+            for (QString& line : valueLines) {
+                // A line that would read as a key of its own keeps its colon as text.
+                if (FountainTitlePage::startsAField(line))
+                    line.insert(line.indexOf(u':'), u'\\');
                 lines.append(u'\t' + line);
+            }
         }
     }
     if (lines.isEmpty())
@@ -160,7 +236,7 @@ QList<Paragraph> bodyParagraphs(const QList<ScreenplayElement>& elements)
             // Line cleaning would take a leading "." off the dialogue.
             if (joined.type() == dialogueType && joined.text().startsWith(u'.'))
                 text += u'\\';
-            text += joined.text();
+            text += escapedBackslashes(joined.text());
         }
         paragraphs.append({std::move(text), i, next - i});
         i = next;
@@ -183,7 +259,7 @@ std::optional<QString> notesParagraph(const QuirewellDocumentModel& model, const
         text.replace(QChar(0x00A0), u' ');
         const QStringList lines = unifiedLineBreaks(std::move(text)).split(u'\n');
         paragraphBlocks.append((paragraphBlocks.isEmpty() ? 0 : paragraphBlocks.last())
-                               + FountainElementRules::groupBlocks(lines).size());
+                               + FountainBlocks::group(lines).size());
         bodyLines.append(lines);
         bodyLines.append(QString());
     }
@@ -193,7 +269,10 @@ std::optional<QString> notesParagraph(const QuirewellDocumentModel& model, const
 
     QHash<qsizetype, qsizetype> readBackIndex; // model element index to read-back index, where one to one
     readBackIndex.reserve(model.elements.size());
-    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+    // A comment that runs from one paragraph into the next joins them when the whole text is read; then
+    // the paragraphs are not the text's blocks, and every note is placed by its place in the text.
+    const bool paragraphsAreBlocks = !paragraphBlocks.isEmpty() && paragraphBlocks.last() == blockEnds.size();
+    for (qsizetype p = 0; paragraphsAreBlocks && p < paragraphs.size(); ++p) {
         const qsizetype first = elementsBefore(p == 0 ? 0 : paragraphBlocks[p - 1]);
         const qsizetype count = elementsBefore(paragraphBlocks[p]) - first;
         if (count == paragraphs[p].elementCount) {
@@ -253,10 +332,11 @@ QString text(const QuirewellDocumentModel& model)
         paragraphs.append(*notes);
 
     QString text = paragraphs.join(QStringLiteral("\n\n")) + u'\n';
-    // Without a title page, a first paragraph of "Key: value" lines would be read as one and leave the
-    // body; a blank line before it keeps it there.
+    // Without a title page, a first paragraph of "Key: value" lines (after notes, if any) could be read
+    // as one and leave the body; a blank line before it keeps it there.
     if (!titlePage && !body.isEmpty()
-        && FountainTitlePage::split(body.first().text.split(u'\n'), NativeFountainParser::Source::FountainFile).found)
+        && (FountainTitlePage::couldBeOne(body.first().text.split(u'\n'))
+            || FountainTitlePage::split(text.split(u'\n'), NativeFountainParser::Source::FountainFile).found))
         text.prepend(u'\n');
     return text;
 }
