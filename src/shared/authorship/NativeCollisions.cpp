@@ -33,8 +33,9 @@ SharedModelError unknownHeads()
 // The changes outside the history of `heads`, with their dependencies.
 SharedResult<QHash<AutomergeChangeHash, QList<AutomergeChangeHash>>> outside(AutomergeDocument& doc, const AutomergeHeads& heads)
 {
+    // Asking for the change itself would decode it whole: its metadata says it is held.
     for (const auto& hash : heads) {
-        auto held = doc.change(hash);
+        auto held = doc.holdsChange(hash);
         if (!held)
             return std::unexpected(SharedModelError(held.error()));
         if (!*held)

@@ -29,8 +29,9 @@ Result<void> changeUtf16(const AutomergeDocument& document)
 // Whether the document can produce the change of every head; library failures are errors.
 Result<bool> holdsAll(AutomergeDocument& document, const AutomergeHeads& heads)
 {
+    // Its metadata says a change is held, without decoding the change whole.
     for (const auto& hash : heads) {
-        auto held = document.change(hash);
+        auto held = document.holdsChange(hash);
         if (!held)
             return std::unexpected(changeLibraryError(held.error()));
         if (!*held)
