@@ -3,10 +3,24 @@
 #include "model/NativeElementSameLine.h"
 #include "model/ScreenplayElementLines.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <optional>
 
 namespace NativeLiveEdit {
+
+namespace {
+
+// A changed line as the edit found it, with no versions to choose from and no shadow.
+bool standsAsFound(const NativeVisibleElement& there, const ScreenplayElement& found,
+                   const QMap<qint64, NativeTextShadow>& shadows)
+{
+    return !shadows.contains(found.id()) && !there.restored && there.versions.size() <= 1
+        && NativeElementEdits::sameLine(there.element, found);
+}
+
+} // namespace
 
 bool applies(const ScreenplayElementList& before, const ScreenplayElementList& after,
              const QList<NativeVisibleElement>& live, const QMap<qint64, NativeTextShadow>& shadows)
@@ -19,6 +33,31 @@ bool applies(const ScreenplayElementList& before, const ScreenplayElementList& a
 
     if (before.isEmpty())
         return live.isEmpty();
+
+    // A change of text alone (the same lines in the same order) is written into each line by its id, wherever
+    // other writers' lines now stand around it: only the changed lines must stand as the edit found them.
+    const auto sameIds = [&] {
+        if (before.size() != after.size())
+            return false;
+        for (qsizetype i = prefix; i < beforeEnd; ++i)
+            if (before[i].id() != after[i].id())
+                return false;
+        return true;
+    };
+    if (sameIds()) {
+        QHash<qint64, qsizetype> changed;
+        for (qsizetype i = prefix; i < beforeEnd; ++i)
+            changed.insert(before[i].id(), i);
+        QHash<qint64, int> seen;
+        for (const NativeVisibleElement& there : live) {
+            const auto found = changed.constFind(there.element.id());
+            if (found == changed.cend())
+                continue;
+            if (++seen[there.element.id()] > 1 || !standsAsFound(there, before[*found], shadows))
+                return false;
+        }
+        return seen.size() == changed.size();
+    }
 
     // The changed lines and their neighbours stand as one run in the live lines: it is looked for near where
     // it stood, as lines other writers added or took away above it move it.
@@ -39,10 +78,7 @@ bool applies(const ScreenplayElementList& before, const ScreenplayElementList& a
         const NativeVisibleElement& there = live[*start + (i - from)];
         if (there.element.id() != before[i].id())
             return false;
-        // A changed line as the edit found it, with no versions to choose from and no shadow.
-        if (i >= prefix && i < beforeEnd
-            && (shadows.contains(before[i].id()) || there.restored || there.versions.size() > 1
-                || !NativeElementEdits::sameLine(there.element, before[i])))
+        if (i >= prefix && i < beforeEnd && !standsAsFound(there, before[i], shadows))
             return false;
     }
     // A stretch at the very start or end: the live lines must start or end where the edit saw them.

@@ -1,5 +1,6 @@
 // When an edit made against lines the window drew some changes ago can be written at the live heads: only
-// when nobody touched the lines it changes nor moved the lines on either side of them.
+// when nobody touched the lines it changes nor, when it adds or takes away lines, moved the lines on either
+// side of them.
 
 #include "shared/engine/NativeLiveEdit.h"
 
@@ -50,6 +51,14 @@ TEST(LiveEdit, AnEditIsWrittenAtTheLiveHeadsOnlyWhereNobodyTouchedWhatItTouches)
         lines.append(drawnLine(900, u"A new last line."_s));
         return lines;
     };
+    const std::function<Lines(Lines)> retypeLast = [](Lines lines) {
+        lines[4].setText(u"Line 5, retyped."_s);
+        return lines;
+    };
+    const std::function<Lines(Lines)> prependAtStart = [](Lines lines) {
+        lines.insert(0, drawnLine(900, u"A new first line."_s));
+        return lines;
+    };
     const std::function<Lines(Lines)> retypeFirst = [](Lines lines) {
         lines[0].setText(u"INT. HOUSE - DAY"_s);
         return lines;
@@ -68,8 +77,13 @@ TEST(LiveEdit, AnEditIsWrittenAtTheLiveHeadsOnlyWhereNobodyTouchedWhatItTouches)
         {"a line taken away above", retypeThird, [](auto& live) { live.removeAt(0); }, true},
         {"the changed line retyped", retypeThird, [](auto& live) { live[2].element.setText(u"Line 3!"_s); }, false},
         {"the changed line taken away", retypeThird, [](auto& live) { live.removeAt(2); }, false},
-        {"a neighbour taken away", retypeThird, [](auto& live) { live.removeAt(3); }, false},
-        {"a line put in beside it", retypeThird, [](auto& live) { live.insert(2, {drawnLine(700, u"Theirs."_s), false, {}}); }, false},
+        // Retyped text goes into its line by the line's id, wherever the line now stands.
+        {"a neighbour taken away", retypeThird, [](auto& live) { live.removeAt(3); }, true},
+        {"a line put in beside it", retypeThird, [](auto& live) { live.insert(2, {drawnLine(700, u"Theirs."_s), false, {}}); }, true},
+        {"the last line retyped after lines added below it", retypeLast,
+         [](auto& live) { live.append({drawnLine(700, u"Theirs."_s), false, {}}); }, true},
+        {"the changed line twice in the live lines", retypeThird,
+         [](auto& live) { live.append({drawnLine(3, u"Line 3."_s), false, {}}); }, false},
         {"the changed line has versions", retypeThird,
          [](auto& live) { live[2].versions = {{u"a"_s, u"x"_s}, {u"b"_s, u"y"_s}}; }, false},
         {"the changed line was restored", retypeThird, [](auto& live) { live[2].restored = true; }, false},
@@ -78,7 +92,8 @@ TEST(LiveEdit, AnEditIsWrittenAtTheLiveHeadsOnlyWhereNobodyTouchedWhatItTouches)
         {"a new last line", appendAtEnd, [](auto& live) { live[0].element.setText(u"Theirs."_s); }, true},
         {"a new last line after theirs", appendAtEnd, [](auto& live) { live.append({drawnLine(700, u"Theirs."_s), false, {}}); }, false},
         {"the first line", retypeFirst, [](auto& live) { live[3].element.setText(u"Theirs."_s); }, true},
-        {"the first line below theirs", retypeFirst, [](auto& live) { live.insert(0, {drawnLine(700, u"Theirs."_s), false, {}}); }, false},
+        {"the first line below theirs", retypeFirst, [](auto& live) { live.insert(0, {drawnLine(700, u"Theirs."_s), false, {}}); }, true},
+        {"a new first line below theirs", prependAtStart, [](auto& live) { live.insert(0, {drawnLine(700, u"Theirs."_s), false, {}}); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
