@@ -129,9 +129,14 @@ QCoro::Task<void> ScreenplayDocument::reviewFileOnDisk()
     if (m_closed || path != m_filePath || onDisk->notes() != notes)
         co_return;
     switch (answer) {
-    case ScreenplayDocumentPrompts::DiskAnswer::KeepMine:
+    case ScreenplayDocumentPrompts::DiskAnswer::KeepMine: {
         onDisk->overwriteChange(version->stamp);
+        // The answer says the window's version goes over the file: it does now, not at some later save, so
+        // the other program (or instance) reads the writer's version from here on.
+        auto saving = saveDocument(SaveOperation::Save);
+        co_await saving;
         break;
+    }
     case ScreenplayDocumentPrompts::DiskAnswer::TakeDisk: {
         if (ScriptFileStamp::of(path).value_or(ScriptFileStamp{}).sameStat(version->stamp)) {
             showVersionOnDisk(std::move(*version->model), version->stamp, version->modified);

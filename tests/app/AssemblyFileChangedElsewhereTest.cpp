@@ -17,6 +17,7 @@
 #include "recovery/ScreenplayStores.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "support/TestPaths.h"
+#include "window/DocumentSaveStatus.h"
 #include "window/ScreenplayDocumentWindow.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -427,6 +429,48 @@ TEST(AssemblyFileChangedElsewhereTest, TheQuestionShowsOnTheWindowAndTheWritersV
     // Coming back again with nothing changed asks nothing.
     comeBack(app, window);
     EXPECT_EQ(visibleQuestion(), nullptr);
+}
+
+// Asked as the window comes forward, "Keep My Version" does what the question says: the writer's version
+// goes over the file then, not at some later save, so the other program reads it from there on.
+TEST(AssemblyFileChangedElsewhereTest, KeepingMineAsTheWindowComesForwardWritesItOverTheFile)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "needs a process of its own";
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    QTemporaryDir folder;
+    const QString path = writeScript(folder.filePath(u"Harbour.qwg"_s));
+    QPointer<ScreenplayDocument> document = openScript(path);
+    ASSERT_TRUE(document);
+    ScreenplayDocumentWindow* window = windowOf(document);
+    typeLine(*document, u"Mara waits."_s);
+    changeElsewhere(path, Change::WriteInPlace, u"A gull lands."_s);
+    comeBack(app, window);
+    QMessageBox* question = questionShown();
+    ASSERT_TRUE(question) << "coming back to an edited window asks";
+    const QPointer<QMessageBox> asked(question);
+
+    ASSERT_TRUE(click(question, u"Keep My Version"_s));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked || !asked->isVisible(); }, Wait)) << "the question stays";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isEdited(); }, Wait)) << "the window is still edited";
+    EXPECT_EQ(linesOnDisk(path), (QStringList{u"INT. HARBOUR - NIGHT"_s, u"The tide turns."_s, u"Mara waits."_s}));
+    auto* status = window->findChild<DocumentSaveStatus*>();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->text().startsWith(u"Saved "_s)) << status->text().toStdString();
+    auto* label = status->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->width() >= label->sizeHint().width(); }, Wait))
+        << "the status is cut off";
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(visibleQuestion(), nullptr) << "one question for one change";
+    EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/changed-on-disk-kept-mine.png"_s));
+
+    // Coming back again asks nothing: the file holds what the window shows.
+    comeBack(app, window);
+    EXPECT_EQ(visibleQuestion(), nullptr);
+    EXPECT_FALSE(document->isEdited());
 }
 
 TEST(AssemblyFileChangedElsewhereTest, AScriptNamedThroughASymbolicLinkIsTheWindowAlreadyOpen)
