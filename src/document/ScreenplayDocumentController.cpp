@@ -159,12 +159,17 @@ void ScreenplayDocumentController::showWindows(ScreenplayDocument* document)
 {
     if (!document->windowControllersMade())
         document->makeWindowControllers();
-    for (QObject* window : document->windows()) {
+    const QList<QObject*> windows = document->windows();
+    for (QObject* window : windows) {
         if (window->metaObject()->indexOfMethod("show()") >= 0)
             QMetaObject::invokeMethod(window, "show", Qt::DirectConnection);
         if (window->metaObject()->indexOfMethod("raise()") >= 0)
             QMetaObject::invokeMethod(window, "raise", Qt::DirectConnection);
     }
+    // The first window takes the keyboard: one already on the screen comes to the front of the others but
+    // would leave the keyboard in the window the writer opened it from, hidden behind it.
+    if (!windows.isEmpty() && windows.first()->metaObject()->indexOfMethod("takeKeyboard()") >= 0)
+        QMetaObject::invokeMethod(windows.first(), "takeKeyboard", Qt::DirectConnection);
 }
 
 QCoro::Task<bool> ScreenplayDocumentController::closeDocument(ScreenplayDocument* document)

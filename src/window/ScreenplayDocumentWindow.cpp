@@ -410,6 +410,11 @@ void ScreenplayDocumentWindow::showReadingWindow(ScreenplayDocument::ReadingWind
     window->activateWindow();
 }
 
+void ScreenplayDocumentWindow::takeKeyboard()
+{
+    activateWindow();
+}
+
 void ScreenplayDocumentWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

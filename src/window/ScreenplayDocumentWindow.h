@@ -60,6 +60,9 @@ public:
     void setZoom(double percent);
     // Selects an element's paragraph, scrolls it into view and gives the editor the keyboard.
     void goToElement(qint64 elementID);
+    // Makes this the window the keyboard goes to. The document controller calls it when the script is opened
+    // again: a window already on the screen is only raised by being shown again.
+    Q_INVOKABLE void takeKeyboard();
 
 Q_SIGNALS:
     // The view mode, zoom or a switch changed.

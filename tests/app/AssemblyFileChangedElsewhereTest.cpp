@@ -13,6 +13,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayMeasure.h"
 #include "library/LibraryWindow.h"
+#include "library/LocalDocumentLibrary.h"
 #include "recovery/AutosaveInPlace.h"
 #include "recovery/ScreenplayStores.h"
 #include "recovery/ScreenplayVersionStore.h"
@@ -517,4 +518,44 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptNamedThroughASymbolicLinkIsTheWind
         windowOf(first)->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !first; }, Wait));
     }
+}
+
+// Opened again from the library (its Open panel hands the chosen path to the library) through a link, the
+// script's window comes to the front and the keyboard goes to it, not to the window it was opened from.
+TEST(AssemblyFileChangedElsewhereTest, AScriptOpenedAgainFromTheLibraryTakesTheKeyboard)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "needs a process of its own";
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    QTemporaryDir folder;
+    const QString harbour = writeScript(folder.filePath(u"Harbour.qwg"_s));
+    const QString link = folder.filePath(u"link to Harbour.qwg"_s);
+    ASSERT_TRUE(QFile::link(harbour, link));
+    QPointer<ScreenplayDocument> first = openScript(harbour);
+    ASSERT_TRUE(first);
+    QPointer<ScreenplayDocument> other = openScript(writeScript(folder.filePath(u"Lighthouse.qwg"_s)));
+    ASSERT_TRUE(other);
+    ScreenplayDocumentWindow* window = windowOf(first);
+    const qsizetype open = scripts().documents().size();
+    app.libraryWindow().show();
+    app.libraryWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.libraryWindow()));
+
+    app.localLibrary().open(link);
+
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << "the keyboard stays in "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "no window");
+    EXPECT_EQ(scripts().documents().size(), open) << "one file, one window";
+    EXPECT_EQ(first->windows().size(), 1);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->window(), window);
+    // What the writer types next goes into that script.
+    QTest::keyClick(focus, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key_Return);
+    QTest::keyClicks(focus, u"Mara waits."_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return linesOf(first->model()).contains(u"Mara waits."_s); }, Wait));
+    EXPECT_FALSE(other->isEdited());
+    EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/opened-again-takes-the-keyboard.png"_s));
 }
