@@ -233,6 +233,28 @@ void comeBack(QuirewellApp& app, ScreenplayDocumentWindow* window)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
+// The writer's script, edited in its window, whose file another program changed meanwhile; the writer
+// comes back to the window, which asks.
+struct ComingBack {
+    QString path;
+    QPointer<ScreenplayDocument> document;
+    ScreenplayDocumentWindow* window = nullptr;
+    QMessageBox* question = nullptr;
+};
+
+void comeBackToAChangedFile(QuirewellApp& app, const QTemporaryDir& folder, ComingBack& back)
+{
+    back.path = writeScript(folder.filePath(u"Harbour.qwg"_s));
+    back.document = openScript(back.path);
+    ASSERT_TRUE(back.document);
+    back.window = windowOf(back.document);
+    typeLine(*back.document, u"Mara waits."_s);
+    changeElsewhere(back.path, Change::WriteInPlace, u"A gull lands."_s);
+    comeBack(app, back.window);
+    back.question = questionShown();
+    ASSERT_TRUE(back.question) << "coming back to an edited window asks";
+}
+
 } // namespace
 
 TEST(AssemblyFileChangedElsewhereTest, AnUneditedWindowShowsWhatAnotherProgramWrote)
@@ -372,18 +394,14 @@ TEST(AssemblyFileChangedElsewhereTest, TheQuestionShowsOnTheWindowAndTheWritersV
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
-    const QString path = writeScript(folder.filePath(u"Harbour.qwg"_s));
-    QPointer<ScreenplayDocument> document = openScript(path);
-    ASSERT_TRUE(document);
-    ScreenplayDocumentWindow* window = windowOf(document);
-    typeLine(*document, u"Mara waits."_s);
+    ComingBack back;
+
+    ASSERT_NO_FATAL_FAILURE(comeBackToAChangedFile(app, folder, back));
+
+    QPointer<ScreenplayDocument> document = back.document;
+    ScreenplayDocumentWindow* window = back.window;
+    QMessageBox* question = back.question;
     const QString documentID = document->model().id;
-
-    changeElsewhere(path, Change::WriteInPlace, u"A gull lands."_s);
-    comeBack(app, window);
-
-    QMessageBox* question = questionShown();
-    ASSERT_TRUE(question) << "coming back to an edited window asks";
     EXPECT_EQ(question->parentWidget(), window);
     EXPECT_EQ(question->windowModality(), Qt::WindowModal);
     EXPECT_EQ(question->text(), u"“Harbour.qwg” was changed by another program."_s);
@@ -441,15 +459,12 @@ TEST(AssemblyFileChangedElsewhereTest, KeepingMineAsTheWindowComesForwardWritesI
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
-    const QString path = writeScript(folder.filePath(u"Harbour.qwg"_s));
-    QPointer<ScreenplayDocument> document = openScript(path);
-    ASSERT_TRUE(document);
-    ScreenplayDocumentWindow* window = windowOf(document);
-    typeLine(*document, u"Mara waits."_s);
-    changeElsewhere(path, Change::WriteInPlace, u"A gull lands."_s);
-    comeBack(app, window);
-    QMessageBox* question = questionShown();
-    ASSERT_TRUE(question) << "coming back to an edited window asks";
+    ComingBack back;
+    ASSERT_NO_FATAL_FAILURE(comeBackToAChangedFile(app, folder, back));
+    QPointer<ScreenplayDocument> document = back.document;
+    ScreenplayDocumentWindow* window = back.window;
+    const QString path = back.path;
+    QMessageBox* question = back.question;
     const QPointer<QMessageBox> asked(question);
 
     ASSERT_TRUE(click(question, u"Keep My Version"_s));
