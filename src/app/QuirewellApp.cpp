@@ -142,6 +142,15 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
     m_commands = std::make_unique<QuirewellMenuCommands>(
         services, QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
                                                              [this] { m_quit(); }});
+    // The Writing Stats sheet blocks its script window, menu bar and all: Quit answers in the sheet itself.
+    m_plainWritingStats = windowServices.writingStats;
+    if (m_plainWritingStats)
+        windowServices.writingStats = [this](ScreenplayDocument& document, std::function<void()> done) -> QWidget* {
+            QWidget* sheet = m_plainWritingStats(document, std::move(done));
+            if (sheet && m_commands)
+                sheet->addAction(m_commands->action(QStringLiteral("quit")));
+            return sheet;
+        };
 }
 
 QuirewellApp::~QuirewellApp()
@@ -154,6 +163,8 @@ QuirewellApp::~QuirewellApp()
     ScreenplayWindowServices::installed().scriptWindowShown = {};
     ScreenplayWindowServices::installed().showEarlierVersions = {};
     ScreenplayWindowServices::installed().beatBoard = {};
+    if (m_plainWritingStats)
+        ScreenplayWindowServices::installed().writingStats = m_plainWritingStats;
     ListenWindowTools::uninstall(ScreenplayWindowServices::installed());
     if (m_liveDocuments) {
         QuirewellLocalLibrary::shared().setLibrary({});

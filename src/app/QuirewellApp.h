@@ -17,8 +17,10 @@ class QuirewellDocuments;
 class QuirewellMenuCommands;
 class QuirewellTerminationGate;
 class QuirewellWindowPlacement;
+class ScreenplayDocument;
 class ScreenplayDocumentController;
 class NativeSettingsView;
+class QWidget;
 struct QuirewellOpenRequest;
 
 // The application object: it holds the application delegate, the app-wide state objects (each made
@@ -89,4 +91,6 @@ private:
     std::unique_ptr<LocalDocumentLibrary> m_localLibrary;
     std::unique_ptr<LibraryWindow> m_libraryWindow;
     std::unique_ptr<NativeSettingsView> m_settingsWindow;
+    // The script windows' Writing Stats sheet as the services made it, before Quit was added to it.
+    std::function<QWidget*(ScreenplayDocument&, std::function<void()>)> m_plainWritingStats;
 };

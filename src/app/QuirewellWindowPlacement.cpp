@@ -59,7 +59,11 @@ bool QuirewellWindowPlacement::eventFilter(QObject* watched, QEvent* event)
     if (!screen)
         screen = WindowPlacement::openingScreen();
     const QPoint at = WindowPlacement::openingPosition(window->size(), placed, from, screen);
-    if (!placed || at != *placed)
-        window->move(at);
+    if (!placed || at != *placed) {
+        // By its show event the window has its native window, and until the window manager frames it a move
+        // places its content there, the frame's title bar above: so the content goes where the frame puts it.
+        const QWindow* handle = window->windowHandle();
+        window->move(handle && handle->frameMargins().isNull() ? at + WindowPlacement::contentOffset(screen) : at);
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -9,7 +9,8 @@
 namespace {
 
 // The frame the window system puts around a window: read from a window already shown on the screen,
-// or, before any is, a common title bar and borders.
+// or, before any is, a common title bar and borders, the bottom one wider than most, so that a first window
+// as tall as the screen keeps its lower edge on it.
 QMargins frameMargins(const QScreen* screen)
 {
     for (const QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -19,7 +20,7 @@ QMargins frameMargins(const QScreen* screen)
         if (!frame.isNull())
             return frame;
     }
-    return {4, 36, 4, 4};
+    return {4, 36, 4, 8};
 }
 
 QSize frameAround(const QScreen* screen)
@@ -73,6 +74,12 @@ QPoint openingPosition(QSize size, std::optional<QPoint> placed, std::optional<Q
     at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame.width())));
     at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frame.height())));
     return at;
+}
+
+QPoint contentOffset(const QScreen* screen)
+{
+    const QMargins frame = frameMargins(screen);
+    return {frame.left(), frame.top()};
 }
 
 } // namespace WindowPlacement

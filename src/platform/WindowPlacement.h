@@ -27,4 +27,7 @@ QSize withinScreen(QSize wanted, const QScreen* screen);
 // where only part of it showed, so every window says where it opens.
 QPoint openingPosition(QSize size, std::optional<QPoint> placed, std::optional<QRect> from, const QScreen* screen);
 
+// Where a window's content stands inside the frame the window system puts around it on `screen`.
+QPoint contentOffset(const QScreen* screen);
+
 } // namespace WindowPlacement

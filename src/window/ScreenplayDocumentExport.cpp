@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPageRanges>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 
 #include <memory>
@@ -31,6 +32,26 @@ void whilePrinting(const ScreenplayDocument& document, const std::function<void(
         watchdog->during(QLatin1StringView("printing"), work);
     else
         work();
+}
+
+// Qt's print engine property holding the CUPS options sent with the job, as name and value in turn.
+constexpr auto cupsJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// Qt sends a job's paper as "media" alone, and the CUPS server adds a queue's default PageSize to every job
+// that names none, which outranks "media": a queue set to A4 turns the letter pages into A4 sheets. So the
+// job names its PageSize too, as the queue spells the printer's paper.
+void namePaperInJob(QPrinter& printer)
+{
+    QString paper = printer.pageLayout().pageSize().key();
+    QStringList options = printer.printEngine()->property(cupsJobOptions).toStringList();
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+        if (options[i] == u"PageSize") {
+            options[i + 1] = paper;
+            paper.clear();
+        }
+    if (!paper.isEmpty())
+        options << QStringLiteral("PageSize") << paper;
+    printer.printEngine()->setProperty(cupsJobOptions, options);
 }
 
 void recordFailure(const ScreenplayDocument& document, const QString& errorName)
@@ -158,6 +179,8 @@ void onLetter(QPrinter& printer)
     printer.setPageSize(letter.pageSize());
     printer.setPageOrientation(letter.orientation());
     printer.setPageMargins(letter.margins(), letter.units());
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        namePaperInJob(printer);
 }
 
 bool printOnto(ScreenplayDocument& document, QPagedPaintDevice& device)

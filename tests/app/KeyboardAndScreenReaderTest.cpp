@@ -1,7 +1,8 @@
 // The script window, its navigator and Settings as main assembles them, worked by the keyboard alone and
 // read through Qt's accessibility interface: each Tab stop shows the keyboard, the navigator's tabs are
-// Tab stops and a list of tabs, Escape and Quit answer in Settings, Share and Changes have menu
-// items, and a screen reader hears each paragraph's element and the toolbar's toggle buttons.
+// Tab stops and a list of tabs, Escape and Quit answer in Settings (and Quit in the Writing Stats sheet),
+// Share and Changes have menu items, and a screen reader hears each paragraph's element and the toolbar's
+// toggle buttons.
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -22,6 +23,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -244,6 +246,31 @@ TEST(KeyboardFocus, SettingsClosesWithEscapeAndQuitAnswersThere)
 
     press(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !settings.isVisible(); }, Wait)) << "Escape closes Settings";
+}
+
+// Ctrl+Q quits while the Writing Stats sheet is in front: the sheet blocks its script window, menu bar and all.
+TEST(KeyboardFocus, QuitAnswersWhileTheWritingStatsSheetIsInFront)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    app.menuCommands().action(u"writingStats"_s)->trigger();
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QDialog* dialog : window->findChildren<QDialog*>())
+            if (dialog->isVisible())
+                sheet = dialog;
+        return sheet && QApplication::activeWindow() == sheet;
+    }, Wait)) << "Document > Writing Stats opens its sheet in front";
+    save(*sheet, u"keyboard-writing-stats-in-front.png"_s);
+
+    const int quits = assembly.quitRequests();
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return assembly.quitRequests() == quits + 1; }, Wait))
+        << "Ctrl+Q with Writing Stats in front";
+    press(Qt::Key_Escape);
+    window->document()->close();
 }
 
 // The toolbar's Share and Changes have menu items too: File ▸ Share… (available while the toolbar offers

@@ -2,8 +2,9 @@
 // manager, the library, the navigator and Title Page opened partly below a 1600 × 1000 screen. Each window
 // here opens on such a screen with the writer's script window dragged low and to the right, and must
 // stand where the application put it, whole on the screen. On a 1024 × 700 screen the Writing Stats sheet
-// fits, its bottom row shown by scrolling. Each case runs the application again in a program of its own
-// whose screen has that size.
+// fits, its bottom row shown by scrolling; framed by a real window manager there, the library keeps its
+// title bar on the screen. Each case runs the application again in a program of its own whose screen has
+// that size.
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -12,6 +13,7 @@
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "layout/ScreenplayMeasure.h"
+#include "support/PrivateDisplay.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayDocumentWindow.h"
@@ -28,6 +30,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -185,13 +188,40 @@ void checkTheSheetOnASmallScreen()
     EXPECT_TRUE(screenOf({script, sheet}, room).save(QwTest::artifactDir() + u"/small-screen-writing-stats.png"_s));
 }
 
-// This program again, on a screen of that configuration, running one test alone.
-void runOnScreen(const QString& config, const char* test)
+// The library on a 1024 × 700 screen whose window manager frames it: the title bar above the content
+// shows, and the bottom edge, as the writer sees them.
+void checkTheLibraryFramedOnASmallScreen()
+{
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(room.size(), QSize(1024, 700));
+    QWidget* library = waitForWindow([](QWidget* window) { return window->objectName() == u"library"_s; });
+    ASSERT_TRUE(library);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return library->windowHandle() && !library->windowHandle()->frameMargins().isNull();
+    }, 20000)) << "the window manager frames the library";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(library));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QwTest::artifactDir() + u"/framed-small-screen-library.png"_s));
+    EXPECT_GE(library->frameGeometry().top(), room.top()) << "the title bar lies on the screen";
+    expectWithinTheScreen(*library, u"the library"_s);
+}
+
+// This program again, on a screen of that configuration (or on the X display named, framed by its window
+// manager), running one test alone.
+void runOnScreen(const QString& config, const char* test, const QString& display = {})
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(screenMark), u"1"_s);
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + QwTest::sourceDir() + u"/tests/app/"_s + config);
+    if (display.isEmpty()) {
+        environment.insert(u"QT_QPA_PLATFORM"_s,
+                           u"offscreen:configfile="_s + QwTest::sourceDir() + u"/tests/app/"_s + config);
+    } else {
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.insert(u"DISPLAY"_s, display);
+    }
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter="_s + QString::fromLatin1(test)});
@@ -221,4 +251,16 @@ TEST(WindowsWithinTheScreen, WritingStatsFitsA1024By700Screen)
         return;
     }
     withinscreen::runOnScreen(u"small-screen.json"_s, "WindowsWithinTheScreen.WritingStatsFitsA1024By700Screen");
+}
+
+TEST(WindowsWithinTheScreen, TheLibraryKeepsItsTitleBarOnAFramed1024By700Screen)
+{
+    if (qEnvironmentVariableIsSet(withinscreen::screenMark)) {
+        withinscreen::checkTheLibraryFramedOnASmallScreen();
+        return;
+    }
+    const PrivateDisplay display(QSize(1024, 700));
+    ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
+    withinscreen::runOnScreen({}, "WindowsWithinTheScreen.TheLibraryKeepsItsTitleBarOnAFramed1024By700Screen",
+                              display.display());
 }

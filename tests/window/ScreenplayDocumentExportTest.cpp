@@ -7,6 +7,7 @@
 #include "document/ScreenplayDocumentController.h"
 #include "platform/FileDialogFolder.h"
 #include "support/GeneratedScripts.h"
+#include "support/PrivateCups.h"
 #include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentAlerts.h"
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <poppler-qt6.h>
 
@@ -300,10 +302,9 @@ QList<QSizeF> printedPageSizes(const QString& path)
     return sizes;
 }
 
-// Prints every page of the script to a PDF file through the print panel, as the writer would, after
-// `choose` has had its way with the panel.
-void printToFile(ScreenplayDocument* document, const QString& target,
-                 const std::function<void(QPrintDialog&)>& choose = {})
+// Prints the script through the print panel, as the writer would: the printer named `printer` is picked and
+// `choose` has its way with the panel before the writer presses Print.
+void printWith(ScreenplayDocument* document, const QString& printer, const std::function<void(QPrintDialog&)>& choose)
 {
     auto printing = ScreenplayDocumentExport::print(*document);
     QPrintDialog* dialog = nullptr;
@@ -311,21 +312,32 @@ void printToFile(ScreenplayDocument* document, const QString& target,
         dialog = ScreenplayDocumentAlerts::windowOf(document)->findChild<QPrintDialog*>(u"printPanel"_s);
         return dialog && dialog->isVisible();
     }));
-    // Printed to a file, as the panel offers: the writer picks the PDF printer and names the file.
     auto* printers = dialog->findChild<QComboBox*>(u"printers"_s);
     ASSERT_TRUE(printers);
-    const int toFile = printers->findText(u"Print to File (PDF)"_s);
-    ASSERT_GE(toFile, 0);
-    printers->setCurrentIndex(toFile);
-    auto* fileName = dialog->findChild<QLineEdit*>(u"filename"_s);
-    ASSERT_TRUE(fileName);
-    fileName->setText(target);
+    const int picked = printers->findText(printer);
+    ASSERT_GE(picked, 0) << "the panel offers " << printer.toStdString();
+    printers->setCurrentIndex(picked);
     if (choose)
         choose(*dialog);
     const QPointer<QPrintDialog> shown(dialog);
     dialog->accept();
     waitForTask(std::move(printing));
     EXPECT_TRUE(!shown || !shown->isVisible()) << "the panel is gone once printing started";
+}
+
+// Prints every page of the script to a PDF file through the print panel, as the writer would, after
+// `choose` has had its way with the panel.
+void printToFile(ScreenplayDocument* document, const QString& target,
+                 const std::function<void(QPrintDialog&)>& choose = {})
+{
+    // Printed to a file, as the panel offers: the writer picks the PDF printer and names the file.
+    printWith(document, u"Print to File (PDF)"_s, [&](QPrintDialog& dialog) {
+        auto* fileName = dialog.findChild<QLineEdit*>(u"filename"_s);
+        ASSERT_TRUE(fileName);
+        fileName->setText(target);
+        if (choose)
+            choose(dialog);
+    });
 }
 
 } // namespace
@@ -435,6 +447,34 @@ TEST_F(ScreenplayDocumentExportTest, PrintingGoesOutOnUSLetterPortraitWhateverPa
     for (const QSizeF& size : sizes)
         EXPECT_EQ(size.toSize(), QSize(612, 792)) << "every sheet is US letter, portrait";
     EXPECT_TRUE(printedPageTexts(target).last().contains(u"Boat number 119 comes in."_s));
+}
+
+TEST_F(ScreenplayDocumentExportTest, PrintingToAQueueWhosePaperIsA4GivesAsManyLetterSheetsAsTheExport)
+{
+    // The writer's printer: a CUPS queue whose administrator made A4 its paper. The server is made before
+    // anything in this test's process asks for printers.
+    const PrivateCups cups(u"A4"_s);
+    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour"_s);
+    model.elements = GeneratedScripts::script(30, true);
+    ScreenplayDocument* document = m_controller->openUntitled(model, u"Harbour"_s);
+    const QString exported = m_folder.filePath(u"exported.pdf"_s);
+    ASSERT_TRUE(ScreenplayDocumentExport::writePDFNow(*document, exported));
+
+    printWith(document, PrivateCups::queue(), [](QPrintDialog& dialog) {
+        EXPECT_TRUE(dialog.grab().save(QwTest::artifactDir() + u"/print-panel-a4-cups-queue.png"_s));
+    });
+    ASSERT_TRUE(cups.waitForPrinted()) << "the job comes out of the queue";
+
+    const QList<QSizeF> sheets = printedPageSizes(cups.printedFile());
+    EXPECT_EQ(sheets.size(), printedPageTexts(exported).size()) << "as many sheets as the exported PDF has pages";
+    const auto notLetter = std::count_if(sheets.begin(), sheets.end(),
+                                         [](const QSizeF& sheet) { return sheet.toSize() != QSize(612, 792); });
+    EXPECT_EQ(notLetter, 0) << "every sheet is US letter, portrait, not the queue's A4; the first is "
+                            << sheets.value(0).width() << " x " << sheets.value(0).height() << " pt";
+    EXPECT_TRUE(printedPageTexts(cups.printedFile()).value(sheets.size() - 1).endsWith(u"The last light goes out."_s))
+        << "the last sheet holds the script's last line";
+    EXPECT_TRUE(failures->names.isEmpty());
 }
 
 TEST_F(ScreenplayDocumentExportTest, FdxAndFountainExportsWriteTheChosenFileThatReadsBackIntoTheScript)
