@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <chrono>
 
 SharedHarnessWordPaints::SharedHarnessWordPaints(QTextEdit* view, const QRegularExpression& pattern)
@@ -13,6 +14,30 @@ SharedHarnessWordPaints::SharedHarnessWordPaints(QTextEdit* view, const QRegular
     , m_pattern(pattern)
 {
     view->viewport()->installEventFilter(this);
+    watch(view->document());
+}
+
+void SharedHarnessWordPaints::watch(QTextDocument* document)
+{
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = document;
+    // A new document is read whole at the next paint.
+    m_changedFrom = 0;
+    m_changedTo = WholeDocument;
+    if (!document)
+        return;
+    connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (m_changedFrom > m_changedTo) {
+            m_changedFrom = position;
+            m_changedTo = position + added;
+            return;
+        }
+        // What was changed before and lies past this change moves with it.
+        const qint64 shifted = m_changedTo >= position + removed ? m_changedTo - removed + added : m_changedTo;
+        m_changedFrom = std::min<qint64>(m_changedFrom, position);
+        m_changedTo = std::max<qint64>(shifted, position + added);
+    });
 }
 
 QString SharedHarnessWordPaints::painted() const
@@ -31,12 +56,16 @@ bool SharedHarnessWordPaints::eventFilter(QObject* watched, QEvent* event)
     // Stamped as the paint begins, as the harness's single awaited paint is.
     const qint64 stamp
         = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
+    if (m_view->document() != m_document)
+        watch(m_view->document());
+    if (!m_document || m_changedFrom > m_changedTo)
+        return QObject::eventFilter(watched, event);
+    QTextBlock block = m_document->findBlock(int(m_changedFrom));
+    const QTextBlock last = m_document->findBlock(int(std::min<qint64>(m_changedTo, m_document->characterCount() - 1)));
+    m_changedFrom = 1;
+    m_changedTo = 0;
+    for (; block.isValid(); block = block.next()) {
         const QString text = block.text();
-        QString& read = m_readTexts[block.blockNumber()];
-        if (read == text)
-            continue;
-        read = text;
         for (auto match = m_pattern.globalMatch(text); match.hasNext();) {
             const QString word = match.next().captured();
             if (!m_stamps.contains(word)) {
@@ -44,6 +73,8 @@ bool SharedHarnessWordPaints::eventFilter(QObject* watched, QEvent* event)
                 m_order.append(word);
             }
         }
+        if (block == last)
+            break;
     }
     return QObject::eventFilter(watched, event);
 }
