@@ -1,6 +1,10 @@
 #include "SharedHarnessWordPaints.h"
 
+#include "editor/ScreenplayTextView.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -64,13 +68,30 @@ bool SharedHarnessWordPaints::eventFilter(QObject* watched, QEvent* event)
     const QTextBlock last = m_document->findBlock(int(std::min<qint64>(m_changedTo, m_document->characterCount() - 1)));
     m_changedFrom = 1;
     m_changedTo = 0;
+
+    // A word is shown by the paint that draws its line, or at once when its line is out of the window's sight
+    // (scrolled away: no paint will draw it until the writer scrolls). A changed line in sight that this
+    // paint leaves out waits for the paint that draws it.
+    const QRegion painted = static_cast<QPaintEvent*>(event)->region();
+    const QRegion inSight = m_view->viewport()->visibleRegion();
+    const auto* text = qobject_cast<const ScreenplayTextView*>(m_view.data());
+    const qreal scale = text ? text->scale() : 1.0;
+    const QPointF inset = text ? text->textContainerInset() : QPointF();
+    QAbstractTextDocumentLayout* layout = m_document->documentLayout();
     for (; block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        for (auto match = m_pattern.globalMatch(text); match.hasNext();) {
-            const QString word = match.next().captured();
-            if (!m_stamps.contains(word)) {
-                m_stamps.insert(word, stamp);
-                m_order.append(word);
+        const QRectF area = layout->blockBoundingRect(block).translated(inset);
+        const QRect drawn = QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect();
+        if (!painted.intersects(drawn) && inSight.intersects(drawn)) {
+            m_changedFrom = std::min<qint64>(m_changedFrom > m_changedTo ? block.position() : m_changedFrom, block.position());
+            m_changedTo = block.position() + block.length() - 1;
+        } else {
+            const QString line = block.text();
+            for (auto match = m_pattern.globalMatch(line); match.hasNext();) {
+                const QString word = match.next().captured();
+                if (!m_stamps.contains(word)) {
+                    m_stamps.insert(word, stamp);
+                    m_order.append(word);
+                }
             }
         }
         if (block == last)

@@ -13,6 +13,7 @@ class QTextEdit;
 
 // Stamps, on the machine's monotonic clock, the first paint of a text view that shows each word matching a
 // pattern: for many writers typing at once, where one awaited paint at a time would hold up the commands.
+// A word is shown by the paint that draws its line (or at once, when its line is out of the window's sight).
 // Only the stretch of text changed since the last paint is read again, so a paint costs what changed, not
 // the length of the script.
 class SharedHarnessWordPaints final : public QObject {
