@@ -51,6 +51,10 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
     text->setUndoRedoEnabled(false);
     m_layout = ScreenplayLayoutManager::install(text);
     m_layout->setProgressive(true); // a pasted or opened paragraph of megabytes never stalls typing
+    // The layout names the stretch an edit changed in its own coordinates; the view draws it scaled and
+    // inset, so it maps the stretch itself, and only that stretch of the window is drawn again.
+    disconnect(m_layout, &QAbstractTextDocumentLayout::update, nullptr, nullptr);
+    connect(m_layout, &QAbstractTextDocumentLayout::update, this, &ScreenplayTextView::layoutChangedArea);
     ScreenplayEditorText::fill(*text, {});
 
     connect(text, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
@@ -482,7 +486,16 @@ void ScreenplayTextView::restartCaretBlink()
     m_caretShown = true;
     if (hasFocus())
         m_caretBlink->start();
-    viewport()->update();
+    // A caret alone is drawn again where it was and where it is; a selection, wherever it reaches.
+    const bool selecting = textCursor().hasSelection();
+    if (selecting || m_selectionShown) {
+        viewport()->update();
+    } else {
+        viewport()->update(caretStrip());
+        if (!m_paintedCaret.isNull())
+            viewport()->update(m_paintedCaret);
+    }
+    m_selectionShown = selecting;
 }
 
 void ScreenplayTextView::resizeEvent(QResizeEvent* event)

@@ -288,6 +288,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Draws again the part of the window that shows a stretch the layout changed.
+    void layoutChangedArea(const QRectF& area);
     friend class ScreenplayTextViewEdit;
 
     void applySpokenHighlight();
@@ -378,4 +380,5 @@ private:
     QTimer* m_caretBlink = new QTimer(this);
     bool m_caretShown = true;
     QRect m_paintedCaret; // where the caret was last drawn, in the viewport's pixels
+    bool m_selectionShown = false; // whether the writer's selection was last asked to be drawn
 };

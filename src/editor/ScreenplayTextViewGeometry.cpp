@@ -220,6 +220,18 @@ int ScreenplayTextView::positionAt(const QPointF& point) const
     return m_layout->hitTest(point - m_inset, Qt::FuzzyHit);
 }
 
+void ScreenplayTextView::layoutChangedArea(const QRectF& area)
+{
+    const QRectF whole(0, 0, 1e9, 1e9); // the layout's "everything"
+    if (area == whole || !area.isValid()) {
+        viewport()->update();
+        return;
+    }
+    const QRectF shown = area.translated(m_inset);
+    const QRectF pixels(shown.topLeft() * m_scale, shown.size() * m_scale);
+    viewport()->update(pixels.intersected(QRectF(viewport()->rect())).toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
 void ScreenplayTextView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -21,6 +22,9 @@ namespace {
 constexpr int unbrokenRunLength = 256;
 // The units of a long paragraph broken into lines in one turn of the event loop: a few milliseconds.
 constexpr int sliceUnits = 1 << 14;
+
+// Half the width of a band of the page to draw again, wider than any page.
+constexpr double WideBand = 1e6;
 
 bool fixedHeight(const QTextBlockFormat& format)
 {
@@ -292,18 +296,25 @@ void ScreenplayLayoutManager::placeFrom(int blockNumber, int lastChanged, int bl
     blockNumber = std::clamp(blockNumber, 0, int(m_blockBottoms.size()));
     double y = blockNumber > 0 ? m_blockBottoms[blockNumber - 1] : m_top;
     double oldAbove = y; // in place: the old bottom of the block above the one being placed
+    // What is drawn otherwise: from the first block placed to where the blocks after it start as they
+    // started (or to the end, when every block after it moved or blocks went away at the end).
+    const double changedTop = blockNumber > 0 ? y : -HUGE_VAL;
+    double changedBottom = HUGE_VAL;
     for (QTextBlock block = doc->findBlockByNumber(blockNumber); block.isValid(); block = block.next()) {
         const int number = block.blockNumber();
         const int oldNumber = number - blockDelta;
         if (inPlace) {
-            if (number > lastChanged && number >= 1 && oldAbove == y)
+            if (number > lastChanged && number >= 1 && oldAbove == y) {
+                changedBottom = y;
                 break; // this block and every one after it start where they started: their lines stay put
+            }
             oldAbove = m_blockBottoms[number];
         } else if (number > lastChanged && oldNumber >= 1 && oldNumber < before.size()
                    && before[oldNumber - 1] == y) {
             // This block and every one after it start where they started: their lines stay put.
             for (int k = number; k < m_blockBottoms.size(); ++k)
                 m_blockBottoms[k] = before[k - blockDelta];
+            changedBottom = y;
             break;
         }
         QTextLayout* layout = block.layout();
@@ -323,7 +334,12 @@ void ScreenplayLayoutManager::placeFrom(int blockNumber, int lastChanged, int bl
     }
     Q_EMIT documentSizeChanged(documentSize());
     Q_EMIT pageCountChanged(pageCount());
-    Q_EMIT update();
+    // The band is as wide as anything drawn beside the text (numbers and marks in the margins).
+    if (std::isinf(changedTop) && std::isinf(changedBottom))
+        Q_EMIT update();
+    else
+        Q_EMIT update(QRectF(QPointF(-WideBand, std::max(changedTop, -WideBand)),
+                             QPointF(WideBand, std::min(changedBottom, WideBand))));
 }
 
 double ScreenplayLayoutManager::placeLines(const QTextBlock& block, int first, int end, double y, double& blockTop)

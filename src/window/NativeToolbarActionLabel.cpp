@@ -93,8 +93,13 @@ void NativeToolbarActionLabel::changeEvent(QEvent* event)
 
 QSize NativeToolbarActionLabel::sizeHint() const
 {
+    if (m_hint.isValid() && m_hintText == text() && m_hintFont == font())
+        return m_hint;
     const int titleWidth = int(std::ceil(QFontMetricsF(titleFont(font())).horizontalAdvance(text())));
-    return {std::max(50, titleWidth + 12), buttonHeight};
+    m_hint = {std::max(50, titleWidth + 12), buttonHeight};
+    m_hintText = text();
+    m_hintFont = font();
+    return m_hint;
 }
 
 void NativeToolbarActionLabel::paintEvent(QPaintEvent*)

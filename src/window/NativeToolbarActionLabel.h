@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -40,5 +41,10 @@ private:
 
     QString m_systemImage;
     QColor m_ink;
+    // The hint as last measured, with the title and font it was measured for: the toolbar asks again at
+    // every layout, and a window's status changing as a writer types lays the window out again.
+    mutable QSize m_hint;
+    mutable QString m_hintText;
+    mutable QFont m_hintFont;
     QVariantAnimation m_animation;
 };

@@ -613,6 +613,7 @@ TEST(ShareProgressViewTest, SharingThenAMessageWithUnlock)
     EXPECT_TRUE(view.spinner()->isVisible());
     EXPECT_FALSE(view.closeButton()->isVisible());
     EXPECT_EQ(view.panel()->width(), 400);
+    QDir().mkpath(QwTest::artifactDir() + u"/shared_sheet"_s);
     EXPECT_TRUE(view.grab().save(QwTest::artifactDir() + u"/shared_sheet/progress-sharing.png"_s));
 
     document.setShareProgress(NativeShareProgress::withMessage(u"Turn on encryption to share scripts."_s,

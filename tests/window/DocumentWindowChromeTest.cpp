@@ -566,6 +566,7 @@ TEST_F(DocumentWindowChromeTest, TheToolbarsTitlesAndSymbolsStandInLine)
         EXPECT_LT(ink.top, ink.titleTop - 8) << picker->metaObject()->className();
         EXPECT_GE(ink.top, library.top - 4) << picker->metaObject()->className() << ": the symbol in the row";
     }
+    QDir().mkpath(QwTest::artifactDir() + u"/window"_s);
     EXPECT_TRUE(picture.save(QwTest::artifactDir() + u"/window/toolbar-titles-in-line.png"_s));
 }
 

@@ -25,7 +25,7 @@ bool separatesWords(char32_t c)
 
 } // namespace
 
-std::optional<NativePresencePoint> point(qint64 location, const QList<ScreenplayElement>& elements)
+std::optional<NativePresencePoint> point(qint64 location, const ScreenplayElementList& elements)
 {
     if (elements.isEmpty())
         return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<NativePresencePoint> point(qint64 location, const QList<Screenplay
     return NativePresencePoint{elements.last().id(), elements.last().text().size()};
 }
 
-NativePresence presence(qsizetype location, qsizetype length, const QList<ScreenplayElement>& elements, bool typing)
+NativePresence presence(qsizetype location, qsizetype length, const ScreenplayElementList& elements, bool typing)
 {
     NativePresence own;
     own.view = NativePresence::View::script;

@@ -4,12 +4,13 @@
 #include "shared_relay/presence/NativePresence.h"
 #include "shared_relay/presence/NativeRosterPeer.h"
 
+#include "model/ScreenplayElementList.h"
+
 #include <QDateTime>
 #include <QList>
 
 #include <optional>
 
-class ScreenplayElement;
 struct NativeJoinedMember;
 struct NativeSharedMember;
 
@@ -19,8 +20,8 @@ struct NativeSharedMember;
 namespace NativePresenceEntries {
 
 // The caret is the selection's end, the anchor its start (only for a non-empty selection).
-NativePresence presence(qsizetype location, qsizetype length, const QList<ScreenplayElement>& elements, bool typing);
-std::optional<NativePresencePoint> point(qint64 location, const QList<ScreenplayElement>& elements);
+NativePresence presence(qsizetype location, qsizetype length, const ScreenplayElementList& elements, bool typing);
+std::optional<NativePresencePoint> point(qint64 location, const ScreenplayElementList& elements);
 // One entry per joined member with a fresh peer, in member order, never the writer's own; the presence of
 // each comes from that user's connection heard of last. Without `now` every peer counts as fresh.
 QList<NativePresenceEntry> entries(const QList<NativeRosterPeer>& peers, const QList<NativeSharedMember>& members,

@@ -102,19 +102,23 @@ bool NativePresenceOverlay::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void NativePresenceOverlay::setElements(const QList<ScreenplayElement>& elements)
+void NativePresenceOverlay::setElements(const ScreenplayElementList& elements)
 {
+    if (elements.sharesStorageWith(m_elements) && m_starts.size() == elements.size())
+        return;
     m_elements = elements;
     m_starts.clear();
     m_starts.reserve(elements.size());
     m_firstIndex.clear();
     m_firstIndex.reserve(elements.size());
     qsizetype offset = 0;
-    for (qsizetype i = 0; i < elements.size(); ++i) {
+    qsizetype i = 0;
+    for (const ScreenplayElement& element : elements) {
         m_starts.append(offset);
-        offset += elements[i].text().size() + 1;
-        if (!m_firstIndex.contains(elements[i].id()))
-            m_firstIndex.insert(elements[i].id(), i);
+        offset += element.text().size() + 1;
+        if (!m_firstIndex.contains(element.id()))
+            m_firstIndex.insert(element.id(), i);
+        ++i;
     }
     reconcile();
 }

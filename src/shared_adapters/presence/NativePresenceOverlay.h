@@ -5,6 +5,7 @@
 
 #include "editor/ScreenplayTextView.h"
 #include "model/ScreenplayElement.h"
+#include "model/ScreenplayElementList.h"
 
 #include <QColor>
 #include <QHash>
@@ -49,8 +50,9 @@ public:
     ScreenplayTextView* textView() const { return m_textView; }
     // Re-registers the edit observer on the view's document.
     void setTextView(ScreenplayTextView* textView);
-    const QList<ScreenplayElement>& elements() const { return m_elements; }
-    void setElements(const QList<ScreenplayElement>& elements);
+    const ScreenplayElementList& elements() const { return m_elements; }
+    // Does nothing for the version of the lines it already has: presence comes far more often than edits.
+    void setElements(const ScreenplayElementList& elements);
     const QList<NativePresenceEntry>& entries() const { return m_entries; }
     // Does nothing when every entry's signature is unchanged.
     void setEntries(const QList<NativePresenceEntry>& entries);
@@ -82,7 +84,7 @@ private:
 
     QPointer<ScreenplayTextView> m_textView;
     QMetaObject::Connection m_edits;
-    QList<ScreenplayElement> m_elements;
+    ScreenplayElementList m_elements;
     QList<qsizetype> m_starts;
     QHash<qint64, qsizetype> m_firstIndex;
     QList<NativePresenceEntry> m_entries;

@@ -31,7 +31,7 @@ std::function<void()> onMain(QPointer<NativeSharedPresenceDriver> driver,
 
 // The lines as the text view shows them. Carets are view positions, and a remote change reaches the view
 // before the document: the document's lines would place them against the text before it.
-QList<ScreenplayElement> shownElements(const ScreenplayTextView* view, const ScreenplayDocument* document)
+ScreenplayElementList shownElements(const ScreenplayTextView* view, const ScreenplayDocument* document)
 {
     if (!document)
         return {};

@@ -6,11 +6,16 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <limits>
+
+class QTextDocument;
 class QTextEdit;
 
 // Stamps, on the machine's monotonic clock, the first paint of a text view that shows each word matching a
 // pattern: for many writers typing at once, where one awaited paint at a time would hold up the commands.
-// Only the blocks changed since the last paint are read again.
+// A word is shown by the paint that draws its line (or at once, when its line is out of the window's sight).
+// Only the stretch of text changed since the last paint is read again, so a paint costs what changed, not
+// the length of the script.
 class SharedHarnessWordPaints final : public QObject {
 public:
     SharedHarnessWordPaints(QTextEdit* view, const QRegularExpression& pattern);
@@ -22,9 +27,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void watch(QTextDocument* document);
+
     QPointer<QTextEdit> m_view;
+    QPointer<QTextDocument> m_document;
     QRegularExpression m_pattern;
     QHash<QString, qint64> m_stamps;
     QStringList m_order;
-    QHash<int, QString> m_readTexts; // block number -> its text when last read
+    static constexpr qint64 WholeDocument = std::numeric_limits<int>::max();
+    // The changed stretch, as positions in the document as it is now; empty when from > to.
+    qint64 m_changedFrom = 0;
+    qint64 m_changedTo = WholeDocument;
 };
