@@ -63,6 +63,7 @@ NativeAutocorrectSettings::NativeAutocorrectSettings(AutocorrectPreferences& pre
 
     m_table = new QTableWidget(0, 2, this);
     m_table->setHorizontalHeaderLabels({tr("Replace"), tr("With")});
+    m_table->setAccessibleName(tr("Replacements"));
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->verticalHeader()->hide();
     m_table->setAlternatingRowColors(true);
