@@ -342,7 +342,7 @@ TEST(ScreenReader, HearsEachParagraphsElementAndTheToolbarsToggleButtons)
 }
 
 // Settings is a window to a screen reader, its five segments a list of tabs with the pane shown selected;
-// no pane's scroller is a stop of Tab, and the replacements' table has a name.
+// no pane's scroller is a stop of Tab, and the replacements' table has a name and is one stop of Tab.
 TEST(ScreenReader, SettingsIsAWindowWhoseSegmentsAreAListOfTabs)
 {
     // As with a screen reader running: the window's parts are read as they are made.
@@ -384,6 +384,12 @@ TEST(ScreenReader, SettingsIsAWindowWhoseSegmentsAreAListOfTabs)
             table = each;
     ASSERT_TRUE(table);
     EXPECT_EQ(nameOf(table), u"Replacements"_s);
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    table->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), table) << "Tab leaves the table, not cell by cell";
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), u"Add replacement"_s);
     settings.close();
 }
 
