@@ -7,8 +7,8 @@
 
 namespace {
 
-// Room around the track for the keyboard's ring, which a track filled in the highlight colour (on) would
-// hide if drawn on its edge.
+// Room above and below the track for the keyboard's ring, which a track filled in the highlight colour
+// (on) would hide if drawn on its edge. None at the ends: the toolbar has no width to spare.
 constexpr int ringRoom = 3;
 
 } // namespace
@@ -28,7 +28,7 @@ NativeSwitchToggle::NativeSwitchToggle(Size size, QWidget* parent)
 QSize NativeSwitchToggle::sizeHint() const
 {
     const QSize track = m_size == Size::Mini ? QSize(26, 15) : QSize(38, 22);
-    return track + QSize(2 * ringRoom, 2 * ringRoom);
+    return track + QSize(0, 2 * ringRoom);
 }
 
 void NativeSwitchToggle::nextCheckState()
@@ -41,7 +41,7 @@ void NativeSwitchToggle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(ringRoom + 0.5, ringRoom + 0.5, -ringRoom - 0.5, -ringRoom - 0.5);
+    const QRectF track = QRectF(rect()).adjusted(0.5, ringRoom + 0.5, -0.5, -ringRoom - 0.5);
     const qreal radius = track.height() / 2;
     const QPalette& colors = palette();
     QColor fill = isChecked() ? colors.color(QPalette::Highlight) : colors.color(QPalette::WindowText);

@@ -5,7 +5,7 @@
 // An on/off control drawn as a switch: a rounded track with a sliding knob. It shows what it is told
 // (setChecked) and, when clicked, says which value the writer asked for; the owner decides whether the
 // value changes. Two sizes: the toolbar's mini switch and the settings' regular one, each with room
-// around its track for the ring that shows the keyboard on it.
+// above and below its track for the ring that shows the keyboard on it.
 class NativeSwitchToggle : public QAbstractButton {
     Q_OBJECT
 
