@@ -99,3 +99,8 @@ void AccessibleRoles::markWindow(QWidget& window)
 {
     mark(window, QAccessible::Window);
 }
+
+void AccessibleRoles::markStatusBar(QWidget& bar)
+{
+    mark(bar, QAccessible::StatusBar);
+}

@@ -11,4 +11,7 @@ namespace AccessibleRoles {
 void markTabList(QWidget& strip);
 void markTab(QAbstractButton& tab);
 void markWindow(QWidget& window);
+// The strip along a window's foot that says where the writer is and how the script stands, which a
+// screen reader's "read the status bar" looks for.
+void markStatusBar(QWidget& bar);
 } // namespace AccessibleRoles

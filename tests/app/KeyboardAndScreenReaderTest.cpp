@@ -18,6 +18,7 @@
 #include "window/KeyboardFocusRing.h"
 #include "window/NativeToolbarActionLabel.h"
 #include "window/ScreenplayDocumentWindow.h"
+#include "window/ScreenplayStatusBar.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -297,7 +298,7 @@ TEST(KeyboardFocus, ShareAndChangesHaveMenuItems)
 
 // A screen reader hears the element of the caret's paragraph (the text's description follows the caret and
 // a retyping), the toolbar's buttons as toggle buttons, pressed while their pane is open, the ruler as a
-// slider and the timeline's scroller as a scroll bar.
+// slider, the timeline's scroller as a scroll bar and the strip at the foot as the status bar.
 TEST(ScreenReader, HearsEachParagraphsElementAndTheToolbarsToggleButtons)
 {
     ApplicationAssembly assembly({});
@@ -338,6 +339,8 @@ TEST(ScreenReader, HearsEachParagraphsElementAndTheToolbarsToggleButtons)
     }
     const QStringList fillers = focusableFillers(window);
     EXPECT_TRUE(fillers.isEmpty()) << "focusable fillers: " << fillers.join(u", "_s).toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->screenplayStatusBar())->role(), QAccessible::StatusBar)
+        << "the strip at the foot is the window's status bar";
     window->document()->close();
 }
 
