@@ -2,6 +2,7 @@
 
 #include "library/AutosaveOnboardingView.h"
 #include "library/LibraryNotifications.h"
+#include "library/LibraryStyle.h"
 #include "library/LocalDocumentLibrary.h"
 #include "library/LocalLibraryFolderWatch.h"
 #include "library/LocalLibraryPane.h"
@@ -9,17 +10,22 @@
 #include "library/QuirewellWordmark.h"
 #include "icons/SystemSymbol.h"
 #include "recovery/AutosavePreferences.h"
+#include "window/WindowControlsAccessibility.h"
 
 #include "cloud/library/CloudDocumentLibrary.h"
 #include "library/CloudLibraryView.h"
 #include "library/SharedWithYouSource.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 LocalLibraryView::LocalLibraryView(LocalDocumentLibrary& library, AutosavePreferences& autosavePreferences,
@@ -28,6 +34,7 @@ LocalLibraryView::LocalLibraryView(LocalDocumentLibrary& library, AutosavePrefer
     , m_library(library)
     , m_autosavePreferences(autosavePreferences)
 {
+    WindowControlsAccessibility::install();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -120,20 +127,67 @@ QWidget* LocalLibraryView::makeSidebar()
     brandRow->addStretch();
     column->addWidget(brand);
 
-    m_sidebar = new QListWidget(sidebar);
-    m_sidebar->setAccessibleName(QStringLiteral("Library"));
-    m_sidebar->setFrameShape(QFrame::NoFrame);
-    m_sidebar->setIconSize(QSize(16, 16));
-    m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
-    column->addWidget(m_sidebar, 1);
-    connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
-        if (m_rebuildingSidebar || !current)
+    // Below the wordmark the sources scroll as one column: the places, then the folder section's title
+    // with its New Folder button (a label and a button to Tab and to screen readers, not rows of a
+    // list), the folders, and the line saying there are none yet.
+    auto* scroll = new QScrollArea(sidebar);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The lists and the button take the keyboard; the column itself is no stop of Tab.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setBackgroundRole(QPalette::Base);
+    auto* sources = new QWidget(scroll);
+    sources->setBackgroundRole(QPalette::Base);
+    auto* stack = new QVBoxLayout(sources);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    m_sidebar = makeSourceList(QStringLiteral("Library"), sources);
+    stack->addWidget(m_sidebar);
+    m_folderHeader = makeFolderHeader(sources);
+    stack->addWidget(m_folderHeader);
+    m_folderList = makeSourceList(QStringLiteral("Folders"), sources);
+    stack->addWidget(m_folderList);
+    m_noFoldersLine = new QLabel(QStringLiteral("No folders yet. Group scripts by project or draft."), sources);
+    m_noFoldersLine->setObjectName(QStringLiteral("noFoldersLine"));
+    m_noFoldersLine->setWordWrap(true);
+    m_noFoldersLine->setContentsMargins(8, 4, 8, 4);
+    m_noFoldersLine->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));
+    LibraryStyle::setTextColor(*m_noFoldersLine, LibraryStyle::secondary(*this));
+    stack->addWidget(m_noFoldersLine);
+    stack->addStretch(1);
+    scroll->setWidget(sources);
+    column->addWidget(scroll, 1);
+    setTabOrder(m_sidebar, m_newFolderButton);
+    setTabOrder(m_newFolderButton, m_folderList);
+    rebuildSidebar();
+    return sidebar;
+}
+
+QListWidget* LocalLibraryView::makeSourceList(const QString& name, QWidget* parent)
+{
+    auto* list = new QListWidget(parent);
+    list->setAccessibleName(name);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setIconSize(QSize(16, 16));
+    // Each list is as tall as its rows; the column around them scrolls.
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The selected row is the source shown; the keyboard coming into a list (which makes its first row
+    // current without selecting it) shows nothing else.
+    connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        if (m_rebuildingSidebar || selected.isEmpty())
             return;
-        if (const std::optional<LibrarySource> source = LibrarySource::fromTag(current->data(Qt::UserRole).toString()))
+        if (const std::optional<LibrarySource> source =
+                LibrarySource::fromTag(selected.constFirst()->data(Qt::UserRole).toString()))
             select(source);
     });
-    connect(m_sidebar, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        const QListWidgetItem* item = m_sidebar->itemAt(position);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& position) {
+        const QListWidgetItem* item = list->itemAt(position);
         const std::optional<LibrarySource> source =
             item ? LibrarySource::fromTag(item->data(Qt::UserRole).toString()) : std::nullopt;
         if (!source || source->kind != LibrarySource::Kind::folder || !m_cloud)
@@ -143,10 +197,31 @@ QWidget* LocalLibraryView::makeSidebar()
             return;
         QMenu* menu = folderMenu(*row, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_sidebar->viewport()->mapToGlobal(position));
+        menu->popup(list->viewport()->mapToGlobal(position));
     });
-    rebuildSidebar();
-    return sidebar;
+    return list;
+}
+
+QWidget* LocalLibraryView::makeFolderHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(8, 10, 6, 2);
+    auto* title = new QLabel(QStringLiteral("Folders"), header);
+    title->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption, QFont::DemiBold));
+    LibraryStyle::setTextColor(*title, LibraryStyle::secondary(*this));
+    row->addWidget(title);
+    row->addStretch();
+    auto* button = new QToolButton(header);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setIcon(SystemSymbol::icon(QStringLiteral("folder.badge.plus")));
+    button->setAccessibleName(QStringLiteral("New Folder"));
+    button->setToolTip(QStringLiteral("New Folder"));
+    connect(button, &QToolButton::clicked, this, &LocalLibraryView::newFolder);
+    row->addWidget(button);
+    m_newFolderButton = button;
+    return header;
 }
 
 void LocalLibraryView::showEvent(QShowEvent* event)

@@ -27,6 +27,7 @@ class LocalLibraryFolderWatch;
 class LocalLibraryPane;
 class NativeCloudCopiesSection;
 class NativeSharedClock;
+class QLabel;
 class QListWidget;
 class QSplitter;
 class QVBoxLayout;
@@ -34,6 +35,8 @@ class QVBoxLayout;
 // The content of the library window: a sidebar of script sources under the wordmark ("Recent",
 // "Quirewell Cloud", the scripts shared with the writer, and the cloud folders while the cloud library
 // is loaded), and the chosen source's list beside it. Without a cloud half the one source is "Recent".
+// The places and the folders are two lists, with the folder section's title and New Folder button
+// between them, so that Tab and screen readers reach the button and hear no title as a row.
 //
 // Each time it comes on screen it rescans the local library, lists the cloud library again unless that
 // is fresh, refreshes the encryption status, hands the account key to the cloud library and, until the
@@ -52,7 +55,9 @@ public:
     // The first-run sheet while it is up.
     AutosaveOnboardingView* autosaveSheet() const;
 
+    // The places ("Recent", "Quirewell Cloud", "Shared with you") and the folders ("Unfiled" first).
     QListWidget* sidebar() const { return m_sidebar; }
+    QListWidget* folderList() const { return m_folderList; }
     LocalLibraryPane* localPane() const { return m_localPane; }
     QSplitter* splitter() const { return m_splitter; }
     // Watches the screenplay folder while the window is on screen.
@@ -121,6 +126,8 @@ protected:
 
 private:
     QWidget* makeSidebar();
+    QListWidget* makeSourceList(const QString& name, QWidget* parent);
+    QWidget* makeFolderHeader(QWidget* parent);
     void comeOnScreen();
     void leaveScreen();
     void setShowsAutosaveSetup(bool shows);
@@ -146,6 +153,9 @@ private:
     QSplitter* m_splitter = nullptr;
     QVBoxLayout* m_detail = nullptr;
     QListWidget* m_sidebar = nullptr;
+    QListWidget* m_folderList = nullptr;
+    QWidget* m_folderHeader = nullptr;
+    QLabel* m_noFoldersLine = nullptr;
     LocalLibraryPane* m_localPane = nullptr;
     bool m_onScreen = false;
     LocalLibraryFolderWatch* m_folderWatch = nullptr;

@@ -165,10 +165,12 @@ bool LocalLibraryView::showsFolderSection() const
 QList<LibrarySource> LocalLibraryView::sidebarSources() const
 {
     QList<LibrarySource> sources;
-    for (int index = 0; index < m_sidebar->count(); ++index) {
-        if (const std::optional<LibrarySource> source =
-                LibrarySource::fromTag(m_sidebar->item(index)->data(Qt::UserRole).toString()))
-            sources.append(*source);
+    for (const QListWidget* list : {m_sidebar, m_folderList}) {
+        for (int index = 0; index < list->count(); ++index) {
+            if (const std::optional<LibrarySource> source =
+                    LibrarySource::fromTag(list->item(index)->data(Qt::UserRole).toString()))
+                sources.append(*source);
+        }
     }
     return sources;
 }
@@ -183,12 +185,26 @@ bool LocalLibraryView::showsNoFoldersLine() const
     return showsFolderSection() && m_cloud->library->folderRows().isEmpty();
 }
 
+namespace {
+
+// A list of the sidebar is exactly as tall as its rows.
+void fitToRows(QListWidget& list)
+{
+    int height = 2 * list.frameWidth();
+    for (int row = 0; row < list.count(); ++row)
+        height += list.sizeHintForRow(row);
+    list.setFixedHeight(height);
+}
+
+} // namespace
+
 void LocalLibraryView::rebuildSidebar()
 {
     if (!m_sidebar)
         return;
     m_rebuildingSidebar = true;
     m_sidebar->clear();
+    m_folderList->clear();
     const auto addSource = [this](const LibrarySource& source, const QString& symbol, const QString& title) {
         auto* item = new QListWidgetItem(SystemSymbol::icon(symbol), title, m_sidebar);
         item->setData(Qt::UserRole, source.tag());
@@ -210,61 +226,51 @@ void LocalLibraryView::rebuildSidebar()
                 m_sidebar->setItemWidget(item, label);
             }
         }
-        if (showsFolderSection())
-            addFolderSection();
     }
+    const bool folders = showsFolderSection();
+    if (folders)
+        addFolderSection();
+    m_folderHeader->setVisible(folders);
+    m_folderList->setVisible(folders);
+    m_noFoldersLine->setVisible(showsNoFoldersLine());
+    fitToRows(*m_sidebar);
+    fitToRows(*m_folderList);
     m_rebuildingSidebar = false;
     syncSidebarSelection();
 }
 
 void LocalLibraryView::syncSidebarSelection()
 {
-    // Called from the list's own change signal too: only the current row moves, no row is rebuilt.
+    // Called from the lists' own change signals too: only the selected row moves, no row is rebuilt.
     const bool rebuilding = std::exchange(m_rebuildingSidebar, true);
-    QListWidgetItem* selected = nullptr;
-    for (int index = 0; index < m_sidebar->count() && m_selection; ++index) {
-        QListWidgetItem* item = m_sidebar->item(index);
-        if (item->data(Qt::UserRole).toString() == m_selection->tag())
-            selected = item;
+    for (QListWidget* list : {m_sidebar, m_folderList}) {
+        QListWidgetItem* selected = nullptr;
+        for (int index = 0; index < list->count() && m_selection; ++index) {
+            QListWidgetItem* item = list->item(index);
+            if (item->data(Qt::UserRole).toString() == m_selection->tag())
+                selected = item;
+        }
+        if (selected && !selected->isSelected())
+            list->setCurrentItem(selected);
+        else if (!selected && !list->selectedItems().isEmpty())
+            list->clearSelection();
     }
-    if (m_sidebar->currentItem() != selected)
-        m_sidebar->setCurrentItem(selected);
     m_rebuildingSidebar = rebuilding;
 }
 
 void LocalLibraryView::addFolderSection()
 {
     CloudDocumentLibrary& library = *m_cloud->library;
-    const bool unlocked = library.unlockKey().has_value();
-
-    auto* headerItem = new QListWidgetItem(m_sidebar);
-    headerItem->setFlags(Qt::ItemIsEnabled);
-    headerItem->setData(Qt::AccessibleTextRole, QStringLiteral("Folders"));
-    auto* header = new QWidget;
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(8, 10, 6, 2);
-    auto* title = new QLabel(QStringLiteral("Folders"), header);
-    title->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption, QFont::DemiBold));
-    LibraryStyle::setTextColor(*title, LibraryStyle::secondary(*this));
-    headerRow->addWidget(title);
-    headerRow->addStretch();
-    auto* button = new QToolButton(header);
-    button->setAutoRaise(true);
-    button->setIcon(SystemSymbol::icon(QStringLiteral("folder.badge.plus")));
-    button->setAccessibleName(QStringLiteral("New Folder"));
-    button->setToolTip(unlocked ? QStringLiteral("New Folder") : withPlatformWords(unlockToChangeFolders));
-    connect(button, &QToolButton::clicked, this, &LocalLibraryView::newFolder);
-    headerRow->addWidget(button);
-    m_newFolderButton = button;
-    headerItem->setSizeHint(header->sizeHint());
-    m_sidebar->setItemWidget(headerItem, header);
+    if (m_newFolderButton)
+        m_newFolderButton->setToolTip(library.unlockKey().has_value() ? QStringLiteral("New Folder")
+                                                                      : withPlatformWords(unlockToChangeFolders));
 
     const auto addLabel = [this](const LibrarySource& source, CloudFolderSidebarLabel* label) {
-        auto* item = new QListWidgetItem(m_sidebar);
+        auto* item = new QListWidgetItem(m_folderList);
         item->setData(Qt::UserRole, source.tag());
         item->setSizeHint(QSize(0, 28));
         item->setData(Qt::AccessibleTextRole, label->title());
-        m_sidebar->setItemWidget(item, label);
+        m_folderList->setItemWidget(item, label);
         return item;
     };
     addLabel(LibrarySource::unfiled(),
@@ -278,21 +284,6 @@ void LocalLibraryView::addFolderSection()
         if (!readable)
             item->setToolTip(withPlatformWords(
                 QStringLiteral("Unlock your scripts on this Mac to see this folder\u2019s name.")));
-    }
-    if (library.folderRows().isEmpty()) {
-        auto* item = new QListWidgetItem(m_sidebar);
-        item->setFlags(Qt::ItemIsEnabled);
-        auto* line = new QLabel(QStringLiteral("No folders yet. Group scripts by project or draft."));
-        line->setObjectName(QStringLiteral("noFoldersLine"));
-        item->setData(Qt::AccessibleTextRole, line->text());
-        line->setWordWrap(true);
-        line->setContentsMargins(8, 4, 8, 4);
-        line->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));
-        LibraryStyle::setTextColor(*line, LibraryStyle::secondary(*this));
-        // The sidebar's narrowest width, so the line never runs past it.
-        line->setFixedWidth(176);
-        item->setSizeHint(QSize(0, line->heightForWidth(line->width())));
-        m_sidebar->setItemWidget(item, line);
     }
 }
 

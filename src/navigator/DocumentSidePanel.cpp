@@ -1,6 +1,7 @@
 #include "navigator/DocumentSidePanel.h"
 
 #include "icons/SystemSymbol.h"
+#include "navigator/AccessibleRoles.h"
 #include "navigator/InspectorStyle.h"
 #include "navigator/PlayingIndicator.h"
 #include "platform/Defaults.h"
@@ -25,6 +26,7 @@ public:
         : QAbstractButton(parent)
         , m_symbol(symbol)
     {
+        AccessibleRoles::markTab(*this);
         setText(title);
         setAccessibleName(title);
         setFixedHeight(28);
@@ -155,15 +157,23 @@ DocumentSidePanel::DocumentSidePanel(SidePanelBinding<std::optional<InspectorPan
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(10, 0, 10, 0);
     barLayout->setSpacing(4);
+    // The panes' tabs: a list of tabs to screen readers, apart from the close button beside them.
+    auto* tabs = new QWidget(bar);
+    AccessibleRoles::markTabList(*tabs);
+    tabs->setAccessibleName(QStringLiteral("Side panel"));
+    auto* tabsLayout = new QHBoxLayout(tabs);
+    tabsLayout->setContentsMargins(0, 0, 0, 0);
+    tabsLayout->setSpacing(4);
     if (m_showsAnalysis) {
-        m_analysisTab = new SidePanelTab(QStringLiteral("Analysis"), QStringLiteral("text.magnifyingglass"), bar);
-        barLayout->addWidget(m_analysisTab);
+        m_analysisTab = new SidePanelTab(QStringLiteral("Analysis"), QStringLiteral("text.magnifyingglass"), tabs);
+        tabsLayout->addWidget(m_analysisTab);
         connect(m_analysisTab, &QAbstractButton::clicked, this, [this] { choose(InspectorPane::Analysis); });
     }
-    m_listenTab = new SidePanelTab(QStringLiteral("Listen"), QStringLiteral("headphones"), bar);
+    m_listenTab = new SidePanelTab(QStringLiteral("Listen"), QStringLiteral("headphones"), tabs);
     m_indicator = new PlayingIndicator(m_listenTab);
     m_listenTab->addIndicator(m_indicator);
-    barLayout->addWidget(m_listenTab);
+    tabsLayout->addWidget(m_listenTab);
+    barLayout->addWidget(tabs);
     connect(m_listenTab, &QAbstractButton::clicked, this, [this] { choose(InspectorPane::Listen); });
     barLayout->addStretch(1);
     barLayout->addSpacing(8);

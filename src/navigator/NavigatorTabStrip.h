@@ -19,8 +19,3 @@ class NavigatorTabButton : public QToolButton {
 public:
     explicit NavigatorTabButton(QWidget* parent = nullptr);
 };
-
-namespace NavigatorTabsAccessibility {
-// Installs the screen reader's view of the strip and its tabs, once per process.
-void install();
-} // namespace NavigatorTabsAccessibility

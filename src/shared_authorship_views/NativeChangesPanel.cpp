@@ -148,6 +148,8 @@ NativeChangesPanel::NativeChangesPanel(NativeAttributionModel& model, Screenplay
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its switch and rows take the keyboard; the scroller itself is no stop of Tab.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(scroll);
     auto* blocks = new QVBoxLayout(content);
     blocks->setContentsMargins(12, 12, 12, 12);

@@ -42,7 +42,8 @@ ShareSheetView::ShareSheetView(std::shared_ptr<NativeShareSheetController> contr
     : QWidget(parent), m_controller(std::move(controller)), m_closeAction(std::move(close))
 {
     setFixedWidth(SheetWidth);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on its background may take the keyboard (Escape answers there); Tab goes only to its controls.
+    setFocusPolicy(Qt::ClickFocus);
     // One page at a time; the sheet is always as tall as the page it shows.
     m_pages = new QVBoxLayout(this);
     m_pages->setContentsMargins(0, 0, 0, 0);

@@ -29,6 +29,8 @@ SharedMemberList::SharedMemberList(int rowWidth, int tallest, Act act, QWidget* 
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(22);
+    // A stop of Tab (the keys scroll it, making the rows further down), so it needs a name.
+    setAccessibleName(QStringLiteral("People with access"));
     m_tops = {verticalMargin};
 }
 

@@ -5,6 +5,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+
+// Room above and below the track for the keyboard's ring, which a track filled in the highlight colour
+// (on) would hide if drawn on its edge. None at the ends: the toolbar has no width to spare.
+constexpr int ringRoom = 3;
+
+} // namespace
+
 NativeSwitchToggle::NativeSwitchToggle(Size size, QWidget* parent)
     : QAbstractButton(parent)
     , m_size(size)
@@ -19,7 +27,8 @@ NativeSwitchToggle::NativeSwitchToggle(Size size, QWidget* parent)
 
 QSize NativeSwitchToggle::sizeHint() const
 {
-    return m_size == Size::Mini ? QSize(26, 15) : QSize(38, 22);
+    const QSize track = m_size == Size::Mini ? QSize(26, 15) : QSize(38, 22);
+    return track + QSize(0, 2 * ringRoom);
 }
 
 void NativeSwitchToggle::nextCheckState()
@@ -32,7 +41,7 @@ void NativeSwitchToggle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF track = QRectF(rect()).adjusted(0.5, ringRoom + 0.5, -0.5, -ringRoom - 0.5);
     const qreal radius = track.height() / 2;
     const QPalette& colors = palette();
     QColor fill = isChecked() ? colors.color(QPalette::Highlight) : colors.color(QPalette::WindowText);
@@ -44,10 +53,11 @@ void NativeSwitchToggle::paintEvent(QPaintEvent*)
     path.addRoundedRect(track, radius, radius);
     painter.fillPath(path, fill);
     if (hasFocus()) {
-        QColor ring = colors.color(QPalette::Highlight);
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 1.5));
-        painter.drawPath(path);
+        // Apart from the track, so that it shows on an on switch as on an off one.
+        const QRectF outline = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(colors.color(QPalette::Active, QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(outline, outline.height() / 2, outline.height() / 2);
     }
 
     const qreal inset = 1.5;

@@ -4,7 +4,8 @@
 
 // An on/off control drawn as a switch: a rounded track with a sliding knob. It shows what it is told
 // (setChecked) and, when clicked, says which value the writer asked for; the owner decides whether the
-// value changes. Two sizes: the toolbar's mini switch and the settings' regular one.
+// value changes. Two sizes: the toolbar's mini switch and the settings' regular one, each with room
+// above and below its track for the ring that shows the keyboard on it.
 class NativeSwitchToggle : public QAbstractButton {
     Q_OBJECT
 

@@ -5,6 +5,7 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
 #include "icons/SystemSymbol.h"
+#include "navigator/AccessibleRoles.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/NativeDictation.h"
 #include "window/ButtonKeys.h"
@@ -42,6 +43,7 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
     : QWidget(parent)
     , m_view(view)
 {
+    AccessibleRoles::markStatusBar(*this);
     setObjectName(QStringLiteral("statusBar"));
     setFixedHeight(29);
     setAutoFillBackground(true);

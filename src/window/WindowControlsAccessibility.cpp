@@ -57,6 +57,9 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return new RulerElement(static_cast<QWidget*>(object));
     if (className == u"SceneTimelinePositionScroller"_s)
         return new ScrollerElement(static_cast<SceneTimelinePositionScroller*>(object));
+    // The line between a window's columns, which the pointer drags, is a separator, not "unknown".
+    if (className == u"QSplitterHandle"_s)
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Separator);
     return nullptr;
 }
 

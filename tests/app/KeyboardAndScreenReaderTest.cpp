@@ -19,7 +19,9 @@
 #include "window/KeyboardFocusRing.h"
 #include "window/NativeToolbarActionLabel.h"
 #include "window/ScreenplayDocumentWindow.h"
+#include "window/ScreenplayStatusBar.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -103,6 +105,24 @@ int ringPixels(const QImage& shown, const QImage& resting, const QRect& area, QR
         for (int x = inside.left(); x <= inside.right(); ++x)
             count += distance(shown.pixel(x, y), highlight) < 60 && distance(resting.pixel(x, y), highlight) >= 60 ? 1 : 0;
     return count;
+}
+
+// The objects under `window` a screen reader hears as fillers although Tab stops on them: controls
+// with no role, or scrollers that take the keyboard from what they hold.
+QStringList focusableFillers(QWidget* window)
+{
+    QStringList fillers;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* element, int depth) {
+        if (!element || depth > 40)
+            return;
+        const QAccessible::State state = element->state();
+        if (element->role() == QAccessible::Client && state.focusable && !state.invisible)
+            fillers << (element->object() ? QString::fromLatin1(element->object()->metaObject()->className()) : u"?"_s);
+        for (int i = 0; i < element->childCount(); ++i)
+            walk(element->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window), 0);
+    return fillers;
 }
 
 NavigatorWindow* shownNavigator()
@@ -305,7 +325,7 @@ TEST(KeyboardFocus, ShareAndChangesHaveMenuItems)
 
 // A screen reader hears the element of the caret's paragraph (the text's description follows the caret and
 // a retyping), the toolbar's buttons as toggle buttons, pressed while their pane is open, the ruler as a
-// slider and the timeline's scroller as a scroll bar.
+// slider, the timeline's scroller as a scroll bar and the strip at the foot as the status bar.
 TEST(ScreenReader, HearsEachParagraphsElementAndTheToolbarsToggleButtons)
 {
     ApplicationAssembly assembly({});
@@ -344,18 +364,108 @@ TEST(ScreenReader, HearsEachParagraphsElementAndTheToolbarsToggleButtons)
         if (control->inherits("SceneTimelinePositionScroller"))
             EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->role(), QAccessible::ScrollBar);
     }
-    QStringList fillers;
-    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* element, int depth) {
-        if (!element || depth > 40)
-            return;
-        const QAccessible::State state = element->state();
-        if (element->role() == QAccessible::Client && state.focusable && !state.invisible)
-            fillers << (element->object() ? QString::fromLatin1(element->object()->metaObject()->className()) : u"?"_s);
-        for (int i = 0; i < element->childCount(); ++i)
-            walk(element->child(i), depth + 1);
-    };
-    walk(QAccessible::queryAccessibleInterface(window), 0);
+    const QStringList fillers = focusableFillers(window);
     EXPECT_TRUE(fillers.isEmpty()) << "focusable fillers: " << fillers.join(u", "_s).toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->screenplayStatusBar())->role(), QAccessible::StatusBar)
+        << "the strip at the foot is the window's status bar";
+    window->document()->close();
+}
+
+// Settings is a window to a screen reader, its five segments a list of tabs with the pane shown selected;
+// no pane's scroller is a stop of Tab, and the replacements' table has a name and is one stop of Tab.
+TEST(ScreenReader, SettingsIsAWindowWhoseSegmentsAreAListOfTabs)
+{
+    // As with a screen reader running: the window's parts are read as they are made.
+    QAccessible::setActive(true);
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    app.menuCommands().action(u"settings"_s)->trigger();
+    NativeSettingsView& settings = app.settingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&settings);
+    EXPECT_EQ(shown->role(), QAccessible::Window) << "not a filler";
+    EXPECT_EQ(shown->text(QAccessible::Name), u"Settings"_s);
+    for (const NativeSettingsView::Tab tab : NativeSettingsView::allTabs) {
+        settings.segment(tab)->click();
+        for (const NativeSettingsView::Tab each : NativeSettingsView::allTabs) {
+            QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(settings.segment(each));
+            EXPECT_EQ(segment->role(), QAccessible::PageTab) << NativeSettingsView::rawValue(each).toStdString();
+            EXPECT_EQ(segment->state().selected, each == tab) << NativeSettingsView::rawValue(each).toStdString();
+            EXPECT_EQ(segment->parent()->role(), QAccessible::PageTabList);
+        }
+        const QStringList fillers = focusableFillers(&settings);
+        EXPECT_TRUE(fillers.isEmpty()) << NativeSettingsView::rawValue(tab).toStdString()
+                                       << ": focusable fillers: " << fillers.join(u", "_s).toStdString();
+        // From the segment, Tab goes to the pane's first control, not to its scroller.
+        settings.segment(tab)->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        ASSERT_TRUE(next);
+        EXPECT_FALSE(next->inherits("SettingsForm")) << NativeSettingsView::rawValue(tab).toStdString();
+        EXPECT_FALSE(nameOf(next).isEmpty()) << NativeSettingsView::rawValue(tab).toStdString() << ": "
+                                             << next->metaObject()->className();
+        save(settings, u"screen-reader-settings-"_s + NativeSettingsView::rawValue(tab).toLower() + u".png"_s);
+    }
+    settings.segment(NativeSettingsView::Tab::autocorrect)->click();
+    QWidget* table = nullptr;
+    for (QWidget* each : settings.findChildren<QWidget*>())
+        if (each->inherits("QTableWidget"))
+            table = each;
+    ASSERT_TRUE(table);
+    EXPECT_EQ(nameOf(table), u"Replacements"_s);
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    table->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), table) << "Tab leaves the table, not cell by cell";
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), u"Add replacement"_s);
+    settings.close();
+}
+
+// The side panel's Analysis and Listen are a list of two tabs, the pane shown selected; its close button
+// stands apart, and neither pane's scroller is a stop of Tab.
+TEST(ScreenReader, TheSidePanelsPanesAreAListOfTabs)
+{
+    // As with a screen reader running: the panel's parts are read as they are made.
+    QAccessible::setActive(true);
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    QAction* analysis = app.menuCommands().action(u"toggleAnalysis"_s);
+    if (!analysis->isVisible())
+        GTEST_SKIP() << "Listen and Analysis are off in this build";
+    analysis->trigger();
+    QAbstractButton* analysisTab = nullptr;
+    QAbstractButton* listenTab = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || QAccessible::queryAccessibleInterface(button)->role() != QAccessible::PageTab)
+                continue;
+            if (nameOf(button) == u"Analysis"_s)
+                analysisTab = button;
+            if (nameOf(button) == u"Listen"_s)
+                listenTab = button;
+        }
+        return analysisTab && listenTab;
+    }, Wait)) << "the panel's tabs are tabs, not check boxes";
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(analysisTab)->parent();
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    EXPECT_EQ(list->childCount(), 2) << "the close button stands apart";
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(analysisTab)->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(listenTab)->state().selected);
+    QStringList fillers = focusableFillers(window);
+    EXPECT_TRUE(fillers.isEmpty()) << "Analysis: focusable fillers: " << fillers.join(u", "_s).toStdString();
+    save(*window, u"screen-reader-side-panel-analysis.png"_s);
+
+    listenTab->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QAccessible::queryAccessibleInterface(listenTab)->state().selected; }, Wait));
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(analysisTab)->state().selected);
+    fillers = focusableFillers(window);
+    EXPECT_TRUE(fillers.isEmpty()) << "Listen: focusable fillers: " << fillers.join(u", "_s).toStdString();
+    save(*window, u"screen-reader-side-panel-listen.png"_s);
     window->document()->close();
 }
 

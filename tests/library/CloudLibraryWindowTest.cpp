@@ -29,6 +29,7 @@
 #include "support/TestPaths.h"
 #include "window/NativeScriptLocationLabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QFuture>
@@ -41,6 +42,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -187,25 +189,27 @@ protected:
 
     LocalLibraryView& view() const { return window->view(); }
     CloudLibraryView& pane() const { return *view().cloudPane(); }
-    QListWidget& sidebar() const { return *view().sidebar(); }
-    int sidebarRow(const LibrarySource& source) const
+    // The row of a source, in the places' list or the folders'.
+    QListWidgetItem* sidebarItem(const LibrarySource& source) const
     {
-        return int(view().sidebarSources().indexOf(source)) >= 0
-            ? [&] {
-                  for (int index = 0; index < sidebar().count(); ++index)
-                      if (sidebar().item(index)->data(Qt::UserRole).toString() == source.tag())
-                          return index;
-                  return -1;
-              }()
-            : -1;
+        for (QListWidget* list : {view().sidebar(), view().folderList()})
+            for (int index = 0; index < list->count(); ++index)
+                if (list->item(index)->data(Qt::UserRole).toString() == source.tag())
+                    return list->item(index);
+        return nullptr;
     }
     template <typename T>
     T* sidebarWidget(const LibrarySource& source) const
     {
-        const int row = sidebarRow(source);
-        return row < 0 ? nullptr : qobject_cast<T*>(sidebar().itemWidget(sidebar().item(row)));
+        QListWidgetItem* item = sidebarItem(source);
+        return item ? qobject_cast<T*>(item->listWidget()->itemWidget(item)) : nullptr;
     }
-    void click(const LibrarySource& source) { sidebar().setCurrentRow(sidebarRow(source)); }
+    void click(const LibrarySource& source)
+    {
+        QListWidgetItem* item = sidebarItem(source);
+        ASSERT_TRUE(item);
+        item->listWidget()->setCurrentItem(item);
+    }
     void save(QWidget& widget, const QString& name)
     {
         QCoreApplication::processEvents();
@@ -664,13 +668,13 @@ TEST_F(CloudLibraryWindowTest, whileLockedNoFolderChangesAndEveryTextSaysWhy)
 
     EXPECT_EQ(view().newFolderButton()->toolTip(), u"Unlock your scripts on this computer to change folders."_s);
     EXPECT_EQ(view().newFolderButton()->accessibleName(), u"New Folder"_s);
-    const int locked = sidebarRow(LibrarySource::folder(u"f-b"_s));
-    ASSERT_GE(locked, 0);
+    QListWidgetItem* locked = sidebarItem(LibrarySource::folder(u"f-b"_s));
+    ASSERT_TRUE(locked);
     auto* label = sidebarWidget<CloudFolderSidebarLabel>(LibrarySource::folder(u"f-b"_s));
     EXPECT_EQ(label->title(), u"Locked folder"_s);
     EXPECT_EQ(label->systemImage(), u"lock"_s);
     EXPECT_TRUE(label->isMuted());
-    EXPECT_EQ(sidebar().item(locked)->toolTip(), u"Unlock your scripts on this computer to see this folder\u2019s name."_s);
+    EXPECT_EQ(locked->toolTip(), u"Unlock your scripts on this computer to see this folder\u2019s name."_s);
 
     for (const CloudLibraryFolderRow& row : cloud->folderRows()) {
         std::unique_ptr<QMenu> menu(view().folderMenu(row, nullptr));
@@ -717,9 +721,77 @@ TEST_F(CloudLibraryWindowTest, theSharedRowWithoutTheSharedLibrarysLabelReadsSha
     open();
     cloud->setSharedEnabled(true);
 
-    const int row = sidebarRow(LibrarySource::sharedWithYou());
-    ASSERT_GE(row, 0);
-    EXPECT_EQ(sidebar().item(row)->text(), u"Shared with you"_s);
-    save(*view().sidebar(), u"library-sidebar-shared-with-you.png"_s);
+    QListWidgetItem* row = sidebarItem(LibrarySource::sharedWithYou());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(), u"Shared with you"_s);
+    save(*view().splitter()->widget(0), u"library-sidebar-shared-with-you.png"_s);
     window.reset();
+}
+
+namespace {
+
+// Every object under `root` in the accessibility tree, as screen readers walk it.
+void collectAccessible(QAccessibleInterface* root, QList<QAccessibleInterface*>& into)
+{
+    if (!root)
+        return;
+    into.append(root);
+    for (int index = 0; index < root->childCount(); ++index)
+        collectAccessible(root->child(index), into);
+}
+
+QList<QAccessible::Role> rolesNamed(const QList<QAccessibleInterface*>& all, const QString& name)
+{
+    QList<QAccessible::Role> roles;
+    for (QAccessibleInterface* each : all)
+        if (each->text(QAccessible::Name) == name)
+            roles.append(each->role());
+    return roles;
+}
+
+} // namespace
+
+// The folder section as a screen reader and the keyboard meet it: its title and the line saying there are
+// no folders are text, not rows of a list; the New Folder button is in the tree and a stop of Tab between
+// the places and the folders; the column edge is a separator, not an object of unknown role.
+TEST_F(CloudLibraryWindowTest, theFolderSectionReadsAsATitleAButtonAndAList)
+{
+    api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5))};
+    open();
+    ASSERT_TRUE(view().showsNoFoldersLine());
+    QList<QAccessibleInterface*> all;
+    collectAccessible(QAccessible::queryAccessibleInterface(window.get()), all);
+
+    EXPECT_EQ(rolesNamed(all, u"New Folder"_s), QList{QAccessible::Button}) << "the button is in the tree";
+    EXPECT_EQ(rolesNamed(all, u"Folders"_s), (QList{QAccessible::StaticText, QAccessible::List}))
+        << "the title is text, and names the list of folders";
+    EXPECT_EQ(rolesNamed(all, u"No folders yet. Group scripts by project or draft."_s), QList{QAccessible::StaticText});
+    EXPECT_EQ(rolesNamed(all, u"Unfiled"_s), QList{QAccessible::ListItem});
+    EXPECT_TRUE(rolesNamed(all, u"Quirewell Cloud"_s).contains(QAccessible::ListItem));
+    for (QAccessibleInterface* each : all)
+        EXPECT_NE(each->role(), QAccessible::Grip) << "a splitter handle reads as of unknown role";
+    auto* handle = view().splitter()->handle(1);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(handle)->role(), QAccessible::Separator);
+
+    click(LibrarySource::cloud());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    view().sidebar()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view().sidebar(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view().newFolderButton()) << "Tab from the places reaches New Folder";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view().folderList()) << "and then the folders";
+    EXPECT_EQ(view().selection(), LibrarySource::cloud()) << "the keyboard coming into the folders selects none";
+    QTest::keyClick(view().folderList(), Qt::Key_Space);
+    EXPECT_EQ(view().selection(), LibrarySource::unfiled()) << "Space shows the row the keyboard is on";
+    EXPECT_TRUE(view().sidebar()->selectedItems().isEmpty()) << "one row is selected in the whole sidebar";
+
+    QWidget& sidebar = *view().splitter()->widget(0);
+    const QRect title = view().newFolderButton()->parentWidget()->geometry();
+    EXPECT_GT(title.height(), 0);
+    EXPECT_TRUE(view().newFolderButton()->isVisible());
+    EXPECT_TRUE(view().newFolderButton()->visibleRegion().boundingRect().size() == view().newFolderButton()->size())
+        << "the button is drawn whole";
+    save(sidebar, u"library-sidebar-folder-section.png"_s);
 }

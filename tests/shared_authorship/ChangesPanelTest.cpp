@@ -375,3 +375,28 @@ TEST_F(ChangesPanelTest, CloseAndTheOtherPaneTakeThePanelAwayAtOnce)
 }
 
 } // namespace
+
+// Tab goes round the panel's own controls (the close button, the Author colors switch) and never stops
+// on its scroller, which shows nothing of the keyboard and which a screen reader hears as a filler.
+TEST_F(ChangesPanelTest, TabMeetsTheControlsButNotTheScroller)
+{
+    source->since = {NativeChangesSince{NativeChangesSince::FirstOpening{}}};
+    auto panel = shown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->changesRead(); }));
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    QWidget* first = panel->nextInFocusChain();
+    while (first != panel.get() && !(first->focusPolicy() & Qt::TabFocus))
+        first = first->nextInFocusChain();
+    first->setFocus(Qt::TabFocusReason);
+
+    QStringList stops;
+    for (int step = 0; step < 8; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        stops << QString::fromLatin1(focus->metaObject()->className());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_FALSE(stops.contains(u"QScrollArea"_qs)) << stops.join(u", "_qs).toStdString();
+    EXPECT_TRUE(panel->grab().save(changesPanelArtifact(u"changes-tab-round.png"_qs)));
+}

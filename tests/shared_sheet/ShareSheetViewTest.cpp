@@ -23,6 +23,8 @@
 #include "shared_sheet/SharedVerifyView.h"
 #include "window/NativeToolbarActionLabel.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -924,4 +926,29 @@ TEST(ShareToolbarButtonTest, TheSheetIsThePopoverOfItsOwnWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
     EXPECT_FALSE(first.share->sheet());
     EXPECT_TRUE(first.window.grab().save(folder + u"/sheet-dismissed.png"_s));
+}
+
+// Tab from the invite field meets only the sheet's controls, each with a name: never the sheet itself,
+// which a screen reader would hear as an unnamed filler and which shows nothing of the keyboard.
+TEST_F(ShareSheetViewTest, TabMeetsOnlyNamedControls)
+{
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [this] { ++closed; });
+    show(view);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.inviteArea()->field()->setFocus(Qt::TabFocusReason);
+
+    QStringList unnamed;
+    for (int step = 0; step < 40; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_NE(focus, &view) << "step " << step;
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(focus);
+        if (shown->text(QAccessible::Name).isEmpty())
+            unnamed << QString::fromLatin1(focus->metaObject()->className());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << "no name: " << unnamed.join(u", "_s).toStdString();
+    save(view, u"sheet-tab-round.png"_s);
 }

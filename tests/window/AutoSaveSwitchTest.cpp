@@ -203,3 +203,49 @@ TEST_F(AutoSaveSwitchTest, PictureOfEveryState)
 }
 
 } // namespace
+
+// The keyboard on a switch shows as a ring in the highlight colour around its track, on an on switch (whose
+// track is filled in that colour) as on an off one, at both sizes; a switch without the keyboard has none.
+TEST(NativeSwitchToggle, ShowsTheKeyboardWhetherOnOrOff)
+{
+    const struct {
+        NativeSwitchToggle::Size size;
+        bool on;
+        const char* name;
+    } cases[] = {{NativeSwitchToggle::Size::Mini, true, "switch-ring-mini-on.png"},
+                 {NativeSwitchToggle::Size::Mini, false, "switch-ring-mini-off.png"},
+                 {NativeSwitchToggle::Size::Regular, true, "switch-ring-regular-on.png"},
+                 {NativeSwitchToggle::Size::Regular, false, "switch-ring-regular-off.png"}};
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QLabel(u"AutoSave"_s, &window);
+        before->setFocusPolicy(Qt::StrongFocus);
+        auto* toggle = new NativeSwitchToggle(c.size, &window);
+        toggle->setChecked(c.on);
+        column->addWidget(before);
+        column->addWidget(toggle);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        before->setFocus(Qt::MouseFocusReason);
+        const QImage resting = toggle->grab().toImage();
+        toggle->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(toggle->hasFocus());
+        const QImage focused = toggle->grab().toImage();
+        EXPECT_TRUE(focused.save(QwTest::artifactDir() + u'/' + QString::fromLatin1(c.name)));
+
+        const QRgb highlight = toggle->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+        const auto near = [highlight](QRgb pixel) {
+            return std::abs(qRed(pixel) - qRed(highlight)) + std::abs(qGreen(pixel) - qGreen(highlight))
+                       + std::abs(qBlue(pixel) - qBlue(highlight))
+                   < 60;
+        };
+        int ring = 0;
+        for (int y = 0; y < focused.height(); ++y)
+            for (int x = 0; x < focused.width(); ++x)
+                ring += near(focused.pixel(x, y)) && !near(resting.pixel(x, y)) ? 1 : 0;
+        EXPECT_GE(ring, toggle->width() + toggle->height()) << c.name << ": no plain ring";
+    }
+}

@@ -111,6 +111,8 @@ NativeAnalysisPanel::NativeAnalysisPanel(NativeAnalysisModel& model, NativeAnaly
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its buttons take the keyboard; the scroller itself is no stop of Tab.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_scroll);
     m_toast->setObjectName(u"analysisNotice"_s);
     m_toast->setAlignment(Qt::AlignCenter);

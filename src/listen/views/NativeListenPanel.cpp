@@ -78,6 +78,8 @@ NativeListenPanel::NativeListenPanel(NativeListenModel& model, ScreenplayDocumen
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its controls take the keyboard; the scroller itself is no stop of Tab.
+    setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget();
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(16, 16, 16, 16);

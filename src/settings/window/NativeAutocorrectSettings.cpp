@@ -63,6 +63,9 @@ NativeAutocorrectSettings::NativeAutocorrectSettings(AutocorrectPreferences& pre
 
     m_table = new QTableWidget(0, 2, this);
     m_table->setHorizontalHeaderLabels({tr("Replace"), tr("With")});
+    m_table->setAccessibleName(tr("Replacements"));
+    // Tab leaves the table for the buttons below it (the arrows walk its cells), not cell by cell.
+    m_table->setTabKeyNavigation(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->verticalHeader()->hide();
     m_table->setAlternatingRowColors(true);

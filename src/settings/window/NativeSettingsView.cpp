@@ -6,6 +6,7 @@
 #include "settings/window/NativeGeneralSettings.h"
 #include "settings/window/NativePrivacySettings.h"
 
+#include "navigator/AccessibleRoles.h"
 #include "platform/Defaults.h"
 
 #include <QButtonGroup>
@@ -39,6 +40,9 @@ std::optional<NativeSettingsView::Tab> NativeSettingsView::tab(const QString& ra
 NativeSettingsView::NativeSettingsView(Objects objects, QWidget* parent)
     : QWidget(parent, Qt::Window), m_objects(std::move(objects))
 {
+    // A window to screen readers, as the script and library windows are, not a filler; marked before the
+    // title, whose change a screen reader already hears.
+    AccessibleRoles::markWindow(*this);
     setObjectName(QString::fromLatin1(identifier));
     setWindowTitle(tr("Settings"));
     setFixedSize(610, 560);
@@ -46,7 +50,10 @@ NativeSettingsView::NativeSettingsView(Objects objects, QWidget* parent)
     m_column->setContentsMargins(20, 20, 20, 20);
     m_column->setSpacing(14);
 
+    // The five segments pick the pane shown: a list of tabs to screen readers.
     auto* picker = new QWidget(this);
+    AccessibleRoles::markTabList(*picker);
+    picker->setAccessibleName(tr("Settings"));
     // 300 wide, unless this desktop's font needs more for the five titles to show whole.
     picker->setMinimumWidth(300);
     auto* row = new QHBoxLayout(picker);
@@ -55,7 +62,10 @@ NativeSettingsView::NativeSettingsView(Objects objects, QWidget* parent)
     m_segments = new QButtonGroup(this);
     m_segments->setExclusive(true);
     for (const Tab tab : allTabs) {
-        auto* segment = new QPushButton(rawValue(tab), picker);
+        // Marked before its title is set, which a screen reader already hears.
+        auto* segment = new QPushButton(picker);
+        AccessibleRoles::markTab(*segment);
+        segment->setText(rawValue(tab));
         segment->setCheckable(true);
         segment->setFlat(false);
         segment->setAutoDefault(false);

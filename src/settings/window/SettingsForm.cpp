@@ -11,6 +11,8 @@ SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its controls take the keyboard (and scroll into view); the form itself is no stop of Tab.
+    setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(this);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(4, 4, 4, 4);
