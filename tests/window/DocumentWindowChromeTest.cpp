@@ -57,6 +57,17 @@ QWidget* placeholderPane(const QString& title, QWidget* parent)
     return pane;
 }
 
+// Every layout within `root` done, innermost first: a posted layout request reaches one level at a time.
+void activateLayouts(QWidget& root)
+{
+    QList<QWidget*> pieces = root.findChildren<QWidget*>();
+    std::reverse(pieces.begin(), pieces.end());
+    for (QWidget* piece : pieces)
+        if (piece->layout())
+            piece->layout()->activate();
+    root.layout()->activate();
+}
+
 class DocumentWindowChromeTest : public ::testing::Test {
 protected:
     DocumentWindowChromeTest()
@@ -339,14 +350,8 @@ TEST_F(DocumentWindowChromeTest, SigningInAddsAutoSaveAndShareWithoutMovingTheOt
 
     const QStringList titles{u"Library"_s, u"Beat Board"_s, u"Title Page"_s, u"Writing Stats"_s, u"Navigator"_s};
     const auto places = [&] {
-        // Every layout of the toolbar done, innermost first: a posted layout request reaches one level at a
-        // time, so without this the places read could be the ones before the sign-in.
-        QList<QWidget*> pieces = window->toolbar()->findChildren<QWidget*>();
-        std::reverse(pieces.begin(), pieces.end());
-        for (QWidget* piece : pieces)
-            if (piece->layout())
-                piece->layout()->activate();
-        window->toolbar()->layout()->activate();
+        // Every layout of the toolbar done: without this the places read could be the ones before the sign-in.
+        activateLayouts(*window->toolbar());
         QList<int> xs;
         for (const QString& title : titles) {
             NativeToolbarActionLabel* button = nullptr;
@@ -492,13 +497,7 @@ TEST_F(DocumentWindowChromeTest, AnAvatarJoiningTheToolbarBesideTheChangesPanelN
     // panel (but well within the window); the toolbar asks for their room on its next change.
     const int beside = 1180 - 320 - window->toolbar()->sizeHint().width();
     avatars->setFixedSize(std::max(0, beside) + 80, 22);
-    // The layouts take the new size in, innermost first, as the posted requests reach them.
-    QList<QWidget*> pieces = window->toolbar()->findChildren<QWidget*>();
-    std::reverse(pieces.begin(), pieces.end());
-    for (QWidget* piece : pieces)
-        if (piece->layout())
-            piece->layout()->activate();
-    window->toolbar()->layout()->activate();
+    activateLayouts(*window->toolbar());
     ASSERT_GT(window->toolbar()->sizeHint().width() + 320, 1180);
     ASSERT_LT(window->toolbar()->sizeHint().width(), 1180);
     window->document()->setSharedWindow(shared);
