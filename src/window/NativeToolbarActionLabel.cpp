@@ -56,16 +56,19 @@ NativeToolbarActionLabel::NativeToolbarActionLabel(const QString& title, const Q
     });
 }
 
+// The inks come from the palette's active group: the ink is kept while the button changes, and one
+// taken while it was disabled (Share, while a first share runs and then opens its sheet) stayed the
+// disabled group's grey once enabled. A disabled button is dimmed where it is drawn.
 QColor NativeToolbarActionLabel::restingColor() const
 {
-    QColor color = palette().color(QPalette::WindowText);
+    QColor color = palette().color(QPalette::Active, QPalette::WindowText);
     color.setAlphaF(0.78);
     return color;
 }
 
 QColor NativeToolbarActionLabel::activeColor() const
 {
-    return palette().color(QPalette::Highlight);
+    return palette().color(QPalette::Active, QPalette::Highlight);
 }
 
 void NativeToolbarActionLabel::setActive(bool active)

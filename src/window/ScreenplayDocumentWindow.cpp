@@ -314,12 +314,14 @@ void ScreenplayDocumentWindow::refreshMinimumWidth(bool mayGrow)
         panels += m_sidePanel->width();
     if (m_changesPanel)
         panels += std::max(m_changesPanel->minimumWidth(), m_changesPanel->minimumSizeHint().width());
-    // The toolbar's items too: a shared script's (Share, Changes) hold more than the column's minimum.
+    // The toolbar's items too: a shared script's (Share, Changes, who else is here) hold more than the
+    // column's minimum. The toolbar runs over the panels as well, so it is held beside nothing: counted
+    // with the column, a collaborator's avatar arriving while the Changes panel was open widened the window.
     const int toolbar = m_toolbar ? m_toolbar->sizeHint().width() : 0;
     m_toolbarWidth = toolbar;
-    const int column = std::max({editorMinimumWidth, m_statusBar->fullWidth(), toolbar});
+    const int column = std::max(editorMinimumWidth, m_statusBar->fullWidth());
     const int room = WindowPlacement::withinScreen(QSize(QWIDGETSIZE_MAX, 520), screen()).width();
-    int minimum = std::min(std::max(baseMinimumWidth, column + panels), room);
+    int minimum = std::min(std::max({baseMinimumWidth, column + panels, toolbar}), room);
     if (!mayGrow && isVisible())
         minimum = std::min(minimum, std::max(width(), minimumWidth()));
     // On a screen narrower than that the editor takes what the panels leave it (the status bar puts

@@ -57,6 +57,17 @@ QWidget* placeholderPane(const QString& title, QWidget* parent)
     return pane;
 }
 
+// Every layout within `root` done, innermost first: a posted layout request reaches one level at a time.
+void activateLayouts(QWidget& root)
+{
+    QList<QWidget*> pieces = root.findChildren<QWidget*>();
+    std::reverse(pieces.begin(), pieces.end());
+    for (QWidget* piece : pieces)
+        if (piece->layout())
+            piece->layout()->activate();
+    root.layout()->activate();
+}
+
 class DocumentWindowChromeTest : public ::testing::Test {
 protected:
     DocumentWindowChromeTest()
@@ -339,14 +350,8 @@ TEST_F(DocumentWindowChromeTest, SigningInAddsAutoSaveAndShareWithoutMovingTheOt
 
     const QStringList titles{u"Library"_s, u"Beat Board"_s, u"Title Page"_s, u"Writing Stats"_s, u"Navigator"_s};
     const auto places = [&] {
-        // Every layout of the toolbar done, innermost first: a posted layout request reaches one level at a
-        // time, so without this the places read could be the ones before the sign-in.
-        QList<QWidget*> pieces = window->toolbar()->findChildren<QWidget*>();
-        std::reverse(pieces.begin(), pieces.end());
-        for (QWidget* piece : pieces)
-            if (piece->layout())
-                piece->layout()->activate();
-        window->toolbar()->layout()->activate();
+        // Every layout of the toolbar done: without this the places read could be the ones before the sign-in.
+        activateLayouts(*window->toolbar());
         QList<int> xs;
         for (const QString& title : titles) {
             NativeToolbarActionLabel* button = nullptr;
@@ -440,6 +445,71 @@ TEST_F(DocumentWindowChromeTest, TheChangesPanelAndSharedNoticesShowOnlyForAShar
 
     window->document()->setSharedWindow(nullptr);
     EXPECT_FALSE(shows(u"StatusBanner"_s) || shows(u"EditorNotice"_s) || shows(u"StatusBlock"_s));
+}
+
+// The toolbar runs over the Changes panel as well as the script: a collaborator's avatar joining it while
+// the panel is open leaves the window as wide as the writer made it, with every toolbar label whole.
+TEST_F(DocumentWindowChromeTest, AnAvatarJoiningTheToolbarBesideTheChangesPanelNeverWidensTheWindow)
+{
+    using Kind = ScreenplayWindowServices::SharedView;
+    QPointer<QWidget> avatars;
+    ScreenplayWindowServices::installed().sharedView = [&avatars](Kind kind, ScreenplayDocument&,
+                                                                   QWidget* parent) -> QWidget* {
+        if (kind == Kind::ChangesPanel) {
+            QWidget* panel = placeholderPane(u"ChangesPanel"_s, parent);
+            panel->setFixedWidth(320);
+            return panel;
+        }
+        if (kind == Kind::PresenceAvatars) {
+            avatars = new QWidget(parent);
+            avatars->setFixedSize(0, 22);
+            return avatars;
+        }
+        return nullptr;
+    };
+    ScreenplayWindowServices::installed().changesButton = [](ScreenplayDocument&, std::function<void()>,
+                                                             QWidget* parent) -> QWidget* {
+        return new NativeToolbarActionLabel(u"Changes"_s, u"clock.arrow.circlepath"_s, parent);
+    };
+    ScreenplayDocumentWindow* window = openWindow(oneScene());
+    ASSERT_TRUE(window);
+    window->resize(1180, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto shared = std::make_shared<FakeSharedWindow>();
+    shared->reading.update(NativeSharedAccess::Edit, true, false);
+    window->document()->setSharedWindow(shared);
+    ASSERT_TRUE(window->findChild<QWidget*>(u"ChangesPanel"_s));
+    ASSERT_TRUE(window->toolbar()->changesButton());
+    ASSERT_TRUE(avatars);
+    const auto clipped = [&] {
+        QCoreApplication::processEvents();
+        window->toolbar()->layout()->activate();
+        QStringList cut;
+        for (NativeToolbarActionLabel* item : window->toolbar()->findChildren<NativeToolbarActionLabel*>())
+            if (item->isVisible() && item->width() < item->sizeHint().width())
+                cut.append(item->text());
+        return cut;
+    };
+    EXPECT_EQ(window->width(), 1180);
+
+    // Collaborators' avatars come in, more than the room the script's column leaves the toolbar beside the
+    // panel (but well within the window); the toolbar asks for their room on its next change.
+    const int beside = 1180 - 320 - window->toolbar()->sizeHint().width();
+    avatars->setFixedSize(std::max(0, beside) + 80, 22);
+    activateLayouts(*window->toolbar());
+    ASSERT_GT(window->toolbar()->sizeHint().width() + 320, 1180);
+    ASSERT_LT(window->toolbar()->sizeHint().width(), 1180);
+    window->document()->setSharedWindow(shared);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->width(), 1180) << "minimum " << window->minimumWidth();
+    EXPECT_LE(window->minimumWidth(), 1180);
+    EXPECT_TRUE(clipped().isEmpty()) << clipped().join(u", "_s).toStdString();
+    EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/window-changes-panel-with-avatars.png"_s));
+    window->document()->setSharedWindow(nullptr);
+    window->close();
+    ScreenplayWindowServices::installed().sharedView = {};
+    ScreenplayWindowServices::installed().changesButton = {};
 }
 
 TEST_F(DocumentWindowChromeTest, TwoWindowsShareTheSidePanelWidth)

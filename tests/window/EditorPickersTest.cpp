@@ -482,3 +482,31 @@ TEST(NativeToolbarActionLabel, KeepsItsSizeAndTurnsToTheAccentWhenActive)
     EXPECT_GT(wide.sizeHint().width(), 50);
     EXPECT_EQ(wide.sizeHint().height(), 38);
 }
+
+// Share turns active when its sheet opens after a first share, while the share has the button still
+// disabled: once enabled again it shows the accent, as a press would have made it, never the grey of a
+// disabled button's palette.
+TEST(NativeToolbarActionLabel, TurnedActiveWhileDisabledShowsTheAccentOnceEnabled)
+{
+    QWidget window;
+    auto* label = new NativeToolbarActionLabel(u"Share"_s, u"person.crop.circle.badge.plus"_s, &window);
+    window.resize(80, 50);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    label->setEnabled(false);
+    label->setActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->inkAnimation().state() == QAbstractAnimation::Stopped; }));
+    label->setEnabled(true);
+
+    const QColor accent = window.palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(label->inkColor(), accent);
+    const QImage seen = label->grab().toImage();
+    EXPECT_TRUE(seen.save(artifactFolder() + u"/toolbar-share-active-after-disabled.png"_s));
+    int accented = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x) {
+            const QColor pixel = seen.pixelColor(x, y);
+            accented += pixel.blue() > pixel.red() + 60 ? 1 : 0;
+        }
+    EXPECT_GT(accented, 20) << "the symbol and title are drawn in the accent";
+}

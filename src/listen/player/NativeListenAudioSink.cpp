@@ -46,9 +46,13 @@ void NativeListenAudioSink::flush()
 {
     if (!isRunning() || !m_mixer)
         return;
-    // A reset drops what the device holds and stops it; it starts again on the same stream.
-    m_sink->reset();
-    m_sink->start(m_mixer);
+    // A new sink drops what the device holds. Qt 6.4's PulseAudio output started again after a reset()
+    // came back with three quarters of its buffer each time and, a few skips on, stopped pulling while
+    // it still reported itself active: no sound, and the player's time stood still on "Now playing".
+    NativeListenMixer& mixer = *m_mixer;
+    m_sink->stop();
+    m_sink.reset();
+    start(mixer);
 }
 
 double NativeListenAudioSink::queuedSeconds() const
