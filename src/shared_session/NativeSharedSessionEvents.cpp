@@ -5,6 +5,8 @@
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared_relay/presence/NativePresenceChannel.h"
 
+#include <QMetaObject>
+
 #include <deque>
 
 // The engine's events as they arrive on the main thread, read one at a time by the session's reader.
@@ -12,6 +14,7 @@ struct NativeSharedSession::EventQueue {
     std::deque<NativeSharedEngineEvent> waiting;
     std::optional<std::coroutine_handle<>> reader;
     bool ended = false;
+    bool wakeAsked = false;
 
     struct Next {
         EventQueue& queue;
@@ -23,8 +26,20 @@ struct NativeSharedSession::EventQueue {
 
     void wake()
     {
+        wakeAsked = false;
         if (auto handle = std::exchange(reader, std::nullopt))
             handle->resume();
+    }
+
+    // Wakes the reader once the events already posted to the main thread are in the queue too: events that
+    // piled up while the main thread was busy are then read as one run, so a reader can tell that another
+    // waits behind the one it reads.
+    static void wakeSoon(const std::shared_ptr<EventQueue>& queue, QObject* context)
+    {
+        if (queue->wakeAsked)
+            return;
+        queue->wakeAsked = true;
+        QMetaObject::invokeMethod(context, [queue] { queue->wake(); }, Qt::QueuedConnection);
     }
 };
 
@@ -50,11 +65,11 @@ void NativeSharedSession::watchEngine()
     const std::shared_ptr<EventQueue> queue = m_events;
     m_engine->events().listen(
         this,
-        [queue](const NativeSharedEngineEvent& event) {
+        [queue, context = static_cast<QObject*>(this)](const NativeSharedEngineEvent& event) {
             if (queue->ended)
                 return;
             queue->waiting.push_back(event);
-            queue->wake();
+            EventQueue::wakeSoon(queue, context);
         },
         [queue] {
             queue->ended = true;
@@ -80,6 +95,9 @@ QCoro::Task<void> NativeSharedSession::readEvents(std::weak_ptr<NativeSharedSess
             co_return;
         NativeSharedEngineEvent event = std::move(queue->waiting.front());
         queue->waiting.pop_front();
+        if (auto* remote = std::get_if<NativeSharedEngineEvent::Remote>(&event.value))
+            remote->anotherWaits = !queue->waiting.empty()
+                && std::holds_alternative<NativeSharedEngineEvent::Remote>(queue->waiting.front().value);
         const std::shared_ptr<NativeSharedSession> session = weak.lock();
         if (!session)
             co_return;

@@ -230,6 +230,28 @@ TEST_F(BindingSend, EngineChangesAreTakenInSerialOrder)
     EXPECT_TRUE(binding->changedSinceRender().contains(3));
 }
 
+TEST_F(BindingSend, ARunOfRemoteChangesThatQueuedUpIsDrawnOnceWithTheLastOfThem)
+{
+    int writes = 0;
+    QObject::connect(&document, &ScreenplayDocument::changed, [&] { ++writes; });
+    QList<ScreenplayElement> first = lines;
+    first[1].setText(u"Two, Ada"_s);
+    QList<ScreenplayElement> second = first;
+    second[2].setText(u"Three, Ben"_s);
+
+    NativeSharedEngineEvent waiting = bindingSendRemoteEvent(first, 1, '2', {2});
+    std::get<NativeSharedEngineEvent::Remote>(waiting.value).anotherWaits = true;
+    engine->send(waiting);
+    EXPECT_EQ(writes, 0) << "the change with another behind it is left to that one";
+    EXPECT_EQ(textsOf(document.model().elements), (QStringList{u"One"_s, u"Two"_s, u"Three"_s}));
+
+    engine->send(bindingSendRemoteEvent(second, 2, '3', {3}));
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(textsOf(document.model().elements), (QStringList{u"One"_s, u"Two, Ada"_s, u"Three, Ben"_s}));
+    EXPECT_EQ(binding->renderedHeads(), bindingSendHeadsOf('3'));
+    EXPECT_TRUE(binding->changesComplete());
+}
+
 TEST_F(BindingSend, RenderingWaitsForTheReadingOfTheLandedEdit)
 {
     retype(0, u"One!"_s);

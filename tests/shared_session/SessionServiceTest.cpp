@@ -154,30 +154,64 @@ TEST_F(SessionService, SubscribersHearEveryEngineEventInSubscriptionOrder)
 {
     const auto session = begun();
     ASSERT_TRUE(session);
+    // The test's own events, told apart from what the engine says while the session begins.
+    const NativeSharedEngineEvent marked{NativeSharedEngineEvent::Collisions{{NativeRewriteCollision{77, {}}}}};
+    const auto ours = [](const NativeSharedEngineEvent& event) {
+        const auto* collisions = std::get_if<NativeSharedEngineEvent::Collisions>(&event.value);
+        return collisions && collisions->collisions.size() == 1 && collisions->collisions.first().elementId == 77;
+    };
     QStringList heard;
     std::function<void()> unsubscribeSecond;
-    const auto first = session->subscribe([&](const NativeSharedEngineEvent&) {
+    const auto first = session->subscribe([&](const NativeSharedEngineEvent& event) {
+        if (!ours(event))
+            return;
         heard.append(QStringLiteral("1"));
         // Removed while this event is delivered: the second still hears this one, and not the next.
         if (unsubscribeSecond)
             std::exchange(unsubscribeSecond, {})();
     });
-    unsubscribeSecond = session->subscribe([&](const NativeSharedEngineEvent&) { heard.append(QStringLiteral("2")); });
-    const auto third = session->subscribe([&](const NativeSharedEngineEvent&) { heard.append(QStringLiteral("3")); });
+    unsubscribeSecond = session->subscribe([&](const NativeSharedEngineEvent& event) {
+        if (ours(event))
+            heard.append(QStringLiteral("2"));
+    });
+    const auto third = session->subscribe([&](const NativeSharedEngineEvent& event) {
+        if (ours(event))
+            heard.append(QStringLiteral("3"));
+    });
 
-    session->engine()->events().send({NativeSharedEngineEvent::Storage{true}});
-    session->engine()->events().send({NativeSharedEngineEvent::Storage{true}});
+    session->engine()->events().send(marked);
+    session->engine()->events().send(marked);
     (void)QTest::qWaitFor([&] { return heard.size() == 5; });
     ASSERT_EQ(heard.size(), 5);
     EXPECT_EQ(heard, (QStringList{"1", "2", "3", "1", "3"}));
 
     third();
     third();
-    session->engine()->events().send({NativeSharedEngineEvent::Storage{true}});
+    session->engine()->events().send(marked);
     (void)QTest::qWaitFor([&] { return heard.size() == 6; });
     ASSERT_EQ(heard.size(), 6);
     drain();
     EXPECT_EQ(heard.size(), 6);
+}
+
+TEST_F(SessionService, ARemoteChangeSaysWhenAnotherIsAlreadyWaitingBehindIt)
+{
+    const auto session = begun();
+    ASSERT_TRUE(session);
+    QList<bool> heard; // for each remote change, whether another waited behind it
+    const auto listening = session->subscribe([&](const NativeSharedEngineEvent& event) {
+        if (const auto* remote = std::get_if<NativeSharedEngineEvent::Remote>(&event.value))
+            heard.append(remote->anotherWaits);
+    });
+    // Sent before the main thread reads any: they pile up as rows do while the window is busy. Another kind of
+    // event between them ends a run.
+    for (int i = 0; i < 3; ++i)
+        session->engine()->events().send({NativeSharedEngineEvent::Remote{}});
+    session->engine()->events().send({NativeSharedEngineEvent::Storage{true}});
+    session->engine()->events().send({NativeSharedEngineEvent::Remote{}});
+    (void)QTest::qWaitFor([&] { return heard.size() == 4; });
+    EXPECT_EQ(heard, (QList<bool>{true, true, false, false}));
+    listening();
 }
 
 TEST_F(SessionService, NewlyShownCollisionsAreCountedAfterTheFirstReport)

@@ -13,6 +13,9 @@ struct NativeSharedEngineEvent {
     // Remote changes were merged and the shown lines updated.
     struct Remote {
         NativeSharedRemoteChange change;
+        // Another remote change is already waiting behind this one: a reader that shows only the latest lines
+        // may leave this one to it (rows that queued up while the window was busy are drawn once).
+        bool anotherWaits = false;
     };
     // A local edit, or the removal of contradicted claims, changed the document.
     struct Local {

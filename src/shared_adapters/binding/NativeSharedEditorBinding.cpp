@@ -109,14 +109,19 @@ void NativeSharedEditorBinding::recordInSupportLog(NativeSharedEditorProblem pro
 void NativeSharedEditorBinding::heard(const NativeSharedEngineEvent& event)
 {
     const NativeSharedRemoteChange* change = nullptr;
-    if (const auto* remote = std::get_if<NativeSharedEngineEvent::Remote>(&event.value))
+    bool anotherWaits = false;
+    if (const auto* remote = std::get_if<NativeSharedEngineEvent::Remote>(&event.value)) {
         change = &remote->change;
-    else if (const auto* local = std::get_if<NativeSharedEngineEvent::Local>(&event.value))
+        anotherWaits = remote->anotherWaits;
+    } else if (const auto* local = std::get_if<NativeSharedEngineEvent::Local>(&event.value)) {
         change = &local->change;
+    }
     if (!change || m_disposed)
         return;
     take(*change);
-    pump(Trigger::render);
+    // The lines of the change behind this one hold this one's too: only the last of a run is drawn.
+    if (!anotherWaits)
+        pump(Trigger::render);
 }
 
 void NativeSharedEditorBinding::take(const NativeSharedRemoteChange& change)
