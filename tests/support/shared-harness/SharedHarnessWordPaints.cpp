@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -41,6 +42,7 @@ void SharedHarnessWordPaints::watch(QTextDocument* document)
         const qint64 shifted = m_changedTo >= position + removed ? m_changedTo - removed + added : m_changedTo;
         m_changedFrom = std::min<qint64>(m_changedFrom, position);
         m_changedTo = std::max<qint64>(shifted, position + added);
+        lookOutOfSightSoon();
     });
 }
 
@@ -53,26 +55,49 @@ QString SharedHarnessWordPaints::painted() const
     return pairs.join(u' ');
 }
 
+void SharedHarnessWordPaints::lookOutOfSightSoon()
+{
+    if (m_lookAsked)
+        return;
+    m_lookAsked = true;
+    // Once the layout has placed the change: a line out of the window's sight is shown as soon as it is in
+    // the text (no paint will draw it until the writer scrolls there).
+    QTimer::singleShot(0, this, [this] {
+        m_lookAsked = false;
+        stampChanged(now(), std::nullopt);
+    });
+}
+
+qint64 SharedHarnessWordPaints::now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool SharedHarnessWordPaints::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Paint || !m_view || watched != m_view->viewport())
         return QObject::eventFilter(watched, event);
     // Stamped as the paint begins, as the harness's single awaited paint is.
-    const qint64 stamp
-        = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    stampChanged(now(), static_cast<QPaintEvent*>(event)->region());
+    return QObject::eventFilter(watched, event);
+}
+
+void SharedHarnessWordPaints::stampChanged(qint64 stamp, const std::optional<QRegion>& painted)
+{
+    if (!m_view)
+        return;
     if (m_view->document() != m_document)
         watch(m_view->document());
     if (!m_document || m_changedFrom > m_changedTo)
-        return QObject::eventFilter(watched, event);
+        return;
     QTextBlock block = m_document->findBlock(int(m_changedFrom));
     const QTextBlock last = m_document->findBlock(int(std::min<qint64>(m_changedTo, m_document->characterCount() - 1)));
     m_changedFrom = 1;
     m_changedTo = 0;
 
-    // A word is shown by the paint that draws its line, or at once when its line is out of the window's sight
-    // (scrolled away: no paint will draw it until the writer scrolls). A changed line in sight that this
-    // paint leaves out waits for the paint that draws it.
-    const QRegion painted = static_cast<QPaintEvent*>(event)->region();
+    // A word is shown by the paint that draws its line, or once its line is placed out of the window's sight.
+    // A changed line in sight that is not drawn yet waits for the paint that draws it.
     const QRegion inSight = m_view->viewport()->visibleRegion();
     const auto* text = qobject_cast<const ScreenplayTextView*>(m_view.data());
     const qreal scale = text ? text->scale() : 1.0;
@@ -81,7 +106,8 @@ bool SharedHarnessWordPaints::eventFilter(QObject* watched, QEvent* event)
     for (; block.isValid(); block = block.next()) {
         const QRectF area = layout->blockBoundingRect(block).translated(inset);
         const QRect drawn = QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect();
-        if (!painted.intersects(drawn) && inSight.intersects(drawn)) {
+        const bool shown = painted ? painted->intersects(drawn) || !inSight.intersects(drawn) : !inSight.intersects(drawn);
+        if (!shown) {
             m_changedFrom = std::min<qint64>(m_changedFrom > m_changedTo ? block.position() : m_changedFrom, block.position());
             m_changedTo = block.position() + block.length() - 1;
         } else {
@@ -97,5 +123,4 @@ bool SharedHarnessWordPaints::eventFilter(QObject* watched, QEvent* event)
         if (block == last)
             break;
     }
-    return QObject::eventFilter(watched, event);
 }

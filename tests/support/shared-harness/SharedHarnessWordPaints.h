@@ -3,17 +3,20 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QString>
 
 #include <limits>
+#include <optional>
 
 class QTextDocument;
 class QTextEdit;
 
 // Stamps, on the machine's monotonic clock, the first paint of a text view that shows each word matching a
 // pattern: for many writers typing at once, where one awaited paint at a time would hold up the commands.
-// A word is shown by the paint that draws its line (or at once, when its line is out of the window's sight).
+// A word is shown by the paint that draws its line (or as soon as its line is placed out of the window's
+// sight).
 // Only the stretch of text changed since the last paint is read again, so a paint costs what changed, not
 // the length of the script.
 class SharedHarnessWordPaints final : public QObject {
@@ -28,9 +31,14 @@ protected:
 
 private:
     void watch(QTextDocument* document);
+    void lookOutOfSightSoon();
+    // Stamps the words of the changed lines shown now: drawn by this paint, or out of the window's sight.
+    void stampChanged(qint64 stamp, const std::optional<QRegion>& painted);
+    static qint64 now();
 
     QPointer<QTextEdit> m_view;
     QPointer<QTextDocument> m_document;
+    bool m_lookAsked = false;
     QRegularExpression m_pattern;
     QHash<QString, qint64> m_stamps;
     QStringList m_order;
