@@ -334,6 +334,9 @@ TEST_F(JavaScriptHostTest, TheEnginesMemoryPressureHandlerCanBeMadeOnAWorkerThre
     const auto singleton = reinterpret_cast<Singleton>(dlsym(RTLD_DEFAULT, "_ZN3WTF21MemoryPressureHandler9singletonEv"));
     if (!singleton)
         GTEST_SKIP() << "this JavaScript engine has no memory-pressure handler to make";
+    // A child started afresh: a child forked from this process can be born holding the engine's allocator lock,
+    // taken by one of its background threads at the fork, and wait on it for ever.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::thread worker([&] {
