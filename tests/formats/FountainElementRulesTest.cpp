@@ -100,9 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
              {u"character:BRAD"_s, u"parenthetical:(quietly)"_s, u"parenthetical:(beat)"_s}},
         FountainElementRulesCase{"ParentheticalOverTwoLines", u"BRAD\n(quietly,\nslowly)\nHello."_s,
              {u"character:BRAD"_s, u"parenthetical:(quietly, slowly)"_s, u"dialogue:Hello."_s}},
-        // A line of two spaces is Fountain's blank line inside a speech.
+        // A line of two spaces is Fountain's blank line inside a speech: the speech goes on, in a dialogue
+        // of its own.
         FountainElementRulesCase{"TwoSpacesKeepASpeechGoing", u"BRAD\nHello.\n  \nBye.\n\nHe leaves."_s,
-             {u"character:BRAD"_s, u"dialogue:Hello. Bye."_s, u"action:He leaves."_s}},
+             {u"character:BRAD"_s, u"dialogue:Hello."_s, u"dialogue:Bye."_s, u"action:He leaves."_s}},
+        FountainElementRulesCase{"TwoSpacesUnderACue", u"BRAD\n  \nHello.\nStill.\n  \n(beat)\n  \n  \nBye."_s,
+             {u"character:BRAD"_s, u"dialogue:Hello. Still."_s, u"parenthetical:(beat)"_s, u"dialogue:Bye."_s}},
+        FountainElementRulesCase{"TwoSpacesInsideAction", u"He waits.\n  \nAnd waits."_s, {u"action:He waits. And waits."_s}},
         FountainElementRulesCase{"OnlyAParentheticalUnderCue", u"BRAD\n  (quietly)  "_s,
              {u"character:BRAD"_s, u"parenthetical:(quietly)"_s}},
         FountainElementRulesCase{"DialogueLinesJoinedAndCleaned", u"BRAD\n\\.45 it   was\n.late"_s,

@@ -112,9 +112,12 @@ QList<Block> group(const QStringList& lines)
         const QString& line = lines[i];
         const QStringView trimmed = trimSpaces(line);
         if (trimmed.isEmpty()) {
-            // Two spaces are Fountain's blank line inside a paragraph.
+            // Two spaces are Fountain's blank line inside a paragraph: the paragraph goes on, and keeps an
+            // empty line where it stood (a speech starts another dialogue there).
             if (line != u"  " || current.isEmpty())
                 close();
+            else
+                current.append(QString());
             continue;
         }
         if (standsAlone(trimmed)) {

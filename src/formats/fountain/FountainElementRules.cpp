@@ -227,7 +227,8 @@ ScreenplayElement sceneElement(const QString& text)
 }
 
 // A character and its speech: each line in parentheses (or a run of lines from "(" to ")") is a
-// parenthetical, and the lines between them are dialogue. Takes the rest of the block.
+// parenthetical, and the lines between them are dialogue, one for each run of lines between Fountain's
+// blank lines (two spaces). Takes the rest of the block.
 qsizetype readSpeech(const QStringList& lines, qsizetype from, const QString& cue, const std::optional<QString>& dual,
                      QList<ScreenplayElement>& out)
 {
@@ -241,6 +242,11 @@ qsizetype readSpeech(const QStringList& lines, qsizetype from, const QString& cu
         dialogueFrom = -1;
     };
     for (qsizetype i = from + 1; i < lines.size(); ++i) {
+        // Fountain's blank line inside a speech parts two dialogues.
+        if (lines[i].isEmpty()) {
+            flush(i);
+            continue;
+        }
         if (lines[i].startsWith(u'(')) {
             qsizetype end = isParenthetical(lines[i]) ? i : -1;
             for (qsizetype j = i + 1; end < 0 && j < lines.size() && !lines[j].startsWith(u'('); ++j) {
@@ -357,7 +363,11 @@ qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayEl
         out.append(sceneElement(cleanLine(QStringView(grouped).sliced(1))));
         return from + 1;
     }
-    if (more && isCharacterCue(cueLine) && !cleanLine(lines[from + 1]).isEmpty())
+    // The speech's first line, past Fountain's blank lines.
+    qsizetype speech = from + 1;
+    while (speech < end && lines[speech].isEmpty())
+        ++speech;
+    if (speech < end && isCharacterCue(cueLine) && !cleanLine(lines[speech]).isEmpty())
         return readSpeech(lines, from, cueLine, dual, out);
 
     // Acts, sequences and shots are words in capitals, whole, and keep the case they were typed in.

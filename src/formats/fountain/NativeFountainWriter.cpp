@@ -68,6 +68,20 @@ QString escapedBackslashes(const QString& text)
     return out;
 }
 
+// The text of a line of speech, each empty line in it written as Fountain's blank line inside a speech,
+// which does not end it.
+QString speechLines(QString text)
+{
+    if (!text.contains(u'\n'))
+        return text;
+    QStringList lines = unifiedLineBreaks(std::move(text)).split(u'\n');
+    for (QString& line : lines) {
+        if (trimSpaces(line).isEmpty())
+            line = QStringLiteral("  ");
+    }
+    return lines.join(u'\n');
+}
+
 // The name as it stands: "@" keeps "McCLANE" as typed.
 QString characterCue(const ScreenplayElement& character)
 {
@@ -226,17 +240,25 @@ QList<Paragraph> bodyParagraphs(const QList<ScreenplayElement>& elements)
             continue;
         }
         QString text = characterCue(element);
+        const QString* lastLine = nullptr; // the type of the last element written under the cue
         qsizetype next = i + 1;
         for (; next < elements.size(); ++next) {
             const ScreenplayElement& joined = elements[next];
             if ((joined.type() != parentheticalType && joined.type() != dialogueType)
                 || joined.dualDialogue() != element.dualDialogue())
                 break;
+            // An empty line would end the speech; an empty element reads back as nothing anyway.
+            if (trimWhite(joined.text()).isEmpty())
+                continue;
+            // Fountain's blank line inside a speech (two spaces) parts a dialogue from the one before it.
+            if (joined.type() == dialogueType && lastLine && *lastLine == dialogueType)
+                text += QStringLiteral("\n  ");
+            lastLine = &joined.type();
             text += u'\n';
             // Line cleaning would take a leading "." off the dialogue.
             if (joined.type() == dialogueType && joined.text().startsWith(u'.'))
                 text += u'\\';
-            text += escapedBackslashes(joined.text());
+            text += speechLines(escapedBackslashes(joined.text()));
         }
         paragraphs.append({std::move(text), i, next - i});
         i = next;
