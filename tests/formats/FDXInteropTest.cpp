@@ -5,6 +5,8 @@
 
 #include "formats/fdx/NativeFDXParser.h"
 #include "formats/fdx/NativeFDXWriter.h"
+#include "formats/fountain/NativeFountainParser.h"
+#include "formats/fountain/NativeFountainWriter.h"
 
 #include <QTimeZone>
 
@@ -121,8 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                  u"<Paragraph Type=\"Action\"><Text>We see </Text><Text Style=\"AllCaps\">Straße</Text>"
                  u"<Text Style=\"AllCaps+Bold\">sign</Text><Text>.</Text></Paragraph>"_s,
                  {}, {u"action:We see STRASSE**SIGN**."_s}},
-        ReadCase{"ActBreak", p(u"Act Break"_s, u"END OF ACT ONE"_s) + p(u"New Act"_s, u"ACT TWO"_s), {},
-                 {u"new-act:END OF ACT ONE"_s, u"new-act:ACT TWO"_s}},
+        // One act break type marks both ends of an act.
+        ReadCase{"ActBreak",
+                 p(u"Act Break"_s, u"End of act one"_s) + p(u"Act Break"_s, u"ACT TWO"_s) + p(u"New Act"_s, u"ACT THREE"_s),
+                 settings(u"Act Break"_s, u"AllCaps"_s),
+                 {u"end-of-act:END OF ACT ONE"_s, u"new-act:ACT TWO"_s, u"new-act:ACT THREE"_s}},
         ReadCase{"SceneSummaryIsNoParagraph",
                  u"<Paragraph Type=\"Scene Heading\"><SceneProperties Title=\"\"><Summary><Paragraph><Text>Ann "
                  u"waits.</Text></Paragraph></Summary></SceneProperties><Text>INT. A - DAY</Text></Paragraph>"_s,
@@ -196,6 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
                       page(aligned(u"Center"_s, u"Stand by Me"_s) + aligned(u"Center"_s, u"Screenplay by  Ann Roe"_s)
                            + aligned(u"Center"_s, u"and Bo Li"_s)),
                       {{u"title"_s, u"Stand by Me"_s}, {u"credit"_s, u"Screenplay by"_s}, {u"authors"_s, u"Ann Roe\nand Bo Li"_s}}},
+        // A type that names no field of the six and no laid-out line keeps its lines under its own name.
+        TitlePageCase{"FieldsOfTheirOwn",
+                      page(p(u"Title"_s, u"T"_s) + p(u"Copyright"_s, u"2025"_s) + p(u"Notes"_s, u"First draft"_s)
+                           + p(u"Notes"_s, u"Blue pages"_s) + p(u"Action"_s, u"At the left"_s)),
+                      {{u"title"_s, u"T"_s},
+                       {u"copyright"_s, u"2025"_s},
+                       {u"notes"_s, u"First draft\nBlue pages"_s},
+                       {u"contact"_s, u"At the left"_s},
+                       {u"action"_s, u""_s}}},
         TitlePageCase{"HeaderAndFooterAreNoLines",
                       u"<TitlePage><HeaderAndFooter><Header><Paragraph Alignment=\"Center\"><Text>DRAFT</Text>"
                       u"</Paragraph></Header><Footer><Paragraph Alignment=\"Left\"><Text>page</Text></Paragraph>"
@@ -209,9 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
         TitlePageCase{"LinesOfATypedValueKept",
                       page(p(u"Title"_s, u"Big<br/>Night"_s) + p(u"Contact"_s, u"12 Main St\n  555-0100  \n\n"_s)),
                       {{u"title"_s, u"Big\nNight"_s}, {u"contact"_s, u"12 Main St\n555-0100"_s}}},
-        TitlePageCase{"TypedKeysAsBefore",
-                      page(p(u"Title"_s, u"First"_s) + p(u"Title"_s, u"Second"_s) + p(u"Author"_s, u"Ann"_s)),
-                      {{u"title"_s, u"Second"_s}, {u"authors"_s, u"Ann"_s}, {u"credit"_s, u"Written by"_s}}}),
+        // Typed paragraphs of one kind add up: a second "Author" is a second writer.
+        TitlePageCase{"TypedKeysOfAKindAddUp",
+                      page(p(u"Title"_s, u"First"_s) + p(u"Title"_s, u"Second"_s) + p(u"Author"_s, u"Ann"_s)
+                           + p(u"Author"_s, u"and Bo"_s)),
+                      {{u"title"_s, u"First\nSecond"_s}, {u"authors"_s, u"Ann\nand Bo"_s}, {u"credit"_s, u"Written by"_s}}}),
     [](const testing::TestParamInfo<TitlePageCase>& info) { return std::string(info.param.name); });
 
 TEST(FDXTitlePage, LaidOutAuthorIsTheScriptsAuthor)
@@ -390,6 +406,72 @@ TEST(FDXRoundTrip, ModelComesBackUnchanged)
     EXPECT_EQ(NativeFDXWriter::data(*again, zone), NativeFDXWriter::data(*back, zone));
 }
 
+struct RoundTripCase {
+    const char* name;
+    QList<ScreenplayElement> elements;
+    QMap<QString, QString> titlePage;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FDXRoundTripTest : public testing::TestWithParam<RoundTripCase> {};
+
+// Written as FDX and read back, a script is the same: every element with its type, text and side, and every
+// title-page field.
+TEST_P(FDXRoundTripTest, ReadsBackAsWritten)
+{
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"T"_s, now);
+    model.elements = GetParam().elements;
+    for (auto it = GetParam().titlePage.cbegin(); it != GetParam().titlePage.cend(); ++it)
+        model.updateTitlePageField(it.key(), it.value());
+
+    const QByteArray bytes = NativeFDXWriter::data(model, zone);
+    const auto back = NativeFDXParser::parse(bytes, {}, now);
+
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(describe(back->elements), describe(model.elements)) << bytes.toStdString();
+    EXPECT_EQ(back->titlePageFields(), model.titlePageFields()) << bytes.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FDXRoundTripTest,
+    testing::Values(
+        // A comment stays a comment, and a sequence a sequence.
+        RoundTripCase{"CommentsAndSequences",
+                      {element(1, u"note"_s, u"old scene, kept"_s), element(2, u"sequence"_s, u"SEQUENCE 3"_s),
+                       element(3, u"action"_s, u"He waits."_s)}},
+        // Texts that the Fountain rules would read as something else are only text here.
+        RoundTripCase{"TextsThatTripTheFountainRules",
+                      {element(1, u"scene"_s, u"int. kitchen - night"_s), element(2, u"action"_s, u"And on that we cut to:"_s),
+                       element(3, u"action"_s, u"Pan left to the door."_s), element(4, u"action"_s, u"CLOSE ON the key."_s),
+                       element(5, u"action"_s, u"(beat)"_s), element(6, u"action"_s, u"Fade out."_s),
+                       element(7, u"action"_s, u"int. living room with instrument"_s),
+                       element(8, u"action"_s, u"snake_case, C:\\TEMP \\*star\\* and \\_"_s),
+                       element(9, u"action"_s, u"BOOM! THE DOOR FLIES OPEN."_s),
+                       element(10, u"character"_s, u"WALTER, JR."_s), element(11, u"dialogue"_s, u"Morning."_s),
+                       element(12, u"dialogue"_s, u"A *second* paragraph."_s),
+                       element(13, u"transition"_s, u"cut to black"_s), element(14, u"shot"_s, u"the key"_s)}},
+        RoundTripCase{"DualDialogueWithParentheticals",
+                      {element(1, u"character"_s, u"ANN"_s, u"left"_s), element(2, u"parenthetical"_s, u"(low)"_s, u"left"_s),
+                       element(3, u"dialogue"_s, u"Now?"_s, u"left"_s), element(4, u"character"_s, u"BOB"_s, u"right"_s),
+                       element(5, u"dialogue"_s, u"Now."_s, u"right"_s), element(6, u"action"_s, u"They run."_s),
+                       element(7, u"character"_s, u"CY"_s, u"left"_s), element(8, u"character"_s, u"DEE"_s, u"right"_s)}},
+        // Fields beside the six are written under their names and read back under their keys.
+        RoundTripCase{"TitlePageFieldsBesideTheSix",
+                      {element(1, u"action"_s, u"Aa."_s)},
+                      {{u"title"_s, u"THE NIGHT SHIFT\nEpisode 101"_s},
+                       {u"credit"_s, u"Teleplay by"_s},
+                       {u"authors"_s, u"Dana Okafor\nand Lee Moss"_s},
+                       {u"source"_s, u"Based on the podcast"_s},
+                       {u"draftDate"_s, u"Second Draft"_s},
+                       {u"contact"_s, u"12 Main St\n555-0100"_s},
+                       {u"copyright"_s, u"(c) 2024 Dana Okafor"_s},
+                       {u"notes"_s, u"For internal reading only.\nSecond line."_s}}}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
 // A file of another program keeps what it read through an export and a second reading.
 TEST(FDXRoundTrip, OtherProgramsFileReadsTheSameAfterAnExport)
 {
@@ -418,6 +500,35 @@ TEST(FDXRoundTrip, OtherProgramsFileReadsTheSameAfterAnExport)
     EXPECT_EQ(FormatsTest::describeNotes(second->notes), FormatsTest::describeNotes(first.notes));
     ASSERT_EQ(second->notes.size(), 1);
     EXPECT_EQ(second->notes[0].body(), u"Ann waits."_s);
+}
+
+// The same file exported as Fountain reads back with every element, its side and the title page; an act
+// break comes back as the act it marks, and the summaries as notes on their headings.
+TEST(FDXRoundTrip, OtherProgramsFileReadsTheSameThroughFountain)
+{
+    const QString content = p(u"Scene Heading"_s, u"ext. farm - night"_s)
+        + u"<Paragraph Type=\"Scene Heading\"><SceneProperties><Summary><Paragraph><Text>Ann waits.</Text>"
+          u"</Paragraph></Summary></SceneProperties><Text>int. barn</Text></Paragraph>"_s
+        + p(u"Shot"_s, u"Angle on the loft"_s) + p(u"Action"_s, u"A boot. Then another."_s)
+        + p(u"Character"_s, u"Kirk"_s) + p(u"Dialogue"_s, u"Don't shoot."_s) + p(u"Dialogue"_s, u"It's me."_s)
+        + p(u"Act Break"_s, u"End of act one"_s) + p(u"Act Break"_s, u"Act two"_s) + duet(u" Type=\"General\""_s)
+        + p(u"Transition"_s, u"cut to:"_s) + p(u"Action"_s, u"And on that we cut to:"_s);
+    const QString rest = page(aligned(u"Center"_s, u"THE LONG RAIN"_s) + aligned(u"Center"_s, u"Written by"_s)
+                              + aligned(u"Center"_s, u"Jane Doe"_s) + aligned(u"Left"_s, u"jane@example.com"_s))
+        + settings(u"Scene Heading"_s, u"AllCaps"_s) + settings(u"Character"_s, u"AllCaps"_s)
+        + settings(u"Transition"_s, u"AllCaps"_s) + settings(u"Shot"_s, u"AllCaps"_s) + settings(u"Act Break"_s, u"AllCaps"_s);
+    const QuirewellDocumentModel first = read(finalDraft(content, rest));
+
+    const QuirewellDocumentModel second = NativeFountainParser::parse(NativeFountainWriter::text(first), {}, now);
+
+    EXPECT_EQ(describe(first.elements),
+              QStringList({u"scene:EXT. FARM - NIGHT"_s, u"scene:INT. BARN"_s, u"shot:ANGLE ON THE LOFT"_s,
+                           u"action:A boot. Then another."_s, u"character:KIRK"_s, u"dialogue:Don't shoot."_s,
+                           u"dialogue:It's me."_s, u"end-of-act:END OF ACT ONE"_s, u"new-act:ACT TWO"_s})
+                  + duetElements + QStringList({u"transition:CUT TO:"_s, u"action:And on that we cut to:"_s}));
+    EXPECT_EQ(describe(second.elements), describe(first.elements));
+    EXPECT_EQ(second.titlePageFields(), first.titlePageFields());
+    EXPECT_EQ(FormatsTest::describeNotes(second.notes), FormatsTest::describeNotes(first.notes));
 }
 
 // Damaged files, cut short or with a tag that closes another, still say where they are damaged.

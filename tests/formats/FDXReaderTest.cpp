@@ -202,12 +202,13 @@ TEST(FDXReader, TitlePage)
     const QuirewellDocumentModel model = read(finalDraft({}, page));
 
     const QMap<QString, QString> fields = model.titlePageFields();
-    EXPECT_EQ(model.meta.title, u"Second"_s);
-    EXPECT_EQ(fields.value(u"title"_s), u"Second"_s);
+    // Paragraphs of one type add up, one line each.
+    EXPECT_EQ(model.meta.title, u"First\nSecond"_s);
+    EXPECT_EQ(fields.value(u"title"_s), u"First\nSecond"_s);
     EXPECT_FALSE(model.meta.author.has_value());
     EXPECT_EQ(fields.value(u"authors"_s), u""_s);
     EXPECT_EQ(fields.value(u"contact"_s), u"12 Main St\n555-0100\nstray"_s);
-    EXPECT_EQ(fields.value(u"draftDate"_s), u"5/6/2025"_s);
+    EXPECT_EQ(fields.value(u"draftDate"_s), u"3/4/2025\n5/6/2025"_s);
     EXPECT_EQ(fields.value(u"credit"_s), u"Written by"_s);
 }
 

@@ -94,7 +94,7 @@ TEST(FDXWriter, WholeLayout)
         </Paragraph>
       </DualDialogue>
     </Paragraph>
-    <Paragraph Type="Action">
+    <Paragraph Type="Note">
       <Text>n</Text>
     </Paragraph>
   </Content>
@@ -162,8 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"LoneSide", script({element(1, u"dialogue"_s, u"a"_s, u"right"_s)}),
                    u"    <Paragraph Type=\"General\">\n      <DualDialogue>\n        <Paragraph Type=\"Dialogue\">\n"
                    u"          <Text>a</Text>\n        </Paragraph>\n      </DualDialogue>\n    </Paragraph>\n"_s, {}},
-        LayoutCase{"SequenceIsAction", script({element(1, u"sequence"_s, u"s"_s)}), u"<Paragraph Type=\"Action\">"_s,
-                   {}},
+        // A comment and a sequence keep a type of their own, which reads back as theirs.
+        LayoutCase{"SequenceKeepsItsType", script({element(1, u"sequence"_s, u"s"_s)}),
+                   u"<Paragraph Type=\"Sequence\">"_s, {}},
         LayoutCase{"NumberOnAction", script({[] {
                        ScreenplayElement e(1, u"action"_s, u"a"_s);
                        e.setSceneNumber(u"7"_s);

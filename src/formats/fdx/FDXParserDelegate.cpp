@@ -516,6 +516,9 @@ void FDXParserDelegate::finishDocument()
         QString type = screenplayType(paragraph.type);
         if (type == u"action" && key == u"action" && paragraph.alignment.trimmed().toLower() == u"center")
             type = QStringLiteral("centered");
+        // One act break type marks both ends of an act: "END OF ACT ONE" closes one.
+        if (key == u"act break" && TextCase::upper(text).startsWith(u"END OF"))
+            type = QStringLiteral("end-of-act");
         ScreenplayElement element(m_elements.size() + 1, type, text);
         if (text.isEmpty() && !note.isEmpty()) {
             element.setType(QStringLiteral("note"));

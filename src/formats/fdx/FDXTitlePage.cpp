@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString title = QStringLiteral("title");
@@ -72,12 +74,29 @@ QString FDXTitlePage::keyOfType(const QString& type)
     return {};
 }
 
-void FDXTitlePage::place(const QString& key, const QString& text, bool typed)
+QString FDXTitlePage::ownKeyOfType(const QString& type)
 {
-    // A typed paragraph replaces the one of its kind before it; laid-out lines add up.
-    if (typed)
-        m_entries.removeIf([&](const Entry& entry) { return entry.typed && entry.key == key; });
-    m_entries.append({key, text, typed});
+    const QString lower = type.simplified().toLower();
+    if (lower.isEmpty() || !keyOfType(lower).isEmpty())
+        return {};
+    for (const QChar c : lower) {
+        if (!((c >= u'a' && c <= u'z') || c == u' '))
+            return {};
+    }
+    // Script paragraph types stand on some programs' title pages as laid-out lines.
+    static const QStringList laidOut{
+        u"general"_s,     u"action"_s,     u"scene heading"_s, u"scene"_s,      u"character"_s, u"dialogue"_s,
+        u"parenthetical"_s, u"transition"_s, u"shot"_s,        u"centered"_s,   u"cast list"_s, u"lyrics"_s,
+        u"new act"_s,     u"end of act"_s, u"act break"_s,     u"sequence"_s,   u"summary"_s,   u"note"_s,
+        u"outline"_s,     u"text"_s,
+    };
+    return laidOut.contains(lower) || lower.startsWith(u"outline ") ? QString() : lower;
+}
+
+void FDXTitlePage::place(const QString& key, const QString& text)
+{
+    // Lines of one field add up, typed or laid out: a second "Author" paragraph is a second writer.
+    m_entries.append({key, text});
     m_last = key;
 }
 
@@ -87,7 +106,11 @@ void FDXTitlePage::add(const QString& type, const QString& alignment, const QStr
         return;
     if (const QString key = keyOfType(type); !key.isEmpty()) {
         m_sawDate = m_sawDate || key == draftDate;
-        place(key, text, true);
+        place(key, text);
+        return;
+    }
+    if (const QString key = ownKeyOfType(type); !key.isEmpty()) {
+        place(key, text);
         return;
     }
     const bool centred = isCentred(alignment);
@@ -96,27 +119,27 @@ void FDXTitlePage::add(const QString& type, const QString& alignment, const QStr
     if (!m_sawDate && !titleFirst) {
         if (const auto date = NativeTitlePage::draftDate(text)) {
             m_sawDate = true;
-            place(draftDate, *date, true);
+            place(draftDate, *date);
             return;
         }
     }
     if (!centred)
-        place(contact, text, false);
+        place(contact, text);
     else if (titleFirst)
-        place(title, text, false);
+        place(title, text);
     else if (isSource(text))
-        place(source, text, false);
+        place(source, text);
     else if (isCredit(text))
-        place(credit, text, false);
+        place(credit, text);
     else if (const qsizetype end = creditWithNames(text)) {
         const QString line = text.simplified();
-        place(credit, line.left(end), false);
-        place(authors, line.mid(end + 1), false);
+        place(credit, line.left(end));
+        place(authors, line.mid(end + 1));
     }
     else if (m_last == credit || m_last == authors)
-        place(authors, text, false);
+        place(authors, text);
     else
-        place(m_last, text, false);
+        place(m_last, text);
 }
 
 QMap<QString, QString> FDXTitlePage::fields() const

@@ -146,6 +146,13 @@ std::expected<QuirewellDocumentModel, FormatError> parse(const QByteArray& bytes
         if (!value.isEmpty())
             model.updateTitlePageField(key, value);
     }
+    // Fields beside the six (copyright, notes, …) are kept, as a Fountain title page's are; a key the title
+    // page uses for something else is kept under another name.
+    for (auto it = titlePage.cbegin(); it != titlePage.cend(); ++it) {
+        if (NativeTitlePage::textFields().contains(it.key()) || it.value().isEmpty())
+            continue;
+        model.updateTitlePageField(it.key() == u"styles" ? QStringLiteral("styles text") : it.key(), it.value());
+    }
     model.titlePage = NativeTitlePage::normalized(model.titlePage);
 
     model.app = QStringLiteral("quirewell");

@@ -4,6 +4,7 @@
 #include "formats/fdx/NativeFDXWriter.h"
 
 #include "formats/fdx/FDXStyledText.h"
+#include "formats/fdx/FDXTitlePage.h"
 #include "model/NativeTitlePage.h"
 #include "model/QuirewellDocumentModel.h"
 #include "model/ScreenplayScriptNoteAnchoring.h"
@@ -101,6 +102,10 @@ QString fdxType(const QString& type)
         {QStringLiteral("outline-1"), QStringLiteral("Outline 1")},
         {QStringLiteral("outline-2"), QStringLiteral("Outline 2")},
         {QStringLiteral("outline-3"), QStringLiteral("Outline 3")},
+        // Types of their own, so that a comment stays a comment and a sequence a sequence when the file
+        // is read again.
+        {QStringLiteral("note"), QStringLiteral("Note")},
+        {QStringLiteral("sequence"), QStringLiteral("Sequence")},
     };
     return types.value(type, QStringLiteral("Action"));
 }
@@ -252,19 +257,34 @@ bool isLegacyPlaceholder(const QString& value)
     return NativeTitlePage::legacyPlaceholders().contains(unified.trimmed());
 }
 
+// A field the title page keeps beside the six ("copyright", "notes", …): lower-case letters and spaces, as
+// a Fountain title page's keys are read.
+bool isKeptKey(const QString& key)
+{
+    if (key.isEmpty() || NativeTitlePage::textFields().contains(key) || key.front() == u' ' || key.back() == u' ')
+        return false;
+    return std::all_of(key.cbegin(), key.cend(), [](QChar c) { return (c >= u'a' && c <= u'z') || c == u' '; });
+}
+
 void titlePageLines(const QuirewellDocumentModel& model, QStringList& lines)
 {
     const QMap<QString, QString> fields = model.titlePageFields();
     if (fields.isEmpty())
         return;
-    static const std::pair<QString, QString> order[] = {
+    static const std::pair<QString, QString> sixFields[] = {
         {QStringLiteral("title"), QStringLiteral("Title")},     {QStringLiteral("credit"), QStringLiteral("Credit")},
         {QStringLiteral("authors"), QStringLiteral("Author")},  {QStringLiteral("source"), QStringLiteral("Source")},
         {QStringLiteral("draftDate"), QStringLiteral("Draft Date")}, {QStringLiteral("contact"), QStringLiteral("Contact")},
     };
+    // The others after them, typed with their names, so that they read back under their keys.
+    QList<std::pair<QString, QString>> order(std::begin(sixFields), std::end(sixFields));
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (isKeptKey(it.key()) && FDXTitlePage::ownKeyOfType(it.key()) == it.key())
+            order.append({it.key(), it.key().front().toUpper() + it.key().sliced(1)});
+    }
     lines.append(QStringLiteral("  <TitlePage>"));
     lines.append(QStringLiteral("    <Content>"));
-    for (const auto& [key, type] : order) {
+    for (const auto& [key, type] : std::as_const(order)) {
         const QString value = fields.value(key);
         if (value.isEmpty() || isLegacyPlaceholder(value))
             continue;
