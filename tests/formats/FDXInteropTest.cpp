@@ -204,12 +204,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A type that names no field of the six and no laid-out line keeps its lines under its own name.
         TitlePageCase{"FieldsOfTheirOwn",
                       page(p(u"Title"_s, u"T"_s) + p(u"Copyright"_s, u"2025"_s) + p(u"Notes"_s, u"First draft"_s)
-                           + p(u"Notes"_s, u"Blue pages"_s) + p(u"Action"_s, u"At the left"_s)),
+                           + p(u"Notes"_s, u"Blue pages"_s) + p(u"Action"_s, u"At the left"_s)
+                           + p(u"Remark"_s, u"Set at the right"_s, u" Alignment=\"Right\""_s)),
                       {{u"title"_s, u"T"_s},
                        {u"copyright"_s, u"2025"_s},
                        {u"notes"_s, u"First draft\nBlue pages"_s},
-                       {u"contact"_s, u"At the left"_s},
-                       {u"action"_s, u""_s}}},
+                       {u"contact"_s, u"At the left\nSet at the right"_s},
+                       {u"action"_s, u""_s},
+                       {u"remark"_s, u""_s}}},
         TitlePageCase{"HeaderAndFooterAreNoLines",
                       u"<TitlePage><HeaderAndFooter><Header><Paragraph Alignment=\"Center\"><Text>DRAFT</Text>"
                       u"</Paragraph></Header><Footer><Paragraph Alignment=\"Left\"><Text>page</Text></Paragraph>"

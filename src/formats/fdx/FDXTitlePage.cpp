@@ -109,7 +109,8 @@ void FDXTitlePage::add(const QString& type, const QString& alignment, const QStr
         place(key, text);
         return;
     }
-    if (const QString key = ownKeyOfType(type); !key.isEmpty()) {
+    // A paragraph set on the page (with an alignment) is a laid-out line whatever its type says.
+    if (const QString key = ownKeyOfType(type); !key.isEmpty() && alignment.trimmed().isEmpty()) {
         place(key, text);
         return;
     }

@@ -23,8 +23,8 @@ public:
     // The field an FDX title-page paragraph type names, or empty.
     static QString keyOfType(const QString& type);
     // A field the model keeps beside the six ("copyright", "notes", …) that a paragraph of another type
-    // names by its lower-cased type; empty for the six and for the types of laid-out lines ("General",
-    // script paragraph types).
+    // and no alignment names by its lower-cased type; empty for the six and for the types of laid-out
+    // lines ("General", script paragraph types).
     static QString ownKeyOfType(const QString& type);
 
 private:
