@@ -73,6 +73,12 @@ NativeScreenplayEditor::NativeScreenplayEditor(ScreenplayEditorDocument& documen
     connect(&session, &ScreenplayEditorSession::zoomChanged, this, queueUpdate);
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &NativeScreenplayEditor::followCaret);
     connect(m_textView, &ScreenplayTextView::caretRevealRequested, this, &NativeScreenplayEditor::followCaret);
+    // The canvas grows to the text once its pages are counted, after the edit that moved the caret (a long
+    // paste): a caret that stood below the canvas's end then is shown once the canvas reaches it.
+    connect(m_scrollView->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (m_caretBelowCanvas)
+            followCaret();
+    });
     updateView();
 }
 
@@ -114,6 +120,7 @@ void NativeScreenplayEditor::followCaret()
     const qreal scale = m_textView->scale();
     const QPointF centre = m_textView->pos() + caret.center() * scale;
     m_scrollView->ensureVisible(int(centre.x()), int(centre.y()), int(24 * scale), int(caret.height() * 2 * scale));
+    m_caretBelowCanvas = centre.y() > m_canvas->height();
     // At the script's start the view goes to its top, the first sheet whole above the first line.
     if (m_textView->textCursor().atStart())
         m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->minimum());

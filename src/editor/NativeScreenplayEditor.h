@@ -49,4 +49,6 @@ private:
     NativeScreenplayEditorCoordinator* m_coordinator = nullptr;
     ScreenplayFindBar* m_findBar = nullptr;
     bool m_updateQueued = false;
+    // The caret's last reveal fell below the canvas, which had not yet grown to the text.
+    bool m_caretBelowCanvas = false;
 };

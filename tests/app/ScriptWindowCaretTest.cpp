@@ -1,6 +1,7 @@
 // The caret in the application's script window: Page Down and Page Up move it one screen of the window
 // (with Shift, selecting), in page view and in text view, and the script scrolls with it; the caret's
-// blink repaints only the caret's thin strip, not the visible text.
+// blink repaints only the caret's thin strip, not the visible text; after a long paste the window shows the
+// caret at the paste's end.
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -16,6 +17,8 @@
 #include "window/ScreenplayDocumentWindow.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <cmath>
 #include <QFile>
 #include <QPaintEvent>
@@ -285,4 +288,35 @@ TEST(ScriptWindowCaret, AtOnceAfterOpeningCtrlEndAndCtrlHomeReachTheScriptsEndAn
     EXPECT_EQ(script.scrolled(), 0) << "the top of the first sheet, not the first line at the window's edge";
     EXPECT_TRUE(script.caretOnScreen());
     picture(*script.window, u"ctrl-home"_s);
+}
+
+// A long paste leaves the caret after the last pasted line, and the window shows it there.
+TEST(ScriptWindowCaret, AfterALongPasteTheWindowShowsTheCaretAtItsEnd)
+{
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    OpenScript script;
+    ASSERT_NO_FATAL_FAILURE(script.open(3));
+    ScreenplayTextView& text = *script.text;
+    QString pasted;
+    for (int scene = 1; scene <= 120; ++scene) {
+        pasted += u"INT. LIGHTHOUSE ROOM %1 - NIGHT\n\n"_s.arg(scene);
+        for (int beat = 1; beat <= 6; ++beat)
+            pasted += u"The lamp turns, beat %1, and the keeper writes it down in the log.\n\n"_s.arg(beat);
+    }
+    QGuiApplication::clipboard()->setText(pasted);
+    text.setSelectedRange({text.textLength(), 0});
+    const qsizetype before = text.textLength();
+
+    QTest::keyClick(&text, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.textLength() > before + pasted.size() / 2; }));
+    EXPECT_EQ(text.selectedRange().location, text.textLength()) << "the caret after the last pasted line";
+    // The pages are counted after the paste; the canvas then grows to hold them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.scroll->widget()->height() > script.caretY(); }));
+
+    EXPECT_GT(text.pageCount(), 40) << "a paste of many pages";
+    EXPECT_GT(script.scrolled(), 4 * script.screen());
+    EXPECT_TRUE(script.caretOnScreen()) << "the caret at " << script.caretY() << ", the window showing "
+                                        << script.scrolled() << " to " << script.scrolled() + script.screen();
+    picture(*script.window, u"after-long-paste"_s);
 }
