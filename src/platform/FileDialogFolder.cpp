@@ -49,6 +49,11 @@ void setScreenplayFolder(const QString& folder)
     folders().screenplays = folder;
 }
 
+QString screenplayFolder()
+{
+    return exists(folders().screenplays) ? folders().screenplays : start();
+}
+
 void reset()
 {
     folders() = {};

@@ -12,6 +12,8 @@ QString start();
 void remember(const QString& chosenPath);
 // The screenplay folder, once the library knows it.
 void setScreenplayFolder(const QString& folder);
+// The screenplay folder while it exists, else where the dialogs start.
+QString screenplayFolder();
 // Forgets the last choice and the screenplay folder (tests).
 void reset();
 

@@ -147,12 +147,12 @@ QString ScreenplayDocumentAlerts::proposedSavePath(const ScreenplayDocument& doc
     QString name = document.displayName();
     if (!name.endsWith(QStringLiteral(".qwg"), Qt::CaseInsensitive))
         name += QStringLiteral(".qwg");
-    // An imported script is proposed beside the file it came from, under a name no file there has yet:
-    // its name is often that of a script already made from the same file, perhaps open in a window.
-    const QString source = document.importedSourcePath();
-    if (source.isEmpty())
+    // An imported script stays apart from the file it came from: it is proposed in the screenplay folder,
+    // under a name no file there has yet, since its name is often that of a script already made from the
+    // same file, perhaps open in a window.
+    if (document.importedSourcePath().isEmpty())
         return name;
-    const QDir folder = QFileInfo(source).absoluteDir();
+    const QDir folder(FileDialogFolder::screenplayFolder());
     const QString base = QFileInfo(name).completeBaseName();
     QString candidate = name;
     for (int number = 2; QFileInfo::exists(folder.filePath(candidate)); ++number)

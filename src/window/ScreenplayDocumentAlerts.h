@@ -18,7 +18,7 @@ public:
     QCoro::Task<bool> offerSaveAs(ScreenplayDocument& document, const ScreenplayDocumentError& error) override;
 
     // What the save panel proposes for a script without a file: its display name (with ".qwg"); for an
-    // imported script, a path beside the imported file whose name no file there has yet.
+    // imported script, a path in the screenplay folder whose name no file there has yet.
     static QString proposedSavePath(const ScreenplayDocument& document);
     // The window a document's questions are shown on, or none.
     static QWidget* windowOf(const ScreenplayDocument* document);

@@ -1,14 +1,22 @@
 // An imported script carries the imported file's name with ".qwg", which is often the name of a script
 // already made from that file and open in another window. Closing the import asks about it on its own
-// window, and saving it never writes over the other script's file.
+// window, and saving it never writes over the other script's file. Its save panel starts in the screenplay
+// folder, not in the folder of the file it came from, which stays apart from it.
+#include "ApplicationAssembly.h"
+
 #include "app/QuirewellApp.h"
 #include "app/QuirewellDocuments.h"
+#include "app/QuirewellMenuCommands.h"
 #include "document/ScreenplayDocumentController.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayMeasure.h"
+#include "library/LocalDocumentLibrary.h"
+#include "platform/FileDialogFolder.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentWindow.h"
+
+#include <QAction>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,12 +64,26 @@ QAbstractButton* buttonOf(QMessageBox* box, const QString& text)
     return nullptr;
 }
 
+// The screenplay folder, once the application's library has located it.
+QString screenplayFolder(QuirewellApp& app)
+{
+    LocalDocumentLibrary& library = app.localLibrary();
+    if (!QTest::qWaitFor([&library] { return library.libraryPath().has_value(); }))
+        return {};
+    return *library.libraryPath();
+}
+
 } // namespace
 
 TEST(ImportedScriptSave, closingAnImportNamedLikeAnOpenScriptNeverSavesOverThatScript)
 {
+    QuirewellApp app;
+    app.start();
+    // The script made from the FDX before lives where imports are saved: in the screenplay folder.
+    const QString screenplays = screenplayFolder(app);
+    ASSERT_FALSE(screenplays.isEmpty());
     QTemporaryDir folder;
-    const QString script = folder.filePath(u"Kitchen Night.qwg"_s);
+    const QString script = QDir(screenplays).filePath(u"Kitchen Night.qwg"_s);
     {
         QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Kitchen Night"_s);
         model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. KITCHEN - NIGHT"_s)};
@@ -78,8 +100,6 @@ TEST(ImportedScriptSave, closingAnImportNamedLikeAnOpenScriptNeverSavesOverThatS
                    "</Content></FinalDraft>\n");
     }
     const QByteArray scriptBytes = bytesOf(script);
-    QuirewellApp app;
-    app.start();
     QuirewellDocuments& documents = QuirewellDocuments::shared();
     int opened = 0;
     documents.open(script, [&opened](auto) { ++opened; });
@@ -110,12 +130,12 @@ TEST(ImportedScriptSave, closingAnImportNamedLikeAnOpenScriptNeverSavesOverThatS
     ASSERT_TRUE(buttonOf(question, u"Save…"_s));
     buttonOf(question, u"Save…"_s)->click();
 
-    // The panel proposes a name free beside the imported file, not the open script's.
+    // The panel proposes a name free in the screenplay folder, not the open script's.
     QFileDialog* panel = shown<QFileDialog>();
     ASSERT_TRUE(panel);
     ASSERT_EQ(panel->selectedFiles().size(), 1);
     EXPECT_EQ(QFileInfo(panel->selectedFiles().first()).absoluteFilePath(),
-              QFileInfo(folder.filePath(u"Kitchen Night 2.qwg"_s)).absoluteFilePath());
+              QFileInfo(QDir(screenplays).filePath(u"Kitchen Night 2.qwg"_s)).absoluteFilePath());
     EXPECT_TRUE(panel->grab().save(pictures + u"/imported-save-panel.png"_s));
 
     // Chosen anyway, and the panel's question whether to replace it answered yes, the open script's file
@@ -153,4 +173,62 @@ TEST(ImportedScriptSave, closingAnImportNamedLikeAnOpenScriptNeverSavesOverThatS
     EXPECT_FALSE(imported->isClosed());
     EXPECT_TRUE(imported->isEdited());
     EXPECT_TRUE(imported->filePath().isEmpty());
+}
+
+// Save and Save As of a script imported from a file elsewhere (chosen in the Open panel, which notes the
+// folder for the next panel) start in the screenplay folder with the script's name, and save it there;
+// the imported file and its folder stay as they were.
+TEST(ImportedScriptSave, saveAndSaveAsOfAnImportStartInTheScreenplayFolder)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    const QString screenplays = screenplayFolder(app);
+    ASSERT_FALSE(screenplays.isEmpty());
+    QTemporaryDir downloads;
+    const QString pictures = QwTest::artifactDir() + u"/app"_s;
+    QDir().mkpath(pictures);
+
+    for (const QString command : {u"save"_s, u"saveAs"_s}) {
+        SCOPED_TRACE(command.toStdString());
+        const QString title = u"Night Ferry "_s + command;
+        const QString source = downloads.filePath(title + u".fountain"_s);
+        {
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("EXT. PIER - NIGHT\n\nThe ferry's horn sounds twice.\n");
+        }
+        const QByteArray sourceBytes = bytesOf(source);
+        FileDialogFolder::remember(source);
+        QuirewellDocuments& documents = QuirewellDocuments::shared();
+        bool opened = false;
+        documents.open(source, [&opened](auto) { opened = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened; }));
+        ScreenplayDocument* imported = nullptr;
+        for (ScreenplayDocument* document : documents.controller().documents()) {
+            if (document->importedSourcePath() == source)
+                imported = document;
+        }
+        ASSERT_TRUE(imported);
+        auto* window = qobject_cast<ScreenplayDocumentWindow*>(imported->windows().value(0));
+        ASSERT_TRUE(window);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+        app.menuCommands().action(command)->trigger();
+
+        QFileDialog* panel = shown<QFileDialog>();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(QDir(panel->directory()).canonicalPath().toStdString(), QDir(screenplays).canonicalPath().toStdString());
+        ASSERT_EQ(panel->selectedFiles().size(), 1);
+        const QString proposed = QDir(screenplays).filePath(title + u".qwg"_s);
+        EXPECT_EQ(QFileInfo(panel->selectedFiles().first()).absoluteFilePath().toStdString(),
+                  QFileInfo(proposed).absoluteFilePath().toStdString());
+        EXPECT_TRUE(panel->grab().save(pictures + u"/imported-"_s + command + u"-panel.png"_s));
+        static_cast<QDialog*>(panel)->accept(); // as the Save button does
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !imported->filePath().isEmpty() && !imported->isEdited(); }));
+        EXPECT_EQ(QFileInfo(imported->filePath()).absoluteFilePath().toStdString(), QFileInfo(proposed).absoluteFilePath().toStdString());
+        EXPECT_TRUE(QDir(downloads.path()).entryList({u"*.qwg"_s}, QDir::Files).isEmpty()) << "nothing beside the source";
+        EXPECT_EQ(bytesOf(source), sourceBytes);
+        EXPECT_TRUE(window->grab().save(pictures + u"/imported-"_s + command + u"-saved.png"_s));
+    }
 }
