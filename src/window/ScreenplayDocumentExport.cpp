@@ -7,10 +7,12 @@
 #include "model/AtomicFileWrite.h"
 #include "document/ScreenplayDocument.h"
 #include "window/ScreenplayDocumentAlerts.h"
+#include "window/ScreenplayDocumentWindow.h"
 #include "platform/Async.h"
 #include "window/WindowLog.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -70,6 +72,20 @@ void showFailure(ScreenplayDocument& document, const QString& message)
     box->open();
 }
 
+// The save panel closes on the writer's choice and nothing else shows where the file went: the window says.
+void confirmExport(const ScreenplayDocument& document, const QString& path)
+{
+    auto* window = qobject_cast<ScreenplayDocumentWindow*>(ScreenplayDocumentAlerts::windowOf(&document));
+    if (!window)
+        return;
+    const QFileInfo file(path);
+    QString folder = QDir::cleanPath(file.absolutePath());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (folder == home || folder.startsWith(home + u'/'))
+        folder = u'~' + folder.mid(home.size());
+    window->showNotice(QStringLiteral("Exported “%1” to %2").arg(file.fileName(), QDir::toNativeSeparators(folder)));
+}
+
 struct EditableFormatFacts {
     QString extension;
     QString nameFilter;
@@ -95,8 +111,12 @@ QCoro::Task<void> exportEditable(ScreenplayDocument& document, EditableFormat fo
         co_return;
     auto writing = writeEditable(*self, format, *path);
     const std::expected<void, ScreenplayDocumentError> written = co_await writing;
-    if (written || !self)
+    if (!self)
         co_return;
+    if (written) {
+        confirmExport(*self, *path);
+        co_return;
+    }
     qCWarning(lcWindow) << "export failed:" << written.error().detail;
     recordFailure(*self, QStringLiteral("document.export_failed"));
     if (const std::shared_ptr<ScreenplayDocumentPrompts>& prompts = self->services().prompts)
@@ -135,8 +155,10 @@ QCoro::Task<void> exportPDF(ScreenplayDocument& document)
     if (!self || !path)
         co_return;
     const std::expected<void, ScreenplayExportError> written = writePDFNow(*self, *path);
-    if (written)
+    if (written) {
+        confirmExport(*self, *path);
         co_return;
+    }
     // Nothing was written: the writer is told rather than left to find no file.
     qCWarning(lcWindow) << "PDF export failed:" << written.error().reason;
     recordFailure(*self, QStringLiteral("document.export_failed"));

@@ -17,6 +17,7 @@
 #include "window/ScreenplayWindowContent.h"
 #include "window/ScreenplayWindowServices.h"
 #include "window/SidePanelHost.h"
+#include "window/TransientNotice.h"
 #include "window/WindowTabOrder.h"
 
 #include <algorithm>
@@ -329,6 +330,13 @@ void ScreenplayDocumentWindow::refreshMinimumWidth(bool mayGrow)
     m_editor->setMinimumWidth(std::clamp(minimum - panels, 0, editorMinimumWidth));
     if (minimumWidth() != minimum)
         setMinimumWidth(minimum);
+}
+
+void ScreenplayDocumentWindow::showNotice(const QString& text)
+{
+    if (m_notice)
+        m_notice->close();
+    m_notice = new TransientNotice(text, m_content);
 }
 
 void ScreenplayDocumentWindow::refreshSheets()

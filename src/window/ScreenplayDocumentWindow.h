@@ -60,6 +60,9 @@ public:
     void setZoom(double percent);
     // Selects an element's paragraph, scrolls it into view and gives the editor the keyboard.
     void goToElement(qint64 elementID);
+    // Says over the foot of the script, for a few seconds, what was just done elsewhere (an export); a
+    // newer notice takes the place of the one still shown.
+    void showNotice(const QString& text);
     // Makes this the window the keyboard goes to. The document controller calls it when the script is opened
     // again: a window already on the screen is only raised by being shown again.
     Q_INVOKABLE void takeKeyboard();
@@ -106,5 +109,6 @@ private:
     int m_toolbarWidth = 0; // the toolbar's width the window's minimum last held
     QPointer<QWidget> m_writingStatsSheet;
     QPointer<QWidget> m_scriptAssistSheet;
+    QPointer<QWidget> m_notice;
     bool m_closeCheckRunning = false;
 };

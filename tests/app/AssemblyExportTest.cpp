@@ -1,0 +1,134 @@
+// Exports from the script window, as the writer makes them through the File menu: once the file is written,
+// the window says which file and where, for a few seconds over the foot of the script; a cancelled panel
+// says nothing.
+#include "ApplicationAssembly.h"
+
+#include "app/QuirewellApp.h"
+#include "app/QuirewellDocuments.h"
+#include "app/QuirewellMenuCommands.h"
+#include "document/ScreenplayDocumentController.h"
+#include "layout/ScreenplayMeasure.h"
+#include "support/TestPaths.h"
+#include "window/ScreenplayDocumentWindow.h"
+#include "window/ScreenplayStatusBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ScreenplayDocumentWindow* openScript(const QString& path)
+{
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Ferry"_s);
+    model.elements = {ScreenplayElement(1, u"scene"_s, u"EXT. PIER - NIGHT"_s),
+                      ScreenplayElement(2, u"action"_s, u"The ferry's horn sounds twice."_s)};
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return nullptr;
+        file.write(*model.encoded(&ScreenplayMeasure::oneOffStats));
+    }
+    bool opened = false;
+    QuirewellDocuments::shared().open(path, [&opened](auto) { opened = true; });
+    if (!QTest::qWaitFor([&opened] { return opened; }))
+        return nullptr;
+    ScreenplayDocument* document = QuirewellDocuments::shared().controller().documentForPath(path);
+    if (!document)
+        return nullptr;
+    auto* window = qobject_cast<ScreenplayDocumentWindow*>(document->windows().value(0));
+    if (!window)
+        return nullptr;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window) ? window : nullptr;
+}
+
+QFileDialog* savePanel(QWidget* window)
+{
+    QFileDialog* found = nullptr;
+    QTest::qWaitFor([&] {
+        found = window->findChild<QFileDialog*>(u"savePanel"_s);
+        return found && found->isVisible();
+    });
+    return found;
+}
+
+QLabel* notice(QWidget* window)
+{
+    for (auto* label : window->findChildren<QLabel*>(u"transientNotice"_s))
+        if (label->isVisible())
+            return label;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(AssemblyExport, AFinishedExportSaysWhichFileAndWhereACancelledOneSaysNothing)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    QTemporaryDir folder;
+    ScreenplayDocumentWindow* window = openScript(folder.filePath(u"Ferry.qwg"_s));
+    ASSERT_TRUE(window);
+    const QDir exports(QDir::homePath() + u"/Exports"_s);
+    ASSERT_TRUE(exports.mkpath(u"."_s));
+    const QString pictures = QwTest::artifactDir() + u"/app"_s;
+    QDir().mkpath(pictures);
+
+    const struct {
+        QString command;
+        QString file;
+    } cases[] = {
+        {u"exportPDF"_s, u"Ferry for the producer.pdf"_s},
+        {u"exportFDX"_s, u"Ferry.fdx"_s},
+        {u"exportFountain"_s, u"Ferry.fountain"_s},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.command.toStdString());
+        // The menu's commands act on the key window's script.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        app.menuCommands().action(each.command)->trigger();
+        QFileDialog* panel = savePanel(window);
+        ASSERT_TRUE(panel);
+        panel->selectFile(exports.filePath(each.file));
+        static_cast<QDialog*>(panel)->accept(); // as the Save button does
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice(window) != nullptr; }));
+        EXPECT_TRUE(QFile::exists(exports.filePath(each.file)));
+        QLabel* said = notice(window);
+        EXPECT_EQ(said->text().toStdString(), QString(u"Exported “"_s + each.file + u"” to ~/Exports"_s).toStdString());
+        // Whole, on one line, over the script and clear of the status bar.
+        EXPECT_GE(said->width(), said->sizeHint().width());
+        const QRect shown(said->mapTo(window, QPoint(0, 0)), said->size());
+        EXPECT_TRUE(window->rect().contains(shown));
+        const QWidget* bar = window->screenplayStatusBar();
+        EXPECT_LE(shown.bottom(), bar->mapTo(window, QPoint(0, 0)).y());
+        EXPECT_EQ(window->findChildren<QLabel*>(u"transientNotice"_s).size(), 1) << "one notice at a time";
+        EXPECT_TRUE(window->grab().save(pictures + u"/export-notice-"_s + each.command + u".png"_s));
+        said->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChildren<QLabel*>(u"transientNotice"_s).isEmpty(); }));
+    }
+
+    // Cancelled, the panel leaves nothing written and nothing said.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    app.menuCommands().action(u"exportPDF"_s)->trigger();
+    QFileDialog* panel = savePanel(window);
+    ASSERT_TRUE(panel);
+    QPointer<QFileDialog> cancelled(panel);
+    panel->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cancelled; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notice(window), nullptr);
+    EXPECT_EQ(exports.entryList(QDir::Files).size(), 3);
+}
