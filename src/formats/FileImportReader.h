@@ -19,11 +19,11 @@ public:
     wordPages(const QByteArray& bytes, const NativeScreenplayFileImport::Progress& progress) = 0;
 
     // The pages of a PDF: its text layer, or text recognised on its page images when that layer is empty
-    // or misplaced.
+    // or misplaced; with the title of the document's information.
     virtual std::expected<NativeScreenplayFileImport::PagesRead, NativeScreenplayFileImport::ImportError>
     pdfPages(const QString& path, const NativeScreenplayFileImport::Progress& progress) = 0;
 };
 
 // Raised with every change to the interface above, so that a stale module is refused, not called.
-#define QuirewellFileImportReader_iid "app.quirewell.FileImportReader/1"
+#define QuirewellFileImportReader_iid "app.quirewell.FileImportReader/2"
 Q_DECLARE_INTERFACE(FileImportReader, QuirewellFileImportReader_iid)

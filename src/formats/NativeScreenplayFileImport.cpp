@@ -4,6 +4,7 @@
 #include "formats/FileImportReader.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/PluralText.h"
+#include "platform/TextCase.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,7 +53,9 @@ std::expected<Outcome, ImportError> importScreenplay(const QString& path, const 
         auto read = reader.pdfPages(path, progress);
         if (!read)
             return std::unexpected(read.error());
-        return Outcome{NativeLayoutImport::screenplay(read->pages), read->readFromImage};
+        Outcome outcome{NativeLayoutImport::screenplay(read->pages), read->readFromImage};
+        outcome.result.title = titleAsWritten(outcome.result.title, read->documentTitle);
+        return outcome;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -73,6 +76,16 @@ std::expected<Outcome, ImportError> importScreenplay(const QString& path, const 
     if (progress)
         progress(total, total);
     return outcome;
+}
+
+std::optional<QString> titleAsWritten(const std::optional<QString>& onPage, const QString& documentTitle)
+{
+    if (!onPage || onPage->isEmpty())
+        return onPage;
+    const QString written = documentTitle.simplified();
+    if (!written.isEmpty() && TextCase::upper(written) == TextCase::upper(onPage->simplified()))
+        return written;
+    return onPage;
 }
 
 QString notice(const Outcome& outcome, bool fromPdf)

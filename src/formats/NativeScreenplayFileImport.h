@@ -42,6 +42,8 @@ struct Outcome {
 struct PagesRead {
     QList<NativeLayoutImport::Page> pages;
     bool readFromImage = false;
+    // The title the file's own information gives (a PDF's Title), as its writer typed it; empty when none.
+    QString documentTitle;
 };
 
 struct Imported {
@@ -59,6 +61,10 @@ std::expected<Outcome, ImportError> importScreenplay(const QString& path, const 
                                                      const std::expected<FileImportReader*, QString>& module);
 std::expected<Imported, ImportError> model(const QString& path, const Progress& progress = {},
                                            const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// The title found on the pages as the file's own information spells it, when the two differ only in
+// case (a title page prints its title in capitals); the title found on the pages otherwise.
+std::optional<QString> titleAsWritten(const std::optional<QString>& onPage, const QString& documentTitle);
 
 // "Imported 42 elements from Word." and the sentences on judgement calls and page images.
 QString notice(const Outcome& outcome, bool fromPdf);

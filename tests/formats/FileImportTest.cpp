@@ -220,6 +220,29 @@ TEST(FileImportNotice, JudgementCalls)
               u"wrong. The text was read from the page image, so check names and punctuation."_s);
 }
 
+// The title found on a title page, in capitals, takes the case of the file's own title when the two are
+// the same words; a file's title that says something else (a converter's, a file name) is not taken.
+TEST(FileImportTitle, TheFilesOwnTitleGivesTheCaseOfThePagesTitle)
+{
+    const struct {
+        std::optional<QString> onPage;
+        QString documentTitle;
+        std::optional<QString> expected;
+    } cases[] = {
+        {u"NIGHT OWL"_s, u"Night Owl"_s, u"Night Owl"_s},
+        {u"NIGHT  OWL"_s, u" Night Owl\n"_s, u"Night Owl"_s},
+        {u"STRASSE"_s, u"Straße"_s, u"Straße"_s},
+        {u"NIGHT OWL"_s, QString(), u"NIGHT OWL"_s},
+        {u"NIGHT OWL"_s, u"Microsoft Word - owl.docx"_s, u"NIGHT OWL"_s},
+        {u"NIGHT OWL"_s, u"Night Owl, draft 2"_s, u"NIGHT OWL"_s},
+        {std::nullopt, u"Night Owl"_s, std::nullopt},
+        {QString(), u"Night Owl"_s, QString()},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(NativeScreenplayFileImport::titleAsWritten(each.onPage, each.documentTitle), each.expected)
+            << qPrintable(each.onPage.value_or(u"(none)"_s) + u" / "_s + each.documentTitle);
+}
+
 TEST(PdfPages, RenderSizeIsCapped)
 {
     EXPECT_EQ(PdfPages::renderSize({612, 792}), QSize(2448, 3168));

@@ -253,16 +253,18 @@ readPdf(const QString& path, const NativeScreenplayFileImport::Progress& progres
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document || document->isLocked())
         return std::unexpected(ImportError{ImportError::Kind::Unreadable, u"the PDF does not open"_s});
+    // A title page prints its title in capitals; the document's information keeps it as it was typed.
+    const QString title = document->info(u"Title"_s);
     const QList<Page> text = layout(*document);
     if (hasItems(text) && itemsInsidePages(text))
-        return NativeScreenplayFileImport::PagesRead{text, false};
+        return NativeScreenplayFileImport::PagesRead{text, false, title};
     qCInfo(lcFormats) << "reading the PDF from its page images";
     auto recognised = recognizedLayout(*document, progress);
     if (!recognised)
         return std::unexpected(recognised.error());
     if (!hasItems(*recognised))
         return std::unexpected(ImportError{ImportError::Kind::NoText, u"no text on the page images"_s});
-    return NativeScreenplayFileImport::PagesRead{std::move(*recognised), true};
+    return NativeScreenplayFileImport::PagesRead{std::move(*recognised), true, title};
 }
 
 } // namespace PdfPages
