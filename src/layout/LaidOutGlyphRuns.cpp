@@ -70,6 +70,7 @@ LaidOutGlyphRuns LaidOutGlyphRuns::fromDocument(const QTextDocument& document)
             bool strikeOut;
         };
         QList<Span> spans;
+        const QString blockText = block.text();
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const int from = fragment.position() - block.position();
@@ -93,6 +94,10 @@ LaidOutGlyphRuns LaidOutGlyphRuns::fromDocument(const QTextDocument& document)
                 const int to = std::min(span.to, lineEnd);
                 if (from >= to)
                     continue;
+                const QList<PdfGlyphTexts::FontGlyphText> beyondBmp =
+                    PdfGlyphTexts::beyondBmp(QStringView(blockText).mid(from, to - from))
+                    ? PdfGlyphTexts::ofLine(line, blockText, from, to)
+                    : QList<PdfGlyphTexts::FontGlyphText>();
                 for (const QGlyphRun& glyphRun : line.glyphRuns(from, to - from)) {
                     if (glyphRun.glyphIndexes().isEmpty())
                         continue;
@@ -108,6 +113,8 @@ LaidOutGlyphRuns LaidOutGlyphRuns::fromDocument(const QTextDocument& document)
                     run.decorationColor = span.decorationColor;
                     run.overline = span.overline;
                     run.strikeOut = span.strikeOut;
+                    if (!beyondBmp.isEmpty())
+                        run.texts = PdfGlyphTexts::inFont(beyondBmp, glyphRun.rawFont());
                     if (run.underline != QTextCharFormat::NoUnderline || run.overline || run.strikeOut) {
                         // A run's decorations span its glyphs' advances, as the layout's do: the line's
                         // trailing spaces, which have no glyphs here, are left out.
@@ -159,7 +166,7 @@ QRawFont LaidOutGlyphRuns::rawFont(int font) const
     return QRawFont::fromFont(m_fonts[font].description);
 }
 
-void LaidOutGlyphRuns::draw(QPainter& painter, const QRectF& clip) const
+void LaidOutGlyphRuns::draw(QPainter& painter, const QRectF& clip, PdfGlyphTexts* texts) const
 {
     // The blocks and lines the layout draws: from the first block that ends below the clip's top to the
     // last that starts above its bottom, and in each, as the text engine chooses them, the lines from
@@ -205,6 +212,8 @@ void LaidOutGlyphRuns::draw(QPainter& painter, const QRectF& clip) const
                 // Each run in its own pen, and the painter's again after it, as the layout draws them.
                 painter.setPen(run.brush.style() == Qt::NoBrush ? pen : QPen(run.brush, 0));
                 painter.drawGlyphRun(block.position + run.origin, glyphRun);
+                if (texts)
+                    texts->drew(fonts[run.font], run.glyphs, run.texts);
                 painter.setPen(pen);
             }
             drawDecorations(painter, block.position, line, fonts, pen);

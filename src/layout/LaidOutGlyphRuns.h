@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layout/PdfGlyphTexts.h"
+
 #include <QBrush>
 #include <QFont>
 #include <QList>
@@ -34,8 +36,9 @@ public:
     void releaseTakenFonts();
 
     // Draws the lines that the document layout's own drawing draws for `clip` (document coordinates; every
-    // line when not valid), each run in its format's brush or, where it has none, the painter's pen.
-    void draw(QPainter& painter, const QRectF& clip) const;
+    // line when not valid), each run in its format's brush or, where it has none, the painter's pen; and
+    // tells `texts`, when given, each glyph drawn and the text of those beyond the Basic Multilingual Plane.
+    void draw(QPainter& painter, const QRectF& clip, PdfGlyphTexts* texts = nullptr) const;
 
 private:
     struct Run {
@@ -49,6 +52,7 @@ private:
         QColor decorationColor; // not valid: the run's pen
         bool overline = false;
         bool strikeOut = false;
+        QList<PdfGlyphTexts::GlyphText> texts; // of the glyphs that draw characters beyond the BMP
     };
     struct Line {
         qsizetype firstRun = 0;

@@ -207,6 +207,15 @@ PdfPartsJoin::Part PdfPartsJoin::read(const QByteArray& pdf)
     return part;
 }
 
+QList<std::pair<int, qsizetype>> PdfPartsJoin::Part::objects() const
+{
+    QList<std::pair<int, qsizetype>> found;
+    found.reserve(qsizetype(m_objects.size()));
+    for (const Object& object : m_objects)
+        found.append({object.number, object.begin});
+    return found;
+}
+
 bool PdfPartsJoin::add(const Part& part)
 {
     if (!part.isValid())
@@ -242,6 +251,11 @@ bool PdfPartsJoin::add(const Part& part)
         m_offsets[size_t(number)] = m_out.size();
         appendNumber(m_out, number);
         m_out.append(" 0 obj");
+        if (const auto replaced = part.m_replaced.constFind(object.number); replaced != part.m_replaced.cend()) {
+            m_out.append(*replaced);
+            m_out.append('\n');
+            continue;
+        }
         qsizetype at = object.begin;
         for (qsizetype i = object.firstReference; i < object.endReference; ++i) {
             const Part::Reference& reference = part.m_references[size_t(i)];

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Joins PDFs that separate writers made of consecutive runs of one document's pages into one PDF: the
@@ -17,6 +19,12 @@ public:
     class Part {
     public:
         bool isValid() const { return m_pages > 0; }
+        const QByteArray& pdf() const { return m_pdf; }
+        // Each object's number and where its value starts (after its "N G obj"), in the file's order.
+        QList<std::pair<int, qsizetype>> objects() const;
+        // Has `value` (the text after "N G obj" to its "endobj", holding no reference) written in place
+        // of object `number`'s when the part is added.
+        void replace(int number, QByteArray value) { m_replaced.insert(number, std::move(value)); }
 
     private:
         friend class PdfPartsJoin;
@@ -45,6 +53,7 @@ public:
         int m_pages = 0;
         QList<int> m_kids;
         qint64 m_count = 0;
+        QHash<int, QByteArray> m_replaced;
     };
 
     // `parts`: how many parts are to be added, for the room the whole takes.

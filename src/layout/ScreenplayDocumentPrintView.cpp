@@ -37,16 +37,16 @@ void ScreenplayDocumentPrintView::draw(QPainter& painter, const QRectF& dirty) c
     }
 }
 
-void ScreenplayDocumentPrintView::drawPage(QPainter& painter, int index) const
+void ScreenplayDocumentPrintView::drawPage(QPainter& painter, int index, PdfGlyphTexts* texts) const
 {
     if (index <= 0) {
-        m_titlePage.draw(painter, QRectF(0, 0, pageWidth, pageHeight));
+        m_titlePage.draw(painter, QRectF(0, 0, pageWidth, pageHeight), texts);
         return;
     }
     const QRectF page = ScreenplayPrintView::rectForPage(index);
     painter.save();
     painter.translate(-page.topLeft());
-    m_screenplay.draw(painter, page);
+    m_screenplay.draw(painter, page, texts);
     painter.restore();
 }
 
@@ -55,14 +55,14 @@ bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device) const
     return render(device, 0, pageCount());
 }
 
-bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device, int first, int end) const
+bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device, int first, int end, PdfGlyphTexts* texts) const
 {
     QList<int> pages;
     first = std::clamp(first, 0, pageCount());
     end = std::clamp(end, first, pageCount());
     for (int index = first; index < end; ++index)
         pages.append(index);
-    return renderPages(device, pages);
+    return renderPages(device, pages, texts);
 }
 
 bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device, const QPageRanges& ranges) const
@@ -81,7 +81,8 @@ bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device, const QPageR
     return renderPages(device, pages);
 }
 
-bool ScreenplayDocumentPrintView::renderPages(QPagedPaintDevice& device, const QList<int>& pages) const
+bool ScreenplayDocumentPrintView::renderPages(QPagedPaintDevice& device, const QList<int>& pages,
+                                              PdfGlyphTexts* texts) const
 {
     QPainter painter;
     if (!painter.begin(&device)) {
@@ -98,7 +99,7 @@ bool ScreenplayDocumentPrintView::renderPages(QPagedPaintDevice& device, const Q
         }
         painter.save();
         painter.scale(scale, scale);
-        drawPage(painter, index);
+        drawPage(painter, index, texts);
         painter.restore();
     }
     return painter.end();

@@ -24,14 +24,16 @@ public:
 
     // Draws the part of the tall view inside `dirty`; the gaps between pages are left unpainted.
     void draw(QPainter& painter, const QRectF& dirty) const;
-    // Draws page `index` (0 is the title page) with its top-left corner at the painter's origin.
-    void drawPage(QPainter& painter, int index) const;
+    // Draws page `index` (0 is the title page) with its top-left corner at the painter's origin;
+    // `texts`, when given, is told the glyphs drawn.
+    void drawPage(QPainter& painter, int index, PdfGlyphTexts* texts = nullptr) const;
     // Renders every page in order onto a paged device (a PDF writer or a printer), one page each; a
     // 612 x 792 page is scaled to fit the device's page from its top-left corner. False when the device
     // cannot be painted on or refuses a new page.
     bool render(QPagedPaintDevice& device) const;
-    // The same for pages [first, end) (0 is the title page) only.
-    bool render(QPagedPaintDevice& device, int first, int end) const;
+    // The same for pages [first, end) (0 is the title page) only; `texts`, when given, is told the glyphs
+    // drawn, for a PDF writer's text maps.
+    bool render(QPagedPaintDevice& device, int first, int end, PdfGlyphTexts* texts = nullptr) const;
     // The same for the pages `ranges` names, numbered from 1 as the print panel counts them (the title
     // page is page 1), in order; pages past the last are left out. An empty `ranges` renders every page.
     // False also when the ranges name no page of this view.
@@ -41,7 +43,7 @@ public:
 
 private:
     // Renders the pages of the given indices (0 is the title page), in that order.
-    bool renderPages(QPagedPaintDevice& device, const QList<int>& pages) const;
+    bool renderPages(QPagedPaintDevice& device, const QList<int>& pages, PdfGlyphTexts* texts = nullptr) const;
 
     TitlePagePrintView m_titlePage;
     ScreenplayPrintView m_screenplay;

@@ -3,6 +3,7 @@
 #include "platform/FileReplacement.h"
 
 #include "layout/LayoutLogging.h"
+#include "layout/PdfGlyphTexts.h"
 #include "layout/PdfPartsJoin.h"
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "layout/TitlePagePrintView.h"
@@ -41,9 +42,22 @@ namespace {
 constexpr int pagesPerPart = 24;
 constexpr int mostParts = 10;
 
+// Whether the script holds a character beyond the Basic Multilingual Plane, whose glyph the PDF writer
+// leaves without text.
+bool hasTextBeyondBmp(const QuirewellDocumentModel& model)
+{
+    const QMap<QString, QString> fields = model.titlePageFields();
+    return std::any_of(model.elements.cbegin(), model.elements.cend(),
+                       [](const ScreenplayElement& element) { return PdfGlyphTexts::beyondBmp(element.text()); })
+        || std::any_of(fields.cbegin(), fields.cend(), [](const QString& field) { return PdfGlyphTexts::beyondBmp(field); });
+}
+
 // Pages [first, end) of the view as a PDF of their own; nothing when they could not be drawn.
 std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int first, int end)
 {
+    // The glyphs drawn are followed only where some have no text in the writer's maps.
+    PdfGlyphTexts texts;
+    const bool followed = hasTextBeyondBmp(view.titlePageView().model());
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
@@ -57,11 +71,11 @@ std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int 
         writer.setCreator(QCoreApplication::applicationName());
         // The document's title, as a reader's window and list show it; the first part's stands for all.
         writer.setTitle(view.titlePageView().model().meta.title);
-        rendered = view.render(writer, first, end);
+        rendered = view.render(writer, first, end, followed ? &texts : nullptr);
     }
     if (!rendered || data.isEmpty())
         return std::nullopt;
-    return data;
+    return texts.addedTo(data);
 }
 
 int partCount(const ScreenplayDocumentPrintView& view)

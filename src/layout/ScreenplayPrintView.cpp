@@ -169,7 +169,7 @@ QPageLayout ScreenplayPrintView::pageLayout()
     return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 }
 
-void ScreenplayPrintView::draw(QPainter& painter, const QRectF& dirty) const
+void ScreenplayPrintView::draw(QPainter& painter, const QRectF& dirty, PdfGlyphTexts* texts) const
 {
     painter.fillRect(dirty, Qt::white);
     // The lines as the layout draws them, in black where their format gives no colour. The painter's
@@ -180,7 +180,7 @@ void ScreenplayPrintView::draw(QPainter& painter, const QRectF& dirty) const
     painter.setPen(QColor(Qt::black));
     const QRectF clip = dirty.translated(-textLeft, -textTop);
     for (const LaidOutGlyphRuns& runs : m_runs)
-        runs.draw(painter, clip);
+        runs.draw(painter, clip, texts);
     painter.restore();
     painter.restore();
 }

@@ -49,8 +49,8 @@ public:
     static QPageLayout pageLayout();
 
     // Draws the part of the view inside `dirty` (view coordinates): white paper and the lines that meet
-    // it. Nothing else: no page numbers, headers or footers.
-    void draw(QPainter& painter, const QRectF& dirty) const;
+    // it. Nothing else: no page numbers, headers or footers. `texts`, when given, is told the glyphs drawn.
+    void draw(QPainter& painter, const QRectF& dirty, PdfGlyphTexts* texts = nullptr) const;
     // Whether draw() may run in any thread, several at once: true unless some text is in a fallback
     // font that only the thread that laid the view out can find.
     bool drawsFromAnyThread() const;

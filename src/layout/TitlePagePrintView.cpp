@@ -1,5 +1,6 @@
 #include "layout/TitlePagePrintView.h"
 
+#include "layout/PdfGlyphTexts.h"
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayTextBuilder.h"
 #include "model/NativeTitlePage.h"
@@ -7,6 +8,7 @@
 #include "platform/TextCase.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
@@ -70,12 +72,12 @@ QRectF TitlePagePrintView::imageAspectFitRect(const QSizeF& imageSize, const QRe
                   size.height());
 }
 
-void TitlePagePrintView::draw(QPainter& painter, const QRectF& dirty) const
+void TitlePagePrintView::draw(QPainter& painter, const QRectF& dirty, PdfGlyphTexts* texts) const
 {
     painter.fillRect(dirty, Qt::white);
     drawImage(painter);
     for (const Field& field : fields)
-        drawField(painter, QString::fromUtf16(field.key));
+        drawField(painter, QString::fromUtf16(field.key), texts);
 }
 
 void TitlePagePrintView::drawImage(QPainter& painter) const
@@ -99,7 +101,7 @@ void TitlePagePrintView::drawImage(QPainter& painter) const
     painter.restore();
 }
 
-void TitlePagePrintView::drawField(QPainter& painter, const QString& key) const
+void TitlePagePrintView::drawField(QPainter& painter, const QString& key, PdfGlyphTexts* texts) const
 {
     const QString stored = m_model.titlePageFields().value(key);
     const QString text = key == u"title" ? TextCase::upper(stored) : stored;
@@ -140,6 +142,17 @@ void TitlePagePrintView::drawField(QPainter& painter, const QString& key) const
     painter.setPen(printColor(style.color));
     layout.draw(&painter, rect.topLeft());
     painter.restore();
+    if (!texts)
+        return;
+    // The glyphs as the layout draws them: line by line, each line's runs in the order they stand.
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const QList<PdfGlyphTexts::FontGlyphText> beyondBmp = PdfGlyphTexts::beyondBmp(layout.text())
+            ? PdfGlyphTexts::ofLine(line, layout.text(), line.textStart(), line.textStart() + line.textLength())
+            : QList<PdfGlyphTexts::FontGlyphText>();
+        for (const QGlyphRun& run : line.glyphRuns())
+            texts->drew(run.rawFont(), run.glyphIndexes(), PdfGlyphTexts::inFont(beyondBmp, run.rawFont()));
+    }
 }
 
 Qt::Alignment TitlePagePrintView::fieldAlignment(const QString& align)

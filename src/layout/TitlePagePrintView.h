@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 
+class PdfGlyphTexts;
 class QColor;
 class QPainter;
 
@@ -17,8 +18,9 @@ public:
 
     const QuirewellDocumentModel& model() const { return m_model; }
 
-    // Draws the part of the page inside `dirty`, in page coordinates (origin at the top-left corner).
-    void draw(QPainter& painter, const QRectF& dirty) const;
+    // Draws the part of the page inside `dirty`, in page coordinates (origin at the top-left corner);
+    // `texts`, when given, is told the glyphs drawn.
+    void draw(QPainter& painter, const QRectF& dirty, PdfGlyphTexts* texts = nullptr) const;
 
     // The rectangle of a text field on the page; empty for a key that is not one of the six.
     static QRectF fieldRect(const QString& key);
@@ -33,7 +35,7 @@ public:
 
 private:
     void drawImage(QPainter& painter) const;
-    void drawField(QPainter& painter, const QString& key) const;
+    void drawField(QPainter& painter, const QString& key, PdfGlyphTexts* texts) const;
 
     QuirewellDocumentModel m_model;
 };

@@ -1,7 +1,8 @@
 // A script this application exported as PDF comes back from the PDF import as it was written: a line of
 // Hebrew, drawn letter by letter from the left in a font of other heights than Courier's, reads in the
-// order it was written, its comma and question mark in it; the lines around it keep their types; and the
-// title reads as it was typed.
+// order it was written, its comma and question mark in it; a line with an emoji, drawn in a fallback face
+// (Symbola, from scripts/install-deps), stays one line with its emoji; the lines around them keep their
+// types; and the title reads as it was typed.
 #include "FormatsTestSupport.h"
 
 #include "formats/NativeScreenplayFileImport.h"
@@ -61,6 +62,9 @@ TEST(ExportedPdfImport, LinesOfEveryScriptComeBackWhole)
         {"Hebrew", u"שלום, מה שלומך?"_s},
         {"Hebrew with a Latin word", u"קובץ FDX במחסן."_s},
         {"Latin with Hebrew inside", u"The sign reads שלום עולם in blue."_s},
+        {"an emoji", u"She smiles 🙂 and leaves."_s},
+        {"emoji at the end, one a cluster of four", u"She leaves. 🙂👍🏽"_s},
+        {"an emoji in Hebrew", u"שלום 🙂 עולם"_s},
         {"accented letters", u"Zoë crosses the café, déjà vu."_s},
     };
     for (const auto& each : cases) {
@@ -90,7 +94,7 @@ TEST(ExportedPdfImport, LinesOfEveryScriptComeBackWhole)
 // the file's own title, also where capitals are longer than the letters typed.
 TEST(ExportedPdfImport, TheTitleReadsAsItWasTyped)
 {
-    const QString titles[] = {u"Night Owl"_s, u"Die Straße nach Süden"_s, u"The iPhone Years"_s};
+    const QString titles[] = {u"Night Owl"_s, u"Die Straße nach Süden"_s, u"The iPhone Years"_s, u"The Owl 🦉"_s};
     for (const QString& title : titles) {
         SCOPED_TRACE(title.toStdString());
         QuirewellDocumentModel model = QuirewellDocumentModel::blank(title);

@@ -46,7 +46,12 @@ Info info(const QString& pdfPath)
 QList<Page> pages(const QString& pdfPath)
 {
     QList<Page> result;
-    QXmlStreamReader xml(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox-layout"), pdfPath, QStringLiteral("-")}));
+    QByteArray text = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox-layout"), pdfPath, QStringLiteral("-")});
+    // The pages only: pdftotext writes the document's title into the head as it decodes it, a character
+    // beyond the Basic Multilingual Plane as bytes that are not UTF-8, which the reader would stop at.
+    if (const qsizetype doc = text.indexOf("<doc>"); doc >= 0)
+        text = text.mid(doc);
+    QXmlStreamReader xml(text);
     Line* line = nullptr;
     while (!xml.atEnd()) {
         xml.readNext();

@@ -189,6 +189,41 @@ TEST_F(ScreenplayPdfExportTest, EmptyScriptExportsTitlePageAndOneBlankPage)
     EXPECT_TRUE(pages[1].lines.isEmpty());
 }
 
+// An emoji (a character beyond the Basic Multilingual Plane, drawn in a fallback face) is text in the
+// file, on the title page and on the script's pages, whether the script was written in one part or
+// joined from several.
+TEST_F(ScreenplayPdfExportTest, EmojiAreTextInTheFile)
+{
+    QList<ScreenplayElement> many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(ScreenplayElement(i + 1, u"action"_s, i % 500 == 7 ? u"She smiles 🙂 at the moon 🌙."_s
+                                                                        : u"Line %1 of the long night."_s.arg(i)));
+    QList<ScreenplayElement> few = LayoutTest::sampleScene();
+    few.insert(2, ScreenplayElement(100, u"action"_s, u"She smiles 🙂 at the moon 🌙."_s));
+    const struct {
+        const char* name;
+        QList<ScreenplayElement> elements;
+        int lines;
+    } cases[] = {{"one part", few, 1}, {"joined parts", many, 6}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        QuirewellDocumentModel model = script(each.elements);
+        model.updateTitlePageField(u"title"_s, u"The Owl 🦉"_s);
+
+        const QList<PopplerText::Page> pages = exported(model);
+
+        ASSERT_GT(pages.size(), 1);
+        ASSERT_FALSE(pages[0].lines.isEmpty());
+        EXPECT_EQ(pages[0].lines[0].text.toStdString(), "THE OWL 🦉");
+        int found = 0;
+        for (const PopplerText::Page& page : pages.mid(1)) {
+            for (const PopplerText::Line& line : page.lines)
+                found += line.text == u"She smiles 🙂 at the moon 🌙."_s;
+        }
+        EXPECT_EQ(found, each.lines);
+    }
+}
+
 TEST_F(ScreenplayPdfExportTest, ReplacesAnExistingFileWhole)
 {
     ASSERT_TRUE(ScreenplayPdfExport::write(script(LayoutTest::elements(130, u"general"_s)), path()).has_value());
