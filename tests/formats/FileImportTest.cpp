@@ -182,6 +182,51 @@ TEST_F(FileImportTest, TheModuleLoadsFromTheBuildTreeAndAnAbsentOrForeignOneIsRe
     EXPECT_TRUE(withoutModule.error().detail.contains(FileImportModule::fileName()));
 }
 
+// A PDF of one page whose content stream is `content`, in Courier with the widths given for the
+// characters from 32 on (a width left out is 600).
+QByteArray handWrittenPdf(const QByteArray& content, const QMap<char, int>& widths)
+{
+    QByteArray list;
+    for (char c = 32; c < 127; ++c)
+        list += QByteArray::number(widths.value(c, 600)) + ' ';
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 126 /Widths [" + list + "] >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// A glyph the file gives no width (as a writer gives a colour emoji whose picture it cannot embed) is a
+// word of its own on its line, not dropped from it.
+TEST_F(FileImportTest, AWordWithoutWidthStaysOnItsLine)
+{
+    const QString file = write(u"widths.pdf"_s,
+                               handWrittenPdf("BT /F1 12 Tf 108 700 Td (INT. HOUSE - DAY) Tj 0 -24 Td (She smiles ) Tj "
+                                              "(~) Tj ( and leaves.) Tj ET",
+                                              {{'~', 0}}));
+
+    const auto imported = NativeScreenplayFileImport::importScreenplay(file);
+
+    ASSERT_TRUE(imported.has_value()) << qPrintable(imported.error().message());
+    EXPECT_EQ(FormatsTest::describe(imported->result.elements),
+              (QStringList{u"scene:INT. HOUSE - DAY"_s, u"action:She smiles ~ and leaves."_s}));
+}
+
 // Without timing: the reported pages climb while the paragraphs are read, and reach the total only when
 // the script is made.
 TEST_F(FileImportTest, ALongWordFileReportsMovingProgress)

@@ -48,6 +48,13 @@ QStringList words(const QString& text)
     return found;
 }
 
+// Whether a word's box shows where it is drawn: it has a height. A glyph the file gives no width (a colour
+// emoji's, from a writer that cannot embed its picture) still stands on its line, with no width.
+bool isDrawn(const QRectF& bounds)
+{
+    return bounds.height() > 0 && bounds.width() >= 0;
+}
+
 // The words of one line as Poppler linked them, as items. Each word sits on the line's row: the bottom of
 // its first box. A line that holds right-to-left text was drawn in visual order, letter by letter; it
 // becomes one item of its text in the order it was written.
@@ -57,7 +64,7 @@ void appendLine(Page& page, std::span<const std::unique_ptr<Poppler::TextBox>> l
     bool rightToLeft = false;
     for (const auto& box : line) {
         const QRectF bounds = box->boundingBox();
-        if (bounds.isNull() || bounds.isEmpty())
+        if (!isDrawn(bounds))
             continue;
         // Poppler measures from the top-left corner; layout pages from the bottom-left.
         if (!row)
@@ -69,7 +76,7 @@ void appendLine(Page& page, std::span<const std::unique_ptr<Poppler::TextBox>> l
     if (!rightToLeft) {
         for (const auto& box : line) {
             const QRectF bounds = box->boundingBox();
-            if (bounds.isNull() || bounds.isEmpty())
+            if (!isDrawn(bounds))
                 continue;
             for (const QString& word : words(box->text()))
                 page.items.append(Item{word, bounds.left(), *row, bounds.width(), std::nullopt, std::nullopt});
@@ -78,7 +85,7 @@ void appendLine(Page& page, std::span<const std::unique_ptr<Poppler::TextBox>> l
     }
     std::vector<const Poppler::TextBox*> drawn;
     for (const auto& box : line)
-        if (!box->boundingBox().isEmpty())
+        if (isDrawn(box->boundingBox()))
             drawn.push_back(box.get());
     std::stable_sort(drawn.begin(), drawn.end(),
                      [](const Poppler::TextBox* a, const Poppler::TextBox* b) { return a->boundingBox().left() < b->boundingBox().left(); });
