@@ -8,6 +8,7 @@
 #include "recovery/ScreenplayDocumentLink.h"
 #include "recovery/UnopenedScriptFile.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 EarlierVersionsWindow::EarlierVersionsWindow(const std::shared_ptr<RecoveryDocument>& document,
@@ -79,4 +80,14 @@ void EarlierVersionsWindow::showAgain()
     show();
     raise();
     activateWindow();
+}
+
+void EarlierVersionsWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Whatever has the keyboard in the window passes Escape on to it (the list does too).
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

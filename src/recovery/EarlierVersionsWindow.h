@@ -14,9 +14,9 @@ class ScreenplayDocument;
 class ScreenplayVersionStore;
 
 // The Earlier Versions window of one script document: titled "Earlier Versions — " and the document's name,
-// 980 × 680 to start, at least 760 × 480, kept when closed. It owns its model; the document keeps the
-// window, shows it again with `showAgain()` and closes it when a version has been restored. A script open
-// as a shared script gets none (the document decides).
+// 980 × 680 to start, at least 760 × 480, kept when closed; Escape closes it. It owns its model; the
+// document keeps the window, shows it again with `showAgain()` and closes it when a version has been
+// restored. A script open as a shared script gets none (the document decides).
 class EarlierVersionsWindow : public QWidget {
     Q_OBJECT
 
@@ -47,6 +47,9 @@ public:
 
     // Reloads the list and brings the window to the front as the key window.
     void showAgain();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     EarlierVersionsModel* m_model = nullptr;

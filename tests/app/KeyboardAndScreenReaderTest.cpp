@@ -1,8 +1,8 @@
 // The script window, its navigator and Settings as main assembles them, worked by the keyboard alone and
 // read through Qt's accessibility interface: each Tab stop shows the keyboard, the navigator's tabs are
-// Tab stops and a list of tabs, Escape and Quit answer in Settings (and Quit in the Writing Stats sheet),
-// Share and Changes have menu items, and a screen reader hears each paragraph's element and the toolbar's
-// toggle buttons.
+// Tab stops and a list of tabs, Escape and Quit answer in Settings (and Quit in the Writing Stats sheet,
+// Escape in Earlier Versions), Share and Changes have menu items, and a screen reader hears each
+// paragraph's element and the toolbar's toggle buttons.
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -14,6 +14,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "navigator/NavigatorWindow.h"
 #include "recovery/AutosavePreferences.h"
+#include "recovery/EarlierVersionsWindow.h"
 #include "settings/window/NativeSettingsView.h"
 #include "support/TestPaths.h"
 #include "window/KeyboardFocusRing.h"
@@ -266,6 +267,45 @@ TEST(KeyboardFocus, SettingsClosesWithEscapeAndQuitAnswersThere)
 
     press(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !settings.isVisible(); }, Wait)) << "Escape closes Settings";
+}
+
+// Escape closes the Earlier Versions window, wherever its keyboard is: on the window, or in its list.
+TEST(KeyboardFocus, EarlierVersionsClosesWithEscape)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    const auto shownVersions = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* versions = qobject_cast<EarlierVersionsWindow*>(widget); versions && versions->isVisible())
+                return versions;
+        return static_cast<EarlierVersionsWindow*>(nullptr);
+    };
+
+    for (const bool inTheList : {false, true}) {
+        SCOPED_TRACE(inTheList ? "the keyboard in the list" : "the keyboard on the window");
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        app.menuCommands().action(u"earlierVersions"_s)->trigger();
+        EarlierVersionsWindow* versions = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (versions = shownVersions()) != nullptr; }, Wait));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(versions));
+        if (inTheList) {
+            QWidget* list = nullptr;
+            for (QWidget* each : versions->findChildren<QWidget*>())
+                if (each->inherits("QListWidget"))
+                    list = each;
+            ASSERT_TRUE(list);
+            list->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(list->hasFocus());
+        }
+        save(*versions, inTheList ? u"keyboard-earlier-versions-list.png"_s : u"keyboard-earlier-versions.png"_s);
+
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !versions->isVisible(); }, Wait)) << "Escape closes Earlier Versions";
+    }
+    window->document()->close();
 }
 
 // Ctrl+Q quits while the Writing Stats sheet is in front: the sheet blocks its script window, menu bar and all.
