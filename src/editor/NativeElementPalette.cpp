@@ -142,3 +142,17 @@ QRectF NativeElementPalette::anchorRect(const QRectF& caret)
 {
     return QRectF(caret.topLeft(), QSizeF(std::max<qreal>(caret.width(), 1), std::max<qreal>(caret.height(), 12)));
 }
+
+QPoint NativeElementPalette::openingPosition(const QRectF& anchor, const QRect& room)
+{
+    qreal top = anchor.bottom();
+    if (top + height > room.top() + room.height() && anchor.top() - height >= room.top())
+        top = anchor.top() - height;
+    // A room smaller than the palette keeps its top left corner in sight.
+    const auto within = [](qreal value, int low, int high) {
+        return std::max<qreal>(low, std::min<qreal>(value, high));
+    };
+    return QPointF(within(anchor.left(), room.left(), room.left() + room.width() - width),
+                   within(top, room.top(), room.top() + room.height() - height))
+        .toPoint();
+}

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -60,6 +62,10 @@ public:
 
     // The rectangle the palette opens under: the caret's, at least 1 wide and 12 high from the same origin.
     static QRectF anchorRect(const QRectF& caret);
+    // Where the palette's top left corner goes for `anchor` on a screen whose room is `room` (both in screen
+    // coordinates): under the anchor, as a popover prefers, else above it when the room ends first, and
+    // always within the room, so that no row runs off the screen.
+    static QPoint openingPosition(const QRectF& anchor, const QRect& room);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,10 +1,13 @@
-// The element palette of the text view: opened under the caret by Return in an empty paragraph.
+// The element palette of the text view: opened under the caret by Return in an empty paragraph (above it
+// when the screen ends first).
 #include "editor/NativeElementPalette.h"
 #include "editor/ScreenplayTextView.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 
 void ScreenplayTextView::showElementPalette()
 {
@@ -54,10 +57,16 @@ void ScreenplayTextView::showElementPalette()
     *popover = palette;
 
     const QRectF caret = NativeElementPalette::anchorRect(selectedRangeRect());
-    const QPointF below(caret.left() * m_scale, caret.bottom() * m_scale);
+    const QPointF origin = mapToGlobal(QPointF(caret.left() * m_scale, caret.top() * m_scale));
+    const QRectF anchor(origin, caret.size() * m_scale);
+    const QScreen* shownOn = QGuiApplication::screenAt(anchor.center().toPoint());
+    if (!shownOn)
+        shownOn = screen();
     if (m_elementPalettePopover && m_elementPalettePopover != palette)
         m_elementPalettePopover->deleteLater();
     m_elementPalettePopover = palette;
-    palette->move(mapToGlobal(below.toPoint()));
+    // Placed by its own rectangle, not by a frame's corner: a frame the window system may add stays out of it.
+    const QPoint opening = NativeElementPalette::openingPosition(anchor, shownOn->availableGeometry());
+    palette->setGeometry(QRect(opening, palette->size()));
     palette->show();
 }

@@ -1,10 +1,10 @@
 // Every window opens inside the screen it is on, and says so to the window system: left to the window
 // manager, the library, the navigator and Title Page opened partly below a 1600 × 1000 screen. Each window
 // here opens on such a screen with the writer's script window dragged low and to the right, and must
-// stand where the application put it, whole on the screen. On a 1024 × 700 screen the Writing Stats sheet
-// fits, its bottom row shown by scrolling; framed by a real window manager there, the library keeps its
-// title bar on the screen. Each case runs the application again in a program of its own whose screen has
-// that size.
+// stand where the application put it, whole on the screen; so does the element palette, opened low on the
+// screen. On a 1024 × 700 screen the Writing Stats sheet fits, its bottom row shown by scrolling; framed by
+// a real window manager there, the library keeps its title bar on the screen. Each case runs the
+// application again in a program of its own whose screen has that size.
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -12,6 +12,9 @@
 #include "app/QuirewellMenuCommands.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
+#include "editor/NativeElementPalette.h"
+#include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayMeasure.h"
 #include "support/PrivateDisplay.h"
 #include "support/TestPaths.h"
@@ -208,6 +211,62 @@ void checkTheLibraryFramedOnASmallScreen()
     expectWithinTheScreen(*library, u"the library"_s);
 }
 
+// The element palette, opened by Return on an empty line low on a 1600 × 1000 screen, opens above the
+// caret, whole on the screen, and its last row shows whole once scrolled to it.
+void checkThePaletteLowOnTheScreen()
+{
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(room.size(), QSize(1600, 1000));
+    QTemporaryDir folder;
+    ScreenplayDocumentWindow* script = openScript(folder);
+    ASSERT_TRUE(script);
+    // The writer's window stands low on the screen.
+    script->resize(1100, 560);
+    const int top = room.bottom() + 1 - script->frameGeometry().height();
+    script->move(room.left() + 40, top);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script->frameGeometry().top() == top; }));
+    ASSERT_TRUE(bringForward(*script));
+    ScreenplayTextView* text = script->editor()->textView();
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    // Lines enough to take the caret to the foot of the window, then an empty line and Return on it.
+    for (int line = 0; line < 40; ++line) {
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, u"The tide comes in."_s);
+    }
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Return);
+    NativeElementPalette* palette = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (palette = qobject_cast<NativeElementPalette*>(QApplication::activePopupWidget())) != nullptr;
+    }, 20000)) << "Return on the empty line opens the palette";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
+    // The caret's line on the screen (the text view draws the page at its zoom).
+    const QRectF line = NativeElementPalette::anchorRect(text->selectedRangeRect());
+    const QRect caret(text->mapToGlobal(QPointF(line.left() * text->scale(), line.top() * text->scale()).toPoint()),
+                      (line.size() * text->scale()).toSize());
+    ASSERT_GT(caret.bottom() + palette->size().height(), room.bottom()) << "no room under the caret for the palette";
+
+    EXPECT_TRUE(room.contains(palette->frameGeometry()))
+        << "the palette lies whole on the screen: " << palette->frameGeometry().y() << " to "
+        << palette->frameGeometry().bottom();
+    EXPECT_LT(palette->frameGeometry().bottom(), caret.center().y()) << "above the caret, leaving its line in sight";
+    QScrollBar* scroller = palette->scrollArea()->verticalScrollBar();
+    scroller->setValue(scroller->maximum());
+    QCoreApplication::processEvents();
+    NativeElementPaletteRow* last = palette->rows().constLast();
+    const QRect lastRow(last->mapToGlobal(QPoint(0, 0)), last->size());
+    const QRect shown(palette->scrollArea()->viewport()->mapToGlobal(QPoint(0, 0)),
+                      palette->scrollArea()->viewport()->size());
+    EXPECT_TRUE(palette->geometry().contains(lastRow) && shown.contains(lastRow))
+        << "the last row lies inside the palette: " << lastRow.y() << " to " << lastRow.bottom();
+    EXPECT_TRUE(room.contains(lastRow)) << "and on the screen";
+    EXPECT_TRUE(screenOf({script, palette}, room).save(QwTest::artifactDir() + u"/tall-screen-element-palette.png"_s));
+    palette->close();
+}
+
 // This program again, on a screen of that configuration (or on the X display named, framed by its window
 // manager), running one test alone.
 void runOnScreen(const QString& config, const char* test, const QString& display = {})
@@ -242,6 +301,16 @@ TEST(WindowsWithinTheScreen, EachWindowOpensWholeOnA1600By1000Screen)
         return;
     }
     withinscreen::runOnScreen(u"tall-screen.json"_s, "WindowsWithinTheScreen.EachWindowOpensWholeOnA1600By1000Screen");
+}
+
+TEST(WindowsWithinTheScreen, TheElementPaletteOpensWholeLowOnA1600By1000Screen)
+{
+    if (qEnvironmentVariableIsSet(withinscreen::screenMark)) {
+        withinscreen::checkThePaletteLowOnTheScreen();
+        return;
+    }
+    withinscreen::runOnScreen(u"tall-screen.json"_s,
+                              "WindowsWithinTheScreen.TheElementPaletteOpensWholeLowOnA1600By1000Screen");
 }
 
 TEST(WindowsWithinTheScreen, WritingStatsFitsA1024By700Screen)

@@ -215,6 +215,30 @@ TEST(ElementPalette, AnchorIsAtLeastOneWideAndTwelveHigh)
         EXPECT_EQ(NativeElementPalette::anchorRect(c.caret), c.anchor);
 }
 
+// The palette (210 × 318) on a 1600 × 1000 screen: under the caret where it fits, above it where the screen
+// ends first, and never past an edge.
+TEST(ElementPalette, OpensWhereTheScreenHasRoomForIt)
+{
+    const QRect room(0, 0, 1600, 1000);
+    const struct {
+        const char* name;
+        QRectF anchor;
+        QPoint opening;
+    } cases[] = {
+        {"room under the caret", {300, 400, 1, 14}, {300, 414}},
+        {"the last line that leaves room under it", {300, 668, 1, 14}, {300, 682}},
+        {"too low: above the caret", {300, 669, 1, 14}, {300, 351}},
+        {"at the foot of the screen", {300, 980, 1, 14}, {300, 662}},
+        {"at the right edge", {1500, 400, 1, 14}, {1390, 414}},
+        {"left of the screen", {-20, 400, 1, 14}, {0, 414}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NativeElementPalette::openingPosition(c.anchor, room), c.opening) << c.name;
+
+    // A screen lower than the palette: its top stays on the screen.
+    EXPECT_EQ(NativeElementPalette::openingPosition({300, 100, 1, 14}, QRect(0, 0, 800, 300)), QPoint(300, 0));
+}
+
 TEST(ElementPalette, SavesAPicture)
 {
     NativeElementPalette palette(u"action"_s, {});
