@@ -5,15 +5,52 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFocusFrame>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace {
 
 KeyboardFocusRing* installedRing = nullptr;
+
+void drawRing(QPainter& painter, const QWidget& control, const QRectF& frame)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(control.palette().color(QPalette::Active, QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 4, 4);
+}
+
+// The ring of a list, whose rows its viewport and their widgets paint over the list itself: a frame as
+// large as the list, above everything in it, that takes no clicks and that screen readers pass over, as
+// they pass over the focus frames of other desktops. Overlapped, the viewport draws its rows again when
+// it scrolls instead of moving the ring along with them.
+class ListRing final : public QFocusFrame {
+public:
+    explicit ListRing(QWidget& list)
+        : QFocusFrame(&list)
+        , m_list(list)
+    {
+        setGeometry(list.rect());
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        drawRing(painter, m_list, rect());
+    }
+
+private:
+    QWidget& m_list;
+};
 
 } // namespace
 
@@ -39,10 +76,14 @@ bool KeyboardFocusRing::wantsRing(const QWidget& widget)
 {
     if (widget.property(drawsOwnRing).toBool() || widget.isWindow())
         return false;
-    // Text shows its caret; menus and lists mark their current item themselves.
-    return !qobject_cast<const QAbstractScrollArea*>(&widget) && !qobject_cast<const QLineEdit*>(&widget)
-           && !qobject_cast<const QAbstractSpinBox*>(&widget) && !qobject_cast<const QMenu*>(&widget)
-           && !qobject_cast<const QMenuBar*>(&widget)
+    // Text that takes typing shows its caret, and menus mark their item; a list coming by the keyboard
+    // marks no row, so it is ringed.
+    if (const auto* text = qobject_cast<const QTextEdit*>(&widget))
+        return text->isReadOnly();
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(&widget))
+        return text->isReadOnly();
+    return !qobject_cast<const QLineEdit*>(&widget) && !qobject_cast<const QAbstractSpinBox*>(&widget)
+           && !qobject_cast<const QMenu*>(&widget) && !qobject_cast<const QMenuBar*>(&widget)
            && !(qobject_cast<const QComboBox*>(&widget) && static_cast<const QComboBox&>(widget).isEditable());
 }
 
@@ -50,10 +91,15 @@ void KeyboardFocusRing::follow(QWidget* widget)
 {
     if (widget == m_target)
         return;
+    delete m_listRing.data();
     if (m_target)
         m_target->update();
     m_target = widget;
-    if (m_target)
+    if (!m_target)
+        return;
+    if (qobject_cast<QAbstractScrollArea*>(m_target.data()))
+        m_listRing = new ListRing(*m_target);
+    else
         m_target->update();
 }
 
@@ -78,8 +124,17 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
             && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             follow(nullptr);
         break;
+    case QEvent::Resize:
+        if (watched == m_target && m_listRing)
+            m_listRing->setGeometry(m_target->rect());
+        break;
+    case QEvent::ChildAdded:
+        // Nothing the list is given later covers its ring.
+        if (watched == m_target && m_listRing)
+            m_listRing->raise();
+        break;
     case QEvent::Paint:
-        if (watched == m_target && m_target && !m_painting) {
+        if (watched == m_target && m_target && !m_listRing && !m_painting) {
             // The control paints itself first (this filter passing the event on), then the ring goes over it.
             const QPointer<QWidget> widget = m_target;
             m_painting = true;
@@ -88,10 +143,7 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
             if (!widget)
                 return true;
             QPainter painter(widget);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(widget->palette().color(QPalette::Active, QPalette::Highlight), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), 4, 4);
+            drawRing(painter, *widget, widget->rect());
             return true;
         }
         break;

@@ -9,8 +9,9 @@ class QWidget;
 // ring in the highlight colour at the edges of the control that Tab, Shift+Tab or a shortcut moved the
 // keyboard to, over what the control paints itself, until the keyboard leaves it (a click gives no ring).
 // This desktop's style marks a focused tool button or slider only with a faint tint, which a writer
-// does not see. Fields and the script's text show their caret instead, and a control that draws a ring
-// of its own says so with `drawsOwnRing` and is left to it.
+// does not see, and a list nothing at all until a row is chosen (a list's ring is a frame laid over it,
+// above its rows). Fields and the script's text show their caret instead, and a control that draws a
+// ring of its own says so with `drawsOwnRing` and is left to it.
 class KeyboardFocusRing : public QObject {
     Q_OBJECT
 
@@ -32,5 +33,6 @@ private:
     static bool wantsRing(const QWidget& widget);
 
     QPointer<QWidget> m_target;
+    QPointer<QWidget> m_listRing;
     bool m_painting = false;
 };

@@ -1,21 +1,29 @@
 // The script window, its navigator and Settings as main assembles them, worked by the keyboard alone and
-// read through Qt's accessibility interface: each Tab stop shows the keyboard, the navigator's tabs are
-// Tab stops and a list of tabs, Escape and Quit answer in Settings (and Quit in the Writing Stats sheet,
-// Escape in Earlier Versions), Share and Changes have menu items, and a screen reader hears each
-// paragraph's element and the toolbar's toggle buttons.
+// read through Qt's accessibility interface: each Tab stop shows the keyboard (the lists of the library,
+// the navigator and Settings too), the navigator's tabs are Tab stops and a list of tabs, Escape and Quit
+// answer in Settings (and Quit in the Writing Stats sheet, Escape in Earlier Versions), Share and Changes
+// have menu items, and a screen reader hears each paragraph's element and the toolbar's toggle buttons.
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
+#include "app/QuirewellWindowActions.h"
+#include "document/NativeCloudSyncPreferences.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayTextView.h"
+#include "library/CloudLibraryView.h"
+#include "library/LibrarySource.h"
+#include "library/LocalLibraryPane.h"
+#include "library/LibraryWindow.h"
+#include "library/LocalLibraryView.h"
 #include "navigator/NavigatorWindow.h"
 #include "recovery/AutosavePreferences.h"
 #include "recovery/EarlierVersionsWindow.h"
 #include "settings/window/NativeSettingsView.h"
+#include "support/ReferenceService.h"
 #include "support/TestPaths.h"
 #include "window/KeyboardFocusRing.h"
 #include "window/NativeToolbarActionLabel.h"
@@ -23,14 +31,18 @@
 #include "window/ScreenplayStatusBar.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -126,6 +138,57 @@ QStringList focusableFillers(QWidget* window)
     return fillers;
 }
 
+// The stops of a Tab round through `window`, from the keyboard on `start` until it comes round: each by
+// name and class, and those that show no plain ring of the highlight colour (pictured against the window
+// with the keyboard taken off the stop). The window is saved as `picture` while its first list has the
+// keyboard.
+struct TabRound {
+    QStringList visited;
+    QStringList faint;
+};
+
+TabRound ringsRound(QWidget& window, QWidget* start, const QString& picture)
+{
+    TabRound round;
+    QList<QWidget*> seen;
+    bool pictured = false;
+    // Given the keyboard afresh, as Tab gives it.
+    start->clearFocus();
+    start->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 60; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != &window || seen.contains(focus))
+            break;
+        seen << focus;
+        const QString name = nameOf(focus) + u" ("_s + QString::fromLatin1(focus->metaObject()->className()) + u')';
+        round.visited << name;
+        // What of the stop is in sight: a list may stand partly outside a scrolling column.
+        QRect area(focus->mapTo(&window, QPoint(0, 0)), focus->size());
+        for (QWidget* up = focus->parentWidget(); up && up != &window; up = up->parentWidget())
+            area &= QRect(up->mapTo(&window, QPoint(0, 0)), up->size());
+        const QImage focused = window.grab().toImage();
+        if (!pictured && qobject_cast<QAbstractItemView*>(focus)) {
+            save(window, picture);
+            pictured = true;
+        }
+        // The same stop as a click leaves it: a list keeps the keyboard (it paints its rows apart while it has
+        // it), anything else gives it up.
+        focus->clearFocus();
+        if (qobject_cast<QAbstractScrollArea*>(focus))
+            focus->setFocus(Qt::MouseFocusReason);
+        const QImage resting = window.grab().toImage();
+        const int perimeter = area.width() + area.height();
+        // A field shows its caret instead.
+        const bool field = qobject_cast<QLineEdit*>(focus) != nullptr;
+        const QRgb highlight = focus->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+        if (!field && ringPixels(focused, resting, area, highlight) < perimeter / 2)
+            round.faint << name;
+        focus->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+    }
+    return round;
+}
+
 NavigatorWindow* shownNavigator()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -186,6 +249,116 @@ TEST(KeyboardFocus, EachTabStopShowsTheKeyboard)
     ASSERT_TRUE(zoomIn);
     zoomIn->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(KeyboardFocusRing::ringed(), nullptr);
+    window->document()->close();
+}
+
+// The lists a writer Tabs to show the keyboard with a ring as every other stop does: the library's sources,
+// folders, Recent and the cloud list, the navigator's tables and the replacements of Settings.
+TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
+{
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    QuirewellApp& app = assembly.launch();
+    ASSERT_TRUE(assembly.setUpEncryption());
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    const QString id = window->document()->model().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
+
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    const auto rowsOf = [&](bool cloud) -> QListWidget* {
+        if (cloud)
+            return library->view().cloudPane() ? library->view().cloudPane()->list() : nullptr;
+        return library->view().localPane()->list();
+    };
+    const struct {
+        LibrarySource source;
+        bool cloud;
+        QString picture;
+        QStringList lists;
+    } sources[] = {
+        // The cloud list first: choosing it lists the cloud again, and Recent mixes in what it lists.
+        {LibrarySource::cloud(), true, u"keyboard-ring-library-cloud.png"_s,
+         {u"Library"_s, u"Folders"_s, u"Scripts"_s}},
+        {LibrarySource::local(), false, u"keyboard-ring-library-recent.png"_s,
+         {u"Library"_s, u"Folders"_s, u"Recent"_s}},
+    };
+    for (const auto& each : sources) {
+        SCOPED_TRACE(each.picture.toStdString());
+        library->view().select(each.source);
+        // The source's rows are listed (the cloud list once the script is in it), in the library the writer
+        // brought forward.
+        QuirewellWindowActions::showLibrary();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QListWidget* rows = rowsOf(each.cloud);
+            return QApplication::activeWindow() == library && rows && rows->isVisible() && rows->count() > 0;
+        }, Wait)) << "the source lists the script";
+        QWidget* sources = nullptr;
+        for (QListWidget* list : library->findChildren<QListWidget*>())
+            if (nameOf(list) == u"Library"_s)
+                sources = list;
+        ASSERT_TRUE(sources);
+        const TabRound round = ringsRound(*library, sources, each.picture);
+        for (const QString& list : each.lists)
+            EXPECT_TRUE(round.visited.join(u'|').contains(list + u" (QListWidget)"_s))
+                << list.toStdString() << " in " << round.visited.join(u" | "_s).toStdString();
+        EXPECT_TRUE(round.faint.isEmpty()) << "no ring on: " << round.faint.join(u", "_s).toStdString();
+    }
+
+    // The navigator's tables.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    app.menuCommands().action(u"toggleNavigator"_s)->trigger();
+    NavigatorWindow* navigator = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (navigator = shownNavigator()) != nullptr; }, Wait));
+    navigator->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator));
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first);
+    TabRound round = ringsRound(*navigator, first, u"keyboard-ring-navigator.png"_s);
+    EXPECT_TRUE(round.visited.join(u'|').contains(u"(QTableWidget)"_s)) << round.visited.join(u" | "_s).toStdString();
+    EXPECT_TRUE(round.faint.isEmpty()) << "no ring on: " << round.faint.join(u", "_s).toStdString();
+    navigator->close();
+
+    // The replacements of Settings.
+    app.menuCommands().action(u"settings"_s)->trigger();
+    NativeSettingsView& settings = app.settingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    settings.segment(NativeSettingsView::Tab::autocorrect)->click();
+    round = ringsRound(settings, settings.segment(NativeSettingsView::Tab::autocorrect),
+                       u"keyboard-ring-settings-replacements.png"_s);
+    EXPECT_TRUE(round.visited.join(u'|').contains(u"Replacements (QTableWidget)"_s))
+        << round.visited.join(u" | "_s).toStdString();
+    EXPECT_TRUE(round.faint.isEmpty()) << "no ring on: " << round.faint.join(u", "_s).toStdString();
+
+    // Scrolled with the keyboard on it, the table keeps its ring at its edges, and no copy of it moves off
+    // with the rows: inside the edges it looks as it does clicked.
+    QAbstractItemView* table = nullptr;
+    for (QAbstractItemView* each : settings.findChildren<QAbstractItemView*>())
+        if (nameOf(each) == u"Replacements"_s)
+            table = each;
+    ASSERT_TRUE(table);
+    QScrollBar* scroller = table->verticalScrollBar();
+    ASSERT_GT(scroller->maximum(), 0) << "the replacements scroll";
+    table->clearFocus();
+    table->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    (void)table->grab();
+    scroller->setValue(scroller->maximum() / 2);
+    const QImage ringed = table->grab().toImage();
+    save(settings, u"keyboard-ring-settings-replacements-scrolled.png"_s);
+    table->clearFocus();
+    table->setFocus(Qt::MouseFocusReason);
+    const QImage clicked = table->grab().toImage();
+    const QRgb highlight = table->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    EXPECT_GE(ringPixels(ringed, clicked, table->rect(), highlight), (table->width() + table->height()) / 2)
+        << "the ring after scrolling";
+    EXPECT_LT(ringPixels(ringed, clicked, table->rect().adjusted(4, 4, -4, -4), highlight), table->width() / 4)
+        << "nothing of the ring inside the table";
+    settings.close();
     window->document()->close();
 }
 
