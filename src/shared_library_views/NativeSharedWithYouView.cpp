@@ -8,6 +8,7 @@
 #include "shared_library_views/NativeSharedEntryRow.h"
 #include "shared_library_views/NativeSharedNoticeLines.h"
 #include "shared_library_views/NativeSharedOpenMessage.h"
+#include "window/ButtonKeys.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -79,6 +80,8 @@ NativeSharedWithYouView::NativeSharedWithYouView(NativeSharedLibrary& shared, bo
     stack->addWidget(m_empty, 1);
     m_list = new QScrollArea(this);
     m_list->setFrameShape(QFrame::NoFrame);
+    // The rows take the keyboard, and the list scrolls to the one that has it; the list is no stop of Tab.
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setWidgetResizable(true);
     m_rows = new QWidget(m_list);
     m_rowsLayout = new QVBoxLayout(m_rows);
@@ -139,6 +142,11 @@ void NativeSharedWithYouView::endShowing()
 
 void NativeSharedWithYouView::redraw()
 {
+    // Every change the library publishes draws the rows anew: the keyboard stays on its script's row.
+    QString keyboardOn;
+    for (QPushButton* button : rowButtons())
+        if (button->hasFocus())
+            keyboardOn = button->property("entryId").toString();
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
         // Later, not now: the button being clicked may be among them.
         if (QWidget* widget = item->widget()) {
@@ -163,6 +171,9 @@ void NativeSharedWithYouView::redraw()
         inside->setContentsMargins(8, 0, 8, 0);
         auto* row = new NativeSharedEntryRow(entry, openingId == entry.id, std::nullopt, {}, m_clock, button);
         row->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Named as the row reads; Return opens it too, as it opens the rows of the other lists.
+        button->setAccessibleName(row->accessibleName());
+        ButtonKeys::takeKeyboard(*button);
         inside->addWidget(row);
         button->setMinimumHeight(row->sizeHint().height() + 4);
         connect(button, &QPushButton::clicked, this, [shared, entry, opener = m_opener] {
@@ -171,6 +182,9 @@ void NativeSharedWithYouView::redraw()
         });
         m_rowsLayout->addWidget(button);
         button->show();
+        // Only Tab gives a row the keyboard, so it goes back as Tab gave it, ring and all.
+        if (!keyboardOn.isEmpty() && entry.id == keyboardOn)
+            button->setFocus(Qt::TabFocusReason);
     }
     m_rowsLayout->addStretch();
 }

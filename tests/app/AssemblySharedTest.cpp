@@ -40,6 +40,7 @@
 #include "support/SharedHarness.h"
 #include "support/TaskWait.h"
 #include "support/TestPaths.h"
+#include "window/KeyboardFocusRing.h"
 #include "window/NativeImportBanner.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/NativeToolbarActionLabel.h"
@@ -50,6 +51,7 @@
 #include "window/titlepage/TitlePageWindow.h"
 
 #include <QCoro/QCoroTask>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -931,6 +933,87 @@ TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
         if (label->isVisible() && !label->text().isEmpty())
             EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
     ASSERT_TRUE(library->grab().save(artifact(u"shared-with-you-key-arrived.png"_s)));
+}
+
+// Ben shares his script with the writer; from the keyboard alone she reaches its row in "Shared with you"
+// with Tab, named and ringed, the keyboard stays on it while the list is drawn anew, and Return opens it,
+// as a click does.
+TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
+{
+    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
+    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
+    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
+                       {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
+    ASSERT_EQ(bens.ready(), u"ready"_s);
+    assembly.launch();
+    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QuirewellAccount::shared().isSignedIn()
+                   && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
+        },
+        AssemblySharedWait));
+    LibraryWindow* library = libraryWindow();
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, AssemblySharedWait));
+    library->view().select(LibrarySource::sharedWithYou());
+    QuirewellWindowActions::showLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, AssemblySharedWait));
+    auto* pane = library->findChild<NativeSharedWithYouView*>();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, u"Harbour Lights"_s); }, AssemblySharedWait));
+    // The pane draws its rows anew at each change the library publishes: the row is the one of Ben's script.
+    const auto row = [&]() -> QPushButton* {
+        for (QPushButton* button : pane->rowButtons())
+            if (button->property("entryId").toString() == BensScript && button->isVisible())
+                return button;
+        return nullptr;
+    };
+
+    // Tab from the sidebar comes to the row, each stop on the way named for a screen reader; the row shows
+    // the ring.
+    QWidget* sidebar = nullptr;
+    for (QWidget* each : library->findChildren<QWidget*>())
+        if (each->inherits("QListWidget") && each->accessibleName() == u"Library"_s)
+            sidebar = each;
+    ASSERT_TRUE(sidebar);
+    sidebar->setFocus(Qt::TabFocusReason);
+    QStringList round;
+    QStringList unnamed;
+    for (int step = 0; step < 30 && (!row() || QApplication::focusWidget() != row()); ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        const QString name = QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
+        round << QString::fromLatin1(focus->metaObject()->className()) + u" \""_s + name + u'"';
+        if (name.isEmpty())
+            unnamed << round.constLast();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    ASSERT_TRUE(row() && QApplication::focusWidget() == row())
+        << "Tab never reaches the row: " << round.join(u" | "_s).toStdString();
+    EXPECT_TRUE(unnamed.isEmpty()) << "unnamed stops: " << unnamed.join(u", "_s).toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(row())->text(QAccessible::Name), u"Harbour Lights"_s);
+    EXPECT_EQ(KeyboardFocusRing::ringed(), row());
+
+    // A change the library publishes meanwhile leaves the keyboard, and the ring, on the row.
+    waitForTask(QuirewellSharedLibrary::shared().refreshNow());
+    settle();
+    ASSERT_TRUE(row());
+    EXPECT_EQ(QApplication::focusWidget(), row()) << "the keyboard stays on the row of Ben's script";
+    EXPECT_EQ(KeyboardFocusRing::ringed(), row());
+    ASSERT_TRUE(library->grab().save(artifact(u"shared-with-you-row-keyboard.png"_s)));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<DocumentSharedWindow*> windows = coordinator.sharedWindows();
+            auto* window = windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
+            return window && window->document() && window->document()->model().id == BensScript;
+        },
+        AssemblySharedWait))
+        << "Return on the row opens Ben's script";
 }
 
 // Signing out forgets the invites of the account that its scripts had not recorded yet, and only those.
