@@ -6,6 +6,7 @@
 #include "layout/ScreenplayPrintView.h"
 #include "model/AtomicFileWrite.h"
 #include "document/ScreenplayDocument.h"
+#include "window/PrintPanelPaper.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "platform/Async.h"
@@ -229,6 +230,7 @@ QCoro::Task<void> print(ScreenplayDocument& document)
     dialog->setObjectName(QStringLiteral("printPanel"));
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->setMinMax(1, view->pageCount());
+    PrintPanelPaper::showLetter(*dialog);
     auto answering = ScreenplayDocumentAlerts::resultOf(dialog);
     const std::optional<int> result = co_await answering;
     if (!self || result != QDialog::Accepted)

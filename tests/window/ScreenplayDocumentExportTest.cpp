@@ -25,6 +25,7 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -34,6 +35,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -474,6 +476,52 @@ TEST_F(ScreenplayDocumentExportTest, PrintingToAQueueWhosePaperIsA4GivesAsManyLe
                             << sheets.value(0).width() << " x " << sheets.value(0).height() << " pt";
     EXPECT_TRUE(printedPageTexts(cups.printedFile()).value(sheets.size() - 1).endsWith(u"The last light goes out."_s))
         << "the last sheet holds the script's last line";
+    EXPECT_TRUE(failures->names.isEmpty());
+}
+
+// To a queue whose paper is A4, the print panel's properties show the paper the job prints on: US letter,
+// portrait, with no other paper or orientation to choose, since the job would not use it. Printed after
+// the writer looked, the sheets are letter still.
+TEST_F(ScreenplayDocumentExportTest, ThePrintPanelShowsTheLetterPaperOfTheJob)
+{
+    const PrivateCups cups(u"A4"_s);
+    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
+    ScreenplayDocument* document = untitled(u"Harbour"_s);
+
+    printWith(document, PrivateCups::queue(), [](QPrintDialog& dialog) {
+        auto* properties = dialog.findChild<QPushButton*>(u"properties"_s);
+        ASSERT_TRUE(properties && properties->isEnabled());
+        bool looked = false;
+        // The properties are a dialog of their own, run by the button: looked at once they show.
+        QTimer::singleShot(0, &dialog, [&] {
+            QDialog* shown = nullptr;
+            for (QDialog* each : dialog.findChildren<QDialog*>())
+                if (each->isVisible() && each->findChild<QComboBox*>(u"pageSizeCombo"_s))
+                    shown = each;
+            if (!shown)
+                return;
+            looked = true;
+            auto* paper = shown->findChild<QComboBox*>(u"pageSizeCombo"_s);
+            EXPECT_EQ(qvariant_cast<QPageSize>(paper->currentData()).id(), QPageSize::Letter)
+                << "the panel shows " << paper->currentText().toStdString();
+            EXPECT_FALSE(paper->isEnabled()) << "no other paper to choose";
+            auto* portrait = shown->findChild<QRadioButton*>(u"portrait"_s);
+            auto* landscape = shown->findChild<QRadioButton*>(u"landscape"_s);
+            ASSERT_TRUE(portrait && landscape);
+            EXPECT_TRUE(portrait->isChecked());
+            EXPECT_FALSE(portrait->isEnabled() || landscape->isEnabled()) << "no other orientation to choose";
+            EXPECT_TRUE(shown->grab().save(QwTest::artifactDir() + u"/print-panel-properties-letter.png"_s));
+            shown->reject();
+        });
+        properties->click();
+        EXPECT_TRUE(looked) << "the properties showed";
+    });
+    ASSERT_TRUE(cups.waitForPrinted()) << "the job comes out of the queue";
+
+    const QList<QSizeF> sheets = printedPageSizes(cups.printedFile());
+    ASSERT_FALSE(sheets.isEmpty());
+    for (const QSizeF& sheet : sheets)
+        EXPECT_EQ(sheet.toSize(), QSize(612, 792)) << "every sheet is US letter, portrait";
     EXPECT_TRUE(failures->names.isEmpty());
 }
 
