@@ -227,6 +227,8 @@ void EarlierVersionsView::rebuildList()
             auto* item = new QListWidgetItem(m_list);
             item->setData(versionIdRole, version.id);
             QWidget* row = versionRow(version, calendar, m_list);
+            // Screen readers read the list's rows, not the widget drawn over each one.
+            item->setData(Qt::AccessibleTextRole, row->accessibleName());
             item->setSizeHint(row->sizeHint());
             m_list->setItemWidget(item, row);
         }

@@ -37,6 +37,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -478,6 +479,58 @@ TEST(KeyboardFocus, EarlierVersionsClosesWithEscape)
         press(Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !versions->isVisible(); }, Wait)) << "Escape closes Earlier Versions";
     }
+    window->document()->close();
+}
+
+// A screen reader hears each row of Earlier Versions as what it shows (time, kind, pages and words), not as a
+// silent row: the list's rows are what it reads, and the widget drawn over each one is not.
+TEST(ScreenReader, HearsEachEarlierVersionByWhatItsRowShows)
+{
+    QAccessible::setActive(true);
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    app.menuCommands().action(u"save"_s)->trigger();
+    app.menuCommands().action(u"earlierVersions"_s)->trigger();
+    EarlierVersionsWindow* versions = nullptr;
+    QListWidget* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<EarlierVersionsWindow*>(widget); shown && shown->isVisible())
+                versions = shown;
+        if (versions)
+            list = versions->findChild<QListWidget*>();
+        if (!list)
+            return false;
+        for (int row = 0; row < list->count(); ++row)
+            if (list->itemWidget(list->item(row)))
+                return true;
+        return false;
+    }, Wait)) << "Earlier Versions lists a version of the saved script";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(versions));
+
+    QAccessibleInterface* shownList = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(shownList);
+    int rows = 0;
+    for (int index = 0; index < list->count(); ++index) {
+        QListWidgetItem* item = list->item(index);
+        QWidget* row = list->itemWidget(item);
+        if (!row)
+            continue;
+        ++rows;
+        QAccessibleInterface* cell = shownList->tableInterface()
+            ? shownList->tableInterface()->cellAt(index, 0)
+            : shownList->child(index);
+        ASSERT_TRUE(cell) << index;
+        const QString heard = cell->text(QAccessible::Name);
+        EXPECT_EQ(heard, row->accessibleName()) << index;
+        for (const QLabel* label : row->findChildren<QLabel*>())
+            EXPECT_TRUE(heard.contains(label->text())) << heard.toStdString() << " lacks " << label->text().toStdString();
+    }
+    EXPECT_GT(rows, 0);
+    save(*versions, u"screen-reader-earlier-versions.png"_s);
+    versions->close();
     window->document()->close();
 }
 
