@@ -7,6 +7,7 @@
 #include "navigator/NavigatorTabStrip.h"
 #include "navigator/NavigatorWindowModel.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -82,6 +83,9 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
     m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->setFixedWidth(220);
     m_search->setClearButtonEnabled(true);
+    // Named as the find bar names its clear buttons.
+    for (QAbstractButton* clear : m_search->findChildren<QAbstractButton*>())
+        clear->setAccessibleName(QStringLiteral("Clear Search"));
     barLayout->addWidget(m_search);
 
     auto* divider = new QFrame(this);

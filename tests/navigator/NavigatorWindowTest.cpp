@@ -318,6 +318,17 @@ TEST_F(NavigatorWindowTest, AScreenReaderHearsAWindowAndNamedColumns)
     EXPECT_EQ(columns().value(0), u"Character"_s);
     EXPECT_EQ(columns().value(6), u"Extensions"_s);
     EXPECT_FALSE(window->view()->table()->horizontalHeader()->isVisible()) << "the header row stays the table's first row";
+
+    // The search field's clear button is named as the find bar's are.
+    QLineEdit* search = window->view()->searchField();
+    QTest::keyClicks(search, u"mar"_s);
+    QStringList clears;
+    for (QAbstractButton* clear : search->findChildren<QAbstractButton*>()) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(clear);
+        ASSERT_TRUE(button);
+        clears << button->text(QAccessible::Name);
+    }
+    EXPECT_EQ(clears, QStringList{u"Clear Search"_s});
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
