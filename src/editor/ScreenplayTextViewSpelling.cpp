@@ -7,6 +7,7 @@
 #include "model/ScreenplayElementList.h"
 #include "textservices/SpellChecker.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -17,6 +18,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How long typing pauses before the paragraphs holding a name that came or went are checked again.
+constexpr int nameWordsPauseMs = 600;
 
 QString blockType(const QTextBlock& block)
 {
@@ -41,6 +45,10 @@ ScreenplayTextViewSpelling::ScreenplayTextViewSpelling(ScreenplayTextView& view,
         return flags(block, position, length);
     });
     connect(view.document(), &QTextDocument::contentsChanged, this, &ScreenplayTextViewSpelling::scheduleNameRefresh);
+    m_nameWordsPause = new QTimer(this);
+    m_nameWordsPause->setSingleShot(true);
+    m_nameWordsPause->setInterval(nameWordsPauseMs);
+    connect(m_nameWordsPause, &QTimer::timeout, this, &ScreenplayTextViewSpelling::recheckNameWords);
 }
 
 ScreenplayTextViewSpelling::~ScreenplayTextViewSpelling() = default;
@@ -125,9 +133,59 @@ void ScreenplayTextViewSpelling::refreshNames()
     if (!m_cueIDsUnique || !followNames(elements))
         countNames(elements);
     m_named = elements;
+    followNameWords();
     // The first counts are the ones the whole text is checked against.
-    if (first)
+    if (first) {
         m_countsChecked = m_cueCounts;
+        m_nameWordsChecked = m_nameWords;
+        m_nameWordsPause->stop();
+    }
+}
+
+void ScreenplayTextViewSpelling::followNameWords()
+{
+    QSet<QString> words;
+    for (auto it = m_cueCounts.cbegin(); it != m_cueCounts.cend(); ++it)
+        for (const QString& word : it.key().split(u' ', Qt::SkipEmptyParts))
+            words.insert(word);
+    if (words == m_nameWords)
+        return;
+    m_nameWords = std::move(words);
+    m_nameWordsPause->start();
+}
+
+void ScreenplayTextViewSpelling::recheckNameWords()
+{
+    // Only the words that came or went since the text was last checked against the names.
+    QStringList changed;
+    for (const QString& word : std::as_const(m_nameWords))
+        if (!m_nameWordsChecked.contains(word))
+            changed.append(QRegularExpression::escape(word));
+    for (const QString& word : std::as_const(m_nameWordsChecked))
+        if (!m_nameWords.contains(word))
+            changed.append(QRegularExpression::escape(word));
+    m_nameWordsChecked = m_nameWords;
+    if (changed.isEmpty())
+        return;
+    const QRegularExpression holding(u"(?<!\\w)(?:"_s + changed.join(u'|') + u")(?!\\w)"_s,
+                                     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    SpellCheckHighlighter& highlighter = m_services->highlighter();
+    for (QTextBlock block = m_view.document()->begin(); block.isValid(); block = block.next()) {
+        if (blockType(block) != u"character" && block.text().contains(holding))
+            highlighter.recheck(block);
+    }
+}
+
+bool ScreenplayTextViewSpelling::isNameWord(const QString& word) const
+{
+    const QString upper = word.toUpper();
+    if (m_nameWords.contains(upper))
+        return true;
+    // A name's possessive, "Kira's", is the name too.
+    for (const QString& suffix : {u"'S"_s, u"\u2019S"_s})
+        if (upper.endsWith(suffix) && m_nameWords.contains(upper.chopped(suffix.size())))
+            return true;
+    return false;
 }
 
 void ScreenplayTextViewSpelling::countNames(const ScreenplayElementList& elements)
@@ -187,10 +245,13 @@ bool ScreenplayTextViewSpelling::flags(const QTextBlock& block, int position, in
 {
     const QString type = blockType(block);
     const QString text = block.text();
-    if (type == u"scene")
-        return position >= scenePrefixLength(text);
-    if (type != u"character")
-        return true;
+    if (type == u"scene" && position < scenePrefixLength(text))
+        return false;
+    if (type != u"character") {
+        // A word of a name the script's cues hold is that name.
+        refreshNames();
+        return !isNameWord(text.mid(position, length));
+    }
     // A cue's extensions, (V.O.), (O.S.), (CONT'D), (PRELAP) and the like, are screenplay marks, not words.
     const qsizetype open = text.indexOf(u'(');
     if (open >= 0 && position > open)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -13,6 +14,7 @@ class ContinuousSpellChecking;
 class QMenu;
 class QPoint;
 class QTextBlock;
+class QTimer;
 class ScreenplayTextView;
 class SpellChecker;
 
@@ -21,7 +23,9 @@ class SpellChecker;
 // cue's name when another cue of the script already carries that name or the script's Script Assist list
 // holds it, nor the cue Script Assist is completing as the writer types. A new name is checked, so a
 // misspelt cue stands out until the name is used again; the cues are checked again whenever the script's
-// set of names changes. Suggestions replace a word as typing would.
+// set of names changes. Outside cues, a word of any cue's name is no misspelling ("Kira" once KIRA speaks);
+// the paragraphs holding a name word that came or went are checked again once typing pauses, as a cue
+// being typed changes its name at every letter. Suggestions replace a word as typing would.
 class ScreenplayTextViewSpelling : public QObject {
     Q_OBJECT
 
@@ -52,6 +56,10 @@ private:
     bool followNames(const ScreenplayElementList& elements);
     static QString nameOf(const ScreenplayElement& element);
     void scheduleNameRefresh();
+    // The words of the cues' names, in capitals; when they change, the wait for typing to pause restarts.
+    void followNameWords();
+    void recheckNameWords();
+    bool isNameWord(const QString& word) const;
 
     ScreenplayTextView& m_view;
     ContinuousSpellChecking* m_services = nullptr;
@@ -63,4 +71,7 @@ private:
     QHash<qint64, QString> m_cueNames;
     bool m_cueIDsUnique = false; // whether no two cues of m_named share an id
     bool m_refreshQueued = false;
+    QSet<QString> m_nameWords;
+    QSet<QString> m_nameWordsChecked; // the name words the other paragraphs were last checked against
+    QTimer* m_nameWordsPause = nullptr;
 };

@@ -1,6 +1,6 @@
 // Spelling in the script's cues and its context menu: a name the script uses is no misspelling (another
 // cue's, or one of its Script Assist list), nor is the cue Script Assist is completing as the writer types;
-// the menu over a misspelt word offers this desktop's words, "Add to Dictionary" and "Ignore".
+// outside cues, a word of a cue's name is no misspelling, and follows the cues as names come and go; the menu over a misspelt word offers this desktop's words, "Add to Dictionary" and "Ignore".
 #include "EditorTestSupport.h"
 
 #include "editor/ContinuousSpellChecking.h"
@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QTextBlock>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,41 @@ TEST(SpellingOfCues, NamesTheScriptUsesAndTheCueBeingCompletedAreNotMisspelt)
     editor.key(Qt::Key_Escape);
     editor.settle();
     EXPECT_TRUE(flagged(editor.view()).contains(u"ZOR"_s));
+}
+
+TEST(SpellingOfCues, AWordOfACueNameIsNoMisspellingInTheOtherElements)
+{
+    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
+    Harness editor(elements({{"scene", "INT. ZORVATH HALL - NIGHT"},
+                             {"action", "Zorvath waits for Torlan's signal."},
+                             {"character", "ZORVATH"},
+                             {"dialogue", "Quellix is late."},
+                             {"character", "VEX TORLAN (O.S.)"},
+                             {"dialogue", "Zorvath, quiet."},
+                             {"action", "Quellix enters."}}));
+    editor.settle();
+    const auto quellixes = [&] { return flagged(editor.view()).count(u"Quellix"_s); };
+
+    // ZORVATH and TORLAN speak, so their words in the heading, action and dialogue are names; each cue,
+    // used once, is still checked, and Quellix, no cue yet, is misspelt.
+    EXPECT_EQ(flagged(editor.view()), (QStringList{u"ZORVATH"_s, u"Quellix"_s, u"TORLAN"_s, u"Quellix"_s}));
+
+    // Once QUELLIX speaks, the other paragraphs that name him are checked again.
+    editor.caretAtEnd();
+    editor.key(Qt::Key_Return);
+    editor.view().setCurrentElementType(u"character"_s);
+    editor.type(u"quellix"_s);
+    editor.settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quellixes() == 0; }, 10'000)) << flagged(editor.view()).join(u", "_s).toStdString();
+    editor.editor->resize(760, 520);
+    EXPECT_TRUE(editor.editor->grab().save(folder() + u"/cue-names-in-action-unmarked.png"_s));
+
+    // The cue gone, the name is a misspelling again wherever it stands.
+    for (int letter = 0; letter < 7; ++letter)
+        editor.key(Qt::Key_Backspace);
+    editor.settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quellixes() == 2; }, 10'000)) << flagged(editor.view()).join(u", "_s).toStdString();
+    EXPECT_EQ(flagged(editor.view()), (QStringList{u"ZORVATH"_s, u"Quellix"_s, u"TORLAN"_s, u"Quellix"_s}));
 }
 
 TEST(SpellingOfCues, TheMenuOverAMisspeltWordSaysAddToDictionaryAndIgnore)
