@@ -282,6 +282,8 @@ void EarlierVersionsView::showPreview()
     }
     if (const auto& content = m_model->preview()) {
         m_preview = new ScreenplayPagesPreview(m_makeDrawing, m_pagesStack);
+        // It scrolls by keyboard, so Tab stops on it: a screen reader hears what it is.
+        m_preview->setAccessibleName(QStringLiteral("Preview"));
         m_preview->setElements(content->elements);
         m_pagesStack->addWidget(m_preview);
         m_pagesStack->setCurrentWidget(m_preview);

@@ -9,19 +9,16 @@
 #include "recovery/UnopenedScriptFile.h"
 
 #include <QKeyEvent>
-#include <QVBoxLayout>
 
 EarlierVersionsWindow::EarlierVersionsWindow(const std::shared_ptr<RecoveryDocument>& document,
                                              std::shared_ptr<ScreenplayVersionStore> store,
                                              std::shared_ptr<RecoveryDocumentOpening> opening,
                                              ScreenplayPageDrawingMaker makeDrawing, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : QMainWindow(parent)
 {
     m_model = new EarlierVersionsModel(document, std::move(store), std::move(opening), this);
     m_view = new EarlierVersionsView(m_model, std::move(makeDrawing), this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    setCentralWidget(m_view);
     setWindowTitle(document ? title(document->displayName(), document->model().meta.title) : title({}, {}));
     // As large as the screen it opens on leaves room for.
     setMinimumSize(WindowPlacement::withinScreen(QSize(760, 480)));
@@ -89,5 +86,5 @@ void EarlierVersionsWindow::keyPressEvent(QKeyEvent* event)
         close();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QMainWindow::keyPressEvent(event);
 }

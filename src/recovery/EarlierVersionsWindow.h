@@ -2,7 +2,7 @@
 
 #include "recovery/ScreenplayPageDrawing.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <memory>
 
@@ -16,8 +16,9 @@ class ScreenplayVersionStore;
 // The Earlier Versions window of one script document: titled "Earlier Versions — " and the document's name,
 // 980 × 680 to start, at least 760 × 480, kept when closed; Escape closes it. It owns its model; the
 // document keeps the window, shows it again with `showAgain()` and closes it when a version has been
-// restored. A script open as a shared script gets none (the document decides).
-class EarlierVersionsWindow : public QWidget {
+// restored. A script open as a shared script gets none (the document decides). A main window, so screen
+// readers hear it as a window (a plain top-level widget is a pane to them).
+class EarlierVersionsWindow : public QMainWindow {
     Q_OBJECT
 
 public:

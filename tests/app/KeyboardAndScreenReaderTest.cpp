@@ -21,7 +21,9 @@
 #include "library/LocalLibraryView.h"
 #include "navigator/NavigatorWindow.h"
 #include "recovery/AutosavePreferences.h"
+#include "recovery/EarlierVersionsView.h"
 #include "recovery/EarlierVersionsWindow.h"
+#include "recovery/ScreenplayPagesPreview.h"
 #include "settings/window/NativeSettingsView.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
@@ -529,6 +531,19 @@ TEST(ScreenReader, HearsEachEarlierVersionByWhatItsRowShows)
             EXPECT_TRUE(heard.contains(label->text())) << heard.toStdString() << " lacks " << label->text().toStdString();
     }
     EXPECT_GT(rows, 0);
+
+    // The window is heard as a window by its title, and the chosen version's preview by its name.
+    QAccessibleInterface* shownWindow = QAccessible::queryAccessibleInterface(versions);
+    ASSERT_TRUE(shownWindow);
+    EXPECT_EQ(shownWindow->role(), QAccessible::Window) << "a window, not a filler";
+    EXPECT_EQ(shownWindow->text(QAccessible::Name), versions->windowTitle());
+    for (int index = 0; index < list->count() && !versions->view()->preview(); ++index)
+        if (list->itemWidget(list->item(index)))
+            list->setCurrentRow(index);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return versions->view()->preview() != nullptr; }, Wait));
+    QAccessibleInterface* preview = QAccessible::queryAccessibleInterface(versions->view()->preview());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->text(QAccessible::Name), u"Preview"_s);
     save(*versions, u"screen-reader-earlier-versions.png"_s);
     versions->close();
     window->document()->close();
