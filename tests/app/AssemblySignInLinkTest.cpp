@@ -1,0 +1,107 @@
+// The library's sign-in waiting pane as main assembles it, with the desktop's opener an xdg-open of the
+// test's own on PATH: an opener that starts but finds no browser brings up the hint to open the link elsewhere.
+#include "ApplicationAssembly.h"
+#include "app/QuirewellApp.h"
+#include "app/QuirewellWindowActions.h"
+#include "library/CloudLibraryView.h"
+#include "library/LibrarySource.h"
+#include "library/LibraryWindow.h"
+#include "library/LocalLibraryView.h"
+#include "support/FakeDesktopOpener.h"
+#include "support/ReferenceService.h"
+#include "support/TestPaths.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Wait = 30'000;
+
+// The application launched signed out, its library on the cloud column, Connect pressed: the pane waits
+// with the code and the link.
+struct WaitingPane {
+    explicit WaitingPane(int openerExit)
+        : opener(openerExit)
+        , assembly({&service})
+    {
+        assembly.launch();
+        library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+        if (!library)
+            return;
+        library->resize(1100, 720);
+        library->show();
+        library->activateWindow();
+        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, Wait))
+            return;
+        library->view().select(LibrarySource::cloud());
+        CloudLibraryView* pane = library->view().cloudPane();
+        if (!QTest::qWaitFor([&] { return pane->connectButton()->isVisible(); }, Wait))
+            return;
+        pane->connectButton()->click();
+        link = pane->findChild<QLabel*>(u"signInLinkAddress"_s);
+        hint = pane->findChild<QLabel*>(u"signInLinkHint"_s);
+        if (link && !QTest::qWaitFor([&] { return link->isVisible(); }, Wait))
+            link = nullptr;
+    }
+
+    QPushButton* button(const QString& title) const
+    {
+        for (QPushButton* button : library->view().cloudPane()->findChildren<QPushButton*>())
+            if (button->isVisible() && button->text() == title)
+                return button;
+        return nullptr;
+    }
+
+    // A key as the writer presses it on the widget with the keyboard, shortcuts first.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : QApplication::activeWindow(), key, modifiers);
+    }
+
+    void save(const QString& name) { EXPECT_TRUE(library->grab().save(QwTest::artifactDir() + u'/' + name)); }
+
+    FakeDesktopOpener opener;
+    ReferenceService service;
+    ApplicationAssembly assembly;
+    LibraryWindow* library = nullptr;
+    QLabel* link = nullptr;
+    QLabel* hint = nullptr;
+};
+
+TEST(AssemblySignInLink, AnOpenerThatStartsButFindsNoBrowserBringsUpTheHint)
+{
+    ASSERT_TRUE(ApplicationAssembly::freshProcess());
+    WaitingPane shown(3);
+    ASSERT_TRUE(shown.link && shown.hint);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.hint->isVisible(); }, Wait))
+        << "the opener's failure reaches the pane";
+
+    const QStringList asked = shown.opener.asked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], u"1"_s) << "the page is one argument";
+    EXPECT_EQ(asked[1], shown.link->text());
+    EXPECT_TRUE(shown.link->text().contains(u"user_code="_s));
+    EXPECT_EQ(shown.hint->text(), u"Your browser could not be opened. Open this link in a browser on any device "
+                                  "and enter the code there."_s);
+    shown.save(u"signin-link-opener-failed.png"_s);
+
+    // Asked again, the opener fails again: the hint stays, once the answer is in.
+    shown.opener.forget();
+    shown.button(u"Open Browser Again"_s)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.opener.asked().isEmpty() && shown.hint->isVisible(); }, Wait));
+    shown.button(u"Cancel"_s)->click();
+}
+
+} // namespace
