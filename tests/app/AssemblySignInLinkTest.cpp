@@ -1,5 +1,6 @@
 // The library's sign-in waiting pane as main assembles it, with the desktop's opener an xdg-open of the
-// test's own on PATH: an opener that starts but finds no browser brings up the hint to open the link elsewhere.
+// test's own on PATH: an opener that starts but finds no browser brings up the hint to open the link elsewhere,
+// and the link's ring stands clear of its letters.
 #include "ApplicationAssembly.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellWindowActions.h"
@@ -10,8 +11,10 @@
 #include "support/FakeDesktopOpener.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
+#include "window/KeyboardFocusRing.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -79,6 +82,19 @@ struct WaitingPane {
     QLabel* hint = nullptr;
 };
 
+// The box around the pixels of `image` in the colour of the text, or an empty box.
+QRect textPixels(const QImage& image, const QColor& text)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - text.red()) + qAbs(pixel.green() - text.green()) + qAbs(pixel.blue() - text.blue()) < 120)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
 TEST(AssemblySignInLink, AnOpenerThatStartsButFindsNoBrowserBringsUpTheHint)
 {
     ASSERT_TRUE(ApplicationAssembly::freshProcess());
@@ -101,6 +117,33 @@ TEST(AssemblySignInLink, AnOpenerThatStartsButFindsNoBrowserBringsUpTheHint)
     shown.opener.forget();
     shown.button(u"Open Browser Again"_s)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.opener.asked().isEmpty() && shown.hint->isVisible(); }, Wait));
+    shown.button(u"Cancel"_s)->click();
+}
+
+TEST(AssemblySignInLink, TheLinksRingStandsClearOfItsLetters)
+{
+    ASSERT_TRUE(ApplicationAssembly::freshProcess());
+    WaitingPane shown(0);
+    ASSERT_TRUE(shown.link);
+    QPushButton* copy = shown.button(u"Copy Link"_s);
+    ASSERT_TRUE(copy);
+    copy->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), copy);
+
+    shown.press(Qt::Key_Backtab, Qt::ShiftModifier);
+
+    ASSERT_EQ(QApplication::focusWidget(), shown.link);
+    ASSERT_EQ(KeyboardFocusRing::ringed(), shown.link);
+    const QImage ringed = shown.link->grab().toImage();
+    const QRect letters = textPixels(ringed, shown.link->palette().color(QPalette::WindowText));
+    ASSERT_FALSE(letters.isEmpty());
+    // The ring's pen covers the label's outer 3 pixels; the letters stand inside that, with room to spare.
+    EXPECT_TRUE(shown.link->rect().adjusted(4, 4, -4, -4).contains(letters))
+        << "letters at " << letters.x() << "," << letters.y() << " " << letters.width() << "x" << letters.height()
+        << " in " << shown.link->width() << "x" << shown.link->height();
+    EXPECT_GE(shown.link->height(), shown.link->heightForWidth(shown.link->width())) << "every line shows";
+    EXPECT_TRUE(ringed.save(QwTest::artifactDir() + u"/signin-link-ring.png"_s));
+    shown.save(u"signin-link-ring-pane.png"_s);
     shown.button(u"Cancel"_s)->click();
 }
 
