@@ -1,8 +1,9 @@
 // The library's sign-in waiting pane as main assembles it, with the desktop's opener an xdg-open of the
 // test's own on PATH: an opener that starts but finds no browser brings up the hint to open the link elsewhere,
-// and the link's ring stands clear of its letters.
+// the link's ring stands clear of its letters, and Copy (Ctrl+C) takes what is selected of the link.
 #include "ApplicationAssembly.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellWindowActions.h"
 #include "library/CloudLibraryView.h"
 #include "library/LibrarySource.h"
@@ -13,7 +14,9 @@
 #include "support/TestPaths.h"
 #include "window/KeyboardFocusRing.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -144,6 +147,39 @@ TEST(AssemblySignInLink, TheLinksRingStandsClearOfItsLetters)
     EXPECT_GE(shown.link->height(), shown.link->heightForWidth(shown.link->width())) << "every line shows";
     EXPECT_TRUE(ringed.save(QwTest::artifactDir() + u"/signin-link-ring.png"_s));
     shown.save(u"signin-link-ring-pane.png"_s);
+    shown.button(u"Cancel"_s)->click();
+}
+
+TEST(AssemblySignInLink, CopyTakesWhatIsSelectedOfTheLink)
+{
+    ASSERT_TRUE(ApplicationAssembly::freshProcess());
+    WaitingPane shown(0);
+    ASSERT_TRUE(shown.link);
+    QAction* copy = shown.assembly.app().menuCommands().action(u"copy"_s);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    shown.link->setFocus(Qt::TabFocusReason);
+    shown.press(Qt::Key_Home);
+    shown.press(Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_EQ(shown.link->selectedText(), shown.link->text()) << "selected by the keyboard";
+    clipboard->setText(u"before"_s);
+
+    // The window's Copy, which owns Ctrl+C there.
+    copy->trigger();
+
+    EXPECT_EQ(clipboard->text(), shown.link->text());
+    shown.save(u"signin-link-copied.png"_s);
+
+    // A part of it, by the keys themselves.
+    clipboard->setText(u"before"_s);
+    shown.link->setSelection(0, 4);
+    shown.press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), shown.link->text().left(4));
+    // With nothing selected, Copy leaves the clipboard alone.
+    shown.link->setSelection(0, 0);
+    copy->trigger();
+    EXPECT_EQ(clipboard->text(), shown.link->text().left(4));
     shown.button(u"Cancel"_s)->click();
 }
 
