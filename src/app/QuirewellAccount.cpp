@@ -9,11 +9,12 @@
 #include "service/NativeCloudAccessAPI.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeKeychain.h"
+#include "platform/NativeDesktopBrowser.h"
 #include "platform/NativeSharedClock.h"
 #include "platform/NativeSystemClock.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QPointer>
 
 QuirewellAccount& QuirewellAccount::shared()
 {
@@ -36,8 +37,13 @@ QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
     auto identity = std::make_shared<NativeAccountIdentityStore>(
         options.identityPath.isEmpty() ? NativeAccountIdentityStore::defaultPath() : options.identityPath, api,
         [clock] { return clock->now(); });
-    auto openBrowser = options.openBrowser ? options.openBrowser
-                                           : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // The desktop's opener tells only later whether a browser took the page; the waiting views learn it then.
+    auto openBrowser = options.openBrowser ? options.openBrowser : [this](const QUrl& url) {
+        return NativeDesktopBrowser::open(url, [account = QPointer<QuirewellAccount>(this), url](bool opened) {
+            if (!opened && account && account->m_controller)
+                account->m_controller->browserCouldNotOpen(url);
+        });
+    };
     // Signing out resets the analytics identity, empties Listen's audio cache and forgets safety codes.
     NativeAccessHooks hooks;
     hooks.capture = [](const QString& event, const QMap<QString, QString>& properties) {

@@ -6,6 +6,8 @@
 #include "window/titlepage/TitlePageWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QWidget>
 
 namespace QuirewellDocumentActions {
@@ -25,6 +27,18 @@ bool answers(const QObject* object, const char* method)
     QMetaObject::invokeMethod(const_cast<QObject*>(object), "respondsToAction", Qt::DirectConnection,
                               Q_RETURN_ARG(bool, responds), Q_ARG(QString, QString::fromLatin1(method)));
     return responds;
+}
+
+// A label whose text the writer selected answers Copy with that text. Qt's label copies on Ctrl+C itself,
+// but the menu's shortcut takes the keys before the label sees them.
+bool copySelectedLabelText()
+{
+    const auto* label = qobject_cast<const QLabel*>(QApplication::focusWidget());
+    if (!label || !label->hasSelectedText())
+        return false;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(label->selectedText());
+    return true;
 }
 
 QWidget* responder(const char* action)
@@ -100,6 +114,8 @@ QWidget* responderFor(const char* action)
 
 bool sendAction(const char* action)
 {
+    if (qstrcmp(action, "copy") == 0 && copySelectedLabelText())
+        return true;
     QWidget* widget = responder(action);
     return widget && QMetaObject::invokeMethod(widget, action, Qt::DirectConnection);
 }

@@ -33,7 +33,8 @@ void setElementType(const QString& type);
 
 // Sends an action along the responder chain: the widget with the keyboard, then its parents up to its
 // window. The first that has an invokable method of that name (no arguments) runs it, unless its
-// invokable respondsToAction(QString) declines the action. True when one answered.
+// invokable respondsToAction(QString) declines the action. True when one answered. Copy in a label with
+// selected text copies that text.
 bool sendAction(const char* action);
 // The widget that would answer `action` along that chain, or none.
 QWidget* responderFor(const char* action);

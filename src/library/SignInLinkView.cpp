@@ -2,6 +2,7 @@
 
 #include "library/LibraryStyle.h"
 #include "service/NativeAccessController.h"
+#include "window/KeyboardFocusRing.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,6 +25,8 @@ SignInLinkView::SignInLinkView(NativeAccessController& access, QWidget* parent)
     m_hint->setObjectName(QStringLiteral("signInLinkHint"));
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
+    // In line with the link's text below it.
+    m_hint->setContentsMargins(KeyboardFocusRing::clearance, 0, KeyboardFocusRing::clearance, 0);
     LibraryStyle::setTextColor(*m_hint, LibraryStyle::secondary(*this));
     column->addWidget(m_hint);
     // Plain text, never a live link: it is the writer's to copy or to open with the button.
@@ -34,6 +37,9 @@ SignInLinkView::SignInLinkView(NativeAccessController& access, QWidget* parent)
     m_link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_link->setFocusPolicy(Qt::StrongFocus);
     m_link->setAccessibleName(QStringLiteral("Sign-in link"));
+    // The label paints its text from its very edge, where the keyboard's ring goes.
+    constexpr int room = KeyboardFocusRing::clearance;
+    m_link->setContentsMargins(room, room, room, room);
     column->addWidget(m_link);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);

@@ -79,6 +79,9 @@ public:
     void connect();
     // While a sign-in waits with its verification page known: asks the browser to open the page again.
     void openBrowserAgain();
+    // The browser asked to open `page` said afterwards that it could not (the desktop's opener started,
+    // then found no browser): while the sign-in waits on that page, the views say so.
+    void browserCouldNotOpen(const QUrl& page);
     // Cancels the running sign-in and shows the held account, or signedOut.
     void cancelSignIn();
     // Signs out; returns at once. With a hook installed and an account held, the local sign-out waits

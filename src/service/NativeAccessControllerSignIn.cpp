@@ -80,6 +80,14 @@ void NativeAccessController::openBrowserAgain()
         setState(NativeAccessState::connecting(m_state.userCode, m_state.verificationURL, opened));
 }
 
+void NativeAccessController::browserCouldNotOpen(const QUrl& page)
+{
+    if (m_state.kind != NativeAccessState::Kind::connecting || !m_state.browserOpened
+        || m_state.verificationURL != page.toString())
+        return;
+    setState(NativeAccessState::connecting(m_state.userCode, m_state.verificationURL, false));
+}
+
 void NativeAccessController::cancelSignIn()
 {
     cancelOperation();

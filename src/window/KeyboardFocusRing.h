@@ -18,6 +18,9 @@ class KeyboardFocusRing : public QObject {
 public:
     // The dynamic property a control sets (true) when it paints its own ring.
     static constexpr auto drawsOwnRing = "qwDrawsOwnFocusRing";
+    // The room a control that paints up to its edges (a selectable label) keeps inside them, so that the
+    // ring, drawn over its outer 3 pixels, stands clear of what it shows.
+    static constexpr int clearance = 4;
 
     // Installs the ring on the running application, once.
     static void install();

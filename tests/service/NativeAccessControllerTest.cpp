@@ -122,6 +122,28 @@ TEST_F(AccessControllerTest, SignInOpensTheVerificationPageAndAdoptsTheApprovedA
     EXPECT_TRUE(m_hooks.calls.contains(u"identify "_s + access->signedInAccount()->userId));
 }
 
+// The desktop's opener answers late: only its word on the page the sign-in waits on counts, and the
+// attempt waits on either way.
+TEST_F(AccessControllerTest, ABrowserThatCouldNotOpenThePageLaterIsShownOnlyForThePageWaitedOn)
+{
+    auto access = makeController();
+    access->connect();
+    const QString code = waitForCode(*access);
+    ASSERT_EQ(m_opened.size(), 1);
+    ASSERT_TRUE(access->state().browserOpened);
+
+    access->browserCouldNotOpen(QUrl(u"http://127.0.0.1/device?user_code=OTHER"_s));
+    EXPECT_TRUE(access->state().browserOpened) << "another page's answer";
+    access->browserCouldNotOpen(m_opened[0]);
+
+    EXPECT_EQ(access->state(), NativeAccessState::connecting(code, m_opened[0].toString(), false));
+    access->openBrowserAgain();
+    EXPECT_TRUE(access->state().browserOpened) << "asked again, the browser is taken at its word until it answers";
+    access->cancelSignIn();
+    access->browserCouldNotOpen(m_opened[0]);
+    EXPECT_EQ(access->state(), NativeAccessState::signedOut()) << "after the attempt, nothing changes";
+}
+
 TEST_F(AccessControllerTest, ASecondConnectCancelsTheFirstAndOnlyTheSecondStoresItsToken)
 {
     auto access = makeController();
