@@ -54,6 +54,34 @@ void BM_SceneWeightsAfresh(benchmark::State& state)
 }
 BENCHMARK(BM_SceneWeightsAfresh)->Unit(benchmark::kMicrosecond);
 
+// A letter typed at the end of a script that is one long scene (writers adding lines to the scene they are
+// in): the scene's weight is taken again after every keystroke, however long the scene has grown.
+void BM_SceneWeightsAfterKeystrokeInOneScene(benchmark::State& state)
+{
+    QList<ScreenplayElement> list = QwBench::realisticScript(int(state.range(0))).elements;
+    bool headingSeen = false;
+    for (ScreenplayElement& element : list) {
+        if (element.type() != u"scene")
+            continue;
+        if (headingSeen)
+            element.setType(QStringLiteral("action"));
+        headingSeen = true;
+    }
+    const QList<SceneTimelineWeights::Scene> scenes = scenesOf(list);
+    // The document's own list, as the strip is given it.
+    ScreenplayElementList elements = list;
+    SceneTimelineWeights weights; // as the strip measures
+    weights.weights(elements, scenes);
+    const qsizetype typed = elements.size() - 1;
+    for (auto _ : state) {
+        elements[typed].setText(elements[typed].text() + u'x');
+        benchmark::DoNotOptimize(weights.weights(elements, scenes));
+    }
+    state.SetLabel(QString::number(state.range(0)).toStdString() + " pages, " + std::to_string(scenes.size())
+                   + " scene");
+}
+BENCHMARK(BM_SceneWeightsAfterKeystrokeInOneScene)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
+
 // A word typed into an action in the middle of the script, or taken away again the next time round: the
 // document takes it (untimed), then the strip takes the analysis of the pause (timed).
 void BM_SceneStripAfterLetter(benchmark::State& state)

@@ -24,6 +24,7 @@
 #include "document/NativeAutoSaveCoordinating.h"
 #include "document/ScreenplayDocumentController.h"
 #include "platform/Defaults.h"
+#include "platform/ProcessMemory.h"
 #include "recovery/AutosavePreferences.h"
 #include "recovery/DocumentControllerOpening.h"
 #include "recovery/ScreenplayStores.h"
@@ -65,6 +66,8 @@ constexpr int aboutTitleBarRoom = 160;
 QuirewellApp::QuirewellApp(std::function<void()> quit)
     : QuirewellApp(QuirewellServices::live(), std::move(quit))
 {
+    // A long session frees large buffers on many threads: they go back to the system, not to arenas.
+    ProcessMemory::returnFreedBlocks();
     // The application's scripts open in windows that carry its menu bar; they go with the application.
     m_liveDocuments = &QuirewellDocuments::shared();
     m_liveDocuments->setWindowPreparer([this](QMainWindow& window) { m_commands->install(window); });

@@ -58,13 +58,24 @@ NativeScreenplayAnalysis::analyzeShared(const QList<ScreenplayElement>& elements
 double NativeScreenplayAnalysis::sceneTimelineWidth(const ScreenplayElementList& elements, qsizetype sceneIndex,
                                                     qsizetype nextSceneIndex)
 {
+    return sceneTimelineWidthRead(elements, sceneIndex, nextSceneIndex).width;
+}
+
+NativeScreenplayAnalysis::TimelineWidth
+NativeScreenplayAnalysis::sceneTimelineWidthRead(const ScreenplayElementList& elements, qsizetype sceneIndex,
+                                                 qsizetype nextSceneIndex)
+{
     // A range outside the list is the caller's error; it is read as the part inside the list.
     const qsizetype begin = std::clamp<qsizetype>(sceneIndex, 0, elements.size());
     const qsizetype end = std::clamp<qsizetype>(nextSceneIndex, begin, elements.size());
+    // Past this many lines the block is as wide as it gets: a long scene's other lines are not read, which
+    // a keystroke in a scene of thousands of lines paid for at every change.
+    constexpr qint64 widestLines = 36; // 96 + 9 × 36 = 420
     qint64 lines = 0;
-    for (qsizetype i = begin; i < end; ++i) {
+    qsizetype i = begin;
+    for (; i < end && lines < widestLines; ++i) {
         const ScreenplayFormatting::ElementMetrics metrics = ScreenplayFormatting::metrics(elements[i].type());
         lines += wrappedLinesAs(elements[i].text(), metrics) + metrics.spaceBefore;
     }
-    return std::clamp(96.0 + 9.0 * double(lines), 128.0, 420.0);
+    return {std::clamp(96.0 + 9.0 * double(lines), 128.0, 420.0), i - begin};
 }

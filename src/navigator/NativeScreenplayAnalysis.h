@@ -73,6 +73,14 @@ struct NativeScreenplayAnalysis {
     // The caller keeps 0 <= sceneIndex <= nextSceneIndex <= elements.size().
     static double sceneTimelineWidth(const ScreenplayElementList& elements, qsizetype sceneIndex,
                                      qsizetype nextSceneIndex);
+    // The same width with how many of the range's first elements it read: once the lines reach the widest
+    // block the rest is not read, and cannot change the width.
+    struct TimelineWidth {
+        double width = 0;
+        qsizetype read = 0;
+    };
+    static TimelineWidth sceneTimelineWidthRead(const ScreenplayElementList& elements, qsizetype sceneIndex,
+                                                qsizetype nextSceneIndex);
 
     // The location and time of day of a heading, both upper case: the intro (INT., EXT., INT./EXT.,
     // I/E ...) goes, and the last " - " splits the rest.

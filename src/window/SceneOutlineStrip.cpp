@@ -50,7 +50,7 @@ SceneOutlineStrip::SceneOutlineStrip(ScreenplayDocument& document, ScreenplayEdi
     , m_document(&document)
     , m_session(&session)
     , m_analysis(std::make_shared<const NativeScreenplayAnalysis>())
-    , m_weights(&NativeScreenplayAnalysis::sceneTimelineWidth)
+
 {
     setFixedHeight(stripHeight);
     auto* layout = new QHBoxLayout(this);

@@ -1,7 +1,10 @@
 #include "window/SceneTimelineWeights.h"
 
 #include "model/TextComparison.h"
+#include "navigator/NativeScreenplayAnalysis.h"
 #include "window/SceneOutlineStripMetrics.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -13,11 +16,14 @@ bool sameMeasure(const ScreenplayElement& a, const ScreenplayElement& b)
 
 enum class Match { Same, SameText, Changed };
 
-Match compare(const ScreenplayElementList& measured, const ScreenplayElementList& elements, qsizetype start,
-              qsizetype end)
+// The elements a measure read against the scene's range now: all of them, or the first ones when the
+// measure read only those.
+Match compare(const ScreenplayElementList& measured, bool whole, const ScreenplayElementList& elements,
+              qsizetype start, qsizetype end)
 {
-    if (measured.size() != end - start)
+    if (whole ? measured.size() != end - start : measured.size() > end - start)
         return Match::Changed;
+    end = start + measured.size();
     Match match = Match::Same;
     for (qsizetype i = start; i < end; ++i) {
         const ScreenplayElement& before = measured[i - start];
@@ -32,8 +38,23 @@ Match compare(const ScreenplayElementList& measured, const ScreenplayElementList
 
 } // namespace
 
+SceneTimelineWeights::SceneTimelineWeights()
+    : SceneTimelineWeights(Measure([](const ScreenplayElementList& elements, qsizetype start, qsizetype end) {
+        const auto width = NativeScreenplayAnalysis::sceneTimelineWidthRead(elements, start, end);
+        return Weighed{width.width, width.read};
+    }))
+{
+}
+
 SceneTimelineWeights::SceneTimelineWeights(Measure measure)
     : m_measure(std::move(measure))
+{
+}
+
+SceneTimelineWeights::SceneTimelineWeights(WholeMeasure measure)
+    : m_measure([measure = std::move(measure)](const ScreenplayElementList& elements, qsizetype start, qsizetype end) {
+        return Weighed{measure(elements, start, end), end - start};
+    })
 {
 }
 
@@ -75,14 +96,17 @@ QList<double> SceneTimelineWeights::weights(const ScreenplayElementList& element
         const auto found = m_entries.find(scenes[i].id);
         const bool known = found != m_entries.end() && found->generation != m_generation;
         Entry& entry = known ? *found : m_entries[scenes[i].id];
-        const Match match = known ? compare(entry.elements, elements, start, end) : Match::Changed;
-        if (match != Match::Same) {
+        const Match match = known ? compare(entry.elements, entry.whole, elements, start, end) : Match::Changed;
+        if (match == Match::Changed) {
+            const Weighed weighed = m_measure(elements, start, end);
+            const qsizetype read = std::clamp<qsizetype>(weighed.read, 0, end - start);
+            entry.weight = weighed.weight;
+            entry.whole = read == end - start;
             // Keep the current elements, so that the next comparison finds their storage shared.
-            entry.elements = elements.mid(start, end - start);
-            if (match == Match::Changed) {
-                entry.weight = m_measure(elements, start, end);
-                ++m_lastMeasuredCount;
-            }
+            entry.elements = elements.mid(start, read);
+            ++m_lastMeasuredCount;
+        } else if (match == Match::SameText) {
+            entry.elements = elements.mid(start, entry.elements.size());
         }
         entry.generation = m_generation;
         result.append(entry.weight);

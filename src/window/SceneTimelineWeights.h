@@ -11,14 +11,24 @@
 // the strip to the next. A render after a keystroke measures again only the scenes whose elements
 // changed: an element that still shares its storage with the one measured before (the editor reuses
 // the elements of untouched paragraphs), or has the same type and text, is taken as unchanged. A render
-// with the same element list and scenes as the last does no work at all.
+// with the same element list and scenes as the last does no work at all. A measure may read only the
+// first elements of a scene (a long scene's chip is as wide as it gets after a few dozen lines): only
+// those are kept and compared, so a keystroke further on in a long scene costs nothing however long the
+// scene has grown.
 //
 // Every scene's range is kept within the current element list first: the analysis that names the
 // scenes is made some time after an edit and can lag behind the list.
 class SceneTimelineWeights {
 public:
-    // The weight of the half-open element range [start, end) of a list; the range lies within the list.
-    using Measure = std::function<double(const ScreenplayElementList& elements, qsizetype start, qsizetype end)>;
+    // The weight of the half-open element range [start, end) of a list, and how many of its first elements
+    // it read (the elements after those cannot change it); the range lies within the list.
+    struct Weighed {
+        double weight = 0;
+        qsizetype read = 0;
+    };
+    using Measure = std::function<Weighed(const ScreenplayElementList& elements, qsizetype start, qsizetype end)>;
+    // A measure that reads the whole range.
+    using WholeMeasure = std::function<double(const ScreenplayElementList& elements, qsizetype start, qsizetype end)>;
 
     struct Scene {
         qint64 id = 0;
@@ -27,7 +37,10 @@ public:
         friend bool operator==(const Scene&, const Scene&) = default;
     };
 
+    // The chips' widths as the scene timeline sizes them (NativeScreenplayAnalysis::sceneTimelineWidth).
+    SceneTimelineWeights();
     explicit SceneTimelineWeights(Measure measure);
+    explicit SceneTimelineWeights(WholeMeasure measure);
 
     // One weight per scene, in order.
     QList<double> weights(const ScreenplayElementList& elements, const QList<Scene>& scenes);
@@ -37,7 +50,8 @@ public:
 
 private:
     struct Entry {
-        ScreenplayElementList elements; // the scene's elements as measured
+        ScreenplayElementList elements; // the scene's elements the measure read, as it read them
+        bool whole = true;               // whether those were all of the scene's
         double weight = 0;
         quint64 generation = 0; // the call that last used the entry
     };

@@ -344,3 +344,46 @@ TEST(SceneTimelineWeights, aKeystrokeWeighsAsAFreshCount)
         }
     }
 }
+
+// A scene's chip is as wide as it gets after a few dozen lines, and only those lines are read: an edit past
+// them in a long scene measures nothing, an edit among them or one that shortens the scene measures it again,
+// and every weight is the one counted afresh.
+TEST(SceneTimelineWeights, anEditPastWhatALongScenesWidthReadMeasuresNothing)
+{
+    QList<ScreenplayElement> elements{ScreenplayElement(1, u"scene"_s, u"INT. WRITERS ROOM - NIGHT"_s)};
+    for (int k = 0; k < 400; ++k)
+        elements.append(ScreenplayElement(100 + k, u"action"_s, u"W0N%1 W1N%1"_s.arg(k)));
+    elements.append(ScreenplayElement(2, u"scene"_s, u"EXT. STREET - DAY"_s));
+    elements.append(ScreenplayElement(3, u"action"_s, u"Rain."_s));
+    const QList<SceneTimelineWeights::Scene> scenes = WeightEditCases::scenesOf(elements);
+    SceneTimelineWeights weights;
+    ASSERT_EQ(weights.weights(elements, scenes), WeightEditCases::freshWeights(elements, scenes));
+
+    struct Case {
+        const char* name;
+        std::function<void(QList<ScreenplayElement>&)> edit;
+        int measured;
+    };
+    const QList<Case> cases{
+        {"a letter at the long scene's end", [](auto& e) { e[400].setText(e[400].text() + u"x"_s); }, 0},
+        {"a letter in its middle", [](auto& e) { e[200].setText(e[200].text() + u"x"_s); }, 0},
+        {"a letter in its first lines", [](auto& e) { e[2].setText(e[2].text() + u" and more"_s); }, 1},
+        {"a letter in the short scene", [](auto& e) { e[402].setText(e[402].text() + u"x"_s); }, 1},
+        {"its first lines made one", [](auto& e) { e[1].setText(u""_s); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+
+        c.edit(elements);
+
+        EXPECT_EQ(weights.weights(elements, scenes), WeightEditCases::freshWeights(elements, scenes));
+        EXPECT_EQ(weights.lastMeasuredCount(), c.measured);
+    }
+
+    // Cut down to a few lines, the scene is read whole again and narrows.
+    elements.remove(5, 395);
+    const QList<SceneTimelineWeights::Scene> shorter = WeightEditCases::scenesOf(elements);
+    const QList<double> now = weights.weights(elements, shorter);
+    EXPECT_EQ(now, WeightEditCases::freshWeights(elements, shorter));
+    EXPECT_LT(now[0], 420);
+}

@@ -295,6 +295,9 @@ private:
     void rebuildLines();
     void keepRendered();
     AutomergeDocument* renderedCopy(const AutomergeHeads& heads);
+    // A window's edits come in the order it made them, each at the heads it had drawn last: once one comes
+    // at kept heads, no later one can come at older heads, and their copies are let go.
+    void forgetRenderedBefore(const AutomergeHeads& heads);
     NativeSharedRemoteChange updateLines(const PatchTouch& touch);
     std::optional<NativeBoardChange> boardChange(const PatchTouch& touch);
 

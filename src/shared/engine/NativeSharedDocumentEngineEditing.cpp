@@ -180,6 +180,7 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
 
     if (const auto* kind = std::get_if<NativeSharedEdit::Elements>(&edit.value)) {
         at = kind->at;
+        forgetRenderedBefore(at);
         const bool anchored = kind->placement && kind->placement->anchor;
         // An edit typed against lines the editor drew a few changes ago, when nobody else touched what it
         // touches, is written at the live heads like any keystroke: its cost never depends on how far the
@@ -213,6 +214,7 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
         // The edit runs at the current heads, which the shown lines follow.
         const NativeElementIdsSource known = shownUsable ? keptIds : NativeElementIdsSource();
         if (kind->placedFrom) {
+            forgetRenderedBefore(*kind->placedFrom);
             std::shared_ptr<AutomergeDocument> anchor;
             if (AutomergeDocument* kept = renderedCopy(*kind->placedFrom)) {
                 // Only read while the change runs; the kept copy outlives it.

@@ -5,6 +5,8 @@
 #include "shared/model/SharedAutomergeChange.h"
 #include "shared/model/SharedAutomergeLog.h"
 
+#include <algorithm>
+
 namespace {
 
 // Heads kept between two copies made outright; those between are rebuilt from the earlier one.
@@ -53,6 +55,19 @@ void NativeSharedDocumentEngine::keepRendered()
             break;
         renderedCopies.erase(oldest);
     }
+}
+
+void NativeSharedDocumentEngine::forgetRenderedBefore(const AutomergeHeads& heads)
+{
+    const auto drawn = std::find_if(renderedCopies.cbegin(), renderedCopies.cend(),
+                                    [&](const RenderedCopy& held) { return held.heads == heads; });
+    if (drawn == renderedCopies.cend() || drawn == renderedCopies.cbegin())
+        return;
+    // A copy made outright for the heads that follow stays as long as one of them does (their `base`).
+    renderedCopies.erase(renderedCopies.cbegin(), drawn);
+    if (lastRenderedUsed && std::none_of(renderedCopies.cbegin(), renderedCopies.cend(),
+                                         [&](const RenderedCopy& held) { return held.heads == *lastRenderedUsed; }))
+        lastRenderedUsed.reset();
 }
 
 AutomergeDocument* NativeSharedDocumentEngine::renderedCopy(const AutomergeHeads& heads)

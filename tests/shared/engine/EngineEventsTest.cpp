@@ -209,6 +209,36 @@ TEST_F(EngineEvents, EveryKeptCopyStandsAtItsHeads)
     }
 }
 
+// A window's edit at heads it drew means it never edits at older ones again: the copies kept for those go,
+// with the whole copy they were rebuilt from, while the one the newer heads are rebuilt from stays.
+TEST_F(EngineEvents, CopiesOlderThanTheHeadsAnEditCameAtAreLetGo)
+{
+    AutomergeDocument doc = annScript();
+    ShownProbe::hold(*engine, take(doc.save()));
+    ShownProbe::keepRendered(*engine);
+    QList<AutomergeHeads> heads{ShownProbe::heads(*engine)};
+    for (int n = 1; n <= 20; ++n) {
+        ShownProbe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}}); });
+        heads.append(ShownProbe::heads(*engine));
+    }
+    const int heldBefore = ShownProbe::copiesHeld(*engine);
+    const QList<ScreenplayElement> drawn{line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)};
+    QList<ScreenplayElement> typed = drawn;
+    typed[1].setText(u"Two and more"_qs);
+
+    const auto landed = waitForTask(engine->edit({NativeSharedEdit::Elements{drawn, typed, heads[18], std::nullopt, false}}));
+
+    ASSERT_TRUE(landed);
+    // Heads 0 and 16 hold copies made outright; 5 to 15 are rebuilt from the first, 17 to 20 from the second.
+    EXPECT_EQ(heldBefore, 2);
+    EXPECT_EQ(ShownProbe::kept(*engine), heads.mid(18) + QList<AutomergeHeads>{ShownProbe::heads(*engine)});
+    EXPECT_EQ(ShownProbe::copiesHeld(*engine), 1);
+    EXPECT_EQ(ShownProbe::linesAndRebuilt(*engine).first.elements.value(1).element.text(), u"Two and more"_qs);
+    const auto older = ShownProbe::copyAt(*engine, heads[19]);
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->second, JSONValue(JSONObject{{u"title"_qs, u"19"_qs}}));
+}
+
 class EngineAuthorship : public EngineEvents {
 protected:
     AutomergeDocument annDoc = annScript();

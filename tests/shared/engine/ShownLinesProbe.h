@@ -113,6 +113,23 @@ struct ShownLinesProbe {
         return found;
     }
 
+    // How many whole copies of the script the kept heads hold, made outright or rebuilt for an edit.
+    static int copiesHeld(Engine& engine)
+    {
+        int found = 0;
+        now(engine, [&](Engine& e) {
+            QSet<const AutomergeDocument*> copies;
+            for (const auto& held : e.renderedCopies) {
+                if (held.copy)
+                    copies.insert(held.copy.get());
+                if (held.base && held.base->copy)
+                    copies.insert(held.base->copy.get());
+            }
+            found = int(copies.size());
+        });
+        return found;
+    }
+
     // Whether a copy at the heads is kept (and so used), and which heads were used last.
     static std::pair<bool, std::optional<AutomergeHeads>> use(Engine& engine, const AutomergeHeads& heads)
     {
