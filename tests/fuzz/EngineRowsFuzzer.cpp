@@ -82,6 +82,8 @@ class EmptyStore final : public NativeSharedLocalStore {
 public:
     Task<std::optional<NativeSharedLocalRecord>> load(QString) override { co_return std::optional<NativeSharedLocalRecord>(); }
     Task<void> save(NativeSharedLocalRecord) override { co_return std::expected<void, NativeSharedStoreError>(); }
+    Task<void> appendStep(NativeSharedRecordStep) override { co_return std::expected<void, NativeSharedStoreError>(); }
+    Task<QList<NativeSharedRecordStep>> steps(QString) override { co_return QList<NativeSharedRecordStep>(); }
     Task<void> setAside(QString) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<void> enqueue(NativeSharedOutboxEntry) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<QList<NativeSharedOutboxEntry>> outbox(QString) override { co_return QList<NativeSharedOutboxEntry>(); }

@@ -10,8 +10,8 @@
 
 // The memory store behind switches that make one group of calls fail with `unavailable` until cleared,
 // as a broken disk does, and counters of the calls that reached it, for engine tests. Reads: load,
-// outbox, allOutbox, keys, heldDocumentIds; writes: save, setAside, enqueue, update, the marks, remove, saveKey,
-// forgetKeysBefore; purges: purge.
+// steps, outbox, allOutbox, keys, heldDocumentIds; writes: save, appendStep, setAside, enqueue, update, the
+// marks, remove, saveKey, forgetKeysBefore; purges: purge.
 class FaultySharedStore final : public NativeSharedLocalStore {
 public:
     std::atomic<bool> failReads = false;
@@ -29,6 +29,10 @@ public:
     {
         return waitForTask(m_inner->load(documentId)).value_or(std::nullopt);
     }
+    QList<NativeSharedRecordStep> heldSteps(const QString& documentId)
+    {
+        return waitForTask(m_inner->steps(documentId)).value_or(QList<NativeSharedRecordStep>());
+    }
     QList<NativeSharedOutboxEntry> entries(const QString& documentId)
     {
         return waitForTask(m_inner->outbox(documentId)).value_or(QList<NativeSharedOutboxEntry>());
@@ -42,6 +46,11 @@ public:
         return read(&NativeSharedLocalStore::load, documentId);
     }
     Task<void> save(NativeSharedLocalRecord record) override { return write(&NativeSharedLocalStore::save, record); }
+    Task<void> appendStep(NativeSharedRecordStep step) override { return write(&NativeSharedLocalStore::appendStep, step); }
+    Task<QList<NativeSharedRecordStep>> steps(QString documentId) override
+    {
+        return read(&NativeSharedLocalStore::steps, documentId);
+    }
     Task<void> setAside(QString documentId) override
     {
         ++m_setAsides;

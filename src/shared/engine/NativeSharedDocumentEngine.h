@@ -19,6 +19,7 @@
 #include "shared/engine/NativeEngineTurns.h"
 #include "shared/engine/NativePreparedRotation.h"
 #include "shared/engine/NativeRecordBase.h"
+#include "shared/engine/NativeSharedRecordStep.h"
 #include "shared/engine/NativeRotationResult.h"
 #include "shared/engine/NativeSharedEdit.h"
 #include "shared/engine/NativeSharedEditResult.h"
@@ -61,6 +62,7 @@ template <typename Tag>
 struct NativeSharedEngineTesting;
 class NativeScheduled;
 class NativeSharedLocalStore;
+struct NativeSharedLocalRecord;
 struct PatchTouch;
 
 // The engine of one open shared script: it owns the script's Automerge document and keeps it in step with
@@ -372,6 +374,9 @@ private:
     void scheduleSave();
     QCoro::Task<void> saveDue();
     QCoro::Task<void> saveRecord();
+    // The record's account of where the engine stands: the log's sequence, the revision, refused rows and
+    // the authorship evidence, for a record or a step.
+    NativeSharedLocalRecord recordPlace();
     // What the next record holds, taken on the engine's thread: the base and the changes since it while
     // the document still holds the base's heads and the tail stays small, else a full save that becomes
     // the base (uncompressed unless only the compressed form fits a record). Nothing when the save
@@ -381,6 +386,22 @@ private:
         QByteArray tail;
     };
     std::optional<RecordBytes> takeRecordBytes();
+    // A save that appends what changed since the record (or its last step) as a step, while the record on
+    // disk still describes the document and its steps stay small beside it: false when the whole record
+    // is to be written instead.
+    QCoro::Task<bool> saveStep();
+    // The steps after a record just taken in, by its hash, sealed under its generation: their changes go
+    // into the document and the record's lines follow them; the last one taken says where the engine
+    // stands. A step that does not open ends them; changes that would not go in leave the record's place.
+    struct TakenSteps {
+        std::optional<NativeSharedRecordStep> last; // the place the engine now stands at; none: the record's
+        bool failed = false;                         // a step's changes would not go in
+    };
+    TakenSteps takeSteps(const NativeSharedLocalRecord& record, const QString& recordHash,
+                         const QList<NativeSharedRecordStep>& steps, const NativeSharedDocumentKey& key);
+    // SHA-256 of a record's sealed snapshot (its snapshotCt read from base64url), lowercase hexadecimal:
+    // what its steps name it by.
+    static QString recordHashOf(QByteArrayView sealedSnapshot);
     // After an opening from `saved`, keeps it as the base when it provably loaded whole into the document.
     void keepRecordBase(const QByteArray& saved);
     // The shown lines a record kept, opened and read, taken when they were kept at the heads its document
@@ -464,6 +485,18 @@ private:
     bool dirty = false;
     // Reset wherever the document is replaced; a base whose heads the document lacks is never used.
     std::optional<NativeRecordBase> recordBase;
+    // The record on disk and the steps after it, while saves may append: the record's hash, the heads it
+    // and its steps hold, the generation that sealed them, and the bytes of changes they hold past the
+    // base (the record's tail and every step's), which NativeRecordBase::tailLimit bounds. A record without
+    // lines an opening can show is written again, with them, once the engine has lines to keep.
+    struct RecordSteps {
+        QString recordHash;
+        AutomergeHeads heads;
+        qint64 generation = 0;
+        qsizetype appended = 0;
+        bool withLines = false;
+    };
+    std::optional<RecordSteps> recordSteps;
     bool quiet = false;
     bool opening = false;
     std::atomic<bool> closed = false;

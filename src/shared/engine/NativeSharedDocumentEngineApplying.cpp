@@ -233,6 +233,7 @@ bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
     if (before.isEmpty()) {
         // This load may replace the document; nothing of a base describes an empty one anyway.
         recordBase.reset();
+        recordSteps.reset();
         // Loading into the empty document may merge the root change before it fails: keep what was there.
         const auto kept = doc->save();
         auto loaded = SharedAutomerge::loadEmpty(changes, *doc, !quiet);

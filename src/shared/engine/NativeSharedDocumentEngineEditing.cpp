@@ -362,6 +362,7 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
                 return std::unexpected(SharedModelError(before.error()));
             doc.emplace(std::move(*before));
             recordBase.reset();
+            recordSteps.reset();
             return refusedAsTooLarge();
         }
     }

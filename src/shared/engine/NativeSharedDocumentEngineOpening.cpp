@@ -167,17 +167,21 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     if (!*key)
         co_return co_await setRecordAside();
 
-    // The kept lines are opened and read on another thread while the document loads here.
+    // The kept lines are opened and read on another thread while the document loads here, and the steps
+    // after the record are read meanwhile.
     auto readingShown = runInBackground([shownCt = record.shownCt, key = **key, userId = options.userId,
                                          documentId = options.documentId] {
         return openedShown(shownCt, key, userId, documentId);
     });
+    auto readingSteps = options.store->steps(options.documentId);
     const auto bytes = E2EEBytes::data(record.snapshotCt);
     const auto plain = bytes ? snapshotBytes(*bytes, **key, options.userId, options.documentId, record.generation)
                              : std::unexpected(E2EEError{Reason::malformed, QStringLiteral("A record is base64url.")});
     const bool dirtyBefore = dirty;
     const bool integrated = plain && integrate(*plain);
     std::optional<ShownLinesRecord::Kept> shown = co_await readingShown;
+    const auto steps = co_await readingSteps;
+    const QString recordHash = bytes ? recordHashOf(*bytes) : QString();
     if (!plain) {
         // A record this writer cannot open any more is passed over for the service's snapshot.
         if (isUnopenable(plain.error()) || plain.error().reason == Reason::key)
@@ -190,9 +194,14 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     keepRecordShown(std::move(shown));
     recordUnmerged = false;
     recordOpened = true;
+    // What saves added after the record goes in after it; a store that cannot tell leaves the record's place
+    // (rows since it are pulled again) and the next save writes the record.
+    const TakenSteps taken = steps ? takeSteps(record, recordHash, *steps, **key) : TakenSteps{std::nullopt, true};
 
-    if (record.attribution) {
-        for (const NativeAttributionEvidence& entry : record.attribution->evidence) {
+    const auto takeAttribution = [&](const std::optional<NativeAttributionRecord>& attribution) {
+        if (!attribution)
+            return;
+        for (const NativeAttributionEvidence& entry : attribution->evidence) {
             if (!isActorText(entry.actor) || (!entry.snapshot && entry.authorId.isEmpty()))
                 continue;
             if (evidence.seen.contains(entry))
@@ -201,11 +210,18 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
             evidence.entries.append(entry);
             ++evidence.version;
         }
-        seenBefore = headsOf(record.attribution->seenHeads);
-    }
+        seenBefore = headsOf(attribution->seenHeads);
+    };
+    takeAttribution(record.attribution);
     revisionSeen = record.revisionSeen;
     seq = record.lastSeq;
     refusedRows = NativeSharedLogOrder::restoredRefusedRows(record.refusedSeqs, record.lastSeq);
+    if (const auto& last = taken.last) {
+        takeAttribution(last->attribution);
+        revisionSeen = last->revisionSeen;
+        seq = last->lastSeq;
+        refusedRows = NativeSharedLogOrder::restoredRefusedRows(last->refusedSeqs, last->lastSeq);
+    }
     appliedBase = seq;
     appliedCount = 0;
     readable = true;

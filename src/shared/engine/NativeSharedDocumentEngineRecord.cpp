@@ -1,8 +1,16 @@
 // The bytes of the local record: a saved document (the base) with the changes since appended, so that the
-// engine's thread spends a full save only now and then.
+// engine's thread spends a full save only now and then; and the steps after the record, so that a save
+// writes what changed rather than the whole script again.
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
 
+#include "crypto/E2EEBytes.h"
+#include "crypto/E2EEDigest.h"
+#include "crypto/shared/SharedEnvelopes.h"
+#include "platform/Async.h"
+#include "shared/engine/NativeSharedLocalRecord.h"
+#include "shared/engine/NativeSharedLocalStore.h"
+#include "shared/engine/PatchTouch.h"
 #include "shared/model/SharedAutomergeChunks.h"
 #include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/SharedAutomergeLoading.h"
@@ -103,4 +111,144 @@ void NativeSharedDocumentEngine::keepRecordBase(const QByteArray& saved)
     for (const NativeChangeChunk& chunk : parts->changes)
         addHead(chunk.hash);
     recordBase = NativeRecordBase{saved, AutomergeHeads(heads)};
+}
+
+QString NativeSharedDocumentEngine::recordHashOf(QByteArrayView sealedSnapshot)
+{
+    // OpenSSL's SHA-256, several times as fast as Qt's own on a record of megabytes.
+    return QString::fromLatin1(E2EEDigest::sha256(sealedSnapshot).toHex());
+}
+
+QCoro::Task<bool> NativeSharedDocumentEngine::saveStep()
+{
+    // The record on disk must still describe the document: the same base, and every head it and its steps
+    // hold still in the document (a replaced or rebuilt document, or a failed step, writes the record). A
+    // record without lines is written again once there are lines to keep.
+    if (!recordSteps || !recordBase || !holdsAll(*doc, recordSteps->heads) || !holdsAll(*doc, recordBase->heads))
+        co_return false;
+    if (!recordSteps->withLines && linesTrusted && !lines.uncached)
+        co_return false;
+    auto heads = doc->heads();
+    if (!heads)
+        co_return false;
+    auto changes = doc->encodeChangesSince(recordSteps->heads);
+    if (!changes)
+        co_return false;
+    // Past the tail's bound the record is written again, as a full save.
+    if (recordSteps->appended + changes->size() > NativeRecordBase::tailLimit(recordBase->bytes.size()))
+        co_return false;
+
+    const NativeSharedLocalRecord place = recordPlace();
+    NativeSharedRecordStep step;
+    step.documentId = place.documentId;
+    step.recordHash = recordSteps->recordHash;
+    step.lastSeq = place.lastSeq;
+    step.revisionSeen = place.revisionSeen;
+    step.refusedSeqs = place.refusedSeqs;
+    step.attribution = place.attribution;
+
+    dirty = false;
+    auto keyed = co_await sealingKey();
+    if (!keyed || !*keyed || frozen) {
+        dirty = true;
+        co_return true;
+    }
+    const NativeSharedDocumentKey key = **keyed;
+    // Steps are sealed as their record is: under another key the record is written again.
+    if (!recordSteps || key.generation != recordSteps->generation) {
+        dirty = true;
+        co_return false;
+    }
+    step.generation = key.generation;
+    step.savedAt = nowMs();
+    const qsizetype stepBytes = changes->size();
+    if (!changes->isEmpty()) {
+        auto seal = [bytes = std::move(*changes), key, userId = options.userId, documentId = options.documentId,
+                     sealSnapshot = options.sealSnapshot]() -> std::optional<QString> {
+            auto sealed = sealSnapshot(bytes, key, userId, documentId);
+            if (!sealed)
+                return std::nullopt;
+            return E2EEBytes::base64URL(*sealed);
+        };
+        auto sealing = runInBackground(std::move(seal));
+        const std::optional<QString> sealed = co_await sealing;
+        if (!sealed || frozen) {
+            dirty = true;
+            co_return true;
+        }
+        step.changesCt = *sealed;
+    }
+    const std::shared_ptr<NativeSharedLocalStore> store = options.store;
+    auto appending = store->appendStep(std::move(step));
+    const auto appended = co_await appending;
+    if (!appended) {
+        // The step may be there cut short, hiding any added after it: the record is written next.
+        recordSteps.reset();
+        dirty = true;
+        scheduleSave();
+        co_return true;
+    }
+    if (recordSteps) {
+        recordSteps->heads = *heads;
+        recordSteps->appended += stepBytes;
+    }
+    co_return true;
+}
+
+NativeSharedDocumentEngine::TakenSteps NativeSharedDocumentEngine::takeSteps(const NativeSharedLocalRecord& record,
+                                                                      const QString& recordHash,
+                                                                      const QList<NativeSharedRecordStep>& steps,
+                                                                      const NativeSharedDocumentKey& key)
+{
+    recordSteps.reset();
+    const bool withLines = recordShown.has_value();
+    TakenSteps taken;
+    QByteArray changes;
+    for (const NativeSharedRecordStep& step : steps) {
+        // Steps an earlier record left behind are passed over; the record's own follow it in order.
+        if (step.recordHash != recordHash)
+            continue;
+        if (step.documentId != options.documentId || step.generation != record.generation)
+            break;
+        if (!step.changesCt.isEmpty()) {
+            const auto bytes = E2EEBytes::data(step.changesCt);
+            if (!bytes)
+                break;
+            const auto plain = SharedEnvelopes::openSnapshot(*bytes, key.key, options.userId, options.documentId, step.generation);
+            if (!plain)
+                break;
+            changes += *plain;
+        }
+        taken.last = step;
+    }
+    if (!changes.isEmpty()) {
+        // The record's lines follow the steps' changes, as they would a row's: a returning opening still
+        // shows them without reading every line again.
+        if (recordShown) {
+            auto applied = SharedAutomerge::applyWithPatches(changes, *doc);
+            const PatchTouch touch(applied ? *applied : QList<AutomergePatch>(), options.identity);
+            auto followed = applied ? recordShown->first.update(*doc, touch) : std::expected<QSet<qint64>, ShownLinesError>();
+            auto heads = doc->heads();
+            if (applied && followed && heads)
+                recordShown->second = *heads;
+            else
+                recordShown.reset();
+            taken.failed = !applied;
+        } else {
+            taken.failed = !SharedAutomerge::apply(changes, *doc);
+        }
+        // Whatever went in, went in: a rebuild takes it in too.
+        noteReplay(changes, false);
+    }
+    auto heads = doc->heads();
+    if (taken.failed || !heads) {
+        // The record's own place holds: rows since it are pulled again, and the next save writes the record.
+        taken.failed = true;
+        taken.last.reset();
+        recordShown.reset();
+        return taken;
+    }
+    // The record just taken in is the base now (keepRecordBase), so only the steps count past it.
+    recordSteps = RecordSteps{recordHash, *heads, record.generation, changes.size(), withLines};
+    return taken;
 }

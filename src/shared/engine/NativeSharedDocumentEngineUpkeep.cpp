@@ -73,6 +73,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::removedFromScript()
     readable = false;
     doc.reset();
     recordBase.reset();
+    recordSteps.reset();
     replayLog.clear();
     if (auto host = AutomergeHost::forThisThread()) {
         if (auto fresh = AutomergeDocument::create(*host, options.actor))
@@ -199,27 +200,8 @@ QCoro::Task<void> NativeSharedDocumentEngine::saveDue()
     });
 }
 
-QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
+NativeSharedLocalRecord NativeSharedDocumentEngine::recordPlace()
 {
-    if (isRemoved || frozen)
-        co_return;
-    co_await retryHeld();
-    co_await sealUnsent();
-    if (!readable || !dirty || recordUnmerged || frozen || !doc || !options.store)
-        co_return;
-    // A record is written only once every local change is sealed and stored.
-    if (!unsent.isEmpty() || !held.isEmpty()) {
-        scheduleSave();
-        co_return;
-    }
-    if (!recoverIfEnded())
-        co_return;
-    auto taken = takeRecordBytes();
-    if (!taken && hostEnded() && rebuild())
-        taken = takeRecordBytes();
-    if (!taken)
-        co_return;
-
     NativeSharedLocalRecord record;
     record.documentId = options.documentId;
     record.lastSeq = recordSeq();
@@ -241,6 +223,38 @@ QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
         std::sort(attributed.seenHeads.begin(), attributed.seenHeads.end());
     }
     record.attribution = attributed;
+    return record;
+}
+
+QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
+{
+    if (isRemoved || frozen)
+        co_return;
+    co_await retryHeld();
+    co_await sealUnsent();
+    if (!readable || !dirty || recordUnmerged || frozen || !doc || !options.store)
+        co_return;
+    // A record is written only once every local change is sealed and stored.
+    if (!unsent.isEmpty() || !held.isEmpty()) {
+        scheduleSave();
+        co_return;
+    }
+    if (!recoverIfEnded())
+        co_return;
+    // What changed since the record goes after it as a step, while it can.
+    auto stepping = saveStep();
+    if (co_await stepping)
+        co_return;
+    recordSteps.reset();
+    auto taken = takeRecordBytes();
+    if (!taken && hostEnded() && rebuild())
+        taken = takeRecordBytes();
+    if (!taken)
+        co_return;
+    const AutomergeHeads recordHeads = doc->heads().value_or(AutomergeHeads());
+    const qsizetype tailSize = taken->tail.size();
+
+    NativeSharedLocalRecord record = recordPlace();
 
     dirty = false;
     auto keyed = co_await sealingKey();
@@ -263,6 +277,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
     struct Sealed {
         QString snapshotCt;
         QString shownCt;
+        QString recordHash;
     };
     auto seal = [parts = std::move(*taken), shown = std::move(shown), key, userId = options.userId,
                  documentId = options.documentId, sealSnapshot = options.sealSnapshot]() -> std::optional<Sealed> {
@@ -270,7 +285,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
         auto sealed = sealSnapshot(bytes, key, userId, documentId);
         if (!sealed)
             return std::nullopt;
-        Sealed done{E2EEBytes::base64URL(*sealed), {}};
+        Sealed done{E2EEBytes::base64URL(*sealed), {}, recordHashOf(*sealed)};
         // The lines are a saving of time only: a record goes without them rather than not at all.
         if (const auto kept = shown ? ShownLinesRecord::write(shown->first, shown->second) : std::nullopt) {
             if (auto sealedLines = sealSnapshot(*kept, key, userId, documentId))
@@ -294,6 +309,9 @@ QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
         scheduleSave();
         co_return;
     }
+    // The next saves append to it.
+    if (!recordHeads.isEmpty())
+        recordSteps = RecordSteps{sealed->recordHash, recordHeads, key.generation, tailSize, !sealed->shownCt.isEmpty()};
     auto pruning = pruneKeys(store, options.documentId, key.generation);
     co_await pruning;
 }

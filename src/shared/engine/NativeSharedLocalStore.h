@@ -2,6 +2,7 @@
 
 #include "shared/engine/NativeSharedLocalRecord.h"
 #include "shared/engine/NativeSharedOutboxEntry.h"
+#include "shared/engine/NativeSharedRecordStep.h"
 #include "shared/engine/NativeSharedStoreError.h"
 #include "shared/store/NativeSharedIdentityRecord.h"
 #include "shared/store/NativeSharedKeptKeys.h"
@@ -30,10 +31,18 @@ public:
     // Local records. A record file that is there but does not read as the script's own fails with
     // unreadable and stays as it is.
     virtual Task<std::optional<NativeSharedLocalRecord>> load(QString documentId) = 0;
-    // Replaces any earlier record of the record's documentId.
+    // Replaces any earlier record of the record's documentId, and drops its steps.
     virtual Task<void> save(NativeSharedLocalRecord record) = 0;
+    // Adds a step after the record's last: a save that writes what changed rather than the whole script.
+    // A step that fails may be left cut short, and so may hide any step added after it: the next save
+    // after a failure writes the record.
+    virtual Task<void> appendStep(NativeSharedRecordStep step) = 0;
+    // The steps of the script's record in the order they were added, up to the first that does not read
+    // whole (one cut short by a crash); none without any. Which record they follow is theirs to say.
+    virtual Task<QList<NativeSharedRecordStep>> steps(QString documentId) = 0;
     // Moves a record that cannot be used out of the way, kept beside under another name, so the next
-    // load finds none and the script is read again from the service; nothing when there is none.
+    // load finds none and the script is read again from the service; nothing when there is none. Its
+    // steps go with it.
     virtual Task<void> setAside(QString documentId) = 0;
 
     // The outbox. Storing a batch again with the same ct does nothing; with another ct it fails with

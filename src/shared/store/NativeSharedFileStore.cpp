@@ -236,6 +236,7 @@ struct NativeSharedFileStore::Files {
 
     static QString name(const QString& id) { return idFileName(id); }
     QString recordPath(const QString& documentId) const { return root + u"/Records/"_qs + name(documentId) + u".json"_qs; }
+    QString stepsPath(const QString& documentId) const { return root + u"/Records/"_qs + name(documentId) + u".steps"_qs; }
     QString outboxFolder(const QString& documentId) const { return root + u"/Outbox/"_qs + name(documentId); }
     QString keysFolder(const QString& documentId) const { return root + u"/Keys/"_qs + name(documentId); }
     QString sealsPath(const QString& documentId) const { return root + u"/InviteSeals/"_qs + name(documentId) + u".json"_qs; }
@@ -293,6 +294,8 @@ struct NativeSharedFileStore::Files {
             }
             if (S_ISREG(info.st_mode))
                 ::chmod(target.constData(), S_IRUSR | S_IWUSR);
+            // Steps are read only after their record.
+            (void)removeItem(stepsPath(documentId));
             syncFolder(root + u"/Records"_qs);
             return {};
         }
@@ -301,7 +304,60 @@ struct NativeSharedFileStore::Files {
 
     Result<void> save(const NativeSharedLocalRecord& record) const
     {
-        return writeFile(recordPath(record.documentId), Coding::write(record));
+        if (auto written = writeFile(recordPath(record.documentId), Coding::write(record)); !written)
+            return written;
+        // The record holds everything its steps did; steps left behind name the record before and are
+        // passed over.
+        (void)removeItem(stepsPath(record.documentId));
+        return {};
+    }
+
+    // Appended and flushed, so that a save costs what changed. A write the disk refuses is taken back
+    // where it can be; a step cut short by a crash ends what is read.
+    Result<void> appendStep(const NativeSharedRecordStep& step) const
+    {
+        const QByteArray line = Coding::write(step);
+        if (line.isEmpty())
+            return fileStoreUnavailable;
+        const QString path = stepsPath(step.documentId);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return fileStoreUnavailable;
+        struct stat before {};
+        const bool measured = ::fstat(fd, &before) == 0;
+        qsizetype done = 0;
+        while (done < line.size()) {
+            const ssize_t wrote = ::write(fd, line.constData() + done, size_t(line.size() - done));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                break;
+            done += wrote;
+        }
+        const bool whole = done == line.size() && ::fdatasync(fd) == 0;
+        if (!whole && measured)
+            (void)::ftruncate(fd, before.st_size);
+        ::close(fd);
+        if (!whole)
+            return fileStoreUnavailable;
+        if (measured && before.st_size == 0)
+            syncFolder(root + u"/Records"_qs);
+        return {};
+    }
+
+    Result<QList<NativeSharedRecordStep>> steps(const QString& documentId) const
+    {
+        const Read read = readFile(stepsPath(documentId));
+        if (read.kind == Read::Kind::missing)
+            return QList<NativeSharedRecordStep>();
+        if (read.kind == Read::Kind::failed)
+            return fileStoreUnavailable;
+        QList<NativeSharedRecordStep> steps = Coding::readSteps(read.bytes);
+        // Another script's steps end what is read, as a step that does not read does.
+        const auto other = std::find_if(steps.begin(), steps.end(),
+                                        [&](const NativeSharedRecordStep& step) { return step.documentId != documentId; });
+        steps.erase(other, steps.end());
+        return steps;
     }
 
     Result<std::optional<Located>> locate(const QString& documentId, const QString& batchId) const
@@ -515,8 +571,8 @@ struct NativeSharedFileStore::Files {
 
     Result<void> purge(const QString& documentId) const
     {
-        for (const QString& path : {recordPath(documentId), outboxFolder(documentId), keysFolder(documentId),
-                                    sealsPath(documentId)})
+        for (const QString& path : {recordPath(documentId), stepsPath(documentId), outboxFolder(documentId),
+                                    keysFolder(documentId), sealsPath(documentId)})
             if (auto removed = removeItem(path); !removed)
                 return removed;
         auto entries = listFolder(root + u"/Records"_qs);
@@ -735,6 +791,16 @@ NativeSharedLocalStore::Task<std::optional<NativeSharedLocalRecord>> NativeShare
 NativeSharedLocalStore::Task<void> NativeSharedFileStore::save(NativeSharedLocalRecord record)
 {
     return onDisk([record](const Files& files) { return files.save(record); });
+}
+
+NativeSharedLocalStore::Task<void> NativeSharedFileStore::appendStep(NativeSharedRecordStep step)
+{
+    return onDisk([step](const Files& files) { return files.appendStep(step); });
+}
+
+NativeSharedLocalStore::Task<QList<NativeSharedRecordStep>> NativeSharedFileStore::steps(QString documentId)
+{
+    return onDisk([documentId](const Files& files) { return files.steps(documentId); });
 }
 
 NativeSharedLocalStore::Task<void> NativeSharedFileStore::setAside(QString documentId)

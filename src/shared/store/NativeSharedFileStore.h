@@ -11,15 +11,17 @@ class SerialExecutor;
 
 // The shared store of one user as private JSON files under one folder:
 //   Records/F(documentId).json                  the local record
+//   Records/F(documentId).steps                 what saves added since it, a line each (appended)
 //   Records/F(documentId).json.unusable-T       a record that could not be used, set aside at T (ms)
 //   Outbox/F(documentId)/queuedAt-F(batchId).json  one outbox entry per batch
 //   Keys/F(documentId)/generation.json          one kept key per generation
 //   InviteSeals/F(documentId).json              the invite seals of a script
 //   Identity.json, KnownKeys.json               the user's own
 // where F(id) is the id itself when it is 1 to 96 ASCII letters, digits, "-" or "_", else its SHA-256
-// in hex, so no id ever names a path outside its folder. Every file is replaced whole (written aside,
-// flushed, renamed over), so a crash leaves the old or the new file, never half of one; the stored ids
-// inside each file decide, never the names. Nothing is cached.
+// in hex, so no id ever names a path outside its folder. Every file but a record's steps is replaced whole
+// (written aside, flushed, renamed over), so a crash leaves the old or the new file, never half of one;
+// steps are appended and flushed, and one cut short ends what is read. The stored ids inside each file
+// decide, never the names. Nothing is cached.
 //
 // Every store object on one folder (compared with symbolic links resolved) shares one serial executor,
 // so their operations never overlap; calling the store from that executor (from a known-key edit, say)
@@ -38,6 +40,8 @@ public:
 
     Task<std::optional<NativeSharedLocalRecord>> load(QString documentId) override;
     Task<void> save(NativeSharedLocalRecord record) override;
+    Task<void> appendStep(NativeSharedRecordStep step) override;
+    Task<QList<NativeSharedRecordStep>> steps(QString documentId) override;
     Task<void> setAside(QString documentId) override;
     Task<void> enqueue(NativeSharedOutboxEntry entry) override;
     Task<QList<NativeSharedOutboxEntry>> outbox(QString documentId) override;

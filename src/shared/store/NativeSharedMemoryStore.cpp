@@ -92,7 +92,26 @@ NativeSharedLocalStore::Task<std::optional<NativeSharedLocalRecord>> NativeShare
 
 NativeSharedLocalStore::Task<void> NativeSharedMemoryStore::save(NativeSharedLocalRecord record)
 {
-    co_return guarded([&] { return written(false, [&] { m_records.insert(record.documentId, record); }); });
+    co_return guarded([&] {
+        return written(false, [&] {
+            m_records.insert(record.documentId, record);
+            m_steps.remove(record.documentId);
+        });
+    });
+}
+
+NativeSharedLocalStore::Task<void> NativeSharedMemoryStore::appendStep(NativeSharedRecordStep step)
+{
+    co_return guarded([&] { return written(false, [&] { m_steps[step.documentId].append(step); }); });
+}
+
+NativeSharedLocalStore::Task<QList<NativeSharedRecordStep>> NativeSharedMemoryStore::steps(QString documentId)
+{
+    co_return guarded([&]() -> Result<QList<NativeSharedRecordStep>> {
+        if (m_unavailable)
+            return memoryStoreUnavailable;
+        return m_steps.value(documentId);
+    });
 }
 
 NativeSharedLocalStore::Task<void> NativeSharedMemoryStore::setAside(QString documentId)
@@ -102,6 +121,7 @@ NativeSharedLocalStore::Task<void> NativeSharedMemoryStore::setAside(QString doc
             if (auto found = m_records.constFind(documentId); found != m_records.cend()) {
                 m_setAside.insert(documentId, *found);
                 m_records.erase(found);
+                m_steps.remove(documentId);
             }
         });
     });
@@ -268,6 +288,7 @@ NativeSharedLocalStore::Task<void> NativeSharedMemoryStore::purge(QString docume
     co_return guarded([&] {
         return written(false, [&] {
             m_records.remove(documentId);
+            m_steps.remove(documentId);
             m_setAside.remove(documentId);
             m_outbox.removeIf([&](const auto& item) { return item.key().documentId == documentId; });
             m_keys.removeIf([&](const auto& item) { return item.key().documentId == documentId; });

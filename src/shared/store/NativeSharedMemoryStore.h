@@ -25,6 +25,8 @@ public:
 
     Task<std::optional<NativeSharedLocalRecord>> load(QString documentId) override;
     Task<void> save(NativeSharedLocalRecord record) override;
+    Task<void> appendStep(NativeSharedRecordStep step) override;
+    Task<QList<NativeSharedRecordStep>> steps(QString documentId) override;
     Task<void> setAside(QString documentId) override;
     Task<void> enqueue(NativeSharedOutboxEntry entry) override;
     Task<QList<NativeSharedOutboxEntry>> outbox(QString documentId) override;
@@ -56,6 +58,7 @@ private:
     bool m_unavailable = false;
     QMap<QString, NativeSharedLocalRecord> m_records;
     QMultiMap<QString, NativeSharedLocalRecord> m_setAside;
+    QHash<QString, QList<NativeSharedRecordStep>> m_steps;
     QHash<NativeQueuedBatch, NativeSharedOutboxEntry> m_outbox;
     QHash<NativeQueuedBatch, NativeSharedSealedKey> m_keys; // batchId: the generation in decimal
     std::optional<NativeSharedIdentityRecord> m_identity;

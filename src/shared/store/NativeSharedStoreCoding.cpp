@@ -197,6 +197,84 @@ std::optional<NativeSharedLocalRecord> readRecord(QByteArrayView bytes)
     return record;
 }
 
+QByteArray write(const NativeSharedRecordStep& step)
+{
+    JsonWriter w(JsonFormat::canonical());
+    w.beginObject();
+    if (step.attribution)
+        w.member(u"attribution"_qs, JSONValue(step.attribution->toJson()));
+    w.member(u"changesCt"_qs, step.changesCt);
+    w.member(u"documentId"_qs, step.documentId);
+    w.member(u"generation"_qs, step.generation);
+    w.member(u"lastSeq"_qs, step.lastSeq);
+    w.member(u"recordHash"_qs, step.recordHash);
+    w.key(u"refusedSeqs"_qs).beginArray();
+    for (const qint64 seq : step.refusedSeqs)
+        w.value(seq);
+    w.endArray();
+    w.member(u"revisionSeen"_qs, step.revisionSeen);
+    w.member(u"savedAt"_qs, step.savedAt);
+    w.endObject();
+    QByteArray line = finished(w);
+    if (!line.isEmpty())
+        line.append('\n');
+    return line;
+}
+
+namespace {
+
+std::optional<NativeSharedRecordStep> readStep(QByteArrayView bytes)
+{
+    const auto object = objectOf(bytes);
+    if (!object)
+        return std::nullopt;
+    const auto* documentId = field<QString>(*object, u"documentId"_qs);
+    const auto* recordHash = field<QString>(*object, u"recordHash"_qs);
+    const auto* changesCt = field<QString>(*object, u"changesCt"_qs);
+    const auto generation = wholeField(*object, u"generation"_qs);
+    const auto lastSeq = wholeField(*object, u"lastSeq"_qs);
+    const auto savedAt = wholeField(*object, u"savedAt"_qs);
+    if (!documentId || !recordHash || !changesCt || !generation || !lastSeq || !savedAt)
+        return std::nullopt;
+    NativeSharedRecordStep step;
+    step.documentId = *documentId;
+    step.recordHash = *recordHash;
+    step.changesCt = *changesCt;
+    step.generation = *generation;
+    step.lastSeq = *lastSeq;
+    step.savedAt = *savedAt;
+    // As leniently as the record's own.
+    step.revisionSeen = safeWhole(object->value(u"revisionSeen"_qs)).value_or(-1);
+    if (const auto* refused = field<JSONArray>(*object, u"refusedSeqs"_qs)) {
+        for (const JSONValue& seq : *refused)
+            if (const auto number = safeWhole(seq))
+                step.refusedSeqs.append(*number);
+    }
+    if (const auto found = object->constFind(u"attribution"_qs); found != object->cend() && !found->isNull())
+        step.attribution = NativeAttributionRecord::fromJson(*found);
+    return step;
+}
+
+} // namespace
+
+QList<NativeSharedRecordStep> readSteps(QByteArrayView bytes)
+{
+    QList<NativeSharedRecordStep> steps;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype end = bytes.indexOf('\n', from);
+        // A last line without its newline was cut short as it was written.
+        if (end < 0)
+            break;
+        auto step = readStep(bytes.sliced(from, end - from));
+        if (!step)
+            break;
+        steps.append(std::move(*step));
+        from = end + 1;
+    }
+    return steps;
+}
+
 QByteArray write(const NativeSharedOutboxEntry& entry)
 {
     JsonWriter w(JsonFormat::canonical());

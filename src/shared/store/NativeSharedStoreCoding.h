@@ -2,6 +2,7 @@
 
 #include "shared/engine/NativeSharedLocalRecord.h"
 #include "shared/engine/NativeSharedOutboxEntry.h"
+#include "shared/engine/NativeSharedRecordStep.h"
 #include "shared/store/NativeKnownKey.h"
 #include "shared/store/NativeSharedIdentityRecord.h"
 #include "shared/store/NativeSharedSealedKey.h"
@@ -23,6 +24,11 @@ QByteArray write(const NativeSharedLocalRecord& record);
 // Lenient: a bad "revisionSeen" reads as -1, bad "refusedSeqs" elements are dropped, a bad
 // "attribution" reads as none.
 std::optional<NativeSharedLocalRecord> readRecord(QByteArrayView bytes);
+
+// One line each: a record's steps are kept one after another, each ended by a newline.
+QByteArray write(const NativeSharedRecordStep& step);
+// Every step that reads whole, in order, up to the first line that does not (or is not ended).
+QList<NativeSharedRecordStep> readSteps(QByteArrayView bytes);
 
 // "unopenable" only when set.
 QByteArray write(const NativeSharedOutboxEntry& entry);

@@ -459,7 +459,8 @@ TEST(EngineConvergence, AMemberOpeningFromARecordWithChangesAppendedEndsWithTheO
     waitForTask(ada.engine->close());
     const auto record = ada.store->record(ScriptId);
     ASSERT_TRUE(record.has_value());
-    const auto saved = SharedAutomerge::savedParts(recordPlaintext(*record, ada.userId));
+    const QByteArray recorded = recordPlaintext(*record, ada.userId) + stepsPlaintext(*ada.store, *record, ada.userId);
+    const auto saved = SharedAutomerge::savedParts(recorded);
     ASSERT_TRUE(saved.has_value());
     EXPECT_FALSE(saved->changes.isEmpty());
 

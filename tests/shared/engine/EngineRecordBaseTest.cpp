@@ -1,5 +1,6 @@
-// The local record as a saved document (the base) with the changes since appended: what each record holds,
-// when a full save takes over, and that such a record opens holding every change.
+// The local record as a saved document (the base) with the changes since appended, in the record or in the
+// steps after it: what each save leaves, when a full save takes over, and that such a record opens holding
+// every change.
 #include "EngineLogSupport.h"
 #include "EngineTestSupport.h"
 
@@ -45,10 +46,11 @@ struct RecordedScript {
         engine = opened();
     }
 
+    // What the record and the steps after it hold, as an opening takes them in.
     QByteArray recorded()
     {
         const auto record = parts.store->record(ScriptId);
-        return record ? recordPlaintext(*record) : QByteArray();
+        return record ? recordPlaintext(*record) + stepsPlaintext(*parts.store, *record) : QByteArray();
     }
 
     // Types into the first line, sends it, lets the record come due and gives what it holds.

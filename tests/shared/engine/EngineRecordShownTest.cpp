@@ -156,13 +156,14 @@ TEST_F(EngineRecordShown, AReturningOpeningWritesTheRecordAgainOnlyWhenItHoldsLe
         NativeSharedLocalRecord put;
         bool theirs; // another member's row came in since the record
         bool offline;
-        bool writtenAgain;
+        bool writtenAgain; // the record, or a step after it
+        bool whole;        // the record itself, lines and all
     };
     const QList<Case> table{
-        {"nothing new, offline", kept, false, true, false},
-        {"nothing new, the service reached", kept, false, false, false},
-        {"a row since", kept, true, false, true},
-        {"a record without lines", older, false, true, true},
+        {"nothing new, offline", kept, false, true, false, false},
+        {"nothing new, the service reached", kept, false, false, false, false},
+        {"a row since", kept, true, false, true, false},
+        {"a record without lines", older, false, true, true, true},
     };
     for (const Case& c : table) {
         if (c.theirs) {
@@ -181,9 +182,10 @@ TEST_F(EngineRecordShown, AReturningOpeningWritesTheRecordAgainOnlyWhenItHoldsLe
             engine = opened(service);
         waitForTask(engine->settled());
         const NativeSharedLocalRecord now = record();
-        EXPECT_EQ(now.savedAt != c.put.savedAt, c.writtenAgain) << c.what;
-        EXPECT_EQ(now.snapshotCt != c.put.snapshotCt, c.writtenAgain) << c.what;
-        if (c.writtenAgain) {
+        const bool stepped = !parts.store->heldSteps(ScriptId).isEmpty();
+        EXPECT_EQ(now.savedAt != c.put.savedAt || stepped, c.writtenAgain) << c.what;
+        EXPECT_EQ(now.snapshotCt != c.put.snapshotCt, c.whole) << c.what;
+        if (c.whole) {
             EXPECT_FALSE(now.shownCt.isEmpty()) << c.what;
         }
         // What the engine shows is the document's either way.

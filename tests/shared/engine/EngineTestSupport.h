@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QObject>
 
@@ -59,6 +60,29 @@ inline QByteArray recordPlaintext(const NativeSharedLocalRecord& record, const Q
                               std::nullopt, std::nullopt};
     const auto opened = E2EEEnvelope::open(*envelope, TestKeyring::key(record.generation).key, context);
     return opened ? *opened : QByteArray();
+}
+
+// The changes of the steps a store holds after the script's record, in order, as an opening takes them in
+// after the record's own bytes.
+inline QByteArray stepsPlaintext(FaultySharedStore& store, const NativeSharedLocalRecord& record,
+                                 const QString& userId = QStringLiteral("user-1"))
+{
+    const auto sealed = E2EEBytes::data(record.snapshotCt);
+    const QString hash = sealed ? QString::fromLatin1(QCryptographicHash::hash(*sealed, QCryptographicHash::Sha256).toHex())
+                                : QString();
+    QByteArray changes;
+    for (const NativeSharedRecordStep& step : store.heldSteps(record.documentId)) {
+        if (step.recordHash != hash || step.changesCt.isEmpty())
+            continue;
+        const auto envelope = E2EEBytes::data(step.changesCt);
+        const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, userId, record.documentId, step.generation,
+                                  std::nullopt, std::nullopt};
+        const auto opened = envelope ? E2EEEnvelope::open(*envelope, TestKeyring::key(step.generation).key, context)
+                                     : std::expected<QByteArray, E2EEError>();
+        if (envelope && opened)
+            changes += *opened;
+    }
+    return changes;
 }
 
 struct EngineParts {

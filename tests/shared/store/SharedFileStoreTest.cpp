@@ -425,3 +425,85 @@ TEST_F(SharedFileStore, AWriteTheDiskRefusesFailsAndLeavesTheOldFileWhole)
     EXPECT_TRUE(sync(store.save(larger))) << "space is back";
     EXPECT_EQ(sync(store.load(u"doc-1"_qs)), held<NativeSharedLocalRecord>(larger));
 }
+
+namespace {
+
+NativeSharedRecordStep step(qint64 lastSeq, const QString& documentId = u"doc-1"_qs)
+{
+    NativeSharedRecordStep made;
+    made.documentId = documentId;
+    made.recordHash = QString(64, u'a');
+    made.changesCt = u"changes to "_qs + QString::number(lastSeq);
+    made.lastSeq = lastSeq;
+    made.savedAt = 1'700'000'000'000 + lastSeq;
+    return made;
+}
+
+} // namespace
+
+// A record's steps follow it in the order they were added, one line each, private; a record saved or set
+// aside, or the script purged, takes them away; reading stops at a line cut short (a crash mid-append) or
+// at another script's step, as it would at one that does not decode.
+TEST_F(SharedFileStore, RecordStepsFollowTheRecordInOrderUntilOneDoesNotRead)
+{
+    const QString stepsFile = root + u"/Records/doc-1.steps"_qs;
+    EXPECT_EQ(sync(store.steps(u"doc-1"_qs)), QList<NativeSharedRecordStep>()) << "none before any";
+    ASSERT_TRUE(sync(store.save(record(u"doc-1"_qs))));
+    for (qint64 n : {11, 12, 13})
+        ASSERT_TRUE(sync(store.appendStep(step(n))));
+    EXPECT_EQ(sync(store.steps(u"doc-1"_qs)), (QList<NativeSharedRecordStep>{step(11), step(12), step(13)}));
+    EXPECT_EQ(QFileInfo(stepsFile).permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteGroup), 0);
+    EXPECT_EQ(contents(stepsFile).count('\n'), 3);
+    EXPECT_EQ(sync(store.heldDocumentIds()), QStringList{u"doc-1"_qs}) << "steps are no record of their own";
+
+    const QByteArray whole = contents(stepsFile);
+    struct Case {
+        const char* what;
+        QByteArray tail; // what follows the three steps in the file
+    };
+    const QByteArray fourth = contents(stepsFile).mid(whole.lastIndexOf('\n', whole.size() - 2) + 1);
+    for (const Case& c : {Case{"a step cut short", fourth.left(fourth.size() / 2)},
+                          Case{"a step without its newline", fourth.chopped(1)},
+                          Case{"bytes that are no step", QByteArray("{\"lastSeq\":14}\n") + fourth},
+                          Case{"another script's step", QByteArray(R"({"changesCt":"c","documentId":"doc-2","generation":1,)"
+                                                                   R"("lastSeq":14,"recordHash":"h","savedAt":1})"
+                                                                   "\n") + fourth}}) {
+        put(stepsFile, whole + c.tail);
+        EXPECT_EQ(sync(store.steps(u"doc-1"_qs))->size(), 3) << c.what;
+    }
+
+    ASSERT_TRUE(sync(store.save(record(u"doc-1"_qs))));
+    EXPECT_FALSE(QFileInfo::exists(stepsFile)) << "a record saved holds what its steps did";
+    ASSERT_TRUE(sync(store.appendStep(step(14))));
+    ASSERT_TRUE(sync(store.setAside(u"doc-1"_qs)));
+    EXPECT_EQ(sync(store.steps(u"doc-1"_qs)), QList<NativeSharedRecordStep>());
+    ASSERT_TRUE(sync(store.save(record(u"doc-1"_qs))));
+    ASSERT_TRUE(sync(store.appendStep(step(15))));
+    ASSERT_TRUE(sync(store.purge(u"doc-1"_qs)));
+    EXPECT_FALSE(QFileInfo::exists(stepsFile));
+}
+
+// The disk refusing a step for real: the store says so and the steps before it read as they were, so the
+// step cut short hides nothing after it.
+TEST_F(SharedFileStore, AStepTheDiskRefusesIsTakenBack)
+{
+    if (!FullDisk::inChild())
+        return FullDisk::runChild("SharedFileStore.AStepTheDiskRefusesIsTakenBack");
+    ASSERT_TRUE(sync(store.save(record(u"doc-1"_qs))));
+    ASSERT_TRUE(sync(store.appendStep(step(11))));
+    const QString stepsFile = root + u"/Records/doc-1.steps"_qs;
+    const QByteArray before = contents(stepsFile);
+    NativeSharedRecordStep large = step(12);
+    large.changesCt = QString(4000, u'c');
+
+    std::expected<void, Error> appended;
+    {
+        const FullDisk full(before.size() + 100);
+        appended = sync(store.appendStep(large));
+    }
+
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(contents(stepsFile), before);
+    ASSERT_TRUE(sync(store.appendStep(step(13)))) << "space is back";
+    EXPECT_EQ(sync(store.steps(u"doc-1"_qs)), (QList<NativeSharedRecordStep>{step(11), step(13)}));
+}

@@ -126,3 +126,37 @@ TEST(SharedMemoryStore, AnUnavailableStoreDropsWritesAndFailsOrEmptiesReads)
     EXPECT_EQ(sync(store.load(u"r"_qs)), sharedMemoryStoreHeld<NativeSharedLocalRecord>(std::nullopt)) << "the dropped save left nothing";
     EXPECT_EQ(batches(*sync(store.outbox(u"d"_qs))), QStringList{u"a"_qs}) << "nor did the dropped remove and purge";
 }
+
+// A record's steps as the file store keeps them: in order, gone with a record saved, set aside or purged.
+TEST(SharedMemoryStore, RecordStepsGoWithTheRecordTheyFollow)
+{
+    NativeSharedMemoryStore store;
+    const auto step = [](qint64 lastSeq) {
+        NativeSharedRecordStep made;
+        made.documentId = u"r"_qs;
+        made.lastSeq = lastSeq;
+        return made;
+    };
+    const auto held = [&] { return sync(store.steps(u"r"_qs)).value_or(QList<NativeSharedRecordStep>()).size(); };
+    ASSERT_TRUE(sync(store.save(sharedMemoryStoreRecord(u"r"_qs))));
+
+    struct Case {
+        const char* what;
+        std::function<void()> then;
+    };
+    const QList<Case> cases{
+        {"the record saved again", [&] { ASSERT_TRUE(sync(store.save(sharedMemoryStoreRecord(u"r"_qs)))); }},
+        {"the record set aside", [&] { ASSERT_TRUE(sync(store.setAside(u"r"_qs))); }},
+        {"the script purged", [&] { ASSERT_TRUE(sync(store.purge(u"r"_qs))); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(sync(store.save(sharedMemoryStoreRecord(u"r"_qs))));
+        ASSERT_TRUE(sync(store.appendStep(step(4))));
+        ASSERT_TRUE(sync(store.appendStep(step(5))));
+        EXPECT_EQ(sync(store.steps(u"r"_qs))->value(1).lastSeq, 5) << c.what;
+
+        c.then();
+
+        EXPECT_EQ(held(), 0) << c.what;
+    }
+}
