@@ -2,7 +2,8 @@
 // the whole save (wall-clock milliseconds, manual time) and `holdMs`, the longest the engine's thread was
 // busy during it: a second thread asks the thread for an empty call every half millisecond and keeps the
 // longest wait, which is how long a keystroke would wait behind the save.
-// - recordSave: a keystroke, then the record (the base with the changes since appended);
+// - recordSave: a keystroke, then the save: a step after the record (stepKB, what it wrote), or the record
+//   itself (the base with the changes since appended) where steps cannot go;
 // - recordSaveLargestTail: the same with about 256 KiB of keystrokes appended, the most before a full save;
 // - recordSaveFull: the record when it must be a full save (after an opening from the service's snapshot,
 //   a replaced document or a tail grown too long);
@@ -189,6 +190,9 @@ void measureRecords(benchmark::State& state, Engine& bench, Before before)
         state.SkipWithError("no record was written");
     else
         state.counters["recordMB"] = double(record->snapshotCt.size()) / (1024.0 * 1024.0);
+    // What the last save wrote when it was a step after the record rather than the record itself.
+    const auto steps = QCoro::waitFor(bench.store->steps(u"bench"_s)).value_or(QList<NativeSharedRecordStep>());
+    state.counters["stepKB"] = steps.isEmpty() ? 0.0 : double(steps.last().changesCt.size()) / 1024.0;
 }
 
 void recordSave(benchmark::State& state)
