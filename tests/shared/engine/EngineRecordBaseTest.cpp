@@ -1,8 +1,7 @@
 // The local record as a saved document (the base) with the changes since appended, in the record or in the
 // steps after it: what each save leaves, when a full save takes over, and that such a record opens holding
 // every change.
-#include "EngineLogSupport.h"
-#include "EngineTestSupport.h"
+#include "ServedScript.h"
 
 #include "shared/model/SharedAutomergeLoading.h"
 #include "support/TaskWait.h"
@@ -14,37 +13,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A script of one long line as the service's snapshot, and an engine of this writer opened from it.
-struct RecordedScript {
-    EngineParts parts;
-    std::shared_ptr<MemoryTransport> service = std::make_shared<MemoryTransport>();
-    std::shared_ptr<NativeSharedDocumentEngine> engine;
-
-    RecordedScript()
-    {
-        // About 20 KB saved: a typed change stays well under a quarter of that.
-        QuirewellDocumentModel model = script({line(1'000'000'001, QString(20'000, u'a'))});
-        auto host = take(AutomergeHost::forThisThread());
-        auto doc = take(NativeSharedScriptModel::create(model, u"user-root"_s, u"root@example.com"_s,
-                                                        *AutomergeActorId::fromHex(u"aaaa0000"_s), fixedTime()));
-        service->snapshotRow = NativeSharedSnapshotRow{1, 0, 1, false, 0, u"user-root"_s, sealSnapshot(take(doc.save()), u"user-root"_s)};
-        parts.transport = service;
-        engine = opened();
-    }
-
-    std::shared_ptr<NativeSharedDocumentEngine> opened()
-    {
-        auto made = NativeSharedDocumentEngine::make(parts.options());
-        EXPECT_TRUE(waitForTask(made->open()));
-        return made;
-    }
-
-    // Closes the engine and opens another from the record alone: the service is out of reach.
-    void reopenOffline()
-    {
-        waitForTask(engine->close());
-        parts.transport = std::make_shared<OfflineSharedTransport>();
-        engine = opened();
-    }
+struct RecordedScript : ServedScript {
+    // About 20 KB saved: a typed change stays well under a quarter of that.
+    RecordedScript() : ServedScript({line(1'000'000'001, QString(20'000, u'a'))}) {}
 
     // What the record and the steps after it hold, as an opening takes them in.
     QByteArray recorded()

@@ -1,8 +1,7 @@
 // The steps after a local record: a save writes what changed since the record rather than the record again,
 // whatever the script's length; a returning opening takes them in after the record, with the record's lines
 // followed through them; and a step the store refuses has the next save write the record whole.
-#include "EngineLogSupport.h"
-#include "EngineTestSupport.h"
+#include "ServedScript.h"
 #include "ShownLinesProbe.h"
 
 #include "shared/engine/ShownLinesRecord.h"
@@ -16,37 +15,15 @@ namespace {
 
 // A script of `lines` lines as the service's snapshot, and an engine of this writer opened from it, which
 // writes its first record as it opens.
-struct SteppedScript {
-    EngineParts parts;
-    std::shared_ptr<MemoryTransport> service = std::make_shared<MemoryTransport>();
-    std::shared_ptr<NativeSharedDocumentEngine> engine;
+struct SteppedScript : ServedScript {
+    explicit SteppedScript(int lines) : ServedScript(linesOfAction(lines)) {}
 
-    explicit SteppedScript(int lines)
+    static QList<ScreenplayElement> linesOfAction(int lines)
     {
         QList<ScreenplayElement> elements;
         for (int n = 0; n < lines; ++n)
             elements.append(line(1'000'000'001 + n, u"Line %1 of the script, as long as a line of action runs."_s.arg(n)));
-        auto host = take(AutomergeHost::forThisThread());
-        auto doc = take(NativeSharedScriptModel::create(script(elements), u"user-root"_s, u"root@example.com"_s,
-                                                        *AutomergeActorId::fromHex(u"aaaa0000"_s), fixedTime()));
-        service->snapshotRow = NativeSharedSnapshotRow{1, 0, 1, false, 0, u"user-root"_s, sealSnapshot(take(doc.save()), u"user-root"_s)};
-        parts.transport = service;
-        engine = opened();
-    }
-    ~SteppedScript() { waitForTask(engine->close()); }
-
-    std::shared_ptr<NativeSharedDocumentEngine> opened()
-    {
-        auto made = NativeSharedDocumentEngine::make(parts.options());
-        EXPECT_TRUE(waitForTask(made->open()));
-        return made;
-    }
-
-    void reopenOffline()
-    {
-        waitForTask(engine->close());
-        parts.transport = std::make_shared<OfflineSharedTransport>();
-        engine = opened();
+        return elements;
     }
 
     // Appends to line `index` as the writer types and sends it.
