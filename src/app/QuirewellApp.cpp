@@ -35,6 +35,7 @@
 #include "document/NativeCloudSyncPreferences.h"
 #include "editor/AutocorrectPreferences.h"
 #include "layout/scriptassist/NativeIntelligencePreferences.h"
+#include "window/ControlTabFocus.h"
 #include "window/KeyboardFocusRing.h"
 #include "window/NativeAutoSaveSwitch.h"
 #include "window/ScreenplayDocumentAlerts.h"
@@ -142,6 +143,8 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
     QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
     // Wherever Tab takes the keyboard, the control shows it.
     KeyboardFocusRing::install();
+    // Ctrl+Tab, the way out of the script's text, goes on from whatever control it reached.
+    ControlTabFocus::install();
     m_commands = std::make_unique<QuirewellMenuCommands>(
         services, QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
                                                              [this] { m_quit(); }});

@@ -76,6 +76,13 @@ QPoint openingPosition(QSize size, std::optional<QPoint> placed, std::optional<Q
     return at;
 }
 
+QPoint centredOver(QSize size, QRect over, const QScreen* screen)
+{
+    const QSize frame = size + (screen ? frameAround(screen) : QSize());
+    const QPoint centred(over.x() + (over.width() - frame.width()) / 2, over.y() + (over.height() - frame.height()) / 2);
+    return openingPosition(size, centred, std::nullopt, screen);
+}
+
 QPoint contentOffset(const QScreen* screen)
 {
     const QMargins frame = frameMargins(screen);

@@ -27,6 +27,10 @@ QSize withinScreen(QSize wanted, const QScreen* screen);
 // where only part of it showed, so every window says where it opens.
 QPoint openingPosition(QSize size, std::optional<QPoint> placed, std::optional<QRect> from, const QScreen* screen);
 
+// Where a sheet of content size `size` opens over the frame `over` of the window it belongs to, as the
+// top-left of its frame: centred on that window, moved so that the whole frame lies inside the screen.
+QPoint centredOver(QSize size, QRect over, const QScreen* screen);
+
 // Where a window's content stands inside the frame the window system puts around it on `screen`.
 QPoint contentOffset(const QScreen* screen);
 

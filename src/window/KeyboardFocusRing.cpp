@@ -1,5 +1,6 @@
 #include "window/KeyboardFocusRing.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -14,16 +15,36 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace {
 
 KeyboardFocusRing* installedRing = nullptr;
 
+// Whether a button fills itself with about the ring's own colour, as the window's prominent buttons do.
+bool filledLikeRing(const QWidget& control, const QColor& ring)
+{
+    if (!qobject_cast<const QAbstractButton*>(&control))
+        return false;
+    const QColor fill = control.palette().color(QPalette::Active, QPalette::Button);
+    return std::abs(fill.red() - ring.red()) + std::abs(fill.green() - ring.green())
+               + std::abs(fill.blue() - ring.blue())
+           < 96;
+}
+
 void drawRing(QPainter& painter, const QWidget& control, const QRectF& frame)
 {
+    const QColor ring = control.palette().color(QPalette::Active, QPalette::Highlight);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(control.palette().color(QPalette::Active, QPalette::Highlight), 2));
+    painter.setPen(QPen(ring, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 4, 4);
+    // On a fill of the ring's colour the ring would vanish into it: a deep shade of it runs inside, so the
+    // ring stands out there as on every other control.
+    if (filledLikeRing(control, ring)) {
+        painter.setPen(QPen(ring.darker(250), 1.5));
+        painter.drawRoundedRect(frame.adjusted(2.75, 2.75, -2.75, -2.75), 3, 3);
+    }
 }
 
 // The ring of a list, whose rows its viewport and their widgets paint over the list itself: a frame as

@@ -1,6 +1,7 @@
 #include "window/ScreenplayDocumentWindow.h"
 
 #include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayEditorScrollView.h"
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
@@ -29,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QCoro/QCoroTask>
@@ -336,7 +338,24 @@ void ScreenplayDocumentWindow::showNotice(const QString& text)
 {
     if (m_notice)
         m_notice->close();
-    m_notice = new TransientNotice(text, m_content);
+    auto* notice = new TransientNotice(text, m_content);
+    m_notice = notice;
+    if (!m_editor)
+        return;
+    // The caret's line stays in sight: the notice stands above it while it is in the foot band, as the
+    // caret moves and the script scrolls.
+    const QPointer<ScreenplayTextView> caret(m_editor->textView());
+    const QPointer<QWidget> content(m_content);
+    notice->keepClearOf([caret, content]() -> std::optional<QRect> {
+        if (!caret || !content || !caret->isVisible())
+            return std::nullopt;
+        const QRectF line = caret->selectedRangeRect();
+        const QRect shown = QRectF(line.topLeft() * caret->scale(), line.size() * caret->scale()).toAlignedRect();
+        return shown.translated(caret->mapTo(content, QPoint(0, 0)));
+    });
+    connect(caret, &QTextEdit::cursorPositionChanged, notice, &TransientNotice::place);
+    if (QScrollArea* scroller = m_editor->scrollView())
+        connect(scroller->verticalScrollBar(), &QScrollBar::valueChanged, notice, &TransientNotice::place);
 }
 
 void ScreenplayDocumentWindow::refreshSheets()

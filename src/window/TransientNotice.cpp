@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int inset = 16; // from the parent's sides and foot
+constexpr int clearance = 8; // between the notice and the line it keeps clear of
 
 } // namespace
 
@@ -68,5 +69,19 @@ void TransientNotice::place()
         wanted = QSize(room, heightForWidth(room));
     }
     resize(wanted);
-    move((area->width() - wanted.width()) / 2, area->height() - wanted.height() - inset);
+    int top = area->height() - wanted.height() - inset;
+    const std::optional<QRect> band = m_clearOf ? m_clearOf() : std::nullopt;
+    if (band && band->top() - clearance < top + wanted.height() && band->bottom() + clearance > top) {
+        // Above the line; below it where the window has no room above.
+        top = band->top() - clearance - wanted.height();
+        if (top < inset)
+            top = band->bottom() + 1 + clearance;
+    }
+    move((area->width() - wanted.width()) / 2, top);
+}
+
+void TransientNotice::keepClearOf(std::function<std::optional<QRect>()> band)
+{
+    m_clearOf = std::move(band);
+    place();
 }

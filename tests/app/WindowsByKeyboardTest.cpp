@@ -22,6 +22,7 @@
 #include "recovery/AutosavePreferences.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
+#include "window/KeyboardFocusRing.h"
 #include "window/NativeEditorPickers.h"
 #include "window/NativePopUpMenuButton.h"
 #include "window/SceneOutlineButton.h"
@@ -315,6 +316,59 @@ TEST(AssemblyKeyboard, TabReachesEveryControlOfTheScriptWindowAndEachHasAName)
     QStringList silent;
     unnamedFocusables(QAccessible::queryAccessibleInterface(window), silent);
     EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
+    window->document()->close();
+}
+
+// Ctrl+Tab, which takes the keyboard out of the text, goes on from the control it reached as Tab does, and
+// Ctrl+Shift+Tab back; the first Ctrl+Tab lands on the full-screen button, and a second one stayed there.
+TEST(AssemblyKeyboard, CtrlTabGoesOnFromEachControlAsTabDoes)
+{
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    ScreenplayDocumentWindow* window = openWindowWithScenes(app);
+    ASSERT_TRUE(window);
+    ScreenplayTextView* text = window->editor()->textView();
+    const auto named = [&](const QString& name) -> QWidget* {
+        for (QWidget* control : clickables(*window))
+            if (nameOf(control) == name)
+                return control;
+        return nullptr;
+    };
+
+    text->setFocus(Qt::MouseFocusReason);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    QWidget* fullScreen = QApplication::focusWidget();
+    ASSERT_EQ(fullScreen ? nameOf(fullScreen) : QString(), u"Enter or exit full screen"_s);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+
+    QWidget* second = QApplication::focusWidget();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, fullScreen) << "a second Ctrl+Tab goes on";
+    EXPECT_TRUE(KeyboardFocusRing::ringed() == second || second->property(KeyboardFocusRing::drawsOwnRing).toBool())
+        << "and " << described(second).toStdString() << " shows the ring";
+    save(*window, u"keyboard-second-ctrl-tab.png"_s);
+    press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), fullScreen) << "Ctrl+Shift+Tab comes back";
+
+    // From each of these, Ctrl+Tab and Ctrl+Shift+Tab go where Tab and Shift+Tab go.
+    for (const QString& name : {u"Enter or exit full screen"_s, u"Library"_s, u"Zoom In"_s,
+                                u"Scene 1: INT. LIGHTHOUSE - NIGHT"_s, u"Screenplay ruler"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget* control = named(name);
+        ASSERT_TRUE(control);
+        for (const bool back : {false, true}) {
+            const Qt::Key key = back ? Qt::Key_Backtab : Qt::Key_Tab;
+            const Qt::KeyboardModifiers shift = back ? Qt::ShiftModifier : Qt::NoModifier;
+            ASSERT_TRUE(focusOn(control));
+            press(key, shift);
+            QWidget* byTab = QApplication::focusWidget();
+            ASSERT_TRUE(focusOn(control));
+            press(key, shift | Qt::ControlModifier);
+            EXPECT_EQ(QApplication::focusWidget(), byTab)
+                << (back ? "back" : "on") << " to " << (byTab ? described(byTab).toStdString() : std::string("nothing"))
+                << ", not " << (QApplication::focusWidget() ? described(QApplication::focusWidget()).toStdString() : "nothing");
+        }
+    }
     window->document()->close();
 }
 

@@ -267,6 +267,32 @@ void checkThePaletteLowOnTheScreen()
     palette->close();
 }
 
+// The first launch's Auto-Save question opens as a sheet of the library window: centred over it, with its
+// title bar on the library's, whole on the screen; it opened at the top left of the screen.
+void checkTheAutoSaveQuestionOverTheLibrary()
+{
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(room.size(), QSize(1600, 1000));
+    QWidget* library = waitForWindow([](QWidget* window) { return window->objectName() == u"library"_s; });
+    ASSERT_TRUE(library);
+    QWidget* question = waitForWindow([](QWidget* window) { return window->inherits("AutosaveOnboardingView"); });
+    ASSERT_TRUE(question) << "a fresh home is asked about Auto-Save";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
+    QCoreApplication::processEvents();
+
+    const QRect over = library->frameGeometry();
+    const QRect sheet = question->frameGeometry();
+    EXPECT_TRUE(over.contains(sheet)) << "over the library " << over.x() << "," << over.y() << " " << over.width()
+                                      << "×" << over.height() << ": " << sheet.x() << "," << sheet.y() << " "
+                                      << sheet.width() << "×" << sheet.height();
+    EXPECT_LE(std::abs(sheet.center().x() - over.center().x()), 2) << "centred across it";
+    EXPECT_LE(std::abs(sheet.center().y() - over.center().y()), 2) << "and down it";
+    expectWithinTheScreen(*question, u"the Auto-Save question"_s);
+    EXPECT_TRUE(screenOf({library, question}, room).save(QwTest::artifactDir() + u"/tall-screen-autosave-question.png"_s));
+}
+
 // This program again, on a screen of that configuration (or on the X display named, framed by its window
 // manager), running one test alone.
 void runOnScreen(const QString& config, const char* test, const QString& display = {})
@@ -332,4 +358,14 @@ TEST(WindowsWithinTheScreen, TheLibraryKeepsItsTitleBarOnAFramed1024By700Screen)
     ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
     withinscreen::runOnScreen({}, "WindowsWithinTheScreen.TheLibraryKeepsItsTitleBarOnAFramed1024By700Screen",
                               display.display());
+}
+
+TEST(WindowsWithinTheScreen, TheAutoSaveQuestionOpensOverTheLibraryOnA1600By1000Screen)
+{
+    if (qEnvironmentVariableIsSet(withinscreen::screenMark)) {
+        withinscreen::checkTheAutoSaveQuestionOverTheLibrary();
+        return;
+    }
+    withinscreen::runOnScreen(u"tall-screen.json"_s,
+                              "WindowsWithinTheScreen.TheAutoSaveQuestionOpensOverTheLibraryOnA1600By1000Screen");
 }

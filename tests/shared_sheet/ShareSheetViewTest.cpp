@@ -21,6 +21,7 @@
 #include "shared_sheet/ShareSheetView.h"
 #include "shared_sheet/SharedMemberRow.h"
 #include "shared_sheet/SharedVerifyView.h"
+#include "window/KeyboardFocusRing.h"
 #include "window/NativeToolbarActionLabel.h"
 
 #include <QAccessible>
@@ -41,6 +42,8 @@
 #include <QPointer>
 
 #include <QScrollBar>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +235,49 @@ TEST_F(ShareSheetViewTest, AnOwnerInvitesEditorsAndConfirmsARemoval)
     FakeSheetSession::settle();
     EXPECT_TRUE(session->calls.contains(u"remove cy"_s));
     EXPECT_FALSE(view.questionBox()->isVisible());
+}
+
+// The contrast of two colours as a screen reader's guidelines measure it (1 to 21): a ring is seen at 3 or more.
+double contrast(const QColor& one, const QColor& other)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double a = luminance(one) + 0.05;
+    const double b = luminance(other) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+// Tab onto the blue Invite button shows the ring every control shows, clear against the button's own blue.
+TEST_F(ShareSheetViewTest, TheKeyboardsRingStandsOutOnTheBlueInviteButton)
+{
+    KeyboardFocusRing::install();
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [this] { ++closed; });
+    show(view);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keyClicks(view.inviteArea()->field(), u"zoe@example.com"_s);
+    FakeSheetSession::settle();
+    QPushButton* invite = view.inviteArea()->inviteButton();
+    ASSERT_TRUE(invite->isEnabled());
+
+    QTest::keyClick(view.inviteArea()->field(), Qt::Key_Tab); // the role picker
+    QTest::keyClick(view.inviteArea()->rolePicker(), Qt::Key_Tab);
+
+    ASSERT_TRUE(invite->hasFocus());
+    EXPECT_EQ(KeyboardFocusRing::ringed(), invite);
+    save(view, u"sheet-invite-keyboard-ring.png"_s);
+    const QImage button = invite->grab().toImage();
+    const QColor fill = button.pixelColor(7, button.height() / 2); // inside the ring, left of the label
+    // Down from the middle of the top edge, across the ring into the fill: some line of it stands out.
+    double strongest = 1;
+    for (int y = 0; y < 5; ++y)
+        strongest = std::max(strongest, contrast(button.pixelColor(button.width() / 2, y), fill));
+    EXPECT_GE(strongest, 3.0) << "the ring against the button's fill " << fill.name().toStdString();
 }
 
 TEST_F(ShareSheetViewTest, AnEditorSeesTheListAndAnErrorLine)
