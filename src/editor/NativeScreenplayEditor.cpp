@@ -79,6 +79,12 @@ NativeScreenplayEditor::NativeScreenplayEditor(ScreenplayEditorDocument& documen
         if (m_caretBelowCanvas)
             followCaret();
     });
+    // A palette opened at the foot of the window, before the view scrolled to the caret's new line, goes
+    // with the line rather than stay over it.
+    connect(m_scrollView->verticalScrollBar(), &QScrollBar::valueChanged, m_textView, [this] {
+        if (QWidget* palette = m_textView->elementPalettePopover(); palette && palette->isVisible())
+            m_textView->placeElementPalette();
+    });
     updateView();
 }
 

@@ -182,6 +182,9 @@ public:
     // paragraph); a kind chosen in it retypes the caret's paragraph.
     void showElementPalette();
     QWidget* elementPalettePopover() const { return m_elementPalettePopover; }
+    // Puts the open element palette under the caret's line, or above it where the screen ends first: at its
+    // opening, and again when the view scrolls under it.
+    void placeElementPalette();
     // Continuous spell checking, on from the start.
     ScreenplayTextViewSpelling* spelling() const { return m_spelling; }
     // Undo and Redo go to the attached shared history; otherwise to the document through the delegate.

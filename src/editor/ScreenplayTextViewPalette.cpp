@@ -56,17 +56,24 @@ void ScreenplayTextView::showElementPalette()
     palette->setWindowFlags(Qt::Popup);
     *popover = palette;
 
+    if (m_elementPalettePopover && m_elementPalettePopover != palette)
+        m_elementPalettePopover->deleteLater();
+    m_elementPalettePopover = palette;
+    placeElementPalette();
+    palette->show();
+}
+
+void ScreenplayTextView::placeElementPalette()
+{
+    if (!m_elementPalettePopover)
+        return;
     const QRectF caret = NativeElementPalette::anchorRect(selectedRangeRect());
     const QPointF origin = mapToGlobal(QPointF(caret.left() * m_scale, caret.top() * m_scale));
     const QRectF anchor(origin, caret.size() * m_scale);
     const QScreen* shownOn = QGuiApplication::screenAt(anchor.center().toPoint());
     if (!shownOn)
         shownOn = screen();
-    if (m_elementPalettePopover && m_elementPalettePopover != palette)
-        m_elementPalettePopover->deleteLater();
-    m_elementPalettePopover = palette;
     // Placed by its own rectangle, not by a frame's corner: a frame the window system may add stays out of it.
     const QPoint opening = NativeElementPalette::openingPosition(anchor, shownOn->availableGeometry());
-    palette->setGeometry(QRect(opening, palette->size()));
-    palette->show();
+    m_elementPalettePopover->setGeometry(QRect(opening, m_elementPalettePopover->size()));
 }

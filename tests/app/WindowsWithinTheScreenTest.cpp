@@ -264,6 +264,19 @@ void checkThePaletteLowOnTheScreen()
         << "the last row lies inside the palette: " << lastRow.y() << " to " << lastRow.bottom();
     EXPECT_TRUE(room.contains(lastRow)) << "and on the screen";
     EXPECT_TRUE(screenOf({script, palette}, room).save(QwTest::artifactDir() + u"/tall-screen-element-palette.png"_s));
+
+    // The view scrolling under the open palette (as it does to the caret once the pages are counted)
+    // takes the palette with the caret's line, so it never comes to stand over it.
+    const auto caretTop = [&] {
+        return text->mapToGlobal(QPointF(0, NativeElementPalette::anchorRect(text->selectedRangeRect()).top() * text->scale())).y();
+    };
+    const int gap = caretTop() - palette->geometry().top();
+    QScrollBar* view = script->editor()->scrollView()->verticalScrollBar();
+    view->setValue(view->value() - 40);
+    ASSERT_TRUE(palette->isVisible());
+    // The window system takes the move in its own time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caretTop() - palette->geometry().top() == gap; }))
+        << "the palette keeps its place by the caret: " << caretTop() - palette->geometry().top() << " against " << gap;
     palette->close();
 }
 
