@@ -8,6 +8,7 @@
 #include <QMediaDevices>
 
 #include <algorithm>
+#include <utility>
 
 NativeListenAudioSink::NativeListenAudioSink() = default;
 
@@ -26,20 +27,28 @@ bool NativeListenAudioSink::start(NativeListenMixer& mixer)
 {
     if (isRunning())
         return true;
+    m_mixer = &mixer;
+    m_sink = opened(mixer);
+    return m_sink != nullptr;
+}
+
+std::unique_ptr<QAudioSink> NativeListenAudioSink::opened(NativeListenMixer& mixer)
+{
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
-        return false;
+        return nullptr;
     QAudioFormat format;
     format.setSampleRate(NativeListenMixer::sampleRate);
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Float);
     if (!device.isFormatSupported(format))
-        return false;
-    m_sink = std::make_unique<QAudioSink>(device, format);
-    m_sink->setBufferSize(int(format.bytesForDuration(qint64(bufferSeconds * 1'000'000))));
-    m_mixer = &mixer;
-    m_sink->start(&mixer);
-    return m_sink->error() == QAudio::NoError && m_sink->state() != QAudio::StoppedState;
+        return nullptr;
+    auto sink = std::make_unique<QAudioSink>(device, format);
+    sink->setBufferSize(int(format.bytesForDuration(qint64(bufferSeconds * 1'000'000))));
+    sink->start(&mixer);
+    if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState)
+        return nullptr;
+    return sink;
 }
 
 void NativeListenAudioSink::flush()
@@ -49,10 +58,12 @@ void NativeListenAudioSink::flush()
     // A new sink drops what the device holds. Qt 6.4's PulseAudio output started again after a reset()
     // came back with three quarters of its buffer each time and, a few skips on, stopped pulling while
     // it still reported itself active: no sound, and the player's time stood still on "Now playing".
-    NativeListenMixer& mixer = *m_mixer;
-    m_sink->stop();
-    m_sink.reset();
-    start(mixer);
+    // The new sink is open before the old one goes: with no stream of ours for a moment, PulseAudio mixes
+    // as far ahead as its other clients allow (two seconds for a plain recorder), and a stream that comes
+    // after that is heard only once that stretch has played.
+    std::unique_ptr<QAudioSink> next = opened(*m_mixer);
+    std::unique_ptr<QAudioSink> old = std::exchange(m_sink, std::move(next));
+    old->stop();
 }
 
 double NativeListenAudioSink::queuedSeconds() const

@@ -22,6 +22,8 @@ public:
     static constexpr double bufferSeconds = 0.2;
 
 private:
+    std::unique_ptr<QAudioSink> opened(NativeListenMixer& mixer);
+
     std::unique_ptr<QAudioSink> m_sink;
     NativeListenMixer* m_mixer = nullptr;
 };

@@ -187,13 +187,7 @@ QCoro::Task<> NativeListenPlayer::run(qint64 session, qint64 from)
 
 void NativeListenPlayer::scheduleChunk(const Loaded& loaded, const NativeListenAPI::Chunk& chunk, qint64 index)
 {
-    if (!m_dependencies.output->isRunning() && !m_dependencies.output->start(*m_mixer)) {
-        m_error = QString::fromUtf8(outputUnavailable);
-        m_errorSupportCode.reset();
-        setStatus(Status::Idle);
-        publish();
-        return;
-    }
+    const bool running = m_dependencies.output->isRunning();
     const bool first = m_schedule.isEmpty();
     if (!m_mixer->isPlaying() && m_status != Status::Paused)
         m_mixer->play();
@@ -202,10 +196,22 @@ void NativeListenPlayer::scheduleChunk(const Loaded& loaded, const NativeListenA
     // Placed on the mixer's timeline, which runs ahead of what is heard by what the output holds.
     const double start = timeline::nextStart(previous, chunk.sceneElementId, mixerTime());
     m_mixer->schedule(loaded.samples, qint64(start * NativeListenMixer::sampleRate));
-    // The first chunk of a start: the silence the output took in while it loaded is dropped, so that the
-    // chunk is heard at once.
-    if (first && m_status != Status::Paused)
+    if (!running) {
+        // Started with the chunk already on the mixer, the output's first pull is the chunk: one stream,
+        // and nothing before the speech.
+        if (!m_dependencies.output->start(*m_mixer)) {
+            m_mixer->stop();
+            m_error = QString::fromUtf8(outputUnavailable);
+            m_errorSupportCode.reset();
+            setStatus(Status::Idle);
+            publish();
+            return;
+        }
+    } else if (first && m_status != Status::Paused) {
+        // The first chunk of a start: the silence the output took in while it loaded is dropped, so that
+        // the chunk is heard at once.
         m_dependencies.output->flush();
+    }
     const double fileDuration = double(loaded.samples.size()) / NativeListenMixer::sampleRate;
     QList<qint64> elementIDs;
     for (const NativeListenAPI::Input& input : chunk.inputs)
