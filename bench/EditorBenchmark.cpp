@@ -11,12 +11,17 @@
 // them as paragraphs, reading the text back and the document taking the list.
 //
 // A blink of the caret: what its timer repaints, painted again, in realistic scripts of 30 to 480 pages.
+//
+// The caret's snapshot that every change from another writer keeps the caret by, with the caret on the last
+// line of realistic scripts of 30 to 480 pages, beside finding the line it follows by reading every line from
+// the top (`scan_us`, what the snapshot did before).
 #include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 #include "BenchScripts.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayDocumentEditorAdapter.h"
 #include "editor/ScreenplayEditorSession.h"
+#include "editor/ScreenplayEditorText.h"
 #include "editor/ScreenplayTextView.h"
 #include "editor/ScreenplayTidier.h"
 #include "layout/ScreenplayLayoutManager.h"
@@ -391,8 +396,28 @@ void BM_CaretBlink(benchmark::State& state)
     state.counters["blink_height"] = bounds.height();
 }
 
+void BM_CaretSnapshotAtTheEnd(benchmark::State& state)
+{
+    const QuirewellDocumentModel model = QwBench::realisticScript(int(state.range(0)));
+    ScreenplayTextView view;
+    ScreenplayEditorText::fill(*view.document(), model.elements);
+    const qsizetype end = view.textLength();
+    view.setSelectedRange({end, 0});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(view.selectionSnapshot());
+    const qint64 anchor = model.elements.last().id();
+    QElapsedTimer timer;
+    timer.start();
+    constexpr int scans = 50;
+    for (int i = 0; i < scans; ++i)
+        benchmark::DoNotOptimize(view.rangeForElement(anchor));
+    state.counters["scan_us"] = double(timer.nsecsElapsed()) / scans / 1000.0;
+    state.counters["elements"] = double(model.elements.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_CaretSnapshotAtTheEnd)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaretBlink)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeIntoTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypeIntoARealisticScript)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -228,10 +228,15 @@ ScreenplaySelectionSnapshot ScreenplayTextView::selectionSnapshot() const
         const QTextBlock before = document()->findBlock(int(std::min(selection.location - 1, length - 1)));
         if (const std::optional<qint64> id = ScreenplayParagraph::elementId(before)) {
             snapshot.anchorID = id;
-            if (const std::optional<ScreenplayTextRange> range = rangeForElement(*id)) {
-                const qsizetype content = document()->findBlock(int(range->location)).length() - 1;
-                snapshot.anchorOffset = std::min(std::max<qsizetype>(0, selection.location - range->location), content);
-            }
+            // The element's first line is found from the caret's, not by reading every line above it (every
+            // other writer's change takes a snapshot): only lines just before that carry the same id, as both
+            // halves of a line just split do until the editor renames one, are walked back over.
+            QTextBlock first = before;
+            for (QTextBlock previous = first.previous();
+                 previous.isValid() && ScreenplayParagraph::elementId(previous) == id; previous = previous.previous())
+                first = previous;
+            const qsizetype content = first.length() - 1;
+            snapshot.anchorOffset = std::min(std::max<qsizetype>(0, selection.location - first.position()), content);
         }
     }
     return snapshot;

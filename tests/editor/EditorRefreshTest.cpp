@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 using EditorTest::FakeDocument;
 
@@ -172,6 +175,17 @@ TEST(ScreenplayTextView, CaretQueries)
     EXPECT_EQ(view.selectionPoint(99), (NativeScreenplayBehavior::SelectionPoint{9, 4}));
     EXPECT_EQ(view.selectionPoint(3), (NativeScreenplayBehavior::SelectionPoint{4, 3}));
 
+    // The snapshot a change from elsewhere keeps the caret by: its element and the element before it.
+    const auto snapshotAt = [&](qsizetype location) {
+        view.setSelectedRange({location, 0});
+        const ScreenplaySelectionSnapshot snapshot = view.selectionSnapshot();
+        return std::tuple{snapshot.elementID, snapshot.offset, snapshot.anchorID, snapshot.anchorOffset};
+    };
+    EXPECT_EQ(snapshotAt(13), (std::tuple{std::optional<qint64>(9), 2, std::optional<qint64>(9), 2}));
+    EXPECT_EQ(snapshotAt(11), (std::tuple{std::optional<qint64>(9), 0, std::optional<qint64>(4), 10}))
+        << "at a line's start the anchor is the end of the line above";
+    EXPECT_EQ(snapshotAt(0), (std::tuple{std::optional<qint64>(4), 0, std::optional<qint64>(), 0}));
+
     // Two paragraphs with one id: the first is found.
     QTextCursor cursor(view.document()->findBlockByNumber(1));
     QTextBlockFormat format = cursor.blockFormat();
@@ -179,6 +193,8 @@ TEST(ScreenplayTextView, CaretQueries)
     cursor.setBlockFormat(format);
     EXPECT_EQ(view.rangeForElement(4), (ScreenplayTextRange{0, 11}));
     EXPECT_EQ(view.selectionPoint(13), (NativeScreenplayBehavior::SelectionPoint{4, 10}));
+    EXPECT_EQ(snapshotAt(13), (std::tuple{std::optional<qint64>(4), 2, std::optional<qint64>(4), 10}))
+        << "the anchor is measured from the first of the two, clamped to its text";
 
     ScreenplayTextView empty;
     EXPECT_FALSE(empty.selectionPoint(0));

@@ -66,6 +66,40 @@ TEST(PresenceOverlay, PointsBecomeTextPositions)
         EXPECT_EQ(editor.overlay->place(c.point), c.position) << c.point.elementId << ":" << c.point.offset;
 }
 
+TEST(PresenceOverlay, NewTextsMoveThePlacesAfterThem)
+{
+    Overlaid editor;
+    const QList<ScreenplayElement> lines = overlayScript();
+    const qsizetype dialogue = 19 + LongLine.size() + 1 + 33 + 5;
+    // Each case changes one line of the script as it was, so two lines differ from the list held before.
+    const struct {
+        const char* name;
+        qsizetype changed;
+        QString text;
+        NativePresencePoint point;
+        qsizetype position;
+    } cases[] = {
+        // The start of a line after the changed one, its lines' ids unchanged: the index is kept.
+        {"shorter", 1, u"She runs."_s, {4, 0}, 19 + 10 + 33 + 5},
+        {"longer", 1, LongLine + u" Again."_s, {4, 0}, dialogue + 7},
+        {"last line", 4, u"Hello?"_s, {4, 6}, dialogue + 6},
+        {"before the change", 3, u"MAYA (V.O.)"_s, {2, 1}, 19 + 1},
+        {"after the change", 3, u"MAYA (V.O.)"_s, {4, 1}, dialogue + 7 + 1},
+    };
+    for (const auto& c : cases) {
+        QList<ScreenplayElement> changed = lines;
+        changed[c.changed] = ScreenplayElement(changed[c.changed].id(), changed[c.changed].type(), c.text);
+        editor.overlay->setElements(ScreenplayElementList(changed));
+        EXPECT_EQ(editor.overlay->place(c.point), c.position) << c.name;
+    }
+    // A line that came: every line's place is read again.
+    QList<ScreenplayElement> grown = lines;
+    grown.insert(0, ScreenplayElement(7, u"action"_s, u"Rain."_s));
+    editor.overlay->setElements(ScreenplayElementList(grown));
+    EXPECT_EQ(editor.overlay->place({7, 2}), 2);
+    EXPECT_EQ(editor.overlay->place({1, 0}), 6);
+}
+
 TEST(PresenceOverlay, CaretBarLabelAndDotFollowTheText)
 {
     Overlaid editor;

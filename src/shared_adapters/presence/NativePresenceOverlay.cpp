@@ -106,6 +106,10 @@ void NativePresenceOverlay::setElements(const ScreenplayElementList& elements)
 {
     if (elements.sharesStorageWith(m_elements) && m_starts.size() == elements.size())
         return;
+    if (takeNewTexts(elements)) {
+        reconcile();
+        return;
+    }
     m_elements = elements;
     m_starts.clear();
     m_starts.reserve(elements.size());
@@ -121,6 +125,32 @@ void NativePresenceOverlay::setElements(const ScreenplayElementList& elements)
         ++i;
     }
     reconcile();
+}
+
+bool NativePresenceOverlay::takeNewTexts(const ScreenplayElementList& elements)
+{
+    // Another writer's word changes the texts of a few lines and no line's place: only those lines' starts
+    // and the shift of the lines after them are worked out, not the index of every line again.
+    const qsizetype n = elements.size();
+    if (n != m_elements.size() || m_starts.size() != n)
+        return false;
+    const qsizetype prefix = m_elements.sharedPrefix(elements);
+    const qsizetype end = n - m_elements.sharedSuffix(elements, n - prefix);
+    for (qsizetype i = prefix; i < end; ++i) {
+        if (m_elements[i].id() != elements[i].id())
+            return false;
+    }
+    qsizetype offset = prefix < n ? m_starts[prefix] : 0;
+    for (qsizetype i = prefix; i < end; ++i) {
+        m_starts[i] = offset;
+        offset += elements[i].text().size() + 1;
+    }
+    if (const qsizetype shift = end < n ? offset - m_starts[end] : 0) {
+        for (qsizetype i = end; i < n; ++i)
+            m_starts[i] += shift;
+    }
+    m_elements = elements;
+    return true;
 }
 
 void NativePresenceOverlay::setEntries(const QList<NativePresenceEntry>& entries)

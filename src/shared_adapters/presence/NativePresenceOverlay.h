@@ -72,6 +72,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Takes a list that differs from the one held only in the texts of some lines; false when a line came,
+    // went or moved, and the whole index is made again.
+    bool takeNewTexts(const ScreenplayElementList& elements);
     std::optional<Placement> makePlacement(const NativePresenceEntry& entry, qsizetype location,
                                            std::optional<qsizetype> anchor) const;
     void reconcile();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 SharedHarnessWordPaints::SharedHarnessWordPaints(QTextEdit* view, const QRegularExpression& pattern)
     : QObject(view)
@@ -28,22 +29,42 @@ void SharedHarnessWordPaints::watch(QTextDocument* document)
         disconnect(m_document, nullptr, this, nullptr);
     m_document = document;
     // A new document is read whole at the next paint.
-    m_changedFrom = 0;
-    m_changedTo = WholeDocument;
+    m_changed = {Stretch{0, WholeDocument}};
     if (!document)
         return;
     connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
-        if (m_changedFrom > m_changedTo) {
-            m_changedFrom = position;
-            m_changedTo = position + added;
-            return;
+        // What was changed before moves with this change: past it by its growth, inside it to its new text.
+        const qint64 end = qint64(position) + removed;
+        const qint64 growth = qint64(added) - removed;
+        for (Stretch& stretch : m_changed) {
+            if (stretch.from >= end)
+                stretch.from += growth;
+            else if (stretch.from > position)
+                stretch.from = position;
+            if (stretch.to >= end)
+                stretch.to += growth;
+            else if (stretch.to >= position)
+                stretch.to = position + added;
         }
-        // What was changed before and lies past this change moves with it.
-        const qint64 shifted = m_changedTo >= position + removed ? m_changedTo - removed + added : m_changedTo;
-        m_changedFrom = std::min<qint64>(m_changedFrom, position);
-        m_changedTo = std::max<qint64>(shifted, position + added);
+        noteChanged({position, qint64(position) + added});
         lookOutOfSightSoon();
     });
+}
+
+void SharedHarnessWordPaints::noteChanged(Stretch stretch)
+{
+    // Kept in order and apart; a stretch that meets others takes them in.
+    qsizetype i = 0;
+    while (i < m_changed.size() && m_changed.at(i).to < stretch.from)
+        ++i;
+    qsizetype j = i;
+    while (j < m_changed.size() && m_changed.at(j).from <= stretch.to) {
+        stretch.from = std::min(stretch.from, m_changed.at(j).from);
+        stretch.to = std::max(stretch.to, m_changed.at(j).to);
+        ++j;
+    }
+    m_changed.remove(i, j - i);
+    m_changed.insert(i, stretch);
 }
 
 QString SharedHarnessWordPaints::painted() const
@@ -89,12 +110,9 @@ void SharedHarnessWordPaints::stampChanged(qint64 stamp, const std::optional<QRe
         return;
     if (m_view->document() != m_document)
         watch(m_view->document());
-    if (!m_document || m_changedFrom > m_changedTo)
+    if (!m_document || m_changed.isEmpty())
         return;
-    QTextBlock block = m_document->findBlock(int(m_changedFrom));
-    const QTextBlock last = m_document->findBlock(int(std::min<qint64>(m_changedTo, m_document->characterCount() - 1)));
-    m_changedFrom = 1;
-    m_changedTo = 0;
+    const QList<Stretch> changed = std::exchange(m_changed, {});
 
     // A word is shown by the paint that draws its line, or once its line is placed out of the window's sight.
     // A changed line in sight that is not drawn yet waits for the paint that draws it.
@@ -103,24 +121,34 @@ void SharedHarnessWordPaints::stampChanged(qint64 stamp, const std::optional<QRe
     const qreal scale = text ? text->scale() : 1.0;
     const QPointF inset = text ? text->textContainerInset() : QPointF();
     QAbstractTextDocumentLayout* layout = m_document->documentLayout();
-    for (; block.isValid(); block = block.next()) {
-        const QRectF area = layout->blockBoundingRect(block).translated(inset);
-        const QRect drawn = QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect();
-        const bool shown = painted ? painted->intersects(drawn) || !inSight.intersects(drawn) : !inSight.intersects(drawn);
-        if (!shown) {
-            m_changedFrom = std::min<qint64>(m_changedFrom > m_changedTo ? block.position() : m_changedFrom, block.position());
-            m_changedTo = block.position() + block.length() - 1;
-        } else {
-            const QString line = block.text();
-            for (auto match = m_pattern.globalMatch(line); match.hasNext();) {
-                const QString word = match.next().captured();
-                if (!m_stamps.contains(word)) {
-                    m_stamps.insert(word, stamp);
-                    m_order.append(word);
+    const qint64 lastPosition = m_document->characterCount() - 1;
+    qint64 readTo = -1; // two stretches in one line read it once
+    for (const Stretch& stretch : changed) {
+        if (stretch.from > lastPosition)
+            break;
+        QTextBlock block = m_document->findBlock(int(std::max(stretch.from, readTo + 1)));
+        const QTextBlock last = m_document->findBlock(int(std::min(stretch.to, lastPosition)));
+        if (!block.isValid() || block.position() <= readTo)
+            continue;
+        for (; block.isValid(); block = block.next()) {
+            readTo = block.position() + block.length() - 1;
+            const QRectF area = layout->blockBoundingRect(block).translated(inset);
+            const QRect drawn = QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect();
+            const bool shown = painted ? painted->intersects(drawn) || !inSight.intersects(drawn) : !inSight.intersects(drawn);
+            if (!shown) {
+                noteChanged({block.position(), readTo});
+            } else {
+                const QString line = block.text();
+                for (auto match = m_pattern.globalMatch(line); match.hasNext();) {
+                    const QString word = match.next().captured();
+                    if (!m_stamps.contains(word)) {
+                        m_stamps.insert(word, stamp);
+                        m_order.append(word);
+                    }
                 }
             }
+            if (block == last)
+                break;
         }
-        if (block == last)
-            break;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRegion>
@@ -17,8 +18,8 @@ class QTextEdit;
 // pattern: for many writers typing at once, where one awaited paint at a time would hold up the commands.
 // A word is shown by the paint that draws its line (or as soon as its line is placed out of the window's
 // sight).
-// Only the stretch of text changed since the last paint is read again, so a paint costs what changed, not
-// the length of the script.
+// Only the stretches of text changed since the last paint are read again, each apart from the others, so a
+// paint costs what changed, not the length of the script nor the distance between two writers' lines.
 class SharedHarnessWordPaints final : public QObject {
 public:
     SharedHarnessWordPaints(QTextEdit* view, const QRegularExpression& pattern);
@@ -43,7 +44,12 @@ private:
     QHash<QString, qint64> m_stamps;
     QStringList m_order;
     static constexpr qint64 WholeDocument = std::numeric_limits<int>::max();
-    // The changed stretch, as positions in the document as it is now; empty when from > to.
-    qint64 m_changedFrom = 0;
-    qint64 m_changedTo = WholeDocument;
+    // A changed stretch, from and to as positions in the document as it is now.
+    struct Stretch {
+        qint64 from = 0;
+        qint64 to = 0;
+    };
+    // The changed stretches, apart and in order.
+    QList<Stretch> m_changed{Stretch{0, WholeDocument}};
+    void noteChanged(Stretch stretch);
 };
