@@ -1112,6 +1112,23 @@ AutomergeDocument::Result<std::optional<AutomergeChange>> AutomergeDocument::cha
     return std::optional<AutomergeChange>(std::move(*change));
 }
 
+AutomergeDocument::Result<std::optional<AutomergeChange>> AutomergeDocument::changeMetadata(const AutomergeChangeHash& hash)
+{
+    if (auto ok = closable(); !ok)
+        return std::unexpected(ok.error());
+    if (hash.isNull())
+        return std::optional<AutomergeChange>();
+    auto metadata = method(QStringLiteral("getChangeMetaByHash"), {hash.hex()});
+    if (!metadata)
+        return std::unexpected(metadata.error());
+    if (metadata->isNull())
+        return std::optional<AutomergeChange>();
+    auto change = AutomergeForms::change(*metadata, QByteArray());
+    if (!change)
+        return std::unexpected(change.error());
+    return std::optional<AutomergeChange>(std::move(*change));
+}
+
 AutomergeDocument::Result<bool> AutomergeDocument::holdsChange(const AutomergeChangeHash& hash)
 {
     if (auto ok = closable(); !ok)

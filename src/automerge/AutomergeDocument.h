@@ -157,6 +157,9 @@ public:
     Result<std::optional<AutomergeChange>> change(const AutomergeChangeHash& hash);
     // Whether the document holds the change, without reading its bytes.
     Result<bool> holdsChange(const AutomergeChangeHash& hash);
+    // The change with that hash as its metadata says, its bytes left empty: what walking the history needs
+    // (dependencies, start op) without decoding the change. Nothing when the document does not hold it.
+    Result<std::optional<AutomergeChange>> changeMetadata(const AutomergeChangeHash& hash);
     // The changes that `heads` do not cover, encoded as change chunks end to end.
     Result<QByteArray> encodeChangesSince(const AutomergeHeads& heads);
     Result<QByteArray> save();

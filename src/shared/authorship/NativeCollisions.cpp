@@ -3,7 +3,7 @@
 #include "model/NativeTypedKey.h"
 #include "platform/JsonReader.h"
 #include "shared/authorship/NativeAttribution.h"
-#include "shared/model/SharedAutomergeChunks.h"
+#include "shared/authorship/NativeHistoryWalk.h"
 #include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedText.h"
@@ -25,38 +25,14 @@ SharedResult<void> failed(const AutomergeError& error)
     return std::unexpected(SharedModelError(error));
 }
 
-SharedModelError unknownHeads()
-{
-    return SharedModelError(SharedAutomergeError::of(SharedAutomergeError::Kind::unknownHeads));
-}
-
-// The changes outside the history of `heads`, with their dependencies.
-SharedResult<QHash<AutomergeChangeHash, QList<AutomergeChangeHash>>> outside(AutomergeDocument& doc, const AutomergeHeads& heads)
-{
-    // Asking for the change itself would decode it whole: its metadata says it is held.
-    for (const auto& hash : heads) {
-        auto held = doc.holdsChange(hash);
-        if (!held)
-            return std::unexpected(SharedModelError(held.error()));
-        if (!*held)
-            return std::unexpected(unknownHeads());
-    }
-    auto bytes = lift(doc.encodeChangesSince(heads));
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    auto changes = SharedAutomerge::changes(*bytes);
-    if (!changes)
-        return std::unexpected(SharedModelError(changes.error()));
-    return *changes;
-}
-
 // The heads of the history both sets of heads share.
 SharedResult<AutomergeHeads> commonAncestor(AutomergeDocument& doc, const AutomergeHeads& a, const AutomergeHeads& b)
 {
-    auto outsideA = outside(doc, a);
+    NativeHistoryWalk walk(doc);
+    auto outsideA = walk.outside(a);
     if (!outsideA)
         return std::unexpected(outsideA.error());
-    auto outsideB = outside(doc, b);
+    auto outsideB = walk.outside(b);
     if (!outsideB)
         return std::unexpected(outsideB.error());
     const auto inNeither = [&](const AutomergeChangeHash& hash) {
@@ -81,7 +57,7 @@ SharedResult<AutomergeHeads> commonAncestor(AutomergeDocument& doc, const Autome
     for (const auto& hash : boundary) {
         QSet<AutomergeChangeHash> others = boundary;
         others.remove(hash);
-        auto beyond = outside(doc, AutomergeHeads(others.values()));
+        auto beyond = walk.outside(AutomergeHeads(others.values()));
         if (!beyond)
             return std::unexpected(beyond.error());
         if (beyond->contains(hash))
