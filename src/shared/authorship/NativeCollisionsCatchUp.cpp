@@ -34,20 +34,24 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
         QList<std::pair<AutomergeObjectId, QMap<QString, AutomergeValue>>> maps;
     };
     QList<Open> open;
-    auto lines = NativeSharedScriptModel::elementLines(doc);
-    if (!lines)
-        return std::unexpected(lines.error());
-    for (const auto& map : *lines) {
-        if (!map)
+    auto list = NativeSharedScriptModel::elementList(doc);
+    if (!list)
+        return std::unexpected(list.error());
+    // Every line's choice, text and versions in one crossing: this runs on each incoming change, and
+    // most lines, often all, hold no collision to read further.
+    auto items = doc.itemFields(*list, {QStringLiteral("chosen"), QStringLiteral("text"), QStringLiteral("versions")});
+    if (!items)
+        return std::unexpected(failed(items.error()));
+    for (const auto& item : std::as_const(*items)) {
+        const auto map = objectOf(item.item, AutomergeObjectType::Map);
+        if (!map || !item.fields)
             continue;
-        auto fields = doc.entries(*map);
-        if (!fields)
-            return std::unexpected(failed(fields.error()));
+        const auto& fields = *item.fields;
         // Only a collision still open: a choice already ended it.
-        if (fields->contains(QStringLiteral("chosen")))
+        if (fields.at(0))
             continue;
-        const auto text = objectOf(fields->value(QStringLiteral("text")), AutomergeObjectType::Text);
-        if (!text || !objectOf(fields->value(QStringLiteral("versions")), AutomergeObjectType::Map))
+        const auto text = objectOf(fields.at(1), AutomergeObjectType::Text);
+        if (!text || !objectOf(fields.at(2), AutomergeObjectType::Map))
             continue;
         auto all = doc.conflicts(*map, QStringLiteral("versions"));
         if (!all)

@@ -524,7 +524,6 @@ std::optional<NativeVisibleFields> visibleFields(const AutomergeTree& item)
     return result;
 }
 
-namespace {
 SharedResult<AutomergeObjectId> elementList(const AutomergeDocument& doc)
 {
     auto value = doc.get(AutomergeObjectId::root(), u"elements"_qs);
@@ -536,6 +535,7 @@ SharedResult<AutomergeObjectId> elementList(const AutomergeDocument& doc)
     return *list;
 }
 
+namespace {
 SharedResult<QList<ScreenplayElement>> shownElements(const AutomergeDocument& doc, QList<NativeVisibleElement>* visible)
 {
     auto tree = elementsTree(doc);

@@ -85,6 +85,8 @@ SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc
                                                     const QList<ScreenplayElement>& elements);
 // The lines shown, in list order.
 SharedResult<QList<NativeVisibleElement>> visibleElements(const AutomergeDocument& doc);
+// The "elements" list; notAScript when the document holds none.
+SharedResult<AutomergeObjectId> elementList(const AutomergeDocument& doc);
 // One entry per item of "elements": its object id when it is a map.
 SharedResult<QList<std::optional<AutomergeObjectId>>> elementLines(const AutomergeDocument& doc);
 // The fields of one item of "elements", or nothing when it is no map or is hidden.
