@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QPainter>
+#include <QAbstractButton>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -36,6 +37,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -304,6 +307,15 @@ void checkTheAutoSaveQuestionOverTheLibrary()
     EXPECT_LE(std::abs(sheet.center().y() - over.center().y()), 2) << "and down it";
     expectWithinTheScreen(*question, u"the Auto-Save question"_s);
     EXPECT_TRUE(screenOf({library, question}, room).save(QwTest::artifactDir() + u"/tall-screen-autosave-question.png"_s));
+
+    // Answered, the sheet is gone from over the library.
+    const QList<QAbstractButton*> buttons = question->findChildren<QAbstractButton*>();
+    const auto notNow = std::find_if(buttons.cbegin(), buttons.cend(),
+                                     [](const QAbstractButton* button) { return button->text() == u"Not Now"_s; });
+    ASSERT_NE(notNow, buttons.cend());
+    const QPointer<QWidget> asked = question;
+    (*notNow)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked || !asked->isVisible(); })) << "the question goes once answered";
 }
 
 // This program again, on a screen of that configuration (or on the X display named, framed by its window
