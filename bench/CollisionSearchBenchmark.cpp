@@ -1,10 +1,13 @@
 // The search for lines two writers rewrote at once, as each incoming change runs it once work has
-// waited: a 10-page shared script with 20,000 changes by eight writers behind it, then two writers ~20 changes apart
-// (each rewrites line 50). commonHistory before (the changes after each side read from the package's
+// waited: a 10-page shared script with 20,000 changes by eight writers behind it, then two writers ~20
+// changes apart (each rewrites line 50), and a row as a writer sends it (Bo types into one line while
+// Ann types into another). commonHistory before (the changes after each side read from the package's
 // encoding of everything after it, which scans the whole history) and after (the history walked by
-// change metadata from the heads down, as far as the two branches reach); detect as the engine runs it;
-// the stale versions search with no collision open (every line's fields read one by one, against one
-// crossing for the lines' choice, text and versions).
+// change metadata from the heads down, as far as the two branches reach); detect before (what each side
+// deleted from the package's diffs from the common history, which rebuild the document at those heads)
+// and after (from the operations of each side's own changes, the diffs only for a line both sides may
+// have rewritten); the stale versions search reading every line's choice, text and versions in one
+// crossing, and reading only the lines whose texts the remote side's changes touched.
 #include "BenchmarkMain.h"
 
 #include "automerge/AutomergeHost.h"
@@ -13,6 +16,7 @@
 #include "shared/authorship/NativeHistoryWalk.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedAutomergeChunks.h"
+#include "shared/model/SharedAutomergeValues.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -43,6 +47,9 @@ struct Session {
     std::optional<AutomergeDocument> doc;
     AutomergeHeads local;
     AutomergeHeads remote;
+    std::optional<AutomergeDocument> rowDoc;
+    AutomergeHeads rowLocal;
+    AutomergeHeads rowRemote;
 
     Session()
     {
@@ -90,6 +97,21 @@ struct Session {
             qFatal("merge failed");
         // The engine's copy is opened from a save, as a writer's is, with the rest taken in as changes.
         doc.emplace(*AutomergeDocument::load(host, *ann.save(), writer('1')));
+
+        // A row: Bo's two keystrokes' changes in line 20 meet Ann's one in line 10.
+        AutomergeDocument annRow = *ann.fork(writer('1'));
+        AutomergeDocument boRow = *ann.fork(writer('9'));
+        (void)annRow.splice(texts[10], 0, 0, u"A"_s);
+        (void)annRow.commit();
+        for (const QString& typed : {u"B"_s, u"o"_s}) {
+            (void)boRow.splice(texts[20], 0, 0, typed);
+            (void)boRow.commit();
+        }
+        rowLocal = *annRow.heads();
+        rowRemote = *boRow.heads();
+        if (!annRow.merge(boRow))
+            qFatal("merge failed");
+        rowDoc.emplace(*AutomergeDocument::load(host, *annRow.save(), writer('1')));
     }
 };
 
@@ -172,35 +194,92 @@ void outsideLocalAfter(benchmark::State& state)
 }
 BENCHMARK(outsideLocalAfter)->Unit(benchmark::kMillisecond);
 
-void detectAfter(benchmark::State& state)
+// What each side deleted, per object, from the package's diff between two heads.
+QHash<AutomergeObjectId, qint64> diffedDeletions(AutomergeDocument& doc, const AutomergeHeads& from, const AutomergeHeads& to)
 {
-    Session& s = session();
-    qsizetype found = 0;
-    for (auto _ : state)
-        found = NativeCollisions::detect(*s.doc, s.local, s.remote)->size();
-    state.counters["collisions"] = double(found);
+    QHash<AutomergeObjectId, qint64> counts;
+    const auto patches = doc.diff(from, to);
+    for (const AutomergePatch& patch : *patches) {
+        if (patch.action == AutomergePatch::Action::Delete && std::holds_alternative<qint64>(patch.prop))
+            counts[patch.object] += patch.length;
+        else if (patch.action == AutomergePatch::Action::SpliceText)
+            counts[patch.object] += 0;
+    }
+    return counts;
 }
-BENCHMARK(detectAfter)->Unit(benchmark::kMillisecond);
 
-// With no collision open, the stale versions search read every line's fields, one crossing a line.
-void staleVersionsBefore(benchmark::State& state)
+// The search as it was: both sides' deletions from the diffs, then the three texts of each line both
+// sides touched.
+qsizetype detectByDiffs(AutomergeDocument& doc, const AutomergeHeads& local, const AutomergeHeads& remote)
+{
+    const AutomergeHeads base = *NativeCollisions::commonHistory(doc, local, remote);
+    if (base == local || base == remote)
+        return 0;
+    const auto mine = diffedDeletions(doc, base, local);
+    const auto theirs = diffedDeletions(doc, base, remote);
+    QSet<AutomergeObjectId> candidates;
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+        if (theirs.contains(it.key()))
+            candidates.insert(it.key());
+    }
+    qsizetype found = 0;
+    const auto lines = NativeSharedScriptModel::elementLines(doc);
+    for (const auto& map : *lines) {
+        if (candidates.isEmpty())
+            break;
+        const auto text = SharedAutomergeValues::objectOf(doc.entries(*map)->value(u"text"_s), AutomergeObjectType::Text);
+        if (!text || !candidates.remove(*text))
+            continue;
+        const QString ancestor = *doc.text(*text, base);
+        const double n = double(ancestor.size());
+        if (*doc.text(*text, local) != *doc.text(*text, remote) && mine.value(*text) / n > 0.5 && theirs.value(*text) / n > 0.5)
+            ++found;
+    }
+    return found;
+}
+
+void detect(benchmark::State& state, bool byDiffs, bool row)
 {
     Session& s = session();
+    AutomergeDocument& doc = row ? *s.rowDoc : *s.doc;
+    const AutomergeHeads& local = row ? s.rowLocal : s.local;
+    const AutomergeHeads& remote = row ? s.rowRemote : s.remote;
+    const qsizetype expected = row ? 0 : 1;
+    if (detectByDiffs(doc, local, remote) != expected || NativeCollisions::detect(doc, local, remote)->size() != expected)
+        state.SkipWithError("the searches disagree");
     for (auto _ : state) {
-        const auto lines = NativeSharedScriptModel::elementLines(*s.doc);
-        for (const auto& map : *lines)
-            benchmark::DoNotOptimize(s.doc->entries(*map));
+        if (byDiffs)
+            benchmark::DoNotOptimize(detectByDiffs(doc, local, remote));
+        else
+            benchmark::DoNotOptimize(NativeCollisions::detect(doc, local, remote));
+    }
+    state.counters["collisions"] = double(expected);
+}
+BENCHMARK_CAPTURE(detect, beforeTwentyChangesApart, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(detect, afterTwentyChangesApart, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(detect, beforeARow, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(detect, afterARow, false, true)->Unit(benchmark::kMillisecond);
+
+// With no collision open, the stale versions search read every line's choice, text and versions in
+// one crossing.
+void staleVersions(benchmark::State& state, bool everyLine, bool row)
+{
+    Session& s = session();
+    AutomergeDocument& doc = row ? *s.rowDoc : *s.doc;
+    const AutomergeHeads& local = row ? s.rowLocal : s.local;
+    const AutomergeHeads& remote = row ? s.rowRemote : s.remote;
+    const AutomergeObjectId list = *NativeSharedScriptModel::elementList(doc);
+    for (auto _ : state) {
+        if (everyLine)
+            benchmark::DoNotOptimize(doc.itemFields(list, {u"chosen"_s, u"text"_s, u"versions"_s}));
+        else
+            benchmark::DoNotOptimize(NativeCollisions::staleVersions(doc, local, remote));
     }
 }
-BENCHMARK(staleVersionsBefore)->Unit(benchmark::kMillisecond);
-
-void staleVersionsAfter(benchmark::State& state)
-{
-    Session& s = session();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(NativeCollisions::staleVersions(*s.doc, s.local, s.remote));
-}
-BENCHMARK(staleVersionsAfter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(staleVersions, beforeTwentyChangesApart, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(staleVersions, afterTwentyChangesApart, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(staleVersions, beforeARow, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(staleVersions, afterARow, false, true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -768,6 +768,39 @@ AutomergeDocument::Result<qint64> AutomergeDocument::length(const AutomergeObjec
     return counted;
 }
 
+AutomergeDocument::Result<std::optional<QList<AutomergeProp>>> AutomergeDocument::pathTo(const AutomergeObjectId& object) const
+{
+    auto info = method(QStringLiteral("objInfo"), {object.text()});
+    if (!info)
+        return std::unexpected(info.error());
+    const auto malformed = [] {
+        return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
+                                              QStringLiteral("The Automerge library answered with a malformed path.")});
+    };
+    const JSONObject* fields = info->as<JSONObject>();
+    if (!fields)
+        return malformed();
+    const auto path = fields->constFind(QStringLiteral("path"));
+    if (path == fields->cend() || path->isNull())
+        return std::optional<QList<AutomergeProp>>();
+    const JSONArray* steps = path->as<JSONArray>();
+    if (!steps)
+        return malformed();
+    QList<AutomergeProp> props;
+    props.reserve(steps->size());
+    for (const JSONValue& step : *steps) {
+        if (const QString* key = step.as<QString>()) {
+            props.append(*key);
+        } else {
+            auto index = count(step);
+            if (!index)
+                return std::unexpected(index.error());
+            props.append(*index);
+        }
+    }
+    return std::optional<QList<AutomergeProp>>(std::move(props));
+}
+
 AutomergeDocument::Result<QString> AutomergeDocument::text(const AutomergeObjectId& text,
                                                            const std::optional<AutomergeHeads>& at) const
 {

@@ -97,6 +97,10 @@ public:
     // Items of a list or map, or UTF-16 code units of a text.
     Result<qint64> length(const AutomergeObjectId& object, const std::optional<AutomergeHeads>& at = std::nullopt) const;
     Result<QString> text(const AutomergeObjectId& text, const std::optional<AutomergeHeads>& at = std::nullopt) const;
+    // The keys and indices that lead from the root to the object as the document stands, or nothing
+    // when it is no longer reachable (something above it was removed). An object the document never
+    // held is refused (Library).
+    Result<std::optional<QList<AutomergeProp>>> pathTo(const AutomergeObjectId& object) const;
     // The object as JSON: maps as objects, lists as arrays, texts as strings, counters as numbers.
     // Fails with UnexpectedAnswer on timestamps and bytes, which have no JSON form.
     Result<JSONValue> toJson(const AutomergeObjectId& object = AutomergeObjectId::root(),

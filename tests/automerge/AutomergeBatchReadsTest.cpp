@@ -41,6 +41,26 @@ TEST_F(AutomergeBatchReads, ItemFieldsReadTheKeysOfEveryMapOfAList)
     EXPECT_FALSE(fields->at(1).fields.has_value());
 }
 
+// An object's path follows the items before it; one whose line was removed has none; one the document
+// never held is refused.
+TEST_F(AutomergeBatchReads, APathLeadsFromTheRootToWhereTheObjectStandsNow)
+{
+    AutomergeDocument doc = newDocument();
+    const auto list = *doc.putObject(AutomergeObjectId::root(), QStringLiteral("l"), AutomergeObjectType::List);
+    const auto first = *doc.insertObject(list, 0, AutomergeObjectType::Map);
+    const auto text = *doc.putObject(first, QStringLiteral("text"), AutomergeObjectType::Text);
+    ASSERT_TRUE(doc.commit().has_value());
+    EXPECT_EQ(*doc.pathTo(text), (QList<AutomergeProp>{QStringLiteral("l"), qint64(0), QStringLiteral("text")}));
+    ASSERT_TRUE(doc.insertObject(list, 0, AutomergeObjectType::Map).has_value());
+    EXPECT_EQ(*doc.pathTo(text), (QList<AutomergeProp>{QStringLiteral("l"), qint64(1), QStringLiteral("text")}));
+    EXPECT_EQ(*doc.pathTo(AutomergeObjectId::root()), QList<AutomergeProp>());
+    ASSERT_TRUE(doc.remove(list, qint64(1)).has_value());
+    EXPECT_EQ(*doc.pathTo(text), std::nullopt);
+    const auto stranger = doc.pathTo(*AutomergeObjectId::fromText(QStringLiteral("99@aabb")));
+    ASSERT_FALSE(stranger.has_value());
+    EXPECT_EQ(stranger.error().kind, AutomergeError::Kind::Library);
+}
+
 TEST_F(AutomergeBatchReads, ReadsAheadFromEachPathsOwnObjectAndKeepsWhatTheyRead)
 {
     AutomergeDocument doc = newDocument();

@@ -50,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!objectText(object))
                 std::abort();
         }
+        if (qsizetype(change->operations) < change->deletions.size())
+            std::abort();
+        for (const NativeChangeOps::Deletion& deletion : change->deletions) {
+            if (!objectText(deletion.object) || !objectText(deletion.element))
+                std::abort();
+        }
     }
     if (const auto touched = NativeChangeOps::touchedObjects(bytes)) {
         for (const QString& object : *touched) {
@@ -67,6 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto column = NativeChangeOps::runLength(bytes, 4096)) {
         if (column->size() > 4096)
             std::abort();
+    }
+    // And as a delta column: no value below zero.
+    if (const auto column = NativeChangeOps::deltas(bytes, 4096)) {
+        if (column->size() > 4096)
+            std::abort();
+        for (const auto& value : *column) {
+            if (value && qint64(*value) < 0)
+                std::abort();
+        }
     }
     return 0;
 }

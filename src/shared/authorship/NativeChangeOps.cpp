@@ -4,6 +4,7 @@
 #include "shared/model/SharedAutomergeChunks.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace NativeChangeOps {
 
@@ -147,7 +148,11 @@ std::optional<Header> header(QByteArray& body)
     return found;
 }
 
-std::optional<QList<std::optional<quint64>>> runLength(QByteArrayView column, qsizetype limit)
+namespace {
+
+// Runs of one repeated value, of nulls, or of literal values, with values read by `read`.
+template <typename Read>
+std::optional<QList<std::optional<quint64>>> runs(QByteArrayView column, qsizetype limit, Read read)
 {
     QList<std::optional<quint64>> out;
     qsizetype at = 0;
@@ -159,10 +164,16 @@ std::optional<QList<std::optional<quint64>>> runLength(QByteArrayView column, qs
         if (*run > 0) {
             if (at >= column.size() || *run > room)
                 return std::nullopt;
-            const auto value = NativeAttribution::uleb(column, at);
-            if (!value)
-                return std::nullopt;
-            out.insert(out.size(), qsizetype(*run), value);
+            for (qint64 i = 0; i < *run; ++i) {
+                // A repeated delta steps each time; a repeated plain value is the same each time.
+                qsizetype again = at;
+                const auto value = read(column, again);
+                if (!value)
+                    return std::nullopt;
+                out.append(*value);
+                if (i + 1 == *run)
+                    at = again;
+            }
         } else if (*run == 0) {
             if (at >= column.size())
                 return std::nullopt;
@@ -178,14 +189,32 @@ std::optional<QList<std::optional<quint64>>> runLength(QByteArrayView column, qs
             if (literal > column.size() - at || literal > room)
                 return std::nullopt;
             for (qint64 i = 0; i < literal; ++i) {
-                const auto value = NativeAttribution::uleb(column, at);
+                const auto value = read(column, at);
                 if (!value)
                     return std::nullopt;
-                out.append(value);
+                out.append(*value);
             }
         }
     }
     return out;
+}
+
+} // namespace
+
+std::optional<QList<std::optional<quint64>>> runLength(QByteArrayView column, qsizetype limit)
+{
+    return runs(column, limit, [](QByteArrayView bytes, qsizetype& at) { return NativeAttribution::uleb(bytes, at); });
+}
+
+std::optional<QList<std::optional<quint64>>> deltas(QByteArrayView column, qsizetype limit)
+{
+    qint64 sum = 0;
+    return runs(column, limit, [&sum](QByteArrayView bytes, qsizetype& at) -> std::optional<quint64> {
+        const auto step = sleb(bytes, at);
+        if (!step || __builtin_add_overflow(sum, *step, &sum) || sum < 0)
+            return std::nullopt;
+        return quint64(sum);
+    });
 }
 
 std::optional<Change> decode(QByteArrayView chunk)
@@ -233,25 +262,46 @@ std::optional<Change> decode(QByteArrayView chunk)
     const auto objActor = runLength(columns.value(1), limit);
     const auto objCounter = runLength(columns.value(2), limit);
     const auto action = runLength(columns.value(0x42), limit);
-    if (!objActor || !objCounter || !action)
+    const auto keyActor = runLength(columns.value(0x11), limit);
+    const auto keyCounter = deltas(columns.value(0x13), limit);
+    if (!objActor || !objCounter || !action || !keyActor || !keyCounter)
         return std::nullopt;
 
-    Change change{head->actor, head->startOp, {}};
-    const qsizetype ops = std::max({objActor->size(), objCounter->size(), action->size()});
+    // Actor 0 is the change's own, the others follow in the table's order.
+    const auto actorOf = [&](quint64 index) -> const QString* {
+        if (index > quint64(head->others.size()))
+            return nullptr;
+        return index == 0 ? &head->actor : &head->others.at(qsizetype(index) - 1);
+    };
+    const auto entry = [](const QList<std::optional<quint64>>& column, qsizetype i) {
+        return i < column.size() ? column.at(i) : std::nullopt;
+    };
+    Change change{head->actor, head->startOp, {}, 0, {}};
+    const qsizetype ops = std::max({objActor->size(), objCounter->size(), action->size(), keyActor->size(), keyCounter->size()});
+    change.operations = quint64(ops);
     for (qsizetype i = 0; i < ops; ++i) {
-        const auto actorIndex = i < objActor->size() ? objActor->at(i) : std::nullopt;
-        const auto counter = i < objCounter->size() ? objCounter->at(i) : std::nullopt;
-        if (!actorIndex || !counter) {
-            change.objects.insert(QStringLiteral("_root"));
-        } else {
-            if (*actorIndex > quint64(head->others.size()))
+        const auto actorIndex = entry(*objActor, i);
+        const auto counter = entry(*objCounter, i);
+        QString object = QStringLiteral("_root");
+        if (actorIndex && counter) {
+            const QString* maker = actorOf(*actorIndex);
+            if (!maker)
                 return std::nullopt;
-            const QString& maker = *actorIndex == 0 ? head->actor : head->others.at(qsizetype(*actorIndex) - 1);
-            change.objects.insert(QString::number(*counter) + u'@' + maker);
+            object = QString::number(*counter) + u'@' + *maker;
         }
-        const auto made = i < action->size() ? action->at(i) : std::nullopt;
+        change.objects.insert(object);
+        const auto made = entry(*action, i);
         if (made && (*made == 0 || *made == 2 || *made == 4 || *made == 6))
             change.objects.insert(QString::number(head->startOp + quint64(i)) + u'@' + head->actor);
+        // A deletion names its element by actor and counter; a removed map key by its string instead.
+        const auto elementActor = entry(*keyActor, i);
+        const auto elementCounter = entry(*keyCounter, i);
+        if (made && *made == 3 && elementActor && elementCounter) {
+            const QString* maker = actorOf(*elementActor);
+            if (!maker)
+                return std::nullopt;
+            change.deletions.append(Deletion{object, QString::number(*elementCounter) + u'@' + *maker});
+        }
     }
     return change;
 }

@@ -37,11 +37,23 @@ struct Header {
     friend bool operator==(const Header&, const Header&) = default;
 };
 
+// An operation that removes an element of a list or text: the object and the element, both as
+// "counter@actor" (the element is named by the operation that inserted it).
+struct Deletion {
+    QString object;
+    QString element;
+    friend bool operator==(const Deletion&, const Deletion&) = default;
+};
+
 struct Change {
     QString actor;
     quint64 startOp = 0;
     // "_root" or "counter@actor" for every object an operation acts on or makes.
     QSet<QString> objects;
+    // How many operations it holds: they are numbered from startOp on.
+    quint64 operations = 0;
+    // Its deletions of list and text elements, in order (a removed map key is not among them).
+    QList<Deletion> deletions;
     friend bool operator==(const Change&, const Change&) = default;
 };
 
@@ -63,5 +75,8 @@ std::optional<qint64> sleb(QByteArrayView bytes, qsizetype& at);
 // Exposed for tests and the fuzzer: a run-length column of unsigned values (nulls as none), at most
 // `limit` entries.
 std::optional<QList<std::optional<quint64>>> runLength(QByteArrayView column, qsizetype limit);
+// A delta column: a run-length column of signed steps, each value the sum of the steps up to it; a
+// value below zero is malformed.
+std::optional<QList<std::optional<quint64>>> deltas(QByteArrayView column, qsizetype limit);
 
 } // namespace NativeChangeOps

@@ -3,7 +3,7 @@
 #include "model/NativeTypedKey.h"
 #include "platform/JsonReader.h"
 #include "shared/authorship/NativeAttribution.h"
-#include "shared/authorship/NativeHistoryWalk.h"
+#include "shared/authorship/NativeMergeSides.h"
 #include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedText.h"
@@ -23,47 +23,6 @@ using SharedAutomergeValues::objectOf;
 SharedResult<void> failed(const AutomergeError& error)
 {
     return std::unexpected(SharedModelError(error));
-}
-
-// The heads of the history both sets of heads share.
-SharedResult<AutomergeHeads> commonAncestor(AutomergeDocument& doc, const AutomergeHeads& a, const AutomergeHeads& b)
-{
-    NativeHistoryWalk walk(doc);
-    auto outsideA = walk.outside(a);
-    if (!outsideA)
-        return std::unexpected(outsideA.error());
-    auto outsideB = walk.outside(b);
-    if (!outsideB)
-        return std::unexpected(outsideB.error());
-    const auto inNeither = [&](const AutomergeChangeHash& hash) {
-        return !outsideA->contains(hash) && !outsideB->contains(hash);
-    };
-    QSet<AutomergeChangeHash> boundary;
-    for (const auto* side : {&*outsideA, &*outsideB}) {
-        for (const auto& deps : *side) {
-            for (const auto& dep : deps) {
-                if (inNeither(dep))
-                    boundary.insert(dep);
-            }
-        }
-    }
-    for (const auto& hash : a.hashes() + b.hashes()) {
-        if (inNeither(hash))
-            boundary.insert(hash);
-    }
-    if (boundary.size() < 2)
-        return AutomergeHeads(boundary.values());
-    QList<AutomergeChangeHash> kept;
-    for (const auto& hash : boundary) {
-        QSet<AutomergeChangeHash> others = boundary;
-        others.remove(hash);
-        auto beyond = walk.outside(AutomergeHeads(others.values()));
-        if (!beyond)
-            return std::unexpected(beyond.error());
-        if (beyond->contains(hash))
-            kept.append(hash);
-    }
-    return AutomergeHeads(kept);
 }
 
 SharedResult<void> collisionsUtf16(const AutomergeDocument& doc)
@@ -229,7 +188,10 @@ SharedResult<QStringList> gatheredVersions(AutomergeDocument& doc, const Automer
 
 SharedResult<AutomergeHeads> commonHistory(AutomergeDocument& doc, const AutomergeHeads& a, const AutomergeHeads& b)
 {
-    return commonAncestor(doc, a, b);
+    auto sides = NativeMergeSides::of(doc, a, b);
+    if (!sides)
+        return std::unexpected(sides.error());
+    return sides->base();
 }
 
 SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const AutomergeHeads& local,
@@ -238,17 +200,49 @@ SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const
     if (auto ok = collisionsUtf16(doc); !ok)
         return std::unexpected(ok.error());
     QList<NativeRewriteCollision> found;
-    auto base = commonAncestor(doc, local, remote);
-    if (!base)
-        return std::unexpected(base.error());
-    if (*base == local || *base == remote)
+    auto sides = NativeMergeSides::of(doc, local, remote);
+    if (!sides)
+        return std::unexpected(sides.error());
+    if (sides->oneSided())
         return found;
-    const auto mineDeleted = deletedText(doc, *base, local);
-    const auto theirsDeleted = deletedText(doc, *base, remote);
+    const AutomergeHeads& base = sides->base();
+
+    // What each side removed, read from its own changes: this runs at every merge while work waits, and
+    // the package's diff from the shared history rebuilds the document at those heads, which costs the
+    // whole history each time. Those counts are never below the diffs' (in elements, which are units
+    // unless a character takes two), so they choose the lines and rule out most; the diffs count only
+    // for a line both sides may have rewritten, or when a change does not decode.
+    // The remote side first: it is most often a row or two, where this side may hold a long time's work
+    // that has not gone out yet, and a side that removed nothing rules out every line.
+    const auto theirsElements = sides->removedElements(doc, NativeMergeSides::Side::remote);
+    if (theirsElements && theirsElements->isEmpty())
+        return found;
+    const auto mineElements = sides->removedElements(doc, NativeMergeSides::Side::local);
+    std::optional<QHash<ObjectKey, qint64>> mineDiffed;
+    std::optional<QHash<ObjectKey, qint64>> theirsDiffed;
+    const auto diffed = [&]() {
+        if (!mineDiffed) {
+            mineDiffed = deletedText(doc, base, local);
+            theirsDiffed = deletedText(doc, base, remote);
+        }
+    };
     QSet<ObjectKey> candidates;
-    for (auto it = mineDeleted.cbegin(); it != mineDeleted.cend(); ++it) {
-        if (theirsDeleted.contains(it.key()))
-            candidates.insert(it.key());
+    QHash<ObjectKey, std::pair<qint64, qint64>> elements;
+    if (mineElements && theirsElements) {
+        for (auto it = mineElements->cbegin(); it != mineElements->cend(); ++it) {
+            const qint64 theirs = theirsElements->value(it.key());
+            if (*it > 0 && theirs > 0) {
+                const ObjectKey key = ObjectKey::of(it.key());
+                candidates.insert(key);
+                elements.insert(key, {*it, theirs});
+            }
+        }
+    } else {
+        diffed();
+        for (auto it = mineDiffed->cbegin(); it != mineDiffed->cend(); ++it) {
+            if (theirsDiffed->contains(it.key()))
+                candidates.insert(it.key());
+        }
     }
     if (candidates.isEmpty())
         return found;
@@ -269,7 +263,7 @@ SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const
         const ObjectKey key = ObjectKey::of(*text);
         if (!candidates.remove(key))
             continue;
-        auto ancestor = lift(doc.text(*text, *base));
+        auto ancestor = lift(doc.text(*text, base));
         if (!ancestor)
             return std::unexpected(ancestor.error());
         if (ancestor->isEmpty())
@@ -280,15 +274,21 @@ SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const
         auto theirs = lift(doc.text(*text, remote));
         if (!theirs)
             return std::unexpected(theirs.error());
+        if (sameUnits(*mine, *ancestor) || sameUnits(*theirs, *ancestor) || sameUnits(*mine, *theirs))
+            continue;
         const double n = double(ancestor->size());
-        const double mineFraction = double(mineDeleted.value(key)) / n;
-        const double theirsFraction = double(theirsDeleted.value(key)) / n;
-        if (sameUnits(*mine, *ancestor) || sameUnits(*theirs, *ancestor))
-            continue;
         // A rewrite removed more than half of what the line was.
-        if (mineFraction <= 0.5 || theirsFraction <= 0.5)
-            continue;
-        if (sameUnits(*mine, *theirs))
+        const auto rewrote = [n](qint64 mineDeleted, qint64 theirsDeleted) {
+            return double(mineDeleted) / n > 0.5 && double(theirsDeleted) / n > 0.5;
+        };
+        if (const auto counted = elements.constFind(key); counted != elements.cend()) {
+            const bool oneUnitEach = std::none_of(ancestor->cbegin(), ancestor->cend(), [](QChar unit) { return unit.isSurrogate(); });
+            const qint64 widest = oneUnitEach ? 1 : 2;
+            if (!rewrote(counted->first * widest, counted->second * widest))
+                continue;
+        }
+        diffed();
+        if (!rewrote(mineDiffed->value(key), theirsDiffed->value(key)))
             continue;
         const auto id = SharedAutomergeValues::wholeNumber(fields->value(QStringLiteral("id")));
         if (!id)

@@ -7,8 +7,12 @@
 
 #include "shared/authorship/NativeCollisions.h"
 
+#include "shared/authorship/NativeMergeSides.h"
+#include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedText.h"
+
+#include <algorithm>
 
 namespace NativeCollisions {
 
@@ -33,30 +37,55 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
         // of them, and settling gathers them all into the one that is shown.
         QList<std::pair<AutomergeObjectId, QMap<QString, AutomergeValue>>> maps;
     };
-    QList<Open> open;
     auto list = NativeSharedScriptModel::elementList(doc);
     if (!list)
         return std::unexpected(list.error());
-    // Every line's choice, text and versions in one crossing: this runs on each incoming change, and
-    // most lines, often all, hold no collision to read further.
-    auto items = doc.itemFields(*list, {QStringLiteral("chosen"), QStringLiteral("text"), QStringLiteral("versions")});
-    if (!items)
-        return std::unexpected(failed(items.error()));
-    for (const auto& item : std::as_const(*items)) {
-        const auto map = objectOf(item.item, AutomergeObjectType::Map);
-        if (!map || !item.fields)
-            continue;
-        const auto& fields = *item.fields;
+    QList<StaleVersion> stale;
+    auto sides = NativeMergeSides::of(doc, local, remote);
+    if (!sides)
+        return std::unexpected(sides.error());
+    if (sides->oneSided())
+        return stale;
+
+    QList<Open> open;
+    // A line's text the remote side did not touch is what it was in the shared history: only the lines
+    // whose texts its changes act on can hold a version it moved on. Every line is read (each line's
+    // choice, text and versions in one crossing) only when a change does not decode.
+    std::optional<QList<AutomergeValue>> lines;
+    if (const auto touched = sides->touched(doc, NativeMergeSides::Side::remote)) {
+        QList<qint64> places;
+        for (const AutomergeObjectId& object : *touched) {
+            auto path = doc.pathTo(object);
+            if (!path)
+                return std::unexpected(failed(path.error()));
+            if (!*path || (*path)->size() != 3 || (*path)->at(0) != AutomergeProp(QStringLiteral("elements"))
+                || (*path)->at(2) != AutomergeProp(QStringLiteral("text")) || !std::holds_alternative<qint64>((*path)->at(1)))
+                continue;
+            places.append(std::get<qint64>((*path)->at(1)));
+        }
+        std::sort(places.begin(), places.end());
+        lines.emplace();
+        for (const qint64 place : std::as_const(places)) {
+            auto item = doc.get(*list, place);
+            if (!item)
+                return std::unexpected(failed(item.error()));
+            if (*item)
+                lines->append(**item);
+        }
+    }
+    const auto consider = [&](const AutomergeObjectId& map, const std::optional<AutomergeValue>& chosen,
+                              const std::optional<AutomergeValue>& textValue,
+                              const std::optional<AutomergeValue>& versionsValue) -> SharedResult<void> {
         // Only a collision still open: a choice already ended it.
-        if (fields.at(0))
-            continue;
-        const auto text = objectOf(fields.at(1), AutomergeObjectType::Text);
-        if (!text || !objectOf(fields.at(2), AutomergeObjectType::Map))
-            continue;
-        auto all = doc.conflicts(*map, QStringLiteral("versions"));
+        if (chosen)
+            return {};
+        const auto text = objectOf(textValue, AutomergeObjectType::Text);
+        if (!text || !objectOf(versionsValue, AutomergeObjectType::Map))
+            return {};
+        auto all = doc.conflicts(map, QStringLiteral("versions"));
         if (!all)
             return std::unexpected(failed(all.error()));
-        Open line{*map, *text, {}};
+        Open line{map, *text, {}};
         QSet<QString> keys;
         for (const AutomergeValue& value : std::as_const(*all)) {
             const auto versions = objectOf(value, AutomergeObjectType::Map);
@@ -71,19 +100,40 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
         }
         if (keys.size() >= 2)
             open.append(std::move(line));
+        return {};
+    };
+    if (lines) {
+        for (const AutomergeValue& item : std::as_const(*lines)) {
+            const auto map = objectOf(item, AutomergeObjectType::Map);
+            if (!map)
+                continue;
+            std::optional<AutomergeValue> fields[3];
+            int i = 0;
+            for (const QString& key : {QStringLiteral("chosen"), QStringLiteral("text"), QStringLiteral("versions")}) {
+                auto value = doc.get(*map, key);
+                if (!value)
+                    return std::unexpected(failed(value.error()));
+                fields[i++] = std::move(*value);
+            }
+            if (auto ok = consider(*map, fields[0], fields[1], fields[2]); !ok)
+                return std::unexpected(ok.error());
+        }
+    } else {
+        auto items = doc.itemFields(*list, {QStringLiteral("chosen"), QStringLiteral("text"), QStringLiteral("versions")});
+        if (!items)
+            return std::unexpected(failed(items.error()));
+        for (const auto& item : std::as_const(*items)) {
+            const auto map = objectOf(item.item, AutomergeObjectType::Map);
+            if (!map || !item.fields)
+                continue;
+            const auto& fields = *item.fields;
+            if (auto ok = consider(*map, fields.at(0), fields.at(1), fields.at(2)); !ok)
+                return std::unexpected(ok.error());
+        }
     }
 
-    QList<StaleVersion> stale;
-    // The shared history is read only when some collision is open.
-    if (open.isEmpty())
-        return stale;
-    auto base = commonHistory(doc, local, remote);
-    if (!base)
-        return std::unexpected(base.error());
-    if (*base == local || *base == remote)
-        return stale;
     for (const Open& line : std::as_const(open)) {
-        auto shared = doc.text(line.text, *base);
+        auto shared = doc.text(line.text, sides->base());
         auto theirs = doc.text(line.text, remote);
         if (!shared || !theirs || sameUnits(*shared, *theirs))
             continue;

@@ -180,6 +180,17 @@ TEST_F(ChangeOpsTest, RunLengthColumnsKeepToTheirLimit)
     EXPECT_TRUE(NativeChangeOps::runLength(QByteArray(), 0)->isEmpty());
 }
 
+// A delta column sums its steps, a repeated step stepping each time; nulls leave the sum as it is.
+TEST_F(ChangeOpsTest, DeltaColumnsSumTheirSteps)
+{
+    const auto summed = NativeChangeOps::deltas(QByteArray(sleb(3) + sleb(2) + sleb(0) + uleb(1) + sleb(-2) + sleb(5) + sleb(-4)), 10);
+    ASSERT_TRUE(summed.has_value());
+    EXPECT_EQ(*summed, (QList<std::optional<quint64>>{2, 4, 6, std::nullopt, 11, 7}));
+    EXPECT_FALSE(NativeChangeOps::deltas(QByteArray(sleb(-2) + sleb(1) + sleb(-2)), 10).has_value());
+    EXPECT_FALSE(NativeChangeOps::deltas(QByteArray(sleb(4) + sleb(1)), 3).has_value());
+    EXPECT_FALSE(NativeChangeOps::deltas(QByteArray(sleb(-1) + sleb(std::numeric_limits<qint64>::max()) + sleb(-1) + sleb(1)), 10).has_value());
+}
+
 TEST_F(ChangeOpsTest, RealChangesReadAsTheLibraryMadeThem)
 {
     AutomergeDocument doc = take(AutomergeDocument::create(host, actor('a')));
@@ -220,7 +231,7 @@ TEST_F(ChangeOpsTest, RealChangesReadAsTheLibraryMadeThem)
 }
 
 // Another client decodes the same changes: every chunk of two writers' history reads with the actor, first
-// operation, hash and objects it gives.
+// operation, hash, objects, operation count and deletions it gives.
 TEST_F(ChangeOpsTest, ChangesReadAsAnotherClientDecodesThem)
 {
     AutomergeDocument a = take(AutomergeDocument::create(host, actor('a')));
@@ -238,6 +249,13 @@ TEST_F(ChangeOpsTest, ChangesReadAsAnotherClientDecodesThem)
     take(a.commit());
     ASSERT_TRUE(a.merge(b).has_value());
     ASSERT_TRUE(a.splice(text, 0, 3, QString()).has_value());
+    take(a.commit());
+    // Deletions of a character outside the basic plane, a line and a map key, and a run of characters.
+    ASSERT_TRUE(a.splice(text, 8, 2, QString()).has_value());
+    ASSERT_TRUE(a.remove(lines, qint64(1)).has_value());
+    ASSERT_TRUE(a.remove(first, u"type"_qs).has_value());
+    take(a.commit());
+    ASSERT_TRUE(a.splice(text, 0, 4, u"EXT"_qs).has_value());
     take(a.commit());
     const QByteArray encoded = take(a.encodeChangesSince(AutomergeHeads()));
 
@@ -259,7 +277,7 @@ TEST_F(ChangeOpsTest, ChangesReadAsAnotherClientDecodesThem)
     const auto chunks = NativeChangeOps::chunks(encoded);
     const auto rows = NativeAttribution::rowChanges(encoded);
     ASSERT_TRUE(chunks && rows);
-    ASSERT_EQ(decoded.size(), 4);
+    ASSERT_EQ(decoded.size(), 6);
     ASSERT_EQ(chunks->size(), decoded.size());
     ASSERT_EQ(rows->size(), decoded.size());
     for (qsizetype i = 0; i < decoded.size(); ++i) {
@@ -276,6 +294,11 @@ TEST_F(ChangeOpsTest, ChangesReadAsAnotherClientDecodesThem)
         EXPECT_EQ(ours->actor, theirs[u"actor"_qs].toString()) << i;
         EXPECT_EQ(qint64(ours->startOp), theirs[u"startOp"_qs].toInteger()) << i;
         EXPECT_EQ(objects, expected) << i;
+        EXPECT_EQ(qint64(ours->operations), theirs[u"operations"_qs].toInteger()) << i;
+        QList<NativeChangeOps::Deletion> deletions;
+        for (const QJsonValue& deletion : theirs[u"deletions"_qs].toArray())
+            deletions.append({deletion[0].toString(), deletion[1].toString()});
+        EXPECT_EQ(ours->deletions, deletions) << i;
         EXPECT_EQ(rows->at(i).actor, theirs[u"actor"_qs].toString()) << i;
         EXPECT_EQ(rows->at(i).hash.hex(), theirs[u"hash"_qs].toString()) << i;
     }

@@ -143,6 +143,10 @@ TEST_F(CollisionsTest, ARewriteIsMeasuredByTheUnitsEachSideDeleted)
         {"all 10 deleted and retyped with one more", u"0123456789"_qs, {{{0, 10, u"0123456789!"_qs}}}, true},
         {"typing deleted again counts nothing", u"0123456789"_qs, {{{0, 0, u"XXXXXXXX"_qs}}, {{0, 10, {}}}}, false},
         {"6 of 10 deleted in one place", u"0123456789"_qs, {{{0, 6, u"q"_qs}}}, true},
+        // Units, not characters: each of these characters is two.
+        {"two characters of two units and two of one: 6 of 10", u"ab\U0001F3AC\U0001F3ACcdef"_qs, {{{2, 6, {}}}}, true},
+        {"three characters of two units: 6 of 10", u"\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC"_qs, {{{0, 6, {}}}}, true},
+        {"two characters of two units: 4 of 10", u"\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC"_qs, {{{0, 4, {}}}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
