@@ -5,6 +5,7 @@
 #include "platform/FileDialogFolder.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +23,17 @@ QMessageBox* messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& 
     box->setInformativeText(informative);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     return box;
+}
+
+// Whether `window` shows a question or panel of its own already: a second would stack on it, covering
+// what the writer is answering and taking the keyboard from it.
+bool showsSheet(const QWidget* window)
+{
+    for (const QDialog* dialog : window->findChildren<QDialog*>()) {
+        if (dialog->isVisible() && dialog->windowModality() != Qt::NonModal)
+            return true;
+    }
+    return false;
 }
 
 // The button the writer pressed, or none when the box went unanswered.
@@ -177,12 +189,19 @@ void ScreenplayDocumentAlerts::presentError(ScreenplayDocument* document, const 
 
 QCoro::Task<bool> ScreenplayDocumentAlerts::offerSaveAs(ScreenplayDocument& document, const ScreenplayDocumentError& error)
 {
-    QMessageBox* box = messageBox(windowOf(&document), QMessageBox::Warning, error.message,
+    // An autosave that fails while the writer answers the same message, or chooses where to save
+    // instead, says nothing more: the script stays edited and the next one tries again.
+    QWidget* window = windowOf(&document);
+    if (window && showsSheet(window))
+        co_return false;
+    QMessageBox* box = messageBox(window, QMessageBox::Warning, error.message,
                                   QStringLiteral("Your changes are still in this window. Choose Save As… to save "
                                                  "them somewhere else."));
     QPushButton* saveAs = box->addButton(QStringLiteral("Save As…"), QMessageBox::AcceptRole);
     QPushButton* ok = box->addButton(QMessageBox::Ok);
     box->setDefaultButton(ok);
+    // Escape answers OK: both buttons accept, so the box would otherwise have none for it.
+    box->setEscapeButton(ok);
     QAbstractButton* answer = co_await answerOf(box);
     co_return answer == saveAs;
 }

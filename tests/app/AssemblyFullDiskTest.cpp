@@ -438,6 +438,68 @@ TEST(AssemblyFullDisk, AnAutosaveOntoAFullDiskKeepsTheFileAndTheNextOneSavesOnce
     EXPECT_TRUE(fd::statusOf(*document).startsWith(u"Saved "_s)) << fd::statusOf(*document).toStdString();
 }
 
+// The autosave fails again while the writer answers the save's message, and while they choose where to
+// save instead: one message, never a second on top of the first or over the save panel; Escape answers it.
+TEST(AssemblyFullDisk, AnAutosaveThatFailsWhileTheWriterAnswersTheSaveAsksNothingMore)
+{
+    IN_A_CHILD("AssemblyFullDisk.AnAutosaveThatFailsWhileTheWriterAnswersTheSaveAsksNothingMore");
+    fd::Pictures pictures;
+    QTemporaryDir folder;
+    const QString path = fd::writeScript(folder, u"Lighthouse.qwg"_s);
+    const QByteArray before = fd::bytesOf(path);
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    AutosaveInPlace::setEnabled(true);
+    ScreenplayDocument* document = fd::open(path);
+    ASSERT_TRUE(document);
+    ScreenplayDocumentWindow* window = fd::windowOf(*document);
+    const FullDisk full(before.size() + 64);
+    fd::type(*document, fd::typed);
+    const QString text = u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s;
+    const auto messages = [&] {
+        qsizetype shown = 0;
+        for (QMessageBox* box : window->findChildren<QMessageBox*>())
+            shown += box->isVisible() && box->text() == text;
+        return shown;
+    };
+    const auto autosave = [] {
+        bool cycled = false;
+        PeriodicAutosaveScheduler::shared().runAutosaveCycle([&] { cycled = true; });
+        return QTest::qWaitFor([&] { return cycled; }, fd::Wait);
+    };
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    QMessageBox* box = fd::messageOn(document, text);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(autosave());
+    EXPECT_EQ(messages(), 1) << "the failed autosave put a second message on the first";
+    pictures.take(*window, u"full-disk-autosave-during-message.png"_s);
+    const QPointer<QWidget> message(box);
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::gone(message); }, fd::Wait)) << "Escape does not answer the message";
+    EXPECT_EQ(messages(), 0);
+
+    // The writer comes back to the window (offscreen, nothing gives it the keyboard back by itself).
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    box = fd::messageOn(document, text);
+    ASSERT_TRUE(box);
+    fd::button(*box, u"Save As…"_s)->click();
+    QFileDialog* panel = fd::savePanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(autosave());
+    EXPECT_EQ(messages(), 0) << "the failed autosave put its message over the save panel";
+    EXPECT_TRUE(panel->isVisible());
+    pictures.take(*window, u"full-disk-autosave-during-save-panel.png"_s);
+    const QPointer<QWidget> savePanel(panel);
+    static_cast<QDialog*>(panel)->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::gone(savePanel); }, fd::Wait));
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(fd::statusOf(*document), u"Edited"_s);
+    EXPECT_EQ(fd::bytesOf(path), before);
+}
+
 TEST(AssemblyFullDisk, ARecoveryCopyTheDiskRefusesKeepsTheLastOneSaysSoAndIsKeptOnceSpaceIsBack)
 {
     IN_A_CHILD("AssemblyFullDisk.ARecoveryCopyTheDiskRefusesKeepsTheLastOneSaysSoAndIsKeptOnceSpaceIsBack");
