@@ -50,9 +50,11 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
     QList<Open> open;
     // A line's text the remote side did not touch is what it was in the shared history: only the lines
     // whose texts its changes act on can hold a version it moved on. Every line is read (each line's
-    // choice, text and versions in one crossing) only when a change does not decode.
+    // choice, text and versions in one crossing) when a change does not decode, or when the side touched
+    // so many objects (a writer back after long offline) that finding each one's place costs more.
+    constexpr qsizetype placesFound = 32;
     std::optional<QList<AutomergeValue>> lines;
-    if (const auto touched = sides->touched(doc, NativeMergeSides::Side::remote)) {
+    if (const auto touched = sides->touched(doc, NativeMergeSides::Side::remote); touched && touched->size() <= placesFound) {
         QList<qint64> places;
         for (const AutomergeObjectId& object : *touched) {
             auto path = doc.pathTo(object);

@@ -44,11 +44,13 @@ TEST_F(CollisionCatchUpTest, TheVersionTakenFromAWritersFirstBatchMovesOnWithThe
         bool chosenMeanwhile;   // Ann kept a version before the rest came
         bool restTouchesLine;   // the rest of Bo's work changes the collided line
         QStringList after;      // the versions shown once the rest is in
+        int linesAdded = 0;     // and adds so many lines besides (each touched line is then not looked up alone)
     };
     const QList<Case> cases{
         {"the rest moves the line on", false, true, {u"Ann's line"_qs, u"So it ends"_qs}},
         {"the rest is elsewhere", false, false, {u"Ann's line"_qs, u"S"_qs}},
         {"a choice ended it first", true, true, {}},
+        {"the rest moves the line on among many new lines", false, true, {u"Ann's line"_qs, u"So it ends"_qs}, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,6 +63,12 @@ TEST_F(CollisionCatchUpTest, TheVersionTakenFromAWritersFirstBatchMovesOnWithThe
             retype(bo, 1, u"So it ends"_qs);
         else
             retype(bo, 2, u"Bo's own line"_qs);
+        if (c.linesAdded > 0) {
+            auto lines = shownElements(bo);
+            for (int i = 0; i < c.linesAdded; ++i)
+                lines.append(ScreenplayElement(100 + i, u"action"_s, u"Bo adds line %1."_s.arg(i)));
+            editElements(bo, shownElements(bo), lines);
+        }
 
         const auto [local, partial] = merge(mine, first);
         const auto found = take(NativeCollisions::detect(mine, local, partial));
