@@ -1127,22 +1127,14 @@ AutomergeDocument::Result<QList<AutomergeChangeHash>> AutomergeDocument::history
 
 AutomergeDocument::Result<std::optional<AutomergeChange>> AutomergeDocument::change(const AutomergeChangeHash& hash)
 {
-    if (auto ok = closable(); !ok)
-        return std::unexpected(ok.error());
-    if (hash.isNull())
-        return std::optional<AutomergeChange>();
-    auto metadata = method(QStringLiteral("getChangeMetaByHash"), {hash.hex()});
-    if (!metadata)
-        return std::unexpected(metadata.error());
-    if (metadata->isNull())
-        return std::optional<AutomergeChange>();
+    auto change = changeMetadata(hash);
+    if (!change || !*change)
+        return change;
     auto bytes = method<QByteArray>(QStringLiteral("getChangeByHash"), {hash.hex()});
     if (!bytes)
         return std::unexpected(bytes.error());
-    auto change = AutomergeForms::change(*metadata, *bytes);
-    if (!change)
-        return std::unexpected(change.error());
-    return std::optional<AutomergeChange>(std::move(*change));
+    (*change)->bytes = std::move(*bytes);
+    return change;
 }
 
 AutomergeDocument::Result<std::optional<AutomergeChange>> AutomergeDocument::changeMetadata(const AutomergeChangeHash& hash)

@@ -150,12 +150,19 @@ std::optional<Header> header(QByteArray& body)
 
 namespace {
 
-// Runs of one repeated value, of nulls, or of literal values, with values read by `read`.
-template <typename Read>
-std::optional<QList<std::optional<quint64>>> runs(QByteArrayView column, qsizetype limit, Read read)
+// Runs of one repeated value, of nulls, or of literal values. `read` reads a value's bytes; `take`
+// makes an entry of it, each time it stands in the column (a delta steps again at each repeat).
+template <typename Read, typename Take>
+std::optional<QList<std::optional<quint64>>> runs(QByteArrayView column, qsizetype limit, Read read, Take take)
 {
     QList<std::optional<quint64>> out;
     qsizetype at = 0;
+    const auto append = [&](const auto& raw) {
+        const std::optional<quint64> entry = take(raw);
+        if (entry)
+            out.append(*entry);
+        return entry.has_value();
+    };
     while (at < column.size()) {
         const auto run = sleb(column, at);
         if (!run)
@@ -164,15 +171,12 @@ std::optional<QList<std::optional<quint64>>> runs(QByteArrayView column, qsizety
         if (*run > 0) {
             if (at >= column.size() || *run > room)
                 return std::nullopt;
+            const auto raw = read(column, at);
+            if (!raw)
+                return std::nullopt;
             for (qint64 i = 0; i < *run; ++i) {
-                // A repeated delta steps each time; a repeated plain value is the same each time.
-                qsizetype again = at;
-                const auto value = read(column, again);
-                if (!value)
+                if (!append(*raw))
                     return std::nullopt;
-                out.append(*value);
-                if (i + 1 == *run)
-                    at = again;
             }
         } else if (*run == 0) {
             if (at >= column.size())
@@ -189,10 +193,9 @@ std::optional<QList<std::optional<quint64>>> runs(QByteArrayView column, qsizety
             if (literal > column.size() - at || literal > room)
                 return std::nullopt;
             for (qint64 i = 0; i < literal; ++i) {
-                const auto value = read(column, at);
-                if (!value)
+                const auto raw = read(column, at);
+                if (!raw || !append(*raw))
                     return std::nullopt;
-                out.append(*value);
             }
         }
     }
@@ -203,18 +206,19 @@ std::optional<QList<std::optional<quint64>>> runs(QByteArrayView column, qsizety
 
 std::optional<QList<std::optional<quint64>>> runLength(QByteArrayView column, qsizetype limit)
 {
-    return runs(column, limit, [](QByteArrayView bytes, qsizetype& at) { return NativeAttribution::uleb(bytes, at); });
+    return runs(column, limit, [](QByteArrayView bytes, qsizetype& at) { return NativeAttribution::uleb(bytes, at); },
+                [](quint64 value) { return std::optional<quint64>(value); });
 }
 
 std::optional<QList<std::optional<quint64>>> deltas(QByteArrayView column, qsizetype limit)
 {
     qint64 sum = 0;
-    return runs(column, limit, [&sum](QByteArrayView bytes, qsizetype& at) -> std::optional<quint64> {
-        const auto step = sleb(bytes, at);
-        if (!step || __builtin_add_overflow(sum, *step, &sum) || sum < 0)
-            return std::nullopt;
-        return quint64(sum);
-    });
+    return runs(column, limit, [](QByteArrayView bytes, qsizetype& at) { return sleb(bytes, at); },
+                [&sum](qint64 step) -> std::optional<quint64> {
+                    if (__builtin_add_overflow(sum, step, &sum) || sum < 0)
+                        return std::nullopt;
+                    return quint64(sum);
+                });
 }
 
 std::optional<Change> decode(QByteArrayView chunk)
