@@ -485,7 +485,9 @@ TEST(AssemblyFullDisk, AnAutosaveThatFailsWhileTheWriterAnswersTheSaveAsksNothin
     QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
     box = fd::messageOn(document, text);
     ASSERT_TRUE(box);
+    const QPointer<QWidget> again(box);
     fd::button(*box, u"Save As…"_s)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::gone(again); }, fd::Wait)) << "the message stays after Save As…";
     QFileDialog* panel = fd::savePanel();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(autosave());
