@@ -218,8 +218,7 @@ void ScreenplayDocument::recordVersion(const QuirewellDocumentModel& model, Scre
 
 void ScreenplayDocument::setInitialModel(QuirewellDocumentModel model)
 {
-    m_model = std::move(model);
-    Q_EMIT changed();
+    publish(replaceModel(std::move(model), ScriptChange::Origin::Opened));
 }
 
 void ScreenplayDocument::setImportNotice(std::optional<QString> notice)
@@ -353,8 +352,9 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
     if (!*result.decoded)
         co_return std::unexpected(ScreenplayDocumentError::notAScript(result.decoded->error(), path));
 
+    std::optional<ScriptChange> opened;
     during(QLatin1StringView("document_open"), [&] {
-        m_model = std::move(result.decoded->value().model);
+        opened = replaceModel(std::move(result.decoded->value().model), ScriptChange::Origin::Opened);
         m_repairedBeatIDsOnOpen = result.decoded->value().repairedBeatIDs;
         m_filePath = path;
         if (!typeName.isEmpty())
@@ -364,7 +364,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
     if (result.contents.stamp)
         m_onDisk->note(path, *result.contents.stamp);
     recordVersion(m_model, ScreenplayVersionKind::Opened, nameWithoutExtension(path), path, std::nullopt);
-    Q_EMIT changed();
+    publish(opened.value_or(ScriptChange{}));
     co_return {};
 }
 
@@ -421,13 +421,14 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
     if (!imported)
         co_return std::unexpected(imported.error());
 
+    std::optional<ScriptChange> opened;
     during(QLatin1StringView("document_open"), [&] {
-        m_model = std::move(imported->model);
+        opened = replaceModel(std::move(imported->model), ScriptChange::Origin::Opened);
         if (reader == Reader::FileImport)
             m_importNotice = imported->notice;
         m_importedSourcePath = path;
     });
-    Q_EMIT changed();
+    publish(opened.value_or(ScriptChange{}));
     co_return {};
 }
 

@@ -9,6 +9,7 @@
 #include "model/ScreenplayDocumentError.h"
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptChange.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -44,10 +45,13 @@ struct NativeBeatScene {
 // file, takes every edit with undo, saves from a snapshot while the writer keeps typing, and closes.
 // Every change of the script passes through an operation of this class.
 //
-// How a change flows: an edit operation drops itself when it would change nothing, registers one undo
-// step (not for shared scripts, whose undo belongs to their shared bindings), writes the model, stamps
-// it (prepareModelForSave), counts the change (which arms the recovery recorder and tells the cloud
-// binding) and emits changed().
+// How a change flows: an edit operation drops itself when it would change nothing, applies the change
+// (a ScriptChange: what it replaced, and where it came from) to the model, stamps it
+// (prepareModelForSave), counts the change (which arms the recovery recorder and tells the cloud
+// binding), registers one undo step (not for shared scripts, whose undo belongs to their shared
+// bindings) and emits contentChanged() with the change, then changed(). Whatever else replaces the
+// content (an opening, a restore, another writer, the cloud, the file changed on disk) does the same
+// with the change between the two models.
 //
 // How a save flows: save() copies the model on the main thread and queues the copy; the save queue
 // writes the queued copies oldest first, atomically, while the writer goes on typing; back on the main
@@ -356,6 +360,8 @@ public:
     void cloudCopyWasRemoved();
 
 Q_SIGNALS:
+    // The script's content changed, as `change` says; changed() follows.
+    void contentChanged(const ScriptChange& change);
     // Published state changed (model, notices, save time, storage, bindings).
     void changed();
     void editedChanged(bool edited);
@@ -415,12 +421,22 @@ private:
     bool isBoundToSharedFields() const { return m_sharedFields || m_sharedWindow; }
     void pushUndoStep(const QString& actionName, quint64 stateBefore, std::function<void()> undo,
                       std::function<void()> redo);
-    void pushElementsStep(const ScreenplayElementList& previous, quint64 stateBefore, UndoJoin join);
+    void pushElementsStep(const ElementSplice& edit, quint64 stateBefore, UndoJoin join);
+    // Where an edit being made comes from: the writer, or an undo or redo replaying it.
+    ScriptChange::Origin editOrigin() const;
+    // Writes a change into the model, the one way its content changes; the change is told to the views by
+    // publish(), once the model is stamped and counted.
+    ScriptChange apply(ScriptChange change);
+    // Puts a whole model in place of the script's: the change between the two.
+    ScriptChange replaceModel(QuirewellDocumentModel model, ScriptChange::Origin origin);
+    // Tells the views of a change applied (contentChanged, when it changed anything) and of the state
+    // published with it (changed).
+    void publish(const ScriptChange& change);
     void prepareModelForSave();
     void fieldChanged();
     int writingStatsTimeoutMinutes() const;
     void closeReadingWindows();
-    void replaceTitlePage(const JSONValue& titlePage);
+    void replaceTitlePage(const JSONValue& titlePage, const QString& title);
     void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);
     static void releaseWindow(QObject* window);
     QCoro::Task<bool> platformCanClose();

@@ -211,10 +211,8 @@ void ScreenplayDocument::finishBeatText(const QString& key, const std::pair<QStr
             if (keyOf(value) == key)
                 value = after;
         }
-        if (!(beats == m_model.beats)) {
-            m_model.beats = std::move(beats);
-            Q_EMIT changed();
-        }
+        if (!(beats == m_model.beats))
+            publish(apply(ScriptChange::ofCards(std::move(beats), ScriptChange::Origin::Editing)));
     }
     sendBoardStep(JSONArray{before}, JSONArray{after}, start ? start->heads : std::any(), false);
 }
@@ -239,16 +237,15 @@ void ScreenplayDocument::replaceBeats(const JSONArray& beats)
     const JSONArray previous = m_model.beats;
     if (!m_sharedWindow) {
         const quint64 stateBefore = m_currentState;
-        m_model.beats = beats;
+        const ScriptChange change = apply(ScriptChange::ofCards(beats, editOrigin()));
         prepareModelForSave();
         updateChangeCount(ChangeKind::Done);
         pushUndoStep({}, stateBefore, [this, previous] { replaceBeats(previous); },
                      [this, beats] { replaceBeats(beats); });
-        Q_EMIT changed();
+        publish(change);
         return;
     }
-    m_model.beats = beats;
-    Q_EMIT changed();
+    publish(apply(ScriptChange::ofCards(beats, editOrigin())));
     sendBoardStep(previous, beats, std::any(), false);
 }
 
@@ -274,10 +271,8 @@ void ScreenplayDocument::revertBoardStep(const JSONArray& from, const JSONArray&
     if (m_sharedWindow && !boardMayChange())
         return;
     const JSONArray beats = NativeBeatBoardSteps::applyingStep(m_model.beats, from, to);
-    if (!(beats == m_model.beats)) {
-        m_model.beats = beats;
-        Q_EMIT changed();
-    }
+    if (!(beats == m_model.beats))
+        publish(apply(ScriptChange::ofCards(beats, editOrigin())));
     DocumentSharedBoard* board = sharedBoard();
     if (!board || !board->hasSync())
         return;

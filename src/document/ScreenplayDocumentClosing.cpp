@@ -158,10 +158,10 @@ void ScreenplayDocument::clearSharedScript()
     emptied.id = m_model.id;
     emptied.elements.clear();
     m_undoStack->clear();
-    m_model = std::move(emptied);
+    const ScriptChange change = replaceModel(std::move(emptied), ScriptChange::Origin::OtherWriter);
     m_displayName = QStringLiteral("A shared script");
     closeReadingWindows();
-    Q_EMIT changed();
+    publish(change);
 }
 
 void ScreenplayDocument::sharedBlocked(bool signedOut)

@@ -207,10 +207,10 @@ void ScreenplayDocument::applyCloudModelNow(const QuirewellDocumentModel& model)
     if (next == m_model)
         return;
     m_undoStack->clear();
-    m_model = std::move(next);
+    const ScriptChange change = replaceModel(std::move(next), ScriptChange::Origin::Cloud);
     if (displayName() != m_model.meta.title)
         m_displayName = m_model.meta.title;
-    Q_EMIT changed();
+    publish(change);
 }
 
 void ScreenplayDocument::cloudCopyWasRemoved()

@@ -239,9 +239,10 @@ void ScreenplayDocument::showVersionOnDisk(QuirewellDocumentModel model, const S
     // The writer's words stay within reach: the version they had is kept before the file's replaces it.
     if (isEdited())
         recordVersion(m_model, ScreenplayVersionKind::BeforeRestoring, versionTitle(), m_filePath, std::nullopt);
+    std::optional<ScriptChange> change;
     during(QLatin1StringView("document_open"), [&] {
         m_undoStack->clear();
-        m_model = std::move(model);
+        change = replaceModel(std::move(model), ScriptChange::Origin::FileOnDisk);
         m_lastSuccessfulSaveAt = modified;
     });
     m_onDisk->note(m_filePath, stamp);
@@ -250,7 +251,7 @@ void ScreenplayDocument::showVersionOnDisk(QuirewellDocumentModel model, const S
     if (ScreenplayRecoveryRecording* recorder = recovery())
         recorder->discard();
     recordVersion(m_model, ScreenplayVersionKind::Opened, versionTitle(), m_filePath, std::nullopt);
-    Q_EMIT changed();
+    publish(change.value_or(ScriptChange{}));
 }
 
 void ScreenplayDocument::watchFile()

@@ -3,6 +3,7 @@
 #include "document/ScreenplayDocument.h"
 
 #include "document/DocumentLogging.h"
+#include "document/ScriptChange.h"
 #include "model/ScreenplayElementLines.h"
 #include "platform/Defaults.h"
 
@@ -65,107 +66,6 @@ protected:
     bool m_pushed = true;
 };
 
-namespace {
-
-// One edit of an element list as the stretch it replaced: the elements before and after the edit
-// between the unchanged head and tail, which the lists on either side of the edit share.
-struct ElementsSplice {
-    qsizetype prefix = 0;
-    qsizetype suffix = 0;
-    ScreenplayElementList before;
-    ScreenplayElementList after;
-
-    static ElementsSplice between(const ScreenplayElementList& before, const ScreenplayElementList& after)
-    {
-        ElementsSplice splice;
-        const qsizetype shorter = std::min(before.size(), after.size());
-        // Shared storage first: most of a long script's lines are the very same on both sides.
-        const auto same = [](const ScreenplayElement& a, const ScreenplayElement& b) {
-            return a.sharesStorageWith(b) || sameLine(a, b);
-        };
-        for (;;) {
-            splice.prefix = before.sharedPrefixFrom(after, splice.prefix);
-            if (splice.prefix == shorter || !same(before[splice.prefix], after[splice.prefix]))
-                break;
-            ++splice.prefix;
-        }
-        for (;;) {
-            splice.suffix = before.sharedSuffixFrom(after, splice.suffix, shorter - splice.prefix);
-            if (splice.suffix == shorter - splice.prefix
-                || !same(before[before.size() - 1 - splice.suffix], after[after.size() - 1 - splice.suffix]))
-                break;
-            ++splice.suffix;
-        }
-        splice.before = before.mid(splice.prefix, before.size() - splice.prefix - splice.suffix);
-        splice.after = after.mid(splice.prefix, after.size() - splice.prefix - splice.suffix);
-        return splice;
-    }
-
-    // The one splice from the list before `first` to `now`, the list after `second`, which follows it:
-    // made from the two splices' stretches, not from both whole lists, so that joining a keystroke to a
-    // run of typing costs the keystroke, not the script. None when the two do not fit one another.
-    static std::optional<ElementsSplice> joined(const ElementsSplice& first, const ElementsSplice& second,
-                                                const ScreenplayElementList& now)
-    {
-        const qsizetype n0 = first.prefix + first.before.size() + first.suffix;
-        const qsizetype n1 = first.prefix + first.after.size() + first.suffix;
-        const qsizetype n2 = now.size();
-        if (n1 != second.prefix + second.before.size() + second.suffix
-            || n2 != second.prefix + second.after.size() + second.suffix)
-            return std::nullopt;
-        // The list between the two edits, and the one before both, at a place.
-        const auto afterFirst = [&](qsizetype i) -> const ScreenplayElement& {
-            if (i < second.prefix)
-                return now[i];
-            if (i < second.prefix + second.before.size())
-                return second.before[i - second.prefix];
-            return now[i - n1 + n2];
-        };
-        const auto original = [&](qsizetype i) -> const ScreenplayElement& {
-            if (i < first.prefix)
-                return afterFirst(i);
-            if (i < first.prefix + first.before.size())
-                return first.before[i - first.prefix];
-            return afterFirst(i - n0 + n1);
-        };
-        const qsizetype prefix = std::min(first.prefix, second.prefix);
-        const qsizetype suffix = std::min(first.suffix, second.suffix);
-        ScreenplayElementList before;
-        before.reserve(n0 - prefix - suffix);
-        for (qsizetype i = prefix; i < n0 - suffix; ++i)
-            before.append(original(i));
-        ElementsSplice splice = ElementsSplice::between(before, now.mid(prefix, n2 - prefix - suffix));
-        splice.prefix += prefix;
-        splice.suffix += suffix;
-        return splice;
-    }
-
-    // The list before the edit, from the list after it; the undo stack guarantees that order, and a
-    // list of another length is left as it is.
-    ScreenplayElementList undone(const ScreenplayElementList& current) const
-    {
-        return replaced(current, after.size(), before);
-    }
-    ScreenplayElementList redone(const ScreenplayElementList& current) const
-    {
-        return replaced(current, before.size(), after);
-    }
-
-private:
-    ScreenplayElementList replaced(const ScreenplayElementList& current, qsizetype middle,
-                                   const ScreenplayElementList& with) const
-    {
-        if (current.size() != prefix + middle + suffix) {
-            qCWarning(lcDocument) << "an undo step does not fit the element list; nothing changed";
-            return current;
-        }
-        ScreenplayElementList result = current;
-        result.replace(prefix, middle, with);
-        return result;
-    }
-};
-
-} // namespace
 
 // A run of typing as one step: each later keystroke of the run joins it, so that one undo takes back
 // everything typed since the caret last moved elsewhere. The step keeps one splice, from the list before
@@ -173,7 +73,7 @@ private:
 class ScreenplayDocument::TypingStep final : public ScreenplayDocument::UndoStep {
 public:
     TypingStep(ScreenplayDocument& document, quint64 stateBefore, quint64 stateAfter,
-               std::shared_ptr<ElementsSplice> splice, bool continues)
+               std::shared_ptr<ElementSplice> splice, bool continues)
         : UndoStep(document, QStringLiteral("Typing"), stateBefore, stateAfter,
                    [&document, splice] { document.replaceElements(splice->undone(document.m_model.elements)); },
                    [&document, splice] { document.replaceElements(splice->redone(document.m_model.elements)); })
@@ -192,18 +92,18 @@ public:
             return false;
         // The lists on either side of the run, back from the list as it stands now (after `next`).
         const ScreenplayElementList& now = m_document.m_model.elements;
-        if (std::optional<ElementsSplice> joined = ElementsSplice::joined(*m_splice, *next->m_splice, now)) {
+        if (std::optional<ElementSplice> joined = ElementSplice::joined(*m_splice, *next->m_splice, now)) {
             *m_splice = std::move(*joined);
         } else {
             const ScreenplayElementList beforeNext = next->m_splice->undone(now);
-            *m_splice = ElementsSplice::between(m_splice->undone(beforeNext), now);
+            *m_splice = ElementSplice::between(m_splice->undone(beforeNext), now);
         }
         m_stateAfter = next->m_stateAfter;
         return true;
     }
 
 private:
-    std::shared_ptr<ElementsSplice> m_splice;
+    std::shared_ptr<ElementSplice> m_splice;
     bool m_continues;
     quint64 m_undoRuns;
 };
@@ -216,12 +116,11 @@ void ScreenplayDocument::pushUndoStep(const QString& actionName, quint64 stateBe
     m_undoStack->push(new UndoStep(*this, actionName, stateBefore, m_currentState, std::move(undo), std::move(redo)));
 }
 
-void ScreenplayDocument::pushElementsStep(const ScreenplayElementList& previous, quint64 stateBefore,
-                                          UndoJoin join)
+void ScreenplayDocument::pushElementsStep(const ElementSplice& edit, quint64 stateBefore, UndoJoin join)
 {
     // The step keeps only the elements the edit changed, so that undo memory grows with the edits,
     // not with the length of the script: a keystroke costs one element, not a copy of the list.
-    auto splice = std::make_shared<ElementsSplice>(ElementsSplice::between(previous, m_model.elements));
+    auto splice = std::make_shared<ElementSplice>(edit);
     if (join == UndoJoin::Alone) {
         pushUndoStep({}, stateBefore, [this, splice] { replaceElements(splice->undone(m_model.elements)); },
                      [this, splice] { replaceElements(splice->redone(m_model.elements)); });
@@ -234,6 +133,31 @@ void ScreenplayDocument::pushElementsStep(const ScreenplayElementList& previous,
                                      join == UndoJoin::ContinuesTyping));
 }
 
+ScriptChange::Origin ScreenplayDocument::editOrigin() const
+{
+    return m_performingUndo ? ScriptChange::Origin::Undo : ScriptChange::Origin::Editing;
+}
+
+ScriptChange ScreenplayDocument::apply(ScriptChange change)
+{
+    change.applyTo(m_model);
+    return change;
+}
+
+ScriptChange ScreenplayDocument::replaceModel(QuirewellDocumentModel model, ScriptChange::Origin origin)
+{
+    ScriptChange change = ScriptChange::between(m_model, model, origin);
+    m_model = std::move(model);
+    return change;
+}
+
+void ScreenplayDocument::publish(const ScriptChange& change)
+{
+    if (change.parts)
+        Q_EMIT contentChanged(change);
+    Q_EMIT changed();
+}
+
 void ScreenplayDocument::replaceElements(const ScreenplayElementList& elements,
                                          std::optional<EditedRange> editedRange, UndoJoin join)
 {
@@ -244,15 +168,15 @@ void ScreenplayDocument::replaceElements(const ScreenplayElementList& elements,
 
     const ScreenplayElementList previous = m_model.elements;
     const quint64 stateBefore = m_currentState;
-    m_model.elements = elements;
+    const ScriptChange change = apply(ScriptChange::ofElements(previous, elements, editOrigin()));
     prepareModelForSave();
     if (m_services.writingStats)
         m_services.writingStats->record(m_model.id, m_model.stats.words, m_model.stats.pages, now(),
                                         writingStatsTimeoutMinutes());
     updateChangeCount(ChangeKind::Done);
     if (!boundToSharedEditor)
-        pushElementsStep(previous, stateBefore, join);
-    Q_EMIT changed();
+        pushElementsStep(change.elements, stateBefore, join);
+    publish(change);
     if (m_sharedEditor)
         m_sharedEditor->localChange(editedRange, previous, m_model.elements);
 }
@@ -264,8 +188,7 @@ void ScreenplayDocument::showShared(QuirewellDocumentModel model)
     // A shared script's model comes without its counts: they are the shown lines', counted here, or a
     // script opened and closed untouched would send its summary as an empty one.
     const bool uncounted = model.elements != m_model.elements || model.stats != m_model.stats;
-    m_model = std::move(model);
-    Q_EMIT changed();
+    publish(replaceModel(std::move(model), ScriptChange::Origin::OtherWriter));
     if (uncounted)
         recountStatsSoon();
 }
@@ -283,12 +206,13 @@ void ScreenplayDocument::restoreContent(const QuirewellDocumentModel& model, con
 
     const QuirewellDocumentModel previous = m_model;
     const quint64 stateBefore = m_currentState;
-    m_model = restored;
+    const ScriptChange change
+        = replaceModel(restored, m_performingUndo ? ScriptChange::Origin::Undo : ScriptChange::Origin::Restore);
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
     pushUndoStep(actionName, stateBefore, [this, previous, actionName] { restoreContent(previous, actionName); },
                  [this, restored, actionName] { restoreContent(restored, actionName); });
-    Q_EMIT changed();
+    publish(change);
 }
 
 void ScreenplayDocument::replaceScriptNotes(const QList<ScreenplayScriptNote>& notes)
@@ -298,13 +222,13 @@ void ScreenplayDocument::replaceScriptNotes(const QList<ScreenplayScriptNote>& n
     const QList<ScreenplayScriptNote> previous = m_model.notes;
     const quint64 stateBefore = m_currentState;
     const bool boundToSharedFields = isBoundToSharedFields();
-    m_model.notes = notes;
+    const ScriptChange change = apply(ScriptChange::ofNotes(notes, editOrigin()));
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
     if (!boundToSharedFields)
         pushUndoStep({}, stateBefore, [this, previous] { replaceScriptNotes(previous); },
                      [this, notes] { replaceScriptNotes(notes); });
-    Q_EMIT changed();
+    publish(change);
     fieldChanged();
 }
 
@@ -350,13 +274,13 @@ void ScreenplayDocument::replaceDocumentSettings(const std::optional<JSONValue>&
         return;
     const std::optional<JSONValue> previous = m_model.documentSettings;
     const quint64 stateBefore = m_currentState;
-    m_model.documentSettings = settings;
+    const ScriptChange change = apply(ScriptChange::ofSettings(settings, editOrigin()));
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
     if (!isBoundToSharedFields())
         pushUndoStep({}, stateBefore, [this, previous] { replaceDocumentSettings(previous); },
                      [this, settings] { replaceDocumentSettings(settings); });
-    Q_EMIT changed();
+    publish(change);
     fieldChanged();
 }
 

@@ -20,8 +20,7 @@ void ScreenplayDocument::updateTitlePageField(const QString& field, const QStrin
     QuirewellDocumentModel updated = m_model;
     updated.updateTitlePageField(field, value);
     // The title's text also names the script; undo puts back the title page alone.
-    m_model.meta.title = updated.meta.title;
-    replaceTitlePage(updated.titlePage);
+    replaceTitlePage(updated.titlePage, updated.meta.title);
 }
 
 void ScreenplayDocument::updateTitlePageImage(const std::optional<QString>& dataURL,
@@ -41,7 +40,7 @@ void ScreenplayDocument::updateTitlePageImage(const std::optional<QString>& data
         return;
     QuirewellDocumentModel updated = m_model;
     updated.updateTitlePageImage(dataURL, name);
-    replaceTitlePage(updated.titlePage);
+    replaceTitlePage(updated.titlePage, m_model.meta.title);
 }
 
 void ScreenplayDocument::updateTitlePageImageLayout(const NativeTitlePageImageLayout& layout)
@@ -51,7 +50,7 @@ void ScreenplayDocument::updateTitlePageImageLayout(const NativeTitlePageImageLa
         return;
     QuirewellDocumentModel updated = m_model;
     updated.updateTitlePageImageLayout(clamped);
-    replaceTitlePage(updated.titlePage);
+    replaceTitlePage(updated.titlePage, m_model.meta.title);
 }
 
 void ScreenplayDocument::updateTitlePageStyle(const QString& field, const NativeTitlePageStyle& style)
@@ -60,20 +59,21 @@ void ScreenplayDocument::updateTitlePageStyle(const QString& field, const Native
         return;
     QuirewellDocumentModel updated = m_model;
     updated.updateTitlePageStyle(field, style);
-    replaceTitlePage(updated.titlePage);
+    replaceTitlePage(updated.titlePage, m_model.meta.title);
 }
 
-void ScreenplayDocument::replaceTitlePage(const JSONValue& titlePage)
+void ScreenplayDocument::replaceTitlePage(const JSONValue& titlePage, const QString& title)
 {
+    // Undo puts back the title page alone; the script keeps the title it has then.
     const JSONValue previous = m_model.titlePage;
     const quint64 stateBefore = m_currentState;
-    m_model.titlePage = titlePage;
+    const ScriptChange change = apply(ScriptChange::ofTitlePage(titlePage, title, editOrigin()));
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
     if (!isBoundToSharedFields())
-        pushUndoStep({}, stateBefore, [this, previous] { replaceTitlePage(previous); },
-                     [this, titlePage] { replaceTitlePage(titlePage); });
-    Q_EMIT changed();
+        pushUndoStep({}, stateBefore, [this, previous] { replaceTitlePage(previous, m_model.meta.title); },
+                     [this, titlePage] { replaceTitlePage(titlePage, m_model.meta.title); });
+    publish(change);
     fieldChanged();
 }
 
@@ -89,12 +89,12 @@ void ScreenplayDocument::replaceScriptAssist(const std::optional<ScriptAssistSet
 {
     const std::optional<ScriptAssistSettings> previous = m_model.scriptAssist;
     const quint64 stateBefore = m_currentState;
-    m_model.scriptAssist = settings;
+    const ScriptChange change = apply(ScriptChange::ofScriptAssist(settings, editOrigin()));
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
     if (!isBoundToSharedFields())
         pushUndoStep({}, stateBefore, [this, previous] { replaceScriptAssist(previous); },
                      [this, settings] { replaceScriptAssist(settings); });
-    Q_EMIT changed();
+    publish(change);
     fieldChanged();
 }
