@@ -1,6 +1,10 @@
 // The document's state, its creation, its windows and how it reads a file of each type.
 #include "document/ScreenplayDocument.h"
 
+#include "document/CloudScriptStorage.h"
+#include "document/ScriptFileStorage.h"
+#include "document/SharedScriptStorage.h"
+
 #include "document/DocumentLogging.h"
 #include "document/ScreenplayDocumentPendingSaves.h"
 #include "document/ScriptFileOnDisk.h"
@@ -102,6 +106,7 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
     , m_onDisk(std::make_shared<ScriptFileOnDisk>())
     , m_measure(m_services.measure)
     , m_fileType(nativeTypeName())
+    , m_scriptStorage(std::make_unique<ScriptFileStorage>(storageHost()))
     , m_undoStack(new QUndoStack(this))
 {
     if (!m_measure.isValid())
@@ -111,7 +116,8 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
 
 ScreenplayDocument::~ScreenplayDocument()
 {
-    stopCloudSealTimer();
+    // The windows below may still write held edits into the script as they go: the storage stays.
+    m_scriptStorage->detach();
     // Windows belong to the document; a document that goes without close() still takes them along.
     for (const QPointer<QObject>& window : std::as_const(m_windows))
         delete window.data();
@@ -146,13 +152,13 @@ ScreenplayRecoveryRecording* ScreenplayDocument::recovery()
         QPointer<ScreenplayDocument> self(this);
         m_recovery = m_services.stores.recovery->makeRecorder(
             QUuid::createUuid(), 2.0, 5.0, [self]() -> std::optional<ScreenplayRecoverySnapshot> {
-                if (self && !self->m_sharedWindow)
+                if (self && self->m_scriptStorage->documentKeepsChanges())
                     self->writePendingEdits();
                 if (!self || !self->isEdited())
                     return std::nullopt;
                 // A private cloud script is sealed everywhere else on this computer: so are its copies here.
                 return ScreenplayRecoverySnapshot{self->m_model, self->versionTitle(), self->m_filePath,
-                                                  self->m_storage == NativeScriptStorage::Cloud};
+                                                  self->m_scriptStorage->keepsCopiesSealed()};
             },
             [self](std::optional<DiskRefusal> refused) {
                 if (self)
@@ -203,7 +209,7 @@ void ScreenplayDocument::recordVersion(const QuirewellDocumentModel& model, Scre
     std::shared_ptr<SupportLogRecording> supportLog = m_services.supportLog;
     std::shared_ptr<NativeSharedClock> clock = m_services.clock;
     // A private cloud script is sealed everywhere else on this computer: its versions are kept sealed too.
-    versions->record({model, kind, title, filePath, now(), unlessWithin, m_storage == NativeScriptStorage::Cloud},
+    versions->record({model, kind, title, filePath, now(), unlessWithin, m_scriptStorage->keepsCopiesSealed()},
                      [supportLog, clock](const ScreenplayVersionOutcome& outcome) {
                          if (outcome.kind != ScreenplayVersionOutcome::Kind::Failed)
                              return;
@@ -235,7 +241,7 @@ void ScreenplayDocument::setStorageNotice(std::optional<QString> notice)
 
 void ScreenplayDocument::setStorage(NativeScriptStorage storage)
 {
-    m_storage = storage;
+    rebuildStorage(storage);
     Q_EMIT changed();
 }
 
@@ -248,7 +254,24 @@ void ScreenplayDocument::setCloudSync(std::shared_ptr<DocumentCloudBinding> bind
 void ScreenplayDocument::setSharedWindow(std::shared_ptr<DocumentSharedWindow> binding)
 {
     m_sharedWindow = std::move(binding);
+    rebuildStorage(storage());
     Q_EMIT changed();
+}
+
+void ScreenplayDocument::rebuildStorage(NativeScriptStorage place)
+{
+    // The one place that tells the kinds apart: every other question goes to the storage. A cloud script
+    // made a cloud script again keeps its storage, and with it a seal already due.
+    std::unique_ptr<ScriptStorage> next;
+    if (m_sharedWindow)
+        next = std::make_unique<SharedScriptStorage>(storageHost(), m_sharedWindow, place);
+    else if (place == NativeScriptStorage::Cloud && dynamic_cast<CloudScriptStorage*>(m_scriptStorage.get()))
+        return;
+    else if (place == NativeScriptStorage::Cloud)
+        next = std::make_unique<CloudScriptStorage>(storageHost());
+    else
+        next = std::make_unique<ScriptFileStorage>(storageHost());
+    m_scriptStorage = std::move(next);
 }
 
 void ScreenplayDocument::setSharedEditor(std::shared_ptr<DocumentSharedEditor> binding)
@@ -456,8 +479,7 @@ void ScreenplayDocument::makeWindowControllers()
     if (m_services.windows) {
         if (QObject* window = m_services.windows->makeWindow(*this, importedName)) {
             m_windows.append(window);
-            if (m_sharedWindow)
-                m_sharedWindow->observe(window);
+            m_scriptStorage->observeWindow(window);
         }
     }
     if (m_services.analytics)

@@ -10,6 +10,7 @@
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScreenplayDocumentServices.h"
 #include "document/ScriptChange.h"
+#include "document/ScriptStorage.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -26,7 +27,6 @@
 #include <utility>
 
 class DocumentSharedBoard;
-class NativeScheduled;
 class QFileSystemWatcher;
 template <typename T>
 class QPromise;
@@ -63,7 +63,7 @@ struct NativeBeatScene {
 // watcher fires) look at one stat and read the file only when it moved.
 //
 // Main thread only, except where a member says otherwise. Made by ScreenplayDocumentController.
-class ScreenplayDocument : public QObject {
+class ScreenplayDocument : public QObject, private ScriptStorageHost {
     Q_OBJECT
     Q_PROPERTY(bool edited READ isEdited NOTIFY editedChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
@@ -116,7 +116,7 @@ public:
     bool repairedBeatIDsOnOpen() const { return m_repairedBeatIDsOnOpen; }
 
     // Where the script lives, and the bindings that make it a cloud or a shared script.
-    NativeScriptStorage storage() const { return m_storage; }
+    NativeScriptStorage storage() const { return m_scriptStorage->place(); }
     void setStorage(NativeScriptStorage storage);
     DocumentCloudBinding* cloudSync() const { return m_cloudSync.get(); }
     void setCloudSync(std::shared_ptr<DocumentCloudBinding> binding);
@@ -208,7 +208,7 @@ public:
     // on this computer is saved in place when autosave in place is on (else only a recovery copy).
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosave();
     // Whether the script differs from its file. A shared script is never edited.
-    bool isEdited() const { return !m_sharedWindow && m_currentState != m_savedState; }
+    bool isEdited() const { return m_scriptStorage->documentKeepsChanges() && m_currentState != m_savedState; }
     void updateChangeCount(ChangeKind kind);
     // Saves in flight whose snapshot the save queue has not taken yet.
     int pendingSaveCount() const;
@@ -253,7 +253,7 @@ public:
     // The title page's text fields, image, image frame and field styles, each as one undoable change
     // (none for a shared script) when it changes anything. A data URL longer than
     // titlePageImageSharedLimit units is refused for a shared script with a notice.
-    static constexpr qsizetype titlePageImageSharedLimit = 12'304'384;
+    static constexpr qsizetype titlePageImageSharedLimit = ScriptStorage::sharedTitlePageImageLimit;
     void updateTitlePageField(const QString& field, const QString& value);
     void updateTitlePageImage(const std::optional<QString>& dataURL, const std::optional<QString>& name);
     void updateTitlePageImageLayout(const NativeTitlePageImageLayout& layout);
@@ -412,13 +412,26 @@ private:
     bool canWriteIdentityNow() const;
     void recordRecentScreenplay(const QString& path);
 
-    bool boardMayChange();
     void replaceBeats(const JSONArray& beats);
     void sendBoardStep(const JSONArray& before, const JSONArray& after, const std::any& at, bool inUndo);
     void revertBoardStep(const JSONArray& from, const JSONArray& to);
 
-    bool isBoundToSharedEditor() const { return m_sharedEditor || m_sharedWindow; }
-    bool isBoundToSharedFields() const { return m_sharedFields || m_sharedWindow; }
+    // Makes the storage the script's place and bindings call for; the old one lets go of the document.
+    void rebuildStorage(NativeScriptStorage place);
+
+    // What the storage asks of its document.
+    ScriptStorageHost& storageHost() { return *this; }
+    QObject* storageContext() override { return this; }
+    QDateTime storageNow() const override { return now(); }
+    bool hasUnkeptChanges() const override { return isEdited(); }
+    void writeHeldEdits() override { writePendingEdits(); }
+    void changesKept() override { updateChangeCount(ChangeKind::Cleared); }
+    void sealModel(const std::function<void(const QuirewellDocumentModel&)>& take) override;
+    QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosaveToFile() override;
+    std::shared_ptr<NativeSharedClock> storageClock() const override { return m_services.clock; }
+    std::shared_ptr<DocumentCloudBinding> cloudBinding() const override { return m_cloudSync; }
+    DocumentSharedEditor* sharedEditorBinding() const override { return m_sharedEditor.get(); }
+    DocumentSharedFields* sharedFieldsBinding() const override { return m_sharedFields.get(); }
     void pushUndoStep(const QString& actionName, quint64 stateBefore, std::function<void()> undo,
                       std::function<void()> redo);
     void pushElementsStep(const ElementSplice& edit, quint64 stateBefore, UndoJoin join);
@@ -441,10 +454,6 @@ private:
     static void releaseWindow(QObject* window);
     QCoro::Task<bool> platformCanClose();
     QCoro::Task<void> recount(ScreenplayElementList elements, ScriptMeasure measure, int measureChanges);
-    QCoro::Task<bool> sharedCanClose();
-    void stopCloudSealTimer();
-    void armCloudSeal(const QDateTime& at);
-    void cloudSealTimerFired(quint64 generation);
     void applyCloudModelNow(const QuirewellDocumentModel& model);
 
     ScreenplayDocumentServices m_services;
@@ -458,7 +467,6 @@ private:
     bool m_repairedBeatIDsOnOpen = false;
     std::optional<QString> m_importNotice;
     std::optional<QString> m_titlePageNotice;
-    NativeScriptStorage m_storage = NativeScriptStorage::ThisMac;
     std::shared_ptr<DocumentCloudBinding> m_cloudSync;
     std::shared_ptr<DocumentSharedWindow> m_sharedWindow;
     std::shared_ptr<DocumentSharedEditor> m_sharedEditor;
@@ -470,9 +478,7 @@ private:
     NativeShareFreeze m_shareFreeze;
     bool m_movingStorage = false;
     std::optional<QString> m_storageNotice;
-    std::shared_ptr<NativeScheduled> m_cloudSealTimer;
-    quint64 m_cloudSealGeneration = 0;
-    std::optional<QDateTime> m_firstUnsealedChange;
+    std::unique_ptr<ScriptStorage> m_scriptStorage;
     std::unique_ptr<ScreenplayRecoveryRecording> m_recovery;
     std::shared_ptr<PendingSaves> m_pendingSaves;
     std::shared_ptr<ScriptFileOnDisk> m_onDisk;

@@ -4,7 +4,6 @@
 #include "document/ScreenplayDocument.h"
 
 #include "document/DocumentSharedBoard.h"
-#include "document/NativeSharedPolicyReading.h"
 #include "model/NativeBeatBoardSteps.h"
 #include "model/NativeBeatIdentifier.h"
 #include "platform/PluralText.h"
@@ -52,28 +51,18 @@ std::optional<qint64> sceneIdOf(const JSONObject& card)
 
 DocumentSharedBoard* ScreenplayDocument::sharedBoard() const
 {
-    return m_sharedWindow ? m_sharedWindow->beatBoard() : nullptr;
+    return m_scriptStorage->board();
 }
 
 QObject* ScreenplayDocument::shared() const
 {
-    return m_sharedWindow ? m_sharedWindow->boardSession() : nullptr;
-}
-
-bool ScreenplayDocument::boardMayChange()
-{
-    DocumentSharedBoard* board = sharedBoard();
-    if (board && board->hasSync() && m_sharedWindow->policy().isEditable())
-        return true;
-    if (board && !board->boardSaid())
-        board->sayCannotEdit();
-    return false;
+    return m_scriptStorage->boardSession();
 }
 
 QString ScreenplayDocument::addBeat(const QString& title, const QString& type, std::optional<double> x,
                                     std::optional<double> y)
 {
-    if (m_sharedWindow && !boardMayChange())
+    if (!m_scriptStorage->mayChangeCards())
         return {};
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     JSONArray cards = NativeBeatIdentifier::repair(m_model.beats);
@@ -97,7 +86,7 @@ QString ScreenplayDocument::addBeat(const QString& title, const QString& type, s
 
 void ScreenplayDocument::updateBeat(const QString& key, const JSONObject& values)
 {
-    if (m_sharedWindow && !boardMayChange())
+    if (!m_scriptStorage->mayChangeCards())
         return;
     JSONArray cards = NativeBeatIdentifier::repair(m_model.beats);
     for (JSONValue& value : cards) {
@@ -112,7 +101,7 @@ void ScreenplayDocument::updateBeat(const QString& key, const JSONObject& values
 
 void ScreenplayDocument::deleteBeat(const QString& key)
 {
-    if (m_sharedWindow && !boardMayChange())
+    if (!m_scriptStorage->mayChangeCards())
         return;
     JSONArray cards = NativeBeatIdentifier::repair(m_model.beats);
     cards.removeIf([&key](const JSONValue& value) { return keyOf(value) == key; });
@@ -121,7 +110,7 @@ void ScreenplayDocument::deleteBeat(const QString& key)
 
 void ScreenplayDocument::syncSceneBeats(const QList<NativeBeatScene>& scenes)
 {
-    if (m_sharedWindow && !boardMayChange())
+    if (!m_scriptStorage->mayChangeCards())
         return;
     JSONArray cards = NativeBeatIdentifier::repair(m_model.beats);
     QSet<qint64> named;
@@ -151,7 +140,7 @@ void ScreenplayDocument::syncSceneBeats(const QList<NativeBeatScene>& scenes)
 
 void ScreenplayDocument::beginBeatText(const QString& key)
 {
-    DocumentSharedBoard* board = m_sharedWindow ? sharedBoard() : nullptr;
+    DocumentSharedBoard* board = sharedBoard();
     if (!board)
         return;
     const JSONArray cards = NativeBeatIdentifier::repair(m_model.beats);
@@ -166,7 +155,7 @@ void ScreenplayDocument::beginBeatText(const QString& key)
 void ScreenplayDocument::finishBeatText(const QString& key, const std::pair<QString, QString>& title,
                                         const std::pair<QString, QString>& note)
 {
-    if (!m_sharedWindow) {
+    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Cards)) {
         JSONObject values;
         values.insert(u"title"_s, title.second);
         values.insert(u"note"_s, note.second);
@@ -184,7 +173,7 @@ void ScreenplayDocument::finishBeatText(const QString& key, const std::pair<QStr
     // QString equality compares code units: a composed letter and its decomposed form differ.
     if (title.first == title.second && note.first == note.second)
         return;
-    if (!boardMayChange())
+    if (!m_scriptStorage->mayChangeCards())
         return;
     std::optional<JSONValue> card;
     bool inModel = false;
@@ -222,7 +211,7 @@ void ScreenplayDocument::acknowledgeRestoredCard(const QString& key)
     DocumentSharedBoard* board = sharedBoard();
     if (!board)
         return;
-    if (board->hasSync() && m_sharedWindow->policy().isEditable())
+    if (m_scriptStorage->mayChangeCards())
         board->acknowledgeRestored(key);
     else if (!board->boardSaid())
         board->sayCannotEdit();
@@ -230,12 +219,12 @@ void ScreenplayDocument::acknowledgeRestoredCard(const QString& key)
 
 void ScreenplayDocument::replaceBeats(const JSONArray& beats)
 {
-    if (m_sharedWindow && !boardMayChange())
+    if (!m_scriptStorage->mayChangeCards())
         return;
     if (beats == m_model.beats)
         return;
     const JSONArray previous = m_model.beats;
-    if (!m_sharedWindow) {
+    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Cards)) {
         const quint64 stateBefore = m_currentState;
         const ScriptChange change = apply(ScriptChange::ofCards(beats, editOrigin()));
         prepareModelForSave();
@@ -268,7 +257,7 @@ void ScreenplayDocument::sendBoardStep(const JSONArray& before, const JSONArray&
 
 void ScreenplayDocument::revertBoardStep(const JSONArray& from, const JSONArray& to)
 {
-    if (m_sharedWindow && !boardMayChange())
+    if (!m_scriptStorage->mayChangeCards())
         return;
     const JSONArray beats = NativeBeatBoardSteps::applyingStep(m_model.beats, from, to);
     if (!(beats == m_model.beats))

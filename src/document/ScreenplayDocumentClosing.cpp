@@ -9,15 +9,6 @@
 #include <QPromise>
 #include <QUndoStack>
 
-namespace {
-
-QCoro::Task<void> closeSharedBinding(std::shared_ptr<DocumentSharedWindow> binding)
-{
-    co_await binding->close();
-}
-
-} // namespace
-
 void ScreenplayDocument::releaseWindow(QObject* window)
 {
     // Closed now, deleted at the next turn of the event loop, so a window that asked for the close from
@@ -33,19 +24,18 @@ QCoro::Task<bool> ScreenplayDocument::canClose()
 {
     // Text held in place is a change like any other: the question below and the recovery copy see it.
     writePendingEdits();
-    if (m_sharedWindow)
-        co_return co_await sharedCanClose();
-    if (m_storage == NativeScriptStorage::Cloud) {
-        // The last edits are sealed for upload before the writer is asked anything.
-        QPointer<ScreenplayDocument> self(this);
-        auto sealed = std::make_shared<QPromise<void>>();
-        sealed->start();
-        QFuture<void> done = sealed->future();
-        sealCloudChanges([sealed] { sealed->finish(); });
-        co_await done;
-        if (!self)
+    QPointer<ScreenplayDocument> self(this);
+    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
+    // The storage first: a shared script's session may ask the writer, a cloud script seals its last edits.
+    auto preparing = m_scriptStorage->prepareToClose([this, self, prompts]() -> QCoro::Task<bool> {
+        if (!self || !prompts)
             co_return false;
-    }
+        const bool closeAnyway = co_await prompts->askToCloseAnyway(*this);
+        co_return self && closeAnyway;
+    });
+    const bool mayGoOn = co_await preparing;
+    if (!self || !mayGoOn)
+        co_return false;
     co_return co_await platformCanClose();
 }
 
@@ -94,28 +84,6 @@ QCoro::Task<bool> ScreenplayDocument::platformCanClose()
     co_return true;
 }
 
-QCoro::Task<bool> ScreenplayDocument::sharedCanClose()
-{
-    std::shared_ptr<DocumentSharedWindow> binding = m_sharedWindow;
-    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
-    QPointer<ScreenplayDocument> self(this);
-    const bool asks = co_await binding->asksBeforeClosing();
-    if (!self)
-        co_return false;
-    if (asks) {
-        if (!prompts)
-            co_return false;
-        const bool closeAnyway = co_await prompts->askToCloseAnyway(*this);
-        if (!self || !closeAnyway)
-            co_return false;
-    }
-    co_await binding->close();
-    if (!self)
-        co_return false;
-    // A shared script is never edited, so this answers at once.
-    co_return co_await platformCanClose();
-}
-
 void ScreenplayDocument::close()
 {
     if (m_closed)
@@ -123,8 +91,7 @@ void ScreenplayDocument::close()
     // Held text reaches the model while the windows holding it are whole, before anything closes.
     writePendingEdits();
     m_closed = true;
-    if (m_sharedWindow)
-        closeSharedBinding(m_sharedWindow);
+    m_scriptStorage->close();
     endSession();
     detachFromCloud();
 
@@ -141,11 +108,10 @@ void ScreenplayDocument::close()
 
 void ScreenplayDocument::endSession()
 {
-    if (m_sharedWindow)
+    if (!m_scriptStorage->documentKeepsChanges())
         return;
     writePendingEdits();
-    if (m_storage == NativeScriptStorage::Cloud)
-        sealCloudChanges();
+    m_scriptStorage->endSession();
     if (isEdited())
         recordVersion(m_model, ScreenplayVersionKind::ClosedWithoutSaving, versionTitle(), m_filePath, std::nullopt);
     if (ScreenplayRecoveryRecording* recorder = recovery())

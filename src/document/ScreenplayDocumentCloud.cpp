@@ -1,23 +1,15 @@
-// The document's side of a cloud script: the seal timer, handing the model to the sync object, switching
-// between the cloud and a file, and what the sync object asks of its host.
+// The document's side of a cloud script: what its storage seals, switching between the cloud and a file,
+// and what the sync object asks of its host. The seal timer is the cloud storage's (CloudScriptStorage).
 #include "document/ScreenplayDocument.h"
 
 #include "document/DocumentLogging.h"
 #include "document/ScriptFileOnDisk.h"
-#include "platform/MainThread.h"
-#include "platform/NativeScheduled.h"
-#include "platform/NativeSharedClock.h"
 #include "platform/PlatformWords.h"
 
-#include <QTimer>
 #include <QUndoStack>
-
-#include <algorithm>
 
 namespace {
 
-constexpr qint64 quietSeal = 2000;   // ms after the last change
-constexpr qint64 longestSeal = 5000; // ms after the first change not yet sealed
 constexpr double autosavedVersionInterval = 600;
 
 } // namespace
@@ -35,109 +27,36 @@ void DocumentCloudBinding::setHost(ScreenplayDocument* host)
     hostChanged();
 }
 
-void ScreenplayDocument::stopCloudSealTimer()
-{
-    ++m_cloudSealGeneration;
-    if (m_cloudSealTimer)
-        std::exchange(m_cloudSealTimer, nullptr)->cancel();
-}
-
 void ScreenplayDocument::cloudDocumentChanged(const QDateTime& at)
 {
-    if (m_storage != NativeScriptStorage::Cloud || !isEdited())
-        return;
-    if (m_cloudSync)
-        m_cloudSync->countLocalChange();
-    armCloudSeal(at);
-}
-
-void ScreenplayDocument::armCloudSeal(const QDateTime& at)
-{
-    if (m_storage != NativeScriptStorage::Cloud)
-        return;
-    if (!m_firstUnsealedChange)
-        m_firstUnsealedChange = at;
-    const QDateTime fireAt = std::min(at.addMSecs(quietSeal), m_firstUnsealedChange->addMSecs(longestSeal));
-
-    stopCloudSealTimer();
-    const quint64 generation = m_cloudSealGeneration;
-    const double delay = std::max(0.0, double(now().msecsTo(fireAt)) / 1000.0);
-    const QPointer<ScreenplayDocument> self(this);
-    if (!m_services.clock) {
-        // Released from inside its own timeout when the seal stops it: deleted on a later turn.
-        const std::shared_ptr<QTimer> timer(new QTimer, [](QTimer* t) { t->deleteLater(); });
-        timer->setSingleShot(true);
-        QObject::connect(timer.get(), &QTimer::timeout, this, [self, generation] {
-            if (self)
-                self->cloudSealTimerFired(generation);
-        });
-        timer->start(int(delay * 1000));
-        m_cloudSealTimer = std::make_shared<NativeScheduled>([timer] { timer->stop(); });
-        return;
-    }
-    m_cloudSealTimer = m_services.clock->after(delay, [self, generation] {
-        auto fire = [self, generation] {
-            if (self)
-                self->cloudSealTimerFired(generation);
-        };
-        if (MainThread::isCurrent())
-            fire();
-        else
-            MainThread::post(std::move(fire));
-    });
-}
-
-void ScreenplayDocument::cloudSealTimerFired(quint64 generation)
-{
-    // A timer stopped or replaced after its action had already left the clock's thread.
-    if (generation != m_cloudSealGeneration || !m_cloudSealTimer)
-        return;
-    sealCloudChanges();
+    m_scriptStorage->changeCounted(at);
 }
 
 void ScreenplayDocument::sealCloudChanges(std::function<void()> then)
 {
-    // Before the timer stops: the change a held edit makes restarts it.
-    if (m_storage == NativeScriptStorage::Cloud)
-        writePendingEdits();
-    stopCloudSealTimer();
-    m_firstUnsealedChange.reset();
-    if (m_storage != NativeScriptStorage::Cloud || !isEdited() || !m_cloudSync) {
-        if (then)
-            then();
-        return;
-    }
+    m_scriptStorage->keepNow(std::move(then));
+}
 
-    const qint64 changesAtSealing = m_cloudSync->localChanges();
+void ScreenplayDocument::sealModel(const std::function<void(const QuirewellDocumentModel&)>& take)
+{
     if (displayName() != m_model.meta.title)
         setDisplayName(m_model.meta.title);
     recordVersion(m_model, ScreenplayVersionKind::Autosaved, m_model.meta.title, {}, autosavedVersionInterval);
-
-    const QPointer<ScreenplayDocument> self(this);
-    const std::weak_ptr<DocumentCloudBinding> weakSync = m_cloudSync;
-    m_cloudSync->submit(m_model, [self, weakSync, changesAtSealing, then = std::move(then)](bool sealed) {
-        const std::shared_ptr<DocumentCloudBinding> sync = weakSync.lock();
-        // A change made while the seal was in flight keeps the document edited for the next timer.
-        if (sealed && self && sync && sync->localChanges() == changesAtSealing && self->isEdited())
-            self->updateChangeCount(ChangeKind::Cleared);
-        if (then)
-            then();
-    });
+    take(m_model);
 }
 
 QCoro::Task<void> ScreenplayDocument::flushCloudChanges()
 {
-    if (m_storage != NativeScriptStorage::Cloud || !m_cloudSync)
+    if (!m_cloudSync)
         co_return;
-    const std::shared_ptr<DocumentCloudBinding> sync = m_cloudSync;
-    sealCloudChanges();
-    co_await sync->drained();
+    m_scriptStorage->keepNow();
+    auto draining = m_scriptStorage->drained();
+    co_await draining;
 }
 
 void ScreenplayDocument::detachFromCloud()
 {
-    stopCloudSealTimer();
-    m_firstUnsealedChange.reset();
+    m_scriptStorage->detach();
     // A sync object already handed to another document keeps that host.
     if (m_cloudSync && m_cloudSync->host() == this)
         m_cloudSync->setHost(nullptr);
@@ -145,8 +64,8 @@ void ScreenplayDocument::detachFromCloud()
 
 void ScreenplayDocument::becomeCloudScript(std::shared_ptr<DocumentCloudBinding> sync)
 {
-    m_storage = NativeScriptStorage::Cloud;
     m_cloudSync = std::move(sync);
+    rebuildStorage(NativeScriptStorage::Cloud);
     if (m_cloudSync)
         m_cloudSync->setHost(this);
     m_filePath.clear();
@@ -163,7 +82,7 @@ void ScreenplayDocument::becomeLocal(const QString& path, bool recordingRecent)
 {
     detachFromCloud();
     m_cloudSync.reset();
-    m_storage = NativeScriptStorage::ThisMac;
+    rebuildStorage(NativeScriptStorage::ThisMac);
     m_fileType = nativeTypeName();
     m_filePath = path;
     m_displayName.clear();
@@ -217,7 +136,7 @@ void ScreenplayDocument::cloudCopyWasRemoved()
 {
     detachFromCloud();
     m_cloudSync.reset();
-    m_storage = NativeScriptStorage::ThisMac;
+    rebuildStorage(NativeScriptStorage::ThisMac);
     m_storageNotice = withPlatformWords(QStringLiteral(
         "This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this Mac."));
     Q_EMIT changed();

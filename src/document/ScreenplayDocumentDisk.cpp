@@ -72,7 +72,7 @@ QCoro::Task<std::expected<VersionOnDisk, ScreenplayDocumentError>> readVersionOn
 void ScreenplayDocument::checkFileOnDisk(bool mayAsk)
 {
     // A cloud or shared script has no file of its own; a save under way looks for itself before it writes.
-    if (m_closed || m_filePath.isEmpty() || m_sharedWindow || m_storage == NativeScriptStorage::Cloud)
+    if (m_closed || m_filePath.isEmpty() || !m_scriptStorage->ownsFile())
         return;
     if (m_savesRunning > 0 || m_diskQuestion)
         return;
@@ -256,7 +256,7 @@ void ScreenplayDocument::showVersionOnDisk(QuirewellDocumentModel model, const S
 
 void ScreenplayDocument::watchFile()
 {
-    const bool ownFile = !m_filePath.isEmpty() && !m_sharedWindow && m_storage != NativeScriptStorage::Cloud;
+    const bool ownFile = !m_filePath.isEmpty() && m_scriptStorage->ownsFile();
     if (!ownFile || !m_windowControllersMade) {
         delete std::exchange(m_fileWatcher, nullptr);
         return;

@@ -161,7 +161,7 @@ void ScreenplayDocument::publish(const ScriptChange& change)
 void ScreenplayDocument::replaceElements(const ScreenplayElementList& elements,
                                          std::optional<EditedRange> editedRange, UndoJoin join)
 {
-    const bool boundToSharedEditor = isBoundToSharedEditor();
+    const bool keepsUndo = m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Elements);
     // Unit for unit: a composed letter replaced by its decomposed form is a change.
     if (sameLines(elements, m_model.elements))
         return;
@@ -174,11 +174,10 @@ void ScreenplayDocument::replaceElements(const ScreenplayElementList& elements,
         m_services.writingStats->record(m_model.id, m_model.stats.words, m_model.stats.pages, now(),
                                         writingStatsTimeoutMinutes());
     updateChangeCount(ChangeKind::Done);
-    if (!boundToSharedEditor)
+    if (keepsUndo)
         pushElementsStep(change.elements, stateBefore, join);
     publish(change);
-    if (m_sharedEditor)
-        m_sharedEditor->localChange(editedRange, previous, m_model.elements);
+    m_scriptStorage->takeLocalElements(editedRange, previous, m_model.elements);
 }
 
 void ScreenplayDocument::showShared(QuirewellDocumentModel model)
@@ -195,7 +194,7 @@ void ScreenplayDocument::showShared(QuirewellDocumentModel model)
 
 void ScreenplayDocument::restoreContent(const QuirewellDocumentModel& model, const QString& actionName)
 {
-    if (m_sharedWindow)
+    if (!m_scriptStorage->documentKeepsChanges())
         return;
     // A restore never changes the script's identity or creation time.
     QuirewellDocumentModel restored = model;
@@ -221,11 +220,11 @@ void ScreenplayDocument::replaceScriptNotes(const QList<ScreenplayScriptNote>& n
         return;
     const QList<ScreenplayScriptNote> previous = m_model.notes;
     const quint64 stateBefore = m_currentState;
-    const bool boundToSharedFields = isBoundToSharedFields();
+    const bool keepsUndo = m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Notes);
     const ScriptChange change = apply(ScriptChange::ofNotes(notes, editOrigin()));
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
-    if (!boundToSharedFields)
+    if (keepsUndo)
         pushUndoStep({}, stateBefore, [this, previous] { replaceScriptNotes(previous); },
                      [this, notes] { replaceScriptNotes(notes); });
     publish(change);
@@ -277,7 +276,7 @@ void ScreenplayDocument::replaceDocumentSettings(const std::optional<JSONValue>&
     const ScriptChange change = apply(ScriptChange::ofSettings(settings, editOrigin()));
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
-    if (!isBoundToSharedFields())
+    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Settings))
         pushUndoStep({}, stateBefore, [this, previous] { replaceDocumentSettings(previous); },
                      [this, settings] { replaceDocumentSettings(settings); });
     publish(change);
@@ -294,8 +293,7 @@ void ScreenplayDocument::prepareModelForSave()
 
 void ScreenplayDocument::fieldChanged()
 {
-    if (m_sharedFields)
-        m_sharedFields->localChange();
+    m_scriptStorage->takeLocalFieldChange();
 }
 
 int ScreenplayDocument::writingStatsTimeoutMinutes() const

@@ -19,7 +19,7 @@ bool ScreenplayDocument::adoptRandomIdentityIfNeeded(bool force)
     if (NativeDocumentIdentity::isRandom(oldID))
         return false;
     // A cloud script's id is the cloud's own.
-    if (m_storage != NativeScriptStorage::ThisMac)
+    if (!m_scriptStorage->mayChooseIdentity())
         return false;
     const std::shared_ptr<NativeDocumentLineage>& lineage = m_services.identity.lineage;
     if (!lineage)

@@ -26,11 +26,11 @@ void ScreenplayDocument::writePendingEdits()
 
 void ScreenplayDocument::pendingEditChanged()
 {
-    if (m_sharedWindow || m_closed)
+    if (!m_scriptStorage->documentKeepsChanges() || m_closed)
         return;
     // Neither copy reads the held text now: the recovery snapshot and the seal write it when they run.
     const QDateTime at = now();
     if (ScreenplayRecoveryRecording* recorder = recovery())
         recorder->documentChanged(at);
-    armCloudSeal(at);
+    m_scriptStorage->heldEditChanged(at);
 }

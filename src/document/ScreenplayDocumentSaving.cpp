@@ -23,7 +23,7 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
 {
     // A shared script's text lives in its shared engine: only a copy may be saved, and only while the
     // session allows it.
-    if (m_sharedWindow && !(operation == SaveOperation::SaveTo && canSaveCopy()))
+    if (!m_scriptStorage->maySave(operation == SaveOperation::SaveTo, canSaveCopy()))
         co_return std::unexpected(ScreenplayDocumentError::noPermission(path));
     // Another window's script lives in that file: writing this one over it would lose the other's work
     // at its next save, or this one's.
@@ -174,12 +174,12 @@ QCoro::Task<bool> ScreenplayDocument::answerFailedSave(ScreenplayDocumentError e
 
 QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::autosave()
 {
-    if (m_sharedWindow)
-        co_return {};
-    if (m_storage == NativeScriptStorage::Cloud) {
-        sealCloudChanges();
-        co_return {};
-    }
+    auto saving = m_scriptStorage->autosave();
+    co_return co_await saving;
+}
+
+QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::autosaveToFile()
+{
     writePendingEdits();
     const bool inPlace = m_services.autosavesInPlace && m_services.autosavesInPlace();
     if (!inPlace) {
@@ -209,7 +209,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::au
 void ScreenplayDocument::updateChangeCount(ChangeKind kind)
 {
     // A shared script's changes live in its shared engine: it never shows as edited.
-    if (m_sharedWindow)
+    if (!m_scriptStorage->documentKeepsChanges())
         return;
     const bool wasEdited = isEdited();
     if (kind == ChangeKind::Cleared)

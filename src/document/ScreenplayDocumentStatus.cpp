@@ -1,7 +1,6 @@
 // What the writer may do with the script, the save-status text and the background recount of its stats.
 #include "document/ScreenplayDocument.h"
 
-#include "document/NativeSharedPolicyReading.h"
 #include "model/ScreenplayElementLines.h"
 #include "platform/Async.h"
 
@@ -9,42 +8,18 @@
 
 NativeDocumentAccessPolicy ScreenplayDocument::accessPolicy() const
 {
-    NativeDocumentAccessPolicy policy;
-    if (!m_sharedWindow) {
-        const bool frozen = m_shareFreeze.isFrozen() || m_movingStorage;
-        policy.canEdit = !frozen;
-        policy.canEditTitlePage = !frozen;
-        return policy;
-    }
-    const NativeSharedPolicyReading& reading = m_sharedWindow->policy();
-    if (reading.isBlocking()) {
-        policy = NativeDocumentAccessPolicy{false, false, false, false, false, false, false, false, false, false};
-        policy.canCreate = true;
-        policy.canRead = true;
-        return policy;
-    }
-    const bool editable = reading.access() == NativeSharedAccess::Edit && reading.isEditable();
-    policy.canEdit = editable;
-    policy.canEditTitlePage = editable;
-    policy.canSave = false;
-    return policy;
+    return m_scriptStorage->accessPolicy(m_shareFreeze.isFrozen() || m_movingStorage);
 }
 
 bool ScreenplayDocument::canSaveCopy() const
 {
-    if (m_sharedWindow)
-        return !m_sharedWindow->policy().isBlocking();
-    return accessPolicy().canSave;
+    return m_scriptStorage->canSaveCopy(accessPolicy());
 }
 
 QString ScreenplayDocument::saveStatusText() const
 {
-    if (m_sharedWindow)
-        return m_sharedWindow->statusLabel();
-    if (m_storage == NativeScriptStorage::Cloud && m_cloudSync) {
-        if (const std::optional<QString> label = m_cloudSync->statusLabel())
-            return *label;
-    }
+    if (const std::optional<QString> label = m_scriptStorage->statusLabel())
+        return *label;
     if (isEdited())
         return QStringLiteral("Edited");
     if (m_lastSuccessfulSaveAt)

@@ -26,7 +26,8 @@ void ScreenplayDocument::updateTitlePageField(const QString& field, const QStrin
 void ScreenplayDocument::updateTitlePageImage(const std::optional<QString>& dataURL,
                                               const std::optional<QString>& name)
 {
-    if (isBoundToSharedFields() && dataURL && dataURL->size() > titlePageImageSharedLimit) {
+    if (const std::optional<qsizetype> limit = m_scriptStorage->titlePageImageLimit();
+        limit && dataURL && dataURL->size() > *limit) {
         setTitlePageNotice(QStringLiteral("That image is too large for a shared script."));
         return;
     }
@@ -70,7 +71,7 @@ void ScreenplayDocument::replaceTitlePage(const JSONValue& titlePage, const QStr
     const ScriptChange change = apply(ScriptChange::ofTitlePage(titlePage, title, editOrigin()));
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
-    if (!isBoundToSharedFields())
+    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::TitlePage))
         pushUndoStep({}, stateBefore, [this, previous] { replaceTitlePage(previous, m_model.meta.title); },
                      [this, titlePage] { replaceTitlePage(titlePage, m_model.meta.title); });
     publish(change);
@@ -92,7 +93,7 @@ void ScreenplayDocument::replaceScriptAssist(const std::optional<ScriptAssistSet
     const ScriptChange change = apply(ScriptChange::ofScriptAssist(settings, editOrigin()));
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
-    if (!isBoundToSharedFields())
+    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::ScriptAssist))
         pushUndoStep({}, stateBefore, [this, previous] { replaceScriptAssist(previous); },
                      [this, settings] { replaceScriptAssist(settings); });
     publish(change);

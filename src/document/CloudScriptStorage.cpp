@@ -1,0 +1,152 @@
+#include "document/CloudScriptStorage.h"
+
+#include "platform/MainThread.h"
+#include "platform/NativeScheduled.h"
+#include "platform/NativeSharedClock.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPointer>
+#include <QPromise>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 quietSeal = 2000;   // ms after the last change
+constexpr qint64 longestSeal = 5000; // ms after the first change not yet sealed
+
+} // namespace
+
+CloudScriptStorage::~CloudScriptStorage()
+{
+    stopTimer();
+}
+
+void CloudScriptStorage::stopTimer()
+{
+    ++m_generation;
+    if (m_timer)
+        std::exchange(m_timer, nullptr)->cancel();
+}
+
+void CloudScriptStorage::changeCounted(const QDateTime& at)
+{
+    if (!m_host.hasUnkeptChanges())
+        return;
+    if (const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding())
+        sync->countLocalChange();
+    arm(at);
+}
+
+void CloudScriptStorage::arm(const QDateTime& at)
+{
+    if (!m_firstUnsealedChange)
+        m_firstUnsealedChange = at;
+    const QDateTime fireAt = std::min(at.addMSecs(quietSeal), m_firstUnsealedChange->addMSecs(longestSeal));
+
+    stopTimer();
+    const quint64 generation = m_generation;
+    const double delay = std::max(0.0, double(m_host.storageNow().msecsTo(fireAt)) / 1000.0);
+    // The storage lives while its document holds it: the token tells whether it still does when the
+    // timer fires, and the generation whether this timer is still the storage's.
+    QObject* document = m_host.storageContext();
+    const std::weak_ptr<const int> alive = m_alive;
+    const auto fire = [this, alive, generation] {
+        if (alive.lock())
+            timerFired(generation);
+    };
+    const std::shared_ptr<NativeSharedClock> clock = m_host.storageClock();
+    if (!clock) {
+        // Released from inside its own timeout when the seal stops it: deleted on a later turn.
+        const std::shared_ptr<QTimer> timer(new QTimer, [](QTimer* t) { t->deleteLater(); });
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, document, fire);
+        timer->start(int(delay * 1000));
+        m_timer = std::make_shared<NativeScheduled>([timer] { timer->stop(); });
+        return;
+    }
+    m_timer = clock->after(delay, [fire] {
+        if (MainThread::isCurrent())
+            fire();
+        else
+            MainThread::post(fire);
+    });
+}
+
+void CloudScriptStorage::timerFired(quint64 generation)
+{
+    // A timer stopped or replaced after its action had already left the clock's thread.
+    if (generation != m_generation || !m_timer)
+        return;
+    keepNow();
+}
+
+void CloudScriptStorage::keepNow(std::function<void()> then)
+{
+    // Before the timer stops: the change a held edit makes restarts it.
+    m_host.writeHeldEdits();
+    stopTimer();
+    m_firstUnsealedChange.reset();
+    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
+    if (!m_host.hasUnkeptChanges() || !sync) {
+        if (then)
+            then();
+        return;
+    }
+
+    const qint64 changesAtSealing = sync->localChanges();
+    const QPointer<QObject> document(m_host.storageContext());
+    ScriptStorageHost* host = &m_host;
+    const std::weak_ptr<DocumentCloudBinding> weakSync = sync;
+    m_host.sealModel([&](const QuirewellDocumentModel& model) {
+        sync->submit(model, [document, host, weakSync, changesAtSealing, then = std::move(then)](bool sealed) {
+            const std::shared_ptr<DocumentCloudBinding> sync = weakSync.lock();
+            // A change made while the seal was in flight keeps the document edited for the next timer.
+            if (sealed && document && sync && sync->localChanges() == changesAtSealing && host->hasUnkeptChanges())
+                host->changesKept();
+            if (then)
+                then();
+        });
+    });
+}
+
+QCoro::Task<void> CloudScriptStorage::drained()
+{
+    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
+    if (!sync)
+        co_return;
+    co_await sync->drained();
+}
+
+QCoro::Task<std::expected<void, ScreenplayDocumentError>> CloudScriptStorage::autosave()
+{
+    keepNow();
+    co_return {};
+}
+
+std::optional<QString> CloudScriptStorage::statusLabel() const
+{
+    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
+    return sync ? sync->statusLabel() : std::nullopt;
+}
+
+QCoro::Task<bool> CloudScriptStorage::prepareToClose(std::function<QCoro::Task<bool>()> askToCloseAnyway)
+{
+    Q_UNUSED(askToCloseAnyway);
+    // The last edits are sealed for upload before the writer is asked anything.
+    const QPointer<QObject> document(m_host.storageContext());
+    auto sealed = std::make_shared<QPromise<void>>();
+    sealed->start();
+    QFuture<void> done = sealed->future();
+    keepNow([sealed] { sealed->finish(); });
+    co_await done;
+    // The storage may have gone with its document meanwhile: nothing of it is read after the wait.
+    co_return bool(document);
+}
+
+void CloudScriptStorage::detach()
+{
+    stopTimer();
+    m_firstUnsealedChange.reset();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "document/NativeDocumentAccessPolicy.h"
+#include "document/NativeScriptStorage.h"
+#include "document/ScreenplayDocumentBindings.h"
+#include "document/ScriptChange.h"
+#include "model/ScreenplayDocumentError.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DocumentSharedBoard;
+class NativeSharedClock;
+class QObject;
+
+// What a storage asks of the document it keeps: the document implements it.
+class ScriptStorageHost {
+public:
+    virtual ~ScriptStorageHost() = default;
+
+    // The document itself, for timers and weak links that end with it.
+    virtual QObject* storageContext() = 0;
+    virtual QDateTime storageNow() const = 0;
+    virtual bool hasUnkeptChanges() const = 0;
+    // Runs the writers of text held in place (a card being edited), so a copy holds what the writer sees.
+    virtual void writeHeldEdits() = 0;
+    // Everything up to now is kept where the script lives: the script is no longer edited.
+    virtual void changesKept() = 0;
+    // Hands the model as it stands to `take`, after giving the script its title as its name.
+    virtual void sealModel(const std::function<void(const QuirewellDocumentModel&)>& take) = 0;
+    // Saves the script in place, or keeps a recovery copy, as the writer's Auto-Save setting says.
+    virtual QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosaveToFile() = 0;
+    // The clock the storage's timers run on; none for the event loop's own.
+    virtual std::shared_ptr<NativeSharedClock> storageClock() const = 0;
+
+    // The bindings the cloud and shared-script areas attached to the document, if any.
+    virtual std::shared_ptr<DocumentCloudBinding> cloudBinding() const = 0;
+    virtual DocumentSharedEditor* sharedEditorBinding() const = 0;
+    virtual DocumentSharedFields* sharedFieldsBinding() const = 0;
+};
+
+// Where a script lives, as its document sees it: a file on this computer, the cloud or a shared
+// script. The document asks its storage, and never which kind it holds; each kind of storage answers
+// for itself (ScriptFileStorage, CloudScriptStorage, SharedScriptStorage).
+//
+// The text and field bindings of a shared script may also be attached to a document on their own (no
+// session window): each then takes its part's local changes and undo, whatever the storage.
+class ScriptStorage {
+public:
+    explicit ScriptStorage(ScriptStorageHost& host) : m_host(host) {}
+    virtual ~ScriptStorage() = default;
+
+    // The place the script lives, as the location label and the stores name it.
+    virtual NativeScriptStorage place() const = 0;
+
+    // --- Editing ---
+
+    // Whether the document keeps the edited mark and takes whole models put back (restores); a shared
+    // script's changes live in its engine, and it never shows as edited.
+    virtual bool documentKeepsChanges() const { return true; }
+    // Whether the document keeps its own undo for changes of these parts; a shared script's undo is its
+    // bindings'.
+    virtual bool documentKeepsUndo(ScriptChange::Parts parts) const;
+    // What the writer may do, given whether the document is frozen (a first share, a move).
+    virtual NativeDocumentAccessPolicy accessPolicy(bool frozen) const;
+    virtual bool canSaveCopy(const NativeDocumentAccessPolicy& policy) const { return policy.canSave; }
+    // The longest title-page image it takes, in UTF-16 units; none for no limit.
+    virtual std::optional<qsizetype> titlePageImageLimit() const;
+    // Whether the script may take an id of this computer's choosing (a cloud script's is the cloud's).
+    virtual bool mayChooseIdentity() const { return true; }
+    // Whether its copies on this computer (recovery copies, versions) are kept sealed.
+    virtual bool keepsCopiesSealed() const { return false; }
+    // Whether the script has a file of its own on this computer that the document watches.
+    virtual bool ownsFile() const { return true; }
+
+    // A local edit of the element list, applied and counted; `previous` and `next` the lists around it.
+    virtual void takeLocalElements(std::optional<EditedRange> editedRange, const ScreenplayElementList& previous,
+                                   const ScreenplayElementList& next);
+    // A local change of a field (notes, title page, settings), applied and counted.
+    virtual void takeLocalFieldChange();
+    // A change was counted at `at` (the script is edited): the storage arms what keeps it.
+    virtual void changeCounted(const QDateTime& at) { Q_UNUSED(at); }
+    // Text held in place changed at `at`.
+    virtual void heldEditChanged(const QDateTime& at) { Q_UNUSED(at); }
+
+    // --- Board ---
+
+    // The board side of a shared script's window, none elsewhere; and the session it shows.
+    virtual DocumentSharedBoard* board() const { return nullptr; }
+    virtual QObject* boardSession() const { return nullptr; }
+    // Whether the cards may change now; the first refusal shows the board's notice.
+    virtual bool mayChangeCards() { return true; }
+
+    // --- Saving ---
+
+    // Whether a save of this kind may write the script (a shared script only saves copies).
+    virtual bool maySave(bool copy, bool canSaveCopy) const
+    {
+        Q_UNUSED(copy);
+        Q_UNUSED(canSaveCopy);
+        return true;
+    }
+    // The periodic autosave.
+    virtual QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosave() = 0;
+    // Keeps the changes now: `then` runs once they are handed over (at once when there are none).
+    virtual void keepNow(std::function<void()> then = {})
+    {
+        if (then)
+            then();
+    }
+    // Completes once every change handed over is kept (at once for a file).
+    virtual QCoro::Task<void> drained() { co_return; }
+    // The status the storage shows in place of the document's own ("Edited", "Saved …"), if any.
+    virtual std::optional<QString> statusLabel() const { return std::nullopt; }
+
+    // --- Windows and closing ---
+
+    virtual void observeWindow(QObject* window) { Q_UNUSED(window); }
+    // Before the document's own question: true when closing may go on. A shared script asks its session
+    // (and, through `askToCloseAnyway`, the writer) and ends it; a cloud script keeps its last changes.
+    virtual QCoro::Task<bool> prepareToClose(std::function<QCoro::Task<bool>()> askToCloseAnyway) = 0;
+    // The document closes.
+    virtual void close() {}
+    // The document's use ends (closing, or the application quitting).
+    virtual void endSession() {}
+    // Stops what it runs for the document (the seal timer).
+    virtual void detach() {}
+
+    // The most UTF-16 units a title-page image may take in a shared script.
+    static constexpr qsizetype sharedTitlePageImageLimit = 12'304'384;
+
+protected:
+    ScriptStorageHost& m_host;
+};

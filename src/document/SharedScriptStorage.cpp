@@ -1,0 +1,66 @@
+#include "document/SharedScriptStorage.h"
+
+#include "document/DocumentSharedBoard.h"
+#include "document/NativeSharedPolicyReading.h"
+
+namespace {
+
+QCoro::Task<void> closeSession(std::shared_ptr<DocumentSharedWindow> window)
+{
+    co_await window->close();
+}
+
+} // namespace
+
+NativeDocumentAccessPolicy SharedScriptStorage::accessPolicy(bool frozen) const
+{
+    Q_UNUSED(frozen); // a shared script's session says what may change
+    NativeDocumentAccessPolicy policy;
+    const NativeSharedPolicyReading& reading = m_window->policy();
+    if (reading.isBlocking()) {
+        policy = NativeDocumentAccessPolicy{false, false, false, false, false, false, false, false, false, false};
+        policy.canCreate = true;
+        policy.canRead = true;
+        return policy;
+    }
+    const bool editable = reading.access() == NativeSharedAccess::Edit && reading.isEditable();
+    policy.canEdit = editable;
+    policy.canEditTitlePage = editable;
+    policy.canSave = false;
+    return policy;
+}
+
+bool SharedScriptStorage::canSaveCopy(const NativeDocumentAccessPolicy& policy) const
+{
+    Q_UNUSED(policy);
+    return !m_window->policy().isBlocking();
+}
+
+bool SharedScriptStorage::mayChangeCards()
+{
+    DocumentSharedBoard* cards = m_window->beatBoard();
+    if (cards && cards->hasSync() && m_window->policy().isEditable())
+        return true;
+    if (cards && !cards->boardSaid())
+        cards->sayCannotEdit();
+    return false;
+}
+
+QCoro::Task<bool> SharedScriptStorage::prepareToClose(std::function<QCoro::Task<bool>()> askToCloseAnyway)
+{
+    // Everything the wait needs is copied first: the storage may go with its document meanwhile.
+    const std::shared_ptr<DocumentSharedWindow> window = m_window;
+    const bool asks = co_await window->asksBeforeClosing();
+    if (asks) {
+        auto asking = askToCloseAnyway();
+        if (!co_await asking)
+            co_return false;
+    }
+    co_await window->close();
+    co_return true;
+}
+
+void SharedScriptStorage::close()
+{
+    closeSession(m_window);
+}
