@@ -1,90 +1,19 @@
-// The document's state, its creation, its windows and how it reads a file of each type.
+// The document's state, its creation, its storage, its windows and its read of a file.
 #include "document/ScreenplayDocument.h"
 
 #include "document/CloudScriptStorage.h"
-#include "document/ScriptFileStorage.h"
-#include "document/SharedScriptStorage.h"
-
 #include "document/DocumentLogging.h"
 #include "document/ScreenplayDocumentPendingSaves.h"
 #include "document/ScriptFileOnDisk.h"
-#include "model/ScriptFileLimits.h"
-#include "platform/Async.h"
-#include "platform/BoundedFileRead.h"
-#include "platform/MainThread.h"
+#include "document/ScriptFileReader.h"
+#include "document/ScriptFileStorage.h"
+#include "document/SharedScriptStorage.h"
 #include "platform/NativeSharedClock.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QUndoStack>
 
 namespace {
-
-// Progress reports of an import, handed from the importer's thread to the main thread in order.
-class ImportProgressReports {
-public:
-    void add(int done, int total)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_pending.append({done, total});
-    }
-    QList<std::pair<int, int>> take()
-    {
-        QMutexLocker lock(&m_mutex);
-        return std::exchange(m_pending, {});
-    }
-
-private:
-    QMutex m_mutex;
-    QList<std::pair<int, int>> m_pending;
-};
-
-struct FileContents {
-    QByteArray data;
-    std::optional<QDateTime> modified;
-    std::optional<ScriptFileStamp> stamp; // the file as read, for noticing a later change by another program
-    QString error;        // empty when read
-    bool refused = false; // too large, or no regular file: not a script, whatever it holds
-};
-
-FileContents readWholeFile(const QString& path)
-{
-    expectOffMainThread("reading a script file");
-    FileContents contents;
-    // Stamped before the read, so that a write landing during it is noticed later rather than missed.
-    contents.stamp = ScriptFileStamp::of(path);
-    auto bytes = readBoundedFile(path, maximumScriptFileBytes);
-    if (!bytes) {
-        contents.error = bytes.error().detail;
-        contents.refused = bytes.error().kind != BoundedReadError::Kind::Unreadable;
-        return contents;
-    }
-    contents.data = std::move(*bytes);
-    if (contents.stamp)
-        contents.stamp->digest = ScriptFileStamp::digestOf(contents.data);
-    const QDateTime modified = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
-    if (modified.isValid())
-        contents.modified = modified.toUTC();
-    return contents;
-}
-
-QString outOfMemory()
-{
-    return QStringLiteral("not enough memory to read it");
-}
-
-std::optional<ScreenplayDocumentError> readFailure(const QString& path, const FileContents& contents)
-{
-    if (contents.error.isEmpty())
-        return std::nullopt;
-    if (contents.refused) {
-        ScriptFileError error = ScriptFileError::corruptFile();
-        error.detail = contents.error;
-        return ScreenplayDocumentError::notAScript(error, path);
-    }
-    return ScreenplayDocumentError::unreadable(path, contents.error);
-}
 
 // The file's name without its last extension, as titles of versions and imported scripts use it.
 QString nameWithoutExtension(const QString& path)
@@ -340,117 +269,38 @@ QString ScreenplayDocument::versionTitle() const
 
 QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::read(QString path, QString typeName)
 {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    const QString type = typeName.toLower();
-    const bool native = extension != u"fdx" && !type.contains(u"final draft") && extension != u"pdf"
-        && extension != u"docx" && extension != u"fountain" && extension != u"txt" && !type.contains(u"fountain");
-    if (!native)
-        co_return co_await readImport(std::move(path), extension, type);
-
     QPointer<ScreenplayDocument> self(this);
-    // Reading and decoding touch only their own values, so both run off the main thread.
-    struct Read {
-        FileContents contents;
-        std::optional<std::expected<QuirewellDocumentModel::Decoded, ScriptFileError>> decoded;
+    ScriptFileReader::Progress progress = [self](int done, int total) {
+        if (self)
+            Q_EMIT self->importProgressed(done, total);
     };
-    auto job = [path] {
-        Read read{readWholeFile(path), std::nullopt};
-        if (read.contents.error.isEmpty()) {
-            try {
-                read.decoded = QuirewellDocumentModel::decodeReportingRepairs(read.contents.data);
-            } catch (const std::bad_alloc&) {
-                read.contents.error = outOfMemory();
-            }
-            read.contents.data.clear();
-        }
-        return read;
-    };
-    // Jobs are named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
-    auto reading = runInBackground(std::move(job));
-    Read result = co_await reading;
+    auto reading = ScriptFileReader::read(path, typeName, m_services.importers, std::move(progress));
+    std::expected<ScriptFileRead, ScreenplayDocumentError> read = co_await reading;
     if (!self)
         co_return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("the document closed")));
-    if (auto failure = readFailure(path, result.contents))
-        co_return std::unexpected(*failure);
-    if (!*result.decoded)
-        co_return std::unexpected(ScreenplayDocumentError::notAScript(result.decoded->error(), path));
+    if (!read)
+        co_return std::unexpected(read.error());
 
     std::optional<ScriptChange> opened;
     during(QLatin1StringView("document_open"), [&] {
-        opened = replaceModel(std::move(result.decoded->value().model), ScriptChange::Origin::Opened);
-        m_repairedBeatIDsOnOpen = result.decoded->value().repairedBeatIDs;
+        opened = replaceModel(std::move(read->model), ScriptChange::Origin::Opened);
+        if (read->imported) {
+            if (read->importNotice)
+                m_importNotice = read->importNotice;
+            m_importedSourcePath = path;
+            return;
+        }
+        m_repairedBeatIDsOnOpen = read->repairedBeatIDs;
         m_filePath = path;
         if (!typeName.isEmpty())
             m_fileType = typeName;
-        m_lastSuccessfulSaveAt = result.contents.modified;
+        m_lastSuccessfulSaveAt = read->modified;
     });
-    if (result.contents.stamp)
-        m_onDisk->note(path, *result.contents.stamp);
-    recordVersion(m_model, ScreenplayVersionKind::Opened, nameWithoutExtension(path), path, std::nullopt);
-    publish(opened.value_or(ScriptChange{}));
-    co_return {};
-}
-
-QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::readImport(QString path,
-                                                                                        QString extension,
-                                                                                        QString type)
-{
-    std::shared_ptr<ScriptImporting> importers = m_services.importers;
-    if (!importers)
-        co_return std::unexpected(ScreenplayDocumentError::unsupportedType(path));
-
-    enum class Reader { Fdx, FileImport, Fountain };
-    const Reader reader = extension == u"fdx" || (type.contains(u"final draft")) ? Reader::Fdx
-        : extension == u"pdf" || extension == u"docx"                            ? Reader::FileImport
-                                                                                 : Reader::Fountain;
-    QPointer<ScreenplayDocument> self(this);
-    // The importer reports from its own thread; the document hears of it on the main thread, every report
-    // before the import's end, even when the import ends before the main thread got to its reports.
-    auto reports = std::make_shared<ImportProgressReports>();
-    auto deliverReports = [self, reports] {
-        for (const auto& [done, total] : reports->take())
-            if (self)
-                Q_EMIT self->importProgressed(done, total);
-    };
-    ScriptImporting::Progress progress = [reports, deliverReports](int done, int total) {
-        reports->add(done, total);
-        MainThread::post(deliverReports);
-    };
-    auto job = [importers, path, reader,
-                progress]() -> std::expected<ScriptImporting::Imported, ScreenplayDocumentError> {
-            try {
-                if (reader == Reader::FileImport)
-                    return importers->fileImport(path, progress);
-                const FileContents contents = readWholeFile(path);
-                if (auto failure = readFailure(path, contents))
-                    return std::unexpected(*failure);
-                auto model = reader == Reader::Fdx ? importers->fdx(contents.data, path)
-                                                   : importers->fountain(contents.data, path);
-                if (!model)
-                    return std::unexpected(model.error());
-                return ScriptImporting::Imported{std::move(*model), QString()};
-            } catch (const std::bad_alloc&) {
-                return std::unexpected(ScreenplayDocumentError::unreadable(path, outOfMemory()));
-            }
-        };
-    // A Word or PDF import may take a while: its progress shows from the start, before a page is done.
-    if (reader == Reader::FileImport)
-        Q_EMIT importProgressed(0, 0);
-    auto importing = runInBackground(std::move(job));
-    auto imported = co_await importing;
-    deliverReports();
-    if (!self)
-        co_return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("the document closed")));
-    if (!imported)
-        co_return std::unexpected(imported.error());
-
-    std::optional<ScriptChange> opened;
-    during(QLatin1StringView("document_open"), [&] {
-        opened = replaceModel(std::move(imported->model), ScriptChange::Origin::Opened);
-        if (reader == Reader::FileImport)
-            m_importNotice = imported->notice;
-        m_importedSourcePath = path;
-    });
+    if (!read->imported) {
+        if (read->stamp)
+            m_onDisk->note(path, *read->stamp);
+        recordVersion(m_model, ScreenplayVersionKind::Opened, nameWithoutExtension(path), path, std::nullopt);
+    }
     publish(opened.value_or(ScriptChange{}));
     co_return {};
 }

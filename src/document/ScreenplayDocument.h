@@ -391,8 +391,6 @@ private:
     void recordFailure(const QString& errorName);
     void during(QLatin1StringView operation, const std::function<void()>& work);
 
-    QCoro::Task<std::expected<void, ScreenplayDocumentError>> readImport(QString path, QString extension,
-                                                                        QString type);
     void applySavedState(quint64 state);
     // A save found the file changed on disk: asks the writer (an unedited script takes the file's version
     // without asking), then saves again over it, or takes the file's version, or leaves both.
