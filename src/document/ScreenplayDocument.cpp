@@ -31,12 +31,21 @@ bool ScreenplayDocument::canConcurrentlyReadDocuments(const QString& typeName)
 ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_scriptStorage(std::make_unique<ScriptFileStorage>(storageHost()))
     , m_pendingSaves(std::make_shared<PendingSaves>())
     , m_onDisk(std::make_shared<ScriptFileOnDisk>())
     , m_measure(m_services.measure)
     , m_fileType(nativeTypeName())
-    , m_scriptStorage(std::make_unique<ScriptFileStorage>(storageHost()))
-    , m_undoStack(new QUndoStack(this))
+    , m_history(this,
+                {[this]() -> const ScreenplayElementList& { return m_model.elements; },
+                 [this](const ScreenplayElementList& elements) { replaceElements(elements); }},
+                [this](quint64 state) {
+                    // A step replayed with nothing to change still returns the script to its state.
+                    const bool wasEdited = isEdited();
+                    m_history.moveTo(state);
+                    if (wasEdited != isEdited())
+                        Q_EMIT editedChanged(isEdited());
+                })
 {
     if (!m_measure.isValid())
         qCWarning(lcDocument) << "document made without a page and word measure; stats will read zero";

@@ -10,6 +10,7 @@
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScreenplayDocumentServices.h"
 #include "document/ScriptChange.h"
+#include "document/ScriptEditHistory.h"
 #include "document/ScriptStorage.h"
 
 #include <QCoro/QCoroTask>
@@ -171,7 +172,7 @@ public:
     // title for an untitled script.
     QString versionTitle() const;
 
-    QUndoStack* undoStack() const { return m_undoStack; }
+    QUndoStack* undoStack() const { return m_history.undoStack(); }
 
     // --- Reading ---
 
@@ -208,7 +209,7 @@ public:
     // on this computer is saved in place when autosave in place is on (else only a recovery copy).
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosave();
     // Whether the script differs from its file. A shared script is never edited.
-    bool isEdited() const { return m_scriptStorage->documentKeepsChanges() && m_currentState != m_savedState; }
+    bool isEdited() const { return m_scriptStorage->documentKeepsChanges() && !m_history.matchesSaved(); }
     void updateChangeCount(ChangeKind kind);
     // Saves in flight whose snapshot the save queue has not taken yet.
     int pendingSaveCount() const;
@@ -377,10 +378,6 @@ private:
     // (or Save To), which saves with `elsewhere`. True when the script was saved elsewhere.
     QCoro::Task<bool> answerFailedSave(ScreenplayDocumentError error, SaveOperation elsewhere);
     struct PendingSaves;
-    class UndoStep;
-    friend class UndoStep;
-    class TypingStep;
-    friend class TypingStep;
 
     QDateTime now() const;
     ScreenplayRecoveryRecording* recovery();
@@ -430,9 +427,6 @@ private:
     std::shared_ptr<DocumentCloudBinding> cloudBinding() const override { return m_cloudSync; }
     DocumentSharedEditor* sharedEditorBinding() const override { return m_sharedEditor.get(); }
     DocumentSharedFields* sharedFieldsBinding() const override { return m_sharedFields.get(); }
-    void pushUndoStep(const QString& actionName, quint64 stateBefore, std::function<void()> undo,
-                      std::function<void()> redo);
-    void pushElementsStep(const ElementSplice& edit, quint64 stateBefore, UndoJoin join);
     // Where an edit being made comes from: the writer, or an undo or redo replaying it.
     ScriptChange::Origin editOrigin() const;
     // Writes a change into the model, the one way its content changes; the change is told to the views by
@@ -493,17 +487,7 @@ private:
     QString m_filePath;
     QString m_fileType;
     QString m_displayName;
-    QUndoStack* m_undoStack = nullptr;
+    ScriptEditHistory m_history;
     bool m_closed = false;
     bool m_windowControllersMade = false;
-
-    // Change tracking: every change gives the script a new state number; undo and redo return to the
-    // states they came from, and a save marks the state it wrote.
-    quint64 m_currentState = 0;
-    quint64 m_savedState = 0;
-    quint64 m_lastState = 0;
-    bool m_performingUndo = false;
-    // Counts undos and redos: a run of typing never joins a step made before one.
-    quint64 m_undoRuns = 0;
-    std::optional<quint64> m_undoTargetState;
 };

@@ -225,11 +225,11 @@ void ScreenplayDocument::replaceBeats(const JSONArray& beats)
         return;
     const JSONArray previous = m_model.beats;
     if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Cards)) {
-        const quint64 stateBefore = m_currentState;
+        const quint64 stateBefore = m_history.state();
         const ScriptChange change = apply(ScriptChange::ofCards(beats, editOrigin()));
         prepareModelForSave();
         updateChangeCount(ChangeKind::Done);
-        pushUndoStep({}, stateBefore, [this, previous] { replaceBeats(previous); },
+        m_history.push({}, stateBefore, [this, previous] { replaceBeats(previous); },
                      [this, beats] { replaceBeats(beats); });
         publish(change);
         return;
@@ -251,7 +251,7 @@ void ScreenplayDocument::sendBoardStep(const JSONArray& before, const JSONArray&
     const JSONArray to = NativeBeatBoardSteps::limited(after, keys);
     board->send(from, to, at, inUndo);
     // Undo replays the step backwards over the board as it is then; redo replays it forwards.
-    pushUndoStep({}, m_currentState, [this, from, to] { revertBoardStep(to, from); },
+    m_history.push({}, m_history.state(), [this, from, to] { revertBoardStep(to, from); },
                  [this, from, to] { revertBoardStep(from, to); });
 }
 

@@ -123,7 +123,7 @@ void ScreenplayDocument::clearSharedScript()
     QuirewellDocumentModel emptied = QuirewellDocumentModel::blank(QStringLiteral("A shared script"), now());
     emptied.id = m_model.id;
     emptied.elements.clear();
-    m_undoStack->clear();
+    m_history.undoStack()->clear();
     const ScriptChange change = replaceModel(std::move(emptied), ScriptChange::Origin::OtherWriter);
     m_displayName = QStringLiteral("A shared script");
     closeReadingWindows();

@@ -125,7 +125,7 @@ void ScreenplayDocument::applyCloudModelNow(const QuirewellDocumentModel& model)
     next.id = m_model.id;
     if (next == m_model)
         return;
-    m_undoStack->clear();
+    m_history.undoStack()->clear();
     const ScriptChange change = replaceModel(std::move(next), ScriptChange::Origin::Cloud);
     if (displayName() != m_model.meta.title)
         m_displayName = m_model.meta.title;

@@ -241,13 +241,13 @@ void ScreenplayDocument::showVersionOnDisk(QuirewellDocumentModel model, const S
         recordVersion(m_model, ScreenplayVersionKind::BeforeRestoring, versionTitle(), m_filePath, std::nullopt);
     std::optional<ScriptChange> change;
     during(QLatin1StringView("document_open"), [&] {
-        m_undoStack->clear();
+        m_history.undoStack()->clear();
         change = replaceModel(std::move(model), ScriptChange::Origin::FileOnDisk);
         m_lastSuccessfulSaveAt = modified;
     });
     m_onDisk->note(m_filePath, stamp);
-    m_currentState = ++m_lastState;
-    applySavedState(m_currentState);
+    m_history.startNewState();
+    applySavedState(m_history.state());
     if (ScreenplayRecoveryRecording* recorder = recovery())
         recorder->discard();
     recordVersion(m_model, ScreenplayVersionKind::Opened, versionTitle(), m_filePath, std::nullopt);

@@ -41,7 +41,7 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
     writePendingEdits();
     const QuirewellDocumentModel snapshot = m_model;
     const QUuid id = m_pendingSaves->add(snapshot);
-    const quint64 stateAtStart = m_currentState;
+    const quint64 stateAtStart = m_history.state();
     const QDateTime stamp = now();
 
     QPointer<ScreenplayDocument> self(this);
@@ -213,11 +213,9 @@ void ScreenplayDocument::updateChangeCount(ChangeKind kind)
         return;
     const bool wasEdited = isEdited();
     if (kind == ChangeKind::Cleared)
-        m_savedState = m_currentState;
-    else if (m_undoTargetState)
-        m_currentState = *std::exchange(m_undoTargetState, std::nullopt);
+        m_history.savedNow();
     else
-        m_currentState = ++m_lastState;
+        m_history.changed();
     if (wasEdited != isEdited())
         Q_EMIT editedChanged(isEdited());
 
@@ -234,7 +232,7 @@ void ScreenplayDocument::updateChangeCount(ChangeKind kind)
 void ScreenplayDocument::applySavedState(quint64 state)
 {
     const bool wasEdited = isEdited();
-    m_savedState = state;
+    m_history.saved(state);
     if (wasEdited != isEdited())
         Q_EMIT editedChanged(isEdited());
 }

@@ -67,12 +67,12 @@ void ScreenplayDocument::replaceTitlePage(const JSONValue& titlePage, const QStr
 {
     // Undo puts back the title page alone; the script keeps the title it has then.
     const JSONValue previous = m_model.titlePage;
-    const quint64 stateBefore = m_currentState;
+    const quint64 stateBefore = m_history.state();
     const ScriptChange change = apply(ScriptChange::ofTitlePage(titlePage, title, editOrigin()));
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
     if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::TitlePage))
-        pushUndoStep({}, stateBefore, [this, previous] { replaceTitlePage(previous, m_model.meta.title); },
+        m_history.push({}, stateBefore, [this, previous] { replaceTitlePage(previous, m_model.meta.title); },
                      [this, titlePage] { replaceTitlePage(titlePage, m_model.meta.title); });
     publish(change);
     fieldChanged();
@@ -89,12 +89,12 @@ void ScreenplayDocument::updateScriptAssist(const ScriptAssistSettings& settings
 void ScreenplayDocument::replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings)
 {
     const std::optional<ScriptAssistSettings> previous = m_model.scriptAssist;
-    const quint64 stateBefore = m_currentState;
+    const quint64 stateBefore = m_history.state();
     const ScriptChange change = apply(ScriptChange::ofScriptAssist(settings, editOrigin()));
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
     if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::ScriptAssist))
-        pushUndoStep({}, stateBefore, [this, previous] { replaceScriptAssist(previous); },
+        m_history.push({}, stateBefore, [this, previous] { replaceScriptAssist(previous); },
                      [this, settings] { replaceScriptAssist(settings); });
     publish(change);
     fieldChanged();
