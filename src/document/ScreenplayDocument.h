@@ -4,6 +4,7 @@
 #include "document/NativeScriptStorage.h"
 #include "document/NativeShareFreeze.h"
 #include "document/NativeShareProgress.h"
+#include "model/BeatBoardCards.h"
 #include "model/QuirewellDocumentModel.h"
 #include "document/ScreenplayDocumentBindings.h"
 #include "model/ScreenplayDocumentError.h"
@@ -34,13 +35,6 @@ class QPromise;
 class QUndoStack;
 class ScriptFileOnDisk;
 struct ScriptFileStamp;
-
-// A scene heading of the script as the board's scene sync takes it.
-struct NativeBeatScene {
-    qint64 id = 0;   // the heading element's id
-    QString heading; // trimmed heading text
-    int words = 0;   // words of the scene
-};
 
 // One open script: it owns the script model while the script is open, reads a script from any supported
 // file, takes every edit with undo, saves from a snapshot while the writer keeps typing, and closes.

@@ -4,50 +4,16 @@
 #include "document/ScreenplayDocument.h"
 
 #include "document/DocumentSharedBoard.h"
+#include "model/BeatBoardCards.h"
 #include "model/NativeBeatBoardSteps.h"
-#include "model/NativeBeatIdentifier.h"
-#include "platform/PluralText.h"
 
 #include <QSet>
 #include <QUndoStack>
 #include <QUuid>
 
-#include <cmath>
-#include <limits>
-
 using namespace Qt::StringLiterals;
 
-namespace {
-
-std::optional<QString> keyOf(const JSONValue& value)
-{
-    const JSONObject* card = value.as<JSONObject>();
-    return card ? NativeBeatIdentifier::key(*card) : std::nullopt;
-}
-
-// A scene id named by a card: "sceneId" when it is a number, else "sceneElementId". Numbers that are not
-// finite name no scene; those beyond the 64-bit range are clamped rather than converted out of range.
-std::optional<qint64> sceneIdOf(const JSONObject& card)
-{
-    const auto number = [&card]() -> const double* {
-        const auto scene = card.constFind(u"sceneId"_s);
-        if (scene != card.cend() && scene->is<double>())
-            return scene->as<double>();
-        const auto element = card.constFind(u"sceneElementId"_s);
-        return element != card.cend() ? element->as<double>() : nullptr;
-    }();
-    if (!number || !std::isfinite(*number))
-        return std::nullopt;
-    const double whole = std::trunc(*number);
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (whole >= limit)
-        return std::numeric_limits<qint64>::max();
-    if (whole < -limit)
-        return std::numeric_limits<qint64>::min();
-    return qint64(whole);
-}
-
-} // namespace
+using BeatBoardCards::keyOf;
 
 DocumentSharedBoard* ScreenplayDocument::sharedBoard() const
 {
@@ -65,22 +31,7 @@ QString ScreenplayDocument::addBeat(const QString& title, const QString& type, s
     if (!m_scriptStorage->mayChangeCards())
         return {};
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    JSONArray cards = NativeBeatIdentifier::repair(m_model.beats);
-    JSONObject card{
-        {u"id"_s, id},
-        {u"title"_s, title},
-        {u"note"_s, QString()},
-        {u"type"_s, type},
-        {u"status"_s, type == u"scene"_s ? u"drafted"_s : u"idea"_s},
-        {u"color"_s, u"white"_s},
-        {u"order"_s, double(cards.size())},
-    };
-    if (x)
-        card.insert(u"x"_s, *x);
-    if (y)
-        card.insert(u"y"_s, *y);
-    cards.append(card);
-    replaceBeats(cards);
+    replaceBeats(BeatBoardCards::added(m_model.beats, id, title, type, x, y));
     return u"string:"_s + id;
 }
 
@@ -88,54 +39,21 @@ void ScreenplayDocument::updateBeat(const QString& key, const JSONObject& values
 {
     if (!m_scriptStorage->mayChangeCards())
         return;
-    JSONArray cards = NativeBeatIdentifier::repair(m_model.beats);
-    for (JSONValue& value : cards) {
-        if (keyOf(value) != key)
-            continue;
-        JSONObject* card = value.as<JSONObject>();
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            card->insert(it.key(), it.value());
-    }
-    replaceBeats(cards);
+    replaceBeats(BeatBoardCards::updated(m_model.beats, key, values));
 }
 
 void ScreenplayDocument::deleteBeat(const QString& key)
 {
     if (!m_scriptStorage->mayChangeCards())
         return;
-    JSONArray cards = NativeBeatIdentifier::repair(m_model.beats);
-    cards.removeIf([&key](const JSONValue& value) { return keyOf(value) == key; });
-    replaceBeats(cards);
+    replaceBeats(BeatBoardCards::deleted(m_model.beats, key));
 }
 
 void ScreenplayDocument::syncSceneBeats(const QList<NativeBeatScene>& scenes)
 {
     if (!m_scriptStorage->mayChangeCards())
         return;
-    JSONArray cards = NativeBeatIdentifier::repair(m_model.beats);
-    QSet<qint64> named;
-    for (const JSONValue& value : cards) {
-        if (const JSONObject* card = value.as<JSONObject>()) {
-            if (const std::optional<qint64> scene = sceneIdOf(*card))
-                named.insert(*scene);
-        }
-    }
-    for (const NativeBeatScene& scene : scenes) {
-        if (named.contains(scene.id))
-            continue;
-        named.insert(scene.id);
-        cards.append(JSONObject{
-            {u"id"_s, QString(u"scene-"_s + QString::number(scene.id))},
-            {u"title"_s, scene.heading.isEmpty() ? u"Untitled scene"_s : scene.heading},
-            {u"note"_s, PluralText::count("%n word(s)", scene.words)},
-            {u"type"_s, u"scene"_s},
-            {u"status"_s, u"drafted"_s},
-            {u"color"_s, u"white"_s},
-            {u"sceneId"_s, double(scene.id)},
-            {u"order"_s, double(cards.size())},
-        });
-    }
-    replaceBeats(cards);
+    replaceBeats(BeatBoardCards::withScenes(m_model.beats, scenes));
 }
 
 void ScreenplayDocument::beginBeatText(const QString& key)
@@ -143,13 +61,8 @@ void ScreenplayDocument::beginBeatText(const QString& key)
     DocumentSharedBoard* board = sharedBoard();
     if (!board)
         return;
-    const JSONArray cards = NativeBeatIdentifier::repair(m_model.beats);
-    for (const JSONValue& value : cards) {
-        if (keyOf(value) == key) {
-            board->textEdits().insert(key, {value, board->hasSync() ? board->heads() : std::any()});
-            return;
-        }
-    }
+    if (const std::optional<JSONValue> card = BeatBoardCards::find(m_model.beats, key))
+        board->textEdits().insert(key, {*card, board->hasSync() ? board->heads() : std::any()});
 }
 
 void ScreenplayDocument::finishBeatText(const QString& key, const std::pair<QString, QString>& title,
@@ -175,15 +88,8 @@ void ScreenplayDocument::finishBeatText(const QString& key, const std::pair<QStr
         return;
     if (!m_scriptStorage->mayChangeCards())
         return;
-    std::optional<JSONValue> card;
-    bool inModel = false;
-    for (const JSONValue& value : NativeBeatIdentifier::repair(m_model.beats)) {
-        if (keyOf(value) == key) {
-            card = value;
-            inModel = true;
-            break;
-        }
-    }
+    std::optional<JSONValue> card = BeatBoardCards::find(m_model.beats, key);
+    const bool inModel = card.has_value();
     if (!card && start)
         card = start->card;
     if (!card || !card->is<JSONObject>())
