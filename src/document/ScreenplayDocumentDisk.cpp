@@ -6,11 +6,7 @@
 #include "document/DocumentLogging.h"
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScriptFileOnDisk.h"
-#include "model/ScriptFileError.h"
-#include "model/ScriptFileLimits.h"
-#include "platform/Async.h"
-#include "platform/BoundedFileRead.h"
-#include "platform/MainThread.h"
+#include "document/ScriptFileReader.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -18,56 +14,6 @@
 #include <QPromise>
 #include <QUndoStack>
 
-namespace {
-
-// The file as it is now: its stamp, and its script when its bytes are not the ones the document holds.
-struct VersionOnDisk {
-    ScriptFileStamp stamp;
-    std::optional<QuirewellDocumentModel> model; // none when the bytes are those noted
-    std::optional<QDateTime> modified;
-};
-
-std::expected<VersionOnDisk, ScreenplayDocumentError> readVersion(const QString& path, const QByteArray& noted)
-{
-    expectOffMainThread("reading a script file changed on disk");
-    // Stamped before the read: a write that lands during it leaves a stamp older than the bytes, so the
-    // next look reads the file again rather than missing that write.
-    std::optional<ScriptFileStamp> stamp = ScriptFileStamp::of(path);
-    if (!stamp)
-        return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("the file is gone")));
-    auto bytes = readBoundedFile(path, maximumScriptFileBytes);
-    if (!bytes) {
-        if (bytes.error().kind == BoundedReadError::Kind::Unreadable)
-            return std::unexpected(ScreenplayDocumentError::unreadable(path, bytes.error().detail));
-        ScriptFileError refused = ScriptFileError::corruptFile();
-        refused.detail = bytes.error().detail;
-        return std::unexpected(ScreenplayDocumentError::notAScript(refused, path));
-    }
-    stamp->digest = ScriptFileStamp::digestOf(*bytes);
-    VersionOnDisk version{*stamp, std::nullopt,
-                          QDateTime::fromMSecsSinceEpoch(stamp->modifiedNs / 1'000'000, Qt::UTC)};
-    if (version.stamp.digest == noted)
-        return version;
-    try {
-        auto decoded = QuirewellDocumentModel::decodeReportingRepairs(*bytes);
-        if (!decoded)
-            return std::unexpected(ScreenplayDocumentError::notAScript(decoded.error(), path));
-        version.model = std::move(decoded->model);
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("not enough memory to read it")));
-    }
-    return version;
-}
-
-QCoro::Task<std::expected<VersionOnDisk, ScreenplayDocumentError>> readVersionOnDisk(QString path, QByteArray noted)
-{
-    auto job = [path, noted] { return readVersion(path, noted); };
-    // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
-    auto reading = runInBackground(std::move(job));
-    co_return co_await reading;
-}
-
-} // namespace
 
 void ScreenplayDocument::checkFileOnDisk(bool mayAsk)
 {
@@ -98,7 +44,7 @@ QCoro::Task<void> ScreenplayDocument::reviewFileOnDisk()
     const quint64 notes = onDisk->notes();
     const std::optional<ScriptFileStamp> noted = onDisk->known();
     m_reviewingDisk = true;
-    auto reading = readVersionOnDisk(path, noted ? noted->digest : QByteArray());
+    auto reading = ScriptFileReader::readVersionOnDisk(path, noted ? noted->digest : QByteArray());
     auto version = co_await reading;
     if (!self)
         co_return;
@@ -221,7 +167,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::ta
 {
     QPointer<ScreenplayDocument> self(this);
     const QString path = m_filePath;
-    auto reading = readVersionOnDisk(path, {});
+    auto reading = ScriptFileReader::readVersionOnDisk(path, {});
     auto version = co_await reading;
     if (!self)
         co_return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("the document closed")));

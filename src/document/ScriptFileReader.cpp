@@ -166,6 +166,38 @@ readImport(QString path, QString extension, QString type, std::shared_ptr<Script
     co_return read;
 }
 
+std::expected<ScriptFileVersion, ScreenplayDocumentError> readVersion(const QString& path, const QByteArray& noted)
+{
+    expectOffMainThread("reading a script file changed on disk");
+    // Stamped before the read: a write that lands during it leaves a stamp older than the bytes, so the
+    // next look reads the file again rather than missing that write.
+    std::optional<ScriptFileStamp> stamp = ScriptFileStamp::of(path);
+    if (!stamp)
+        return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("the file is gone")));
+    auto bytes = readBoundedFile(path, maximumScriptFileBytes);
+    if (!bytes) {
+        if (bytes.error().kind == BoundedReadError::Kind::Unreadable)
+            return std::unexpected(ScreenplayDocumentError::unreadable(path, bytes.error().detail));
+        ScriptFileError refused = ScriptFileError::corruptFile();
+        refused.detail = bytes.error().detail;
+        return std::unexpected(ScreenplayDocumentError::notAScript(refused, path));
+    }
+    stamp->digest = ScriptFileStamp::digestOf(*bytes);
+    ScriptFileVersion version{*stamp, std::nullopt,
+                          QDateTime::fromMSecsSinceEpoch(stamp->modifiedNs / 1'000'000, Qt::UTC)};
+    if (version.stamp.digest == noted)
+        return version;
+    try {
+        auto decoded = QuirewellDocumentModel::decodeReportingRepairs(*bytes);
+        if (!decoded)
+            return std::unexpected(ScreenplayDocumentError::notAScript(decoded.error(), path));
+        version.model = std::move(decoded->model);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("not enough memory to read it")));
+    }
+    return version;
+}
+
 } // namespace
 
 QCoro::Task<std::expected<ScriptFileRead, ScreenplayDocumentError>>
@@ -181,4 +213,13 @@ ScriptFileReader::read(QString path, QString typeName, std::shared_ptr<ScriptImp
     }
     auto importing = readImport(std::move(path), extension, type, std::move(importers), std::move(progress));
     co_return co_await importing;
+}
+
+QCoro::Task<std::expected<ScriptFileVersion, ScreenplayDocumentError>>
+ScriptFileReader::readVersionOnDisk(QString path, QByteArray noted)
+{
+    auto job = [path, noted] { return readVersion(path, noted); };
+    // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
+    auto reading = runInBackground(std::move(job));
+    co_return co_await reading;
 }

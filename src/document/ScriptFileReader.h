@@ -28,6 +28,13 @@ struct ScriptFileRead {
     std::optional<QString> importNotice;
 };
 
+// A native script file as it is now: its stamp, and its script when its bytes are not the ones noted.
+struct ScriptFileVersion {
+    ScriptFileStamp stamp;
+    std::optional<QuirewellDocumentModel> model; // none when the bytes are those noted
+    std::optional<QDateTime> modified;
+};
+
 // Reads a file of any supported type off the main thread: the extension chooses the reader first ("fdx";
 // "pdf" and "docx"; "fountain" and "txt"), then the type name ("final draft", "fountain"), and every other
 // file is read as a native script. Every script file is read through `readBoundedFile`: one past
@@ -41,4 +48,8 @@ public:
 
     static QCoro::Task<std::expected<ScriptFileRead, ScreenplayDocumentError>>
     read(QString path, QString typeName, std::shared_ptr<ScriptImporting> importers, Progress progress);
+    // The native file at `path` as another program may have left it, off the main thread; `noted` is the
+    // digest of the bytes the document holds (its script is read only when the bytes differ).
+    static QCoro::Task<std::expected<ScriptFileVersion, ScreenplayDocumentError>> readVersionOnDisk(QString path,
+                                                                                                   QByteArray noted);
 };
