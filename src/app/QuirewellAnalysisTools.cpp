@@ -84,10 +84,15 @@ void install(const QuirewellServices& services)
         };
         auto* panel = new NativeAnalysisPanel(*model, std::move(environment), parent);
         auto shownID = std::make_shared<QString>(document->model().id);
+        // The audit reads the elements: only a change of them asks it again. The script's id is not its
+        // content and comes with whatever the document publishes.
+        QObject::connect(document, &ScreenplayDocument::contentChanged, panel, [panel](const ScriptChange& change) {
+            if (change.changes(ScriptChange::Part::Elements))
+                panel->elementsChanged();
+        });
         QObject::connect(document, &ScreenplayDocument::changed, panel, [panel, source, shownID] {
             if (!source)
                 return;
-            panel->elementsChanged();
             if (source->model().id != *shownID) {
                 *shownID = source->model().id;
                 panel->documentIDChanged();

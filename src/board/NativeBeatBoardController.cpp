@@ -5,6 +5,7 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 #include "navigator/NativeScreenplayAnalysis.h"
+#include "navigator/ScreenplayAnalysisMemo.h"
 #include "shared_adapters/presence/NativePresenceSession.h"
 
 #include <QTimer>
@@ -18,8 +19,11 @@ NativeBeatBoardController::NativeBeatBoardController(ScreenplayDocument& documen
     readCards();
     watchSharedBoard();
     document.setPendingEditWriter(this, [this] { writeDraft(); });
-    connect(&document, &ScreenplayDocument::changed, this, [this] {
-        watchSharedBoard();
+    // The cards are the document's content: only a change of them is read again. Which shared board
+    // the document is bound to is not content, and is looked at whenever the document publishes.
+    connect(&document, &ScreenplayDocument::contentChanged, this, [this](const ScriptChange& change) {
+        if (!change.changes(ScriptChange::Part::Cards))
+            return;
         const QList<NativeBeatCard> before = m_cards;
         readCards();
         if (before != m_cards) {
@@ -27,6 +31,7 @@ NativeBeatBoardController::NativeBeatBoardController(ScreenplayDocument& documen
             Q_EMIT changed();
         }
     });
+    connect(&document, &ScreenplayDocument::changed, this, &NativeBeatBoardController::watchSharedBoard);
 }
 
 NativeBeatBoardController::~NativeBeatBoardController()
@@ -327,8 +332,12 @@ void NativeBeatBoardController::syncScenes()
     finishEditing();
     if (!m_document)
         return;
+    // The document's one analyzer reads again only the elements that changed since it last read the
+    // script (the window's metrics ask it after each pause): the same scenes as a reading of the whole.
+    const std::shared_ptr<const NativeScreenplayAnalysis> analysis =
+        ScreenplayAnalysisMemo::analyzerFor(*m_document)(m_document->model().elements);
     QList<NativeBeatScene> scenes;
-    for (const NativeParsedScene& scene : NativeScreenplayAnalysis::analyze(m_document->model().elements).scenes)
+    for (const NativeParsedScene& scene : analysis->scenes)
         scenes.append({scene.id, scene.heading, scene.words});
     m_document->syncSceneBeats(scenes);
 }

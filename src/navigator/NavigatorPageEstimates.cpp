@@ -2,6 +2,7 @@
 
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayPagination.h"
+#include "navigator/ElementStretchSince.h"
 
 #include <algorithm>
 #include <utility>
@@ -19,12 +20,25 @@ int linesOf(const ScreenplayElement& element)
 
 bool NavigatorPageEstimates::update(const ScreenplayElementList& elements)
 {
-    const qsizetype oldCount = m_elements.size();
-    const qsizetype newCount = elements.size();
     // The stretch that changed lies between the elements that still share their storage at both ends.
     // Told a chunk at a time, where the two lists share their chunks.
     const qsizetype prefix = m_elements.sharedPrefix(elements);
-    const qsizetype suffix = m_elements.sharedSuffix(elements, std::min(oldCount, newCount) - prefix);
+    const qsizetype suffix =
+        m_elements.sharedSuffix(elements, std::min(m_elements.size(), elements.size()) - prefix);
+    return update(elements, prefix, suffix);
+}
+
+bool NavigatorPageEstimates::update(const ScreenplayElementList& elements, const ElementStretchSince& changed)
+{
+    if (!changed.known() || changed.countRead() != m_elements.size() || changed.count() != elements.size())
+        return update(elements);
+    return update(elements, changed.prefix(), changed.suffix());
+}
+
+bool NavigatorPageEstimates::update(const ScreenplayElementList& elements, qsizetype prefix, qsizetype suffix)
+{
+    const qsizetype oldCount = m_elements.size();
+    const qsizetype newCount = elements.size();
     if (prefix == oldCount && prefix == newCount)
         return false;
 

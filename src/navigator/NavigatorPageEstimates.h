@@ -2,6 +2,8 @@
 
 #include "model/ScreenplayElementList.h"
 
+class ElementStretchSince;
+
 #include <QHash>
 #include <QList>
 
@@ -18,6 +20,10 @@ public:
     // Takes the script's current elements; says whether any element may now start on another page
     // (ids that came, went or moved count as that).
     bool update(const ScreenplayElementList& elements);
+    // The same, told which stretch changed since the list of the last update (the changes' splices),
+    // instead of finding it by comparing the two lists; an unknown stretch, or one of another list, is
+    // found by comparing.
+    bool update(const ScreenplayElementList& elements, const ElementStretchSince& changed);
 
     // The page of the first element with `id`, counting the lines of every element before it and the
     // rest of each page that a forced break leaves empty; the page after all elements for an id no
@@ -28,6 +34,8 @@ public:
     qint64 wrappedElements() const { return m_wrapped; }
 
 private:
+    bool update(const ScreenplayElementList& elements, qsizetype prefix, qsizetype suffix);
+
     ScreenplayElementList m_elements;
     QList<int> m_lines;          // each element's wrapped lines plus its blank lines before
     QList<qint64> m_start;       // the line each element starts on, after its own forced break

@@ -14,6 +14,7 @@ NavigatorWindowModel::NavigatorWindowModel(ScreenplayDocument& document, Service
     , m_services(std::move(services))
     , m_elements(document.model().elements)
     , m_notes(document.model().notes)
+    , m_stretch(m_elements.size())
 {
     ScreenplayDocumentMetrics::Measures measures = m_services.measures;
     // The document window's analyzer: after a pause both analyse the same list, and the second gets the
@@ -23,34 +24,43 @@ NavigatorWindowModel::NavigatorWindowModel(ScreenplayDocument& document, Service
     m_metrics = new ScreenplayDocumentMetrics(m_elements, false, std::move(measures), this);
     m_pages.update(m_elements);
     connect(m_metrics, &ScreenplayDocumentMetrics::analysisChanged, this, &NavigatorWindowModel::changed);
-    connect(&document, &ScreenplayDocument::changed, this, &NavigatorWindowModel::documentChanged);
+    // Everything the tables show of the document is its content: its other news (notices, save times,
+    // storage) leaves them as they are.
+    connect(&document, &ScreenplayDocument::contentChanged, this, &NavigatorWindowModel::contentChanged);
     if (m_services.insights)
         connect(m_services.insights, &NavigatorInsightSource::changed, this, &NavigatorWindowModel::changed);
 }
 
 NavigatorWindowModel::~NavigatorWindowModel() = default;
 
-void NavigatorWindowModel::documentChanged()
+void NavigatorWindowModel::contentChanged(const ScriptChange& change)
 {
     if (!m_document)
         return;
-    const ScreenplayElementList& elements = m_document->model().elements;
+    using Part = ScriptChange::Part;
     bool pagesMoved = false;
-    if (!equalElements(elements, m_elements)) {
-        m_elements = elements;
-        pagesMoved = m_pages.update(m_elements);
+    const bool elementsChanged = change.changes(Part::Elements);
+    if (elementsChanged) {
+        // The page estimates re-wrap the stretch the change replaced, which its splice tells.
+        m_stretch.take(change.elements);
+        m_elements = m_document->model().elements;
+        pagesMoved = m_pages.update(m_elements, m_stretch);
+        m_stretch.readAt(m_elements.size());
         if (pagesMoved)
             ++m_pagesVersion;
         m_metrics->update(m_elements, QDateTime::currentDateTimeUtc());
     }
-    const QList<ScreenplayScriptNote>& notes = m_document->model().notes;
-    const bool notesChanged = notes != m_notes;
-    if (notesChanged)
-        m_notes = notes;
+    bool notesChanged = false;
+    if (change.changes(Part::Notes)) {
+        const QList<ScreenplayScriptNote>& notes = m_document->model().notes;
+        notesChanged = notes != m_notes;
+        if (notesChanged)
+            m_notes = notes;
+    }
     // Script notes, page estimates and insights follow the script at once. The other tables show the
     // analysis, which comes a quarter of a second later: a keystroke that moves no element to another
     // page leaves them as they are, and costs no table rows.
-    if (pagesMoved || notesChanged || m_tab == NavigatorTab::worthALook)
+    if (pagesMoved || notesChanged || (elementsChanged && m_tab == NavigatorTab::worthALook))
         Q_EMIT changed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentMetrics.h"
+#include "navigator/ElementStretchSince.h"
 #include "navigator/NavigatorInsightContent.h"
 #include "navigator/NavigatorPageEstimates.h"
 #include "navigator/NavigatorTab.h"
@@ -87,7 +88,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void documentChanged();
+    void contentChanged(const ScriptChange& change);
     const NativeScreenplayAnalysis& analysis() const;
     Row sceneRow(const NativeParsedScene& scene) const;
 
@@ -97,6 +98,7 @@ private:
     NavigatorPageEstimates m_pages;
     ScreenplayElementList m_elements;
     QList<ScreenplayScriptNote> m_notes; // as the tables last showed them
+    ElementStretchSince m_stretch;       // what changed since the page estimates read m_elements
     NavigatorTab m_tab = NavigatorTab::scenes;
     QString m_query;
     // The scene rows last made with no query, one a scene, and what they were made from: the next

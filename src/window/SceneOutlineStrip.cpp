@@ -94,8 +94,23 @@ SceneOutlineStrip::SceneOutlineStrip(ScreenplayDocument& document, ScreenplayEdi
     m_row = new SceneOutlineRow;
     connect(m_timeline, &NativeSceneTimelineViewport::zoomChanged, this, &SceneOutlineStrip::setTimelineZoom);
 
-    connect(&document, &ScreenplayDocument::changed, this, &SceneOutlineStrip::render);
+    // The chips follow the elements (their widths) and the scene colours; the rest of the document's
+    // content, and its other news, leave them as they are, but for whether the colours may be set.
+    connect(&document, &ScreenplayDocument::contentChanged, this, &SceneOutlineStrip::contentChanged);
+    connect(&document, &ScreenplayDocument::changed, this, [this] {
+        if (m_document && m_drawn && m_drawn->layout.colorsEnabled != m_document->accessPolicy().canEdit)
+            render();
+    });
     render();
+}
+
+void SceneOutlineStrip::contentChanged(const ScriptChange& change)
+{
+    using Part = ScriptChange::Part;
+    if (change.changes(Part::Elements))
+        m_sinceWeighed.take(change.elements);
+    if (change.parts & (Part::Elements | Part::Settings))
+        render();
 }
 
 void SceneOutlineStrip::setAnalysis(std::shared_ptr<const NativeScreenplayAnalysis> analysis)
@@ -196,7 +211,8 @@ void SceneOutlineStrip::render()
     spans.reserve(scenes.size());
     for (const NativeParsedScene& scene : scenes)
         spans.append({scene.id, scene.index});
-    const QList<double> weights = m_weights.weights(model.elements, spans);
+    const QList<double> weights = m_weights.weights(model.elements, spans, m_sinceWeighed);
+    m_sinceWeighed.readAt(model.elements.size());
     m_chipWidths = SceneOutlineStripMetrics::fittedSceneWidths(weights, m_timelineZoom, m_timeline->container()->width());
 
     const QMap<qint64, QString> colors = model.sceneColors();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "navigator/ElementStretchSince.h"
 #include "navigator/NativeScreenplayAnalysis.h"
 #include "window/NativeSceneOutlineButton.h"
 #include "window/SceneTimelineWeights.h"
@@ -17,6 +18,7 @@ class NativeSceneTimelineViewport;
 class QLabel;
 class ScreenplayDocument;
 class ScreenplayEditorSession;
+struct ScriptChange;
 
 // The scene outline strip: a 37-point band with the label "Outline" and the scene count, and a lane
 // where every scene of the analysis is a chip on the scene timeline, as wide as the scene is long in
@@ -26,7 +28,9 @@ class ScreenplayEditorSession;
 //
 // The strip reads the scenes from the analysis it is given (made some time after each edit, so it can
 // lag behind the elements), the elements and scene colours from the document, and writes colours
-// through the document. Its zoom and selection live as long as it does.
+// through the document. It draws again for a change of the elements or the document settings (the
+// colours), the weights measuring again only the scenes around the stretch each change replaced, and
+// for nothing else the document tells but a change in whether the colours may be set. Its zoom and selection live as long as it does.
 class SceneOutlineStrip : public QWidget {
     Q_OBJECT
 
@@ -64,6 +68,7 @@ protected:
 private:
     NativeSceneOutlineButton chipValue(const NativeParsedScene& scene, const QMap<qint64, QString>& colors,
                                        bool colorsEnabled);
+    void contentChanged(const ScriptChange& change);
     void selectScene(qint64 id);
     void showScene(qint64 id);
 
@@ -73,6 +78,7 @@ private:
     double m_timelineZoom = 1.0;
     std::optional<qint64> m_selectedSceneID;
     SceneTimelineWeights m_weights;
+    ElementStretchSince m_sinceWeighed; // the elements' changes since the weights last read them
     QList<double> m_chipWidths;
     QList<std::pair<qint64, NativeSceneOutlineButton::Coordinator*>> m_chips;
     QLabel* m_count = nullptr;

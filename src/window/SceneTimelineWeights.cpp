@@ -1,6 +1,7 @@
 #include "window/SceneTimelineWeights.h"
 
 #include "model/TextComparison.h"
+#include "navigator/ElementStretchSince.h"
 #include "navigator/NativeScreenplayAnalysis.h"
 #include "window/SceneOutlineStripMetrics.h"
 
@@ -60,7 +61,24 @@ SceneTimelineWeights::SceneTimelineWeights(WholeMeasure measure)
 
 QList<double> SceneTimelineWeights::weights(const ScreenplayElementList& elements, const QList<Scene>& scenes)
 {
-    if (elements.sharesStorageWith(m_lastElements) && scenes == m_lastScenes) {
+    return weights(elements, scenes, std::optional<Changed>());
+}
+
+QList<double> SceneTimelineWeights::weights(const ScreenplayElementList& elements, const QList<Scene>& scenes,
+                                            const ElementStretchSince& changed)
+{
+    if (!changed.known() || changed.countRead() != m_lastElements.size() || changed.count() != elements.size())
+        return weights(elements, scenes, std::optional<Changed>());
+    return weights(elements, scenes, Changed{changed.prefix(), changed.end()});
+}
+
+QList<double> SceneTimelineWeights::weights(const ScreenplayElementList& elements, const QList<Scene>& scenes,
+                                            std::optional<Changed> changed)
+{
+    const bool sameElements = changed ? changed->from >= changed->to && elements.size() == m_lastElements.size()
+                                      : elements.sharesStorageWith(m_lastElements);
+    if (sameElements && scenes == m_lastScenes) {
+        m_lastElements = elements;
         m_lastMeasuredCount = 0;
         return m_lastWeights;
     }
@@ -72,7 +90,10 @@ QList<double> SceneTimelineWeights::weights(const ScreenplayElementList& element
     qsizetype changedTo = count;
     const bool sameShape = !m_lastElements.isEmpty() && count == m_lastElements.size() && scenes == m_lastScenes
         && m_lastWeights.size() == scenes.size();
-    if (sameShape) {
+    if (sameShape && changed) {
+        changedFrom = changed->from;
+        changedTo = changed->to;
+    } else if (sameShape) {
         changedFrom = elements.sharedPrefix(m_lastElements);
         changedTo = count - elements.sharedSuffix(m_lastElements, count - changedFrom);
     }

@@ -6,6 +6,9 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
+
+class ElementStretchSince;
 
 // The weights of the scene chips (a scene's length in formatted lines, 128…420), kept from one render of
 // the strip to the next. A render after a keystroke measures again only the scenes whose elements
@@ -44,11 +47,24 @@ public:
 
     // One weight per scene, in order.
     QList<double> weights(const ScreenplayElementList& elements, const QList<Scene>& scenes);
+    // The same, told which stretch of the elements changed since the last call (the changes' splices)
+    // instead of finding it by comparing the two lists; an unknown stretch, or one of another list, is
+    // found by comparing.
+    QList<double> weights(const ScreenplayElementList& elements, const QList<Scene>& scenes,
+                          const ElementStretchSince& changed);
 
     // How many scenes the last call measured afresh.
     int lastMeasuredCount() const { return m_lastMeasuredCount; }
 
 private:
+    // [from, to) of `elements`: the stretch that changed since the last call, when told.
+    struct Changed {
+        qsizetype from = 0;
+        qsizetype to = 0;
+    };
+    QList<double> weights(const ScreenplayElementList& elements, const QList<Scene>& scenes,
+                          std::optional<Changed> changed);
+
     struct Entry {
         ScreenplayElementList elements; // the scene's elements the measure read, as it read them
         bool whole = true;               // whether those were all of the scene's

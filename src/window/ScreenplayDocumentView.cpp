@@ -105,6 +105,9 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
         hiddenChanged(hidden);
         Q_EMIT toolbarChanged();
     });
+    // Before the status bar and the other followers of this view hear of the change: the counts they
+    // read are moved by it first.
+    connect(&document, &ScreenplayDocument::contentChanged, this, &ScreenplayDocumentView::contentChanged);
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayDocumentView::documentChanged);
     // Defaults may be written from any thread; the width is followed on this one.
     connect(m_defaults, &Defaults::valueChanged, this, [this](const QString& key) {
@@ -281,6 +284,15 @@ std::optional<QString> ScreenplayDocumentView::sharedDocumentID() const
     return m_document->sharedWindow()->sharedDocumentID();
 }
 
+void ScreenplayDocumentView::contentChanged(const ScriptChange& change)
+{
+    if (!m_document || !change.changes(ScriptChange::Part::Elements))
+        return;
+    m_sceneCount.take(change.elements);
+    // The analysis and sprint counts follow the elements alone; an equal list changes nothing.
+    m_metrics->update(m_document->model().elements, QDateTime::currentDateTime());
+}
+
 void ScreenplayDocumentView::documentChanged()
 {
     if (!m_document)
@@ -296,8 +308,6 @@ void ScreenplayDocumentView::documentChanged()
         m_sharedDocumentID = sharedID;
         m_listen->player().setSharedDocumentID(sharedID);
     }
-    // An equal list changes nothing, so this costs a comparison per change.
-    m_metrics->update(m_document->model().elements, QDateTime::currentDateTime());
     const QString& id = m_document->model().id;
     if (id != m_documentID) {
         m_documentID = id;

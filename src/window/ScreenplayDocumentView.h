@@ -169,16 +169,25 @@ Q_SIGNALS:
     void navigatorRequested();
 
 private:
-    // The caret's scene as last counted: the list counted, where the caret's element stood in it and the
-    // headings at or above it. A keystroke's count starts from it and looks only at lines that changed.
+    // The caret's scene as last counted: the caret's element, where it stands in the list now and the
+    // headings at or above it, and the headings of the whole list. Each change of the elements moves the
+    // counts by the headings its stretch took away and put in, so a keystroke looks only at the lines it
+    // replaced; a change over the caret's line, or one that does not fit, leaves the caret's count to be
+    // counted again.
     struct SceneCount {
-        ScreenplayElementList elements;
+        qint64 id = 0;
         qsizetype index = -1;
         int number = 0;
+        qsizetype count = -1; // the elements the counts stand for; none counted when negative
+        int headings = -1;    // every heading of the list; not counted when negative
+
+        void take(const ElementSplice& splice);
     };
     mutable SceneCount m_sceneCount;
+    int sceneHeadings() const;
     void turnOff();
     void hiddenChanged(bool hidden);
+    void contentChanged(const ScriptChange& change);
     void documentChanged();
     void followSharedDocumentID();
     std::optional<QString> sharedDocumentID() const;

@@ -16,16 +16,73 @@ namespace {
 
 bool isSceneHeading(const ScreenplayElement& element) { return element.type() == u"scene"; }
 
+int headingsIn(const ScreenplayElementList& elements)
+{
+    return int(std::count_if(elements.begin(), elements.end(), isSceneHeading));
+}
+
 } // namespace
+
+void ScreenplayDocumentView::SceneCount::take(const ElementSplice& splice)
+{
+    const qsizetype removed = splice.before.size();
+    if (count < 0 || splice.prefix + removed + splice.suffix != count) {
+        *this = {};
+        return;
+    }
+    count = splice.prefix + splice.after.size() + splice.suffix;
+    const int moved = headingsIn(splice.after) - headingsIn(splice.before);
+    if (headings >= 0)
+        headings += moved;
+    if (index < 0 || splice.prefix > index)
+        return; // the caret's line and the lines above it are as they were
+    if (splice.prefix + removed > index) {
+        // The stretch holds the caret's line (a letter typed in it): the headings above the stretch,
+        // then those of the lines put in down to the first with the caret's id.
+        int above = number;
+        for (qsizetype i = splice.prefix; i <= index; ++i)
+            above -= int(isSceneHeading(splice.before[i - splice.prefix]));
+        for (qsizetype j = 0; j < splice.after.size(); ++j) {
+            above += int(isSceneHeading(splice.after[j]));
+            if (splice.after[j].id() == id) {
+                index = splice.prefix + j;
+                number = above;
+                return;
+            }
+        }
+        index = -1; // the caret's line went: counted again where the caret goes
+        return;
+    }
+    // An earlier line that took the caret's id would now be the caret's line.
+    for (const ScreenplayElement& element : splice.after) {
+        if (element.id() == id) {
+            index = -1;
+            return;
+        }
+    }
+    index += splice.after.size() - removed;
+    number += moved;
+}
+
+int ScreenplayDocumentView::sceneHeadings() const
+{
+    if (!m_document)
+        return 0;
+    const ScreenplayElementList& elements = m_document->model().elements;
+    SceneCount& counted = m_sceneCount;
+    if (counted.count != elements.size() || counted.headings < 0) {
+        if (counted.count != elements.size())
+            counted = {};
+        counted.count = elements.size();
+        counted.headings = headingsIn(elements);
+    }
+    return counted.headings;
+}
 
 QStringList ScreenplayDocumentView::locationTexts() const
 {
-    if (m_session->viewMode() == NativeEditorViewMode::BeatBoard) {
-        const ScreenplayElementList& elements = m_document ? m_document->model().elements
-                                                              : ScreenplayElementList();
-        const auto scenes = std::count_if(elements.begin(), elements.end(), isSceneHeading);
-        return {QStringLiteral("Beat Board"), PluralText::count("%n scene(s)", scenes)};
-    }
+    if (m_session->viewMode() == NativeEditorViewMode::BeatBoard)
+        return {QStringLiteral("Beat Board"), PluralText::count("%n scene(s)", sceneHeadings())};
     return {QStringLiteral("Page ") + QString::number(m_session->currentPage()) + QStringLiteral(" of ")
                 + QString::number(m_session->totalPages()),
             currentSceneLabel(), elementKindLabel(m_session->selectedElementType())};
@@ -41,35 +98,20 @@ QString ScreenplayDocumentView::currentSceneLabel() const
     const ScreenplayElementList& elements = m_document->model().elements;
     const auto label = [&none](int number) { return number == 0 ? none : QStringLiteral("Scene ") + QString::number(number); };
     SceneCount& last = m_sceneCount;
-    if (last.index >= 0 && last.index < elements.size() && last.index < last.elements.size()
-        && elements[last.index].id() == *selected) {
-        // The caret's element stands where it stood: the count changes by the headings that came or went
-        // at or above it, place by place, among the lines that changed.
-        int number = last.number;
-        bool counted = true;
-        for (qsizetype i = elements.sharedPrefix(last.elements); counted && i <= last.index;
-             i = elements.sharedPrefixFrom(last.elements, i + 1)) {
-            const ScreenplayElement& now = elements[i];
-            const ScreenplayElement& then = last.elements.at(i);
-            number += int(isSceneHeading(now)) - int(isSceneHeading(then));
-            counted = i == last.index || now.id() != *selected; // an earlier line took the caret's id
-        }
-        if (counted) {
-            last.elements = elements;
-            last.number = number;
-            return label(number);
-        }
-    }
+    if (last.count == elements.size() && last.index >= 0 && last.index < elements.size() && last.id == *selected
+        && elements[last.index].id() == *selected)
+        return label(last.number);
+    const int headings = last.count == elements.size() ? last.headings : -1;
     int number = 0;
     for (qsizetype i = 0; i < elements.size(); ++i) {
         if (isSceneHeading(elements[i]))
             ++number;
         if (elements[i].id() == *selected) {
-            last = {elements, i, number};
+            last = {*selected, i, number, elements.size(), headings};
             return label(number);
         }
     }
-    last = {};
+    last = {0, -1, 0, elements.size(), headings};
     return none;
 }
 

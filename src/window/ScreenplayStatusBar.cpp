@@ -135,7 +135,12 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
     connect(&session, &ScreenplayEditorSession::viewModeChanged, this, &ScreenplayStatusBar::refresh);
     connect(&session, &ScreenplayEditorSession::zoomChanged, this, &ScreenplayStatusBar::refreshZoom);
     connect(&session, &ScreenplayEditorSession::beatBoardZoomChanged, this, &ScreenplayStatusBar::refreshZoom);
-    connect(&document, &ScreenplayDocument::changed, this, &ScreenplayStatusBar::refreshLocation);
+    // Where the caret is follows the elements (the view's counts have taken the change by now); whether
+    // the script can be edited and the save status follow whatever the document publishes.
+    connect(&document, &ScreenplayDocument::contentChanged, this, [this](const ScriptChange& change) {
+        if (change.changes(ScriptChange::Part::Elements))
+            refreshLocation();
+    });
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayStatusBar::refreshEditing);
     connect(&document, &ScreenplayDocument::changed, this, [this] { m_saveStatus->setFileHelp(m_view.saveStatusHelp()); });
     connect(&document, &ScreenplayDocument::editedChanged, this,

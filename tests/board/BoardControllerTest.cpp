@@ -3,8 +3,10 @@
 #include "BoardTestSupport.h"
 
 #include "board/NativeBeatBoardController.h"
+#include "support/DocumentChangeCases.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QUndoStack>
 
 namespace {
@@ -310,4 +312,72 @@ TEST_F(BoardControllerTest, AFileScriptSendsNoPresenceAndKeepsNoPointer)
 {
     board.hover({300, 300});
     EXPECT_EQ(board.pointer(), QPointF(0, 0));
+}
+
+namespace {
+
+// A document holding `elements` and `beats`, as a script opened from them.
+void openWith(ScreenplayDocument& document, const QList<ScreenplayElement>& elements, const JSONArray& beats)
+{
+    QuirewellDocumentModel model;
+    model.elements = elements;
+    model.beats = beats;
+    document.setInitialModel(model);
+}
+
+} // namespace
+
+// "Sync Script Scenes" reads the scenes through the document's one analyzer, which reads again only what
+// changed since it last read the script: after every change of the table (an edit, its undo and redo,
+// another writer's lines, a restore, the writer's edits of every kind) the cards it makes are those a
+// script opened afresh with the same lines and cards gets.
+TEST(BoardSceneSync, EachChangeOfTheScriptSyncsAsTheScriptOpenedAfreshDoes)
+{
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    openWith(document, DocumentChangeCases::script(), {});
+    NativeBeatBoardController board(document);
+    board.syncScenes();
+    for (const DocumentChangeCases::Change& change : DocumentChangeCases::changes() + DocumentChangeCases::edits()) {
+        SCOPED_TRACE(change.what);
+        change.make(document);
+        const JSONArray before = document.model().beats;
+
+        board.syncScenes();
+
+        ScreenplayDocument fresh{ScreenplayDocumentServices{}};
+        openWith(fresh, document.model().elements, before);
+        NativeBeatBoardController freshBoard(fresh);
+        freshBoard.syncScenes();
+        ASSERT_EQ(document.model().beats, fresh.model().beats);
+    }
+}
+
+// The board shows the cards alone: a change of the elements or of another part, and the document's
+// other news, leave its cards as they were read, while a change of the cards reads them again.
+TEST_F(BoardControllerTest, AChangeOfAnotherPartThanTheCardsLeavesThemAsTheyWereRead)
+{
+    QSignalSpy cardsChanged(&board, &NativeBeatBoardController::cardsChanged);
+    QSignalSpy published(&doc.document, &ScreenplayDocument::changed);
+    const NativeBeatCard* read = board.cards().constData();
+    const QList<std::pair<const char*, std::function<void()>>> others = {
+        {"a line typed", [&] { doc.document.replaceElements(QList{ScreenplayElement(1, u"action"_s, u"Rain."_s)}); }},
+        {"a title-page field", [&] { doc.document.updateTitlePageField(u"title"_s, u"Night Shift"_s); }},
+        {"a scene colour", [&] { doc.document.updateSceneColor(1, u"red"_s); }},
+        {"the share's message",
+         [&] { doc.document.setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
+    };
+    for (const auto& [what, make] : others) {
+        SCOPED_TRACE(what);
+        published.clear();
+        make();
+        ASSERT_FALSE(published.isEmpty()) << "the document published it";
+        EXPECT_EQ(board.cards().constData(), read) << "read again";
+    }
+    EXPECT_EQ(cardsChanged.count(), 0);
+
+    JSONObject moved;
+    moved.insert(u"x"_s, 600.0);
+    doc.document.updateBeat(u"string:a"_s, moved);
+    EXPECT_EQ(cardsChanged.count(), 1);
+    EXPECT_EQ(board.card(u"string:a"_s)->x, 600);
 }

@@ -6,6 +6,7 @@
 #include "navigator/NavigatorColumnLayout.h"
 #include "navigator/NavigatorPageEstimates.h"
 #include "navigator/NavigatorWindowModel.h"
+#include "support/DocumentChangeCases.h"
 
 #include <QSignalSpy>
 
@@ -518,4 +519,68 @@ TEST_F(NavigatorWindowModelTest, SceneRowsAfterEachEditReadAsAWholeAnalysisGives
     settle([&] { return shown() == expected(); });
     EXPECT_EQ(shown(), expected());
     document->close();
+}
+
+// The navigator follows each change of the elements by the stretch it replaced: after every change of the
+// table (an edit, its undo and redo, another writer's lines, a restore, and the writer's edits of every
+// kind), and once the analysis after the pause has come, every element's page and the rows of every
+// table read as those of a navigator made afresh from the whole script.
+TEST_F(NavigatorWindowModelTest, EachChangeOfTheScriptShowsAsANavigatorMadeAfreshFromTheWholeList)
+{
+    auto document = makeDocument(DocumentChangeCases::script());
+    auto model = makeModel(*document);
+    QSignalSpy told(document.get(), &ScreenplayDocument::contentChanged);
+    QSignalSpy analysed(model->metrics(), &ScreenplayDocumentMetrics::analysisChanged);
+    for (const DocumentChangeCases::Change& change : DocumentChangeCases::changes() + DocumentChangeCases::edits()) {
+        SCOPED_TRACE(change.what);
+        told.clear();
+        analysed.clear();
+        change.make(*document);
+        if (!told.isEmpty())
+            settle([&] { return !analysed.isEmpty(); });
+
+        auto fresh = makeDocument(document->model().elements, document->model().notes);
+        auto freshModel = makeModel(*fresh);
+        for (const ScreenplayElement& element : document->model().elements)
+            ASSERT_EQ(model->page(element.id()), freshModel->page(element.id())) << element.id();
+        for (NavigatorTab tab : {NavigatorTab::scenes, NavigatorTab::characters, NavigatorTab::locations,
+                                 NavigatorTab::notes})
+            ASSERT_EQ(model->rows(tab), freshModel->rows(tab)) << NavigatorTabs::label(tab).toStdString();
+    }
+}
+
+// What the navigator shows is the elements and the script notes: a change of any other part, and the
+// document's other news, tell it nothing, even on the Worth a Look tab, which follows every change of the
+// elements at once.
+TEST_F(NavigatorWindowModelTest, AChangeOfAnotherPartThanTheElementsAndNotesChangesNothingShown)
+{
+    auto document = makeDocument(harbour);
+    auto model = makeModel(*document);
+    model->setTab(NavigatorTab::worthALook);
+    QSignalSpy changed(model.get(), &NavigatorWindowModel::changed);
+    QSignalSpy told(document.get(), &ScreenplayDocument::contentChanged);
+    QSignalSpy published(document.get(), &ScreenplayDocument::changed);
+
+    const QList<std::pair<const char*, std::function<void()>>> others = {
+        {"a title-page field", [&] { document->updateTitlePageField(u"title"_s, u"Night Shift"_s); }},
+        {"a board card", [&] { document->addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
+        {"a scene colour", [&] { document->updateSceneColor(1, u"red"_s); }},
+        {"a first share running", [&] { document->setShareProgress(NativeShareProgress::sharing()); }},
+        {"the share's message", [&] { document->setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
+    };
+    for (const auto& [what, make] : others) {
+        SCOPED_TRACE(what);
+        published.clear();
+        make();
+        ASSERT_FALSE(published.isEmpty()) << "the document published it";
+        EXPECT_EQ(changed.count(), 0);
+    }
+    EXPECT_EQ(told.count(), 3);
+
+    document->replaceScriptNotes({scriptNote(u"n1"_s, 5, u"Tide"_s, u""_s)});
+    EXPECT_EQ(changed.count(), 1) << "the Notes table shows them";
+    QList<ScreenplayElement> elements = document->model().elements;
+    elements[1].setText(u"Rain on the glass."_s);
+    document->replaceElements(elements);
+    EXPECT_EQ(changed.count(), 2) << "Worth a Look follows the elements";
 }

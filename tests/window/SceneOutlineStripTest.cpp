@@ -5,6 +5,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "navigator/NativeScreenplayAnalysis.h"
 #include "navigator/ScreenplayAnalysisMemo.h"
+#include "support/DocumentChangeCases.h"
 #include "window/NativeSceneColorChoice.h"
 #include "window/NativeSceneTimelineViewport.h"
 #include "window/SceneColorPaletteView.h"
@@ -384,4 +385,76 @@ TEST(SceneOutlineStrip, showWithoutAnEditorOnlySelects)
     f.chip(2).showScene();
 
     EXPECT_EQ(f.strip->selectedSceneID(), 4);
+}
+
+namespace {
+
+QStringList chipTexts(const SceneOutlineStrip& strip)
+{
+    QStringList shown;
+    for (Chip* chip : strip.chips())
+        shown << chip->button()->numberText() + u' ' + chip->button()->headingText();
+    return shown;
+}
+
+} // namespace
+
+// The strip follows each change of the elements by the stretch it replaced: after every change of the
+// table (an edit, its undo and redo, another writer's lines, a restore, the writer's edits of every kind),
+// the chips read and measure as a strip made afresh from the whole list does, both while the analysis
+// still lags behind the change and once the new analysis has come.
+TEST(SceneOutlineStrip, eachChangeOfTheScriptShowsAsAFreshStripDoes)
+{
+    StripFixture f(DocumentChangeCases::script());
+    ScreenplayAnalysisMemo memo;
+    std::shared_ptr<const NativeScreenplayAnalysis> analysis = memo.analyzeShared(f.document.model().elements);
+    f.strip->setAnalysis(analysis);
+    for (const DocumentChangeCases::Change& change : DocumentChangeCases::changes() + DocumentChangeCases::edits()) {
+        SCOPED_TRACE(change.what);
+        change.make(f.document);
+        const QList<ScreenplayElement> elements = f.document.model().elements;
+
+        StripFixture lagging(elements);
+        lagging.strip->setAnalysis(analysis);
+        ASSERT_EQ(f.strip->chipWidths(), lagging.strip->chipWidths()) << "with the analysis before the change";
+        ASSERT_EQ(chipTexts(*f.strip), chipTexts(*lagging.strip));
+
+        analysis = memo.analyzeShared(elements);
+        f.strip->setAnalysis(analysis);
+        StripFixture fresh(elements);
+        ASSERT_EQ(f.strip->chipWidths(), fresh.strip->chipWidths()) << "with the analysis after it";
+        ASSERT_EQ(chipTexts(*f.strip), chipTexts(*fresh.strip));
+    }
+}
+
+// The chips show the elements and the scene colours: a change of another part, and the document's other
+// news, leave them as they were drawn, while a scene colour draws them again.
+TEST(SceneOutlineStrip, aChangeOfAnotherPartLeavesTheChipsAsTheyWereDrawn)
+{
+    StripFixture f;
+    const QList<double>& widths = f.strip->chipWidths();
+    const double* drawn = widths.constData();
+    QSignalSpy published(&f.document, &ScreenplayDocument::changed);
+
+    const QList<std::pair<const char*, std::function<void()>>> others = {
+        {"a title-page field", [&] { f.document.updateTitlePageField(u"title"_s, u"Night Shift"_s); }},
+        {"a board card", [&] { f.document.addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
+        {"a script note", [&] {
+             ScreenplayScriptNote note;
+             note.setTitle(u"Tighten"_s);
+             f.document.replaceScriptNotes({note});
+         }},
+        {"the share's message", [&] { f.document.setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
+    };
+    for (const auto& [what, make] : others) {
+        SCOPED_TRACE(what);
+        published.clear();
+        make();
+        ASSERT_FALSE(published.isEmpty()) << "the document published it";
+        EXPECT_EQ(f.strip->chipWidths().constData(), drawn) << "drawn again";
+    }
+
+    f.document.updateSceneColor(1, u"red"_s);
+    EXPECT_NE(f.strip->chipWidths().constData(), drawn) << "a colour draws the chips again";
+    EXPECT_EQ(f.chip(0).parent().sceneColor, u"red"_s);
 }

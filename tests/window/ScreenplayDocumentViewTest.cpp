@@ -10,10 +10,12 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
 #include "platform/Defaults.h"
+#include "platform/PluralText.h"
 #include "platform/SerialExecutor.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayWindowCommands.h"
 #include "window/SidePanelHost.h"
+#include "support/DocumentChangeCases.h"
 #include "support/TaskWait.h"
 
 #include <QSignalSpy>
@@ -588,6 +590,46 @@ TEST_F(ScreenplayDocumentViewTest, TheSceneLabelFollowsEveryEditAboveTheCaret)
             << what;
     }
     EXPECT_EQ(session.selectedElementID(), 6) << "the caret stayed in its line";
+}
+
+// The caret's scene and the board's scene count follow each change of the elements by the stretch it
+// replaced: after every change of the table (an edit, its undo and redo, another writer's lines, a
+// restore, the writer's edits of every kind), with the caret below the change, in its stretch and above
+// it, they read as a fresh count of the whole script gives them.
+TEST_F(ScreenplayDocumentViewTest, TheSceneLabelAndCountFollowEveryChangeAsAFreshCountGivesThem)
+{
+    ScreenplayDocument document(documentServices());
+    document.setInitialModel(scriptOf(DocumentChangeCases::script()));
+    auto view = makeView(document);
+    ScreenplayEditorSession& session = view->editorSession();
+    ScreenplayDocumentEditorAdapter adapter(document);
+    NativeScreenplayEditor editor(adapter, session, true);
+    const auto headings = [&] {
+        const QList<ScreenplayElement> elements = document.model().elements;
+        return int(std::count_if(elements.cbegin(), elements.cend(),
+                                 [](const ScreenplayElement& e) { return e.type() == u"scene"; }));
+    };
+    const QList<DocumentChangeCases::Change> changes = DocumentChangeCases::changes() + DocumentChangeCases::edits();
+    for (const double caretAt : {0.5, 0.3, 0.9}) {
+        for (const DocumentChangeCases::Change& change : changes) {
+            SCOPED_TRACE(change.what);
+            QTextDocument* text = editor.textView()->document();
+            const QTextBlock block = text->findBlockByNumber(int(text->blockCount() * caretAt));
+            editor.textView()->setSelectedRange({block.position(), 0});
+            QCoreApplication::processEvents();
+            ASSERT_EQ(view->currentSceneLabel(),
+                      SceneLabelCases::counted(document.model().elements, session.selectedElementID()));
+
+            change.make(document);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(view->currentSceneLabel(),
+                      SceneLabelCases::counted(document.model().elements, session.selectedElementID()))
+                << "caret at " << caretAt;
+            session.setViewMode(NativeEditorViewMode::BeatBoard);
+            ASSERT_EQ(view->locationTexts().value(1), PluralText::count("%n scene(s)", headings()));
+            session.setViewMode(NativeEditorViewMode::Page);
+        }
+    }
 }
 
 TEST_F(ScreenplayDocumentViewTest, ZoomStaysWithinTheRangeOfTheViewItActsOn)
