@@ -355,7 +355,9 @@ public:
     void cloudCopyWasRemoved();
 
 Q_SIGNALS:
-    // The script's content changed, as `change` says; changed() follows.
+    // The script's content changed, as `change` says; changed() follows. Views rely on two promises: the
+    // content (elements, notes, title page, cards, settings, Script Assist) never changes without it, and a
+    // change of the elements always says so (Part::Elements, with its splice), never only as Part::Other.
     void contentChanged(const ScriptChange& change);
     // Published state changed (model, notices, save time, storage, bindings).
     void changed();
