@@ -161,12 +161,18 @@ ScriptChange ScriptChange::between(const QuirewellDocumentModel& before, const Q
     return change;
 }
 
-ScriptChange ScriptChange::ofElements(const ScreenplayElementList& before, const ScreenplayElementList& after,
-                                      Origin origin)
+ScriptChange ScriptChange::ofPart(Part part, Origin origin)
 {
     ScriptChange change;
     change.origin = origin;
-    change.parts = Part::Elements;
+    change.parts = part;
+    return change;
+}
+
+ScriptChange ScriptChange::ofElements(const ScreenplayElementList& before, const ScreenplayElementList& after,
+                                      Origin origin)
+{
+    ScriptChange change = ofPart(Part::Elements, origin);
     change.elements = ElementSplice::between(before, after);
     change.elementsAfter = after;
     return change;
@@ -174,18 +180,14 @@ ScriptChange ScriptChange::ofElements(const ScreenplayElementList& before, const
 
 ScriptChange ScriptChange::ofNotes(QList<ScreenplayScriptNote> notes, Origin origin)
 {
-    ScriptChange change;
-    change.origin = origin;
-    change.parts = Part::Notes;
+    ScriptChange change = ofPart(Part::Notes, origin);
     change.notes = std::move(notes);
     return change;
 }
 
 ScriptChange ScriptChange::ofTitlePage(JSONValue titlePage, QString title, Origin origin)
 {
-    ScriptChange change;
-    change.origin = origin;
-    change.parts = Part::TitlePage;
+    ScriptChange change = ofPart(Part::TitlePage, origin);
     change.titlePage = std::move(titlePage);
     change.title = std::move(title);
     return change;
@@ -193,27 +195,21 @@ ScriptChange ScriptChange::ofTitlePage(JSONValue titlePage, QString title, Origi
 
 ScriptChange ScriptChange::ofCards(JSONArray cards, Origin origin)
 {
-    ScriptChange change;
-    change.origin = origin;
-    change.parts = Part::Cards;
+    ScriptChange change = ofPart(Part::Cards, origin);
     change.cards = std::move(cards);
     return change;
 }
 
 ScriptChange ScriptChange::ofSettings(std::optional<JSONValue> settings, Origin origin)
 {
-    ScriptChange change;
-    change.origin = origin;
-    change.parts = Part::Settings;
+    ScriptChange change = ofPart(Part::Settings, origin);
     change.settings = std::move(settings);
     return change;
 }
 
 ScriptChange ScriptChange::ofScriptAssist(std::optional<ScriptAssistSettings> settings, Origin origin)
 {
-    ScriptChange change;
-    change.origin = origin;
-    change.parts = Part::ScriptAssist;
+    ScriptChange change = ofPart(Part::ScriptAssist, origin);
     change.scriptAssist = std::move(settings);
     return change;
 }

@@ -96,6 +96,9 @@ struct ScriptChange {
     static ScriptChange ofCards(JSONArray cards, Origin origin);
     static ScriptChange ofSettings(std::optional<JSONValue> settings, Origin origin);
     static ScriptChange ofScriptAssist(std::optional<ScriptAssistSettings> settings, Origin origin);
+
+private:
+    static ScriptChange ofPart(Part part, Origin origin);
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ScriptChange::Parts)
