@@ -1,12 +1,13 @@
 // The application as main assembles it, with a script's file changed by another program while its window
 // is open: an unedited window shows what the other program wrote; an edited one asks before any save
 // (Save, autosave, the close question's Save) writes over it, and does what the writer answers; the same file
-// named through a symbolic link is the window already open.
+// named through a symbolic link is the window already open, and comes forward even from minimized.
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
+#include "app/QuirewellOpenRequest.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "editor/NativeScreenplayEditor.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -573,4 +575,99 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptOpenedAgainFromTheLibraryTakesTheK
     EXPECT_TRUE(QTest::qWaitFor([&] { return linesOf(first->model()).contains(u"Mara waits."_s); }, Wait));
     EXPECT_FALSE(other->isEdited());
     EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/opened-again-takes-the-keyboard.png"_s));
+}
+
+// A script whose window the writer minimized, the library in front, is opened again: by a second launch
+// with its file or a link to it, or from the library (where File ▸ Open hands the chosen path too). Its
+// one window comes back as it was before (maximized or full screen stays so), in front, with the keyboard.
+TEST(AssemblyFileChangedElsewhereTest, AMinimizedScriptOpenedAgainComesBackAsItWasAndTakesTheKeyboard)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "needs a process of its own";
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    QTemporaryDir folder;
+    enum class Again { LaunchWithTheFile, LaunchWithALink, FromTheLibrary };
+    const struct {
+        const char* name;
+        Again again;
+        Qt::WindowState before; // how the window stood before the writer minimized it
+    } cases[] = {
+        {"a second launch with the file", Again::LaunchWithTheFile, Qt::WindowNoState},
+        {"a second launch with a link to it", Again::LaunchWithALink, Qt::WindowNoState},
+        {"a second launch with a link to it, maximized", Again::LaunchWithALink, Qt::WindowMaximized},
+        {"from the library through a link", Again::FromTheLibrary, Qt::WindowNoState},
+        {"from the library, full screen", Again::FromTheLibrary, Qt::WindowFullScreen},
+    };
+
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeScript(folder.filePath(u"Harbour %1.qwg"_s.arg(++number)));
+        const QString link = folder.filePath(u"link to Harbour %1.qwg"_s.arg(number));
+        ASSERT_TRUE(QFile::link(path, link));
+        QPointer<ScreenplayDocument> document = openScript(path);
+        ASSERT_TRUE(document);
+        ScreenplayDocumentWindow* window = windowOf(document);
+        if (c.before != Qt::WindowNoState)
+            window->setWindowState(c.before);
+        window->showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, Wait));
+        app.libraryWindow().show();
+        app.libraryWindow().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&app.libraryWindow()));
+        const qsizetype open = scripts().documents().size();
+
+        switch (c.again) {
+        case Again::LaunchWithTheFile:
+            app.handle(QuirewellOpenRequest{{QUrl::fromLocalFile(path)}});
+            break;
+        case Again::LaunchWithALink:
+            app.handle(QuirewellOpenRequest{{QUrl::fromLocalFile(link)}});
+            break;
+        case Again::FromTheLibrary:
+            app.localLibrary().open(link);
+            break;
+        }
+
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized() && QApplication::activeWindow() == window; },
+                                    Wait))
+            << "minimized: " << window->isMinimized() << ", the keyboard in "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "no window");
+        EXPECT_EQ(window->windowState() & ~Qt::WindowActive, Qt::WindowStates(c.before));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(scripts().documents().size(), open) << "one file, one window";
+        EXPECT_EQ(document->windows().size(), 1);
+        EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/minimized-opened-again-%1.png"_s.arg(number)));
+
+        window->setWindowState(Qt::WindowNoState);
+        window->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !document; }, Wait));
+    }
+}
+
+// Asked for again with no file while its only script window is minimized (nothing on the screen), the
+// application shows the library, in front, rather than nothing at all.
+TEST(AssemblyFileChangedElsewhereTest, AskedForAgainWithOnlyAMinimizedWindowTheApplicationShowsTheLibrary)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "needs a process of its own";
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    QTemporaryDir folder;
+    QPointer<ScreenplayDocument> document = openScript(writeScript(folder.filePath(u"Harbour.qwg"_s)));
+    ASSERT_TRUE(document);
+    ScreenplayDocumentWindow* window = windowOf(document);
+    // The script's window took the library's place when it opened.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.libraryWindow().isVisible(); }, Wait));
+    window->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, Wait));
+
+    app.handle({});
+
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&app.libraryWindow()))
+        << "visible: " << app.libraryWindow().isVisible() << ", the keyboard in "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "no window");
+    EXPECT_FALSE(app.libraryWindow().isMinimized());
+    EXPECT_TRUE(app.libraryWindow().grab().save(QwTest::artifactDir() + u"/minimized-asked-for-again.png"_s));
 }
