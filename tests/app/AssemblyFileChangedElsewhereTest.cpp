@@ -16,6 +16,7 @@
 #include "library/LibraryWindow.h"
 #include "library/LocalDocumentLibrary.h"
 #include "recovery/AutosaveInPlace.h"
+#include "recovery/PeriodicAutosaveScheduler.h"
 #include "recovery/ScreenplayStores.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "support/TestPaths.h"
@@ -302,27 +303,38 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
     QuirewellApp& app = assembly.launch();
     AutosaveInPlace::setEnabled(true);
     QTemporaryDir folder;
-    enum class Save { Menu, Autosave, CloseQuestion };
+    // Autosave: the document's own, as the controller asks for it; AutosaveTimer: what the autosave timer
+    // does when it fires, which shows what failed.
+    enum class Save { Menu, Autosave, AutosaveTimer, CloseQuestion };
     const QString keep = u"Keep My Version"_s;
     const QString take = u"Use Version on Disk"_s;
     const QString cancel = u"Cancel"_s;
     const QStringList opened{u"INT. HARBOUR - NIGHT"_s, u"The tide turns."_s};
     const QStringList mine = opened + QStringList{u"Mara waits."_s};
     const QStringList theirs = opened + QStringList{u"A gull lands."_s};
+    const QString stillInTheWindow = u"Your changes are still in this window. Choose Save As… to save them somewhere "
+                                     u"else."_s;
     const struct {
         const char* name;
         Save save;
         Change change;
-        QString answer;       // the button the writer presses; none: nothing to ask
-        QStringList onDisk;   // the file afterwards
-        QStringList inWindow; // the window afterwards (none: it closed)
+        QString answer;          // the button the writer presses; none: nothing to ask
+        QStringList onDisk;      // the file afterwards
+        QStringList inWindow;    // the window afterwards (none: it closed)
         bool edited;
+        QString afterwards = {}; // what the message shown after the answer says (none: no message)
     } cases[] = {
         {"Save, keep mine", Save::Menu, Change::WriteInPlace, keep, mine, mine, false},
         {"Save, take the file's", Save::Menu, Change::RenameOver, take, theirs, theirs, false},
         {"Save, cancel", Save::Menu, Change::WriteInPlace, cancel, theirs, mine, true},
         {"autosave, keep mine", Save::Autosave, Change::RenameOver, keep, mine, mine, false},
         {"autosave, cancel", Save::Autosave, Change::WriteInPlace, cancel, theirs, mine, true},
+        // Taking the file's version leaves nothing unsaved: nothing more is said. Cancelled, the writer's
+        // changes are still only in the window, and the message says so.
+        {"the autosave timer, take the file's", Save::AutosaveTimer, Change::RenameOver, take, theirs, theirs, false},
+        {"the autosave timer, keep mine", Save::AutosaveTimer, Change::WriteInPlace, keep, mine, mine, false},
+        {"the autosave timer, cancel", Save::AutosaveTimer, Change::WriteInPlace, cancel, theirs, mine, true,
+         stillInTheWindow},
         {"close question's Save, take the file's", Save::CloseQuestion, Change::WriteInPlace, take, theirs, {}, false},
         {"close question's Save, keep mine", Save::CloseQuestion, Change::RenameOver, keep, mine, {}, false},
         // A file whose bytes did not change is no change: nothing to ask.
@@ -339,12 +351,16 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
         typeLine(*document, u"Mara waits."_s);
         changeElsewhere(path, c.change, u"A gull lands."_s);
 
+        bool cycled = false;
         switch (c.save) {
         case Save::Menu:
             app.menuCommands().action(u"save"_s)->trigger();
             break;
         case Save::Autosave:
             scripts().autosaveAll();
+            break;
+        case Save::AutosaveTimer:
+            PeriodicAutosaveScheduler::shared().runAutosaveCycle([&] { cycled = true; });
             break;
         case Save::CloseQuestion: {
             windowOf(document)->close();
@@ -361,6 +377,17 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
             EXPECT_EQ(linesOnDisk(path), theirs) << "nothing is written before the answer";
             ASSERT_TRUE(click(question, c.answer));
         }
+        if (c.save == Save::AutosaveTimer)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cycled; }, Wait)) << "the autosave did not end";
+        if (!c.afterwards.isEmpty()) {
+            QMessageBox* message = questionShown();
+            ASSERT_TRUE(message) << "nothing says the changes are only in the window";
+            EXPECT_EQ(message->text(), u"“Harbour %1.qwg” was changed by another program."_s.arg(number));
+            EXPECT_EQ(message->informativeText(), c.afterwards);
+            const QPointer<QMessageBox> shown(message);
+            ASSERT_TRUE(click(message, u"OK"_s));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, Wait));
+        }
 
         if (c.inWindow.isEmpty()) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !document; }, Wait)) << "the window closes";
@@ -373,6 +400,14 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
         ASSERT_TRUE(QTest::qWaitFor([&] { return linesOnDisk(path) == c.onDisk; }, Wait))
             << linesOnDisk(path).join(u" | "_s).toStdString();
         EXPECT_EQ(visibleQuestion(), nullptr) << "one question for one change";
+        if (c.save == Save::AutosaveTimer) {
+            // What the writer reads in the window once the text shows the version kept.
+            ScreenplayTextView* text = windowOf(document)->editor()->textView();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return text->toPlainText().endsWith(c.inWindow.last()); }, Wait))
+                << text->toPlainText().toStdString();
+            EXPECT_TRUE(windowOf(document)->grab().save(
+                QwTest::artifactDir() + u"/changed-on-disk-autosave-answered-%1.png"_s.arg(number)));
+        }
 
         // Left edited, the window is let go without saving, so that a later row's autosave meets only its own.
         if (document) {
