@@ -1,6 +1,7 @@
 #include "app/NativeUpdateWindow.h"
 
 #include "app/NativeUpdateFeed.h"
+#include "platform/WindowPlacement.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,9 +153,7 @@ void NativeUpdateWindow::reveal()
     const int windowWidth = qMax(width(), minimumWidth());
     resize(windowWidth, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(windowWidth)
                                                       : layout()->totalSizeHint().height());
-    show();
-    raise();
-    activateWindow();
+    WindowPlacement::bringForward(*this);
 }
 
 void NativeUpdateWindow::answer(const std::function<void()>& action)

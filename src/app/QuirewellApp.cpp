@@ -25,6 +25,7 @@
 #include "document/ScreenplayDocumentController.h"
 #include "platform/Defaults.h"
 #include "platform/ProcessMemory.h"
+#include "platform/WindowPlacement.h"
 #include "recovery/AutosavePreferences.h"
 #include "recovery/DocumentControllerOpening.h"
 #include "recovery/ScreenplayStores.h"
@@ -327,9 +328,12 @@ void QuirewellApp::handle(const QuirewellOpenRequest& request)
         m_delegate->openURLs(request.urls);
         return;
     }
+    // A minimized window is not on the screen: with nothing else there, the writer asking for the application
+    // again would otherwise get nothing at all.
     const QWidgetList windows = QApplication::topLevelWidgets();
     const bool anyVisible = std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-        return window->isVisible() && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip;
+        return window->isVisible() && !window->isMinimized() && window->windowType() != Qt::Popup
+               && window->windowType() != Qt::ToolTip;
     });
     m_delegate->applicationShouldHandleReopen(anyVisible);
 }
@@ -337,9 +341,7 @@ void QuirewellApp::handle(const QuirewellOpenRequest& request)
 void QuirewellApp::showSettings()
 {
     NativeSettingsView& window = settingsWindow();
-    window.show();
-    window.raise();
-    window.activateWindow();
+    WindowPlacement::bringForward(window);
 }
 
 void QuirewellApp::showAbout()

@@ -27,10 +27,18 @@ QCoro::Task<void> autosaveAndReport(QPointer<ScreenplayDocument> document, Autos
 {
     auto saving = document->autosave();
     const auto saved = co_await std::move(saving);
-    if (saved)
+    if (saved) {
         done(std::nullopt);
-    else
-        done(AutosaveDocuments::Failure{saved.error().message, false});
+        co_return;
+    }
+    // Another program changed the file and the writer took its version (or the window had nothing the file
+    // lacked): nothing of theirs is left unsaved, so nothing is said. Still edited (they cancelled, or were
+    // asked already), the message says their changes are in the window and offers Save As….
+    if (saved.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk && document && !document->isEdited()) {
+        done(std::nullopt);
+        co_return;
+    }
+    done(AutosaveDocuments::Failure{saved.error().message, false});
 }
 
 } // namespace

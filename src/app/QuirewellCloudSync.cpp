@@ -22,6 +22,7 @@
 #include "library/LocalDocumentLibrary.h"
 #include "listen/ListenWindowTools.h"
 #include "platform/NativeSystemClock.h"
+#include "platform/WindowPlacement.h"
 #include "recovery/ScreenplayStores.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
@@ -400,14 +401,14 @@ void QuirewellCloudSync::prepareWindows(ScreenplayDocument& document)
 void QuirewellCloudSync::bringForward(ScreenplayDocument& document)
 {
     prepareWindows(document);
+    // Every window of the script comes forward, the first last so that it is in front and has the keyboard.
+    QWidget* first = windowOf(&document);
     for (QObject* window : document.windows()) {
-        if (auto* widget = qobject_cast<QWidget*>(window)) {
-            widget->show();
-            widget->raise();
-        }
+        if (auto* widget = qobject_cast<QWidget*>(window); widget && widget != first)
+            WindowPlacement::bringForward(*widget);
     }
-    if (QWidget* window = windowOf(&document))
-        window->activateWindow();
+    if (first)
+        WindowPlacement::bringForward(*first);
 }
 
 ScreenplayDocument* QuirewellCloudSync::frontmostDocument() const

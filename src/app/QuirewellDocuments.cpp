@@ -19,6 +19,7 @@
 #include "document/ScreenplayDocumentController.h"
 #include "platform/Defaults.h"
 #include "platform/NativeSystemClock.h"
+#include "platform/WindowPlacement.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayOpeningProgress.h"
@@ -147,9 +148,7 @@ QCoro::Task<void> QuirewellDocuments::openAndShow(QString path, Opened done)
     const QList<QObject*> windows = opened->document->windows();
     if (!windows.isEmpty()) {
         if (auto* window = qobject_cast<QWidget*>(windows.first())) {
-            window->show();
-            window->raise();
-            window->activateWindow();
+            WindowPlacement::bringForward(*window);
         }
     }
     done(std::nullopt);

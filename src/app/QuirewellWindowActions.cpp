@@ -1,6 +1,7 @@
 #include "app/QuirewellWindowActions.h"
 
 #include "app/NativeLaunchSession.h"
+#include "platform/WindowPlacement.h"
 #include "window/ScreenplayDocumentWindow.h"
 
 #include <QApplication>
@@ -44,9 +45,7 @@ void showLibrary()
         window = maker()();
     if (!window)
         return;
-    window->show();
-    window->raise();
-    window->activateWindow();
+    WindowPlacement::bringForward(*window);
 }
 
 void setLibraryWindowMaker(std::function<QWidget*()> make)

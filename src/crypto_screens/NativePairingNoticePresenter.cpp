@@ -1,6 +1,7 @@
 #include "crypto_screens/NativePairingNoticePresenter.h"
 
 #include "crypto_screens/PairingApprovalView.h"
+#include "platform/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -136,6 +137,5 @@ void NativePairingNoticePresenter::show(const std::optional<NativeEncryptionCont
         QApplication::alert(panel);
         ++m_attentionRequests;
     }
-    panel->raise();
-    panel->activateWindow();
+    WindowPlacement::bringForward(*panel);
 }

@@ -27,6 +27,10 @@ struct LocalDocumentItem {
     // A path made absolute (against the working folder) with "." and ".." resolved; symbolic links
     // are kept as they are. Files are compared by this form.
     static QString standardizedPath(const QString& path);
+    // The file a path leads to, through any symbolic links on the way (QFileInfo::canonicalFilePath), so that
+    // one file is one row whatever path names it; a path that leads to no file, or to one without a script
+    // format's extension, standardized as it is. Asks the file system.
+    static QString fileLedTo(const QString& path);
 
     // The time that stands for "no modification time": 1 January of year 1, UTC.
     static QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); }

@@ -43,30 +43,33 @@ QStringList LocalDocumentLibrary::uniquedPaths(const QStringList& paths)
 QList<LocalDocumentItem> LocalDocumentLibrary::scan(const std::optional<QString>& directory,
                                                     const QStringList& recentPaths)
 {
-    // The newest 60 recent script files; the rest of the list is not looked at.
+    // The newest 60 recent script files, each the file its path leads to: one file is one row whatever
+    // paths name it (a link to it, a folder reached through a link, the file itself); the rest of the list
+    // is not looked at.
     QStringList recent;
     for (const QString& path : recentPaths) {
         if (recent.size() == LocalRecentDocumentStore::maximumCount)
             break;
-        if (ScreenplayFileFormats::forPath(path))
-            recent.append(path);
-    }
-    QHash<QString, qsizetype> rank;
-    for (qsizetype i = 0; i < recent.size(); ++i) {
-        const QString path = LocalDocumentItem::standardizedPath(recent.at(i));
-        if (!rank.contains(path))
-            rank.insert(path, i);
+        if (!ScreenplayFileFormats::forPath(path))
+            continue;
+        const QString file = LocalDocumentItem::fileLedTo(path);
+        if (!recent.contains(file))
+            recent.append(file);
     }
 
     QHash<QString, LocalDocumentItem> items;
     QStringList order; // first-stored order, so equal items come out the same way every time
-    const auto store = [&](LocalDocumentItem item) {
+    QHash<QString, QString> rowOf; // the file a row lists (as it leads) → the row's path
+    const auto store = [&](LocalDocumentItem item, const QString& file) {
+        rowOf.insert(file, item.path);
         order.append(item.path);
         items.insert(item.path, std::move(item));
     };
 
     if (directory) {
-        // Hidden files, folders and symbolic links are not listed: only regular files count.
+        // Hidden files, folders and symbolic links are not listed: only regular files count. The folder
+        // itself may be reached through a link: its files are where that leads.
+        const QString folderLedTo = QDir(*directory).canonicalPath();
         const QFileInfoList entries =
             QDir(*directory).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted);
         for (const QFileInfo& entry : entries) {
@@ -74,19 +77,27 @@ QList<LocalDocumentItem> LocalDocumentLibrary::scan(const std::optional<QString>
             if (!format || !entry.isFile() || entry.isSymLink())
                 continue;
             const QString path = LocalDocumentItem::standardizedPath(entry.absoluteFilePath());
-            store(makeItem(path, *format, entry.lastModified(), LocalDocumentItem::Source::library));
+            store(makeItem(path, *format, entry.lastModified(), LocalDocumentItem::Source::library),
+                  folderLedTo.isEmpty() ? path : folderLedTo + u'/' + entry.fileName());
         }
     }
 
-    for (const QString& recentPath : recent) {
-        const QString path = LocalDocumentItem::standardizedPath(recentPath);
-        if (items.contains(path))
+    for (const QString& file : std::as_const(recent)) {
+        if (rowOf.contains(file))
             continue; // a file of the screenplay folder is listed once, as the folder's
-        const QFileInfo info(path);
+        const QFileInfo info(file);
         if (!info.exists())
             continue;
-        store(makeItem(path, *ScreenplayFileFormats::forPath(path), info.lastModified(),
-                       LocalDocumentItem::Source::external));
+        store(makeItem(file, *ScreenplayFileFormats::forPath(file), info.lastModified(),
+                       LocalDocumentItem::Source::external),
+              file);
+    }
+
+    QHash<QString, qsizetype> rank; // a row's place among the recent files
+    for (qsizetype i = 0; i < recent.size(); ++i) {
+        const QString row = rowOf.value(recent.at(i));
+        if (!row.isEmpty() && !rank.contains(row))
+            rank.insert(row, i);
     }
 
     QList<LocalDocumentItem> result;

@@ -21,9 +21,10 @@ void record(const QString& path, Defaults& defaults)
     if (!ScreenplayFileFormats::forPath(path))
         return;
     const QString standardized = LocalDocumentItem::standardizedPath(path);
-    QStringList list{standardized};
+    const QString file = LocalDocumentItem::fileLedTo(standardized);
+    QStringList list{file};
     for (const QString& stored : defaults.stringListValue(QString::fromLatin1(key)).value_or(QStringList())) {
-        if (stored != standardized)
+        if (stored != file && stored != standardized)
             list.append(stored);
     }
     if (list.size() > maximumCount)

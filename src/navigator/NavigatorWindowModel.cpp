@@ -4,6 +4,7 @@
 #include "model/ScreenplayElementLines.h"
 #include "model/ScreenplayScriptNote.h"
 #include "navigator/ScreenplayAnalysisMemo.h"
+#include "platform/WindowPlacement.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -236,9 +237,7 @@ void NavigatorWindowModel::jump(qint64 elementID)
         m_services.goToElement(m_document, elementID);
     const QList<QObject*> windows = m_document->windows();
     if (auto* window = windows.isEmpty() ? nullptr : qobject_cast<QWidget*>(windows.first())) {
-        window->show();
-        window->raise();
-        window->activateWindow();
+        WindowPlacement::bringForward(*window);
     }
 }
 

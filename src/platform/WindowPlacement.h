@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <Qt>
 
 #include <optional>
 
@@ -33,5 +34,20 @@ QPoint centredOver(QSize size, QRect over, const QScreen* screen);
 
 // Where a window's content stands inside the frame the window system puts around it on `screen`.
 QPoint contentOffset(const QScreen* screen);
+
+// Brings a top-level window forward and gives it the keyboard: shown if it is hidden, restored if it is
+// minimized (to what it was before: a maximized or full-screen window comes back so), raised over the
+// others and activated. Showing, raising and activating alone leave a minimized window where it is, an
+// icon, and the writer who asked for it an empty screen. Every command that brings a window forward does
+// it through this. `Window` is a QWidget (a template, so that this floor needs no widgets of its own).
+template <typename Window>
+void bringForward(Window& window)
+{
+    window.show();
+    if (const Qt::WindowStates states = window.windowState(); states.testFlag(Qt::WindowMinimized))
+        window.setWindowState(states & ~Qt::WindowMinimized);
+    window.raise();
+    window.activateWindow();
+}
 
 } // namespace WindowPlacement

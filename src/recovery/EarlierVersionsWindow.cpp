@@ -43,9 +43,7 @@ EarlierVersionsWindow* EarlierVersionsWindow::showFor(ScreenplayDocument* docume
     auto* window = new EarlierVersionsWindow(ScreenplayDocumentLink::of(document), std::move(store),
                                              std::move(opening), std::move(makeDrawing));
     document->setReadingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions, window);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    WindowPlacement::bringForward(*window);
     return window;
 }
 
@@ -60,9 +58,7 @@ EarlierVersionsWindow* EarlierVersionsWindow::showForFile(const QString& path, c
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     // The model holds the file weakly; the window keeps it, through this connection, until it is gone.
     connect(window, &QObject::destroyed, [file] {});
-    window->show();
-    window->raise();
-    window->activateWindow();
+    WindowPlacement::bringForward(*window);
     return window;
 }
 
@@ -74,9 +70,7 @@ QString EarlierVersionsWindow::title(const QString& displayName, const QString& 
 void EarlierVersionsWindow::showAgain()
 {
     m_model->reload();
-    show();
-    raise();
-    activateWindow();
+    WindowPlacement::bringForward(*this);
 }
 
 void EarlierVersionsWindow::keyPressEvent(QKeyEvent* event)

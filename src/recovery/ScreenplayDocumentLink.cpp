@@ -1,6 +1,7 @@
 #include "recovery/ScreenplayDocumentLink.h"
 
 #include "document/ScreenplayDocument.h"
+#include "platform/WindowPlacement.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -93,9 +94,7 @@ void ScreenplayDocumentLink::showWindows()
         return;
     for (QObject* window : m_document->windows()) {
         if (auto* widget = qobject_cast<QWidget*>(window)) {
-            widget->show();
-            widget->raise();
-            widget->activateWindow();
+            WindowPlacement::bringForward(*widget);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "model/ScriptFileLimits.h"
 #include "platform/Async.h"
 #include "platform/BoundedFileRead.h"
+#include "platform/WindowPlacement.h"
 #include "recovery/RecoveryDocument.h"
 #include "recovery/RecoveryLog.h"
 #include "recovery/RecoveryPromptView.h"
@@ -201,9 +202,7 @@ void ScreenplayRecoveryCoordinator::showWindow()
         m_window->layout()->addWidget(view);
     }
     m_view = view;
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    WindowPlacement::bringForward(*m_window);
 }
 
 void ScreenplayRecoveryCoordinator::closeWindow()

@@ -1,5 +1,7 @@
 #include "recovery/UnopenedScriptFile.h"
 
+#include "platform/WindowPlacement.h"
+
 #include <QFileInfo>
 
 UnopenedScriptFile::UnopenedScriptFile(const QString& path, const QString& documentID)
@@ -30,9 +32,7 @@ void UnopenedScriptFile::showWindows()
 {
     if (!m_window)
         return;
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    WindowPlacement::bringForward(*m_window);
 }
 
 void UnopenedScriptFile::closeEarlierVersionsWindow()

@@ -1,5 +1,6 @@
 #include "window/NativeSceneOutlineButton.h"
 
+#include "platform/WindowPlacement.h"
 #include "window/NativeSceneColorChoice.h"
 #include "window/SceneColorPaletteView.h"
 #include "window/SceneOutlineButton.h"
@@ -139,9 +140,7 @@ void Coordinator::selectColor(const std::optional<QString>& text)
         panel->setCurrentColor(start);
         target = connect(panel, &QColorDialog::currentColorChanged, this, &Coordinator::customColorChanged);
         m_customColorPanel = panel;
-        panel->show();
-        panel->raise();
-        panel->activateWindow();
+        WindowPlacement::bringForward(*panel);
         return;
     }
     if (m_parent.colorAction)

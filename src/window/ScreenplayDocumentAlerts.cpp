@@ -202,6 +202,12 @@ QCoro::Task<bool> ScreenplayDocumentAlerts::offerSaveAs(ScreenplayDocument& docu
     box->setDefaultButton(ok);
     // Escape answers OK: both buttons accept, so the box would otherwise have none for it.
     box->setEscapeButton(ok);
+    // Saved meanwhile (a later autosave found room on the disk), the script has nothing left that only the
+    // window holds: the message, no longer true, goes by itself, as if answered OK.
+    QObject::connect(&document, &ScreenplayDocument::editedChanged, box, [box](bool edited) {
+        if (!edited)
+            box->reject();
+    });
     QAbstractButton* answer = co_await answerOf(box);
     co_return answer == saveAs;
 }

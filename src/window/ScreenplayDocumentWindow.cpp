@@ -434,14 +434,12 @@ void ScreenplayDocumentWindow::showReadingWindow(ScreenplayDocument::ReadingWind
         m_document->setReadingWindow(kind, window);
     }
     // Brought forward as it was left, never hidden or closed by this command.
-    window->show();
-    window->raise();
-    window->activateWindow();
+    WindowPlacement::bringForward(*window);
 }
 
 void ScreenplayDocumentWindow::takeKeyboard()
 {
-    activateWindow();
+    WindowPlacement::bringForward(*this);
 }
 
 void ScreenplayDocumentWindow::showEvent(QShowEvent* event)

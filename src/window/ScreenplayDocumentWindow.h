@@ -63,8 +63,9 @@ public:
     // Says over the foot of the script, for a few seconds, what was just done elsewhere (an export); a
     // newer notice takes the place of the one still shown.
     void showNotice(const QString& text);
-    // Makes this the window the keyboard goes to. The document controller calls it when the script is opened
-    // again: a window already on the screen is only raised by being shown again.
+    // Brings this window forward, restored if it was minimized, and makes it the window the keyboard goes
+    // to. The document controller calls it when the script is opened again: a window already on the screen
+    // is only raised by being shown again, and a minimized one not even that.
     Q_INVOKABLE void takeKeyboard();
 
 Q_SIGNALS:

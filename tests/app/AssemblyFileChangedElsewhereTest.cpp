@@ -1,12 +1,13 @@
 // The application as main assembles it, with a script's file changed by another program while its window
 // is open: an unedited window shows what the other program wrote; an edited one asks before any save
 // (Save, autosave, the close question's Save) writes over it, and does what the writer answers; the same file
-// named through a symbolic link is the window already open.
+// named through a symbolic link is the window already open, and comes forward even from minimized.
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
+#include "app/QuirewellOpenRequest.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "editor/NativeScreenplayEditor.h"
@@ -15,6 +16,7 @@
 #include "library/LibraryWindow.h"
 #include "library/LocalDocumentLibrary.h"
 #include "recovery/AutosaveInPlace.h"
+#include "recovery/PeriodicAutosaveScheduler.h"
 #include "recovery/ScreenplayStores.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "support/TestPaths.h"
@@ -35,6 +37,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -300,27 +303,38 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
     QuirewellApp& app = assembly.launch();
     AutosaveInPlace::setEnabled(true);
     QTemporaryDir folder;
-    enum class Save { Menu, Autosave, CloseQuestion };
+    // Autosave: the document's own, as the controller asks for it; AutosaveTimer: what the autosave timer
+    // does when it fires, which shows what failed.
+    enum class Save { Menu, Autosave, AutosaveTimer, CloseQuestion };
     const QString keep = u"Keep My Version"_s;
     const QString take = u"Use Version on Disk"_s;
     const QString cancel = u"Cancel"_s;
     const QStringList opened{u"INT. HARBOUR - NIGHT"_s, u"The tide turns."_s};
     const QStringList mine = opened + QStringList{u"Mara waits."_s};
     const QStringList theirs = opened + QStringList{u"A gull lands."_s};
+    const QString stillInTheWindow = u"Your changes are still in this window. Choose Save As… to save them somewhere "
+                                     u"else."_s;
     const struct {
         const char* name;
         Save save;
         Change change;
-        QString answer;       // the button the writer presses; none: nothing to ask
-        QStringList onDisk;   // the file afterwards
-        QStringList inWindow; // the window afterwards (none: it closed)
+        QString answer;          // the button the writer presses; none: nothing to ask
+        QStringList onDisk;      // the file afterwards
+        QStringList inWindow;    // the window afterwards (none: it closed)
         bool edited;
+        QString afterwards = {}; // what the message shown after the answer says (none: no message)
     } cases[] = {
         {"Save, keep mine", Save::Menu, Change::WriteInPlace, keep, mine, mine, false},
         {"Save, take the file's", Save::Menu, Change::RenameOver, take, theirs, theirs, false},
         {"Save, cancel", Save::Menu, Change::WriteInPlace, cancel, theirs, mine, true},
         {"autosave, keep mine", Save::Autosave, Change::RenameOver, keep, mine, mine, false},
         {"autosave, cancel", Save::Autosave, Change::WriteInPlace, cancel, theirs, mine, true},
+        // Taking the file's version leaves nothing unsaved: nothing more is said. Cancelled, the writer's
+        // changes are still only in the window, and the message says so.
+        {"the autosave timer, take the file's", Save::AutosaveTimer, Change::RenameOver, take, theirs, theirs, false},
+        {"the autosave timer, keep mine", Save::AutosaveTimer, Change::WriteInPlace, keep, mine, mine, false},
+        {"the autosave timer, cancel", Save::AutosaveTimer, Change::WriteInPlace, cancel, theirs, mine, true,
+         stillInTheWindow},
         {"close question's Save, take the file's", Save::CloseQuestion, Change::WriteInPlace, take, theirs, {}, false},
         {"close question's Save, keep mine", Save::CloseQuestion, Change::RenameOver, keep, mine, {}, false},
         // A file whose bytes did not change is no change: nothing to ask.
@@ -337,12 +351,16 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
         typeLine(*document, u"Mara waits."_s);
         changeElsewhere(path, c.change, u"A gull lands."_s);
 
+        bool cycled = false;
         switch (c.save) {
         case Save::Menu:
             app.menuCommands().action(u"save"_s)->trigger();
             break;
         case Save::Autosave:
             scripts().autosaveAll();
+            break;
+        case Save::AutosaveTimer:
+            PeriodicAutosaveScheduler::shared().runAutosaveCycle([&] { cycled = true; });
             break;
         case Save::CloseQuestion: {
             windowOf(document)->close();
@@ -359,6 +377,17 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
             EXPECT_EQ(linesOnDisk(path), theirs) << "nothing is written before the answer";
             ASSERT_TRUE(click(question, c.answer));
         }
+        if (c.save == Save::AutosaveTimer)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cycled; }, Wait)) << "the autosave did not end";
+        if (!c.afterwards.isEmpty()) {
+            QMessageBox* message = questionShown();
+            ASSERT_TRUE(message) << "nothing says the changes are only in the window";
+            EXPECT_EQ(message->text(), u"“Harbour %1.qwg” was changed by another program."_s.arg(number));
+            EXPECT_EQ(message->informativeText(), c.afterwards);
+            const QPointer<QMessageBox> shown(message);
+            ASSERT_TRUE(click(message, u"OK"_s));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, Wait));
+        }
 
         if (c.inWindow.isEmpty()) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !document; }, Wait)) << "the window closes";
@@ -371,6 +400,14 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
         ASSERT_TRUE(QTest::qWaitFor([&] { return linesOnDisk(path) == c.onDisk; }, Wait))
             << linesOnDisk(path).join(u" | "_s).toStdString();
         EXPECT_EQ(visibleQuestion(), nullptr) << "one question for one change";
+        if (c.save == Save::AutosaveTimer) {
+            // What the writer reads in the window once the text shows the version kept.
+            ScreenplayTextView* text = windowOf(document)->editor()->textView();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return text->toPlainText().endsWith(c.inWindow.last()); }, Wait))
+                << text->toPlainText().toStdString();
+            EXPECT_TRUE(windowOf(document)->grab().save(
+                QwTest::artifactDir() + u"/changed-on-disk-autosave-answered-%1.png"_s.arg(number)));
+        }
 
         // Left edited, the window is let go without saving, so that a later row's autosave meets only its own.
         if (document) {
@@ -573,4 +610,99 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptOpenedAgainFromTheLibraryTakesTheK
     EXPECT_TRUE(QTest::qWaitFor([&] { return linesOf(first->model()).contains(u"Mara waits."_s); }, Wait));
     EXPECT_FALSE(other->isEdited());
     EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/opened-again-takes-the-keyboard.png"_s));
+}
+
+// A script whose window the writer minimized, the library in front, is opened again: by a second launch
+// with its file or a link to it, or from the library (where File ▸ Open hands the chosen path too). Its
+// one window comes back as it was before (maximized or full screen stays so), in front, with the keyboard.
+TEST(AssemblyFileChangedElsewhereTest, AMinimizedScriptOpenedAgainComesBackAsItWasAndTakesTheKeyboard)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "needs a process of its own";
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    QTemporaryDir folder;
+    enum class Again { LaunchWithTheFile, LaunchWithALink, FromTheLibrary };
+    const struct {
+        const char* name;
+        Again again;
+        Qt::WindowState before; // how the window stood before the writer minimized it
+    } cases[] = {
+        {"a second launch with the file", Again::LaunchWithTheFile, Qt::WindowNoState},
+        {"a second launch with a link to it", Again::LaunchWithALink, Qt::WindowNoState},
+        {"a second launch with a link to it, maximized", Again::LaunchWithALink, Qt::WindowMaximized},
+        {"from the library through a link", Again::FromTheLibrary, Qt::WindowNoState},
+        {"from the library, full screen", Again::FromTheLibrary, Qt::WindowFullScreen},
+    };
+
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeScript(folder.filePath(u"Harbour %1.qwg"_s.arg(++number)));
+        const QString link = folder.filePath(u"link to Harbour %1.qwg"_s.arg(number));
+        ASSERT_TRUE(QFile::link(path, link));
+        QPointer<ScreenplayDocument> document = openScript(path);
+        ASSERT_TRUE(document);
+        ScreenplayDocumentWindow* window = windowOf(document);
+        if (c.before != Qt::WindowNoState)
+            window->setWindowState(c.before);
+        window->showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, Wait));
+        app.libraryWindow().show();
+        app.libraryWindow().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&app.libraryWindow()));
+        const qsizetype open = scripts().documents().size();
+
+        switch (c.again) {
+        case Again::LaunchWithTheFile:
+            app.handle(QuirewellOpenRequest{{QUrl::fromLocalFile(path)}});
+            break;
+        case Again::LaunchWithALink:
+            app.handle(QuirewellOpenRequest{{QUrl::fromLocalFile(link)}});
+            break;
+        case Again::FromTheLibrary:
+            app.localLibrary().open(link);
+            break;
+        }
+
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized() && QApplication::activeWindow() == window; },
+                                    Wait))
+            << "minimized: " << window->isMinimized() << ", the keyboard in "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "no window");
+        EXPECT_EQ(window->windowState() & ~Qt::WindowActive, Qt::WindowStates(c.before));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(scripts().documents().size(), open) << "one file, one window";
+        EXPECT_EQ(document->windows().size(), 1);
+        EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/minimized-opened-again-%1.png"_s.arg(number)));
+
+        window->setWindowState(Qt::WindowNoState);
+        window->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !document; }, Wait));
+    }
+}
+
+// Asked for again with no file while its only script window is minimized (nothing on the screen), the
+// application shows the library, in front, rather than nothing at all.
+TEST(AssemblyFileChangedElsewhereTest, AskedForAgainWithOnlyAMinimizedWindowTheApplicationShowsTheLibrary)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "needs a process of its own";
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    QTemporaryDir folder;
+    QPointer<ScreenplayDocument> document = openScript(writeScript(folder.filePath(u"Harbour.qwg"_s)));
+    ASSERT_TRUE(document);
+    ScreenplayDocumentWindow* window = windowOf(document);
+    // The script's window took the library's place when it opened.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.libraryWindow().isVisible(); }, Wait));
+    window->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, Wait));
+
+    app.handle({});
+
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&app.libraryWindow()))
+        << "visible: " << app.libraryWindow().isVisible() << ", the keyboard in "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "no window");
+    EXPECT_FALSE(app.libraryWindow().isMinimized());
+    EXPECT_TRUE(app.libraryWindow().grab().save(QwTest::artifactDir() + u"/minimized-asked-for-again.png"_s));
 }

@@ -438,6 +438,64 @@ TEST(AssemblyFullDisk, AnAutosaveOntoAFullDiskKeepsTheFileAndTheNextOneSavesOnce
     EXPECT_TRUE(fd::statusOf(*document).startsWith(u"Saved "_s)) << fd::statusOf(*document).toStdString();
 }
 
+// The disk refused a save and its message is still up when space comes back: the next autosave saves the
+// script, and the message, no longer true, goes by itself, whether a save or an autosave put it there.
+TEST(AssemblyFullDisk, AFullDiskMessageStillUpGoesOnceALaterAutosaveSavedTheScript)
+{
+    IN_A_CHILD("AssemblyFullDisk.AFullDiskMessageStillUpGoesOnceALaterAutosaveSavedTheScript");
+    fd::Pictures pictures;
+    QTemporaryDir folder;
+    ApplicationAssembly assembly({});
+    assembly.launch();
+    AutosaveInPlace::setEnabled(true);
+    enum class Failed { Save, Autosave };
+    const struct {
+        const char* name;
+        Failed failed; // what met the full disk and put the message up
+    } cases[] = {
+        {"Ctrl+S", Failed::Save},
+        {"the autosave timer", Failed::Autosave},
+    };
+
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = u"Lighthouse %1.qwg"_s.arg(++number);
+        const QString path = fd::writeScript(folder, name);
+        const QByteArray before = fd::bytesOf(path);
+        ScreenplayDocument* document = fd::open(path);
+        ASSERT_TRUE(document);
+        ScreenplayDocumentWindow* window = fd::windowOf(*document);
+        std::optional<FullDisk> full(before.size() + 64);
+        fd::type(*document, fd::typed);
+        if (c.failed == Failed::Save)
+            QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        else
+            PeriodicAutosaveScheduler::shared().runAutosaveCycle();
+        QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “%1”."_s.arg(name));
+        ASSERT_TRUE(box) << "no message says the disk is full";
+        ASSERT_EQ(fd::bytesOf(path), before);
+        const QPointer<QWidget> message(box);
+
+        // Space comes back; the writer has not answered the message yet.
+        full.reset();
+        bool cycled = false;
+        PeriodicAutosaveScheduler::shared().runAutosaveCycle([&] { cycled = true; });
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cycled && !document->isEdited(); }, fd::Wait));
+        EXPECT_TRUE(fd::statusOf(*document).startsWith(u"Saved "_s)) << fd::statusOf(*document).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fd::gone(message); }, fd::Wait))
+            << "the message that the disk is full stays once the script is saved";
+        for (const QDialog* sheet : window->findChildren<QDialog*>())
+            EXPECT_FALSE(sheet->isVisible()) << "the window shows a sheet: " << sheet->windowTitle().toStdString();
+        EXPECT_TRUE(fd::bytesOf(path).contains(fd::typed.toUtf8()) || fd::bytesOf(path).contains(fd::typed.toUpper().toUtf8()));
+        auto* status = window->findChild<DocumentSaveStatus*>();
+        ASSERT_TRUE(status && status->findChild<QLabel*>());
+        EXPECT_TRUE(fd::laidOutWhole(*status->findChild<QLabel*>())) << "the status is cut off";
+        pictures.take(*window, u"full-disk-message-gone-once-saved-%1.png"_s.arg(number));
+    }
+}
+
 // The autosave fails again while the writer answers the save's message, and while they choose where to
 // save instead: one message, never a second on top of the first or over the save panel; Escape answers it.
 TEST(AssemblyFullDisk, AnAutosaveThatFailsWhileTheWriterAnswersTheSaveAsksNothingMore)

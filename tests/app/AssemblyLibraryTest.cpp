@@ -1,5 +1,5 @@
 // The library window as main assembles it, with fakes only at its edges: Recent lists the cloud scripts
-// beside this computer's files, the sign-in it asks for is the Account tab of Settings and holds the
+// beside this computer's files and a file opened through a symbolic link once, the sign-in it asks for is the Account tab of Settings and holds the
 // encryption sheet back until the writer is signed in, and the local copies of cloud scripts belong to the
 // cloud column.
 #include "ApplicationAssembly.h"
@@ -24,9 +24,13 @@
 #include "library/LibraryNotifications.h"
 #include "library/LibrarySource.h"
 #include "library/LibraryWindow.h"
+#include "library/LocalDocumentLibrary.h"
 #include "library/LocalLibraryPane.h"
+#include "library/LocalRecentDocumentStore.h"
 #include "library/LocalLibraryView.h"
 #include "library/NativeCloudCopiesSection.h"
+#include "layout/ScreenplayMeasure.h"
+#include "platform/Defaults.h"
 #include "recovery/AutosavePreferences.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeAccountIdentityStore.h"
@@ -39,7 +43,11 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -335,3 +343,65 @@ TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
 }
 
 } // namespace
+
+// A script opened through a symbolic link, saved, and opened again by its own name from the library is one
+// file: Recent lists it once, by the file's name, and a row stored earlier under the link's name is that
+// same row.
+TEST(AssemblyLibrary, RecentListsAFileOpenedThroughALinkOnceAsTheFile)
+{
+    if (!ApplicationAssembly::freshProcess())
+        GTEST_SKIP() << "the application's services were made earlier in this process";
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(u"Scripts"_s));
+    const QString file = QFileInfo(folder.filePath(u"Scripts"_s)).canonicalFilePath() + u"/Lighthouse.qwg"_s;
+    {
+        QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Lighthouse"_s);
+        QFile script(file);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(model.encoded(&ScreenplayMeasure::oneOffStats).value());
+    }
+    const QString link = folder.filePath(u"Lighthouse-link.qwg"_s);
+    ASSERT_TRUE(QFile::link(file, link));
+    // What an earlier version of the program stored when the writer opened the link.
+    Defaults::standard().setStringList(QString::fromLatin1(LocalRecentDocumentStore::key), {link});
+
+    bool opened = false;
+    QuirewellDocuments::shared().open(link, [&](auto failure) { opened = !failure; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, Wait));
+    ScreenplayDocument* document = documents().documentForPath(link);
+    ASSERT_TRUE(document && !document->windows().isEmpty());
+    auto* window = qobject_cast<ScreenplayDocumentWindow*>(document->windows().first());
+    ASSERT_TRUE(window && window->editor());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ScreenplayTextView* text = window->editor()->textView();
+    text->setFocus();
+    QTest::keyClicks(text, u"EXT. CLIFF - DAY"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->isEdited(); }, Wait));
+    app.menuCommands().action(u"save"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isEdited(); }, Wait));
+    app.localLibrary().open(file);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QStringList stored = LocalRecentDocumentStore::paths(Defaults::standard());
+        return !stored.isEmpty() && stored.first() == file;
+    }, Wait)) << "the library's open is not recorded";
+
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = library->view();
+    view.select(LibrarySource::local());
+    // The listing as it stands now: a refresh's result (which may come before refresh() returns).
+    QSignalSpy listed(&app.localLibrary(), &LocalDocumentLibrary::documentsChanged);
+    app.localLibrary().refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listed.isEmpty(); }, Wait));
+
+    QStringList rows;
+    for (const LocalLibraryPane::RecentEntry& entry : view.localPane()->entries())
+        if (entry.file())
+            rows.append(entry.file()->title + u" "_s + entry.file()->path);
+    EXPECT_EQ(rows, QStringList{u"Lighthouse "_s + file}) << rows.join(u" | "_s).toStdString();
+    EXPECT_EQ(view.localPane()->list()->count(), view.localPane()->entries().size());
+    save(*library, u"library-recent-one-row-for-a-linked-file.png"_s);
+}

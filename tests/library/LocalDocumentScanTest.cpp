@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,70 @@ TEST_F(LocalDocumentScan, recentFilesAreListedWithoutAScreenplayFolder)
     const QList<LocalDocumentItem> items = LocalDocumentLibrary::scan(std::nullopt, {outside});
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].path, outside);
+}
+
+// One file is one row whatever paths name it: a link to it, a folder reached through a link, the file
+// itself; the row is the file the paths lead to, at the place of the newest of them. Rows stored before,
+// links among them, are still listed, as their files.
+TEST_F(LocalDocumentScan, aFileNamedThroughSymbolicLinksIsOneRowListedAsTheFile)
+{
+    const QString elsewhere = home.elsewhere();
+    // The rows outside the screenplay folder name the files themselves, wherever the test's folder lies.
+    const auto real = [](const QString& path) { return QFileInfo(path).canonicalFilePath(); };
+    const QString harbour = real(home.writeFile(elsewhere + "/Harbour.qwg", at(1)));
+    const QString lighthouse = real(home.writeFile(elsewhere + "/Lighthouse.fountain", at(2)));
+    const QString inFolder = home.writeFile(home.screenplays() + "/Pilot.qwg", at(3));
+    home.writeFile(elsewhere + "/Draft.bak", at(4));
+    ASSERT_TRUE(QFile::link(harbour, elsewhere + "/Harbour link.qwg"));
+    ASSERT_TRUE(QFile::link(elsewhere, home.documents() + "/Linked folder"));
+    ASSERT_TRUE(QFile::link(inFolder, elsewhere + "/Pilot link.qwg"));
+    ASSERT_TRUE(QFile::link(elsewhere + "/Draft.bak", elsewhere + "/Draft.qwg"));
+    ASSERT_TRUE(QFile::link(elsewhere + "/Gone.qwg", elsewhere + "/Dangling.qwg"));
+    const struct {
+        const char* name;
+        QStringList recent; // newest first
+        QStringList paths;  // the rows' paths, in order
+        QStringList titles;
+    } cases[] = {
+        {"a link, then the file", {elsewhere + "/Harbour link.qwg", harbour}, {harbour, inFolder}, {"Harbour", "Pilot"}},
+        {"the file, then a link", {harbour, elsewhere + "/Harbour link.qwg"}, {harbour, inFolder}, {"Harbour", "Pilot"}},
+        {"through a linked folder", {lighthouse, home.documents() + "/Linked folder/Harbour.qwg", harbour},
+         {lighthouse, harbour, inFolder}, {"Lighthouse", "Harbour", "Pilot"}},
+        {"a link to a file of the screenplay folder", {elsewhere + "/Pilot link.qwg", harbour}, {inFolder, harbour},
+         {"Pilot", "Harbour"}},
+        // Named like a script, a link to a file named otherwise stays the link: its row opens it by that name.
+        {"a script's link to a file named otherwise", {elsewhere + "/Draft.qwg"}, {elsewhere + "/Draft.qwg", inFolder},
+         {"Draft", "Pilot"}},
+        {"a link leading nowhere", {elsewhere + "/Dangling.qwg", harbour}, {harbour, inFolder}, {"Harbour", "Pilot"}},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<LocalDocumentItem> items = LocalDocumentLibrary::scan(home.screenplays(), c.recent);
+        QStringList paths;
+        for (const LocalDocumentItem& item : items)
+            paths.append(item.path);
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_EQ(titles(items), c.titles);
+    }
+}
+
+// Sixty recent files are sixty files: paths that name a file already counted take no place of their own.
+TEST_F(LocalDocumentScan, pathsToTheSameFileCountAsOneOfTheSixty)
+{
+    QStringList recent;
+    for (int i = 0; i < 60; ++i) {
+        const QString file = home.writeFile(home.elsewhere() + QStringLiteral("/Recent %1.qwg").arg(i), at(i));
+        const QString link = home.elsewhere() + QStringLiteral("/Link %1.qwg").arg(i);
+        ASSERT_TRUE(QFile::link(file, link));
+        recent << link << file;
+    }
+
+    const QList<LocalDocumentItem> items = LocalDocumentLibrary::scan(std::nullopt, recent);
+
+    ASSERT_EQ(items.size(), 60);
+    EXPECT_EQ(items.first().title, "Recent 0");
+    EXPECT_EQ(items.last().title, "Recent 59");
 }
 
 TEST(LocalDocumentPaths, standardizingDropsRepeatsAndDotSegments)

@@ -2,6 +2,8 @@
 #include "platform/Defaults.h"
 #include "platform/QtPrinters.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -59,4 +61,29 @@ TEST_F(LocalRecentDocumentStoreTest, storedPathsAreReadInOrderUnfiltered)
     EXPECT_EQ(paths[1], "/s/Scan.pdf");
     EXPECT_TRUE(paths[2].startsWith(u'/'));
     EXPECT_TRUE(LocalRecentDocumentStore::paths(Defaults(folder.filePath("empty.ini"))).isEmpty());
+}
+
+// Opened through a symbolic link, a file is recorded as itself: one entry, whichever name opened it last.
+// Entries stored before, links among them, are read as they were.
+TEST_F(LocalRecentDocumentStoreTest, aFileOpenedThroughALinkIsRecordedAsTheFile)
+{
+    const QString file = folder.filePath("Harbour.qwg");
+    const QString link = folder.filePath("Harbour link.qwg");
+    {
+        QFile script(file);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(file, link));
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    const QString older = folder.filePath("Older link.qwg");
+    defaults.setStringList(QString::fromLatin1(LocalRecentDocumentStore::key), {link, older});
+    EXPECT_EQ(LocalRecentDocumentStore::paths(defaults), (QStringList{link, older}));
+
+    LocalRecentDocumentStore::record(link, defaults);
+    EXPECT_EQ(stored(), (QStringList{canonical, older}));
+    LocalRecentDocumentStore::record(file, defaults);
+    EXPECT_EQ(stored(), (QStringList{canonical, older}));
+    LocalRecentDocumentStore::record(older, defaults); // no file there: as named
+    LocalRecentDocumentStore::record(link, defaults);
+    EXPECT_EQ(stored(), (QStringList{canonical, older}));
 }

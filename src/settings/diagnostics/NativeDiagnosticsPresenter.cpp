@@ -1,5 +1,6 @@
 #include "settings/diagnostics/NativeDiagnosticsPresenter.h"
 
+#include "platform/WindowPlacement.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "settings/diagnostics/NativeDiagnosticsModel.h"
 #include "settings/diagnostics/NativeDiagnosticsView.h"
@@ -70,7 +71,5 @@ void NativeDiagnosticsPresenter::show()
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             m_window->move(screen->availableGeometry().center() - m_window->rect().center());
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    WindowPlacement::bringForward(*m_window);
 }
