@@ -30,6 +30,35 @@ std::pair<qsizetype, qsizetype> commonEnds(const ScreenplayElementList& old, con
     return {prefix, suffix};
 }
 
+// Whether `shown` is the list `stretch` was made from, `now` the list after it: the elements kept on either
+// side are the same lines in both, and the stretch's old elements stand between them. Shared storage is
+// passed over a chunk at a time, so this costs the stretch.
+bool showsBefore(const ScreenplayElementList& shown, const ElementSplice& stretch, const ScreenplayElementList& now)
+{
+    const qsizetype middle = shown.size() - stretch.prefix - stretch.suffix;
+    if (middle != stretch.before.size() || now.size() != stretch.prefix + stretch.after.size() + stretch.suffix)
+        return false;
+    qsizetype prefix = 0;
+    for (;;) {
+        prefix = std::min(shown.sharedPrefixFrom(now, prefix), stretch.prefix);
+        if (prefix == stretch.prefix)
+            break;
+        if (!sameLine(shown.at(prefix), now.at(prefix)))
+            return false;
+        ++prefix;
+    }
+    qsizetype suffix = 0;
+    for (;;) {
+        suffix = shown.sharedSuffixFrom(now, suffix, stretch.suffix);
+        if (suffix == stretch.suffix)
+            break;
+        if (!sameLine(shown.at(shown.size() - 1 - suffix), now.at(now.size() - 1 - suffix)))
+            return false;
+        ++suffix;
+    }
+    return sameLines(shown.mid(stretch.prefix, middle), stretch.before);
+}
+
 } // namespace
 
 bool NativeScreenplayEditorCoordinator::readsBack(const ScreenplayElementList& elements,
@@ -56,14 +85,12 @@ bool NativeScreenplayEditorCoordinator::readsBack(const ScreenplayElementList& e
     return true;
 }
 
-bool NativeScreenplayEditorCoordinator::textReadsAsApplied(const std::optional<QSet<qint64>>& mayDiffer) const
+bool NativeScreenplayEditorCoordinator::textReadsAsApplied() const
 {
     if (!m_lastRead || !m_appliedElements || !m_textView)
         return false;
     const ScreenplayElementList& old = *m_appliedElements;
     if (!sameLines(*m_lastRead, old))
-        return false;
-    if (mayDiffer && !sameLines(old, m_document.elements()))
         return false;
     const ScreenplayLayoutManager::Untouched untouched = m_textView->layoutManager()->untouched();
     if (untouched == ScreenplayLayoutManager::Untouched::reset())
@@ -81,18 +108,44 @@ bool NativeScreenplayEditorCoordinator::textReadsAsApplied(const std::optional<Q
     return true;
 }
 
-bool NativeScreenplayEditorCoordinator::apply(const ScreenplayElementList& next, bool preservingSelection,
-                                              const std::optional<QSet<qint64>>& mayDiffer)
+bool NativeScreenplayEditorCoordinator::apply(const ScreenplayElementList& next, bool preservingSelection)
+{
+    return show(next, preservingSelection, std::nullopt);
+}
+
+void NativeScreenplayEditorCoordinator::followChange(const ElementSplice& stretch, ScriptChange::Origin origin)
+{
+    if (origin != ScriptChange::Origin::OtherWriter || !m_textView || m_applyingModel)
+        return;
+    const ScreenplayElementList& next = m_document.elements();
+    if (!m_appliedElements || !showsBefore(*m_appliedElements, stretch, next)) {
+        // The text shows something else than the list the change was made from: every line is compared.
+        show(next, true, std::nullopt);
+        return;
+    }
+    ShownChange change;
+    change.ends = {stretch.prefix, stretch.suffix};
+    change.mayDiffer.reserve(stretch.after.size());
+    for (const ScreenplayElement& element : stretch.after)
+        change.mayDiffer.insert(element.id());
+    show(next, true, change);
+}
+
+bool NativeScreenplayEditorCoordinator::show(const ScreenplayElementList& next, bool preservingSelection,
+                                             const std::optional<ShownChange>& change)
 {
     if (!m_textView)
         return false;
     ScreenplayTextView& view = *m_textView;
     const std::optional<ScreenplayElementList> old = m_appliedElements;
     const bool shared = m_document.hasSharedEditor();
+    const std::optional<QSet<qint64>> mayDiffer = change ? std::optional(change->mayDiffer) : std::nullopt;
 
     // Unchanged input is told without touching the text.
     std::optional<std::pair<qsizetype, qsizetype>> ends;
-    if (!mayDiffer && old) {
+    if (change) {
+        ends = change->ends;
+    } else if (old) {
         if (preservingSelection && shared) {
             if (sameLines(*old, next))
                 return false;
@@ -108,10 +161,7 @@ bool NativeScreenplayEditorCoordinator::apply(const ScreenplayElementList& next,
     if (preservingSelection && shared && old) {
         runs = ScreenplayTextPatch::runs(*old, next, mayDiffer);
         if (runs && runs->isEmpty()) {
-            const bool documentStillOld = m_document.elements().sharesStorageWith(*old)
-                && m_document.elements().size() == old->size();
-            if (!(mayDiffer && documentStillOld))
-                m_appliedElements = next;
+            m_appliedElements = next;
             view.setDocumentElements(next);
             if (m_authorColors)
                 m_authorColors->changed();
@@ -119,7 +169,7 @@ bool NativeScreenplayEditorCoordinator::apply(const ScreenplayElementList& next,
         }
     }
 
-    bool readBack = textReadsAsApplied(mayDiffer);
+    bool readBack = textReadsAsApplied();
     m_lastRead.reset();
     m_lastReadLength.reset();
     const ScreenplaySelectionSnapshot snapshot = view.selectionSnapshot();

@@ -33,6 +33,8 @@ public:
 
     // A change from outside the editor (a command, another writer): not an edit of the writer's.
     void setElements(const QList<ScreenplayElement>& elements);
+    // Another writer's lines, told as a document tells them: the stretch that changed, then changed().
+    void showOtherWriters(const QList<ScreenplayElement>& elements);
     void setCanEdit(bool canEdit);
     void setScriptAssist(std::optional<ScriptAssistSettings> settings) { m_scriptAssist = std::move(settings); }
 

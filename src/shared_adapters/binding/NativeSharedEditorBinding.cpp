@@ -361,11 +361,7 @@ QCoro::Task<void> NativeSharedEditorBinding::drawBack(ScreenplayElementList sent
     // The writer's lines now, read after the engine answered: typing during either wait is in them.
     const ScreenplayElementList kept = NativeSharedDrawBack::lines(sent, lines, m_pending);
     // Shown as they are: the engine's lines and the writer's own, tidied when she typed them.
-    const ScreenplayElementList& showing = kept;
-    NativeSharedEditorSurface* shownBy = surface();
-    if (shownBy && m_textView && shownBy->textView())
-        shownBy->apply(showing, true, std::nullopt);
-    writeLines(showing, true);
+    writeLines(kept, true);
     m_latest = reading;
     m_base = lines;
     m_pending = kept;
@@ -417,19 +413,9 @@ void NativeSharedEditorBinding::render()
         || m_latest.heads == m_renderedHeads || !m_document)
         return;
     applyRenames();
-    const auto [lines, mayDiffer] = shownLines(m_latest.elements);
-    NativeSharedEditorSurface* shownBy = surface();
-    bool write = false;
-    bool skipped = false;
-    if (shownBy && m_textView) {
-        if (!shownBy->textView())
-            skipped = true;
-        else
-            write = shownBy->apply(lines, true, mayDiffer);
-    } else {
-        write = !sameLines(m_document->model().elements, lines);
-    }
-    if (write && !skipped)
+    // The document takes the lines and tells its views of the stretch that changed, the editor among them.
+    const ScreenplayElementList lines = shownLines(m_latest.elements).first;
+    if (!sameLines(m_document->model().elements, lines))
         writeLines(lines, true);
     m_base = engineLines(m_latest.elements);
     m_pending = m_base;
