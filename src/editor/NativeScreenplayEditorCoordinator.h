@@ -116,8 +116,8 @@ private:
     void takeInTextChange();
     // Before each tidying: in a shared script the tidier starts from the lines shown.
     void followShown();
-    // A change of the document's list that the text shows the list before of: the lines that may differ
-    // (those put in) and the elements kept on either side.
+    // A change of the document's list made from the list the text shows: the ids of the lines that may
+    // differ (those put in) and the count of elements kept on either side.
     struct ShownChange {
         QSet<qint64> mayDiffer;
         std::pair<qsizetype, qsizetype> ends;
