@@ -6,6 +6,7 @@
 #include "editor/ScreenplayEditorDocument.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayEditorText.h"
+#include "editor/ScreenplayElementStretch.h"
 #include "editor/ScreenplayTextPatch.h"
 #include "editor/ScreenplayTextReader.h"
 #include "layout/ScreenplayLayoutManager.h"
@@ -28,35 +29,6 @@ std::pair<qsizetype, qsizetype> commonEnds(const ScreenplayElementList& old, con
            && NativeElementEdits::sameLine(old[old.size() - 1 - suffix], next[next.size() - 1 - suffix]))
         ++suffix;
     return {prefix, suffix};
-}
-
-// Whether `shown` is the list `stretch` was made from, `now` the list after it: the elements kept on either
-// side are the same lines in both, and the stretch's old elements stand between them. Shared storage is
-// passed over a chunk at a time, so this costs the stretch.
-bool showsBefore(const ScreenplayElementList& shown, const ElementSplice& stretch, const ScreenplayElementList& now)
-{
-    const qsizetype middle = shown.size() - stretch.prefix - stretch.suffix;
-    if (middle != stretch.before.size() || now.size() != stretch.prefix + stretch.after.size() + stretch.suffix)
-        return false;
-    qsizetype prefix = 0;
-    for (;;) {
-        prefix = std::min(shown.sharedPrefixFrom(now, prefix), stretch.prefix);
-        if (prefix == stretch.prefix)
-            break;
-        if (!sameLine(shown.at(prefix), now.at(prefix)))
-            return false;
-        ++prefix;
-    }
-    qsizetype suffix = 0;
-    for (;;) {
-        suffix = shown.sharedSuffixFrom(now, suffix, stretch.suffix);
-        if (suffix == stretch.suffix)
-            break;
-        if (!sameLine(shown.at(shown.size() - 1 - suffix), now.at(now.size() - 1 - suffix)))
-            return false;
-        ++suffix;
-    }
-    return sameLines(shown.mid(stretch.prefix, middle), stretch.before);
 }
 
 } // namespace
@@ -118,7 +90,11 @@ void NativeScreenplayEditorCoordinator::followChange(const ElementSplice& stretc
     if (origin != ScriptChange::Origin::OtherWriter || !m_textView || m_applyingModel)
         return;
     const ScreenplayElementList& next = m_document.elements();
-    if (!m_appliedElements || !showsBefore(*m_appliedElements, stretch, next)) {
+    // The tidier measures the writer's next change from the lines shown: it takes this change's stretch
+    // now rather than the whole list then.
+    if (m_document.hasSharedEditor())
+        m_tidier.follow(stretch, next);
+    if (!m_appliedElements || !isListBefore(*m_appliedElements, stretch, next)) {
         // The text shows something else than the list the change was made from: every line is compared.
         show(next, true, std::nullopt);
         return;
