@@ -1,6 +1,7 @@
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 
 #include "document/ScreenplayDocument.h"
+#include "document/ScriptChange.h"
 #include "editor/NativeSharedEditorSurface.h"
 #include "editor/ScreenplayTextView.h"
 #include "model/ScreenplayElementLines.h"
@@ -380,7 +381,9 @@ void NativeSharedEditorBinding::writeLines(const ScreenplayElementList& lines, b
     if (clearUndo && m_undo)
         m_undo->clear();
     QuirewellDocumentModel model = m_document->model();
-    model.elements = lines;
+    // Put into the document's own list over the stretch that differs, so that the document and every view
+    // after it find the rest in the storage they hold and look at the stretch alone.
+    model.elements = ElementSplice::between(model.elements, lines).redone(model.elements);
     m_document->showShared(std::move(model));
 }
 
