@@ -26,6 +26,8 @@ NativeScreenplayEditorCoordinator::NativeScreenplayEditorCoordinator(ScreenplayE
     m_runBackground = [this](std::function<void()> work, std::function<void()> done) {
         QCoro::connect(runInBackground(std::move(work)), this, std::move(done));
     };
+    connect(&document, &ScreenplayEditorDocument::elementsChanged, this,
+            &NativeScreenplayEditorCoordinator::followChange);
 }
 
 NativeScreenplayEditorCoordinator::~NativeScreenplayEditorCoordinator()

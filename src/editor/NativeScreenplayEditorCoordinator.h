@@ -7,6 +7,7 @@
 #include "editor/ScreenplayTidier.h"
 #include "layout/ScreenplayMeasure.h"
 #include "document/ScreenplayDocumentBindings.h"
+#include "document/ScriptChange.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,8 +33,10 @@ class ScreenplayEditorSession;
 // It also counts pages in the background after each change (a generation number drops stale counts)
 // and warms a tidier up off the main thread when the editor opens.
 //
-// In a shared script it is also the binding's surface (NativeSharedEditorSurface) and keeps the shared
-// drivers: presence, author colours and the collision-marks layer (attachShared).
+// Another writer's lines come as the document's change (elementsChanged): the stretch it replaced is
+// patched at once, the caret kept by element id. In a shared script it is also the binding's surface
+// (NativeSharedEditorSurface: the ids the engine chose) and keeps the shared drivers: presence, author
+// colours and the collision-marks layer (attachShared).
 class NativeScreenplayEditorCoordinator : public QObject,
                                           public ScreenplayTextViewDelegate,
                                           public NativeSharedEditorSurface {
@@ -53,8 +56,11 @@ public:
 
     // Shows `elements` in the text: true when the text was rewritten. Without `preservingSelection` (the
     // first fill) the whole text is written.
-    bool apply(const ScreenplayElementList& elements, bool preservingSelection,
-               const std::optional<QSet<qint64>>& mayDiffer = {}) override;
+    bool apply(const ScreenplayElementList& elements, bool preservingSelection);
+    // Shows a change of the document's list made elsewhere (another writer's lines): only the stretch it
+    // replaced is looked at when the text shows the list it was made from, the whole list otherwise.
+    // Any other origin is the writer's own or is shown when the editor next follows the document.
+    void followChange(const ElementSplice& stretch, ScriptChange::Origin origin);
     // Gives lines the ids a shared engine chose; nothing while the text holds changes not yet taken in.
     void renameShared(const QMap<qint64, qint64>& renames) override;
     // Connects or disconnects the shared drivers and the binding; the host calls it after the first fill
@@ -110,7 +116,14 @@ private:
     void takeInTextChange();
     // Before each tidying: in a shared script the tidier starts from the lines shown.
     void followShown();
-    bool textReadsAsApplied(const std::optional<QSet<qint64>>& mayDiffer) const;
+    // A change of the document's list made from the list the text shows: the ids of the lines that may
+    // differ (those put in) and the count of elements kept on either side.
+    struct ShownChange {
+        QSet<qint64> mayDiffer;
+        std::pair<qsizetype, qsizetype> ends;
+    };
+    bool show(const ScreenplayElementList& next, bool preservingSelection, const std::optional<ShownChange>& change);
+    bool textReadsAsApplied() const;
     void countPages();
     void countEnded(int pages, ScreenplayMeasure measure, int generation);
     void finishRefresh(int modelPageCount);

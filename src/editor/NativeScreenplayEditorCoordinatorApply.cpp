@@ -6,6 +6,7 @@
 #include "editor/ScreenplayEditorDocument.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayEditorText.h"
+#include "editor/ScreenplayElementStretch.h"
 #include "editor/ScreenplayTextPatch.h"
 #include "editor/ScreenplayTextReader.h"
 #include "layout/ScreenplayLayoutManager.h"
@@ -56,14 +57,12 @@ bool NativeScreenplayEditorCoordinator::readsBack(const ScreenplayElementList& e
     return true;
 }
 
-bool NativeScreenplayEditorCoordinator::textReadsAsApplied(const std::optional<QSet<qint64>>& mayDiffer) const
+bool NativeScreenplayEditorCoordinator::textReadsAsApplied() const
 {
     if (!m_lastRead || !m_appliedElements || !m_textView)
         return false;
     const ScreenplayElementList& old = *m_appliedElements;
     if (!sameLines(*m_lastRead, old))
-        return false;
-    if (mayDiffer && !sameLines(old, m_document.elements()))
         return false;
     const ScreenplayLayoutManager::Untouched untouched = m_textView->layoutManager()->untouched();
     if (untouched == ScreenplayLayoutManager::Untouched::reset())
@@ -81,18 +80,48 @@ bool NativeScreenplayEditorCoordinator::textReadsAsApplied(const std::optional<Q
     return true;
 }
 
-bool NativeScreenplayEditorCoordinator::apply(const ScreenplayElementList& next, bool preservingSelection,
-                                              const std::optional<QSet<qint64>>& mayDiffer)
+bool NativeScreenplayEditorCoordinator::apply(const ScreenplayElementList& next, bool preservingSelection)
+{
+    return show(next, preservingSelection, std::nullopt);
+}
+
+void NativeScreenplayEditorCoordinator::followChange(const ElementSplice& stretch, ScriptChange::Origin origin)
+{
+    if (origin != ScriptChange::Origin::OtherWriter || !m_textView || m_applyingModel)
+        return;
+    const ScreenplayElementList& next = m_document.elements();
+    // The tidier measures the writer's next change from the lines shown: it takes this change's stretch
+    // now rather than the whole list then.
+    if (m_document.hasSharedEditor())
+        m_tidier.follow(stretch, next);
+    if (!m_appliedElements || !isListBefore(*m_appliedElements, stretch, next)) {
+        // The text shows something else than the list the change was made from: every line is compared.
+        show(next, true, std::nullopt);
+        return;
+    }
+    ShownChange change;
+    change.ends = {stretch.prefix, stretch.suffix};
+    change.mayDiffer.reserve(stretch.after.size());
+    for (const ScreenplayElement& element : stretch.after)
+        change.mayDiffer.insert(element.id());
+    show(next, true, change);
+}
+
+bool NativeScreenplayEditorCoordinator::show(const ScreenplayElementList& next, bool preservingSelection,
+                                             const std::optional<ShownChange>& change)
 {
     if (!m_textView)
         return false;
     ScreenplayTextView& view = *m_textView;
     const std::optional<ScreenplayElementList> old = m_appliedElements;
     const bool shared = m_document.hasSharedEditor();
+    const std::optional<QSet<qint64>> mayDiffer = change ? std::optional(change->mayDiffer) : std::nullopt;
 
     // Unchanged input is told without touching the text.
     std::optional<std::pair<qsizetype, qsizetype>> ends;
-    if (!mayDiffer && old) {
+    if (change) {
+        ends = change->ends;
+    } else if (old) {
         if (preservingSelection && shared) {
             if (sameLines(*old, next))
                 return false;
@@ -108,10 +137,7 @@ bool NativeScreenplayEditorCoordinator::apply(const ScreenplayElementList& next,
     if (preservingSelection && shared && old) {
         runs = ScreenplayTextPatch::runs(*old, next, mayDiffer);
         if (runs && runs->isEmpty()) {
-            const bool documentStillOld = m_document.elements().sharesStorageWith(*old)
-                && m_document.elements().size() == old->size();
-            if (!(mayDiffer && documentStillOld))
-                m_appliedElements = next;
+            m_appliedElements = next;
             view.setDocumentElements(next);
             if (m_authorColors)
                 m_authorColors->changed();
@@ -119,7 +145,7 @@ bool NativeScreenplayEditorCoordinator::apply(const ScreenplayElementList& next,
         }
     }
 
-    bool readBack = textReadsAsApplied(mayDiffer);
+    bool readBack = textReadsAsApplied();
     m_lastRead.reset();
     m_lastReadLength.reset();
     const ScreenplaySelectionSnapshot snapshot = view.selectionSnapshot();

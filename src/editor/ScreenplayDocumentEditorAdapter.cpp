@@ -12,6 +12,10 @@ ScreenplayDocumentEditorAdapter::ScreenplayDocumentEditorAdapter(ScreenplayDocum
     : ScreenplayEditorDocument(parent)
     , m_document(&document)
 {
+    connect(&document, &ScreenplayDocument::contentChanged, this, [this](const ScriptChange& change) {
+        if (change.changes(ScriptChange::Part::Elements))
+            Q_EMIT elementsChanged(change.elements, change.origin);
+    });
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayEditorDocument::changed);
 }
 

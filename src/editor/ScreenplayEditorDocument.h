@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/ScreenplayDocumentBindings.h"
+#include "document/ScriptChange.h"
 #include "model/ScreenplayElementList.h"
 #include "model/ScreenplayScriptNote.h"
 #include "model/ScriptAssistSettings.h"
@@ -76,6 +77,10 @@ public:
     virtual void redo() = 0;
 
 Q_SIGNALS:
+    // The element list changed as `stretch` says (the elements kept before and after it, the elements it
+    // replaced and those put in their place), coming from `origin`; elements() is already the new list.
+    // Told at once, before changed(): the editor shows another writer's lines as they arrive.
+    void elementsChanged(const ElementSplice& stretch, ScriptChange::Origin origin);
     // The document published a change (its elements, settings or access).
     void changed();
 };

@@ -1,6 +1,7 @@
 #include "editor/ScreenplayTidier.h"
 
 #include "editor/NativeElementEdits.h"
+#include "editor/ScreenplayElementStretch.h"
 #include "platform/ListSplice.h"
 
 #include <QHash>
@@ -52,6 +53,45 @@ void ScreenplayTidier::adopt(const ScreenplayElementList& shown)
     }
     m_result = shown;
     m_settled = false;
+}
+
+bool ScreenplayTidier::follow(const ElementSplice& stretch, const ScreenplayElementList& shown)
+{
+    const qsizetype count = m_result.size();
+    if (count == 0 || m_tidied.size() != count || m_facts.size() != count || !isListBefore(m_result, stretch, shown))
+        return false;
+    const qint64 heldID = m_heldIndex >= 0 && m_heldIndex < m_tidied.size() ? m_tidied.at(m_heldIndex).id() : 0;
+    // Each fact is of its tidied element: it stands for the shown element wherever the result kept that
+    // element as tidied (chunks the two share are passed over at once); the cues whose mark the rule
+    // turned, and the stretch, are read afresh.
+    const qsizetype oldEnd = count - stretch.suffix;
+    for (qsizetype k = m_result.sharedPrefix(m_tidied); k < count; k = m_result.sharedPrefixFrom(m_tidied, k)) {
+        if (k >= stretch.prefix && k < oldEnd) {
+            k = oldEnd - 1;
+        } else if (!sameLine(m_result.at(k), m_tidied.at(k))) {
+            m_facts[k] = ContinuationFacts::of(m_result.at(k), m_cues);
+        }
+        ++k;
+    }
+    QList<ContinuationFacts> middle;
+    middle.reserve(stretch.after.size());
+    for (const ScreenplayElement& element : stretch.after)
+        middle.append(ContinuationFacts::of(element, m_cues));
+    spliceList(m_facts, stretch.prefix, stretch.before.size(), std::move(middle));
+
+    m_heldIndex = -1;
+    for (qsizetype k = 0; heldID != 0 && k < shown.size(); ++k) {
+        if (shown.at(k).id() == heldID) {
+            m_heldIndex = k;
+            break;
+        }
+    }
+    m_untidied = shown;
+    m_tidied = shown;
+    m_rewritten = QList<bool>(shown.size(), false);
+    m_result = shown;
+    m_settled = false;
+    return true;
 }
 
 bool ScreenplayTidier::holds(const ScreenplayElementList& shown) const

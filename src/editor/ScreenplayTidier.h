@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/ScriptChange.h"
 #include "editor/NativeScreenplayBehavior.h"
 #include "model/ScreenplayElementList.h"
 
@@ -20,7 +21,7 @@
 //
 // In a shared script every window shows what the shared document holds, so the tidier changes only what
 // the writer changed (onlyChanges): the elements that differ from the list it last returned or was handed
-// (adopt) are tidied in full, and around them, within the stretch between the scene headings or
+// (adopt, or follow for another writer's change) are tidied in full, and around them, within the stretch between the scene headings or
 // transitions before and after, a character cue gains or loses its continuation mark as the rule says;
 // every other element comes back as it went in. What it changes goes out as part of the writer's edit,
 // and a line another writer sent is never rewritten here.
@@ -37,6 +38,11 @@ public:
     // Takes `shown` as tidied already: the next call compares with it and keeps every element it holds
     // that the writer did not change. The paragraph held for the writer stays held (found by its id).
     void adopt(const ScreenplayElementList& shown);
+    // Takes another writer's change of the lines shown, `shown` being the list after it, as adopt(shown)
+    // would: made from the change's stretch, the facts kept of every element that stays as it was tidied.
+    // False, and nothing taken, when the tidier holds no lines yet or the list last returned or adopted is
+    // not the one the change was made from (adopt then takes the whole list).
+    bool follow(const ElementSplice& stretch, const ScreenplayElementList& shown);
     // Whether `shown` is the list last returned or adopted, line for line.
     bool holds(const ScreenplayElementList& shown) const;
 

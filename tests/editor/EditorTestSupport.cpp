@@ -51,6 +51,14 @@ void FakeDocument::setElements(const QList<ScreenplayElement>& elements)
     Q_EMIT changed();
 }
 
+void FakeDocument::showOtherWriters(const QList<ScreenplayElement>& elements)
+{
+    const ScreenplayElementList before = m_elements;
+    m_elements = elements;
+    Q_EMIT elementsChanged(ElementSplice::between(before, m_elements), ScriptChange::Origin::OtherWriter);
+    Q_EMIT changed();
+}
+
 void FakeDocument::setCanEdit(bool canEdit)
 {
     m_canEdit = canEdit;

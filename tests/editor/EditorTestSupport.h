@@ -33,7 +33,12 @@ public:
 
     // A change from outside the editor (a command, another writer): not an edit of the writer's.
     void setElements(const QList<ScreenplayElement>& elements);
+    // Another writer's lines, told as a document tells them: the stretch that changed, then changed().
+    void showOtherWriters(const QList<ScreenplayElement>& elements);
     void setCanEdit(bool canEdit);
+    // Whether the editor takes the document for a shared script's (another writer's lines matched by id).
+    void setShared(bool shared) { m_shared = shared; }
+    bool hasSharedEditor() const override { return m_shared; }
     void setScriptAssist(std::optional<ScriptAssistSettings> settings) { m_scriptAssist = std::move(settings); }
 
     int editCount() const { return m_editCount; }
@@ -43,6 +48,7 @@ private:
     ScreenplayElementList m_elements;
     std::optional<ScriptAssistSettings> m_scriptAssist;
     bool m_canEdit = true;
+    bool m_shared = false;
     QList<ScreenplayElementList> m_undo;
     QList<ScreenplayElementList> m_redo;
     QList<std::optional<EditedRange>> m_ranges;

@@ -468,3 +468,63 @@ TEST(ScreenplayTidier, EachEditTidiesAsTheWholeListDoes)
         }
     }
 }
+
+// Another writer's change taken as its stretch (follow) leaves the shared tidier as taking the whole list
+// (adopt) does: the writer's next keystroke, held or not, tidies alike, counted alike.
+TEST(ScreenplayTidierShared, FollowingAnotherWritersChangeTidiesAsAdoptingTheWholeListDoes)
+{
+    QList<ScriptEditCases::Edit> edits = TidierEditCases::cueEdits();
+    edits.append(ScriptEditCases::edits());
+    for (const bool typing : {false, true}) {
+        ScreenplayTidier kept;
+        kept.setOnlyChanges(true);
+        const QList<ScreenplayElement> start = TidierEditCases::scriptWithReturns(40);
+        kept.adopt(start);
+        QList<ScreenplayElement> shown = start;
+        for (qsizetype i = 0; i < edits.size(); ++i) {
+            const ScriptEditCases::Edit& edit = edits[i];
+            SCOPED_TRACE(std::string(edit.what) + (typing ? " (the writer's keystroke held)" : ""));
+            // The other writer's change, from the lines shown.
+            QList<ScreenplayElement> theirs = shown;
+            edit.apply(theirs);
+            const ScreenplayElementList before(shown);
+            const ScreenplayElementList after(theirs);
+            ScreenplayTidier adopted = kept;
+            adopted.adopt(after);
+            ScreenplayTidier followed = kept;
+            // A tidier left with no lines (the writer deleted them all) takes the whole list, which is all stretch.
+            if (before.isEmpty())
+                followed.adopt(after);
+            else
+                ASSERT_TRUE(followed.follow(ElementSplice::between(before, after), after));
+            EXPECT_TRUE(followed.holds(after));
+
+            // The writer's keystroke after it: the next edit of the table, made in her own window.
+            QList<ScreenplayElement> mine = theirs;
+            edits[(i + 1) % edits.size()].apply(mine);
+            const std::optional<TypingHold> hold = typing ? TidierEditCases::caretAfter(theirs, mine) : std::nullopt;
+            const QList<ScreenplayElement> byAdopting = adopted.tidy(mine, hold);
+            const QList<ScreenplayElement> byFollowing = followed.tidy(mine, hold);
+            EXPECT_TRUE(sameLines(byFollowing, byAdopting));
+            EXPECT_EQ(followed.lastRewrote(), adopted.lastRewrote());
+            EXPECT_EQ(followed.lastTidied(), adopted.lastTidied());
+            kept = followed;
+            shown = byFollowing;
+        }
+    }
+}
+
+TEST(ScreenplayTidierShared, AChangeMadeFromOtherLinesThanTheTidierLastReturnedIsNotFollowed)
+{
+    const QList<ScreenplayElement> shown = untidy();
+    ScreenplayTidier tidier = sharedTidier(shown);
+    QList<ScreenplayElement> elsewhere = shown;
+    elsewhere[2].setText(u"Hello."_s);
+    QList<ScreenplayElement> theirs = elsewhere;
+    theirs[13].setText(u"Well, well."_s);
+    EXPECT_FALSE(tidier.follow(ElementSplice::between(ScreenplayElementList(elsewhere), ScreenplayElementList(theirs)),
+                               ScreenplayElementList(theirs)));
+    EXPECT_TRUE(tidier.holds(shown));
+    EXPECT_FALSE(ScreenplayTidier().follow(
+        ElementSplice::between(ScreenplayElementList(shown), ScreenplayElementList(theirs)), ScreenplayElementList(theirs)));
+}

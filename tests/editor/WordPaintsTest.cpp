@@ -3,12 +3,13 @@
 
 #include "EditorTestSupport.h"
 
-#include "editor/NativeSharedEditorSurface.h"
 #include "editor/ScreenplayTextView.h"
 #include "support/shared-harness/SharedHarnessWordPaints.h"
 
 #include <QEventLoop>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 
@@ -85,8 +86,6 @@ TEST_P(WordPaints, WordIsStampedByThePaintOfItsLineOrOnceItsLineIsPlacedOutOfSig
     ScreenplayTextView& view = harness.view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window()));
     harness.settle();
-    auto* surface = dynamic_cast<NativeSharedEditorSurface*>(view.editorDelegate());
-    ASSERT_NE(surface, nullptr);
     SharedHarnessWordPaints paints(&view, QRegularExpression(u"\\bW\\d+N\\d+\\b"_s));
     // A whole drawing reads the script once; what changes after it is read at the next look or paint.
     view.viewport()->repaint();
@@ -102,8 +101,9 @@ TEST_P(WordPaints, WordIsStampedByThePaintOfItsLineOrOnceItsLineIsPlacedOutOfSig
         ASSERT_EQ(view.viewport()->visibleRegion().intersects(drawn), given.inSight) << given.label << ": line " << line;
         const QString word = u"W1N"_s + QString::number(line);
         elements[line].setText(elements[line].text() + u' ' + word);
-        // Drawn as a shared script's binding draws another writer's lines, the writer's selection kept.
-        ASSERT_TRUE(surface->apply(elements, true, QSet<qint64>{elements[line].id()}));
+        // Drawn as another writer's lines are, from the document's change, at once.
+        harness.document.showOtherWriters(elements);
+        ASSERT_TRUE(view.document()->findBlockByNumber(int(line)).text().endsWith(word)) << given.label;
         shown = elements;
         expected.append(word);
     }

@@ -1,6 +1,7 @@
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 
 #include "document/ScreenplayDocument.h"
+#include "document/ScriptChange.h"
 #include "editor/NativeSharedEditorSurface.h"
 #include "editor/ScreenplayTextView.h"
 #include "model/ScreenplayElementLines.h"
@@ -361,11 +362,7 @@ QCoro::Task<void> NativeSharedEditorBinding::drawBack(ScreenplayElementList sent
     // The writer's lines now, read after the engine answered: typing during either wait is in them.
     const ScreenplayElementList kept = NativeSharedDrawBack::lines(sent, lines, m_pending);
     // Shown as they are: the engine's lines and the writer's own, tidied when she typed them.
-    const ScreenplayElementList& showing = kept;
-    NativeSharedEditorSurface* shownBy = surface();
-    if (shownBy && m_textView && shownBy->textView())
-        shownBy->apply(showing, true, std::nullopt);
-    writeLines(showing, true);
+    writeLines(kept, true);
     m_latest = reading;
     m_base = lines;
     m_pending = kept;
@@ -384,7 +381,9 @@ void NativeSharedEditorBinding::writeLines(const ScreenplayElementList& lines, b
     if (clearUndo && m_undo)
         m_undo->clear();
     QuirewellDocumentModel model = m_document->model();
-    model.elements = lines;
+    // Put into the document's own list over the stretch that differs, so that the document and every view
+    // after it find the rest in the storage they hold and look at the stretch alone.
+    model.elements = ElementSplice::between(model.elements, lines).redone(model.elements);
     m_document->showShared(std::move(model));
 }
 
@@ -417,19 +416,9 @@ void NativeSharedEditorBinding::render()
         || m_latest.heads == m_renderedHeads || !m_document)
         return;
     applyRenames();
-    const auto [lines, mayDiffer] = shownLines(m_latest.elements);
-    NativeSharedEditorSurface* shownBy = surface();
-    bool write = false;
-    bool skipped = false;
-    if (shownBy && m_textView) {
-        if (!shownBy->textView())
-            skipped = true;
-        else
-            write = shownBy->apply(lines, true, mayDiffer);
-    } else {
-        write = !sameLines(m_document->model().elements, lines);
-    }
-    if (write && !skipped)
+    // The document takes the lines and tells its views of the stretch that changed, the editor among them.
+    const ScreenplayElementList lines = shownLines(m_latest.elements).first;
+    if (!sameLines(m_document->model().elements, lines))
         writeLines(lines, true);
     m_base = engineLines(m_latest.elements);
     m_pending = m_base;

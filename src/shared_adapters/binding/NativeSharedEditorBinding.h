@@ -33,8 +33,8 @@ class ScreenplayTextView;
 
 // Ties one shared script's text view and document to its engine. The writer's line edits go to the
 // engine one send at a time, with a ladder of fallbacks when an edit does not apply as typed; every
-// change the engine reports is drawn into the view and the document without moving the writer's
-// selection. It also keeps the ids the engine gives new lines, the shared undo history, the marked
+// change the engine reports is handed to the document (showShared), whose change the editor shows
+// without moving the writer's selection. It also keeps the ids the engine gives new lines, the shared undo history, the marked
 // lines and the paste limit. Main thread; sends and event handlers hold it weakly.
 class NativeSharedEditorBinding final : public NativeSharedUndoBinding,
                                         public DocumentSharedEditor,
@@ -94,6 +94,7 @@ public:
     // Waits until no send is in flight.
     QCoro::Task<void> settled();
     NativeSharedUndo& sharedHistory();
+    // The editor, for the ids the engine chose; the lines go through the document.
     NativeSharedEditorSurface* surface() const;
 
     // ---- NativeSharedEditorLink

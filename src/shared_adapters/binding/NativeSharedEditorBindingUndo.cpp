@@ -1,7 +1,6 @@
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 
 #include "document/ScreenplayDocument.h"
-#include "editor/NativeSharedEditorSurface.h"
 #include "editor/ScreenplayTextView.h"
 
 #include <QHash>
@@ -138,11 +137,7 @@ NativeSharedEditorBinding::performStructure(QList<NativeSharedUndoStep::Structur
 
     if (sameLines(m_base, m_pending)) {
         // The lines as the engine now holds them: nothing is rewritten that would not reach the others.
-        const QList<ScreenplayElement> lines = m_base;
-        NativeSharedEditorSurface* shownBy = surface();
-        if (shownBy && m_textView && shownBy->textView())
-            shownBy->apply(lines, true, std::nullopt);
-        writeLines(lines, false);
+        writeLines(m_base, false);
     }
     co_return inverse;
 }
