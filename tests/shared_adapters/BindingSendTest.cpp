@@ -232,8 +232,10 @@ TEST_F(BindingSend, EngineChangesAreTakenInSerialOrder)
 
 TEST_F(BindingSend, ARunOfRemoteChangesThatQueuedUpIsDrawnOnceWithTheLastOfThem)
 {
+    // Drawn lines are content changes; the stats recount that follows them publishes a changed() of its own,
+    // which may come at once when the count is done before the document waits for it.
     int writes = 0;
-    QObject::connect(&document, &ScreenplayDocument::changed, [&] { ++writes; });
+    QObject::connect(&document, &ScreenplayDocument::contentChanged, [&] { ++writes; });
     QList<ScreenplayElement> first = lines;
     first[1].setText(u"Two, Ada"_s);
     QList<ScreenplayElement> second = first;
