@@ -1,4 +1,5 @@
-// The document's state, its creation, its storage, its windows and its read of a file.
+// The document's state, its creation, its storage, its windows, its read of a file, what the writer may do,
+// its status and counts, its identity, and its side of a cloud script.
 #include "document/ScreenplayDocument.h"
 
 #include "document/CloudScriptStorage.h"
@@ -8,9 +9,16 @@
 #include "document/ScriptFileReader.h"
 #include "document/ScriptFileStorage.h"
 #include "document/SharedScriptStorage.h"
+#include "model/NativeDocumentIdentity.h"
+#include "model/NativeDocumentLineage.h"
+#include "model/ScreenplayElementLines.h"
+#include "platform/Async.h"
 #include "platform/NativeSharedClock.h"
+#include "platform/PlatformWords.h"
 
+#include <QCoro/QCoroTask>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUndoStack>
 
 namespace {
@@ -379,4 +387,285 @@ QObject* ScreenplayDocument::readingWindow(ReadingWindow kind) const
         break;
     }
     return m_earlierVersionsWindow.data();
+}
+
+// What the writer may do with the script, the save-status text and the background recount of its stats.
+NativeDocumentAccessPolicy ScreenplayDocument::accessPolicy() const
+{
+    return m_scriptStorage->accessPolicy(m_shareFreeze.isFrozen() || m_movingStorage);
+}
+
+bool ScreenplayDocument::canSaveCopy() const
+{
+    return m_scriptStorage->canSaveCopy(accessPolicy());
+}
+
+QString ScreenplayDocument::saveStatusText() const
+{
+    if (const std::optional<QString> label = m_scriptStorage->statusLabel())
+        return *label;
+    if (isEdited())
+        return QStringLiteral("Edited");
+    if (m_lastSuccessfulSaveAt)
+        return QStringLiteral("Saved ")
+            + QLocale().toString(m_lastSuccessfulSaveAt->toLocalTime().time(), QLocale::ShortFormat);
+    if (m_filePath.isEmpty())
+        return QStringLiteral("Not saved yet");
+    return QStringLiteral("Saved locally");
+}
+
+bool ScreenplayDocument::seedMeasure(ScriptMeasure measure)
+{
+    if (m_measure.holdsElements() || !measure.isValid())
+        return false;
+    m_measure = std::move(measure);
+    // A recount already running started from the empty measure: it must not put that one back.
+    ++m_measureChanges;
+    return true;
+}
+
+void ScreenplayDocument::recountStatsSoon()
+{
+    if (m_recountingStats) {
+        m_recountAgain = true;
+        return;
+    }
+    m_recountingStats = true;
+    recount(m_model.elements, m_measure, m_measureChanges);
+}
+
+QCoro::Task<void> ScreenplayDocument::recount(ScreenplayElementList elements, ScriptMeasure measure,
+                                              int measureChanges)
+{
+    struct Counted {
+        QuirewellStats stats;
+        ScriptMeasure measure;
+    };
+    QPointer<ScreenplayDocument> self(this);
+    auto job = [elements, measure]() mutable {
+        const QuirewellStats stats = measure.stats(elements);
+        return Counted{stats, std::move(measure)};
+    };
+    // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
+    auto counting = runInBackground(std::move(job));
+    Counted counted = co_await counting;
+    if (!self)
+        co_return;
+
+    m_recountingStats = false;
+    // An edit measured the model meanwhile: its measure describes newer elements than this one.
+    if (m_measureChanges == measureChanges) {
+        m_measure = std::move(counted.measure);
+        ++m_measureChanges;
+    }
+    // Counts of elements that have changed since would be stale; the stats are not an edit.
+    if (sameLines(m_model.elements, elements) && m_model.stats != counted.stats) {
+        m_model.stats = counted.stats;
+        Q_EMIT changed();
+    }
+    if (std::exchange(m_recountAgain, false))
+        recountStatsSoon();
+}
+
+// Identity: whether a script file's id is replaced, by what, and how the new id reaches the file and the
+// stores that key their data by it.
+bool ScreenplayDocument::canWriteIdentityNow() const
+{
+    return !isEdited() && !m_filePath.isEmpty() && !m_fileType.isEmpty();
+}
+
+bool ScreenplayDocument::adoptRandomIdentityIfNeeded(bool force)
+{
+    const QString oldID = m_model.id;
+    if (NativeDocumentIdentity::isRandom(oldID))
+        return false;
+    // A cloud script's id is the cloud's own.
+    if (!m_scriptStorage->mayChooseIdentity())
+        return false;
+    const std::shared_ptr<NativeDocumentLineage>& lineage = m_services.identity.lineage;
+    if (!lineage)
+        return false;
+
+    const NativeDocumentLineage::Resolution resolution = lineage->resolve(oldID);
+    QString newID;
+    std::optional<QList<QuirewellLineageEntry>> newLineage;
+    switch (resolution.kind) {
+    case NativeDocumentLineage::Resolution::Kind::Keep:
+        return false;
+    case NativeDocumentLineage::Resolution::Kind::Fresh:
+        // Without `force` a fresh id waits until it can reach the file at once, so that a script opened
+        // twice before it is saved does not get two ids.
+        if (!force && !canWriteIdentityNow())
+            return false;
+        newID = NativeDocumentIdentity::freshID();
+        newLineage = m_model.lineage;
+        break;
+    case NativeDocumentLineage::Resolution::Kind::Adopt:
+        newID = resolution.id;
+        newLineage = QuirewellLineageEntry::merged({m_model.lineage, resolution.lineage});
+        break;
+    }
+
+    const bool writeNow = canWriteIdentityNow();
+    m_model.id = newID;
+    Q_EMIT changed();
+    m_model.lineage = std::move(newLineage);
+    Q_EMIT changed();
+    qCInfo(lcDocument) << "script id replaced" << (force ? "(forced)" : "");
+
+    if (const auto& versions = m_services.stores.versions)
+        versions->moveVersions(oldID, newID);
+    if (const auto& history = m_services.identity.writingHistory)
+        history->moveHistory(oldID, newID);
+    if (const auto& listen = m_services.identity.listenSettings)
+        listen->moveSaved(oldID, newID);
+
+    if (writeNow) {
+        // On a later turn: the caller may be building the window, and the writer may edit before then.
+        QMetaObject::invokeMethod(this, [this] {
+            if (!canWriteIdentityNow())
+                return;
+            QCoro::connect(save(m_filePath, m_fileType, SaveOperation::Save), this, [](const auto&) {
+                // A failed save leaves the new id in memory; the next successful save writes it.
+            });
+        }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+// The document's side of a cloud script: what its storage seals, switching between the cloud and a file,
+// and what the sync object asks of its host. The seal timer is the cloud storage's (CloudScriptStorage).
+namespace {
+
+constexpr double autosavedVersionInterval = 600;
+
+} // namespace
+
+ScreenplayDocument* DocumentCloudBinding::host() const
+{
+    return static_cast<ScreenplayDocument*>(m_host.data());
+}
+
+void DocumentCloudBinding::setHost(ScreenplayDocument* host)
+{
+    if (m_host == host)
+        return;
+    m_host = host;
+    hostChanged();
+}
+
+void ScreenplayDocument::cloudDocumentChanged(const QDateTime& at)
+{
+    m_scriptStorage->changeCounted(at);
+}
+
+void ScreenplayDocument::sealCloudChanges(std::function<void()> then)
+{
+    m_scriptStorage->keepNow(std::move(then));
+}
+
+void ScreenplayDocument::sealModel(const std::function<void(const QuirewellDocumentModel&)>& take)
+{
+    if (displayName() != m_model.meta.title)
+        setDisplayName(m_model.meta.title);
+    recordVersion(m_model, ScreenplayVersionKind::Autosaved, m_model.meta.title, {}, autosavedVersionInterval);
+    take(m_model);
+}
+
+QCoro::Task<void> ScreenplayDocument::flushCloudChanges()
+{
+    if (!m_cloudSync)
+        co_return;
+    m_scriptStorage->keepNow();
+    auto draining = m_scriptStorage->drained();
+    co_await draining;
+}
+
+void ScreenplayDocument::detachFromCloud()
+{
+    m_scriptStorage->detach();
+    // A sync object already handed to another document keeps that host.
+    if (m_cloudSync && m_cloudSync->host() == this)
+        m_cloudSync->setHost(nullptr);
+}
+
+void ScreenplayDocument::becomeCloudScript(std::shared_ptr<DocumentCloudBinding> sync)
+{
+    m_cloudSync = std::move(sync);
+    rebuildStorage(NativeScriptStorage::Cloud);
+    if (m_cloudSync)
+        m_cloudSync->setHost(this);
+    m_filePath.clear();
+    m_onDisk->forget();
+    watchFile();
+    if (m_fileType.isEmpty())
+        m_fileType = nativeTypeName();
+    m_displayName = m_model.meta.title;
+    Q_EMIT changed();
+    updateChangeCount(ChangeKind::Cleared);
+}
+
+void ScreenplayDocument::becomeLocal(const QString& path, bool recordingRecent)
+{
+    detachFromCloud();
+    m_cloudSync.reset();
+    rebuildStorage(NativeScriptStorage::ThisMac);
+    m_fileType = nativeTypeName();
+    m_filePath = path;
+    m_displayName.clear();
+    // Just written by the caller: a later change by another program is told from this stat.
+    if (std::optional<ScriptFileStamp> written = ScriptFileStamp::of(path))
+        m_onDisk->note(path, *written);
+    watchFile();
+    updateChangeCount(ChangeKind::Cleared);
+    if (recordingRecent)
+        recordRecentScreenplay(path);
+    m_lastSuccessfulSaveAt = now();
+    Q_EMIT changed();
+    recordVersion(m_model, ScreenplayVersionKind::Saved, versionTitle(), path, std::nullopt);
+}
+
+void ScreenplayDocument::adoptNewIdentity(const QString& id)
+{
+    const QString oldID = m_model.id;
+    if (id == oldID)
+        return;
+    m_model.id = id;
+    Q_EMIT changed();
+    if (const auto& versions = m_services.stores.versions)
+        versions->moveVersions(oldID, id);
+    if (const auto& history = m_services.identity.writingHistory)
+        history->moveHistory(oldID, id);
+    if (const auto& listen = m_services.identity.listenSettings)
+        listen->moveSaved(oldID, id);
+}
+
+void ScreenplayDocument::applyCloudModel(const QuirewellDocumentModel& model)
+{
+    during(QLatin1StringView("cloud_apply"), [&] { applyCloudModelNow(model); });
+}
+
+void ScreenplayDocument::applyCloudModelNow(const QuirewellDocumentModel& model)
+{
+    // A model from the cloud never changes the script's id.
+    QuirewellDocumentModel next = model;
+    next.id = m_model.id;
+    if (next == m_model)
+        return;
+    m_history.undoStack()->clear();
+    const ScriptChange change = replaceModel(std::move(next), ScriptChange::Origin::Cloud);
+    if (displayName() != m_model.meta.title)
+        m_displayName = m_model.meta.title;
+    publish(change);
+}
+
+void ScreenplayDocument::cloudCopyWasRemoved()
+{
+    detachFromCloud();
+    m_cloudSync.reset();
+    rebuildStorage(NativeScriptStorage::ThisMac);
+    m_storageNotice = withPlatformWords(QStringLiteral(
+        "This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this Mac."));
+    Q_EMIT changed();
+    updateChangeCount(ChangeKind::Done);
 }
