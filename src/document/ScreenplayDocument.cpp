@@ -513,12 +513,7 @@ bool ScreenplayDocument::adoptRandomIdentityIfNeeded(bool force)
     Q_EMIT changed();
     qCInfo(lcDocument) << "script id replaced" << (force ? "(forced)" : "");
 
-    if (const auto& versions = m_services.stores.versions)
-        versions->moveVersions(oldID, newID);
-    if (const auto& history = m_services.identity.writingHistory)
-        history->moveHistory(oldID, newID);
-    if (const auto& listen = m_services.identity.listenSettings)
-        listen->moveSaved(oldID, newID);
+    moveKeptUnderID(oldID, newID);
 
     if (writeNow) {
         // On a later turn: the caller may be building the window, and the writer may edit before then.
@@ -632,12 +627,18 @@ void ScreenplayDocument::adoptNewIdentity(const QString& id)
         return;
     m_model.id = id;
     Q_EMIT changed();
+    moveKeptUnderID(oldID, id);
+}
+
+void ScreenplayDocument::moveKeptUnderID(const QString& oldID, const QString& newID)
+{
+    // The versions, writing history and Listen settings are kept under the script's id: they go with it.
     if (const auto& versions = m_services.stores.versions)
-        versions->moveVersions(oldID, id);
+        versions->moveVersions(oldID, newID);
     if (const auto& history = m_services.identity.writingHistory)
-        history->moveHistory(oldID, id);
+        history->moveHistory(oldID, newID);
     if (const auto& listen = m_services.identity.listenSettings)
-        listen->moveSaved(oldID, id);
+        listen->moveSaved(oldID, newID);
 }
 
 void ScreenplayDocument::applyCloudModel(const QuirewellDocumentModel& model)

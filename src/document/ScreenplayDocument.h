@@ -401,6 +401,7 @@ private:
     // over it); the watcher lets go when the script has no file of its own.
     void watchFile();
     bool canWriteIdentityNow() const;
+    void moveKeptUnderID(const QString& oldID, const QString& newID);
     void recordRecentScreenplay(const QString& path);
 
     void replaceBeats(const JSONArray& beats);
