@@ -206,7 +206,21 @@ TEST(SceneOutlineStrip, aCustomColourComesFromTheColourPanel)
     f.chip(1).selectColor(u"Custom\u2026"_s);
     panel->setCurrentColor(QColor(255, 0, 0));
     EXPECT_EQ(f.document.model().sceneColors(), (QMap<qint64, QString>{{1, u"#8040FF"_s}, {3, u"#FF0000"_s}}));
-    panel->hide();
+
+    // Each answer puts the panel away as the writer gives it: Escape, and OK after it is opened again.
+    ASSERT_TRUE(panel->isVisible());
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    f.chip(0).selectColor(u"Custom\u2026"_s);
+    ASSERT_TRUE(panel->isVisible());
+    QAbstractButton* ok = nullptr;
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+        if (button->text().remove(u'&') == u"OK"_s)
+            ok = button;
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(f.document.model().sceneColors().value(1), u"#8040FF"_s);
 }
 
 TEST(SceneOutlineStrip, coloursAreOffWhileTheScriptCannotBeEdited)
