@@ -11,8 +11,10 @@
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScreenplayDocumentServices.h"
 #include "document/ScriptChange.h"
+#include "document/ScriptCounts.h"
 #include "document/ScriptEditHistory.h"
 #include "document/ScriptStorage.h"
+#include "document/ScriptWindows.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -76,9 +78,6 @@ public:
         Done,    // a change was made (undo and redo count as the states they return to)
         Cleared, // the script now matches its file
     };
-
-    // The windows that read a document besides its main window; each closes with the document.
-    enum class ReadingWindow { TitlePage, Navigator, EarlierVersions };
 
     // The native type, given to untitled and imported documents.
     static QString nativeTypeName() { return QStringLiteral("Quirewell Screenplay"); }
@@ -181,11 +180,10 @@ public:
     // one whose beat ids were repaired on open becomes edited so the repair is saved.
     void makeWindowControllers();
     bool windowControllersMade() const { return m_windowControllersMade; }
-    QList<QObject*> windows() const;
-    // Gives the document a window that reads it; the document closes it when the document closes, and
-    // the title-page and navigator windows also when a shared script is emptied or blocked.
-    void setReadingWindow(ReadingWindow kind, QObject* window);
-    QObject* readingWindow(ReadingWindow kind) const;
+    // The script's windows; the document closes them when it closes, and the title-page and navigator
+    // windows also when a shared script is emptied or blocked.
+    ScriptWindows& windows() { return m_windows; }
+    const ScriptWindows& windows() const { return m_windows; }
 
     // --- Saving and change count ---
 
@@ -286,17 +284,10 @@ public:
     // Where the script's changes stand: a shared or cloud status, "Edited", "Saved " and a time, "Not
     // saved yet" or "Saved locally".
     QString saveStatusText() const;
-    // Recounts the pages and words in the background, for element changes that did not pass through the
-    // edit operations. At most one recount runs; requests made meanwhile lead to one more.
-    void recountStatsSoon();
-    // How many measurements were written into the model (each edit counts one).
-    int measureChanges() const { return m_measureChanges; }
-    // Takes a measure of this script's elements made elsewhere (the editor's page count) while the
-    // document's own has measured nothing yet, so that the first edit or save after opening a long script
-    // does not measure it all again. True when it was taken; a measure already in use is kept.
-    bool seedMeasure(ScriptMeasure measure);
-    bool measureHoldsElements() const { return m_measure.holdsElements(); }
-    bool isRecountingStats() const { return m_recountingStats; }
+    // The page and word counts, and their recount for element changes that did not pass through the edit
+    // operations.
+    ScriptCounts& counts() { return m_counts; }
+    const ScriptCounts& counts() const { return m_counts; }
 
     // --- Close ---
 
@@ -437,21 +428,16 @@ private:
     void prepareModelForSave();
     void fieldChanged();
     int writingStatsTimeoutMinutes() const;
-    void closeReadingWindows();
     void replaceTitlePage(const JSONValue& titlePage, const QString& title);
     void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);
-    static void releaseWindow(QObject* window);
     QCoro::Task<bool> platformCanClose();
-    QCoro::Task<void> recount(ScreenplayElementList elements, ScriptMeasure measure, int measureChanges);
     void applyCloudModelNow(const QuirewellDocumentModel& model);
 
     ScreenplayDocumentServices m_services;
+    ScriptWindows m_windows;
+    ScriptCounts m_counts;
     QuirewellDocumentModel m_model;
     std::optional<QDateTime> m_lastSuccessfulSaveAt;
-    QList<QPointer<QObject>> m_windows;
-    QPointer<QObject> m_titlePageWindow;
-    QPointer<QObject> m_navigatorWindow;
-    QPointer<QObject> m_earlierVersionsWindow;
     QString m_importedSourcePath;
     bool m_repairedBeatIDsOnOpen = false;
     std::optional<QString> m_importNotice;
@@ -476,10 +462,6 @@ private:
     bool m_reviewingDisk = false;
     bool m_reviewMayAsk = false; // the look under way may ask the writer
     std::shared_ptr<QPromise<ScreenplayDocumentPrompts::DiskAnswer>> m_diskQuestion;
-    ScriptMeasure m_measure;
-    int m_measureChanges = 0;
-    bool m_recountingStats = false;
-    bool m_recountAgain = false;
 
     QString m_filePath;
     QString m_fileType;

@@ -77,7 +77,7 @@ void ScreenplayDocument::showShared(QuirewellDocumentModel model)
     const bool uncounted = model.elements != m_model.elements || model.stats != m_model.stats;
     publish(replaceModel(std::move(model), ScriptChange::Origin::OtherWriter));
     if (uncounted)
-        recountStatsSoon();
+        m_counts.recountSoon();
 }
 
 void ScreenplayDocument::restoreContent(const QuirewellDocumentModel& model, const QString& actionName)
@@ -175,8 +175,7 @@ void ScreenplayDocument::prepareModelForSave()
 {
     m_model.app = QStringLiteral("quirewell");
     m_model.updatedAt = scriptTimestamp(now());
-    m_model.stats = m_measure.stats(m_model.elements);
-    ++m_measureChanges;
+    m_model.stats = m_counts.count(m_model.elements);
 }
 
 void ScreenplayDocument::fieldChanged()

@@ -189,8 +189,8 @@ TEST_F(NavigatorWindowModelTest, ClickGoesToTheElementOfItsOwnScriptAndRaisesIts
     auto document = makeDocument(harbour, {}, std::make_shared<OneWindow>());
     auto other = makeDocument(harbour);
     document->makeWindowControllers();
-    ASSERT_EQ(document->windows().size(), 1);
-    auto* window = qobject_cast<QWidget*>(document->windows().first());
+    ASSERT_EQ(document->windows().main().size(), 1);
+    auto* window = qobject_cast<QWidget*>(document->windows().main().first());
     auto model = makeModel(*document);
 
     model->jump(8);
