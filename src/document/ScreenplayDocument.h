@@ -426,7 +426,9 @@ private:
     // published with it (changed).
     void publish(const ScriptChange& change);
     void prepareModelForSave();
-    void fieldChanged();
+    // A local edit of a field (notes, title page, settings, Script Assist): applied, stamped and counted,
+    // with its undo step unless the storage keeps the undo of that part, told to the views and the storage.
+    void editField(const ScriptChange& change, std::function<void()> undo, std::function<void()> redo);
     int writingStatsTimeoutMinutes() const;
     void replaceTitlePage(const JSONValue& titlePage, const QString& title);
     void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);

@@ -107,16 +107,8 @@ void ScreenplayDocument::replaceScriptNotes(const QList<ScreenplayScriptNote>& n
     if (notes == m_model.notes)
         return;
     const QList<ScreenplayScriptNote> previous = m_model.notes;
-    const quint64 stateBefore = m_history.state();
-    const bool keepsUndo = m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Notes);
-    const ScriptChange change = apply(ScriptChange::ofNotes(notes, editOrigin()));
-    prepareModelForSave();
-    updateChangeCount(ChangeKind::Done);
-    if (keepsUndo)
-        m_history.push({}, stateBefore, [this, previous] { replaceScriptNotes(previous); },
-                     [this, notes] { replaceScriptNotes(notes); });
-    publish(change);
-    fieldChanged();
+    editField(ScriptChange::ofNotes(notes, editOrigin()), [this, previous] { replaceScriptNotes(previous); },
+              [this, notes] { replaceScriptNotes(notes); });
 }
 
 void ScreenplayDocument::updateElementGeometry(qint64 id, double indentLeft, double elementWidth,
@@ -160,15 +152,8 @@ void ScreenplayDocument::replaceDocumentSettings(const std::optional<JSONValue>&
     if (m_model.documentSettings == settings)
         return;
     const std::optional<JSONValue> previous = m_model.documentSettings;
-    const quint64 stateBefore = m_history.state();
-    const ScriptChange change = apply(ScriptChange::ofSettings(settings, editOrigin()));
-    prepareModelForSave();
-    updateChangeCount(ChangeKind::Done);
-    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Settings))
-        m_history.push({}, stateBefore, [this, previous] { replaceDocumentSettings(previous); },
-                     [this, settings] { replaceDocumentSettings(settings); });
-    publish(change);
-    fieldChanged();
+    editField(ScriptChange::ofSettings(settings, editOrigin()), [this, previous] { replaceDocumentSettings(previous); },
+              [this, settings] { replaceDocumentSettings(settings); });
 }
 
 void ScreenplayDocument::prepareModelForSave()
@@ -178,8 +163,15 @@ void ScreenplayDocument::prepareModelForSave()
     m_model.stats = m_counts.count(m_model.elements);
 }
 
-void ScreenplayDocument::fieldChanged()
+void ScreenplayDocument::editField(const ScriptChange& change, std::function<void()> undo, std::function<void()> redo)
 {
+    const quint64 stateBefore = m_history.state();
+    apply(change);
+    prepareModelForSave();
+    updateChangeCount(ChangeKind::Done);
+    if (m_scriptStorage->documentKeepsUndo(change.parts))
+        m_history.push({}, stateBefore, std::move(undo), std::move(redo));
+    publish(change);
     m_scriptStorage->takeLocalFieldChange();
 }
 
@@ -260,15 +252,9 @@ void ScreenplayDocument::replaceTitlePage(const JSONValue& titlePage, const QStr
 {
     // Undo puts back the title page alone; the script keeps the title it has then.
     const JSONValue previous = m_model.titlePage;
-    const quint64 stateBefore = m_history.state();
-    const ScriptChange change = apply(ScriptChange::ofTitlePage(titlePage, title, editOrigin()));
-    prepareModelForSave();
-    updateChangeCount(ChangeKind::Done);
-    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::TitlePage))
-        m_history.push({}, stateBefore, [this, previous] { replaceTitlePage(previous, m_model.meta.title); },
-                     [this, titlePage] { replaceTitlePage(titlePage, m_model.meta.title); });
-    publish(change);
-    fieldChanged();
+    editField(ScriptChange::ofTitlePage(titlePage, title, editOrigin()),
+              [this, previous] { replaceTitlePage(previous, m_model.meta.title); },
+              [this, titlePage] { replaceTitlePage(titlePage, m_model.meta.title); });
 }
 
 void ScreenplayDocument::updateScriptAssist(const ScriptAssistSettings& settings)
@@ -282,15 +268,8 @@ void ScreenplayDocument::updateScriptAssist(const ScriptAssistSettings& settings
 void ScreenplayDocument::replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings)
 {
     const std::optional<ScriptAssistSettings> previous = m_model.scriptAssist;
-    const quint64 stateBefore = m_history.state();
-    const ScriptChange change = apply(ScriptChange::ofScriptAssist(settings, editOrigin()));
-    prepareModelForSave();
-    updateChangeCount(ChangeKind::Done);
-    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::ScriptAssist))
-        m_history.push({}, stateBefore, [this, previous] { replaceScriptAssist(previous); },
-                     [this, settings] { replaceScriptAssist(settings); });
-    publish(change);
-    fieldChanged();
+    editField(ScriptChange::ofScriptAssist(settings, editOrigin()), [this, previous] { replaceScriptAssist(previous); },
+              [this, settings] { replaceScriptAssist(settings); });
 }
 
 // The beat board's card operations. A file script takes each as an undoable edit of the card list; a
