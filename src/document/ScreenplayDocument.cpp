@@ -103,7 +103,7 @@ ScreenplayRecoveryRecording* ScreenplayDocument::recovery()
         m_recovery = m_services.stores.recovery->makeRecorder(
             QUuid::createUuid(), 2.0, 5.0, [self]() -> std::optional<ScreenplayRecoverySnapshot> {
                 if (self && self->m_scriptStorage->documentKeepsChanges())
-                    self->writePendingEdits();
+                    self->m_heldEdits.writeAll();
                 if (!self || !self->isEdited())
                     return std::nullopt;
                 // A private cloud script is sealed everywhere else on this computer: so are its copies here.
@@ -238,7 +238,7 @@ void ScreenplayDocument::setShareProgress(std::optional<NativeShareProgress> pro
 {
     // What a first share copies is what the writer sees, a card being edited with it.
     if (progress && progress->kind == NativeShareProgress::Kind::Sharing && !m_shareFreeze.isFrozen())
-        writePendingEdits();
+        m_heldEdits.writeAll();
     m_shareProgress = std::move(progress);
     m_shareFreeze.setFrozen(m_shareProgress && m_shareProgress->kind == NativeShareProgress::Kind::Sharing);
     Q_EMIT changed();
@@ -250,7 +250,7 @@ void ScreenplayDocument::setMovingStorage(bool moving)
         return;
     // The copy that moves is taken next: it holds a card being edited.
     if (moving)
-        writePendingEdits();
+        m_heldEdits.writeAll();
     m_movingStorage = moving;
     Q_EMIT changed();
 }
@@ -261,7 +261,7 @@ void ScreenplayDocument::freezeForFollow(bool frozen)
     if (m_shareFreeze.isFrozen() == wanted)
         return;
     if (wanted)
-        writePendingEdits();
+        m_heldEdits.writeAll();
     m_shareFreeze.setFrozen(wanted);
     Q_EMIT changed();
 }

@@ -4,15 +4,16 @@
 #include "document/NativeScriptStorage.h"
 #include "document/NativeShareFreeze.h"
 #include "document/NativeShareProgress.h"
-#include "model/BeatBoardCards.h"
 #include "model/QuirewellDocumentModel.h"
 #include "document/ScreenplayDocumentBindings.h"
 #include "model/ScreenplayDocumentError.h"
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptCards.h"
 #include "document/ScriptChange.h"
 #include "document/ScriptCounts.h"
 #include "document/ScriptEditHistory.h"
+#include "document/ScriptHeldEdits.h"
 #include "document/ScriptStorage.h"
 #include "document/ScriptWindows.h"
 
@@ -23,14 +24,12 @@
 #include <QPointer>
 #include <QString>
 
-#include <any>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
-class DocumentSharedBoard;
 class QFileSystemWatcher;
 template <typename T>
 class QPromise;
@@ -128,19 +127,9 @@ public:
     // its engine chose): published to observers, with no undo step, no change count and no word to the
     // shared bindings.
     void showShared(QuirewellDocumentModel model);
-    // Commits a card edit still open on the beat board; set by the board, called before a shared flush.
-    const std::function<void()>& commitBoardDraft() const { return m_commitBoardDraft; }
-    void setCommitBoardDraft(std::function<void()> commit) { m_commitBoardDraft = std::move(commit); }
     // Text a view edits in place and writes into the script only when its edit ends (a beat-board card
-    // being edited). The view offers the document a writer for it, kept while `owner` lives. Before the
-    // document copies its model (a save, an autosave, a recovery copy, a cloud seal, a freeze for a move or
-    // a share, the close check, the close and the end of its use) it runs every writer, so the copy holds
-    // the text as it stands; the edits stay open.
-    void setPendingEditWriter(QObject* owner, std::function<void()> write);
-    void removePendingEditWriter(QObject* owner);
-    void writePendingEdits();
-    // The text of an edit held in place changed: a recovery copy and a cloud seal follow as after a change.
-    void pendingEditChanged();
+    // being edited): the writers the views offer, run before every copy the document takes of its model.
+    ScriptHeldEdits& heldEdits() { return m_heldEdits; }
 
     // The progress of a first share. While it is `Sharing` the script is frozen and cannot be edited.
     const std::optional<NativeShareProgress>& shareProgress() const { return m_shareProgress; }
@@ -255,29 +244,10 @@ public:
     void updateScriptAssist(const ScriptAssistSettings& settings);
 
     // --- Beat board ---
-    // Every card operation passes the cards through the id repair first and ends in one replacement of
-    // the card list: an undoable edit on a file script, a board step to the shared board otherwise. On a
-    // shared script a change is refused unless the board sync is up and the writer may edit; the first
-    // refusal shows the board notice.
 
-    // Appends a new card; its typed key, or the empty text when refused.
-    QString addBeat(const QString& title, const QString& type, std::optional<double> x, std::optional<double> y);
-    // Sets the given fields on every card of the key.
-    void updateBeat(const QString& key, const JSONObject& values);
-    void deleteBeat(const QString& key);
-    // Adds a scene card for every scene heading no card names yet; never removes or renames one.
-    void syncSceneBeats(const QList<NativeBeatScene>& scenes);
-    // Shared scripts only: opens and closes a card's text edit (from and to for title and note), so that a
-    // concurrent change of the same text is kept.
-    void beginBeatText(const QString& key);
-    void finishBeatText(const QString& key, const std::pair<QString, QString>& title,
-                        const std::pair<QString, QString>& note);
-    // Shared scripts only: the board acknowledged a card's restored mark.
-    void acknowledgeRestoredCard(const QString& key);
-    // The shared window's board side, when the script is shared and the window offers one.
-    DocumentSharedBoard* sharedBoard() const;
-    // The shared window's session (a presence session), none for a file script.
-    QObject* shared() const;
+    // The beat board's cards: the card operations, each one change of the script's card list.
+    ScriptCards& cards() { return m_cards; }
+    const ScriptCards& cards() const { return m_cards; }
 
     // --- Status and measurement ---
 
@@ -395,9 +365,9 @@ private:
     void moveKeptUnderID(const QString& oldID, const QString& newID);
     void recordRecentScreenplay(const QString& path);
 
-    void replaceBeats(const JSONArray& beats);
-    void sendBoardStep(const JSONArray& before, const JSONArray& after, const std::any& at, bool inUndo);
-    void revertBoardStep(const JSONArray& from, const JSONArray& to);
+    // The cards and the held edits change and copy the content through the document's own operations.
+    friend class ScriptCards;
+    friend class ScriptHeldEdits;
 
     // Makes the storage the script's place and bindings call for; the old one lets go of the document.
     void rebuildStorage(NativeScriptStorage place);
@@ -407,7 +377,7 @@ private:
     QObject* storageContext() override { return this; }
     QDateTime storageNow() const override { return now(); }
     bool hasUnkeptChanges() const override { return isEdited(); }
-    void writeHeldEdits() override { writePendingEdits(); }
+    void writeHeldEdits() override { m_heldEdits.writeAll(); }
     void changesKept() override { updateChangeCount(ChangeKind::Cleared); }
     void sealModel(const std::function<void(const QuirewellDocumentModel&)>& take) override;
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosaveToFile() override;
@@ -449,8 +419,8 @@ private:
     std::shared_ptr<DocumentSharedEditor> m_sharedEditor;
     std::shared_ptr<DocumentSharedFields> m_sharedFields;
     QPointer<QObject> m_sharedTextView;
-    std::function<void()> m_commitBoardDraft;
-    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_pendingEditWriters;
+    ScriptCards m_cards{*this};
+    ScriptHeldEdits m_heldEdits{*this};
     std::optional<NativeShareProgress> m_shareProgress;
     NativeShareFreeze m_shareFreeze;
     bool m_movingStorage = false;

@@ -42,7 +42,7 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
         co_return std::unexpected(ScreenplayDocumentError::writeFailed(path, QStringLiteral("no save queue")));
     }
 
-    writePendingEdits();
+    m_heldEdits.writeAll();
     const QuirewellDocumentModel snapshot = m_model;
     const QUuid id = m_pendingSaves->add(snapshot);
     const quint64 stateAtStart = m_history.state();
@@ -184,7 +184,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::au
 
 QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::autosaveToFile()
 {
-    writePendingEdits();
+    m_heldEdits.writeAll();
     const bool inPlace = m_services.autosavesInPlace && m_services.autosavesInPlace();
     if (!inPlace) {
         if (isEdited()) {
@@ -253,7 +253,7 @@ void ScreenplayDocument::recordRecentScreenplay(const QString& path)
 QCoro::Task<bool> ScreenplayDocument::canClose()
 {
     // Text held in place is a change like any other: the question below and the recovery copy see it.
-    writePendingEdits();
+    m_heldEdits.writeAll();
     QPointer<ScreenplayDocument> self(this);
     std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
     // The storage first: a shared script's session may ask the writer, a cloud script seals its last edits.
@@ -319,7 +319,7 @@ void ScreenplayDocument::close()
     if (m_closed)
         return;
     // Held text reaches the model while the windows holding it are whole, before anything closes.
-    writePendingEdits();
+    m_heldEdits.writeAll();
     m_closed = true;
     m_scriptStorage->close();
     endSession();
@@ -335,7 +335,7 @@ void ScreenplayDocument::endSession()
 {
     if (!m_scriptStorage->documentKeepsChanges())
         return;
-    writePendingEdits();
+    m_heldEdits.writeAll();
     m_scriptStorage->endSession();
     if (isEdited())
         recordVersion(m_model, ScreenplayVersionKind::ClosedWithoutSaving, versionTitle(), m_filePath, std::nullopt);
