@@ -29,12 +29,9 @@
 #include <utility>
 
 class DocumentSharedBoard;
-class QFileSystemWatcher;
-template <typename T>
-class QPromise;
 class QUndoStack;
 class ScriptFileOnDisk;
-struct ScriptFileStamp;
+class ScriptFileWatch;
 
 // One open script: it owns the script model while the script is open, reads a script from any supported
 // file, takes every edit with undo, saves from a snapshot while the writer keeps typing, and closes.
@@ -213,13 +210,10 @@ public:
 
     // --- The file on disk ---
 
-    // Looks whether the script's file was changed by another program (or another instance of this one)
-    // since the document read or saved it: one stat here, and a read off the main thread only when the stat
-    // moved. An unedited script then shows the file's version silently; an edited one asks the writer, when
-    // `mayAsk` and once for each change, whether to keep theirs (the next save writes over the file) or take
-    // the file's (theirs is kept among the Earlier Versions). Nothing while a save runs: it checks for itself.
-    // The window calls it when it comes forward; the file's watcher, without asking, when the file changes.
-    void checkFileOnDisk(bool mayAsk = true);
+    // The look at the script's own file on this computer for changes another program made to it: the
+    // window asks it to look when it comes forward. None while the script has no file of its own (a cloud
+    // or shared script).
+    ScriptFileWatch* fileWatch() const { return m_scriptStorage->fileWatch(); }
 
     // --- Access ---
 
@@ -385,21 +379,6 @@ private:
     void during(QLatin1StringView operation, const std::function<void()>& work);
 
     void applySavedState(quint64 state);
-    // A save found the file changed on disk: asks the writer (an unedited script takes the file's version
-    // without asking), then saves again over it, or takes the file's version, or leaves both.
-    QCoro::Task<std::expected<void, ScreenplayDocumentError>> settleChangeOnDisk(QString path, QString typeName,
-                                                                                SaveOperation operation);
-    QCoro::Task<void> reviewFileOnDisk();
-    // One question about the file at a time: a second asker (a save while the question from coming forward
-    // is open) hears the answer to the open one.
-    QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> askAboutDisk();
-    // Reads the file and shows its version, the writer's kept as an earlier version when edited.
-    QCoro::Task<std::expected<void, ScreenplayDocumentError>> takeVersionOnDisk();
-    void showVersionOnDisk(QuirewellDocumentModel model, const ScriptFileStamp& stamp,
-                           std::optional<QDateTime> modified);
-    // Watches the script's file once the document has a window (again after each save renamed a new file
-    // over it); the watcher lets go when the script has no file of its own.
-    void watchFile();
     bool canWriteIdentityNow() const;
     void moveKeptUnderID(const QString& oldID, const QString& newID);
     void recordRecentScreenplay(const QString& path);
@@ -424,6 +403,17 @@ private:
     std::shared_ptr<DocumentCloudBinding> cloudBinding() const override { return m_cloudSync; }
     DocumentSharedEditor* sharedEditorBinding() const override { return m_sharedEditor.get(); }
     DocumentSharedFields* sharedFieldsBinding() const override { return m_sharedFields.get(); }
+    // What a file storage's watch reads and asks of the document about the script's file.
+    QString scriptFilePath() const override { return m_filePath; }
+    std::shared_ptr<ScriptFileOnDisk> fileOnDisk() const override { return m_onDisk; }
+    bool windowMade() const override { return m_windowControllersMade; }
+    bool documentClosed() const override { return m_closed; }
+    bool saveRunning() const override { return m_savesRunning > 0; }
+    void showVersionOnDisk(QuirewellDocumentModel model, std::optional<QDateTime> modified) override;
+    QCoro::Task<bool> saveCommand() override { return saveDocument(SaveOperation::Save); }
+    bool canAskWriter() const override { return bool(m_services.prompts); }
+    QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> askAboutChangeOnDisk() override;
+    void presentError(const ScreenplayDocumentError& error) override;
     // Where an edit being made comes from: the writer, or an undo or redo replaying it.
     ScriptChange::Origin editOrigin() const;
     // Writes a change into the model, the one way its content changes; the change is told to the views by
@@ -471,11 +461,7 @@ private:
     std::unique_ptr<ScreenplayRecoveryRecording> m_recovery;
     std::shared_ptr<PendingSaves> m_pendingSaves;
     std::shared_ptr<ScriptFileOnDisk> m_onDisk;
-    QFileSystemWatcher* m_fileWatcher = nullptr;
     int m_savesRunning = 0;
-    bool m_reviewingDisk = false;
-    bool m_reviewMayAsk = false; // the look under way may ask the writer
-    std::shared_ptr<QPromise<ScreenplayDocumentPrompts::DiskAnswer>> m_diskQuestion;
     ScriptMeasure m_measure;
     int m_measureChanges = 0;
     bool m_recountingStats = false;

@@ -51,7 +51,7 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
     QPointer<ScreenplayDocument> self(this);
     std::shared_ptr<PendingSaves> pending = m_pendingSaves;
     // A save of the script's own file writes over the file only as it was read or last saved here: a change
-    // another program made meanwhile is put to the writer first (settleChangeOnDisk).
+    // another program made meanwhile is put to the writer first (the storage's settleChangeOnDisk).
     std::shared_ptr<ScriptFileOnDisk> onDisk = operation == SaveOperation::SaveTo ? nullptr : m_onDisk;
     ++m_savesRunning;
     auto job = [pending, path, measure = m_measure, fallback = snapshot, stamp, onDisk]() mutable
@@ -83,15 +83,19 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
     if (!self)
         co_return written;
     --m_savesRunning;
-    if (!written && written.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
-        co_return co_await settleChangeOnDisk(path, typeName, operation);
+    if (!written && written.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk) {
+        auto settling = m_scriptStorage->settleChangeOnDisk(
+            path, operation == SaveOperation::AutosaveInPlace,
+            [this, path, typeName, operation] { return save(path, typeName, operation); });
+        co_return co_await settling;
+    }
 
     if (written && operation != SaveOperation::SaveTo) {
         if (path != m_filePath) {
             m_filePath = path;
             m_displayName.clear();
         }
-        watchFile();
+        m_scriptStorage->watchFile();
         if (!typeName.isEmpty())
             m_fileType = typeName;
         applySavedState(stateAtStart);
