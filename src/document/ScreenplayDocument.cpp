@@ -8,6 +8,7 @@
 #include "document/ScriptFileOnDisk.h"
 #include "document/ScriptFileReader.h"
 #include "document/ScriptFileStorage.h"
+#include "document/ScriptSaveCommands.h"
 #include "document/SharedScriptStorage.h"
 #include "model/NativeDocumentIdentity.h"
 #include "model/NativeDocumentLineage.h"
@@ -41,6 +42,7 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
     , m_services(std::move(services))
     , m_scriptStorage(std::make_unique<ScriptFileStorage>(storageHost()))
     , m_pendingSaves(std::make_shared<PendingSaves>())
+    , m_saveCommands(std::make_unique<ScriptSaveCommands>(*this))
     , m_onDisk(std::make_shared<ScriptFileOnDisk>())
     , m_measure(m_services.measure)
     , m_fileType(nativeTypeName())

@@ -32,6 +32,7 @@ class DocumentSharedBoard;
 class QUndoStack;
 class ScriptFileOnDisk;
 class ScriptFileWatch;
+class ScriptSaveCommands;
 
 // One open script: it owns the script model while the script is open, reads a script from any supported
 // file, takes every edit with undo, saves from a snapshot while the writer keeps typing, and closes.
@@ -52,7 +53,8 @@ class ScriptFileWatch;
 // How a change made on disk by another program is noticed: the document notes the file's stamp (stat and
 // digest) whenever it reads or writes it; each save of its own file writes only over the file as noted,
 // and otherwise asks the writer first; the window's checks (when it comes forward, when the file's
-// watcher fires) look at one stat and read the file only when it moved.
+// watcher fires) look at one stat and read the file only when it moved. The look, the watcher and the
+// question are the file storage's (ScriptFileWatch); the file's version comes back through the host.
 //
 // Main thread only, except where a member says otherwise. Made by ScreenplayDocumentController.
 class ScreenplayDocument : public QObject, private ScriptStorageHost {
@@ -191,11 +193,8 @@ public:
     // copy while it may be saved as one.
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> save(QString path, QString typeName,
                                                                   SaveOperation operation);
-    // The Save, Save As and Save To commands: Save writes the script's own file, the others a file the
-    // writer chooses (as does Save for an untitled script); Save To writes a copy and the script keeps
-    // its file. A failure is shown to the writer. True when the file was written; false also when the
-    // writer cancelled the panel.
-    QCoro::Task<bool> saveDocument(SaveOperation operation);
+    // The Save, Save As and Save To commands, with the save panel and a failure told to the writer.
+    ScriptSaveCommands& saveCommands() { return *m_saveCommands; }
     // The periodic autosave: a shared script writes nothing, a cloud script seals its changes, and a script
     // on this computer is saved in place when autosave in place is on (else only a recovery copy).
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosave();
@@ -364,9 +363,6 @@ Q_SIGNALS:
     void importProgressed(int done, int total);
 
 private:
-    // A failed save told to the writer: why, and when the disk refused the bytes the offer of Save As…
-    // (or Save To), which saves with `elsewhere`. True when the script was saved elsewhere.
-    QCoro::Task<bool> answerFailedSave(ScreenplayDocumentError error, SaveOperation elsewhere);
     struct PendingSaves;
 
     QDateTime now() const;
@@ -410,7 +406,7 @@ private:
     bool documentClosed() const override { return m_closed; }
     bool saveRunning() const override { return m_savesRunning > 0; }
     void showVersionOnDisk(QuirewellDocumentModel model, std::optional<QDateTime> modified) override;
-    QCoro::Task<bool> saveCommand() override { return saveDocument(SaveOperation::Save); }
+    QCoro::Task<bool> saveCommand() override;
     bool canAskWriter() const override { return bool(m_services.prompts); }
     QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> askAboutChangeOnDisk() override;
     void presentError(const ScreenplayDocumentError& error) override;
@@ -460,6 +456,7 @@ private:
     std::unique_ptr<ScriptStorage> m_scriptStorage;
     std::unique_ptr<ScreenplayRecoveryRecording> m_recovery;
     std::shared_ptr<PendingSaves> m_pendingSaves;
+    const std::unique_ptr<ScriptSaveCommands> m_saveCommands;
     std::shared_ptr<ScriptFileOnDisk> m_onDisk;
     int m_savesRunning = 0;
     ScriptMeasure m_measure;
