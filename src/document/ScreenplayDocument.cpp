@@ -8,6 +8,7 @@
 #include "document/ScriptFileOnDisk.h"
 #include "document/ScriptFileReader.h"
 #include "document/ScriptFileStorage.h"
+#include "document/ScriptSaveCommands.h"
 #include "document/SharedScriptStorage.h"
 #include "model/NativeDocumentIdentity.h"
 #include "model/NativeDocumentLineage.h"
@@ -41,6 +42,7 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
     , m_services(std::move(services))
     , m_scriptStorage(std::make_unique<ScriptFileStorage>(storageHost()))
     , m_pendingSaves(std::make_shared<PendingSaves>())
+    , m_saveCommands(std::make_unique<ScriptSaveCommands>(*this))
     , m_onDisk(std::make_shared<ScriptFileOnDisk>())
     , m_counts(m_services.measure,
                {[this]() -> const ScreenplayElementList& { return m_model.elements; },
@@ -221,7 +223,9 @@ void ScreenplayDocument::rebuildStorage(NativeScriptStorage place)
         next = std::make_unique<CloudScriptStorage>(storageHost());
     else
         next = std::make_unique<ScriptFileStorage>(storageHost());
+    // The old storage's watch of the file and an open question about it go with it.
     m_scriptStorage = std::move(next);
+    m_scriptStorage->watchFile();
 }
 
 void ScreenplayDocument::setSharedEditor(std::shared_ptr<DocumentSharedEditor> binding)
@@ -326,6 +330,41 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
     co_return {};
 }
 
+// The document's side of its file changed on disk: the look itself is the file storage's (ScriptFileWatch).
+void ScreenplayDocument::showVersionOnDisk(QuirewellDocumentModel model, std::optional<QDateTime> modified)
+{
+    // The writer's words stay within reach: the version they had is kept before the file's replaces it.
+    if (isEdited())
+        recordVersion(m_model, ScreenplayVersionKind::BeforeRestoring, versionTitle(), m_filePath, std::nullopt);
+    std::optional<ScriptChange> change;
+    during(QLatin1StringView("document_open"), [&] {
+        m_history.undoStack()->clear();
+        change = replaceModel(std::move(model), ScriptChange::Origin::FileOnDisk);
+        m_lastSuccessfulSaveAt = modified;
+    });
+    m_history.startNewState();
+    applySavedState(m_history.state());
+    if (ScreenplayRecoveryRecording* recorder = recovery())
+        recorder->discard();
+    recordVersion(m_model, ScreenplayVersionKind::Opened, versionTitle(), m_filePath, std::nullopt);
+    publish(change.value_or(ScriptChange{}));
+}
+
+QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> ScreenplayDocument::askAboutChangeOnDisk()
+{
+    // Held while the writer reads the question, whatever becomes of the document meanwhile.
+    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
+    if (!prompts)
+        co_return ScreenplayDocumentPrompts::DiskAnswer::Cancel;
+    co_return co_await prompts->askAboutChangeOnDisk(*this);
+}
+
+void ScreenplayDocument::presentError(const ScreenplayDocumentError& error)
+{
+    if (m_services.prompts)
+        m_services.prompts->presentError(this, error);
+}
+
 // --- Windows ---
 
 void ScreenplayDocument::makeWindowControllers()
@@ -356,7 +395,7 @@ void ScreenplayDocument::makeWindowControllers()
     if (m_services.analytics)
         m_services.analytics->capture(QStringLiteral("editor_opened"),
                                       {{QStringLiteral("source"), QStringLiteral("local")}});
-    watchFile();
+    m_scriptStorage->watchFile();
     Q_EMIT changed();
 }
 
@@ -510,7 +549,6 @@ void ScreenplayDocument::becomeCloudScript(std::shared_ptr<DocumentCloudBinding>
         m_cloudSync->setHost(this);
     m_filePath.clear();
     m_onDisk->forget();
-    watchFile();
     if (m_fileType.isEmpty())
         m_fileType = nativeTypeName();
     m_displayName = m_model.meta.title;
@@ -529,7 +567,7 @@ void ScreenplayDocument::becomeLocal(const QString& path, bool recordingRecent)
     // Just written by the caller: a later change by another program is told from this stat.
     if (std::optional<ScriptFileStamp> written = ScriptFileStamp::of(path))
         m_onDisk->note(path, *written);
-    watchFile();
+    m_scriptStorage->watchFile();
     updateChangeCount(ChangeKind::Cleared);
     if (recordingRecent)
         recordRecentScreenplay(path);
