@@ -198,6 +198,8 @@ void ScreenplayDocument::showVersionOnDisk(QuirewellDocumentModel model, const S
         recorder->discard();
     recordVersion(m_model, ScreenplayVersionKind::Opened, versionTitle(), m_filePath, std::nullopt);
     publish(change.value_or(ScriptChange{}));
+    // The file's save time came with it.
+    Q_EMIT changed();
 }
 
 void ScreenplayDocument::watchFile()
