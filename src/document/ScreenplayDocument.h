@@ -391,7 +391,6 @@ private:
     int writingStatsTimeoutMinutes() const;
     void replaceTitlePage(const JSONValue& titlePage, const QString& title);
     void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);
-    QCoro::Task<bool> platformCanClose();
     void applyCloudModelNow(const QuirewellDocumentModel& model);
 
     ScreenplayDocumentServices m_services;
