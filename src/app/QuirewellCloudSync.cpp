@@ -321,7 +321,7 @@ QCoro::Task<void> QuirewellCloudSync::closeCloudScriptsBeforeSignOut()
         if (!document->isEdited())
             document->close();
         else // its recovery copies keep what it holds; the window says where it stands
-            document->setStorageNotice(QStringLiteral(
+            document->notices().setStorageNotice(QStringLiteral(
                 "Signed out of Quirewell Cloud before this script's latest changes could be sealed for upload. "
                 "They are kept on this computer as unsaved changes; sign in and unlock your scripts to save them."));
     }

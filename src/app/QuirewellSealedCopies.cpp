@@ -32,11 +32,11 @@ bool sealedScript(const ScreenplayDocument& document)
 void follow(ScreenplayDocument& document, NativeLocalCopySealing& sealing)
 {
     const bool kept = !sealedScript(document) || sealing.prepare(document.model().id) || sealing.canSeal(document.model().id);
-    const std::optional<QString> shown = document.storageNotice();
+    const std::optional<QString> shown = document.notices().storageNotice();
     if (!kept && shown != unkeptNotice)
-        document.setStorageNotice(unkeptNotice);
+        document.notices().setStorageNotice(unkeptNotice);
     else if (kept && shown == unkeptNotice)
-        document.setStorageNotice(std::nullopt);
+        document.notices().setStorageNotice(std::nullopt);
 }
 
 void followDocuments(ScreenplayDocumentController& controller, const std::weak_ptr<NativeLocalCopySealing>& weak)

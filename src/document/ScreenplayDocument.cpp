@@ -61,7 +61,7 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
                 },
                 [self = QPointer<ScreenplayDocument>(this)](std::optional<DiskRefusal> refused) {
                     if (self)
-                        self->showUnkeptRecoveryCopy(refused);
+                        self->m_notices.showUnkeptRecoveryCopy(refused);
                 },
                 [this] { return m_scriptStorage->keepsCopiesSealed(); }})
     , m_pendingSaves(std::make_shared<PendingSaves>())
@@ -114,37 +114,11 @@ void ScreenplayDocument::recordFailure(const QString& errorName)
         m_services.supportLog->record(errorName, now());
 }
 
-void ScreenplayDocument::showUnkeptRecoveryCopy(std::optional<DiskRefusal> refused)
-{
-    const bool showing = m_storageNotice && m_storageNotice->startsWith(ScriptKeptCopies::unkeptNoticeStart());
-    if (!refused) {
-        if (showing)
-            setStorageNotice(std::nullopt);
-        return;
-    }
-    // Another notice says something the writer must still read; this one waits for the next refusal.
-    if (m_storageNotice && !showing)
-        return;
-    setStorageNotice(ScriptKeptCopies::unkeptNotice(*refused));
-}
-
 // --- State ---
 
 void ScreenplayDocument::setInitialModel(QuirewellDocumentModel model)
 {
     publish(replaceModel(std::move(model), ScriptChange::Origin::Opened));
-}
-
-void ScreenplayDocument::setImportNotice(std::optional<QString> notice)
-{
-    m_importNotice = std::move(notice);
-    Q_EMIT changed();
-}
-
-void ScreenplayDocument::setStorageNotice(std::optional<QString> notice)
-{
-    m_storageNotice = std::move(notice);
-    Q_EMIT changed();
 }
 
 void ScreenplayDocument::setStorage(NativeScriptStorage storage)
@@ -266,9 +240,9 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
     during(QLatin1StringView("document_open"), [&] {
         opened = replaceModel(std::move(read->model), ScriptChange::Origin::Opened);
         if (read->imported) {
-            if (read->importNotice)
-                m_importNotice = read->importNotice;
             m_importedSourcePath = path;
+            if (read->importNotice)
+                m_notices.setImportNotice(read->importNotice);
             return;
         }
         m_repairedBeatIDsOnOpen = read->repairedBeatIDs;
@@ -584,8 +558,7 @@ void ScreenplayDocument::cloudCopyWasRemoved()
     detachFromCloud();
     m_cloudSync.reset();
     rebuildStorage(NativeScriptStorage::ThisMac);
-    m_storageNotice = withPlatformWords(QStringLiteral(
-        "This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this Mac."));
-    Q_EMIT changed();
+    m_notices.setStorageNotice(withPlatformWords(QStringLiteral(
+        "This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this Mac.")));
     updateChangeCount(ChangeKind::Done);
 }

@@ -15,6 +15,7 @@
 #include "document/ScriptEditHistory.h"
 #include "document/ScriptHeldEdits.h"
 #include "document/ScriptKeptCopies.h"
+#include "document/ScriptNotices.h"
 #include "document/ScriptStorage.h"
 #include "document/ScriptWindows.h"
 
@@ -97,14 +98,9 @@ public:
     // a new script); not an edit.
     void setInitialModel(QuirewellDocumentModel model);
     std::optional<QDateTime> lastSuccessfulSaveAt() const { return m_lastSuccessfulSaveAt; }
-    const std::optional<QString>& importNotice() const { return m_importNotice; }
-    // The window clears the notice when the writer dismisses its banner.
-    void setImportNotice(std::optional<QString> notice);
-    const std::optional<QString>& titlePageNotice() const { return m_titlePageNotice; }
-    // The title-page editor clears the notice when the writer dismisses its banner.
-    void setTitlePageNotice(std::optional<QString> notice);
-    const std::optional<QString>& storageNotice() const { return m_storageNotice; }
-    void setStorageNotice(std::optional<QString> notice);
+    // The notices of the script's banners.
+    ScriptNotices& notices() { return m_notices; }
+    const ScriptNotices& notices() const { return m_notices; }
     // The file an import was read from; empty for a native file or a new script.
     QString importedSourcePath() const { return m_importedSourcePath; }
     bool repairedBeatIDsOnOpen() const { return m_repairedBeatIDsOnOpen; }
@@ -333,8 +329,6 @@ private:
     struct PendingSaves;
 
     QDateTime now() const;
-    // The notice that the disk refuses this script's recovery copy (why), or its end once one is kept.
-    void showUnkeptRecoveryCopy(std::optional<DiskRefusal> refused);
     void recordFailure(const QString& errorName);
     void during(QLatin1StringView operation, const std::function<void()>& work);
 
@@ -400,8 +394,6 @@ private:
     std::optional<QDateTime> m_lastSuccessfulSaveAt;
     QString m_importedSourcePath;
     bool m_repairedBeatIDsOnOpen = false;
-    std::optional<QString> m_importNotice;
-    std::optional<QString> m_titlePageNotice;
     std::shared_ptr<DocumentCloudBinding> m_cloudSync;
     std::shared_ptr<DocumentSharedWindow> m_sharedWindow;
     std::shared_ptr<DocumentSharedEditor> m_sharedEditor;
@@ -412,7 +404,7 @@ private:
     std::optional<NativeShareProgress> m_shareProgress;
     NativeShareFreeze m_shareFreeze;
     bool m_movingStorage = false;
-    std::optional<QString> m_storageNotice;
+    ScriptNotices m_notices{[this] { Q_EMIT changed(); }};
     std::unique_ptr<ScriptStorage> m_scriptStorage;
     ScriptKeptCopies m_copies;
     std::shared_ptr<PendingSaves> m_pendingSaves;

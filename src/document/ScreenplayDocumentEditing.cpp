@@ -182,14 +182,6 @@ int ScreenplayDocument::writingStatsTimeoutMinutes() const
 
 // Edits of the title page and the Script Assist settings: each replaces one whole part of the model, so
 // its undo step keeps the part as it was and replaces it back.
-void ScreenplayDocument::setTitlePageNotice(std::optional<QString> notice)
-{
-    if (m_titlePageNotice == notice)
-        return;
-    m_titlePageNotice = std::move(notice);
-    Q_EMIT changed();
-}
-
 void ScreenplayDocument::updateTitlePageField(const QString& field, const QString& value)
 {
     // A field that has no entry yet is always a change, even to the empty text.
@@ -208,10 +200,10 @@ void ScreenplayDocument::updateTitlePageImage(const std::optional<QString>& data
 {
     if (const std::optional<qsizetype> limit = m_scriptStorage->titlePageImageLimit();
         limit && dataURL && dataURL->size() > *limit) {
-        setTitlePageNotice(QStringLiteral("That image is too large for a shared script."));
+        m_notices.setTitlePageNotice(QStringLiteral("That image is too large for a shared script."));
         return;
     }
-    setTitlePageNotice(std::nullopt);
+    m_notices.setTitlePageNotice(std::nullopt);
     const QMap<QString, QString> fields = m_model.titlePageFields();
     const auto stored = [&fields](const QString& key) {
         const auto it = fields.constFind(key);

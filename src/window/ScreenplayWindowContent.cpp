@@ -126,7 +126,7 @@ ScreenplayWindowContent::Notices ScreenplayWindowContent::currentNotices() const
     if (!document)
         return {};
     const bool cloud = document->storage() == NativeScriptStorage::Cloud && !document->sharedWindow();
-    return {document->importNotice(), m_view.sharedTools().notice(), document->storageNotice(),
+    return {document->notices().importNotice(), m_view.sharedTools().notice(), document->notices().storageNotice(),
             document->sharedWindow() != nullptr,
             cloud ? dynamic_cast<const NativeCloudScriptSync*>(document->cloudSync()) : nullptr};
 }
@@ -184,7 +184,7 @@ void ScreenplayWindowContent::rebuildBanners(const Notices& notices)
     if (notices.import) {
         m_banners->addWidget(new NativeImportBanner(*notices.import, QStringLiteral("square.and.arrow.down"), [target] {
             if (target)
-                target->setImportNotice(std::nullopt);
+                target->notices().setImportNotice(std::nullopt);
         }, m_bannerBox));
     }
     if (notices.sharedTools) {
@@ -196,7 +196,7 @@ void ScreenplayWindowContent::rebuildBanners(const Notices& notices)
     if (notices.storage) {
         m_banners->addWidget(new NativeImportBanner(*notices.storage, QStringLiteral("exclamationmark.icloud"), [target] {
             if (target)
-                target->setStorageNotice(std::nullopt);
+                target->notices().setStorageNotice(std::nullopt);
         }, m_bannerBox));
     }
     // Shown now rather than at the layout's next pass, so the column never draws without them.

@@ -169,7 +169,7 @@ TEST_P(AssemblyCloudKeyGone, TypingStillKeepsASealedRecoveryCopyTheNextStartOpen
     EXPECT_TRUE(QTest::qWaitFor([&] { return ck::nextStartOffers(assembly, u"ledger is under the floor"_s); }, ck::Wait))
         << "what was typed after the key went is in a sealed recovery copy that opens on the next start";
     // A copy can be sealed, so the window says nothing of changes not being kept.
-    EXPECT_NE(document->storageNotice(), std::optional<QString>(QuirewellSealedCopies::unkeptNotice));
+    EXPECT_NE(document->notices().storageNotice(), std::optional<QString>(QuirewellSealedCopies::unkeptNotice));
 }
 
 INSTANTIATE_TEST_SUITE_P(, AssemblyCloudKeyGone,

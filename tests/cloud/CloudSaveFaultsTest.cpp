@@ -336,7 +336,7 @@ TEST_F(DamagedRowWindowTest, ADamagedRevisionFoundByACheckIsSavedOverAndTheWindo
     EXPECT_EQ(textsAtService().toStdString(), "EXT. CLIFF - NIGHT | The lamp turns.");
     EXPECT_EQ(store->record(documentId)->revision, 3);
     EXPECT_TRUE(store->queued(documentId).isEmpty());
-    EXPECT_EQ(document->storageNotice().value_or(QString()).toStdString(),
+    EXPECT_EQ(document->notices().storageNotice().value_or(QString()).toStdString(),
               QString(u"The copy in Quirewell Cloud was damaged and couldn't be opened. The script on this computer was "
                       u"saved over it. The damaged copy is kept in "_s
                       + keptFile(2))
@@ -493,7 +493,7 @@ TEST_F(DamagedRowWindowTest, ARowWithACutTagIsSavedOverAndItsBytesAreKept)
               QFileDevice::Permissions());
     EXPECT_EQ(QFileInfo(QFileInfo(keptFile(2)).path()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
               QFileDevice::Permissions());
-    EXPECT_TRUE(document->storageNotice().value_or(QString()).endsWith(keptFile(2)));
+    EXPECT_TRUE(document->notices().storageNotice().value_or(QString()).endsWith(keptFile(2)));
 }
 
 // Opening the script after a restart, with a damaged row at the service: the record answers and keeps its

@@ -139,7 +139,7 @@ TEST_F(DocumentChangeTest, TheContentTravelsAloneAndTheStateApart)
         {"the next keystroke",
          [&] { document->replaceElements(withText(document->model().elements, 1, u"Quiet!!"_s)); },
          {u"content"_s}},
-        {"a storage notice", [&] { document->setStorageNotice(u"Kept on this computer."_s); }, {u"changed"_s}},
+        {"a storage notice", [&] { document->notices().setStorageNotice(u"Kept on this computer."_s); }, {u"changed"_s}},
         {"another writer's lines",
          [&] {
              QuirewellDocumentModel next = document->model();

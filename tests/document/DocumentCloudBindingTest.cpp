@@ -243,7 +243,7 @@ TEST_F(DocumentCloudBindingTest, ARemovedCloudCopyLeavesAnEditedScriptWithANotic
     EXPECT_EQ(m_sync->host(), nullptr);
     EXPECT_TRUE(document->isEdited());
     EXPECT_TRUE(document->filePath().isEmpty());
-    EXPECT_EQ(document->storageNotice(),
+    EXPECT_EQ(document->notices().storageNotice(),
               u"This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this computer."_s);
 }
 

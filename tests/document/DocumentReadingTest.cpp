@@ -253,7 +253,7 @@ TEST_F(DocumentReadingTest, ImportOpensAsAnEditedUntitledNativeScript)
     EXPECT_EQ(document->importedSourcePath(), source);
     EXPECT_EQ(m_windows->importedNames, QList<std::optional<QString>>{u"Pilot"_s});
     EXPECT_FALSE(document->lastSuccessfulSaveAt());
-    EXPECT_FALSE(document->importNotice());
+    EXPECT_FALSE(document->notices().importNotice());
     EXPECT_TRUE(m_versions->requests().isEmpty());
 }
 
@@ -262,7 +262,7 @@ TEST_F(DocumentReadingTest, PageImportKeepsItsNotice)
     ScreenplayDocument* document = open(writeBytes(u"Scan.pdf"_s, "%PDF-1.4"));
 
     ASSERT_TRUE(document);
-    EXPECT_EQ(document->importNotice(), u"Imported 1 element."_s);
+    EXPECT_EQ(document->notices().importNotice(), u"Imported 1 element."_s);
 }
 
 TEST_F(DocumentReadingTest, PageImportRunsOffTheMainThreadAndReportsItsProgressThere)

@@ -80,7 +80,7 @@ TEST_F(DocumentTitlePageTest, SharedImageLimitIsExactAndARefusalChangesNothing)
 
     document->updateTitlePageImage(atLimit, u"logo.png"_s);
     EXPECT_EQ(member(document, u"imageName"_s), u"logo.png"_s);
-    EXPECT_FALSE(document->titlePageNotice());
+    EXPECT_FALSE(document->notices().titlePageNotice());
     EXPECT_EQ(fields->changes, 1);
     EXPECT_EQ(document->undoStack()->count(), 0); // shared: no undo step
 
@@ -88,14 +88,14 @@ TEST_F(DocumentTitlePageTest, SharedImageLimitIsExactAndARefusalChangesNothing)
     const QString updatedAt = document->model().updatedAt;
     m_clock->advance(10);
     document->updateTitlePageImage(atLimit + u'A', u"bigger.png"_s);
-    EXPECT_EQ(document->titlePageNotice(), std::optional(u"That image is too large for a shared script."_s));
+    EXPECT_EQ(document->notices().titlePageNotice(), std::optional(u"That image is too large for a shared script."_s));
     EXPECT_EQ(document->model().titlePage, before);
     EXPECT_EQ(document->model().updatedAt, updatedAt);
     EXPECT_EQ(fields->changes, 1);
 
     // Any image update that is not refused clears the notice, even one that changes nothing.
     document->updateTitlePageImage(atLimit, u"logo.png"_s);
-    EXPECT_FALSE(document->titlePageNotice());
+    EXPECT_FALSE(document->notices().titlePageNotice());
     EXPECT_EQ(fields->changes, 1);
 }
 

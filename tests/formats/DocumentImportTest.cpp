@@ -104,7 +104,7 @@ TEST_F(DocumentImportTest, EachFormatOpensAsAnEditedUntitledScriptWithItsNotice)
         ASSERT_TRUE(opened.has_value()) << opened.error().detail.toStdString();
         const ScreenplayDocument* document = opened->document;
         EXPECT_EQ(FormatsTest::describe(document->model().elements).mid(0, c.elements.size()), c.elements);
-        EXPECT_EQ(document->importNotice(), c.notice);
+        EXPECT_EQ(document->notices().importNotice(), c.notice);
         EXPECT_TRUE(document->isEdited());
         EXPECT_TRUE(document->filePath().isEmpty());
         EXPECT_EQ(document->fileType(), ScreenplayDocument::nativeTypeName());
@@ -131,7 +131,7 @@ TEST_F(DocumentImportTest, AScannedPdfIsRecognisedOffTheMainThreadWithItsPagesRe
     const QStringList elements = FormatsTest::describe(opened->document->model().elements);
     EXPECT_TRUE(elements.contains(u"scene:INT. LIGHTHOUSE - NIGHT"_s)) << testing::PrintToString(elements);
     EXPECT_TRUE(elements.contains(u"character:MARA"_s)) << testing::PrintToString(elements);
-    EXPECT_TRUE(opened->document->importNotice().value_or(QString()).endsWith(
+    EXPECT_TRUE(opened->document->notices().importNotice().value_or(QString()).endsWith(
         u" The text was read from the page image, so check names and punctuation."_s));
 }
 

@@ -133,9 +133,9 @@ TEST_F(DocumentWindowChromeTest, NoticesStackInOrderAndEachDismissClearsOnlyItsO
     ScreenplayWindowContent* content = window->content();
     EXPECT_TRUE(content->banners().isEmpty());
 
-    document->setImportNotice(u"Imported 42 elements."_s);
+    document->notices().setImportNotice(u"Imported 42 elements."_s);
     window->view()->sharedTools().setNotice(u"Listen and Analysis are turned off by someone on this script."_s);
-    document->setStorageNotice(u"This script could not be kept in the cloud."_s);
+    document->notices().setStorageNotice(u"This script could not be kept in the cloud."_s);
     QList<NativeImportBanner*> banners = content->banners();
     ASSERT_EQ(banners.size(), 3);
     EXPECT_EQ(banners[0]->systemImage(), u"square.and.arrow.down"_s);
@@ -144,15 +144,15 @@ TEST_F(DocumentWindowChromeTest, NoticesStackInOrderAndEachDismissClearsOnlyItsO
 
     banners[1]->dismissButton()->click();
     EXPECT_EQ(window->view()->sharedTools().notice(), std::nullopt);
-    EXPECT_EQ(document->importNotice(), u"Imported 42 elements."_s);
-    EXPECT_EQ(document->storageNotice(), u"This script could not be kept in the cloud."_s);
+    EXPECT_EQ(document->notices().importNotice(), u"Imported 42 elements."_s);
+    EXPECT_EQ(document->notices().storageNotice(), u"This script could not be kept in the cloud."_s);
     banners = content->banners();
     ASSERT_EQ(banners.size(), 2);
     EXPECT_EQ(banners[0]->notice(), u"Imported 42 elements."_s);
 
     // A long notice shows two lines, cut; the strip stays as wide as the window.
     const QString longNotice = QString(u"Every scene heading was read again from the page images. "_s).repeated(12);
-    document->setImportNotice(longNotice);
+    document->notices().setImportNotice(longNotice);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     NativeImportBanner* first = content->banners().first();

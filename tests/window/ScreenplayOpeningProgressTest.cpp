@@ -89,7 +89,7 @@ TEST_F(ScreenplayOpeningProgressTest, ShowsThePagesReadWhileTheApplicationRunsAn
     const auto opened = waitForTask(std::move(opening));
 
     ASSERT_TRUE(opened.has_value());
-    EXPECT_EQ(opened->document->importNotice(), u"Imported 1 element from PDF."_s);
+    EXPECT_EQ(opened->document->notices().importNotice(), u"Imported 1 element from PDF."_s);
     EXPECT_FALSE(progress.window(path));
 }
 

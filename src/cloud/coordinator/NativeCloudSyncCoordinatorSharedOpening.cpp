@@ -140,7 +140,7 @@ NativeCloudSyncCoordinator::openSharedWindow(NativeSharedLibraryRow row, QString
         co_return std::unexpected(NativeAnyError(NativeSharedSyncError::collaborationOff()));
     }
     if (notice)
-        document->setStorageNotice(notice);
+        document->notices().setStorageNotice(notice);
     if (m_deps.presenter) {
         m_deps.presenter->prepareWindows(*document);
         NativeSharingSteps::observeWindow(*document);

@@ -79,7 +79,7 @@ QCoro::Task<ScreenplayDocument*> NativeCloudSharing::followToShared(QString docu
         auto takingIn = takeInStranded(foundSession);
         const std::optional<QString> notice = co_await takingIn;
         if (notice && found)
-            found->setStorageNotice(notice);
+            found->notices().setStorageNotice(notice);
         if (document) {
             retire(*document);
             document->close();
@@ -101,8 +101,8 @@ QCoro::Task<ScreenplayDocument*> NativeCloudSharing::followToShared(QString docu
         co_return end(nullptr);
     }
     NativeSharedFollows::waiting().remove(documentId);
-    if (document->storageNotice() == std::optional<QString>(waitingNotice))
-        document->setStorageNotice(std::nullopt);
+    if (document->notices().storageNotice() == std::optional<QString>(waitingNotice))
+        document->notices().setStorageNotice(std::nullopt);
 
     auto flushing = NativeSharingSteps::sealAndFlush(document);
     co_await flushing;
@@ -123,7 +123,7 @@ QCoro::Task<ScreenplayDocument*> NativeCloudSharing::followToShared(QString docu
     engines->becomeShared(*document, session, *row, std::move(opened));
     NativeSharingSteps::observeWindow(*document);
     if (notice)
-        document->setStorageNotice(notice);
+        document->notices().setStorageNotice(notice);
     m_host->updateLive();
     co_return end(document);
 }
@@ -131,7 +131,7 @@ QCoro::Task<ScreenplayDocument*> NativeCloudSharing::followToShared(QString docu
 ScreenplayDocument* NativeCloudSharing::followFailed(ScreenplayDocument& document)
 {
     NativeSharedFollows::waiting().insert(document.model().id);
-    document.setStorageNotice(waitingNotice);
+    document.notices().setStorageNotice(waitingNotice);
     if (auto* sync = NativeSharingSteps::syncOf(document))
         sync->setStatus({NativeCloudScriptSyncStatus::Kind::Offline, {}});
     return nullptr;

@@ -244,7 +244,7 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
         auto takingIn = takeInStranded(foundSession);
         const std::optional<QString> notice = co_await takingIn;
         if (notice && found)
-            found->setStorageNotice(notice);
+            found->notices().setStorageNotice(notice);
         if (document)
             retire(*document);
         forgetSharedPrivateScript(formerId);

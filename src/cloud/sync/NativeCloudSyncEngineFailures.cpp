@@ -146,7 +146,7 @@ QCoro::Task<NativeCloudSyncEngine::Result<bool>> NativeCloudSyncEngine::saveOver
     if (NativeCloudScriptSync* sync = owner()) {
         sync->setWaitingSaves(int(waiting));
         if (ScreenplayDocument* host = sync->host())
-            host->setStorageNotice(damagedRowNotice(*kept));
+            host->notices().setStorageNotice(damagedRowNotice(*kept));
     }
     co_return true;
 }

@@ -187,13 +187,13 @@ void TitlePageEditorModel::commitImageLayout(const NativeTitlePageImageLayout& l
 
 std::optional<QString> TitlePageEditorModel::notice() const
 {
-    return m_document ? m_document->titlePageNotice() : std::nullopt;
+    return m_document ? m_document->notices().titlePageNotice() : std::nullopt;
 }
 
 void TitlePageEditorModel::dismissNotice()
 {
     if (m_document)
-        m_document->setTitlePageNotice(std::nullopt);
+        m_document->notices().setTitlePageNotice(std::nullopt);
 }
 
 void TitlePageEditorModel::undo()

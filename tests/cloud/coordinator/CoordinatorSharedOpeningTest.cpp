@@ -307,12 +307,12 @@ TEST_F(SharedOpeningTest, ChangesLeftUnsentBecomeTheNewWindowsNotice)
     ASSERT_TRUE(run(coordinator->openShared(row(u"s-1"_s))));
 
     ASSERT_EQ(sharedDocuments().size(), 1);
-    EXPECT_EQ(sharedDocuments().first()->storageNotice(), NativeCloudSharing::keptUntilEditable());
+    EXPECT_EQ(sharedDocuments().first()->notices().storageNotice(), NativeCloudSharing::keptUntilEditable());
 
     // Nothing waits for another script: its window keeps the notice it had (none).
     ASSERT_TRUE(run(coordinator->openShared(row(u"s-2"_s))));
     ASSERT_EQ(sharedDocuments().size(), 2);
-    EXPECT_EQ(sharedDocuments().last()->storageNotice(), std::nullopt);
+    EXPECT_EQ(sharedDocuments().last()->notices().storageNotice(), std::nullopt);
 }
 
 TEST_F(SharedOpeningTest, SigningInAgainWakesOnlyThatAccountsStoppedWindows)

@@ -30,7 +30,7 @@ TEST_F(FollowTest, ThePrivateWindowBecomesTheSharedScriptsWindow)
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
     EXPECT_FALSE(document->isEdited());
     EXPECT_FALSE(document->shareFreeze().isFrozen());
-    EXPECT_EQ(document->storageNotice(), u"Changes from before this script was shared are in it now."_s);
+    EXPECT_EQ(document->notices().storageNotice(), u"Changes from before this script was shared are in it now."_s);
     EXPECT_EQ(drafts->imported.size(), 1);
     EXPECT_EQ(host->liveUpdates, 1);
     EXPECT_TRUE(NativeSharedFollows::running().isEmpty());
@@ -47,7 +47,7 @@ TEST_F(FollowTest, AnOpenSharedWindowComesForwardAndThePrivateOneCloses)
     EXPECT_EQ(shown, sharedWindow);
     EXPECT_TRUE(document->isClosed());
     EXPECT_EQ(host->broughtForward, QList<ScreenplayDocument*>{sharedWindow});
-    EXPECT_EQ(sharedWindow->storageNotice(), u"Changes from before this script was shared are in it now."_s);
+    EXPECT_EQ(sharedWindow->notices().storageNotice(), u"Changes from before this script was shared are in it now."_s);
     EXPECT_TRUE(sessions->opens.isEmpty());
 }
 
@@ -57,7 +57,7 @@ TEST_F(FollowTest, OfflineItWaitsWithANoticeAndTheNetworkBringsItBack)
     tokenWorks = false;
 
     EXPECT_EQ(follow(), nullptr);
-    EXPECT_EQ(document->storageNotice(), u"Your changes are saved on this device and go up when you're back online."_s);
+    EXPECT_EQ(document->notices().storageNotice(), u"Your changes are saved on this device and go up when you're back online."_s);
     EXPECT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::Offline);
     EXPECT_TRUE(NativeSharedFollows::waiting().contains(documentId));
     EXPECT_FALSE(document->shareFreeze().isFrozen()) << "the writer keeps typing while it waits";
@@ -66,7 +66,7 @@ TEST_F(FollowTest, OfflineItWaitsWithANoticeAndTheNetworkBringsItBack)
     // Back online: the retry follows again and, with the row, the window becomes shared.
     tokenWorks = true;
     EXPECT_EQ(follow(row(documentId)), document);
-    EXPECT_EQ(document->storageNotice(), std::nullopt);
+    EXPECT_EQ(document->notices().storageNotice(), std::nullopt);
     EXPECT_FALSE(NativeSharedFollows::waiting().contains(documentId));
 }
 
@@ -74,10 +74,10 @@ TEST_F(FollowTest, ASuccessfulFollowClearsOnlyTheExactWaitingNotice)
 {
     ScreenplayDocument* document = openCloudScript(3);
     NativeSharedFollows::waiting().insert(documentId);
-    document->setStorageNotice(NativeCloudSharing::waitingNotice);
+    document->notices().setStorageNotice(NativeCloudSharing::waitingNotice);
 
     EXPECT_EQ(follow(row(documentId)), document);
-    EXPECT_EQ(document->storageNotice(), std::nullopt);
+    EXPECT_EQ(document->notices().storageNotice(), std::nullopt);
     EXPECT_FALSE(NativeSharedFollows::waiting().contains(documentId));
 }
 
@@ -108,7 +108,7 @@ TEST_F(FollowTest, NothingIsDoneWithoutAPrivateWindowOrSignedOut)
     signedIn = false;
     EXPECT_EQ(follow(row(documentId)), nullptr);
     EXPECT_FALSE(NativeSharedFollows::waiting().contains(documentId));
-    EXPECT_EQ(document->storageNotice(), std::nullopt);
+    EXPECT_EQ(document->notices().storageNotice(), std::nullopt);
     EXPECT_FALSE(document->shareFreeze().isFrozen());
 }
 
