@@ -4,7 +4,7 @@
 
 #include "document/CloudScriptStorage.h"
 #include "document/DocumentLogging.h"
-#include "document/ScreenplayDocumentPendingSaves.h"
+#include "document/ScriptPendingSaves.h"
 #include "document/ScriptFileOnDisk.h"
 #include "document/ScriptFileReader.h"
 #include "document/ScriptFileStorage.h"
@@ -64,7 +64,7 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
                         self->m_notices.showUnkeptRecoveryCopy(refused);
                 },
                 [this] { return m_scriptStorage->keepsCopiesSealed(); }})
-    , m_pendingSaves(std::make_shared<PendingSaves>())
+    , m_pendingSaves(std::make_shared<ScriptPendingSaves>())
     , m_saveCommands(std::make_unique<ScriptSaveCommands>(*this))
     , m_onDisk(std::make_shared<ScriptFileOnDisk>())
     , m_fileType(nativeTypeName())

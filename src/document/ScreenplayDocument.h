@@ -34,6 +34,7 @@
 
 class QUndoStack;
 class ScriptFileOnDisk;
+class ScriptPendingSaves;
 class ScriptFileWatch;
 class ScriptSaveCommands;
 
@@ -326,8 +327,6 @@ Q_SIGNALS:
     void importProgressed(int done, int total);
 
 private:
-    struct PendingSaves;
-
     QDateTime now() const;
     void recordFailure(const QString& errorName);
     void during(QLatin1StringView operation, const std::function<void()>& work);
@@ -407,7 +406,7 @@ private:
     ScriptNotices m_notices{[this] { Q_EMIT changed(); }};
     std::unique_ptr<ScriptStorage> m_scriptStorage;
     ScriptKeptCopies m_copies;
-    std::shared_ptr<PendingSaves> m_pendingSaves;
+    std::shared_ptr<ScriptPendingSaves> m_pendingSaves;
     const std::unique_ptr<ScriptSaveCommands> m_saveCommands;
     std::shared_ptr<ScriptFileOnDisk> m_onDisk;
     int m_savesRunning = 0;

@@ -5,11 +5,10 @@
 
 #include "document/DocumentLogging.h"
 #include "document/ScreenplayDocumentController.h"
-#include "document/ScreenplayDocumentPendingSaves.h"
+#include "document/ScriptPendingSaves.h"
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScriptFileOnDisk.h"
 #include "document/ScriptSaveCommands.h"
-#include "model/AtomicFileWrite.h"
 #include "platform/Async.h"
 #include "platform/NativeSharedClock.h"
 
@@ -50,33 +49,14 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
     const QDateTime stamp = now();
 
     QPointer<ScreenplayDocument> self(this);
-    std::shared_ptr<PendingSaves> pending = m_pendingSaves;
+    std::shared_ptr<ScriptPendingSaves> pending = m_pendingSaves;
     // A save of the script's own file writes over the file only as it was read or last saved here: a change
     // another program made meanwhile is put to the writer first (the storage's settleChangeOnDisk).
     std::shared_ptr<ScriptFileOnDisk> onDisk = operation == SaveOperation::SaveTo ? nullptr : m_onDisk;
     ++m_savesRunning;
-    auto job = [pending, path, measure = m_counts.measure(), fallback = snapshot, stamp, onDisk]() mutable
-        -> std::expected<void, ScreenplayDocumentError> {
-            // Saves are written in the order they began; every save queued its snapshot before its job, so
-            // the oldest snapshot is this job's own.
-            std::optional<PendingSaves::PendingSave> taken = pending->takeOldest();
-            const QuirewellDocumentModel& model = taken ? taken->model : fallback;
-            auto bytes = model.encoded([&measure](const QList<ScreenplayElement>& elements) {
-                return measure.stats(elements);
-            }, stamp);
-            if (!bytes)
-                return std::unexpected(ScreenplayDocumentError::writeFailed(path, bytes.error().message()));
-            if (onDisk && onDisk->changedElsewhere(path))
-                return std::unexpected(ScreenplayDocumentError::changedOnDisk(path));
-            auto written = writeFileAtomically(path, *bytes);
-            if (written && onDisk) {
-                if (std::optional<ScriptFileStamp> saved = ScriptFileStamp::of(path)) {
-                    saved->digest = ScriptFileStamp::digestOf(*bytes);
-                    onDisk->note(path, *saved);
-                }
-            }
-            return written;
-        };
+    auto job = [pending, path, measure = m_counts.measure(), fallback = snapshot, stamp, onDisk]() mutable {
+        return pending->writeOldest(path, measure, fallback, stamp, onDisk);
+    };
     // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
     auto writing = runOn(*queue, std::move(job));
     auto written = co_await writing;
