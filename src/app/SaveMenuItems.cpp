@@ -43,7 +43,7 @@ void SaveMenuItems::save(ScreenplayDocument& document)
     if (document.sharedWindow())
         return;
     if (document.storage() == NativeScriptStorage::Cloud) {
-        document.sealCloudChanges();
+        document.scriptStorage().keepNow();
         return;
     }
     document.saveDocument(ScreenplayDocument::SaveOperation::Save);

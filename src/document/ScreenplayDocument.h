@@ -12,6 +12,7 @@
 #include "document/ScreenplayDocumentServices.h"
 #include "document/ScriptChange.h"
 #include "document/ScriptEditHistory.h"
+#include "document/ScriptIdentity.h"
 #include "document/ScriptStorage.h"
 
 #include <QCoro/QCoroTask>
@@ -35,6 +36,7 @@ class QPromise;
 class QUndoStack;
 class ScriptFileOnDisk;
 struct ScriptFileStamp;
+struct ScriptMove;
 
 // One open script: it owns the script model while the script is open, reads a script from any supported
 // file, takes every edit with undo, saves from a snapshot while the writer keeps typing, and closes.
@@ -318,41 +320,16 @@ public:
 
     // --- Identity ---
 
-    // Gives a script file on this computer whose id is not random the id the lineage lookup chooses (a
-    // fresh one, or the cloud's with its lineage) and moves the versions, writing history and Listen
-    // settings kept under the old id. A fresh id needs an unedited file unless `force` is set; an
-    // unedited file is saved in place on a later turn of the event loop. True when the id was replaced.
-    bool adoptRandomIdentityIfNeeded(bool force);
+    // The script's id and what is kept under it.
+    ScriptIdentity& identity() { return m_identity; }
 
-    // --- Cloud binding ---
-    // A cloud script has no file: its sync object seals, queues and uploads it. Changes are sealed 2 s
-    // after the last one and never later than 5 s after the first one not yet sealed, on the services'
-    // clock (a timer of the event loop without one).
+    // --- Moves and keeping ---
 
-    // Binds the document to its sync object: stored in the cloud, no file, unedited.
-    void becomeCloudScript(std::shared_ptr<DocumentCloudBinding> sync);
-    // Turns a cloud script into the file at `path` (just written by the caller), unedited; notes it as
-    // recent when `recordingRecent` is set, and keeps a "saved" version.
-    void becomeLocal(const QString& path, bool recordingRecent);
-    // A change counted at `at`: (re)starts the seal timer of an edited cloud script.
-    void cloudDocumentChanged(const QDateTime& at);
-    // Seals a cloud script's pending changes now; `then` runs once the sync object reported the seal (at
-    // once when there is nothing to seal). A successful seal marks the document unedited unless it
-    // changed meanwhile.
-    void sealCloudChanges(std::function<void()> then = {});
-    // Seals now and completes once the sync object has sealed and queued everything handed to it.
-    QCoro::Task<void> flushCloudChanges();
-    // Stops the seal timer and lets go of the sync object's host link (when it is still this document).
-    void detachFromCloud();
-    // Takes the id the cloud gave the script and moves what the stores keep under the old one.
-    void adoptNewIdentity(const QString& id);
-
-    // What the sync object reads and asks of its host.
-    const QuirewellDocumentModel& cloudModel() const { return m_model; }
-    // Puts a model from the cloud into the script (never changing the script's id); not a local change.
-    void applyCloudModel(const QuirewellDocumentModel& model);
-    // The cloud no longer has the script: it stays here, edited and without a file, with a notice.
-    void cloudCopyWasRemoved();
+    // The script moves between this computer and the cloud, as `move` says (the storage it lands in takes
+    // up the sync object of a cloud script).
+    void moveStorage(const ScriptMove& move) override;
+    // Where the script lives, to keep its changes now (a cloud script's seal) and wait until they are kept.
+    ScriptStorage& scriptStorage() const { return *m_scriptStorage; }
 
 Q_SIGNALS:
     // The script's content changed, as `change` says; changed() follows. Views rely on two promises: the
@@ -400,8 +377,6 @@ private:
     // Watches the script's file once the document has a window (again after each save renamed a new file
     // over it); the watcher lets go when the script has no file of its own.
     void watchFile();
-    bool canWriteIdentityNow() const;
-    void moveKeptUnderID(const QString& oldID, const QString& newID);
     void recordRecentScreenplay(const QString& path);
 
     void replaceBeats(const JSONArray& beats);
@@ -421,6 +396,13 @@ private:
     void sealModel(const std::function<void(const QuirewellDocumentModel&)>& take) override;
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosaveToFile() override;
     std::shared_ptr<NativeSharedClock> storageClock() const override { return m_services.clock; }
+    void runWatched(QLatin1StringView operation, const std::function<void()>& work) override
+    {
+        during(operation, work);
+    }
+    const QuirewellDocumentModel& scriptModel() const override { return m_model; }
+    void takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin) override;
+    void showStorageNotice(const QString& notice) override { setStorageNotice(notice); }
     std::shared_ptr<DocumentCloudBinding> cloudBinding() const override { return m_cloudSync; }
     DocumentSharedEditor* sharedEditorBinding() const override { return m_sharedEditor.get(); }
     DocumentSharedFields* sharedFieldsBinding() const override { return m_sharedFields.get(); }
@@ -443,7 +425,10 @@ private:
     static void releaseWindow(QObject* window);
     QCoro::Task<bool> platformCanClose();
     QCoro::Task<void> recount(ScreenplayElementList elements, ScriptMeasure measure, int measureChanges);
-    void applyCloudModelNow(const QuirewellDocumentModel& model);
+
+    // Its friend writes the script's id and lineage, which are no content change.
+    friend class ScriptIdentity;
+    ScriptIdentity m_identity{*this};
 
     ScreenplayDocumentServices m_services;
     QuirewellDocumentModel m_model;

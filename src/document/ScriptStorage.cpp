@@ -38,3 +38,10 @@ void ScriptStorage::takeLocalFieldChange()
     if (DocumentSharedFields* fields = m_host.sharedFieldsBinding())
         fields->localChange();
 }
+
+QCoro::Task<void> ScriptStorage::flush()
+{
+    keepNow();
+    auto draining = drained();
+    co_await draining;
+}
