@@ -184,6 +184,33 @@ TEST_F(DocumentCloudBindingTest, DetachingLeavesASyncObjectThatServesAnotherDocu
     EXPECT_EQ(m_sync->host(), nullptr);
 }
 
+TEST_F(DocumentCloudBindingTest, ASyncObjectStopsServingAScriptWhoseCloudStorageGoes)
+{
+    const struct {
+        const char* name;
+        std::function<void(ScreenplayDocument&)> leave;
+    } cases[] = {
+        {"the script is put on this computer",
+         [](ScreenplayDocument& d) { d.setStorage(NativeScriptStorage::ThisMac); }},
+        {"the script becomes shared",
+         [](ScreenplayDocument& d) { d.setSharedWindow(std::make_shared<FakeSharedWindow>()); }},
+        {"another sync object keeps the script",
+         [](ScreenplayDocument& d) { d.moveStorage(ScriptMove::toCloud(std::make_shared<FakeCloudBinding>())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sync = std::make_shared<FakeCloudBinding>();
+        ScreenplayDocument* document = cloudScript();
+        ASSERT_EQ(m_sync->hostDocument(), document);
+
+        c.leave(*document);
+
+        EXPECT_EQ(m_sync->host(), nullptr);
+        EXPECT_EQ(m_sync->hostDocument(), nullptr);
+        document->close();
+    }
+}
+
 TEST_F(DocumentCloudBindingTest, BecomingLocalMakesASavedFileDocument)
 {
     ScreenplayDocument* document = cloudScript();
