@@ -46,8 +46,8 @@ ScreenplayDocument* openMeasured(ScreenplayDocumentController& controller, const
     if (!opened)
         std::abort();
     ScreenplayDocument* document = opened->document;
-    document->recountStatsSoon();
-    while (document->isRecountingStats())
+    document->counts().recountSoon();
+    while (document->counts().isRecounting())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return document;
 }

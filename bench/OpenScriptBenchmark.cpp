@@ -82,9 +82,9 @@ void BM_OpenToFirstPaintedPage(benchmark::State& state)
         timer.start();
         auto opening = controller.openDocument(path, true);
         auto opened = QCoro::waitFor(std::move(opening));
-        if (!opened || opened->alreadyOpen || opened->document->windows().isEmpty())
+        if (!opened || opened->alreadyOpen || opened->document->windows().main().isEmpty())
             std::abort();
-        auto* window = qobject_cast<ScreenplayDocumentWindow*>(opened->document->windows().constFirst());
+        auto* window = qobject_cast<ScreenplayDocumentWindow*>(opened->document->windows().main().constFirst());
         if (!window || !window->isVisible())
             std::abort();
         QWidget* editor = window->editor();

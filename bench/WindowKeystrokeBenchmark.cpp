@@ -60,7 +60,7 @@ struct OpenWindow {
         document = opened->document;
         if (!withWindow)
             return;
-        window = qobject_cast<ScreenplayDocumentWindow*>(document->windows().first());
+        window = qobject_cast<ScreenplayDocumentWindow*>(document->windows().main().first());
         if (!window)
             std::abort();
         window->resize(1400, 900);
@@ -72,7 +72,7 @@ struct OpenWindow {
                                                 document);
         settle();
         if (!window->content()->ruler() || !window->content()->sceneStrip()
-            || !document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator))
+            || !document->windows().reading(ScriptWindows::Reading::Navigator))
             std::abort();
     }
 

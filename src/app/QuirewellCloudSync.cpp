@@ -55,7 +55,7 @@ QWidget* windowOf(ScreenplayDocument* document)
 {
     if (!document)
         return nullptr;
-    for (QObject* window : document->windows()) {
+    for (QObject* window : document->windows().main()) {
         if (auto* widget = qobject_cast<QWidget*>(window); widget && widget->isWindow())
             return widget;
     }
@@ -403,7 +403,7 @@ void QuirewellCloudSync::bringForward(ScreenplayDocument& document)
     prepareWindows(document);
     // Every window of the script comes forward, the first last so that it is in front and has the keyboard.
     QWidget* first = windowOf(&document);
-    for (QObject* window : document.windows()) {
+    for (QObject* window : document.windows().main()) {
         if (auto* widget = qobject_cast<QWidget*>(window); widget && widget != first)
             WindowPlacement::bringForward(*widget);
     }
@@ -419,7 +419,7 @@ ScreenplayDocument* QuirewellCloudSync::frontmostDocument() const
     if (!active)
         return nullptr;
     for (ScreenplayDocument* document : QuirewellDocuments::shared().controller().documents()) {
-        if (document->windows().contains(active))
+        if (document->windows().main().contains(active))
             return document;
     }
     return nullptr;

@@ -145,7 +145,7 @@ QCoro::Task<void> QuirewellDocuments::openAndShow(QString path, Opened done)
     }
     controller->noteNewRecentDocument(path);
     // The first window of the script comes to the front and takes the keyboard.
-    const QList<QObject*> windows = opened->document->windows();
+    const QList<QObject*> windows = opened->document->windows().main();
     if (!windows.isEmpty()) {
         if (auto* window = qobject_cast<QWidget*>(windows.first())) {
             WindowPlacement::bringForward(*window);

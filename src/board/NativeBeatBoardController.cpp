@@ -18,7 +18,7 @@ NativeBeatBoardController::NativeBeatBoardController(ScreenplayDocument& documen
 {
     readCards();
     watchSharedBoard();
-    document.setPendingEditWriter(this, [this] { writeDraft(); });
+    document.heldEdits().setWriter(this, [this] { writeDraft(); });
     // The cards are the document's content: only a change of them is read again. Which shared board
     // the document is bound to is not content, and is looked at whenever the document publishes.
     connect(&document, &ScreenplayDocument::contentChanged, this, [this](const ScriptChange& change) {
@@ -39,12 +39,12 @@ NativeBeatBoardController::~NativeBeatBoardController()
     if (m_stopWatching)
         m_stopWatching();
     if (m_document)
-        m_document->removePendingEditWriter(this);
+        m_document->heldEdits().removeWriter(this);
 }
 
 void NativeBeatBoardController::watchSharedBoard()
 {
-    DocumentSharedBoard* board = m_document ? m_document->sharedBoard() : nullptr;
+    DocumentSharedBoard* board = m_document ? m_document->cards().sharedBoard() : nullptr;
     if (board == m_watchedBoard)
         return;
     if (m_stopWatching)
@@ -89,13 +89,13 @@ NativeBoardPlaces NativeBeatBoardController::places() const { return NativeBeatC
 
 QSet<QString> NativeBeatBoardController::restoredCards() const
 {
-    const DocumentSharedBoard* board = m_document ? m_document->sharedBoard() : nullptr;
+    const DocumentSharedBoard* board = m_document ? m_document->cards().sharedBoard() : nullptr;
     return board ? board->restoredCards() : QSet<QString>();
 }
 
 NativePresenceSession* NativeBeatBoardController::presenceSession() const
 {
-    return m_document ? qobject_cast<NativePresenceSession*>(m_document->shared()) : nullptr;
+    return m_document ? qobject_cast<NativePresenceSession*>(m_document->cards().sharedSession()) : nullptr;
 }
 
 void NativeBeatBoardController::setDraftTitle(const QString& title)
@@ -104,7 +104,7 @@ void NativeBeatBoardController::setDraftTitle(const QString& title)
         return;
     m_draftTitle = title;
     if (m_editing && m_document)
-        m_document->pendingEditChanged();
+        m_document->heldEdits().textChanged();
 }
 
 void NativeBeatBoardController::setDraftNote(const QString& note)
@@ -113,7 +113,7 @@ void NativeBeatBoardController::setDraftNote(const QString& note)
         return;
     m_draftNote = note;
     if (m_editing && m_document)
-        m_document->pendingEditChanged();
+        m_document->heldEdits().textChanged();
 }
 
 void NativeBeatBoardController::setFocusedField(std::optional<EditField> field)
@@ -137,7 +137,7 @@ bool NativeBeatBoardController::refusedOnSharedScript()
 {
     if (!m_document || !m_document->sharedWindow())
         return false;
-    DocumentSharedBoard* board = m_document->sharedBoard();
+    DocumentSharedBoard* board = m_document->cards().sharedBoard();
     if (board && board->hasSync() && m_document->sharedWindow()->policy().isEditable())
         return false;
     if (board && !board->boardSaid())
@@ -153,7 +153,7 @@ void NativeBeatBoardController::startEditing(const QString& key, const QString& 
     m_draftNote = note;
     m_draftBase = {title, note};
     if (m_document->sharedWindow())
-        m_document->beginBeatText(key);
+        m_document->cards().beginBeatText(key);
     // The fields exist once the board has drawn the card in editing; the focus follows on the next turn.
     QTimer::singleShot(0, this, [this, key] {
         if (m_editing != key)
@@ -170,7 +170,7 @@ void NativeBeatBoardController::createBeat(QPointF canvasPoint)
     if (!m_document || refusedOnSharedScript())
         return;
     const QPointF at = NativeBeatBoardMetrics::snappedFromCanvas(canvasPoint, scale());
-    const QString key = m_document->addBeat(QString(), u"beat"_s, at.x(), at.y());
+    const QString key = m_document->cards().addBeat(QString(), u"beat"_s, at.x(), at.y());
     if (key.isEmpty())
         return;
     startEditing(key, QString(), QString());
@@ -199,7 +199,7 @@ void NativeBeatBoardController::finishEditing()
         return;
     const QString old = *m_editing;
     QString key = old;
-    DocumentSharedBoard* board = m_document->sharedWindow() ? m_document->sharedBoard() : nullptr;
+    DocumentSharedBoard* board = m_document->sharedWindow() ? m_document->cards().sharedBoard() : nullptr;
     if (board) {
         const QMap<QString, QString> renamed = board->renamedCards();
         if (const auto found = renamed.constFind(old); found != renamed.cend())
@@ -221,9 +221,9 @@ void NativeBeatBoardController::finishEditing()
         JSONObject values;
         values.insert(u"title"_s, title.trimmed());
         values.insert(u"note"_s, note.trimmed());
-        m_document->updateBeat(key, values);
+        m_document->cards().updateBeat(key, values);
     } else {
-        m_document->finishBeatText(key, {m_draftBase.first, title}, {m_draftBase.second, note});
+        m_document->cards().finishBeatText(key, {m_draftBase.first, title}, {m_draftBase.second, note});
     }
     Q_EMIT changed();
 }
@@ -238,20 +238,20 @@ void NativeBeatBoardController::writeDraft()
         JSONObject values;
         values.insert(u"title"_s, m_draftTitle.trimmed());
         values.insert(u"note"_s, m_draftNote.trimmed());
-        m_document->updateBeat(key, values);
+        m_document->cards().updateBeat(key, values);
         return;
     }
     // A shared card's text edit closes with the text as it stands and opens again from there. Where the
     // board may not change now, or the card took a new key meanwhile, the text waits for the end of the
     // edit, which follows the key and asks again.
-    DocumentSharedBoard* board = m_document->sharedBoard();
+    DocumentSharedBoard* board = m_document->cards().sharedBoard();
     if (!board || !board->hasSync() || !m_document->sharedWindow()->policy().isEditable()
         || board->renamedCards().contains(key))
         return;
     const std::pair<QString, QString> base = m_draftBase;
     m_draftBase = {m_draftTitle, m_draftNote};
-    m_document->finishBeatText(key, {base.first, m_draftTitle}, {base.second, m_draftNote});
-    m_document->beginBeatText(key);
+    m_document->cards().finishBeatText(key, {base.first, m_draftTitle}, {base.second, m_draftNote});
+    m_document->cards().beginBeatText(key);
 }
 
 void NativeBeatBoardController::clickCard(const QString& key)
@@ -282,7 +282,7 @@ void NativeBeatBoardController::dragEnded(const QString& key, QPointF boardPosit
         JSONObject values;
         values.insert(u"x"_s, boardPosition.x());
         values.insert(u"y"_s, boardPosition.y());
-        m_document->updateBeat(key, values);
+        m_document->cards().updateBeat(key, values);
     }
     sendBoardPresence(std::nullopt);
     Q_EMIT changed();
@@ -294,7 +294,7 @@ void NativeBeatBoardController::recolor(const QString& key, const QString& color
         return;
     JSONObject values;
     values.insert(u"color"_s, colorName);
-    m_document->updateBeat(key, values);
+    m_document->cards().updateBeat(key, values);
 }
 
 void NativeBeatBoardController::deleteFromMenu(const QString& key)
@@ -304,7 +304,7 @@ void NativeBeatBoardController::deleteFromMenu(const QString& key)
         m_focus.reset();
     }
     if (m_document)
-        m_document->deleteBeat(key);
+        m_document->cards().deleteBeat(key);
     setSelected(std::nullopt);
     Q_EMIT changed();
 }
@@ -339,7 +339,7 @@ void NativeBeatBoardController::syncScenes()
     QList<NativeBeatScene> scenes;
     for (const NativeParsedScene& scene : analysis->scenes)
         scenes.append({scene.id, scene.heading, scene.words});
-    m_document->syncSceneBeats(scenes);
+    m_document->cards().syncSceneBeats(scenes);
 }
 
 void NativeBeatBoardController::exitCommand()
@@ -352,7 +352,7 @@ void NativeBeatBoardController::deleteCommand()
 {
     if (!m_selected || m_editing || !m_document)
         return;
-    m_document->deleteBeat(*m_selected);
+    m_document->cards().deleteBeat(*m_selected);
     setSelected(std::nullopt);
 }
 
@@ -368,7 +368,7 @@ void NativeBeatBoardController::hover(QPointF canvasPoint)
 void NativeBeatBoardController::acknowledgeRestored(const QString& key)
 {
     if (m_document)
-        m_document->acknowledgeRestoredCard(key);
+        m_document->cards().acknowledgeRestoredCard(key);
 }
 
 void NativeBeatBoardController::sendBoardPresence(std::optional<NativePresence::Board::Dragging> dragging)
@@ -394,7 +394,7 @@ void NativeBeatBoardController::appear()
     if (!m_document || m_shown)
         return;
     m_shown = true;
-    m_document->setCommitBoardDraft([self = QPointer(this)] {
+    m_document->cards().setCommitBoardDraft([self = QPointer(this)] {
         if (self)
             self->finishEditing();
     });
@@ -408,7 +408,7 @@ void NativeBeatBoardController::disappear()
     finishEditing();
     if (!m_document)
         return;
-    m_document->setCommitBoardDraft({});
+    m_document->cards().setCommitBoardDraft({});
     if (NativePresenceSession* session = presenceSession())
         session->updatePresence(NativePresence{});
 }

@@ -41,7 +41,15 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
     , m_scriptStorage(std::make_unique<ScriptFileStorage>(storageHost()))
     , m_pendingSaves(std::make_shared<PendingSaves>())
     , m_onDisk(std::make_shared<ScriptFileOnDisk>())
-    , m_measure(m_services.measure)
+    , m_counts(m_services.measure,
+               {[this]() -> const ScreenplayElementList& { return m_model.elements; },
+                [this](const ScreenplayElementList& counted, const QuirewellStats& stats) {
+                    // Counts of elements that have changed since would be stale; the stats are not an edit.
+                    if (sameLines(m_model.elements, counted) && m_model.stats != stats) {
+                        m_model.stats = stats;
+                        Q_EMIT changed();
+                    }
+                }})
     , m_fileType(nativeTypeName())
     , m_history(this,
                 {[this]() -> const ScreenplayElementList& { return m_model.elements; },
@@ -54,7 +62,7 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
                         Q_EMIT editedChanged(isEdited());
                 })
 {
-    if (!m_measure.isValid())
+    if (!m_counts.measure().isValid())
         qCWarning(lcDocument) << "document made without a page and word measure; stats will read zero";
     m_model = QuirewellDocumentModel::blank(QStringLiteral("Untitled Screenplay"), now());
 }
@@ -63,12 +71,8 @@ ScreenplayDocument::~ScreenplayDocument()
 {
     // The windows below may still write held edits into the script as they go: the storage stays.
     m_scriptStorage->detach();
-    // Windows belong to the document; a document that goes without close() still takes them along.
-    for (const QPointer<QObject>& window : std::as_const(m_windows))
-        delete window.data();
-    delete m_titlePageWindow.data();
-    delete m_navigatorWindow.data();
-    delete m_earlierVersionsWindow.data();
+    // Windows belong to the document, and write into it as they go: they go while it is whole.
+    m_windows.deleteAll();
 }
 
 QDateTime ScreenplayDocument::now() const
@@ -98,7 +102,7 @@ ScreenplayRecoveryRecording* ScreenplayDocument::recovery()
         m_recovery = m_services.stores.recovery->makeRecorder(
             QUuid::createUuid(), 2.0, 5.0, [self]() -> std::optional<ScreenplayRecoverySnapshot> {
                 if (self && self->m_scriptStorage->documentKeepsChanges())
-                    self->writePendingEdits();
+                    self->m_heldEdits.writeAll();
                 if (!self || !self->isEdited())
                     return std::nullopt;
                 // A private cloud script is sealed everywhere else on this computer: so are its copies here.
@@ -233,7 +237,7 @@ void ScreenplayDocument::setShareProgress(std::optional<NativeShareProgress> pro
 {
     // What a first share copies is what the writer sees, a card being edited with it.
     if (progress && progress->kind == NativeShareProgress::Kind::Sharing && !m_shareFreeze.isFrozen())
-        writePendingEdits();
+        m_heldEdits.writeAll();
     m_shareProgress = std::move(progress);
     m_shareFreeze.setFrozen(m_shareProgress && m_shareProgress->kind == NativeShareProgress::Kind::Sharing);
     Q_EMIT changed();
@@ -245,7 +249,7 @@ void ScreenplayDocument::setMovingStorage(bool moving)
         return;
     // The copy that moves is taken next: it holds a card being edited.
     if (moving)
-        writePendingEdits();
+        m_heldEdits.writeAll();
     m_movingStorage = moving;
     Q_EMIT changed();
 }
@@ -256,7 +260,7 @@ void ScreenplayDocument::freezeForFollow(bool frozen)
     if (m_shareFreeze.isFrozen() == wanted)
         return;
     if (wanted)
-        writePendingEdits();
+        m_heldEdits.writeAll();
     m_shareFreeze.setFrozen(wanted);
     Q_EMIT changed();
 }
@@ -344,7 +348,7 @@ void ScreenplayDocument::makeWindowControllers()
 
     if (m_services.windows) {
         if (QObject* window = m_services.windows->makeWindow(*this, importedName)) {
-            m_windows.append(window);
+            m_windows.addMain(window);
             m_scriptStorage->observeWindow(window);
         }
     }
@@ -355,40 +359,7 @@ void ScreenplayDocument::makeWindowControllers()
     Q_EMIT changed();
 }
 
-QList<QObject*> ScreenplayDocument::windows() const
-{
-    QList<QObject*> result;
-    for (const QPointer<QObject>& window : m_windows) {
-        if (window)
-            result.append(window.data());
-    }
-    return result;
-}
-
-void ScreenplayDocument::setReadingWindow(ReadingWindow kind, QObject* window)
-{
-    QPointer<QObject>& slot = kind == ReadingWindow::TitlePage ? m_titlePageWindow
-        : kind == ReadingWindow::Navigator                     ? m_navigatorWindow
-                                                               : m_earlierVersionsWindow;
-    if (slot && slot != window)
-        releaseWindow(slot.data());
-    slot = window;
-}
-
-QObject* ScreenplayDocument::readingWindow(ReadingWindow kind) const
-{
-    switch (kind) {
-    case ReadingWindow::TitlePage:
-        return m_titlePageWindow.data();
-    case ReadingWindow::Navigator:
-        return m_navigatorWindow.data();
-    case ReadingWindow::EarlierVersions:
-        break;
-    }
-    return m_earlierVersionsWindow.data();
-}
-
-// What the writer may do with the script, the save-status text and the background recount of its stats.
+// What the writer may do with the script, and the save-status text.
 NativeDocumentAccessPolicy ScreenplayDocument::accessPolicy() const
 {
     return m_scriptStorage->accessPolicy(m_shareFreeze.isFrozen() || m_movingStorage);
@@ -411,59 +382,6 @@ QString ScreenplayDocument::saveStatusText() const
     if (m_filePath.isEmpty())
         return QStringLiteral("Not saved yet");
     return QStringLiteral("Saved locally");
-}
-
-bool ScreenplayDocument::seedMeasure(ScriptMeasure measure)
-{
-    if (m_measure.holdsElements() || !measure.isValid())
-        return false;
-    m_measure = std::move(measure);
-    // A recount already running started from the empty measure: it must not put that one back.
-    ++m_measureChanges;
-    return true;
-}
-
-void ScreenplayDocument::recountStatsSoon()
-{
-    if (m_recountingStats) {
-        m_recountAgain = true;
-        return;
-    }
-    m_recountingStats = true;
-    recount(m_model.elements, m_measure, m_measureChanges);
-}
-
-QCoro::Task<void> ScreenplayDocument::recount(ScreenplayElementList elements, ScriptMeasure measure,
-                                              int measureChanges)
-{
-    struct Counted {
-        QuirewellStats stats;
-        ScriptMeasure measure;
-    };
-    QPointer<ScreenplayDocument> self(this);
-    auto job = [elements, measure]() mutable {
-        const QuirewellStats stats = measure.stats(elements);
-        return Counted{stats, std::move(measure)};
-    };
-    // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
-    auto counting = runInBackground(std::move(job));
-    Counted counted = co_await counting;
-    if (!self)
-        co_return;
-
-    m_recountingStats = false;
-    // An edit measured the model meanwhile: its measure describes newer elements than this one.
-    if (m_measureChanges == measureChanges) {
-        m_measure = std::move(counted.measure);
-        ++m_measureChanges;
-    }
-    // Counts of elements that have changed since would be stale; the stats are not an edit.
-    if (sameLines(m_model.elements, elements) && m_model.stats != counted.stats) {
-        m_model.stats = counted.stats;
-        Q_EMIT changed();
-    }
-    if (std::exchange(m_recountAgain, false))
-        recountStatsSoon();
 }
 
 // The script's moves between this computer and the cloud, and what its storage hands it or asks of it.

@@ -4,16 +4,19 @@
 #include "document/NativeScriptStorage.h"
 #include "document/NativeShareFreeze.h"
 #include "document/NativeShareProgress.h"
-#include "model/BeatBoardCards.h"
 #include "model/QuirewellDocumentModel.h"
 #include "document/ScreenplayDocumentBindings.h"
 #include "model/ScreenplayDocumentError.h"
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptCards.h"
 #include "document/ScriptChange.h"
+#include "document/ScriptCounts.h"
 #include "document/ScriptEditHistory.h"
+#include "document/ScriptHeldEdits.h"
 #include "document/ScriptIdentity.h"
 #include "document/ScriptStorage.h"
+#include "document/ScriptWindows.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -22,14 +25,12 @@
 #include <QPointer>
 #include <QString>
 
-#include <any>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
-class DocumentSharedBoard;
 class QFileSystemWatcher;
 template <typename T>
 class QPromise;
@@ -78,9 +79,6 @@ public:
         Done,    // a change was made (undo and redo count as the states they return to)
         Cleared, // the script now matches its file
     };
-
-    // The windows that read a document besides its main window; each closes with the document.
-    enum class ReadingWindow { TitlePage, Navigator, EarlierVersions };
 
     // The native type, given to untitled and imported documents.
     static QString nativeTypeName() { return QStringLiteral("Quirewell Screenplay"); }
@@ -131,19 +129,9 @@ public:
     // its engine chose): published to observers, with no undo step, no change count and no word to the
     // shared bindings.
     void showShared(QuirewellDocumentModel model);
-    // Commits a card edit still open on the beat board; set by the board, called before a shared flush.
-    const std::function<void()>& commitBoardDraft() const { return m_commitBoardDraft; }
-    void setCommitBoardDraft(std::function<void()> commit) { m_commitBoardDraft = std::move(commit); }
     // Text a view edits in place and writes into the script only when its edit ends (a beat-board card
-    // being edited). The view offers the document a writer for it, kept while `owner` lives. Before the
-    // document copies its model (a save, an autosave, a recovery copy, a cloud seal, a freeze for a move or
-    // a share, the close check, the close and the end of its use) it runs every writer, so the copy holds
-    // the text as it stands; the edits stay open.
-    void setPendingEditWriter(QObject* owner, std::function<void()> write);
-    void removePendingEditWriter(QObject* owner);
-    void writePendingEdits();
-    // The text of an edit held in place changed: a recovery copy and a cloud seal follow as after a change.
-    void pendingEditChanged();
+    // being edited): the writers the views offer, run before every copy the document takes of its model.
+    ScriptHeldEdits& heldEdits() { return m_heldEdits; }
 
     // The progress of a first share. While it is `Sharing` the script is frozen and cannot be edited.
     const std::optional<NativeShareProgress>& shareProgress() const { return m_shareProgress; }
@@ -183,11 +171,10 @@ public:
     // one whose beat ids were repaired on open becomes edited so the repair is saved.
     void makeWindowControllers();
     bool windowControllersMade() const { return m_windowControllersMade; }
-    QList<QObject*> windows() const;
-    // Gives the document a window that reads it; the document closes it when the document closes, and
-    // the title-page and navigator windows also when a shared script is emptied or blocked.
-    void setReadingWindow(ReadingWindow kind, QObject* window);
-    QObject* readingWindow(ReadingWindow kind) const;
+    // The script's windows; the document closes them when it closes, and the title-page and navigator
+    // windows also when a shared script is emptied or blocked.
+    ScriptWindows& windows() { return m_windows; }
+    const ScriptWindows& windows() const { return m_windows; }
 
     // --- Saving and change count ---
 
@@ -259,46 +246,20 @@ public:
     void updateScriptAssist(const ScriptAssistSettings& settings);
 
     // --- Beat board ---
-    // Every card operation passes the cards through the id repair first and ends in one replacement of
-    // the card list: an undoable edit on a file script, a board step to the shared board otherwise. On a
-    // shared script a change is refused unless the board sync is up and the writer may edit; the first
-    // refusal shows the board notice.
 
-    // Appends a new card; its typed key, or the empty text when refused.
-    QString addBeat(const QString& title, const QString& type, std::optional<double> x, std::optional<double> y);
-    // Sets the given fields on every card of the key.
-    void updateBeat(const QString& key, const JSONObject& values);
-    void deleteBeat(const QString& key);
-    // Adds a scene card for every scene heading no card names yet; never removes or renames one.
-    void syncSceneBeats(const QList<NativeBeatScene>& scenes);
-    // Shared scripts only: opens and closes a card's text edit (from and to for title and note), so that a
-    // concurrent change of the same text is kept.
-    void beginBeatText(const QString& key);
-    void finishBeatText(const QString& key, const std::pair<QString, QString>& title,
-                        const std::pair<QString, QString>& note);
-    // Shared scripts only: the board acknowledged a card's restored mark.
-    void acknowledgeRestoredCard(const QString& key);
-    // The shared window's board side, when the script is shared and the window offers one.
-    DocumentSharedBoard* sharedBoard() const;
-    // The shared window's session (a presence session), none for a file script.
-    QObject* shared() const;
+    // The beat board's cards: the card operations, each one change of the script's card list.
+    ScriptCards& cards() { return m_cards; }
+    const ScriptCards& cards() const { return m_cards; }
 
     // --- Status and measurement ---
 
     // Where the script's changes stand: a shared or cloud status, "Edited", "Saved " and a time, "Not
     // saved yet" or "Saved locally".
     QString saveStatusText() const;
-    // Recounts the pages and words in the background, for element changes that did not pass through the
-    // edit operations. At most one recount runs; requests made meanwhile lead to one more.
-    void recountStatsSoon();
-    // How many measurements were written into the model (each edit counts one).
-    int measureChanges() const { return m_measureChanges; }
-    // Takes a measure of this script's elements made elsewhere (the editor's page count) while the
-    // document's own has measured nothing yet, so that the first edit or save after opening a long script
-    // does not measure it all again. True when it was taken; a measure already in use is kept.
-    bool seedMeasure(ScriptMeasure measure);
-    bool measureHoldsElements() const { return m_measure.holdsElements(); }
-    bool isRecountingStats() const { return m_recountingStats; }
+    // The page and word counts, and their recount for element changes that did not pass through the edit
+    // operations.
+    ScriptCounts& counts() { return m_counts; }
+    const ScriptCounts& counts() const { return m_counts; }
 
     // --- Close ---
 
@@ -379,9 +340,9 @@ private:
     void watchFile();
     void recordRecentScreenplay(const QString& path);
 
-    void replaceBeats(const JSONArray& beats);
-    void sendBoardStep(const JSONArray& before, const JSONArray& after, const std::any& at, bool inUndo);
-    void revertBoardStep(const JSONArray& from, const JSONArray& to);
+    // The cards and the held edits change and copy the content through the document's own operations.
+    friend class ScriptCards;
+    friend class ScriptHeldEdits;
 
     // Makes the storage the script's place and bindings call for; the old one lets go of the document.
     void rebuildStorage(NativeScriptStorage place);
@@ -391,7 +352,7 @@ private:
     QObject* storageContext() override { return this; }
     QDateTime storageNow() const override { return now(); }
     bool hasUnkeptChanges() const override { return isEdited(); }
-    void writeHeldEdits() override { writePendingEdits(); }
+    void writeHeldEdits() override { m_heldEdits.writeAll(); }
     void changesKept() override { updateChangeCount(ChangeKind::Cleared); }
     void sealModel(const std::function<void(const QuirewellDocumentModel&)>& take) override;
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosaveToFile() override;
@@ -417,26 +378,23 @@ private:
     // published with it (changed).
     void publish(const ScriptChange& change);
     void prepareModelForSave();
-    void fieldChanged();
+    // A local edit of a field (notes, title page, settings, Script Assist): applied, stamped and counted,
+    // with its undo step unless the storage keeps the undo of that part, told to the views and the storage.
+    void editField(const ScriptChange& change, std::function<void()> undo, std::function<void()> redo);
     int writingStatsTimeoutMinutes() const;
-    void closeReadingWindows();
     void replaceTitlePage(const JSONValue& titlePage, const QString& title);
     void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);
-    static void releaseWindow(QObject* window);
     QCoro::Task<bool> platformCanClose();
-    QCoro::Task<void> recount(ScreenplayElementList elements, ScriptMeasure measure, int measureChanges);
 
     // Its friend writes the script's id and lineage, which are no content change.
     friend class ScriptIdentity;
     ScriptIdentity m_identity{*this};
 
     ScreenplayDocumentServices m_services;
+    ScriptWindows m_windows;
+    ScriptCounts m_counts;
     QuirewellDocumentModel m_model;
     std::optional<QDateTime> m_lastSuccessfulSaveAt;
-    QList<QPointer<QObject>> m_windows;
-    QPointer<QObject> m_titlePageWindow;
-    QPointer<QObject> m_navigatorWindow;
-    QPointer<QObject> m_earlierVersionsWindow;
     QString m_importedSourcePath;
     bool m_repairedBeatIDsOnOpen = false;
     std::optional<QString> m_importNotice;
@@ -446,8 +404,8 @@ private:
     std::shared_ptr<DocumentSharedEditor> m_sharedEditor;
     std::shared_ptr<DocumentSharedFields> m_sharedFields;
     QPointer<QObject> m_sharedTextView;
-    std::function<void()> m_commitBoardDraft;
-    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_pendingEditWriters;
+    ScriptCards m_cards{*this};
+    ScriptHeldEdits m_heldEdits{*this};
     std::optional<NativeShareProgress> m_shareProgress;
     NativeShareFreeze m_shareFreeze;
     bool m_movingStorage = false;
@@ -461,10 +419,6 @@ private:
     bool m_reviewingDisk = false;
     bool m_reviewMayAsk = false; // the look under way may ask the writer
     std::shared_ptr<QPromise<ScreenplayDocumentPrompts::DiskAnswer>> m_diskQuestion;
-    ScriptMeasure m_measure;
-    int m_measureChanges = 0;
-    bool m_recountingStats = false;
-    bool m_recountAgain = false;
 
     QString m_filePath;
     QString m_fileType;

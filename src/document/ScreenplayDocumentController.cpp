@@ -159,7 +159,7 @@ void ScreenplayDocumentController::showWindows(ScreenplayDocument* document)
 {
     if (!document->windowControllersMade())
         document->makeWindowControllers();
-    const QList<QObject*> windows = document->windows();
+    const QList<QObject*> windows = document->windows().main();
     for (QObject* window : windows) {
         if (window->metaObject()->indexOfMethod("show()") >= 0)
             QMetaObject::invokeMethod(window, "show", Qt::DirectConnection);

@@ -1,20 +1,15 @@
 // Editing: every change of the script's content made here (the element list, restores of a whole model,
-// script notes, element geometry, scene colours, the title page, Script Assist settings and the beat board's
-// cards), each applied as one change with one undo step (ScriptEditHistory), the stamping of the model after
-// every edit, and the text views hold in place until their edit ends.
+// script notes, element geometry, scene colours, the title page and Script Assist settings), each applied
+// as one change with one undo step (ScriptEditHistory), and the stamping of the model after every edit. The
+// beat board's cards are changed by ScriptCards, through the same apply() and publish().
 #include "document/ScreenplayDocument.h"
 
 #include "document/DocumentLogging.h"
-#include "document/DocumentSharedBoard.h"
 #include "document/ScriptChange.h"
-#include "model/BeatBoardCards.h"
-#include "model/NativeBeatBoardSteps.h"
 #include "model/ScreenplayElementLines.h"
 #include "platform/Defaults.h"
 
-#include <QSet>
 #include <QUndoStack>
-#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -77,7 +72,7 @@ void ScreenplayDocument::showShared(QuirewellDocumentModel model)
     const bool uncounted = model.elements != m_model.elements || model.stats != m_model.stats;
     publish(replaceModel(std::move(model), ScriptChange::Origin::OtherWriter));
     if (uncounted)
-        recountStatsSoon();
+        m_counts.recountSoon();
 }
 
 void ScreenplayDocument::restoreContent(const QuirewellDocumentModel& model, const QString& actionName)
@@ -107,16 +102,8 @@ void ScreenplayDocument::replaceScriptNotes(const QList<ScreenplayScriptNote>& n
     if (notes == m_model.notes)
         return;
     const QList<ScreenplayScriptNote> previous = m_model.notes;
-    const quint64 stateBefore = m_history.state();
-    const bool keepsUndo = m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Notes);
-    const ScriptChange change = apply(ScriptChange::ofNotes(notes, editOrigin()));
-    prepareModelForSave();
-    updateChangeCount(ChangeKind::Done);
-    if (keepsUndo)
-        m_history.push({}, stateBefore, [this, previous] { replaceScriptNotes(previous); },
-                     [this, notes] { replaceScriptNotes(notes); });
-    publish(change);
-    fieldChanged();
+    editField(ScriptChange::ofNotes(notes, editOrigin()), [this, previous] { replaceScriptNotes(previous); },
+              [this, notes] { replaceScriptNotes(notes); });
 }
 
 void ScreenplayDocument::updateElementGeometry(qint64 id, double indentLeft, double elementWidth,
@@ -160,27 +147,26 @@ void ScreenplayDocument::replaceDocumentSettings(const std::optional<JSONValue>&
     if (m_model.documentSettings == settings)
         return;
     const std::optional<JSONValue> previous = m_model.documentSettings;
-    const quint64 stateBefore = m_history.state();
-    const ScriptChange change = apply(ScriptChange::ofSettings(settings, editOrigin()));
-    prepareModelForSave();
-    updateChangeCount(ChangeKind::Done);
-    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Settings))
-        m_history.push({}, stateBefore, [this, previous] { replaceDocumentSettings(previous); },
-                     [this, settings] { replaceDocumentSettings(settings); });
-    publish(change);
-    fieldChanged();
+    editField(ScriptChange::ofSettings(settings, editOrigin()), [this, previous] { replaceDocumentSettings(previous); },
+              [this, settings] { replaceDocumentSettings(settings); });
 }
 
 void ScreenplayDocument::prepareModelForSave()
 {
     m_model.app = QStringLiteral("quirewell");
     m_model.updatedAt = scriptTimestamp(now());
-    m_model.stats = m_measure.stats(m_model.elements);
-    ++m_measureChanges;
+    m_model.stats = m_counts.count(m_model.elements);
 }
 
-void ScreenplayDocument::fieldChanged()
+void ScreenplayDocument::editField(const ScriptChange& change, std::function<void()> undo, std::function<void()> redo)
 {
+    const quint64 stateBefore = m_history.state();
+    apply(change);
+    prepareModelForSave();
+    updateChangeCount(ChangeKind::Done);
+    if (m_scriptStorage->documentKeepsUndo(change.parts))
+        m_history.push({}, stateBefore, std::move(undo), std::move(redo));
+    publish(change);
     m_scriptStorage->takeLocalFieldChange();
 }
 
@@ -261,15 +247,9 @@ void ScreenplayDocument::replaceTitlePage(const JSONValue& titlePage, const QStr
 {
     // Undo puts back the title page alone; the script keeps the title it has then.
     const JSONValue previous = m_model.titlePage;
-    const quint64 stateBefore = m_history.state();
-    const ScriptChange change = apply(ScriptChange::ofTitlePage(titlePage, title, editOrigin()));
-    prepareModelForSave();
-    updateChangeCount(ChangeKind::Done);
-    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::TitlePage))
-        m_history.push({}, stateBefore, [this, previous] { replaceTitlePage(previous, m_model.meta.title); },
-                     [this, titlePage] { replaceTitlePage(titlePage, m_model.meta.title); });
-    publish(change);
-    fieldChanged();
+    editField(ScriptChange::ofTitlePage(titlePage, title, editOrigin()),
+              [this, previous] { replaceTitlePage(previous, m_model.meta.title); },
+              [this, titlePage] { replaceTitlePage(titlePage, m_model.meta.title); });
 }
 
 void ScreenplayDocument::updateScriptAssist(const ScriptAssistSettings& settings)
@@ -283,215 +263,6 @@ void ScreenplayDocument::updateScriptAssist(const ScriptAssistSettings& settings
 void ScreenplayDocument::replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings)
 {
     const std::optional<ScriptAssistSettings> previous = m_model.scriptAssist;
-    const quint64 stateBefore = m_history.state();
-    const ScriptChange change = apply(ScriptChange::ofScriptAssist(settings, editOrigin()));
-    prepareModelForSave();
-    updateChangeCount(ChangeKind::Done);
-    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::ScriptAssist))
-        m_history.push({}, stateBefore, [this, previous] { replaceScriptAssist(previous); },
-                     [this, settings] { replaceScriptAssist(settings); });
-    publish(change);
-    fieldChanged();
-}
-
-// The beat board's card operations. A file script takes each as an undoable edit of the card list; a
-// shared script changes its model at once and hands the changed cards to the shared board as a board
-// step, whose undo replays the step card by card over whatever the board holds by then.
-using BeatBoardCards::keyOf;
-
-DocumentSharedBoard* ScreenplayDocument::sharedBoard() const
-{
-    return m_scriptStorage->board();
-}
-
-QObject* ScreenplayDocument::shared() const
-{
-    return m_scriptStorage->boardSession();
-}
-
-QString ScreenplayDocument::addBeat(const QString& title, const QString& type, std::optional<double> x,
-                                    std::optional<double> y)
-{
-    if (!m_scriptStorage->mayChangeCards())
-        return {};
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    replaceBeats(BeatBoardCards::added(m_model.beats, id, title, type, x, y));
-    return u"string:"_s + id;
-}
-
-void ScreenplayDocument::updateBeat(const QString& key, const JSONObject& values)
-{
-    if (!m_scriptStorage->mayChangeCards())
-        return;
-    replaceBeats(BeatBoardCards::updated(m_model.beats, key, values));
-}
-
-void ScreenplayDocument::deleteBeat(const QString& key)
-{
-    if (!m_scriptStorage->mayChangeCards())
-        return;
-    replaceBeats(BeatBoardCards::deleted(m_model.beats, key));
-}
-
-void ScreenplayDocument::syncSceneBeats(const QList<NativeBeatScene>& scenes)
-{
-    if (!m_scriptStorage->mayChangeCards())
-        return;
-    replaceBeats(BeatBoardCards::withScenes(m_model.beats, scenes));
-}
-
-void ScreenplayDocument::beginBeatText(const QString& key)
-{
-    DocumentSharedBoard* board = sharedBoard();
-    if (!board)
-        return;
-    if (const std::optional<JSONValue> card = BeatBoardCards::find(m_model.beats, key))
-        board->textEdits().insert(key, {*card, board->hasSync() ? board->heads() : std::any()});
-}
-
-void ScreenplayDocument::finishBeatText(const QString& key, const std::pair<QString, QString>& title,
-                                        const std::pair<QString, QString>& note)
-{
-    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Cards)) {
-        JSONObject values;
-        values.insert(u"title"_s, title.second);
-        values.insert(u"note"_s, note.second);
-        updateBeat(key, values);
-        return;
-    }
-    DocumentSharedBoard* board = sharedBoard();
-    std::optional<DocumentSharedBoard::TextEdit> start;
-    if (board) {
-        if (auto found = board->textEdits().find(key); found != board->textEdits().end()) {
-            start = *found;
-            board->textEdits().erase(found);
-        }
-    }
-    // QString equality compares code units: a composed letter and its decomposed form differ.
-    if (title.first == title.second && note.first == note.second)
-        return;
-    if (!m_scriptStorage->mayChangeCards())
-        return;
-    std::optional<JSONValue> card = BeatBoardCards::find(m_model.beats, key);
-    const bool inModel = card.has_value();
-    if (!card && start)
-        card = start->card;
-    if (!card || !card->is<JSONObject>())
-        return;
-    JSONObject before = *card->as<JSONObject>();
-    before.insert(u"title"_s, title.first);
-    before.insert(u"note"_s, note.first);
-    JSONObject after = before;
-    after.insert(u"title"_s, title.second);
-    after.insert(u"note"_s, note.second);
-    if (inModel) {
-        JSONArray beats = m_model.beats;
-        for (JSONValue& value : beats) {
-            if (keyOf(value) == key)
-                value = after;
-        }
-        if (!(beats == m_model.beats))
-            publish(apply(ScriptChange::ofCards(std::move(beats), ScriptChange::Origin::Editing)));
-    }
-    sendBoardStep(JSONArray{before}, JSONArray{after}, start ? start->heads : std::any(), false);
-}
-
-void ScreenplayDocument::acknowledgeRestoredCard(const QString& key)
-{
-    DocumentSharedBoard* board = sharedBoard();
-    if (!board)
-        return;
-    if (m_scriptStorage->mayChangeCards())
-        board->acknowledgeRestored(key);
-    else if (!board->boardSaid())
-        board->sayCannotEdit();
-}
-
-void ScreenplayDocument::replaceBeats(const JSONArray& beats)
-{
-    if (!m_scriptStorage->mayChangeCards())
-        return;
-    if (beats == m_model.beats)
-        return;
-    const JSONArray previous = m_model.beats;
-    if (m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Cards)) {
-        const quint64 stateBefore = m_history.state();
-        const ScriptChange change = apply(ScriptChange::ofCards(beats, editOrigin()));
-        prepareModelForSave();
-        updateChangeCount(ChangeKind::Done);
-        m_history.push({}, stateBefore, [this, previous] { replaceBeats(previous); },
-                     [this, beats] { replaceBeats(beats); });
-        publish(change);
-        return;
-    }
-    publish(apply(ScriptChange::ofCards(beats, editOrigin())));
-    sendBoardStep(previous, beats, std::any(), false);
-}
-
-void ScreenplayDocument::sendBoardStep(const JSONArray& before, const JSONArray& after, const std::any& at,
-                                       bool inUndo)
-{
-    DocumentSharedBoard* board = sharedBoard();
-    if (!board || !board->hasSync())
-        return;
-    const QSet<QString> keys = NativeBeatBoardSteps::changedKeys(before, after);
-    if (keys.isEmpty())
-        return;
-    const JSONArray from = NativeBeatBoardSteps::limited(before, keys);
-    const JSONArray to = NativeBeatBoardSteps::limited(after, keys);
-    board->send(from, to, at, inUndo);
-    // Undo replays the step backwards over the board as it is then; redo replays it forwards.
-    m_history.push({}, m_history.state(), [this, from, to] { revertBoardStep(to, from); },
-                 [this, from, to] { revertBoardStep(from, to); });
-}
-
-void ScreenplayDocument::revertBoardStep(const JSONArray& from, const JSONArray& to)
-{
-    if (!m_scriptStorage->mayChangeCards())
-        return;
-    const JSONArray beats = NativeBeatBoardSteps::applyingStep(m_model.beats, from, to);
-    if (!(beats == m_model.beats))
-        publish(apply(ScriptChange::ofCards(beats, editOrigin())));
-    DocumentSharedBoard* board = sharedBoard();
-    if (!board || !board->hasSync())
-        return;
-    const QSet<QString> keys = NativeBeatBoardSteps::changedKeys(from, to);
-    if (keys.isEmpty())
-        return;
-    board->send(NativeBeatBoardSteps::limited(from, keys), NativeBeatBoardSteps::limited(to, keys), std::any(), true);
-}
-
-// Text edited in place that reaches the model only when its edit ends (a beat-board card): the views
-// holding such text offer a writer, and every copy the document takes of its model runs them first.
-void ScreenplayDocument::setPendingEditWriter(QObject* owner, std::function<void()> write)
-{
-    removePendingEditWriter(owner);
-    if (owner && write)
-        m_pendingEditWriters.append({QPointer<QObject>(owner), std::move(write)});
-}
-
-void ScreenplayDocument::removePendingEditWriter(QObject* owner)
-{
-    m_pendingEditWriters.removeIf([owner](const auto& entry) { return !entry.first || entry.first == owner; });
-}
-
-void ScreenplayDocument::writePendingEdits()
-{
-    // A writer publishes the document, and what redraws may offer or withdraw writers: run a copy.
-    const auto writers = m_pendingEditWriters;
-    for (const auto& [owner, write] : writers) {
-        if (owner)
-            write();
-    }
-}
-
-void ScreenplayDocument::pendingEditChanged()
-{
-    if (!m_scriptStorage->documentKeepsChanges() || m_closed)
-        return;
-    // Neither copy reads the held text now: the recovery snapshot and the seal write it when they run.
-    const QDateTime at = now();
-    if (ScreenplayRecoveryRecording* recorder = recovery())
-        recorder->documentChanged(at);
-    m_scriptStorage->heldEditChanged(at);
+    editField(ScriptChange::ofScriptAssist(settings, editOrigin()), [this, previous] { replaceScriptAssist(previous); },
+              [this, settings] { replaceScriptAssist(settings); });
 }

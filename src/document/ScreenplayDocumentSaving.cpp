@@ -42,7 +42,7 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
         co_return std::unexpected(ScreenplayDocumentError::writeFailed(path, QStringLiteral("no save queue")));
     }
 
-    writePendingEdits();
+    m_heldEdits.writeAll();
     const QuirewellDocumentModel snapshot = m_model;
     const QUuid id = m_pendingSaves->add(snapshot);
     const quint64 stateAtStart = m_history.state();
@@ -54,7 +54,7 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
     // another program made meanwhile is put to the writer first (settleChangeOnDisk).
     std::shared_ptr<ScriptFileOnDisk> onDisk = operation == SaveOperation::SaveTo ? nullptr : m_onDisk;
     ++m_savesRunning;
-    auto job = [pending, path, measure = m_measure, fallback = snapshot, stamp, onDisk]() mutable
+    auto job = [pending, path, measure = m_counts.measure(), fallback = snapshot, stamp, onDisk]() mutable
         -> std::expected<void, ScreenplayDocumentError> {
             // Saves are written in the order they began; every save queued its snapshot before its job, so
             // the oldest snapshot is this job's own.
@@ -184,7 +184,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::au
 
 QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::autosaveToFile()
 {
-    writePendingEdits();
+    m_heldEdits.writeAll();
     const bool inPlace = m_services.autosavesInPlace && m_services.autosavesInPlace();
     if (!inPlace) {
         if (isEdited()) {
@@ -250,21 +250,10 @@ void ScreenplayDocument::recordRecentScreenplay(const QString& path)
 
 // Closing: the close check for each kind of storage, the close itself, the end of the document's use, and
 // emptying or blocking the window of a shared script.
-void ScreenplayDocument::releaseWindow(QObject* window)
-{
-    // Closed now, deleted at the next turn of the event loop, so a window that asked for the close from
-    // one of its own handlers is not deleted under it.
-    if (!window)
-        return;
-    if (window->metaObject()->indexOfMethod("close()") >= 0)
-        QMetaObject::invokeMethod(window, "close", Qt::DirectConnection);
-    window->deleteLater();
-}
-
 QCoro::Task<bool> ScreenplayDocument::canClose()
 {
     // Text held in place is a change like any other: the question below and the recovery copy see it.
-    writePendingEdits();
+    m_heldEdits.writeAll();
     QPointer<ScreenplayDocument> self(this);
     std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
     // The storage first: a shared script's session may ask the writer, a cloud script seals its last edits.
@@ -330,7 +319,7 @@ void ScreenplayDocument::close()
     if (m_closed)
         return;
     // Held text reaches the model while the windows holding it are whole, before anything closes.
-    writePendingEdits();
+    m_heldEdits.writeAll();
     m_closed = true;
     m_scriptStorage->close();
     endSession();
@@ -338,12 +327,7 @@ void ScreenplayDocument::close()
 
     // Every window that reads the document goes with it: a reading window left open would take edits
     // that nothing saves.
-    for (const QPointer<QObject>& window : std::as_const(m_windows))
-        releaseWindow(window.data());
-    m_windows.clear();
-    closeReadingWindows();
-    releaseWindow(m_earlierVersionsWindow.data());
-    m_earlierVersionsWindow = nullptr;
+    m_windows.closeAll();
     Q_EMIT closed();
 }
 
@@ -351,7 +335,7 @@ void ScreenplayDocument::endSession()
 {
     if (!m_scriptStorage->documentKeepsChanges())
         return;
-    writePendingEdits();
+    m_heldEdits.writeAll();
     m_scriptStorage->endSession();
     if (isEdited())
         recordVersion(m_model, ScreenplayVersionKind::ClosedWithoutSaving, versionTitle(), m_filePath, std::nullopt);
@@ -367,21 +351,13 @@ void ScreenplayDocument::clearSharedScript()
     m_history.undoStack()->clear();
     const ScriptChange change = replaceModel(std::move(emptied), ScriptChange::Origin::OtherWriter);
     m_displayName = QStringLiteral("A shared script");
-    closeReadingWindows();
+    m_windows.closeReading();
     publish(change);
 }
 
 void ScreenplayDocument::sharedBlocked(bool signedOut)
 {
-    closeReadingWindows();
+    m_windows.closeReading();
     if (signedOut)
         setDisplayName(QStringLiteral("A shared script"));
-}
-
-void ScreenplayDocument::closeReadingWindows()
-{
-    releaseWindow(m_titlePageWindow.data());
-    m_titlePageWindow = nullptr;
-    releaseWindow(m_navigatorWindow.data());
-    m_navigatorWindow = nullptr;
 }

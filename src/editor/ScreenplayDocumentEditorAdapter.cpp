@@ -101,8 +101,8 @@ void ScreenplayDocumentEditorAdapter::setSharedTextView(ScreenplayTextView* text
 
 void ScreenplayDocumentEditorAdapter::seedMeasure(const ScreenplayMeasure& measure)
 {
-    if (m_document && !m_document->measureHoldsElements())
-        m_document->seedMeasure(ScriptMeasure{measure});
+    if (m_document && !m_document->counts().holdsElements())
+        m_document->counts().seed(ScriptMeasure{measure});
 }
 
 MainOperationWatch* ScreenplayDocumentEditorAdapter::operationWatch() const

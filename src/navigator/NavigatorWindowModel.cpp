@@ -235,7 +235,7 @@ void NavigatorWindowModel::jump(qint64 elementID)
         return;
     if (m_services.goToElement)
         m_services.goToElement(m_document, elementID);
-    const QList<QObject*> windows = m_document->windows();
+    const QList<QObject*> windows = m_document->windows().main();
     if (auto* window = windows.isEmpty() ? nullptr : qobject_cast<QWidget*>(windows.first())) {
         WindowPlacement::bringForward(*window);
     }

@@ -36,13 +36,13 @@ EarlierVersionsWindow* EarlierVersionsWindow::showFor(ScreenplayDocument* docume
     if (!document || document->sharedWindow())
         return nullptr;
     if (auto* existing = qobject_cast<EarlierVersionsWindow*>(
-            document->readingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions))) {
+            document->windows().reading(ScriptWindows::Reading::EarlierVersions))) {
         existing->showAgain();
         return existing;
     }
     auto* window = new EarlierVersionsWindow(ScreenplayDocumentLink::of(document), std::move(store),
                                              std::move(opening), std::move(makeDrawing));
-    document->setReadingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions, window);
+    document->windows().setReading(ScriptWindows::Reading::EarlierVersions, window);
     WindowPlacement::bringForward(*window);
     return window;
 }

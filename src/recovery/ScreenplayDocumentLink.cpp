@@ -92,7 +92,7 @@ void ScreenplayDocumentLink::showWindows()
 {
     if (!m_document)
         return;
-    for (QObject* window : m_document->windows()) {
+    for (QObject* window : m_document->windows().main()) {
         if (auto* widget = qobject_cast<QWidget*>(window)) {
             WindowPlacement::bringForward(*widget);
         }
@@ -103,5 +103,5 @@ void ScreenplayDocumentLink::closeEarlierVersionsWindow()
 {
     // The document closes the window it lets go of and deletes it at the next turn.
     if (m_document)
-        m_document->setReadingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions, nullptr);
+        m_document->windows().setReading(ScriptWindows::Reading::EarlierVersions, nullptr);
 }

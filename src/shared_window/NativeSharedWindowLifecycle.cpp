@@ -221,7 +221,7 @@ QCoro::Task<void> NativeSharedWindow::stopFields()
 {
     const std::shared_ptr<NativeSharedWindow> self = shared_from_this();
     if (ScreenplayDocument* document = m_document) {
-        if (const std::function<void()>& commit = document->commitBoardDraft())
+        if (const std::function<void()>& commit = document->cards().commitBoardDraft())
             commit();
     }
     if (NativeSharedBoardSync* board = m_board.get()) {

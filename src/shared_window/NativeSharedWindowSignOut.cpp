@@ -35,7 +35,7 @@ QCoro::Task<void> NativeSharedWindow::flushHeld()
         co_await flushing;
     }
     if (ScreenplayDocument* document = m_document) {
-        if (const std::function<void()>& commit = document->commitBoardDraft())
+        if (const std::function<void()>& commit = document->cards().commitBoardDraft())
             commit();
     }
     if (NativeSharedBoardSync* board = m_board.get()) {

@@ -97,7 +97,7 @@ QWidget* ScreenplayDocumentAlerts::windowOf(const ScreenplayDocument* document)
 {
     if (!document)
         return nullptr;
-    for (QObject* window : document->windows()) {
+    for (QObject* window : document->windows().main()) {
         if (auto* widget = qobject_cast<QWidget*>(window); widget && widget->isVisible())
             return widget;
     }

@@ -169,9 +169,9 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
     connect(m_view.get(), &ScreenplayDocumentView::sheetsChanged, this, &ScreenplayDocumentWindow::refreshSheets);
     connect(m_view.get(), &ScreenplayDocumentView::goToElementRequested, this, &ScreenplayDocumentWindow::goToElement);
     connect(m_view.get(), &ScreenplayDocumentView::titlePageRequested, this,
-            [this] { showReadingWindow(ScreenplayDocument::ReadingWindow::TitlePage); });
+            [this] { showReadingWindow(ScriptWindows::Reading::TitlePage); });
     connect(m_view.get(), &ScreenplayDocumentView::navigatorRequested, this,
-            [this] { showReadingWindow(ScreenplayDocument::ReadingWindow::Navigator); });
+            [this] { showReadingWindow(ScriptWindows::Reading::Navigator); });
     refreshTitle();
     refreshChangesPanel();
     refreshSidePanel();
@@ -416,22 +416,22 @@ void ScreenplayDocumentWindow::refreshSheets()
     }
 }
 
-void ScreenplayDocumentWindow::showReadingWindow(ScreenplayDocument::ReadingWindow kind)
+void ScreenplayDocumentWindow::showReadingWindow(ScriptWindows::Reading kind)
 {
     if (!m_document)
         return;
     const NativeDocumentAccessPolicy access = m_document->accessPolicy();
     const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
-    const bool titlePage = kind == ScreenplayDocument::ReadingWindow::TitlePage;
+    const bool titlePage = kind == ScriptWindows::Reading::TitlePage;
     // A blocked shared script shows neither.
     if (titlePage ? !access.canViewTitlePage : !access.canNavigate)
         return;
-    auto* window = qobject_cast<QWidget*>(m_document->readingWindow(kind));
+    auto* window = qobject_cast<QWidget*>(m_document->windows().reading(kind));
     if (!window) {
         const auto& make = titlePage ? services.titlePageWindow : services.navigatorWindow;
         if (!make || !(window = make(*m_document)))
             return;
-        m_document->setReadingWindow(kind, window);
+        m_document->windows().setReading(kind, window);
     }
     // Brought forward as it was left, never hidden or closed by this command.
     WindowPlacement::bringForward(*window);

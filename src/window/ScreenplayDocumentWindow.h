@@ -91,7 +91,7 @@ private:
     void refreshMinimumWidth(bool mayGrow = true);
     void refreshChangesPanel();
     void refreshSheets();
-    void showReadingWindow(ScreenplayDocument::ReadingWindow kind);
+    void showReadingWindow(ScriptWindows::Reading kind);
 
     QPointer<ScreenplayDocument> m_document;
     std::optional<QString> m_importedName;

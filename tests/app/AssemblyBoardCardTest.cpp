@@ -57,7 +57,7 @@ ScreenplayDocumentController& boardDocuments()
 
 ScreenplayDocumentWindow* boardWindowOf(ScreenplayDocument& document)
 {
-    for (QObject* window : document.windows())
+    for (QObject* window : document.windows().main())
         if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
             return script;
     return nullptr;

@@ -72,12 +72,12 @@ ScreenplayDocument* newScreenplay(QuirewellApp& app)
     if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, Wait))
         return nullptr;
     ScreenplayDocument* made = documents.documents().constLast();
-    return QTest::qWaitFor([&] { return !made->windows().isEmpty(); }, Wait) ? made : nullptr;
+    return QTest::qWaitFor([&] { return !made->windows().main().isEmpty(); }, Wait) ? made : nullptr;
 }
 
 ScreenplayDocumentWindow* windowOf(ScreenplayDocument& document)
 {
-    for (QObject* window : document.windows())
+    for (QObject* window : document.windows().main())
         if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
             return script;
     return nullptr;

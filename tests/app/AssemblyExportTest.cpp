@@ -49,7 +49,7 @@ ScreenplayDocumentWindow* openScript(const QString& path, int actions = 1)
     ScreenplayDocument* document = QuirewellDocuments::shared().controller().documentForPath(path);
     if (!document)
         return nullptr;
-    auto* window = qobject_cast<ScreenplayDocumentWindow*>(document->windows().value(0));
+    auto* window = qobject_cast<ScreenplayDocumentWindow*>(document->windows().main().value(0));
     if (!window)
         return nullptr;
     window->activateWindow();

@@ -150,7 +150,7 @@ ScreenplayDocumentWindow* windowOf(ScreenplayDocument* document)
 {
     if (!document)
         return nullptr;
-    for (QObject* window : document->windows())
+    for (QObject* window : document->windows().main())
         if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
             return script;
     return nullptr;
@@ -559,7 +559,7 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptNamedThroughASymbolicLinkIsTheWind
 
         EXPECT_EQ(second, first) << "one file, one window";
         EXPECT_EQ(scripts().documents().size(), before + 1);
-        EXPECT_EQ(first->windows().size(), 1);
+        EXPECT_EQ(first->windows().main().size(), 1);
 
         // A save by the one window goes into the file and leaves the link a link.
         typeLine(*first, u"Mara waits."_s);
@@ -599,7 +599,7 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptOpenedAgainFromTheLibraryTakesTheK
     EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << "the keyboard stays in "
         << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "no window");
     EXPECT_EQ(scripts().documents().size(), open) << "one file, one window";
-    EXPECT_EQ(first->windows().size(), 1);
+    EXPECT_EQ(first->windows().main().size(), 1);
     QWidget* focus = QApplication::focusWidget();
     ASSERT_TRUE(focus);
     EXPECT_EQ(focus->window(), window);
@@ -672,7 +672,7 @@ TEST(AssemblyFileChangedElsewhereTest, AMinimizedScriptOpenedAgainComesBackAsItW
         EXPECT_EQ(window->windowState() & ~Qt::WindowActive, Qt::WindowStates(c.before));
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(scripts().documents().size(), open) << "one file, one window";
-        EXPECT_EQ(document->windows().size(), 1);
+        EXPECT_EQ(document->windows().main().size(), 1);
         EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/minimized-opened-again-%1.png"_s.arg(number)));
 
         window->setWindowState(Qt::WindowNoState);

@@ -56,7 +56,7 @@ ScreenplayDocumentWindow* windowOf(const QString& id)
     for (ScreenplayDocument* document : documents().documents()) {
         if (document->model().id != id)
             continue;
-        for (QObject* window : document->windows())
+        for (QObject* window : document->windows().main())
             if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window); script && script->isVisible())
                 return script;
     }

@@ -71,7 +71,7 @@ ScreenplayDocument* newScreenplay(QuirewellApp& app)
     if (!QTest::qWaitFor([&] { return documents().documents().size() == before + 1; }, Wait))
         return nullptr;
     ScreenplayDocument* made = documents().documents().constLast();
-    return QTest::qWaitFor([&] { return !made->windows().isEmpty(); }, Wait) ? made : nullptr;
+    return QTest::qWaitFor([&] { return !made->windows().main().isEmpty(); }, Wait) ? made : nullptr;
 }
 
 LibraryWindow* shownLibrary()
@@ -165,7 +165,7 @@ TEST(AssemblyLibrary, TheCloudListFollowsTheWritersOwnSaves)
     const qsizetype revisions = service.keptRevisions(assembly.userId(), id).size();
 
     ScreenplayDocumentWindow* window = nullptr;
-    for (QObject* shown : script->windows())
+    for (QObject* shown : script->windows().main())
         if (auto* found = qobject_cast<ScreenplayDocumentWindow*>(shown))
             window = found;
     ASSERT_TRUE(window && window->editor());
@@ -371,8 +371,8 @@ TEST(AssemblyLibrary, RecentListsAFileOpenedThroughALinkOnceAsTheFile)
     QuirewellDocuments::shared().open(link, [&](auto failure) { opened = !failure; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, Wait));
     ScreenplayDocument* document = documents().documentForPath(link);
-    ASSERT_TRUE(document && !document->windows().isEmpty());
-    auto* window = qobject_cast<ScreenplayDocumentWindow*>(document->windows().first());
+    ASSERT_TRUE(document && !document->windows().main().isEmpty());
+    auto* window = qobject_cast<ScreenplayDocumentWindow*>(document->windows().main().first());
     ASSERT_TRUE(window && window->editor());
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));

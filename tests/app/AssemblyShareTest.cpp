@@ -59,7 +59,7 @@ void press(QMessageBox& box, const QString& text)
 
 ScreenplayDocumentWindow* assemblyShareWindowOf(ScreenplayDocument& document)
 {
-    for (QObject* window : document.windows())
+    for (QObject* window : document.windows().main())
         if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
             return script;
     return nullptr;

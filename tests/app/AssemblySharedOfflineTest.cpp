@@ -174,7 +174,7 @@ TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamage
         Wait));
     const QString told = QString::fromLatin1(NativeSharedWindow::recordSetAsideNotice);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->editorNotice() == told; }, Wait));
-    auto* shown = qobject_cast<ScreenplayDocumentWindow*>(window->document()->windows().first());
+    auto* shown = qobject_cast<ScreenplayDocumentWindow*>(window->document()->windows().main().first());
     ASSERT_TRUE(shown);
     shown->resize(1100, 760);
     NativeSharedEditorNotice* notice = nullptr;

@@ -172,9 +172,9 @@ protected:
     static ScreenplayDocumentWindow* documentWindow(const NativeSharedWindow& window)
     {
         ScreenplayDocument* document = window.document();
-        if (!document || document->windows().isEmpty())
+        if (!document || document->windows().main().isEmpty())
             return nullptr;
-        return qobject_cast<ScreenplayDocumentWindow*>(document->windows().first());
+        return qobject_cast<ScreenplayDocumentWindow*>(document->windows().main().first());
     }
 
     // The shared window's text, active and with the keyboard, ready for typing; null when there is none.

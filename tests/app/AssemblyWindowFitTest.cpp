@@ -68,7 +68,7 @@ ScreenplayDocumentWindow* openScript(QuirewellApp& app)
     ScreenplayDocumentWindow* window = nullptr;
     const bool shown = QTest::qWaitFor(
         [&] {
-            for (QObject* each : made->windows())
+            for (QObject* each : made->windows().main())
                 if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(each))
                     window = script;
             return window != nullptr;

@@ -112,7 +112,7 @@ TEST(ImportedScriptSave, closingAnImportNamedLikeAnOpenScriptNeverSavesOverThatS
             imported = document;
     }
     ASSERT_TRUE(imported);
-    auto* window = qobject_cast<ScreenplayDocumentWindow*>(imported->windows().value(0));
+    auto* window = qobject_cast<ScreenplayDocumentWindow*>(imported->windows().main().value(0));
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), u"Kitchen Night.qwg — Imported[*]"_s);
     window->editor()->textView()->setSelectedRange({0, 0});
@@ -209,7 +209,7 @@ TEST(ImportedScriptSave, saveAndSaveAsOfAnImportStartInTheScreenplayFolder)
                 imported = document;
         }
         ASSERT_TRUE(imported);
-        auto* window = qobject_cast<ScreenplayDocumentWindow*>(imported->windows().value(0));
+        auto* window = qobject_cast<ScreenplayDocumentWindow*>(imported->windows().main().value(0));
         ASSERT_TRUE(window);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));

@@ -70,7 +70,7 @@ ScreenplayDocumentWindow* openScript(QuirewellApp& app)
     ScreenplayDocument* made = documents.documents().constLast();
     ScreenplayDocumentWindow* window = nullptr;
     QTest::qWaitFor([&] {
-        for (QObject* each : made->windows())
+        for (QObject* each : made->windows().main())
             if ((window = qobject_cast<ScreenplayDocumentWindow*>(each)))
                 return true;
         return false;

@@ -138,7 +138,7 @@ TEST_F(ApplicationFlowTest, newScreenplayOpensItsEditorAndSaveWritesTheEditToDis
     app.menuCommands().refresh();
     app.menuCommands().action(u"earlierVersions"_s)->trigger();
     QPointer versions = qobject_cast<EarlierVersionsWindow*>(
-        document->readingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions));
+        document->windows().reading(ScriptWindows::Reading::EarlierVersions));
     ASSERT_TRUE(versions && versions->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !versions->model()->versions().isEmpty(); }));
     QPointer<ScreenplayDocument> closing(document);
@@ -220,7 +220,7 @@ TEST_F(ApplicationFlowTest, anEditLeftUnsavedByARunThatStoppedIsOfferedAtTheNext
     firstRun.open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }));
     auto* window = qobject_cast<ScreenplayDocumentWindow*>(
-        firstRun.controller().documentForPath(path)->windows().constFirst());
+        firstRun.controller().documentForPath(path)->windows().main().constFirst());
     ScreenplayTextView* text = window->editor()->textView();
     text->setSelectedRange({text->textLength(), 0});
     QTest::keyClick(text, Qt::Key_Return);

@@ -55,7 +55,7 @@ protected:
         second = windows.open(QStringLiteral("Second"));
     }
 
-    ScriptWindows windows;
+    WindowedScripts windows;
     ScreenplayDocumentWindow* first = nullptr;
     ScreenplayDocumentWindow* second = nullptr;
     QSignalSpy posted{&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted};
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(QuirewellDocumentActionsTest, commandsReachOnlyTheKeyWindowsScript)
 {
-    ASSERT_TRUE(ScriptWindows::makeKey(second));
+    ASSERT_TRUE(WindowedScripts::makeKey(second));
     QSignalSpy firstPanes(first, &ScreenplayDocumentWindow::paneRequested);
     QSignalSpy secondPanes(second, &ScreenplayDocumentWindow::paneRequested);
 
@@ -89,7 +89,7 @@ TEST_F(QuirewellDocumentActionsTest, withTheLibraryKeyWindowCommandsGoToNobodyAn
 {
     LocalDocumentLibrary scripts{LocalDocumentLibrary::Services{}};
     LibraryWindow library(scripts, AutosavePreferences::shared());
-    ASSERT_TRUE(ScriptWindows::makeKey(&library));
+    ASSERT_TRUE(WindowedScripts::makeKey(&library));
 
     QuirewellDocumentActions::setViewMode(QStringLiteral("normal"));
     QuirewellDocumentActions::adjustZoom(10);
@@ -108,7 +108,7 @@ TEST_F(QuirewellDocumentActionsTest, withTheLibraryKeyWindowCommandsGoToNobodyAn
 
 TEST_F(QuirewellDocumentActionsTest, zoomStepsStayBetweenTheLimits)
 {
-    ASSERT_TRUE(ScriptWindows::makeKey(first));
+    ASSERT_TRUE(WindowedScripts::makeKey(first));
 
     for (int step = 0; step < 25; ++step)
         QuirewellDocumentActions::adjustZoom(10);
@@ -143,7 +143,7 @@ TEST_F(QuirewellDocumentActionsTest, theBeatBoardAndElementTypesNeedAScriptThatM
 
     QHash<ScreenplayDocumentWindow*, QString> typesAfterField;
     for (ScreenplayDocumentWindow* window : {first, frozen}) {
-        ASSERT_TRUE(ScriptWindows::makeKey(window));
+        ASSERT_TRUE(WindowedScripts::makeKey(window));
         textViewOf(window)->setFocus();
         QuirewellDocumentActions::setViewMode(QStringLiteral("beatBoard"));
         QuirewellDocumentActions::setElementType(QStringLiteral("transition"));
@@ -165,11 +165,11 @@ TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
     QuirewellMenuCommands commands(QuirewellServices{}, {});
     ScreenplayDocumentWindow* shared = windows.open(QStringLiteral("Shared"), ScriptKind::SharedRead);
 
-    ASSERT_TRUE(ScriptWindows::makeKey(shared));
+    ASSERT_TRUE(WindowedScripts::makeKey(shared));
     commands.refresh();
     const bool saveForShared = commands.action(QStringLiteral("save"))->isEnabled();
     const bool noteForShared = commands.action(QStringLiteral("scriptNote"))->isEnabled();
-    ASSERT_TRUE(ScriptWindows::makeKey(first));
+    ASSERT_TRUE(WindowedScripts::makeKey(first));
     textViewOf(first)->setFocus();
     commands.refresh();
     commands.action(QStringLiteral("zoomIn"))->trigger();
@@ -193,7 +193,7 @@ TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
 TEST_F(QuirewellDocumentActionsTest, aSharedHistoryTakesTheEditMenusUndo)
 {
     QuirewellMenuCommands commands(QuirewellServices{}, {});
-    ASSERT_TRUE(ScriptWindows::makeKey(first));
+    ASSERT_TRUE(WindowedScripts::makeKey(first));
     ScreenplayTextView* view = textViewOf(first);
     view->setFocus();
     EXPECT_FALSE(QuirewellDocumentActions::focusClaims("undo")) << "a script that is not shared keeps its own undo";
@@ -232,7 +232,7 @@ TEST_F(QuirewellDocumentActionsTest, theLibraryWindowIsFoundByItsIdentifierElseB
 TEST_F(QuirewellDocumentActionsTest, theScriptNoteCommandReachesTheEditorAndFollowsWhetherItTakesNotes)
 {
     QuirewellMenuCommands commands(QuirewellServices{}, {});
-    ASSERT_TRUE(ScriptWindows::makeKey(first));
+    ASSERT_TRUE(WindowedScripts::makeKey(first));
     ScreenplayTextView* view = textViewOf(first);
     view->setFocus();
     QTest::keyClicks(view, QStringLiteral("Rain on the window."));
@@ -272,7 +272,7 @@ TEST_F(QuirewellDocumentActionsTest, changeElementToRetypesTheCaretParagraphAndF
     };
     for (const Case& c : cases) {
         ScreenplayDocumentWindow* window = windows.open(QString::fromLatin1(c.type) + QString::fromLatin1(c.text));
-        ASSERT_TRUE(ScriptWindows::makeKey(window));
+        ASSERT_TRUE(WindowedScripts::makeKey(window));
         ScreenplayTextView* view = textViewOf(window);
         view->setFocus();
         if (*c.text)

@@ -57,7 +57,7 @@ QStringList items(QMenu* menu)
 
 // A script window with the application's menus, made key. The menus go in before the window shows, as
 // the application puts them into every script window it makes.
-ScreenplayDocumentWindow* scriptWindow(ScriptWindows& windows, QuirewellMenuCommands& commands)
+ScreenplayDocumentWindow* scriptWindow(WindowedScripts& windows, QuirewellMenuCommands& commands)
 {
     ScreenplayDocumentWindow* window = windows.open(u"Hall"_s);
     window->hide();
@@ -68,7 +68,7 @@ ScreenplayDocumentWindow* scriptWindow(ScriptWindows& windows, QuirewellMenuComm
                                          ScreenplayElement(4, u"dialogue"_s, u"Which door?"_s)});
     // The editor shows the document's change on the next turn.
     QCoreApplication::processEvents();
-    EXPECT_TRUE(ScriptWindows::makeKey(window));
+    EXPECT_TRUE(WindowedScripts::makeKey(window));
     commands.refresh();
     return window;
 }
@@ -77,7 +77,7 @@ ScreenplayDocumentWindow* scriptWindow(ScriptWindows& windows, QuirewellMenuComm
 
 TEST(QuirewellFindMenu, theEditMenuHoldsFindWithItsKeys)
 {
-    ScriptWindows windows;
+    WindowedScripts windows;
     QuirewellMenuCommands commands(QuirewellServices{}, {});
     ScreenplayDocumentWindow* window = scriptWindow(windows, commands);
 
@@ -93,7 +93,7 @@ TEST(QuirewellFindMenu, theEditMenuHoldsFindWithItsKeys)
     // Without a script window there is nothing to search.
     QMainWindow other;
     commands.install(other);
-    ASSERT_TRUE(ScriptWindows::makeKey(&other));
+    ASSERT_TRUE(WindowedScripts::makeKey(&other));
     commands.refresh();
     EXPECT_EQ(items(find), (QStringList{u"Find… | Ctrl+F | off"_s, u"Find Next | Ctrl+G | off"_s,
                                         u"Find Previous | Ctrl+Shift+G | off"_s,
@@ -102,7 +102,7 @@ TEST(QuirewellFindMenu, theEditMenuHoldsFindWithItsKeys)
 
 TEST(QuirewellFindMenu, ctrlFOpensTheFindBarWhereverTheKeyboardIsInTheScriptWindow)
 {
-    ScriptWindows windows;
+    WindowedScripts windows;
     QuirewellMenuCommands commands(QuirewellServices{}, {});
     ScreenplayDocumentWindow* window = scriptWindow(windows, commands);
     ScreenplayFindBar* bar = window->editor()->findBar();
@@ -151,7 +151,7 @@ TEST(QuirewellFindMenu, ctrlFOpensTheFindBarWhereverTheKeyboardIsInTheScriptWind
 
 TEST(QuirewellFindMenu, useSelectionForFindTakesTheSelectedWordWithoutOpeningTheBar)
 {
-    ScriptWindows windows;
+    WindowedScripts windows;
     QuirewellMenuCommands commands(QuirewellServices{}, {});
     ScreenplayDocumentWindow* window = scriptWindow(windows, commands);
     ScreenplayTextView* text = window->editor()->textView();

@@ -139,14 +139,14 @@ TEST_F(QuirewellRecoveryTest, earlierVersionsOpenOncePerScriptAndCloseWithIt)
 
     m_recovery->showEarlierVersions(*document);
     QPointer window = qobject_cast<EarlierVersionsWindow*>(
-        document->readingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions));
+        document->windows().reading(ScriptWindows::Reading::EarlierVersions));
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), u"Earlier Versions — Night Shift.qwg"_s);
     // The version kept when the script opened is listed.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->model()->versions().size() == 1; }));
     m_recovery->showEarlierVersions(*document);
-    EXPECT_EQ(document->readingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions), window.data());
+    EXPECT_EQ(document->windows().reading(ScriptWindows::Reading::EarlierVersions), window.data());
 
     // A window left open would take restores into a script that no longer exists.
     document->close();
@@ -162,7 +162,7 @@ TEST_F(QuirewellRecoveryTest, aSharedScriptGetsNoEarlierVersionsWindow)
 
     m_recovery->showEarlierVersions(*document);
 
-    EXPECT_EQ(document->readingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions), nullptr);
+    EXPECT_EQ(document->windows().reading(ScriptWindows::Reading::EarlierVersions), nullptr);
 }
 
 TEST_F(QuirewellRecoveryTest, theAutosaveTimerSavesEditedScriptsInPlaceAndShowsEachFailureOnItsScript)

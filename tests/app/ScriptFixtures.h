@@ -68,9 +68,9 @@ inline void makeKind(ScreenplayDocument& document, ScriptKind kind)
 }
 
 // A document controller whose scripts open in real windows.
-class ScriptWindows {
+class WindowedScripts {
 public:
-    ScriptWindows()
+    WindowedScripts()
     {
         ScreenplayDocumentServices services;
         services.measure = ScriptMeasure(ScreenplayMeasure());
@@ -78,7 +78,7 @@ public:
         m_controller = std::make_unique<ScreenplayDocumentController>(services);
     }
 
-    ~ScriptWindows()
+    ~WindowedScripts()
     {
         m_controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -93,7 +93,7 @@ public:
             m_controller->openUntitled(QuirewellDocumentModel::blank(title), title);
         document->updateChangeCount(ScreenplayDocument::ChangeKind::Cleared);
         makeKind(*document, kind);
-        return qobject_cast<ScreenplayDocumentWindow*>(document->windows().value(0));
+        return qobject_cast<ScreenplayDocumentWindow*>(document->windows().main().value(0));
     }
 
     // Makes `window` the key window.

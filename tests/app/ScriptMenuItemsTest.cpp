@@ -151,10 +151,10 @@ TEST_F(ScriptMenuItemsTest, saveSealsACloudScriptAndLeavesASharedOneAlone)
 
 TEST_F(ScriptMenuItemsTest, itemActionsRunOnTheKeyWindowsScript)
 {
-    ScriptWindows windows;
+    WindowedScripts windows;
     ScreenplayDocumentWindow* first = windows.open(QStringLiteral("First"));
     ScreenplayDocumentWindow* second = windows.open(QStringLiteral("Second"));
-    ASSERT_TRUE(ScriptWindows::makeKey(second));
+    ASSERT_TRUE(WindowedScripts::makeKey(second));
 
     // Built while the first script was focused, chosen while the second is key.
     ExportMenuItems(first->document(), exportCommands()).content().first().action();

@@ -61,7 +61,7 @@ struct OpenScript {
         QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }));
         ScreenplayDocument* document = QuirewellDocuments::shared().controller().documents().constLast();
-        for (QObject* each : document->windows())
+        for (QObject* each : document->windows().main())
             if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(each))
                 window = script;
         ASSERT_TRUE(window && window->editor());

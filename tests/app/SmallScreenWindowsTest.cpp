@@ -85,7 +85,7 @@ void checkTheWindowsOnTheSmallScreen()
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }));
     const QPointer<ScreenplayDocument> document = QuirewellDocuments::shared().controller().documents().constLast();
     ScreenplayDocumentWindow* script = nullptr;
-    for (QObject* window : document->windows())
+    for (QObject* window : document->windows().main())
         if (auto* each = qobject_cast<ScreenplayDocumentWindow*>(window))
             script = each;
     ASSERT_TRUE(script);

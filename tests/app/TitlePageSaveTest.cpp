@@ -61,12 +61,12 @@ TEST(TitlePageSave, theTitlePageWindowShowsTheEditedMarkAndSavesItsScriptWithCtr
     ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened; }));
     ASSERT_EQ(documents.controller().documents().size(), 1);
     ScreenplayDocument* document = documents.controller().documents().first();
-    auto* scriptWindow = qobject_cast<ScreenplayDocumentWindow*>(document->windows().value(0));
+    auto* scriptWindow = qobject_cast<ScreenplayDocumentWindow*>(document->windows().main().value(0));
     ASSERT_TRUE(scriptWindow);
     ASSERT_TRUE(makeKey(scriptWindow));
     app.menuCommands().refresh();
     app.menuCommands().action(u"titlePage"_s)->trigger();
-    auto* titlePage = qobject_cast<QWidget*>(document->readingWindow(ScreenplayDocument::ReadingWindow::TitlePage));
+    auto* titlePage = qobject_cast<QWidget*>(document->windows().reading(ScriptWindows::Reading::TitlePage));
     ASSERT_TRUE(titlePage);
     ASSERT_TRUE(makeKey(titlePage));
     const bool editedBefore = titlePage->isWindowModified();

@@ -96,7 +96,7 @@ ScreenplayDocumentWindow* openScript(QTemporaryDir& folder)
     if (!QTest::qWaitFor([&] { return opened; }, 20000))
         return nullptr;
     ScreenplayDocument* document = QuirewellDocuments::shared().controller().documents().constLast();
-    for (QObject* window : document->windows())
+    for (QObject* window : document->windows().main())
         if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window); script && QTest::qWaitForWindowExposed(script))
             return script;
     return nullptr;

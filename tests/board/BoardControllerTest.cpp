@@ -95,7 +95,7 @@ TEST_F(BoardControllerTest, TheDocumentsPendingEditsWriteTheCardAndLeaveItOpen)
     board.beginEditing(u"string:a"_s);
     board.setDraftTitle(u"  Chase  "_s);
     board.setDraftNote(u"They run"_s);
-    doc.document.writePendingEdits();
+    doc.document.heldEdits().writeAll();
     EXPECT_EQ(doc.card(u"a"_s)->value(u"title"_s), JSONValue(u"Chase"_s));
     EXPECT_EQ(doc.card(u"a"_s)->value(u"note"_s), JSONValue(u"They run"_s));
     EXPECT_EQ(board.editingBeatID(), u"string:a"_s);
@@ -103,7 +103,7 @@ TEST_F(BoardControllerTest, TheDocumentsPendingEditsWriteTheCardAndLeaveItOpen)
     board.setDraftNote(u"They run on"_s);
     board.exitCommand();
     EXPECT_EQ(doc.card(u"a"_s)->value(u"note"_s), JSONValue(u"They run on"_s));
-    doc.document.writePendingEdits(); // nothing open: nothing written
+    doc.document.heldEdits().writeAll(); // nothing open: nothing written
     EXPECT_EQ(doc.card(u"a"_s)->value(u"note"_s), JSONValue(u"They run on"_s));
 
     // A shared card: the text edit closes with what stands and opens again from there, so the end of the
@@ -113,7 +113,7 @@ TEST_F(BoardControllerTest, TheDocumentsPendingEditsWriteTheCardAndLeaveItOpen)
     NativeBeatBoardController sharedBoard(shared.document);
     sharedBoard.beginEditing(u"string:s"_s);
     sharedBoard.setDraftTitle(u"S one"_s);
-    shared.document.writePendingEdits();
+    shared.document.heldEdits().writeAll();
     ASSERT_EQ(shared.board.steps.size(), 1);
     EXPECT_EQ(shared.board.steps[0].after.at(0).as<JSONObject>()->value(u"title"_s), JSONValue(u"S one"_s));
     EXPECT_TRUE(shared.board.edits.contains(u"string:s"_s)) << "the text edit is open again";
@@ -131,7 +131,7 @@ TEST_F(BoardControllerTest, TheDocumentsPendingEditsWriteTheCardAndLeaveItOpen)
     waitingBoard.beginEditing(u"string:w"_s);
     waitingBoard.setDraftTitle(u"W later"_s);
     waiting.board.sync = false;
-    waiting.document.writePendingEdits();
+    waiting.document.heldEdits().writeAll();
     EXPECT_TRUE(waiting.board.steps.isEmpty());
     waiting.board.sync = true;
     waitingBoard.finishEditing();
@@ -179,7 +179,7 @@ TEST_F(BoardControllerTest, StateTable)
         {"editing, click another", editA, [b](auto& c) { c.clickCard(b); }, b, std::nullopt},
         {"editing, drag another", editA, [b](auto& c) { c.dragBegan(b); }, b, std::nullopt},
         {"editing, double-click another", editA, [b](auto& c) { c.doubleClickCard(b); }, b, b},
-        {"editing, commit hook", editA, [](auto& c) { c.appear(); c.document().commitBoardDraft()(); }, a, std::nullopt},
+        {"editing, commit hook", editA, [](auto& c) { c.appear(); c.document().cards().commitBoardDraft()(); }, a, std::nullopt},
         {"editing, sync scenes", editA, [](auto& c) { c.syncScenes(); }, a, std::nullopt},
         {"editing, click the canvas", editA, [](auto& c) { c.clickCanvas(); }, std::nullopt, std::nullopt},
         {"editing, Escape", editA, [](auto& c) { c.exitCommand(); }, std::nullopt, std::nullopt},
@@ -288,7 +288,7 @@ TEST_F(BoardControllerTest, PresenceSentOnHoverSelectionDragAndLeaving)
     controller.disappear();
     ASSERT_EQ(sent.size(), 6);
     EXPECT_EQ(sent[5], NativePresence{});
-    EXPECT_FALSE(shared.document.commitBoardDraft());
+    EXPECT_FALSE(shared.document.cards().commitBoardDraft());
 }
 
 TEST_F(BoardControllerTest, OverlongKeysAreLeftOutOfPresence)
@@ -377,7 +377,7 @@ TEST_F(BoardControllerTest, AChangeOfAnotherPartThanTheCardsLeavesThemAsTheyWere
 
     JSONObject moved;
     moved.insert(u"x"_s, 600.0);
-    doc.document.updateBeat(u"string:a"_s, moved);
+    doc.document.cards().updateBeat(u"string:a"_s, moved);
     EXPECT_EQ(cardsChanged.count(), 1);
     EXPECT_EQ(board.card(u"string:a"_s)->x, 600);
 }

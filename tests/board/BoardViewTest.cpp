@@ -284,11 +284,11 @@ TEST(BoardView, ClosingTheBoardCommitsAndLeavesTheBoard)
     doc.share();
     {
         Board board(doc.document);
-        EXPECT_TRUE(doc.document.commitBoardDraft());
+        EXPECT_TRUE(doc.document.cards().commitBoardDraft());
         board.controller().beginEditing(u"string:white"_s);
         board.controller().setDraftTitle(u"Kept"_s);
     }
-    EXPECT_FALSE(doc.document.commitBoardDraft());
+    EXPECT_FALSE(doc.document.cards().commitBoardDraft());
     ASSERT_EQ(doc.board.steps.size(), 1);
     EXPECT_EQ(doc.board.steps[0].after.at(0).as<JSONObject>()->value(u"title"_s), JSONValue(u"Kept"_s));
     ASSERT_FALSE(doc.session.sent.isEmpty());

@@ -101,7 +101,7 @@ TEST_F(DocumentChangeTest, EachEditTellsThePartItReplacedOnceTheModelIsStamped)
         {"scene colour", [](ScreenplayDocument& d) { d.updateSceneColor(d.model().elements[0].id(), u"red"_s); },
          Part::Settings},
         {"script assist", [&](ScreenplayDocument& d) { d.updateScriptAssist(assist); }, Part::ScriptAssist},
-        {"card", [](ScreenplayDocument& d) { d.addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }, Part::Cards},
+        {"card", [](ScreenplayDocument& d) { d.cards().addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }, Part::Cards},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,7 +27,7 @@ protected:
 TEST_F(DocumentClosingTest, UneditedScriptClosesAtOnceWithItsWindow)
 {
     ScreenplayDocument* document = open(writeScript(u"Calm.qwg"_s, script({u"x"_s})));
-    QPointer<QObject> window = document->windows().value(0);
+    QPointer<QObject> window = document->windows().main().value(0);
     ASSERT_TRUE(window);
 
     EXPECT_TRUE(await(controller().closeDocument(document)));
@@ -148,9 +148,9 @@ TEST_F(DocumentClosingTest, ClosingADocumentClosesItsReadingWindows)
     QPointer<QObject> titlePage = new QObject;
     QPointer<QObject> navigator = new QObject;
     QPointer<QObject> versions = new QObject;
-    document->setReadingWindow(ScreenplayDocument::ReadingWindow::TitlePage, titlePage);
-    document->setReadingWindow(ScreenplayDocument::ReadingWindow::Navigator, navigator);
-    document->setReadingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions, versions);
+    document->windows().setReading(ScriptWindows::Reading::TitlePage, titlePage);
+    document->windows().setReading(ScriptWindows::Reading::Navigator, navigator);
+    document->windows().setReading(ScriptWindows::Reading::EarlierVersions, versions);
 
     EXPECT_TRUE(await(controller().closeDocument(document)));
     releaseClosedWindows();
@@ -167,8 +167,8 @@ TEST_F(DocumentClosingTest, EmptyingASharedWindowKeepsTheIdAndClosesItsReadingWi
     document->setSharedWindow(std::make_shared<FakeSharedWindow>());
     QPointer<QObject> titlePage = new QObject;
     QPointer<QObject> versions = new QObject;
-    document->setReadingWindow(ScreenplayDocument::ReadingWindow::TitlePage, titlePage);
-    document->setReadingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions, versions);
+    document->windows().setReading(ScriptWindows::Reading::TitlePage, titlePage);
+    document->windows().setReading(ScriptWindows::Reading::EarlierVersions, versions);
     const QString id = document->model().id;
 
     document->clearSharedScript();
@@ -188,7 +188,7 @@ TEST_F(DocumentClosingTest, BlockedSharedWindowLosesItsReadingWindowsAndAfterSig
     ScreenplayDocument* document = open(writeScript(u"Blocked.qwg"_s, script({u"x"_s})));
     document->setSharedWindow(std::make_shared<FakeSharedWindow>());
     QPointer<QObject> navigator = new QObject;
-    document->setReadingWindow(ScreenplayDocument::ReadingWindow::Navigator, navigator);
+    document->windows().setReading(ScriptWindows::Reading::Navigator, navigator);
 
     document->sharedBlocked(false);
     releaseClosedWindows();

@@ -16,7 +16,7 @@ TEST_F(DocumentControllerTest, UntitledCopyOpensEditedWithItsNameAndTheScriptAsG
     EXPECT_TRUE(document->filePath().isEmpty());
     EXPECT_EQ(document->displayName(), u"Harbour (earlier version)"_s);
     EXPECT_EQ(document->fileType(), u"Quirewell Screenplay"_s);
-    EXPECT_EQ(document->windows().size(), 1);
+    EXPECT_EQ(document->windows().main().size(), 1);
     EXPECT_EQ(document->undoStack()->count(), 0);
     EXPECT_EQ(controller().documents(), QList<ScreenplayDocument*>{document});
 }

@@ -49,7 +49,7 @@ TEST_F(DocumentEditingTest, EditStampsTheModelAndRecordsWritingStats)
 {
     ScreenplayDocument* document = opened({u"INT. HALL - DAY"_s});
     m_clock->advance(60);
-    const int measured = document->measureChanges();
+    const int measured = document->counts().changes();
 
     document->replaceElements(elements({u"INT. HALL - DAY"_s, u"Four words walk in."_s}));
 
@@ -57,7 +57,7 @@ TEST_F(DocumentEditingTest, EditStampsTheModelAndRecordsWritingStats)
     EXPECT_EQ(model.app, u"quirewell"_s);
     EXPECT_EQ(model.updatedAt, scriptTimestamp(m_clock->now()));
     EXPECT_EQ(model.stats, ScreenplayMeasure::oneOffStats(model.elements));
-    EXPECT_EQ(document->measureChanges(), measured + 1);
+    EXPECT_EQ(document->counts().changes(), measured + 1);
     ASSERT_EQ(m_writingStats->entries.size(), 1);
     EXPECT_EQ(m_writingStats->entries[0].documentID, model.id);
     EXPECT_EQ(m_writingStats->entries[0].words, model.stats.words);

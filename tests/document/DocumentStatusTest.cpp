@@ -107,20 +107,20 @@ protected:
 TEST_F(DocumentRecountTest, RequestsDuringARecountLeadToExactlyOneMore)
 {
     ScreenplayDocument* document = staleScript();
-    const int measured = document->measureChanges();
+    const int measured = document->counts().changes();
     m_counting.state->hold = true;
 
-    document->recountStatsSoon();
+    document->counts().recountSoon();
     waitForHeldCount();
     for (int i = 0; i < 5; ++i)
-        document->recountStatsSoon();
+        document->counts().recountSoon();
     m_counting.state->proceed.release();
     waitForHeldCount();
     m_counting.state->proceed.release();
-    waitUntil([&] { return !document->isRecountingStats(); });
+    waitUntil([&] { return !document->counts().isRecounting(); });
 
     EXPECT_EQ(m_counting.state->backgroundCounts, 2);
-    EXPECT_EQ(document->measureChanges(), measured + 2);
+    EXPECT_EQ(document->counts().changes(), measured + 2);
     EXPECT_EQ(document->model().stats, ScreenplayMeasure::oneOffStats(document->model().elements));
     EXPECT_FALSE(document->isEdited());
     EXPECT_EQ(document->undoStack()->count(), 0);
@@ -131,16 +131,16 @@ TEST_F(DocumentRecountTest, EditDuringARecountKeepsTheEditsCounts)
     ScreenplayDocument* document = staleScript();
     m_counting.state->hold = true;
 
-    document->recountStatsSoon();
+    document->counts().recountSoon();
     waitForHeldCount();
     const QList<ScreenplayElement> edited = elements({u"INT. MILL - DAY"_s, u"One."_s});
     document->replaceElements(edited);
-    const int measured = document->measureChanges();
+    const int measured = document->counts().changes();
     const QString updatedAt = document->model().updatedAt;
     m_counting.state->proceed.release();
-    waitUntil([&] { return !document->isRecountingStats(); });
+    waitUntil([&] { return !document->counts().isRecounting(); });
 
-    EXPECT_EQ(document->measureChanges(), measured);
+    EXPECT_EQ(document->counts().changes(), measured);
     EXPECT_EQ(document->model().stats, ScreenplayMeasure::oneOffStats(edited));
     EXPECT_EQ(document->model().updatedAt, updatedAt);
 }

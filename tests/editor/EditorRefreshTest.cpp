@@ -116,8 +116,8 @@ TEST(EditorRefresh, TheFirstCountSeedsTheDocumentsEmptyMeasure)
         jobs.append({std::move(work), std::move(done)});
     };
     NativeScreenplayEditor editor(adapter, session, true, nullptr, later);
-    const int measuredBefore = document.measureChanges();
-    ASSERT_FALSE(document.measureHoldsElements());
+    const int measuredBefore = document.counts().changes();
+    ASSERT_FALSE(document.counts().holdsElements());
 
     auto finishAll = [&jobs] {
         while (!jobs.isEmpty()) {
@@ -128,13 +128,13 @@ TEST(EditorRefresh, TheFirstCountSeedsTheDocumentsEmptyMeasure)
     };
     finishAll();
 
-    EXPECT_TRUE(document.measureHoldsElements()) << "the editor's count became the document's cache";
-    EXPECT_EQ(document.measureChanges(), measuredBefore + 1);
+    EXPECT_TRUE(document.counts().holdsElements()) << "the editor's count became the document's cache";
+    EXPECT_EQ(document.counts().changes(), measuredBefore + 1);
 
     // Once the document measures for itself, later counts leave its measure alone.
     editor.coordinator()->refresh();
     finishAll();
-    EXPECT_EQ(document.measureChanges(), measuredBefore + 1);
+    EXPECT_EQ(document.counts().changes(), measuredBefore + 1);
 }
 
 TEST(EditorRefresh, AWarmedTidierIsDroppedWhenTheWriterWasFaster)

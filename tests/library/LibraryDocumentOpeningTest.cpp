@@ -75,9 +75,9 @@ protected:
     QWidget* documentWindow() const
     {
         const QList<ScreenplayDocument*> documents = controller->documents();
-        if (documents.size() != 1 || documents.first()->windows().isEmpty())
+        if (documents.size() != 1 || documents.first()->windows().main().isEmpty())
             return nullptr;
-        auto* shown = qobject_cast<QWidget*>(documents.first()->windows().first());
+        auto* shown = qobject_cast<QWidget*>(documents.first()->windows().main().first());
         return shown && shown->isVisible() ? shown : nullptr;
     }
 };

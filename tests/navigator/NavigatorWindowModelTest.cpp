@@ -189,8 +189,8 @@ TEST_F(NavigatorWindowModelTest, ClickGoesToTheElementOfItsOwnScriptAndRaisesIts
     auto document = makeDocument(harbour, {}, std::make_shared<OneWindow>());
     auto other = makeDocument(harbour);
     document->makeWindowControllers();
-    ASSERT_EQ(document->windows().size(), 1);
-    auto* window = qobject_cast<QWidget*>(document->windows().first());
+    ASSERT_EQ(document->windows().main().size(), 1);
+    auto* window = qobject_cast<QWidget*>(document->windows().main().first());
     auto model = makeModel(*document);
 
     model->jump(8);
@@ -563,7 +563,7 @@ TEST_F(NavigatorWindowModelTest, AChangeOfAnotherPartThanTheElementsAndNotesChan
 
     const QList<std::pair<const char*, std::function<void()>>> others = {
         {"a title-page field", [&] { document->updateTitlePageField(u"title"_s, u"Night Shift"_s); }},
-        {"a board card", [&] { document->addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
+        {"a board card", [&] { document->cards().addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
         {"a scene colour", [&] { document->updateSceneColor(1, u"red"_s); }},
         {"a first share running", [&] { document->setShareProgress(NativeShareProgress::sharing()); }},
         {"the share's message", [&] { document->setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},

@@ -22,12 +22,12 @@ protected:
     NavigatorWindow* show(ScreenplayDocument& document)
     {
         auto* window
-            = qobject_cast<NavigatorWindow*>(document.readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
+            = qobject_cast<NavigatorWindow*>(document.windows().reading(ScriptWindows::Reading::Navigator));
         if (!window) {
             NavigatorWindowModel::Services services;
             services.goToElement = [this](ScreenplayDocument*, qint64 id) { jumps.append(id); };
             window = new NavigatorWindow(document, services);
-            document.setReadingWindow(ScreenplayDocument::ReadingWindow::Navigator, window);
+            document.windows().setReading(ScriptWindows::Reading::Navigator, window);
         }
         window->show();
         return window;
@@ -83,7 +83,7 @@ TEST_F(NavigatorWindowTest, ShowsOneWindowPerScriptThatKeepsItsTabAndSearch)
     // A blocked shared script loses its navigator; the next one starts afresh.
     document->sharedBlocked(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
+    EXPECT_FALSE(document->windows().reading(ScriptWindows::Reading::Navigator));
     NavigatorWindow* fresh = show(*document);
     EXPECT_EQ(fresh->model()->tab(), NavigatorTab::scenes);
     EXPECT_EQ(fresh->model()->query(), u""_s);

@@ -164,7 +164,7 @@ TEST_F(DocumentRecoveryTest, TheEarlierVersionsWindowBelongsToItsDocument)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), u"Earlier Versions — Night Shift.qwg"_s);
     EXPECT_EQ(EarlierVersionsWindow::showFor(document, m_stores.versions, m_opening), window);
-    EXPECT_EQ(document->readingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions), window);
+    EXPECT_EQ(document->windows().reading(ScriptWindows::Reading::EarlierVersions), window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->model()->versions().size() == 2; }));
     window->model()->setSelection(window->model()->versions().last().id); // the newest is the opened one
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->model()->canRestore(); }));
@@ -173,5 +173,5 @@ TEST_F(DocumentRecoveryTest, TheEarlierVersionsWindowBelongsToItsDocument)
 
     EXPECT_EQ(document->model().elements[1].text(), u"Earlier."_s);
     EXPECT_EQ(document->undoStack()->undoText(), u"Restore Version"_s);
-    EXPECT_EQ(document->readingWindow(ScreenplayDocument::ReadingWindow::EarlierVersions), nullptr);
+    EXPECT_EQ(document->windows().reading(ScriptWindows::Reading::EarlierVersions), nullptr);
 }

@@ -51,7 +51,7 @@ TEST_F(SharedBoardNotice, ARefusedCardChangeShowsTheNoticeAboveTheBoardOnce)
     EXPECT_TRUE(board->isVisible());
     EXPECT_FALSE(notice->row()->isVisible());
 
-    ASSERT_TRUE(doc->sharedBoard()) << "the window has a board side";
+    ASSERT_TRUE(doc->cards().sharedBoard()) << "the window has a board side";
     // Double-clicking the canvas would make a card: refused, and the notice comes.
     const qsizetype cards = doc->model().beats.size();
     QTest::mouseDClick(board->canvas(), Qt::LeftButton, {}, QPoint(400, 300));

@@ -180,8 +180,8 @@ TEST_F(SharedStatusViews, TheCloseQuestionAsksAndEachAnswerDoesWhatItSays)
         auto doc = document(true);
         const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
         doc->makeWindowControllers();
-        ASSERT_FALSE(doc->windows().isEmpty());
-        auto* shown = qobject_cast<QWidget*>(doc->windows().first());
+        ASSERT_FALSE(doc->windows().main().isEmpty());
+        auto* shown = qobject_cast<QWidget*>(doc->windows().main().first());
         shown->resize(900, 600);
         shown->show();
         window->refresh(state(Status::saved, false));

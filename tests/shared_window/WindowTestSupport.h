@@ -105,9 +105,9 @@ protected:
     static ScreenplayDocumentWindow* showWindow(ScreenplayDocument& doc, int width = 1100, int height = 700)
     {
         doc.makeWindowControllers();
-        if (doc.windows().isEmpty())
+        if (doc.windows().main().isEmpty())
             return nullptr;
-        auto* shown = qobject_cast<ScreenplayDocumentWindow*>(doc.windows().first());
+        auto* shown = qobject_cast<ScreenplayDocumentWindow*>(doc.windows().main().first());
         if (!shown)
             return nullptr;
         shown->resize(width, height);

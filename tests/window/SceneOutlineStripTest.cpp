@@ -452,7 +452,7 @@ TEST(SceneOutlineStrip, aChangeOfAnotherPartLeavesTheChipsAsTheyWereDrawn)
 
     const QList<std::pair<const char*, std::function<void()>>> others = {
         {"a title-page field", [&] { f.document.updateTitlePageField(u"title"_s, u"Night Shift"_s); }},
-        {"a board card", [&] { f.document.addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
+        {"a board card", [&] { f.document.cards().addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
         {"a script note", [&] {
              ScreenplayScriptNote note;
              note.setTitle(u"Tighten"_s);

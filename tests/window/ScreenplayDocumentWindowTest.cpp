@@ -86,9 +86,9 @@ protected:
     {
         auto opened = waitForTask(m_controller->openDocument(path));
         EXPECT_TRUE(opened.has_value());
-        if (!opened || opened->document->windows().isEmpty())
+        if (!opened || opened->document->windows().main().isEmpty())
             return nullptr;
-        return qobject_cast<ScreenplayDocumentWindow*>(opened->document->windows().first());
+        return qobject_cast<ScreenplayDocumentWindow*>(opened->document->windows().main().first());
     }
 
     // The save question once it shows on `window`.
@@ -294,14 +294,14 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, NavigatorCommandShowsOneNavigator
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();
     ScreenplayWindowCommands::center().post(u"QuirewellToggleNavigator"_s, document);
-    auto* navigator = qobject_cast<QWidget*>(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator));
+    auto* navigator = qobject_cast<QWidget*>(document->windows().reading(ScriptWindows::Reading::Navigator));
     ASSERT_TRUE(navigator);
     EXPECT_TRUE(navigator->isVisible());
     EXPECT_TRUE(navigator->windowTitle().startsWith(u"Navigator — "_s));
 
     navigator->close(); // hides it; the same window comes back
     ScreenplayWindowCommands::center().post(u"QuirewellToggleNavigator"_s, document);
-    EXPECT_EQ(document->readingWindow(ScreenplayDocument::ReadingWindow::Navigator), navigator);
+    EXPECT_EQ(document->windows().reading(ScriptWindows::Reading::Navigator), navigator);
     EXPECT_TRUE(navigator->isVisible());
 
     // The scenes table's second row is the platform scene.
@@ -321,10 +321,10 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, TitlePageCommandTwiceShowsOneWind
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();
     ScreenplayWindowCommands::center().post(u"QuirewellShowTitlePage"_s, document);
-    QPointer<QWidget> titlePage = qobject_cast<QWidget*>(document->readingWindow(ScreenplayDocument::ReadingWindow::TitlePage));
+    QPointer<QWidget> titlePage = qobject_cast<QWidget*>(document->windows().reading(ScriptWindows::Reading::TitlePage));
     ASSERT_TRUE(titlePage);
     ScreenplayWindowCommands::center().post(u"QuirewellShowTitlePage"_s, document);
-    EXPECT_EQ(document->readingWindow(ScreenplayDocument::ReadingWindow::TitlePage), titlePage);
+    EXPECT_EQ(document->windows().reading(ScriptWindows::Reading::TitlePage), titlePage);
     EXPECT_TRUE(titlePage->isVisible());
     EXPECT_EQ(titlePage->windowTitle(), u"Title Page — Mine.qwg[*]"_s);
     int titlePageWindows = 0;

@@ -256,9 +256,9 @@ protected:
         file.close();
         auto opened = waitForTask(m_controller->openDocument(file.fileName()));
         EXPECT_TRUE(opened.has_value());
-        if (!opened || opened->document->windows().isEmpty())
+        if (!opened || opened->document->windows().main().isEmpty())
             return nullptr;
-        return qobject_cast<ScreenplayDocumentWindow*>(opened->document->windows().first());
+        return qobject_cast<ScreenplayDocumentWindow*>(opened->document->windows().main().first());
     }
 
     static ScriptAssistSettingsView* sheet(QWidget& window)

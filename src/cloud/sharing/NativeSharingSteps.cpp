@@ -83,7 +83,7 @@ void NativeSharingSteps::sendOpened(NativeAnalytics* analytics, const CloudShare
 
 void NativeSharingSteps::observeWindow(ScreenplayDocument& document)
 {
-    const QList<QObject*> windows = document.windows();
+    const QList<QObject*> windows = document.windows().main();
     if (!windows.isEmpty() && windows.first() && document.sharedWindow())
         document.sharedWindow()->observe(windows.first());
 }

@@ -110,7 +110,7 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     m_document = std::make_unique<ScreenplayDocument>(services);
     NativeSharedWindow::becomeShared(*m_document, m_session, m_row, m_registry, model);
     m_document->makeWindowControllers();
-    const QList<QObject*> windows = m_document->windows();
+    const QList<QObject*> windows = m_document->windows().main();
     m_window = windows.isEmpty() ? nullptr : qobject_cast<ScreenplayDocumentWindow*>(windows.first());
     if (!m_window || !textView())
         co_return std::unexpected(QStringLiteral("the document window was not made"));
