@@ -1,6 +1,7 @@
 #include "app/QuirewellAutosaveDocuments.h"
 
 #include "document/ScreenplayDocument.h"
+#include "document/ScriptSaveCommands.h"
 #include "document/ScreenplayDocumentController.h"
 #include "document/ScreenplayDocumentPrompts.h"
 
@@ -19,7 +20,7 @@ QCoro::Task<void> offerElsewhere(QPointer<ScreenplayDocument> document, std::sha
     asking->remove(identity);
     if (!document || !elsewhere)
         co_return;
-    auto saving = document->saveDocument(ScreenplayDocument::SaveOperation::SaveAs);
+    auto saving = document->saveCommands().save(ScreenplayDocument::SaveOperation::SaveAs);
     co_await saving;
 }
 

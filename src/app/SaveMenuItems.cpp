@@ -2,6 +2,7 @@
 
 #include "app/QuirewellDocumentActions.h"
 #include "document/ScreenplayDocument.h"
+#include "document/ScriptSaveCommands.h"
 
 namespace {
 
@@ -46,16 +47,16 @@ void SaveMenuItems::save(ScreenplayDocument& document)
         document.scriptStorage().keepNow();
         return;
     }
-    document.saveDocument(ScreenplayDocument::SaveOperation::Save);
+    document.saveCommands().save(ScreenplayDocument::SaveOperation::Save);
 }
 
 void SaveMenuItems::saveAs(ScreenplayDocument& document)
 {
     if (document.sharedWindow()) {
         if (document.canSaveCopy())
-            document.saveDocument(ScreenplayDocument::SaveOperation::SaveTo);
+            document.saveCommands().save(ScreenplayDocument::SaveOperation::SaveTo);
         return;
     }
-    document.saveDocument(document.storage() == NativeScriptStorage::Cloud ? ScreenplayDocument::SaveOperation::SaveTo
+    document.saveCommands().save(document.storage() == NativeScriptStorage::Cloud ? ScreenplayDocument::SaveOperation::SaveTo
                                                                             : ScreenplayDocument::SaveOperation::SaveAs);
 }

@@ -25,7 +25,6 @@ public:
     NativeScriptStorage place() const override { return NativeScriptStorage::Cloud; }
     bool mayChooseIdentity() const override { return false; }
     bool keepsCopiesSealed() const override { return true; }
-    bool ownsFile() const override { return false; }
 
     void changeCounted(const QDateTime& at) override;
     void heldEditChanged(const QDateTime& at) override { arm(at); }

@@ -10,6 +10,7 @@
 #include "document/ScriptFileStamp.h"
 #include "document/ScriptFileStorage.h"
 #include "document/ScriptMove.h"
+#include "document/ScriptSaveCommands.h"
 #include "document/SharedScriptStorage.h"
 #include "model/ScreenplayElementLines.h"
 #include "platform/Async.h"
@@ -40,6 +41,7 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
     , m_services(std::move(services))
     , m_scriptStorage(std::make_unique<ScriptFileStorage>(storageHost()))
     , m_pendingSaves(std::make_shared<PendingSaves>())
+    , m_saveCommands(std::make_unique<ScriptSaveCommands>(*this))
     , m_onDisk(std::make_shared<ScriptFileOnDisk>())
     , m_counts(m_services.measure,
                {[this]() -> const ScreenplayElementList& { return m_model.elements; },
@@ -220,7 +222,9 @@ void ScreenplayDocument::rebuildStorage(NativeScriptStorage place)
         next = std::make_unique<CloudScriptStorage>(storageHost());
     else
         next = std::make_unique<ScriptFileStorage>(storageHost());
+    // The old storage's watch of the file and an open question about it go with it.
     m_scriptStorage = std::move(next);
+    m_scriptStorage->watchFile();
 }
 
 void ScreenplayDocument::setSharedEditor(std::shared_ptr<DocumentSharedEditor> binding)
@@ -325,6 +329,41 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
     co_return {};
 }
 
+// The document's side of its file changed on disk: the look itself is the file storage's (ScriptFileWatch).
+void ScreenplayDocument::showVersionOnDisk(QuirewellDocumentModel model, std::optional<QDateTime> modified)
+{
+    // The writer's words stay within reach: the version they had is kept before the file's replaces it.
+    if (isEdited())
+        recordVersion(m_model, ScreenplayVersionKind::BeforeRestoring, versionTitle(), m_filePath, std::nullopt);
+    std::optional<ScriptChange> change;
+    during(QLatin1StringView("document_open"), [&] {
+        m_history.undoStack()->clear();
+        change = replaceModel(std::move(model), ScriptChange::Origin::FileOnDisk);
+        m_lastSuccessfulSaveAt = modified;
+    });
+    m_history.startNewState();
+    applySavedState(m_history.state());
+    if (ScreenplayRecoveryRecording* recorder = recovery())
+        recorder->discard();
+    recordVersion(m_model, ScreenplayVersionKind::Opened, versionTitle(), m_filePath, std::nullopt);
+    publish(change.value_or(ScriptChange{}));
+}
+
+QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> ScreenplayDocument::askAboutChangeOnDisk()
+{
+    // Held while the writer reads the question, whatever becomes of the document meanwhile.
+    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
+    if (!prompts)
+        co_return ScreenplayDocumentPrompts::DiskAnswer::Cancel;
+    co_return co_await prompts->askAboutChangeOnDisk(*this);
+}
+
+void ScreenplayDocument::presentError(const ScreenplayDocumentError& error)
+{
+    if (m_services.prompts)
+        m_services.prompts->presentError(this, error);
+}
+
 // --- Windows ---
 
 void ScreenplayDocument::makeWindowControllers()
@@ -355,7 +394,7 @@ void ScreenplayDocument::makeWindowControllers()
     if (m_services.analytics)
         m_services.analytics->capture(QStringLiteral("editor_opened"),
                                       {{QStringLiteral("source"), QStringLiteral("local")}});
-    watchFile();
+    m_scriptStorage->watchFile();
     Q_EMIT changed();
 }
 
@@ -409,7 +448,7 @@ void ScreenplayDocument::moveStorage(const ScriptMove& move)
             m_onDisk->forget();
         else if (std::optional<ScriptFileStamp> stamp = ScriptFileStamp::of(m_filePath))
             m_onDisk->note(m_filePath, *stamp);
-        watchFile();
+        m_scriptStorage->watchFile();
         // A file just written is native; a script without one keeps its type, native when it had none.
         if (written || m_fileType.isEmpty())
             m_fileType = nativeTypeName();

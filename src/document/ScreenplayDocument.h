@@ -31,12 +31,10 @@
 #include <optional>
 #include <utility>
 
-class QFileSystemWatcher;
-template <typename T>
-class QPromise;
 class QUndoStack;
 class ScriptFileOnDisk;
-struct ScriptFileStamp;
+class ScriptFileWatch;
+class ScriptSaveCommands;
 struct ScriptMove;
 
 // One open script: it owns the script model while the script is open, reads a script from any supported
@@ -58,7 +56,8 @@ struct ScriptMove;
 // How a change made on disk by another program is noticed: the document notes the file's stamp (stat and
 // digest) whenever it reads or writes it; each save of its own file writes only over the file as noted,
 // and otherwise asks the writer first; the window's checks (when it comes forward, when the file's
-// watcher fires) look at one stat and read the file only when it moved.
+// watcher fires) look at one stat and read the file only when it moved. The look, the watcher and the
+// question are the file storage's (ScriptFileWatch); the file's version comes back through the host.
 //
 // Main thread only, except where a member says otherwise. Made by ScreenplayDocumentController.
 class ScreenplayDocument : public QObject, private ScriptStorageHost {
@@ -183,11 +182,8 @@ public:
     // copy while it may be saved as one.
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> save(QString path, QString typeName,
                                                                   SaveOperation operation);
-    // The Save, Save As and Save To commands: Save writes the script's own file, the others a file the
-    // writer chooses (as does Save for an untitled script); Save To writes a copy and the script keeps
-    // its file. A failure is shown to the writer. True when the file was written; false also when the
-    // writer cancelled the panel.
-    QCoro::Task<bool> saveDocument(SaveOperation operation);
+    // The Save, Save As and Save To commands, with the save panel and a failure told to the writer.
+    ScriptSaveCommands& saveCommands() { return *m_saveCommands; }
     // The periodic autosave: a shared script writes nothing, a cloud script seals its changes, and a script
     // on this computer is saved in place when autosave in place is on (else only a recovery copy).
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosave();
@@ -202,13 +198,10 @@ public:
 
     // --- The file on disk ---
 
-    // Looks whether the script's file was changed by another program (or another instance of this one)
-    // since the document read or saved it: one stat here, and a read off the main thread only when the stat
-    // moved. An unedited script then shows the file's version silently; an edited one asks the writer, when
-    // `mayAsk` and once for each change, whether to keep theirs (the next save writes over the file) or take
-    // the file's (theirs is kept among the Earlier Versions). Nothing while a save runs: it checks for itself.
-    // The window calls it when it comes forward; the file's watcher, without asking, when the file changes.
-    void checkFileOnDisk(bool mayAsk = true);
+    // The look at the script's own file on this computer for changes another program made to it: the
+    // window asks it to look when it comes forward. None while the script has no file of its own (a cloud
+    // or shared script).
+    ScriptFileWatch* fileWatch() const { return m_scriptStorage->fileWatch(); }
 
     // --- Access ---
 
@@ -308,9 +301,6 @@ Q_SIGNALS:
     void importProgressed(int done, int total);
 
 private:
-    // A failed save told to the writer: why, and when the disk refused the bytes the offer of Save As…
-    // (or Save To), which saves with `elsewhere`. True when the script was saved elsewhere.
-    QCoro::Task<bool> answerFailedSave(ScreenplayDocumentError error, SaveOperation elsewhere);
     struct PendingSaves;
 
     QDateTime now() const;
@@ -323,21 +313,6 @@ private:
     void during(QLatin1StringView operation, const std::function<void()>& work);
 
     void applySavedState(quint64 state);
-    // A save found the file changed on disk: asks the writer (an unedited script takes the file's version
-    // without asking), then saves again over it, or takes the file's version, or leaves both.
-    QCoro::Task<std::expected<void, ScreenplayDocumentError>> settleChangeOnDisk(QString path, QString typeName,
-                                                                                SaveOperation operation);
-    QCoro::Task<void> reviewFileOnDisk();
-    // One question about the file at a time: a second asker (a save while the question from coming forward
-    // is open) hears the answer to the open one.
-    QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> askAboutDisk();
-    // Reads the file and shows its version, the writer's kept as an earlier version when edited.
-    QCoro::Task<std::expected<void, ScreenplayDocumentError>> takeVersionOnDisk();
-    void showVersionOnDisk(QuirewellDocumentModel model, const ScriptFileStamp& stamp,
-                           std::optional<QDateTime> modified);
-    // Watches the script's file once the document has a window (again after each save renamed a new file
-    // over it); the watcher lets go when the script has no file of its own.
-    void watchFile();
     void recordRecentScreenplay(const QString& path);
 
     // The cards and the held edits change and copy the content through the document's own operations.
@@ -367,6 +342,17 @@ private:
     std::shared_ptr<DocumentCloudBinding> cloudBinding() const override { return m_cloudSync; }
     DocumentSharedEditor* sharedEditorBinding() const override { return m_sharedEditor.get(); }
     DocumentSharedFields* sharedFieldsBinding() const override { return m_sharedFields.get(); }
+    // What a file storage's watch reads and asks of the document about the script's file.
+    QString scriptFilePath() const override { return m_filePath; }
+    std::shared_ptr<ScriptFileOnDisk> fileOnDisk() const override { return m_onDisk; }
+    bool windowMade() const override { return m_windowControllersMade; }
+    bool documentClosed() const override { return m_closed; }
+    bool saveRunning() const override { return m_savesRunning > 0; }
+    void showVersionOnDisk(QuirewellDocumentModel model, std::optional<QDateTime> modified) override;
+    QCoro::Task<bool> saveCommand() override;
+    bool canAskWriter() const override { return bool(m_services.prompts); }
+    QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> askAboutChangeOnDisk() override;
+    void presentError(const ScreenplayDocumentError& error) override;
     // Where an edit being made comes from: the writer, or an undo or redo replaying it.
     ScriptChange::Origin editOrigin() const;
     // Writes a change into the model, the one way its content changes; the change is told to the views by
@@ -413,12 +399,9 @@ private:
     std::unique_ptr<ScriptStorage> m_scriptStorage;
     std::unique_ptr<ScreenplayRecoveryRecording> m_recovery;
     std::shared_ptr<PendingSaves> m_pendingSaves;
+    const std::unique_ptr<ScriptSaveCommands> m_saveCommands;
     std::shared_ptr<ScriptFileOnDisk> m_onDisk;
-    QFileSystemWatcher* m_fileWatcher = nullptr;
     int m_savesRunning = 0;
-    bool m_reviewingDisk = false;
-    bool m_reviewMayAsk = false; // the look under way may ask the writer
-    std::shared_ptr<QPromise<ScreenplayDocumentPrompts::DiskAnswer>> m_diskQuestion;
 
     QString m_filePath;
     QString m_fileType;

@@ -8,6 +8,7 @@
 #include "document/ScreenplayDocumentPendingSaves.h"
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScriptFileOnDisk.h"
+#include "document/ScriptSaveCommands.h"
 #include "model/AtomicFileWrite.h"
 #include "platform/Async.h"
 #include "platform/NativeSharedClock.h"
@@ -51,7 +52,7 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
     QPointer<ScreenplayDocument> self(this);
     std::shared_ptr<PendingSaves> pending = m_pendingSaves;
     // A save of the script's own file writes over the file only as it was read or last saved here: a change
-    // another program made meanwhile is put to the writer first (settleChangeOnDisk).
+    // another program made meanwhile is put to the writer first (the storage's settleChangeOnDisk).
     std::shared_ptr<ScriptFileOnDisk> onDisk = operation == SaveOperation::SaveTo ? nullptr : m_onDisk;
     ++m_savesRunning;
     auto job = [pending, path, measure = m_counts.measure(), fallback = snapshot, stamp, onDisk]() mutable
@@ -83,15 +84,19 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
     if (!self)
         co_return written;
     --m_savesRunning;
-    if (!written && written.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
-        co_return co_await settleChangeOnDisk(path, typeName, operation);
+    if (!written && written.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk) {
+        auto settling = m_scriptStorage->settleChangeOnDisk(
+            path, operation == SaveOperation::AutosaveInPlace,
+            [this, path, typeName, operation] { return save(path, typeName, operation); });
+        co_return co_await settling;
+    }
 
     if (written && operation != SaveOperation::SaveTo) {
         if (path != m_filePath) {
             m_filePath = path;
             m_displayName.clear();
         }
-        watchFile();
+        m_scriptStorage->watchFile();
         if (!typeName.isEmpty())
             m_fileType = typeName;
         applySavedState(stateAtStart);
@@ -114,66 +119,9 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
     co_return written;
 }
 
-QCoro::Task<bool> ScreenplayDocument::saveDocument(SaveOperation operation)
+QCoro::Task<bool> ScreenplayDocument::saveCommand()
 {
-    if (operation == SaveOperation::AutosaveInPlace)
-        operation = SaveOperation::Save;
-    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
-    QPointer<ScreenplayDocument> self(this);
-    const SaveOperation asked = operation;
-
-    QString path = operation == SaveOperation::Save ? m_filePath : QString();
-    QString typeName = m_fileType;
-    if (path.isEmpty()) {
-        if (!prompts) {
-            qCWarning(lcDocument) << "nobody can be asked where to save a script";
-            co_return false;
-        }
-        auto choosing = prompts->chooseSaveLocation(*this);
-        const std::optional<QString> chosen = co_await choosing;
-        if (!self || !chosen)
-            co_return false;
-        path = *chosen;
-        // What the panel saves is always a script file of this program's own.
-        typeName = nativeTypeName();
-        if (operation == SaveOperation::Save)
-            operation = SaveOperation::SaveAs;
-    }
-    auto saving = save(path, typeName, operation);
-    const auto saved = co_await saving;
-    if (!self)
-        co_return bool(saved);
-    if (!saved) {
-        if (!prompts)
-            co_return false;
-        // A change on disk was put to the writer already: their answer stands, with no message after it.
-        if (saved.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
-            co_return false;
-        auto answering = answerFailedSave(saved.error(), asked == SaveOperation::SaveTo ? SaveOperation::SaveTo
-                                                                                        : SaveOperation::SaveAs);
-        co_return co_await answering;
-    }
-    co_return true;
-}
-
-QCoro::Task<bool> ScreenplayDocument::answerFailedSave(ScreenplayDocumentError error, SaveOperation elsewhere)
-{
-    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
-    QPointer<ScreenplayDocument> self(this);
-    if (!prompts)
-        co_return false;
-    // The script stays edited in its window; when the disk refused the bytes the writer may put it
-    // somewhere that takes them.
-    if (error.kind != ScreenplayDocumentError::Kind::WriteFailed) {
-        prompts->presentError(this, error);
-        co_return false;
-    }
-    auto offering = prompts->offerSaveAs(*this, error);
-    const bool chosen = co_await offering;
-    if (!self || !chosen)
-        co_return false;
-    auto savingElsewhere = saveDocument(elsewhere);
-    co_return co_await savingElsewhere;
+    return m_saveCommands->save(SaveOperation::Save);
 }
 
 QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::autosave()
@@ -308,7 +256,7 @@ QCoro::Task<bool> ScreenplayDocument::platformCanClose()
         co_return !isEdited();
     // The window stays open unless the script is saved somewhere else the writer chooses.
     if (!saved) {
-        auto answering = answerFailedSave(saved.error(), SaveOperation::SaveAs);
+        auto answering = m_saveCommands->answerFailure(saved.error(), SaveOperation::SaveAs);
         co_return co_await answering;
     }
     co_return true;

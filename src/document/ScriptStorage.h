@@ -3,6 +3,7 @@
 #include "document/NativeDocumentAccessPolicy.h"
 #include "document/NativeScriptStorage.h"
 #include "document/ScreenplayDocumentBindings.h"
+#include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScriptChange.h"
 #include "model/ScreenplayDocumentError.h"
 
@@ -18,6 +19,8 @@
 class DocumentSharedBoard;
 class NativeSharedClock;
 class QObject;
+class ScriptFileOnDisk;
+class ScriptFileWatch;
 struct ScriptMove;
 
 // What a storage asks of the document it keeps: the document implements it.
@@ -57,6 +60,27 @@ public:
     virtual std::shared_ptr<DocumentCloudBinding> cloudBinding() const = 0;
     virtual DocumentSharedEditor* sharedEditorBinding() const = 0;
     virtual DocumentSharedFields* sharedFieldsBinding() const = 0;
+
+    // --- The script's file, for a storage that watches it ---
+
+    // The script's file; empty for an untitled script.
+    virtual QString scriptFilePath() const = 0;
+    // What the document noted of its file on disk, shared with its save jobs.
+    virtual std::shared_ptr<ScriptFileOnDisk> fileOnDisk() const = 0;
+    // Whether the document's window was made (its file is watched from then on), whether the document
+    // closed, and whether a save of it runs (a save looks at the file for itself).
+    virtual bool windowMade() const = 0;
+    virtual bool documentClosed() const = 0;
+    virtual bool saveRunning() const = 0;
+    // The file's version read from disk replaces the script's, which is kept as an earlier version when
+    // edited: the script is then unedited, without undo, saved when the file was last modified.
+    virtual void showVersionOnDisk(QuirewellDocumentModel model, std::optional<QDateTime> modified) = 0;
+    // The Save command: writes the script's own file, a failure shown to the writer; true when written.
+    virtual QCoro::Task<bool> saveCommand() = 0;
+    // Whether the writer can be asked; the question about a change on disk; an error shown to the writer.
+    virtual bool canAskWriter() const = 0;
+    virtual QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> askAboutChangeOnDisk() = 0;
+    virtual void presentError(const ScreenplayDocumentError& error) = 0;
 };
 
 // Where a script lives, as its document sees it: a file on this computer, the cloud or a shared
@@ -90,8 +114,6 @@ public:
     virtual bool mayChooseIdentity() const { return true; }
     // Whether its copies on this computer (recovery copies, versions) are kept sealed.
     virtual bool keepsCopiesSealed() const { return false; }
-    // Whether the script has a file of its own on this computer that the document watches.
-    virtual bool ownsFile() const { return true; }
 
     // A local edit of the element list, applied and counted; `previous` and `next` the lists around it.
     virtual void takeLocalElements(std::optional<EditedRange> editedRange, const ScreenplayElementList& previous,
@@ -134,6 +156,20 @@ public:
     QCoro::Task<void> flush();
     // The status the storage shows in place of the document's own ("Edited", "Saved …"), if any.
     virtual std::optional<QString> statusLabel() const { return std::nullopt; }
+
+    // --- The file on disk ---
+
+    // The watch of the script's own file on this computer; none for a script without one.
+    virtual ScriptFileWatch* fileWatch() { return nullptr; }
+    // The script's file or window is new (opened in its window, saved, perhaps renamed over): a storage with
+    // a file of its own watches the file as it is now.
+    virtual void watchFile() {}
+    // A save of the script's file at `path` found it changed by another program: a storage with a file of
+    // its own settles it with the writer, and `saveAgain` writes over the file when they keep theirs. The
+    // save is refused otherwise. An autosave asks once about a change, never beside an open question.
+    using SaveAgain = std::function<QCoro::Task<std::expected<void, ScreenplayDocumentError>>()>;
+    virtual QCoro::Task<std::expected<void, ScreenplayDocumentError>> settleChangeOnDisk(QString path, bool autosave,
+                                                                                        SaveAgain saveAgain);
 
     // --- Windows and closing ---
 

@@ -22,7 +22,6 @@ public:
     std::optional<qsizetype> titlePageImageLimit() const override { return sharedTitlePageImageLimit; }
     bool mayChooseIdentity() const override { return m_place == NativeScriptStorage::ThisMac; }
     bool keepsCopiesSealed() const override { return m_place == NativeScriptStorage::Cloud; }
-    bool ownsFile() const override { return false; }
 
     DocumentSharedBoard* board() const override { return m_window->beatBoard(); }
     QObject* boardSession() const override { return m_window->boardSession(); }

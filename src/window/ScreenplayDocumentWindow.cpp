@@ -8,6 +8,7 @@
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "document/ScreenplayDocumentMetrics.h"
+#include "document/ScriptFileWatch.h"
 #include "platform/WindowPlacement.h"
 #include "window/SceneOutlineStrip.h"
 #include "window/ScreenplayRulerBar.h"
@@ -456,8 +457,10 @@ void ScreenplayDocumentWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     // Coming forward, the window shows the file as another program may have left it (or asks first).
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_document && !m_tearingDown)
-        m_document->checkFileOnDisk();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_document && !m_tearingDown) {
+        if (ScriptFileWatch* watch = m_document->fileWatch())
+            watch->check();
+    }
 }
 
 void ScreenplayDocumentWindow::hideEvent(QHideEvent* event)

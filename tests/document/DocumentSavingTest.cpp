@@ -2,6 +2,8 @@
 // refusals, autosave for each kind of storage, and failures.
 #include "DocumentTestSupport.h"
 
+#include "document/ScriptSaveCommands.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -268,20 +270,20 @@ TEST_F(DocumentSavingTest, SaveCommandsAskWhereOnlyWhenTheyNeedANewFile)
     document->replaceElements(elements({u"Second."_s}));
 
     // Save writes the script's own file without a question.
-    EXPECT_TRUE(await(document->saveDocument(Operation::Save)));
+    EXPECT_TRUE(await(document->saveCommands().save(Operation::Save)));
     EXPECT_EQ(elementsIn(original), elements({u"Second."_s}));
 
     // Save To writes a copy where the writer says; the script keeps its file.
     document->replaceElements(elements({u"Third."_s}));
     m_prompts->saveLocation = path(u"Copy.qwg"_s);
-    EXPECT_TRUE(await(document->saveDocument(Operation::SaveTo)));
+    EXPECT_TRUE(await(document->saveCommands().save(Operation::SaveTo)));
     EXPECT_EQ(elementsIn(path(u"Copy.qwg"_s)), elements({u"Third."_s}));
     EXPECT_EQ(document->filePath(), original);
     EXPECT_TRUE(document->isEdited());
 
     // Save As moves the script to the new file.
     m_prompts->saveLocation = path(u"Moved.qwg"_s);
-    EXPECT_TRUE(await(document->saveDocument(Operation::SaveAs)));
+    EXPECT_TRUE(await(document->saveCommands().save(Operation::SaveAs)));
     EXPECT_EQ(document->filePath(), path(u"Moved.qwg"_s));
     EXPECT_FALSE(document->isEdited());
     EXPECT_EQ(elementsIn(original), elements({u"Second."_s}));
@@ -294,12 +296,12 @@ TEST_F(DocumentSavingTest, SavingAnUntitledScriptAsksWhereAndCancellingWritesNot
     document->replaceElements(elements({u"Newer."_s}));
 
     m_prompts->saveLocation = std::nullopt; // the writer cancels the panel
-    EXPECT_FALSE(await(document->saveDocument(Operation::Save)));
+    EXPECT_FALSE(await(document->saveCommands().save(Operation::Save)));
     EXPECT_TRUE(document->filePath().isEmpty());
     EXPECT_TRUE(document->isEdited());
 
     m_prompts->saveLocation = path(u"Named.qwg"_s);
-    EXPECT_TRUE(await(document->saveDocument(Operation::Save)));
+    EXPECT_TRUE(await(document->saveCommands().save(Operation::Save)));
     EXPECT_EQ(document->filePath(), path(u"Named.qwg"_s));
     EXPECT_EQ(document->fileType(), ScreenplayDocument::nativeTypeName());
     EXPECT_EQ(elementsIn(path(u"Named.qwg"_s)), elements({u"Newer."_s}));
@@ -310,7 +312,7 @@ TEST_F(DocumentSavingTest, AFailedSaveCommandIsShownToTheWriter)
     ScreenplayDocument* document = untitled(script({u"x"_s}));
     m_prompts->saveLocation = path(u"no-such-folder/Script.qwg"_s);
 
-    EXPECT_FALSE(await(document->saveDocument(Operation::SaveAs)));
+    EXPECT_FALSE(await(document->saveCommands().save(Operation::SaveAs)));
 
     EXPECT_EQ(m_prompts->errors, QStringList{u"The file “Script.qwg” couldn’t be saved because its folder is gone."_s});
     EXPECT_TRUE(document->filePath().isEmpty());

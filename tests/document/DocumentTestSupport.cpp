@@ -2,6 +2,7 @@
 
 #include "platform/MainThread.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFile>
 
 void PrintTo(const QString& text, std::ostream* out)
@@ -75,6 +76,30 @@ QCoro::Task<bool> ScriptedPrompts::askToCloseAnyway(ScreenplayDocument&)
 QCoro::Task<std::optional<QString>> ScriptedPrompts::chooseSaveLocation(ScreenplayDocument&)
 {
     co_return saveLocation;
+}
+
+QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> ScriptedPrompts::askAboutChangeOnDisk(ScreenplayDocument&)
+{
+    ++diskQuestions;
+    DiskAnswer answer = diskAnswer;
+    if (holdDiskQuestion) {
+        auto open = std::make_shared<QPromise<DiskAnswer>>();
+        open->start();
+        m_openDiskQuestion = open;
+        QFuture<DiskAnswer> answered = open->future();
+        co_await answered;
+        answer = answered.result();
+    }
+    ++diskAnswers;
+    co_return answer;
+}
+
+void ScriptedPrompts::answerDiskQuestion(DiskAnswer answer)
+{
+    ASSERT_TRUE(m_openDiskQuestion) << "no question about the file is open";
+    std::shared_ptr<QPromise<DiskAnswer>> open = std::exchange(m_openDiskQuestion, nullptr);
+    open->addResult(answer);
+    open->finish();
 }
 
 QuirewellStats CountingMeasure::stats(const QList<ScreenplayElement>& elements)

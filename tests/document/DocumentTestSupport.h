@@ -14,6 +14,7 @@
 #include "support/TaskWait.h"
 
 #include <QMutex>
+#include <QPromise>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,6 +153,9 @@ struct ScriptedPrompts : ScreenplayDocumentPrompts {
     QCoro::Task<bool> askToCloseAnyway(ScreenplayDocument&) override;
     QCoro::Task<std::optional<QString>> chooseSaveLocation(ScreenplayDocument&) override;
     void presentError(ScreenplayDocument*, const ScreenplayDocumentError& error) override { errors.append(error.message); }
+    // Answers `diskAnswer`; with `holdDiskQuestion` the question stays open until answerDiskQuestion().
+    QCoro::Task<DiskAnswer> askAboutChangeOnDisk(ScreenplayDocument&) override;
+    void answerDiskQuestion(DiskAnswer answer);
 
     SaveAnswer saveAnswer = SaveAnswer::Cancel;
     bool closeAnyway = false;
@@ -159,6 +163,13 @@ struct ScriptedPrompts : ScreenplayDocumentPrompts {
     int saveQuestions = 0;
     int closeQuestions = 0;
     QStringList errors;
+    DiskAnswer diskAnswer = DiskAnswer::Cancel;
+    bool holdDiskQuestion = false;
+    int diskQuestions = 0;
+    int diskAnswers = 0; // questions whose answer went back to the document
+
+private:
+    std::shared_ptr<QPromise<DiskAnswer>> m_openDiskQuestion;
 };
 
 struct FakeCloudBinding : DocumentCloudBinding {

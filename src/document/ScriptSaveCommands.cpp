@@ -1,0 +1,69 @@
+#include "document/ScriptSaveCommands.h"
+
+#include "document/DocumentLogging.h"
+#include "document/ScreenplayDocumentPrompts.h"
+
+#include <QPointer>
+
+QCoro::Task<bool> ScriptSaveCommands::save(SaveOperation operation)
+{
+    if (operation == SaveOperation::AutosaveInPlace)
+        operation = SaveOperation::Save;
+    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_document.services().prompts;
+    // The commands go with their document: `this` is alive while it is.
+    QPointer<ScreenplayDocument> self(&m_document);
+    const SaveOperation asked = operation;
+
+    QString path = operation == SaveOperation::Save ? m_document.filePath() : QString();
+    QString typeName = m_document.fileType();
+    if (path.isEmpty()) {
+        if (!prompts) {
+            qCWarning(lcDocument) << "nobody can be asked where to save a script";
+            co_return false;
+        }
+        auto choosing = prompts->chooseSaveLocation(m_document);
+        const std::optional<QString> chosen = co_await choosing;
+        if (!self || !chosen)
+            co_return false;
+        path = *chosen;
+        // What the panel saves is always a script file of this program's own.
+        typeName = ScreenplayDocument::nativeTypeName();
+        if (operation == SaveOperation::Save)
+            operation = SaveOperation::SaveAs;
+    }
+    auto saving = m_document.save(path, typeName, operation);
+    const auto saved = co_await saving;
+    if (!self)
+        co_return bool(saved);
+    if (!saved) {
+        if (!prompts)
+            co_return false;
+        // A change on disk was put to the writer already: their answer stands, with no message after it.
+        if (saved.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
+            co_return false;
+        auto answering = answerFailure(saved.error(), asked == SaveOperation::SaveTo ? SaveOperation::SaveTo
+                                                                                     : SaveOperation::SaveAs);
+        co_return co_await answering;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> ScriptSaveCommands::answerFailure(ScreenplayDocumentError error, SaveOperation elsewhere)
+{
+    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_document.services().prompts;
+    QPointer<ScreenplayDocument> self(&m_document);
+    if (!prompts)
+        co_return false;
+    // The script stays edited in its window; when the disk refused the bytes the writer may put it
+    // somewhere that takes them.
+    if (error.kind != ScreenplayDocumentError::Kind::WriteFailed) {
+        prompts->presentError(&m_document, error);
+        co_return false;
+    }
+    auto offering = prompts->offerSaveAs(m_document, error);
+    const bool chosen = co_await offering;
+    if (!self || !chosen)
+        co_return false;
+    auto savingElsewhere = save(elsewhere);
+    co_return co_await savingElsewhere;
+}

@@ -1,0 +1,98 @@
+// The look at a script's file on disk as the script's storage changes: a file of its own is watched (again
+// once the script is a file again), a cloud or shared script looks at none, and a question about the file
+// ends with the storage that asked it.
+#include "DocumentTestSupport.h"
+
+#include "document/ScriptFileWatch.h"
+#include "document/ScriptMove.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using DiskAnswer = ScreenplayDocumentPrompts::DiskAnswer;
+
+class DocumentFileOnDiskTest : public DocumentTest {
+protected:
+    // Another program writes `model` beside the script's file and renames it over the file.
+    static void changeElsewhere(const QString& filePath, const QuirewellDocumentModel& model)
+    {
+        const QString beside = filePath + u".other"_s;
+        QFile file(beside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value()), 0);
+        file.close();
+        ASSERT_EQ(std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(filePath).constData()), 0);
+    }
+
+    const QStringList m_opened{u"INT. PIER - DAY"_s, u"Gulls."_s};
+    const QuirewellDocumentModel m_theirs = script({u"INT. PIER - DAY"_s, u"Gulls."_s, u"A boat docks."_s});
+};
+
+TEST_F(DocumentFileOnDiskTest, AScriptThatIsAFileOfItsOwnAgainIsWatchedAgain)
+{
+    const struct {
+        const char* name;
+        std::function<void(ScreenplayDocument&)> away;
+        std::function<void(ScreenplayDocument&, const QString&)> back;
+    } cases[] = {
+        {"shared, then a file again",
+         [](ScreenplayDocument& document) { document.setSharedWindow(std::make_shared<FakeSharedWindow>()); },
+         [](ScreenplayDocument& document, const QString&) { document.setSharedWindow(nullptr); }},
+        {"in the cloud, then on this computer again",
+         [](ScreenplayDocument& document) { document.setStorage(NativeScriptStorage::Cloud); },
+         [](ScreenplayDocument& document, const QString&) { document.setStorage(NativeScriptStorage::ThisMac); }},
+        {"a cloud script made the file again",
+         [](ScreenplayDocument& document) {
+             document.moveStorage(ScriptMove::toCloud(std::make_shared<FakeCloudBinding>()));
+         },
+         [](ScreenplayDocument& document, const QString& file) {
+             document.moveStorage(ScriptMove::toFile(file, false));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeScript(QString::fromUtf8(c.name) + u".qwg"_s, script(m_opened));
+        ScreenplayDocument* document = open(file);
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(document->fileWatch()) << "a script file of its own is looked at";
+
+        c.away(*document);
+        EXPECT_EQ(document->fileWatch(), nullptr) << "a script without a file of its own looks at none";
+        c.back(*document, file);
+        ASSERT_TRUE(document->fileWatch());
+        changeElsewhere(file, m_theirs);
+
+        // The file's watcher alone: the unedited script shows what the other program wrote.
+        waitUntil([&] { return document->model().elements == m_theirs.elements; });
+        EXPECT_FALSE(document->isEdited());
+    }
+}
+
+TEST_F(DocumentFileOnDiskTest, AnAnswerToAQuestionOfAStorageSinceReplacedDoesNothing)
+{
+    const QString file = writeScript(u"Pier.qwg"_s, script(m_opened));
+    ScreenplayDocument* document = open(file);
+    ASSERT_TRUE(document);
+    const QList<ScreenplayElement> mine = elements(m_opened + QStringList{u"Mara waits."_s});
+    document->replaceElements(mine);
+    m_prompts->holdDiskQuestion = true;
+    changeElsewhere(file, m_theirs);
+    document->fileWatch()->check();
+    waitUntil([&] { return m_prompts->diskQuestions == 1; });
+
+    // The script becomes shared while the writer reads the question, and they keep their version.
+    document->setSharedWindow(std::make_shared<FakeSharedWindow>());
+    m_prompts->answerDiskQuestion(DiskAnswer::KeepMine);
+    waitUntil([&] { return m_prompts->diskAnswers == 1; });
+
+    EXPECT_EQ(readBack(file)->elements, m_theirs.elements) << "nothing wrote over the other program's file";
+    EXPECT_EQ(m_prompts->errors, QStringList{}) << "no save was tried, so none failed";
+    EXPECT_EQ(document->model().elements, mine);
+    EXPECT_EQ(m_prompts->diskQuestions, 1);
+}
+
+} // namespace
