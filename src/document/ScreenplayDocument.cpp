@@ -39,10 +39,6 @@ bool ScreenplayDocument::canConcurrentlyReadDocuments(const QString& typeName)
 ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_scriptStorage(std::make_unique<ScriptFileStorage>(storageHost()))
-    , m_pendingSaves(std::make_shared<PendingSaves>())
-    , m_saveCommands(std::make_unique<ScriptSaveCommands>(*this))
-    , m_onDisk(std::make_shared<ScriptFileOnDisk>())
     , m_counts(m_services.measure,
                {[this]() -> const ScreenplayElementList& { return m_model.elements; },
                 [this](const ScreenplayElementList& counted, const QuirewellStats& stats) {
@@ -52,6 +48,24 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
                         Q_EMIT changed();
                     }
                 }})
+    , m_scriptStorage(std::make_unique<ScriptFileStorage>(storageHost()))
+    , m_copies(m_services,
+               {[self = QPointer<ScreenplayDocument>(this)]() -> std::optional<ScreenplayRecoverySnapshot> {
+                    if (self && self->m_scriptStorage->documentKeepsChanges())
+                        self->m_heldEdits.writeAll();
+                    if (!self || !self->isEdited())
+                        return std::nullopt;
+                    return ScreenplayRecoverySnapshot{self->m_model, self->versionTitle(), self->m_filePath,
+                                                      self->m_scriptStorage->keepsCopiesSealed()};
+                },
+                [self = QPointer<ScreenplayDocument>(this)](std::optional<DiskRefusal> refused) {
+                    if (self)
+                        self->showUnkeptRecoveryCopy(refused);
+                },
+                [this] { return m_scriptStorage->keepsCopiesSealed(); }})
+    , m_pendingSaves(std::make_shared<PendingSaves>())
+    , m_saveCommands(std::make_unique<ScriptSaveCommands>(*this))
+    , m_onDisk(std::make_shared<ScriptFileOnDisk>())
     , m_fileType(nativeTypeName())
     , m_history(this,
                 {[this]() -> const ScreenplayElementList& { return m_model.elements; },
@@ -97,37 +111,9 @@ void ScreenplayDocument::recordFailure(const QString& errorName)
         m_services.supportLog->record(errorName, now());
 }
 
-ScreenplayRecoveryRecording* ScreenplayDocument::recovery()
-{
-    if (!m_recovery && m_services.stores.recovery) {
-        QPointer<ScreenplayDocument> self(this);
-        m_recovery = m_services.stores.recovery->makeRecorder(
-            QUuid::createUuid(), 2.0, 5.0, [self]() -> std::optional<ScreenplayRecoverySnapshot> {
-                if (self && self->m_scriptStorage->documentKeepsChanges())
-                    self->m_heldEdits.writeAll();
-                if (!self || !self->isEdited())
-                    return std::nullopt;
-                // A private cloud script is sealed everywhere else on this computer: so are its copies here.
-                return ScreenplayRecoverySnapshot{self->m_model, self->versionTitle(), self->m_filePath,
-                                                  self->m_scriptStorage->keepsCopiesSealed()};
-            },
-            [self](std::optional<DiskRefusal> refused) {
-                if (self)
-                    self->showUnkeptRecoveryCopy(refused);
-            });
-    }
-    return m_recovery.get();
-}
-
-namespace {
-
-const QString unkeptCopyNotice = QStringLiteral("No recovery copy of this script can be kept");
-
-} // namespace
-
 void ScreenplayDocument::showUnkeptRecoveryCopy(std::optional<DiskRefusal> refused)
 {
-    const bool showing = m_storageNotice && m_storageNotice->startsWith(unkeptCopyNotice);
+    const bool showing = m_storageNotice && m_storageNotice->startsWith(ScriptKeptCopies::unkeptNoticeStart());
     if (!refused) {
         if (showing)
             setStorageNotice(std::nullopt);
@@ -136,39 +122,7 @@ void ScreenplayDocument::showUnkeptRecoveryCopy(std::optional<DiskRefusal> refus
     // Another notice says something the writer must still read; this one waits for the next refusal.
     if (m_storageNotice && !showing)
         return;
-    QString why;
-    switch (*refused) {
-    case DiskRefusal::NoSpace: why = QStringLiteral(": the disk is full."); break;
-    case DiskRefusal::NoPermission: why = QStringLiteral(": Quirewell’s data folder can’t be written."); break;
-    case DiskRefusal::FolderGone: why = QStringLiteral(": Quirewell’s data folder is gone."); break;
-    case DiskRefusal::ReadOnlyDisk: why = QStringLiteral(": the disk is read-only."); break;
-    case DiskRefusal::Other: why = QStringLiteral("."); break;
-    }
-    setStorageNotice(unkeptCopyNotice + why
-                     + QStringLiteral(" If Quirewell quits now, the changes not saved are lost. Quirewell keeps trying."));
-}
-
-void ScreenplayDocument::recordVersion(const QuirewellDocumentModel& model, ScreenplayVersionKind kind,
-                                       const QString& title, const QString& filePath,
-                                       std::optional<double> unlessWithin)
-{
-    const auto& versions = m_services.stores.versions;
-    if (!versions)
-        return;
-    // The outcome arrives on the store's queue, after this document may be gone: only the thread-safe
-    // support log is captured.
-    std::shared_ptr<SupportLogRecording> supportLog = m_services.supportLog;
-    std::shared_ptr<NativeSharedClock> clock = m_services.clock;
-    // A private cloud script is sealed everywhere else on this computer: its versions are kept sealed too.
-    versions->record({model, kind, title, filePath, now(), unlessWithin, m_scriptStorage->keepsCopiesSealed()},
-                     [supportLog, clock](const ScreenplayVersionOutcome& outcome) {
-                         if (outcome.kind != ScreenplayVersionOutcome::Kind::Failed)
-                             return;
-                         qCWarning(lcDocument) << "a version could not be recorded:" << outcome.failure;
-                         if (supportLog)
-                             supportLog->record(QStringLiteral("document.version_record_failed"),
-                                                clock ? clock->now() : QDateTime::currentDateTimeUtc());
-                     });
+    setStorageNotice(ScriptKeptCopies::unkeptNotice(*refused));
 }
 
 // --- State ---
@@ -323,7 +277,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
     if (!read->imported) {
         if (read->stamp)
             m_onDisk->note(path, *read->stamp);
-        recordVersion(m_model, ScreenplayVersionKind::Opened, nameWithoutExtension(path), path, std::nullopt);
+        m_copies.recordVersion(m_model, ScreenplayVersionKind::Opened, nameWithoutExtension(path), path, std::nullopt);
     }
     publish(opened.value_or(ScriptChange{}));
     co_return {};
@@ -334,7 +288,7 @@ void ScreenplayDocument::showVersionOnDisk(QuirewellDocumentModel model, std::op
 {
     // The writer's words stay within reach: the version they had is kept before the file's replaces it.
     if (isEdited())
-        recordVersion(m_model, ScreenplayVersionKind::BeforeRestoring, versionTitle(), m_filePath, std::nullopt);
+        m_copies.recordVersion(m_model, ScreenplayVersionKind::BeforeRestoring, versionTitle(), m_filePath, std::nullopt);
     std::optional<ScriptChange> change;
     during(QLatin1StringView("document_open"), [&] {
         m_history.undoStack()->clear();
@@ -343,9 +297,9 @@ void ScreenplayDocument::showVersionOnDisk(QuirewellDocumentModel model, std::op
     });
     m_history.startNewState();
     applySavedState(m_history.state());
-    if (ScreenplayRecoveryRecording* recorder = recovery())
+    if (ScreenplayRecoveryRecording* recorder = m_copies.recovery())
         recorder->discard();
-    recordVersion(m_model, ScreenplayVersionKind::Opened, versionTitle(), m_filePath, std::nullopt);
+    m_copies.recordVersion(m_model, ScreenplayVersionKind::Opened, versionTitle(), m_filePath, std::nullopt);
     publish(change.value_or(ScriptChange{}));
 }
 
@@ -465,7 +419,7 @@ void ScreenplayDocument::moveStorage(const ScriptMove& move)
     Q_EMIT changed();
     updateChangeCount(move.notice ? ChangeKind::Done : ChangeKind::Cleared);
     if (written)
-        recordVersion(m_model, ScreenplayVersionKind::Saved, versionTitle(), m_filePath, std::nullopt);
+        m_copies.recordVersion(m_model, ScreenplayVersionKind::Saved, versionTitle(), m_filePath, std::nullopt);
 }
 
 void ScreenplayDocument::takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin)
@@ -481,6 +435,6 @@ void ScreenplayDocument::sealModel(const std::function<void(const QuirewellDocum
 {
     if (displayName() != m_model.meta.title)
         setDisplayName(m_model.meta.title);
-    recordVersion(m_model, ScreenplayVersionKind::Autosaved, m_model.meta.title, {}, autosavedVersionInterval);
+    m_copies.recordVersion(m_model, ScreenplayVersionKind::Autosaved, m_model.meta.title, {}, autosavedVersionInterval);
     take(m_model);
 }

@@ -15,6 +15,7 @@
 #include "document/ScriptEditHistory.h"
 #include "document/ScriptHeldEdits.h"
 #include "document/ScriptIdentity.h"
+#include "document/ScriptKeptCopies.h"
 #include "document/ScriptStorage.h"
 #include "document/ScriptWindows.h"
 
@@ -304,11 +305,8 @@ private:
     struct PendingSaves;
 
     QDateTime now() const;
-    ScreenplayRecoveryRecording* recovery();
     // The notice that the disk refuses this script's recovery copy (why), or its end once one is kept.
     void showUnkeptRecoveryCopy(std::optional<DiskRefusal> refused);
-    void recordVersion(const QuirewellDocumentModel& model, ScreenplayVersionKind kind, const QString& title,
-                       const QString& filePath, std::optional<double> unlessWithin);
     void recordFailure(const QString& errorName);
     void during(QLatin1StringView operation, const std::function<void()>& work);
 
@@ -397,7 +395,7 @@ private:
     bool m_movingStorage = false;
     std::optional<QString> m_storageNotice;
     std::unique_ptr<ScriptStorage> m_scriptStorage;
-    std::unique_ptr<ScreenplayRecoveryRecording> m_recovery;
+    ScriptKeptCopies m_copies;
     std::shared_ptr<PendingSaves> m_pendingSaves;
     const std::unique_ptr<ScriptSaveCommands> m_saveCommands;
     std::shared_ptr<ScriptFileOnDisk> m_onDisk;

@@ -104,10 +104,10 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
         m_lastSuccessfulSaveAt = now();
         Q_EMIT changed();
         const bool autosaved = operation == SaveOperation::AutosaveInPlace;
-        recordVersion(snapshot, autosaved ? ScreenplayVersionKind::Autosaved : ScreenplayVersionKind::Saved,
+        m_copies.recordVersion(snapshot, autosaved ? ScreenplayVersionKind::Autosaved : ScreenplayVersionKind::Saved,
                       QFileInfo(path).completeBaseName(), path,
                       autosaved ? std::optional<double>(300) : std::nullopt);
-        if (ScreenplayRecoveryRecording* recorder = recovery()) {
+        if (ScreenplayRecoveryRecording* recorder = m_copies.recovery()) {
             // Edits made while the file was written are not in it: the recovery copy must still cover them.
             if (isEdited())
                 recorder->documentChanged(now());
@@ -136,7 +136,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::au
     const bool inPlace = m_services.autosavesInPlace && m_services.autosavesInPlace();
     if (!inPlace) {
         if (isEdited()) {
-            if (ScreenplayRecoveryRecording* recorder = recovery())
+            if (ScreenplayRecoveryRecording* recorder = m_copies.recovery())
                 recorder->recordNow();
         }
         co_return {};
@@ -172,7 +172,7 @@ void ScreenplayDocument::updateChangeCount(ChangeKind kind)
         Q_EMIT editedChanged(isEdited());
 
     const QDateTime at = now();
-    if (ScreenplayRecoveryRecording* recorder = recovery()) {
+    if (ScreenplayRecoveryRecording* recorder = m_copies.recovery()) {
         if (isEdited())
             recorder->documentChanged(at);
         else
@@ -286,8 +286,8 @@ void ScreenplayDocument::endSession()
     m_heldEdits.writeAll();
     m_scriptStorage->endSession();
     if (isEdited())
-        recordVersion(m_model, ScreenplayVersionKind::ClosedWithoutSaving, versionTitle(), m_filePath, std::nullopt);
-    if (ScreenplayRecoveryRecording* recorder = recovery())
+        m_copies.recordVersion(m_model, ScreenplayVersionKind::ClosedWithoutSaving, versionTitle(), m_filePath, std::nullopt);
+    if (ScreenplayRecoveryRecording* recorder = m_copies.recovery())
         recorder->discard();
 }
 

@@ -35,7 +35,7 @@ void ScriptHeldEdits::textChanged()
         return;
     // Neither copy reads the held text now: the recovery snapshot and the seal write it when they run.
     const QDateTime at = m_document.now();
-    if (ScreenplayRecoveryRecording* recorder = m_document.recovery())
+    if (ScreenplayRecoveryRecording* recorder = m_document.m_copies.recovery())
         recorder->documentChanged(at);
     m_document.m_scriptStorage->heldEditChanged(at);
 }
