@@ -85,19 +85,23 @@ void install(const QuirewellServices& services)
         auto* panel = new NativeAnalysisPanel(*model, std::move(environment), parent);
         auto shownID = std::make_shared<QString>(document->model().id);
         // The audit reads the elements: only a change of them asks it again. The script's id is not its
-        // content and comes with whatever the document publishes.
-        QObject::connect(document, &ScreenplayDocument::contentChanged, panel, [panel](const ScriptChange& change) {
-            if (change.changes(ScriptChange::Part::Elements))
-                panel->elementsChanged();
-        });
-        QObject::connect(document, &ScreenplayDocument::changed, panel, [panel, source, shownID] {
+        // content: it comes as the document's state, or with a whole model (Part::Other).
+        const auto followID = [panel, source, shownID] {
             if (!source)
                 return;
             if (source->model().id != *shownID) {
                 *shownID = source->model().id;
                 panel->documentIDChanged();
             }
-        });
+        };
+        QObject::connect(document, &ScreenplayDocument::contentChanged, panel,
+                         [panel, followID](const ScriptChange& change) {
+                             if (change.changes(ScriptChange::Part::Other))
+                                 followID();
+                             if (change.changes(ScriptChange::Part::Elements))
+                                 panel->elementsChanged();
+                         });
+        QObject::connect(document, &ScreenplayDocument::changed, panel, followID);
         QObject::connect(&NativeIntelligencePreferences::shared(), &NativeIntelligencePreferences::enabledChanged, panel,
                          [panel] { panel->insightsChanged(); });
         if (access)

@@ -662,6 +662,8 @@ void QuirewellMenuCommands::follow(ScreenplayDocument* document)
         return;
     m_focusedConnections = {
         connect(document, &ScreenplayDocument::changed, this, &QuirewellMenuCommands::refresh),
+        // A shared script's Undo and Redo follow its binding's history, which moves with every change.
+        connect(document, &ScreenplayDocument::contentChanged, this, &QuirewellMenuCommands::refresh),
         connect(document, &ScreenplayDocument::editedChanged, this, &QuirewellMenuCommands::refresh),
         connect(document, &ScreenplayDocument::closed, this, &QuirewellMenuCommands::refresh, Qt::QueuedConnection),
         connect(document->undoStack(), &QUndoStack::indexChanged, this, &QuirewellMenuCommands::refresh),

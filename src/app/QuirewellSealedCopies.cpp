@@ -43,10 +43,16 @@ void followDocuments(ScreenplayDocumentController& controller, const std::weak_p
 {
     const auto watch = [weak](ScreenplayDocument* document) {
         const QPointer<ScreenplayDocument> held(document);
-        // A script becomes a cloud script, or gets its id, after it opened: its changes are looked at too.
-        QObject::connect(document, &ScreenplayDocument::changed, document, [held, weak] {
+        // A script becomes a cloud script, or gets its id, after it opened: its changes are looked at too
+        // (an id also comes with a whole model, as Part::Other).
+        const auto look = [held, weak] {
             if (const auto sealing = weak.lock(); sealing && held)
                 follow(*held, *sealing);
+        };
+        QObject::connect(document, &ScreenplayDocument::changed, document, look);
+        QObject::connect(document, &ScreenplayDocument::contentChanged, document, [look](const ScriptChange& change) {
+            if (change.changes(ScriptChange::Part::Other))
+                look();
         });
         if (const auto sealing = weak.lock())
             follow(*document, *sealing);

@@ -74,8 +74,10 @@ ScreenplayDocument::ScreenplayDocument(ScreenplayDocumentServices services, QObj
                     // A step replayed with nothing to change still returns the script to its state.
                     const bool wasEdited = isEdited();
                     m_history.moveTo(state);
-                    if (wasEdited != isEdited())
+                    if (wasEdited != isEdited()) {
                         Q_EMIT editedChanged(isEdited());
+                        Q_EMIT changed();
+                    }
                 })
 {
     if (!m_counts.measure().isValid())
@@ -280,6 +282,8 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::re
         m_copies.recordVersion(m_model, ScreenplayVersionKind::Opened, nameWithoutExtension(path), path, std::nullopt);
     }
     publish(opened.value_or(ScriptChange{}));
+    // The file, its save time and an import's notice came with it.
+    Q_EMIT changed();
     co_return {};
 }
 
@@ -301,6 +305,8 @@ void ScreenplayDocument::showVersionOnDisk(QuirewellDocumentModel model, std::op
         recorder->discard();
     m_copies.recordVersion(m_model, ScreenplayVersionKind::Opened, versionTitle(), m_filePath, std::nullopt);
     publish(change.value_or(ScriptChange{}));
+    // The file's save time came with it.
+    Q_EMIT changed();
 }
 
 QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> ScreenplayDocument::askAboutChangeOnDisk()
@@ -426,9 +432,12 @@ void ScreenplayDocument::takeModelFromElsewhere(QuirewellDocumentModel model, Sc
 {
     m_history.undoStack()->clear();
     const ScriptChange change = replaceModel(std::move(model), origin);
-    if (displayName() != m_model.meta.title)
+    const bool renamed = displayName() != m_model.meta.title;
+    if (renamed)
         m_displayName = m_model.meta.title;
     publish(change);
+    if (renamed)
+        Q_EMIT changed();
 }
 
 void ScreenplayDocument::sealModel(const std::function<void(const QuirewellDocumentModel&)>& take)

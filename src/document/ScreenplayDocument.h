@@ -46,9 +46,10 @@ struct ScriptMove;
 // (a ScriptChange: what it replaced, and where it came from) to the model, stamps it
 // (prepareModelForSave), counts the change (which arms the recovery recorder and tells the cloud
 // binding), registers one undo step (not for shared scripts, whose undo belongs to their shared
-// bindings) and emits contentChanged() with the change, then changed(). Whatever else replaces the
-// content (an opening, a restore, another writer, the cloud, the file changed on disk) does the same
-// with the change between the two models.
+// bindings) and emits contentChanged() with the change. Whatever else replaces the content (an opening, a
+// restore, another writer, the cloud, the file changed on disk) does the same with the change between the
+// two models. changed() never follows it: it tells only the state beside the content, so that a view of
+// that state is not woken at every keystroke.
 //
 // How a save flows: save() copies the model on the main thread and queues the copy; the save queue
 // writes the queued copies oldest first, atomically, while the writer goes on typing; back on the main
@@ -287,11 +288,15 @@ public:
     ScriptStorage& scriptStorage() const { return *m_scriptStorage; }
 
 Q_SIGNALS:
-    // The script's content changed, as `change` says; changed() follows. Views rely on two promises: the
-    // content (elements, notes, title page, cards, settings, Script Assist) never changes without it, and a
-    // change of the elements always says so (Part::Elements, with its splice), never only as Part::Other.
+    // The script's content changed, as `change` says; nothing else is sent for it. Views rely on two
+    // promises: the content (elements, notes, title page, cards, settings, Script Assist) never changes
+    // without it, and a change of the elements always says so (Part::Elements, with its splice), never only
+    // as Part::Other. The counts of an edit are in the model by then; a whole model put in place (an
+    // opening, the cloud, the file on disk) tells a new id or new counts as Part::Other.
     void contentChanged(const ScriptChange& change);
-    // Published state changed (model, notices, save time, storage, bindings).
+    // The published state other than the content changed: the name, the file, the save time and status
+    // (also when the edited mark moves), notices, storage, bindings, share progress and freezes, the id, and
+    // the counts after a background recount.
     void changed();
     void editedChanged(bool edited);
     // A save or export wrote `path`: the controller notes it as recent and the local library rescans.
@@ -358,8 +363,8 @@ private:
     ScriptChange apply(ScriptChange change);
     // Puts a whole model in place of the script's: the change between the two.
     ScriptChange replaceModel(QuirewellDocumentModel model, ScriptChange::Origin origin);
-    // Tells the views of a change applied (contentChanged, when it changed anything) and of the state
-    // published with it (changed).
+    // Tells the views of a change applied (contentChanged, when it changed anything). State that moved
+    // with it is told apart, by changed().
     void publish(const ScriptChange& change);
     void prepareModelForSave();
     // A local edit of a field (notes, title page, settings, Script Assist): applied, stamped and counted,

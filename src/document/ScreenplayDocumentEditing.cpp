@@ -36,9 +36,9 @@ ScriptChange ScreenplayDocument::replaceModel(QuirewellDocumentModel model, Scri
 
 void ScreenplayDocument::publish(const ScriptChange& change)
 {
+    // The content alone: a view redoes what the change replaced, and nothing that only follows changed().
     if (change.parts)
         Q_EMIT contentChanged(change);
-    Q_EMIT changed();
 }
 
 void ScreenplayDocument::replaceElements(const ScreenplayElementList& elements,

@@ -168,8 +168,10 @@ void ScreenplayDocument::updateChangeCount(ChangeKind kind)
         m_history.savedNow();
     else
         m_history.changed();
-    if (wasEdited != isEdited())
+    if (wasEdited != isEdited()) {
         Q_EMIT editedChanged(isEdited());
+        Q_EMIT changed(); // the save status moved with the edited mark
+    }
 
     const QDateTime at = now();
     if (ScreenplayRecoveryRecording* recorder = m_copies.recovery()) {
@@ -185,8 +187,10 @@ void ScreenplayDocument::applySavedState(quint64 state)
 {
     const bool wasEdited = isEdited();
     m_history.saved(state);
-    if (wasEdited != isEdited())
+    if (wasEdited != isEdited()) {
         Q_EMIT editedChanged(isEdited());
+        Q_EMIT changed(); // the save status moved with the edited mark
+    }
 }
 
 void ScreenplayDocument::recordRecentScreenplay(const QString& path)
@@ -301,6 +305,7 @@ void ScreenplayDocument::clearSharedScript()
     m_displayName = QStringLiteral("A shared script");
     m_windows.closeReading();
     publish(change);
+    Q_EMIT changed();
 }
 
 void ScreenplayDocument::sharedBlocked(bool signedOut)

@@ -12,9 +12,14 @@ ScreenplayDocumentEditorAdapter::ScreenplayDocumentEditorAdapter(ScreenplayDocum
     : ScreenplayEditorDocument(parent)
     , m_document(&document)
 {
+    // The editor shows the elements, the script notes and the Script Assist settings of the content, and
+    // whether the writer may edit (the document's state): a change of another part leaves it be.
     connect(&document, &ScreenplayDocument::contentChanged, this, [this](const ScriptChange& change) {
-        if (change.changes(ScriptChange::Part::Elements))
+        using Part = ScriptChange::Part;
+        if (change.changes(Part::Elements))
             Q_EMIT elementsChanged(change.elements, change.origin);
+        if (change.parts & (Part::Elements | Part::Notes | Part::ScriptAssist))
+            Q_EMIT changed();
     });
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayEditorDocument::changed);
 }

@@ -81,6 +81,7 @@ Q_SIGNALS:
     // replaced and those put in their place), coming from `origin`; elements() is already the new list.
     // Told at once, before changed(): the editor shows another writer's lines as they arrive.
     void elementsChanged(const ElementSplice& stretch, ScriptChange::Origin origin);
-    // The document published a change (its elements, settings or access).
+    // The document published a change of what the editor shows: its elements, notes, Script Assist
+    // settings, or whether the writer may edit.
     void changed();
 };

@@ -208,7 +208,11 @@ NativeChangesPanel::NativeChangesPanel(NativeAttributionModel& model, Screenplay
     connect(&m_model, &NativeAttributionModel::sceneChanged, this, &NativeChangesPanel::showScene);
     connect(&m_model, &NativeAttributionModel::changesChanged, this, &NativeChangesPanel::showChanges);
     connect(&m_model, &NativeAttributionModel::changesReadChanged, this, &NativeChangesPanel::showChanges);
-    connect(&document, &ScreenplayDocument::changed, this, &NativeChangesPanel::refreshIfNeeded);
+    // The panel reads the elements alone.
+    connect(&document, &ScreenplayDocument::contentChanged, this, [this](const ScriptChange& change) {
+        if (change.changes(ScriptChange::Part::Elements))
+            refreshIfNeeded();
+    });
     showLine();
     showScene();
     showChanges();

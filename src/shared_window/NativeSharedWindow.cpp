@@ -68,6 +68,7 @@ NativeSharedWindow::~NativeSharedWindow()
     delete m_keyObserver.data();
     disconnect(m_watch);
     disconnect(m_metaWatch);
+    disconnect(m_metaContentWatch);
     if (m_waitingForDocument)
         std::exchange(m_waitingForDocument, {})();
     if (m_board)
@@ -353,6 +354,7 @@ void NativeSharedWindow::makeBinding(const AutomergeHeads& heads, std::optional<
 
     // The sealed summary follows the model.
     disconnect(m_metaWatch);
+    disconnect(m_metaContentWatch);
     m_meta = hooks().metaUploader ? hooks().metaUploader(*m_session) : nullptr;
     if (const std::shared_ptr<NativeSharedMetaUploader> meta = m_meta) {
         auto last = std::make_shared<std::optional<SharedMeta>>();
@@ -367,6 +369,12 @@ void NativeSharedWindow::makeBinding(const AutomergeHeads& heads, std::optional<
             meta->update(now);
         };
         m_metaWatch = connect(document, &ScreenplayDocument::changed, document, feed);
+        m_metaContentWatch = connect(document, &ScreenplayDocument::contentChanged, document,
+                                     [feed](const ScriptChange& change) {
+                                         using Part = ScriptChange::Part;
+                                         if (change.parts & (Part::Elements | Part::TitlePage | Part::Other))
+                                             feed();
+                                     });
         feed();
     }
 }
@@ -454,6 +462,7 @@ void NativeSharedWindow::letGo(bool keepText)
     if (m_meta)
         m_meta->stop();
     disconnect(m_metaWatch);
+    disconnect(m_metaContentWatch);
     stopWaiting();
     // Kept text is cleared when the window closes.
     if (!keepText) {

@@ -199,7 +199,9 @@ private:
     bool m_toldRecordSetAside = false;
     std::shared_ptr<NativeSharedFieldSync> m_fields;
     std::shared_ptr<NativeSharedMetaUploader> m_meta;
+    // The summary follows the title and counts: their content changes, and the counts' recount.
     QMetaObject::Connection m_metaWatch;
+    QMetaObject::Connection m_metaContentWatch;
     NativeSharedStatusView m_view;
     bool m_editable = false;
     std::unique_ptr<NativeSharedBoardSync> m_board;

@@ -242,6 +242,7 @@ QCoro::Task<void> NativeSharedWindow::stopFields()
         meta->stop();
     }
     disconnect(m_metaWatch);
+    disconnect(m_metaContentWatch);
 }
 
 QCoro::Task<void> NativeSharedWindow::waitAtMost(double seconds, std::shared_ptr<NativeSharedClock> clock,

@@ -50,8 +50,8 @@ void NativeAutoSaveSwitch::refresh()
     const NativeScriptStorage storage = m_document->storage();
     const NativeAutoSaveSwitchState state = NativeAutoSaveSwitchState::of(
         m_coordinator->autoSaveAvailability(storage), storage, m_document->accessPolicy().canSave);
-    // The document says it changed at every keystroke; the toolbar is laid out again only when the
-    // switch shows something else.
+    // The document's state moves often (every save, every edited mark); the toolbar is laid out again
+    // only when the switch shows something else.
     if (m_applied && state == m_state)
         return;
     m_applied = true;

@@ -286,6 +286,9 @@ std::optional<QString> ScreenplayDocumentView::sharedDocumentID() const
 
 void ScreenplayDocumentView::contentChanged(const ScriptChange& change)
 {
+    // A whole model may bring another id, which the document's state follows.
+    if (change.changes(ScriptChange::Part::Other))
+        documentChanged();
     if (!m_document || !change.changes(ScriptChange::Part::Elements))
         return;
     m_sceneCount.take(change.elements);

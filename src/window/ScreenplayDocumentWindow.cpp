@@ -155,7 +155,7 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
             refreshSidePanel();
     });
     connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, &ScreenplayDocumentWindow::refreshChangesPanel);
-    // The toolbar changes with every edit of the document; the minimum follows only the width it needs.
+    // The toolbar changes with the document's state; the minimum follows only the width it needs.
     connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, [this] {
         if (!m_tearingDown && m_toolbar && m_toolbar->sizeHint().width() != m_toolbarWidth)
             refreshMinimumWidth();

@@ -58,8 +58,11 @@ ScreenplayRulerBar::ScreenplayRulerBar(ScreenplayDocument& document, ScreenplayE
             setPreview(std::nullopt);
         update();
     });
-    // The selected element's stored geometry changes with the document.
-    connect(&document, &ScreenplayDocument::changed, this, qOverload<>(&QWidget::update));
+    // The selected element's stored geometry changes with the elements.
+    connect(&document, &ScreenplayDocument::contentChanged, this, [this](const ScriptChange& change) {
+        if (change.changes(ScriptChange::Part::Elements))
+            update();
+    });
 }
 
 QSize ScreenplayRulerBar::sizeHint() const { return {int(pageWidthAtScale1 + 2 * smallestPageInset), barHeight}; }

@@ -135,7 +135,7 @@ void ScreenplayWindowContent::refresh()
 {
     if (m_tearingDown)
         return;
-    // This runs on every change of the script: only a change of the notices rebuilds the banners.
+    // This runs on every change of the script's state: only a change of the notices rebuilds the banners.
     const Notices notices = currentNotices();
     if (notices != m_shownNotices) {
         rebuildBanners(notices);

@@ -254,7 +254,7 @@ TEST(AssemblyScriptsTest, TypingIsTakenInAsTheWatchdogsEditingOperation)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     // What the main thread was running each time the typed text reached the script.
     QList<QList<NativeMainOperation>> runningAtChange;
-    QObject::connect(document, &ScreenplayDocument::changed, document,
+    QObject::connect(document, &ScreenplayDocument::contentChanged, document,
                      [&] { runningAtChange.append(NativeMainThreadWatchdog::shared().runningOperations()); });
 
     ScreenplayTextView* text = window->editor()->textView();

@@ -357,6 +357,7 @@ TEST(BoardSceneSync, EachChangeOfTheScriptSyncsAsTheScriptOpenedAfreshDoes)
 TEST_F(BoardControllerTest, AChangeOfAnotherPartThanTheCardsLeavesThemAsTheyWereRead)
 {
     QSignalSpy cardsChanged(&board, &NativeBeatBoardController::cardsChanged);
+    QSignalSpy told(&doc.document, &ScreenplayDocument::contentChanged);
     QSignalSpy published(&doc.document, &ScreenplayDocument::changed);
     const NativeBeatCard* read = board.cards().constData();
     const QList<std::pair<const char*, std::function<void()>>> others = {
@@ -368,9 +369,10 @@ TEST_F(BoardControllerTest, AChangeOfAnotherPartThanTheCardsLeavesThemAsTheyWere
     };
     for (const auto& [what, make] : others) {
         SCOPED_TRACE(what);
+        told.clear();
         published.clear();
         make();
-        ASSERT_FALSE(published.isEmpty()) << "the document published it";
+        ASSERT_FALSE(told.isEmpty() && published.isEmpty()) << "the document published it";
         EXPECT_EQ(board.cards().constData(), read) << "read again";
     }
     EXPECT_EQ(cardsChanged.count(), 0);

@@ -75,7 +75,7 @@ TEST_F(DocumentBeatsTest, AddBeatWritesTheCardItsStatusAndOrder)
 TEST_F(DocumentBeatsTest, AddUndoRedoAreThreeChangesOnAFileScript)
 {
     ScreenplayDocument* document = fileScript();
-    QSignalSpy changed(document, &ScreenplayDocument::changed);
+    QSignalSpy changed(document, &ScreenplayDocument::contentChanged);
     document->cards().addBeat(u"One"_s, u"beat"_s, std::nullopt, std::nullopt);
     EXPECT_TRUE(document->isEdited());
     document->undoStack()->undo();

@@ -117,9 +117,52 @@ TEST_F(DocumentChangeTest, EachEditTellsThePartItReplacedOnceTheModelIsStamped)
         // The views hear of the change with the model as it now stands: counted, stamped and edited.
         EXPECT_TRUE(told.edited);
         EXPECT_EQ(told.stats, document->model().stats);
-        EXPECT_EQ(m_signals, (QStringList{u"content"_s, u"changed"_s}));
+        // The first edit moves the save status with the edited mark; nothing follows the change itself.
+        EXPECT_EQ(m_signals, (QStringList{u"changed"_s, u"content"_s}));
         m_told.clear();
     }
+}
+
+// The content travels alone and the state apart: an edit of an edited script tells its change and no
+// changed(), a notice tells changed() alone, and the counts of another writer's lines, recounted in the
+// background, come as changed() once the recount lands.
+TEST_F(DocumentChangeTest, TheContentTravelsAloneAndTheStateApart)
+{
+    ScreenplayDocument* document = opened({u"INT. HALL - DAY"_s, u"Quiet."_s, u"Door."_s});
+    document->replaceElements(withText(document->model().elements, 1, u"Quiet!"_s));
+    ASSERT_TRUE(document->isEdited());
+    struct Step {
+        const char* name;
+        std::function<void()> make;
+        QStringList told;
+    };
+    const std::vector<Step> steps = {
+        {"the next keystroke",
+         [&] { document->replaceElements(withText(document->model().elements, 1, u"Quiet!!"_s)); },
+         {u"content"_s}},
+        {"a storage notice", [&] { document->setStorageNotice(u"Kept on this computer."_s); }, {u"changed"_s}},
+        {"another writer's lines",
+         [&] {
+             QuirewellDocumentModel next = document->model();
+             next.elements = withText(next.elements, 2, u"The door shuts behind them."_s);
+             document->showShared(next);
+         },
+         {u"content"_s}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        m_signals.clear();
+
+        step.make();
+
+        EXPECT_EQ(m_signals, step.told);
+    }
+    m_signals.clear();
+
+    waitUntil([&] { return !document->counts().isRecounting(); });
+
+    EXPECT_EQ(m_signals, QStringList{u"changed"_s});
+    EXPECT_EQ(document->model().stats, ScreenplayMeasure::oneOffStats(document->model().elements));
 }
 
 TEST_F(DocumentChangeTest, AnEditCarriesTheStretchItReplacedAndUndoTheStretchBack)

@@ -22,6 +22,7 @@ protected:
 TEST_F(DocumentEditingTest, IdenticalListChangesNothing)
 {
     ScreenplayDocument* document = opened({u"INT. HALL - DAY"_s, u"Quiet."_s});
+    QSignalSpy told(document, &ScreenplayDocument::contentChanged);
     QSignalSpy changed(document, &ScreenplayDocument::changed);
     const QString updatedAt = document->model().updatedAt;
 
@@ -30,6 +31,7 @@ TEST_F(DocumentEditingTest, IdenticalListChangesNothing)
     EXPECT_EQ(document->undoStack()->count(), 0);
     EXPECT_FALSE(document->isEdited());
     EXPECT_TRUE(m_writingStats->entries.isEmpty());
+    EXPECT_EQ(told.count(), 0);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(document->model().updatedAt, updatedAt);
 }

@@ -30,7 +30,7 @@ TEST_F(DocumentTitlePageTest, EmptyValueForAnAbsentFieldIsOneEditAndThenNone)
 {
     ScreenplayDocument* document = opened();
     ASSERT_FALSE(document->model().titlePageFields().contains(u"credit"_s));
-    QSignalSpy changed(document, &ScreenplayDocument::changed);
+    QSignalSpy changed(document, &ScreenplayDocument::contentChanged);
 
     document->updateTitlePageField(u"credit"_s, QString());
     EXPECT_EQ(document->undoStack()->count(), 1);

@@ -448,6 +448,7 @@ TEST(SceneOutlineStrip, aChangeOfAnotherPartLeavesTheChipsAsTheyWereDrawn)
     StripFixture f;
     const QList<double>& widths = f.strip->chipWidths();
     const double* drawn = widths.constData();
+    QSignalSpy told(&f.document, &ScreenplayDocument::contentChanged);
     QSignalSpy published(&f.document, &ScreenplayDocument::changed);
 
     const QList<std::pair<const char*, std::function<void()>>> others = {
@@ -462,9 +463,10 @@ TEST(SceneOutlineStrip, aChangeOfAnotherPartLeavesTheChipsAsTheyWereDrawn)
     };
     for (const auto& [what, make] : others) {
         SCOPED_TRACE(what);
+        told.clear();
         published.clear();
         make();
-        ASSERT_FALSE(published.isEmpty()) << "the document published it";
+        ASSERT_FALSE(told.isEmpty() && published.isEmpty()) << "the document published it";
         EXPECT_EQ(f.strip->chipWidths().constData(), drawn) << "drawn again";
     }
 

@@ -108,13 +108,20 @@ NativeListenPanel::NativeListenPanel(NativeListenModel& model, ScreenplayDocumen
         else
             queue();
     });
-    // An edit changes only the scene line; a new script id loads again.
-    connect(&m_document, &ScreenplayDocument::changed, this, [this] {
+    // An edit changes only the scene line (the elements and the title); a new script id loads again. The
+    // id comes with a whole model (Part::Other) or as the document's own state.
+    const auto follow = [this] {
         if (m_nowPlaying)
             m_nowPlaying->refresh();
         if (isVisible())
             loadIfKeyChanged();
+    };
+    connect(&m_document, &ScreenplayDocument::contentChanged, this, [follow](const ScriptChange& change) {
+        using Part = ScriptChange::Part;
+        if (change.parts & (Part::Elements | Part::TitlePage | Part::Other))
+            follow();
     });
+    connect(&m_document, &ScreenplayDocument::changed, this, follow);
     if (m_access) {
         m_signedIn = m_access->state().kind == NativeAccessState::Kind::account;
         connect(m_access, &NativeAccessController::stateChanged, this, [this] {

@@ -22,6 +22,11 @@ TitlePageEditorModel::TitlePageEditorModel(ScreenplayDocument& document, QObject
     : QObject(parent)
     , m_document(&document)
 {
+    // The editor shows the title page of the content, and the notice of the document's state.
+    connect(&document, &ScreenplayDocument::contentChanged, this, [this](const ScriptChange& change) {
+        if (change.changes(ScriptChange::Part::TitlePage))
+            Q_EMIT changed();
+    });
     connect(&document, &ScreenplayDocument::changed, this, &TitlePageEditorModel::changed);
 }
 
