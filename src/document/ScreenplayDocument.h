@@ -373,7 +373,6 @@ private:
     int writingStatsTimeoutMinutes() const;
     void replaceTitlePage(const JSONValue& titlePage, const QString& title);
     void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);
-    QCoro::Task<bool> platformCanClose();
 
     // Its friend writes the script's id and lineage, which are no content change.
     friend class ScriptIdentity;

@@ -218,52 +218,8 @@ QCoro::Task<bool> ScreenplayDocument::canClose()
     const bool mayGoOn = co_await preparing;
     if (!self || !mayGoOn)
         co_return false;
-    co_return co_await platformCanClose();
-}
-
-QCoro::Task<bool> ScreenplayDocument::platformCanClose()
-{
-    if (!isEdited())
-        co_return true;
-    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_services.prompts;
-    if (!prompts) {
-        // Nobody can be asked whether to keep the changes, so they are not thrown away.
-        qCWarning(lcDocument) << "an edited document can't ask whether to save; it stays open";
-        co_return false;
-    }
-    QPointer<ScreenplayDocument> self(this);
-    const ScreenplayDocumentPrompts::SaveAnswer answer = co_await prompts->askToSaveChanges(*this);
-    if (!self)
-        co_return false;
-    switch (answer) {
-    case ScreenplayDocumentPrompts::SaveAnswer::Cancel:
-        co_return false;
-    case ScreenplayDocumentPrompts::SaveAnswer::DontSave:
-        co_return true;
-    case ScreenplayDocumentPrompts::SaveAnswer::Save:
-        break;
-    }
-
-    QString path = m_filePath;
-    if (path.isEmpty()) {
-        const std::optional<QString> chosen = co_await prompts->chooseSaveLocation(*this);
-        if (!self || !chosen)
-            co_return false;
-        path = *chosen;
-    }
-    const SaveOperation operation = path == m_filePath ? SaveOperation::Save : SaveOperation::SaveAs;
-    auto saved = co_await save(path, m_fileType, operation);
-    if (!self)
-        co_return false;
-    // The file was changed by another program and the writer answered: it closes once it shows the file.
-    if (!saved && saved.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
-        co_return !isEdited();
-    // The window stays open unless the script is saved somewhere else the writer chooses.
-    if (!saved) {
-        auto answering = m_saveCommands->answerFailure(saved.error(), SaveOperation::SaveAs);
-        co_return co_await answering;
-    }
-    co_return true;
+    auto asking = m_saveCommands->askBeforeClosing();
+    co_return co_await asking;
 }
 
 void ScreenplayDocument::close()

@@ -67,3 +67,48 @@ QCoro::Task<bool> ScriptSaveCommands::answerFailure(ScreenplayDocumentError erro
     auto savingElsewhere = save(elsewhere);
     co_return co_await savingElsewhere;
 }
+
+QCoro::Task<bool> ScriptSaveCommands::askBeforeClosing()
+{
+    if (!m_document.isEdited())
+        co_return true;
+    std::shared_ptr<ScreenplayDocumentPrompts> prompts = m_document.services().prompts;
+    if (!prompts) {
+        // Nobody can be asked whether to keep the changes, so they are not thrown away.
+        qCWarning(lcDocument) << "an edited document can't ask whether to save; it stays open";
+        co_return false;
+    }
+    QPointer<ScreenplayDocument> self(&m_document);
+    const ScreenplayDocumentPrompts::SaveAnswer answer = co_await prompts->askToSaveChanges(m_document);
+    if (!self)
+        co_return false;
+    switch (answer) {
+    case ScreenplayDocumentPrompts::SaveAnswer::Cancel:
+        co_return false;
+    case ScreenplayDocumentPrompts::SaveAnswer::DontSave:
+        co_return true;
+    case ScreenplayDocumentPrompts::SaveAnswer::Save:
+        break;
+    }
+
+    QString path = m_document.filePath();
+    if (path.isEmpty()) {
+        const std::optional<QString> chosen = co_await prompts->chooseSaveLocation(m_document);
+        if (!self || !chosen)
+            co_return false;
+        path = *chosen;
+    }
+    const SaveOperation operation = path == m_document.filePath() ? SaveOperation::Save : SaveOperation::SaveAs;
+    auto saved = co_await m_document.save(path, m_document.fileType(), operation);
+    if (!self)
+        co_return false;
+    // The file was changed by another program and the writer answered: it closes once it shows the file.
+    if (!saved && saved.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
+        co_return !m_document.isEdited();
+    // The window stays open unless the script is saved somewhere else the writer chooses.
+    if (!saved) {
+        auto answering = answerFailure(saved.error(), SaveOperation::SaveAs);
+        co_return co_await answering;
+    }
+    co_return true;
+}

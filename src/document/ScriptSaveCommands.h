@@ -11,6 +11,8 @@ struct ScreenplayDocumentError;
 // script); Save To writes a copy and the script keeps its file. A failed save is told to the writer, with
 // the offer to save elsewhere when the disk refused the bytes. The writing itself is the document's save().
 //
+// It also asks whether to save an edited script that closes.
+//
 // Owned by its document, which it reaches through its public operations only. Main thread only.
 class ScriptSaveCommands {
 public:
@@ -24,6 +26,9 @@ public:
     // A failed save told to the writer: why, and when the disk refused the bytes the offer of Save As… (or
     // Save To), which saves with `elsewhere`. True when the script was saved elsewhere.
     QCoro::Task<bool> answerFailure(ScreenplayDocumentError error, SaveOperation elsewhere);
+    // The question as an edited script closes: Save (in a file the writer chooses for an untitled script),
+    // Don't Save or Cancel. True when the script may close; an edited script no one can be asked about stays.
+    QCoro::Task<bool> askBeforeClosing();
 
 private:
     ScreenplayDocument& m_document;
